@@ -1,0 +1,62 @@
+#include <async_state/state/history.h>
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+TEST(History, UndoAndRedoWalkWholeStates)
+{
+    History<int> history;
+    history.record(0, 1);
+    history.record(1, 2);
+
+    EXPECT_EQ(history.undo(), 1);
+    EXPECT_EQ(history.undo(), 0);
+    EXPECT_EQ(history.undo(), std::nullopt);
+    EXPECT_EQ(history.redo(), 1);
+    EXPECT_EQ(history.redo(), 2);
+    EXPECT_EQ(history.redo(), std::nullopt);
+}
+
+TEST(History, NewChangeAfterUndoDropsTheRedoSide)
+{
+    History<int> history;
+    history.record(0, 1);
+    history.record(1, 2);
+    history.undo();
+    history.record(1, 5);
+
+    EXPECT_FALSE(history.canRedo());
+    EXPECT_EQ(history.undo(), 1);
+    EXPECT_EQ(history.undo(), 0);
+}
+
+TEST(History, CapDropsTheOldestChanges)
+{
+    History<int> history({.cap = 2});
+    for (int s = 1; s <= 4; ++s) {
+        history.record(s - 1, s);
+    }
+    EXPECT_EQ(history.undoCount(), 2u);
+    EXPECT_EQ(history.undo(), 3);
+    EXPECT_EQ(history.undo(), 2);
+    EXPECT_FALSE(history.canUndo());
+}
+
+TEST(History, ExcludedStatesAreNotRecordedAndKeepRedo)
+{
+    // Odd states stand for view-only states here.
+    History<int> history({.exclude = [](const int &s) { return s % 2 != 0; }});
+    history.record(0, 2);
+    EXPECT_FALSE(history.record(2, 3));
+    EXPECT_EQ(history.undoCount(), 1u);
+
+    EXPECT_EQ(history.undo(), 0);
+    EXPECT_FALSE(history.record(0, 1));
+    EXPECT_TRUE(history.canRedo());
+    EXPECT_EQ(history.redo(), 2);
+}
+
+} // namespace
+} // namespace quillet

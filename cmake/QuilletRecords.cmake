@@ -1,0 +1,42 @@
+# quillet_records(TARGET SCHEMAS a.rec ... [IMPORTS pkg/dir/x.rec ...])
+#
+# Generates the C++ of the records, unions and enumerations described in the
+# schema files (see tools/recgen/schema.py) and adds it to TARGET. Schema
+# SRC/pkg/dir/name.rec gives <pkg/dir/name.h> under the generated root.
+# IMPORTS name schemas of other packages whose types these schemas use.
+
+find_package(Python3 3.9 REQUIRED COMPONENTS Interpreter)
+set(QUILLET_RECGEN ${CMAKE_CURRENT_LIST_DIR}/../tools/recgen/recgen.py)
+set(QUILLET_RECGEN_DEPS
+  ${QUILLET_RECGEN}
+  ${CMAKE_CURRENT_LIST_DIR}/../tools/recgen/schema.py)
+
+function(quillet_records target)
+  cmake_parse_arguments(ARG "" "" "SCHEMAS;IMPORTS" ${ARGN})
+  set(schemas)
+  set(headers)
+  set(sources)
+  foreach(schema IN LISTS ARG_SCHEMAS)
+    get_filename_component(abs ${schema} ABSOLUTE)
+    file(RELATIVE_PATH rel ${QUILLET_SOURCE_ROOT} ${abs})
+    string(REGEX REPLACE "\\.rec$" "" rel ${rel})
+    list(APPEND schemas ${abs})
+    list(APPEND headers ${QUILLET_GENERATED_ROOT}/${rel}.h)
+    list(APPEND sources ${QUILLET_GENERATED_ROOT}/${rel}.cpp)
+  endforeach()
+  set(imports)
+  foreach(import IN LISTS ARG_IMPORTS)
+    list(APPEND imports ${QUILLET_SOURCE_ROOT}/${import})
+  endforeach()
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.records.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    BYPRODUCTS ${headers} ${sources}
+    COMMAND Python3::Interpreter ${QUILLET_RECGEN}
+            --root ${QUILLET_SOURCE_ROOT} --out ${QUILLET_GENERATED_ROOT} --stamp ${stamp}
+            ${schemas}
+    DEPENDS ${schemas} ${imports} ${QUILLET_RECGEN_DEPS}
+    COMMENT "Generating the records of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${stamp} ${sources})
+endfunction()

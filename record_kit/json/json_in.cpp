@@ -1,0 +1,237 @@
+#include <record_kit/json/json_in.h>
+
+#include <record_kit/core/errors.h>
+#include <record_kit/json/json_value.h>
+
+#include <simdjson.h>
+
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace quillet::json {
+
+namespace {
+
+using Element = simdjson::dom::element;
+using ObjectIt = simdjson::dom::object::iterator;
+using ArrayIt = simdjson::dom::array::iterator;
+
+static_assert(sizeof(Element) == 16 && std::is_trivially_copyable_v<Element>);
+static_assert(sizeof(ObjectIt) == 16 && std::is_trivially_copyable_v<ObjectIt>);
+static_assert(sizeof(ArrayIt) == 16 && std::is_trivially_copyable_v<ArrayIt>);
+
+template <class T>
+T load(const unsigned char* raw) {
+  T t;
+  std::memcpy(static_cast<void*>(&t), raw, sizeof(T));
+  return t;
+}
+template <class T>
+void store(unsigned char* raw, const T& t) {
+  std::memcpy(raw, static_cast<const void*>(&t), sizeof(T));
+}
+
+Element element(const unsigned char* raw) { return load<Element>(raw); }
+
+// Nesting beyond this is refused rather than risking the stack of the
+// recursive readers.
+constexpr std::size_t kMaxDepth = 512;
+
+}  // namespace
+
+In::Kind In::kind() const {
+  switch (element(raw_).type()) {
+    case simdjson::dom::element_type::ARRAY: return Kind::Array;
+    case simdjson::dom::element_type::OBJECT: return Kind::Object;
+    case simdjson::dom::element_type::INT64:
+    case simdjson::dom::element_type::UINT64: return Kind::Integer;
+    case simdjson::dom::element_type::DOUBLE: return Kind::Double;
+    case simdjson::dom::element_type::STRING: return Kind::String;
+    case simdjson::dom::element_type::BOOL: return Kind::Bool;
+    case simdjson::dom::element_type::NULL_VALUE: return Kind::Null;
+  }
+  return Kind::Null;
+}
+
+bool In::isNumber() const {
+  auto k = kind();
+  return k == Kind::Integer || k == Kind::Double;
+}
+
+const char* In::kindName() const {
+  switch (kind()) {
+    case Kind::Null: return "null";
+    case Kind::Bool: return "a boolean";
+    case Kind::Integer: return "an integer";
+    case Kind::Double: return "a floating number";
+    case Kind::String: return "a string";
+    case Kind::Array: return "an array";
+    case Kind::Object: return "an object";
+  }
+  return "a value";
+}
+
+bool In::boolValue() const {
+  bool v = false;
+  if (element(raw_).get_bool().get(v) != simdjson::SUCCESS) return v;
+  return v;
+}
+
+double In::numberValue() const {
+  double v = 0;
+  if (element(raw_).get_double().get(v) != simdjson::SUCCESS) return v;
+  return v;
+}
+
+std::optional<std::int64_t> In::int64Value() const {
+  std::int64_t v = 0;
+  if (element(raw_).get_int64().get(v) == simdjson::SUCCESS) return v;
+  return std::nullopt;
+}
+
+std::string_view In::stringView() const {
+  std::string_view v;
+  if (element(raw_).get_string().get(v) != simdjson::SUCCESS) return v;
+  return v;
+}
+
+QString In::stringValue() const {
+  auto v = stringView();
+  return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+std::size_t In::arraySize() const {
+  simdjson::dom::array a;
+  if (element(raw_).get_array().get(a) != simdjson::SUCCESS) return 0;
+  return a.size();
+}
+
+std::optional<In> In::find(std::string_view key) const {
+  simdjson::dom::object o;
+  if (element(raw_).get_object().get(o) != simdjson::SUCCESS) return std::nullopt;
+  for (auto it = o.begin(); it != o.end(); ++it) {
+    if (it.key() == key) {
+      In found;
+      store(found.raw_, it.value());
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+JsonValue In::toValue() const {
+  switch (kind()) {
+    case Kind::Null: return JsonValue();
+    case Kind::Bool: return JsonValue(boolValue());
+    case Kind::Integer:
+      if (auto i = int64Value()) return JsonValue(*i);
+      return JsonValue(numberValue());  // beyond 64-bit integers
+    case Kind::Double: return JsonValue(numberValue());
+    case Kind::String: return JsonValue(stringValue());
+    case Kind::Array: {
+      std::vector<JsonValue> items;
+      items.reserve(arraySize());
+      for (ArrayCursor c(*this); c.next();) items.push_back(c.value().toValue());
+      return JsonValue(JsonArray(std::move(items)));
+    }
+    case Kind::Object: {
+      std::vector<JsonObject::Entry> entries;
+      for (ObjectCursor c(*this); c.next();) {
+        auto k = c.key();
+        entries.emplace_back(QString::fromUtf8(k.data(), qsizetype(k.size())), c.value().toValue());
+      }
+      return JsonValue(JsonObject(std::move(entries)));
+    }
+  }
+  return JsonValue();
+}
+
+ObjectCursor::ObjectCursor(const In& object) {
+  simdjson::dom::object o;
+  if (element(object.raw_).get_object().get(o) != simdjson::SUCCESS) {
+    // Not an object: an empty walk.
+    std::memset(at_, 0, sizeof at_);
+    std::memset(end_, 0, sizeof end_);
+    started_ = true;
+    return;
+  }
+  store(at_, o.begin());
+  store(end_, o.end());
+}
+
+bool ObjectCursor::next() {
+  auto at = load<ObjectIt>(at_);
+  auto end = load<ObjectIt>(end_);
+  if (!started_) {
+    started_ = true;
+    return at != end;
+  }
+  if (!(at != end)) return false;
+  ++at;
+  store(at_, at);
+  return at != end;
+}
+
+std::string_view ObjectCursor::key() const { return load<ObjectIt>(at_).key(); }
+
+In ObjectCursor::value() const {
+  In v;
+  store(v.raw_, load<ObjectIt>(at_).value());
+  return v;
+}
+
+ArrayCursor::ArrayCursor(const In& array) {
+  simdjson::dom::array a;
+  if (element(array.raw_).get_array().get(a) != simdjson::SUCCESS) {
+    std::memset(at_, 0, sizeof at_);
+    std::memset(end_, 0, sizeof end_);
+    started_ = true;
+    return;
+  }
+  store(at_, a.begin());
+  store(end_, a.end());
+}
+
+bool ArrayCursor::next() {
+  auto at = load<ArrayIt>(at_);
+  auto end = load<ArrayIt>(end_);
+  if (!started_) {
+    started_ = true;
+    return at != end;
+  }
+  if (!(at != end)) return false;
+  ++at;
+  store(at_, at);
+  return at != end;
+}
+
+In ArrayCursor::value() const {
+  In v;
+  store(v.raw_, *load<ArrayIt>(at_));
+  return v;
+}
+
+struct Document::Impl {
+  simdjson::dom::parser parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
+};
+
+Document::Document() : impl_(std::make_unique<Impl>()) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Document Document::parse(std::string_view text) {
+  Document doc;
+  if (doc.impl_->parser.allocate(text.size(), kMaxDepth) != simdjson::SUCCESS)
+    throw JsonSyntaxError("Not enough memory to read a JSON text of " + std::to_string(text.size()) + " bytes");
+  simdjson::padded_string padded(text);
+  Element root;
+  auto error = doc.impl_->parser.parse(padded).get(root);
+  if (error != simdjson::SUCCESS)
+    throw JsonSyntaxError(std::string("Invalid JSON: ") + simdjson::error_message(error));
+  store(doc.root_.raw_, root);
+  return doc;
+}
+
+}  // namespace quillet::json

@@ -1,0 +1,104 @@
+#pragma once
+
+// The thin reading interface that every generated JSON reader works on. It is
+// a view into a parsed document and stays valid while that document lives.
+// The parsing backend is hidden behind it; nothing here includes it.
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+class JsonValue;
+
+namespace json {
+
+class In {
+ public:
+  enum class Kind { Null, Bool, Integer, Double, String, Array, Object };
+
+  Kind kind() const;
+  bool isNull() const { return kind() == Kind::Null; }
+  bool isBool() const { return kind() == Kind::Bool; }
+  bool isInteger() const { return kind() == Kind::Integer; }
+  bool isNumber() const;
+  bool isString() const { return kind() == Kind::String; }
+  bool isArray() const { return kind() == Kind::Array; }
+  bool isObject() const { return kind() == Kind::Object; }
+  // "a number", "a string", ... for error messages.
+  const char* kindName() const;
+
+  // Accessors of the matching kind (checked by the caller).
+  bool boolValue() const;
+  double numberValue() const;                   // any number
+  std::optional<std::int64_t> int64Value() const;  // integers that fit 64 bits
+  std::string_view stringView() const;
+  QString stringValue() const;
+  std::size_t arraySize() const;  // counted up to 16,777,215
+
+  // The first member named key of an object.
+  std::optional<In> find(std::string_view key) const;
+
+  // A copy that outlives the document.
+  JsonValue toValue() const;
+
+ private:
+  In() = default;
+  friend class Document;
+  friend class ObjectCursor;
+  friend class ArrayCursor;
+  alignas(8) unsigned char raw_[16];
+};
+
+// Walks the members of an object: while (c.next()) use(c.key(), c.value()).
+class ObjectCursor {
+ public:
+  explicit ObjectCursor(const In& object);
+  bool next();
+  std::string_view key() const;
+  In value() const;
+
+ private:
+  alignas(8) unsigned char at_[16];
+  alignas(8) unsigned char end_[16];
+  bool started_ = false;
+};
+
+// Walks the items of an array: while (c.next()) use(c.value()).
+class ArrayCursor {
+ public:
+  explicit ArrayCursor(const In& array);
+  bool next();
+  In value() const;
+
+ private:
+  alignas(8) unsigned char at_[16];
+  alignas(8) unsigned char end_[16];
+  bool started_ = false;
+};
+
+// A parsed JSON text. Parsing copies the text, so the caller's buffer can go.
+class Document {
+ public:
+  // Throws JsonSyntaxError on malformed or too deeply nested input.
+  static Document parse(std::string_view text);
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  ~Document();
+
+  In root() const { return root_; }
+
+ private:
+  struct Impl;
+  Document();
+  std::unique_ptr<Impl> impl_;
+  In root_;
+};
+
+}  // namespace json
+}  // namespace quillet

@@ -1,0 +1,141 @@
+#include <record_kit/json/json_read.h>
+
+#include <record_kit/core/errors.h>
+#include <record_kit/core/unique_id.h>
+
+#include <cmath>
+#include <string>
+
+namespace quillet::json {
+
+namespace {
+
+std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+
+constexpr std::int64_t kColorMask = 0xFFFFFFFF;
+// The range of points in time that dates may name: 100,000,000 days either side of the epoch.
+constexpr std::int64_t kMaxMilliseconds = 8'640'000'000'000'000;
+
+}  // namespace
+
+void throwTypeError(const In& value, std::string_view key, const char* expected) {
+  throw JsonTypeError("Expected " + std::string(expected) + " for " + quoted(key) + ", got " +
+                      value.kindName());
+}
+
+void throwMissing(std::string_view key) {
+  throw JsonTypeError("Missing required value for " + quoted(key));
+}
+
+void throwNotOneOf(std::string_view name, std::string_view supported) {
+  throw JsonArgumentError("`" + std::string(name) + "` is not one of the supported values: " +
+                          std::string(supported));
+}
+
+void throwInvalidUnionType(const std::optional<In>& type, std::string_view unionName) {
+  QString text = QStringLiteral("null");
+  if (type && !type->isNull()) text = type->toValue().toString();
+  throw JsonUnionError("type", std::string(unionName),
+                       "Invalid union type \"" + text.toStdString() + "\"!");
+}
+
+void expectObject(const In& value, std::string_view what) {
+  if (!value.isObject())
+    throw JsonTypeError("Expected an object for " + std::string(what) + ", got " + value.kindName());
+}
+
+In requireValue(const std::optional<In>& slot, std::string_view key) {
+  if (!present(slot)) throwMissing(key);
+  return *slot;
+}
+
+void checkTypeValue(const std::optional<In>& slot) {
+  if (present(slot) && !slot->isString()) throwTypeError(*slot, "type", "a string");
+}
+
+double readDouble(const In& value, std::string_view key) {
+  if (!value.isNumber()) throwTypeError(value, key, "a number");
+  return value.numberValue();
+}
+
+std::int64_t readInt(const In& value, std::string_view key) {
+  if (value.isInteger()) {
+    if (auto v = value.int64Value()) return *v;
+    throw JsonRangeError("The integer for " + quoted(key) + " is out of range");
+  }
+  if (!value.isNumber()) throwTypeError(value, key, "a number");
+  const double d = std::trunc(value.numberValue());
+  // Converting a double outside the 64-bit range is undefined; refuse it.
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+    throw JsonRangeError("The number for " + quoted(key) + " is out of range");
+  return static_cast<std::int64_t>(d);
+}
+
+bool readBool(const In& value, std::string_view key) {
+  if (!value.isBool()) throwTypeError(value, key, "a boolean");
+  return value.boolValue();
+}
+
+std::string_view readStringView(const In& value, std::string_view key) {
+  if (!value.isString()) throwTypeError(value, key, "a string");
+  return value.stringView();
+}
+
+QString readString(const In& value, std::string_view key) {
+  if (!value.isString()) throwTypeError(value, key, "a string");
+  return value.stringValue();
+}
+
+QByteArray readBytes(const In& value, std::string_view key) {
+  auto text = readStringView(value, key);
+  auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+                                               QByteArray::AbortOnBase64DecodingErrors);
+  if (!result) throw JsonFormatError("The text for " + quoted(key) + " is not base64");
+  return *result;
+}
+
+QDateTime readDateTime(const In& value, std::string_view key) {
+  if (!value.isInteger()) throwTypeError(value, key, "an integer");
+  auto ms = value.int64Value();
+  if (!ms || *ms > kMaxMilliseconds || *ms < -kMaxMilliseconds)
+    throw JsonRangeError("The time for " + quoted(key) + " is out of range");
+  return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime);
+}
+
+QPointF readPoint(const In& value, std::string_view key) {
+  if (!value.isObject()) throwTypeError(value, key, "an object");
+  const auto x = value.find("x");
+  const auto y = value.find("y");
+  if (!x || !x->isNumber()) throwTypeError(x ? *x : value, "x", "a number");
+  if (!y || !y->isNumber()) throwTypeError(y ? *y : value, "y", "a number");
+  return QPointF(x->numberValue(), y->numberValue());
+}
+
+std::int64_t readColor(const In& value, std::string_view key) {
+  if (!value.isInteger()) throwTypeError(value, key, "an integer");
+  return readInt(value, key) & kColorMask;
+}
+
+std::int64_t readColorNumber(const In& value, std::string_view key) {
+  return readInt(value, key) & kColorMask;
+}
+
+JsonValue readAny(const In& value, std::string_view) { return value.toValue(); }
+
+JsonObject readJsonObject(const In& value, std::string_view key) {
+  if (!value.isObject()) throwTypeError(value, key, "an object");
+  return value.toValue().toObject();
+}
+
+QString readIdValue(const In& value, std::string_view key) {
+  if (value.isNull()) return createUniqueId();
+  QString id = readString(value, key);
+  return id.isEmpty() ? createUniqueId() : id;
+}
+
+QString readId(const std::optional<In>& slot, std::string_view key) {
+  if (!slot) return createUniqueId();
+  return readIdValue(*slot, key);
+}
+
+}  // namespace quillet::json

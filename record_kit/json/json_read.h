@@ -1,0 +1,81 @@
+#pragma once
+
+// Reading helpers shared by the generated JSON readers. Each takes the value
+// and the key it was found under, so that an error says where it happened.
+
+#include <record_kit/core/list.h>
+#include <record_kit/core/map.h>
+#include <record_kit/json/json_in.h>
+#include <record_kit/json/json_value.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QPointF>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace quillet::json {
+
+[[noreturn]] void throwTypeError(const In& value, std::string_view key, const char* expected);
+[[noreturn]] void throwMissing(std::string_view key);
+// "`name` is not one of the supported values: a, b"
+[[noreturn]] void throwNotOneOf(std::string_view name, std::string_view supported);
+// The union error: "Invalid union type "<value>"!", null for a missing value.
+[[noreturn]] void throwInvalidUnionType(const std::optional<In>& type, std::string_view unionName);
+
+void expectObject(const In& value, std::string_view what);
+
+// Present and not null: null counts as missing everywhere.
+inline bool present(const std::optional<In>& slot) { return slot && !slot->isNull(); }
+// The value of a required key; a missing or null one is a type error.
+In requireValue(const std::optional<In>& slot, std::string_view key);
+// "type" inside a kind must be a string when given.
+void checkTypeValue(const std::optional<In>& slot);
+
+double readDouble(const In& value, std::string_view key);        // any number
+std::int64_t readInt(const In& value, std::string_view key);     // any number, fraction dropped
+bool readBool(const In& value, std::string_view key);
+QString readString(const In& value, std::string_view key);
+std::string_view readStringView(const In& value, std::string_view key);
+QByteArray readBytes(const In& value, std::string_view key);      // base64
+QDateTime readDateTime(const In& value, std::string_view key);    // ms since the epoch
+QPointF readPoint(const In& value, std::string_view key);         // {"x", "y"}
+std::int64_t readColor(const In& value, std::string_view key);    // a JSON integer
+std::int64_t readColorNumber(const In& value, std::string_view key);  // any number, cut
+JsonValue readAny(const In& value, std::string_view key);
+JsonObject readJsonObject(const In& value, std::string_view key);
+// An id: missing, null or "" gives a new unique id.
+QString readId(const std::optional<In>& slot, std::string_view key);
+QString readIdValue(const In& value, std::string_view key);
+
+template <class T>
+T readRecord(const In& value, std::string_view key) {
+  if (!value.isObject()) throwTypeError(value, key, "an object");
+  return T::fromJson(value);
+}
+
+template <class T, class ReadItem>
+List<T> readList(const In& value, std::string_view key, ReadItem readItem) {
+  if (!value.isArray()) throwTypeError(value, key, "an array");
+  std::vector<T> items;
+  items.reserve(value.arraySize());
+  for (ArrayCursor cursor(value); cursor.next();) items.push_back(readItem(cursor.value(), key));
+  return List<T>(std::move(items));
+}
+
+template <class T, class ReadItem>
+Map<T> readMap(const In& value, std::string_view key, ReadItem readItem) {
+  if (!value.isObject()) throwTypeError(value, key, "an object");
+  std::vector<typename Map<T>::Entry> entries;
+  for (ObjectCursor cursor(value); cursor.next();) {
+    auto k = cursor.key();
+    entries.emplace_back(QString::fromUtf8(k.data(), qsizetype(k.size())), readItem(cursor.value(), k));
+  }
+  return Map<T>(std::move(entries));
+}
+
+}  // namespace quillet::json

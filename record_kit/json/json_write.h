@@ -1,0 +1,64 @@
+#pragma once
+
+// Writing overloads shared by the generated JSON writers: one per value type.
+
+#include <record_kit/core/list.h>
+#include <record_kit/core/map.h>
+#include <record_kit/json/json_value.h>
+#include <record_kit/json/json_writer.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QPointF>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+
+namespace quillet::json {
+
+inline void write(JsonWriter& w, double v) { w.value(v); }
+inline void write(JsonWriter& w, std::int64_t v) { w.value(v); }
+inline void write(JsonWriter& w, bool v) { w.value(v); }
+inline void write(JsonWriter& w, const QString& v) { w.value(v); }
+inline void write(JsonWriter& w, const JsonValue& v) { w.value(v); }
+void write(JsonWriter& w, const QByteArray& v);  // base64
+void write(JsonWriter& w, const QDateTime& v);   // ms since the epoch, rounded down
+void write(JsonWriter& w, const QPointF& v);     // {"x", "y"}
+void write(JsonWriter& w, const JsonObject& v);
+
+template <class T>
+  requires std::is_enum_v<T>
+void write(JsonWriter& w, T v) {
+  w.value(jsonName(v));  // the enumeration's own, found by argument lookup
+}
+template <class T>
+auto write(JsonWriter& w, const T& v) -> decltype(v.writeJson(w), void()) {
+  v.writeJson(w);
+}
+template <class T>
+void write(JsonWriter& w, const std::optional<T>& v) {
+  if (v)
+    write(w, *v);
+  else
+    w.null();
+}
+template <class T>
+void write(JsonWriter& w, const List<T>& v) {
+  w.beginArray();
+  for (const auto& item : v) write(w, item);
+  w.endArray();
+}
+template <class T>
+  requires(!std::is_same_v<T, JsonValue>)
+void write(JsonWriter& w, const Map<T>& v) {
+  w.beginObject();
+  for (const auto& [key, item] : v) {
+    w.key(key);
+    write(w, item);
+  }
+  w.endObject();
+}
+
+}  // namespace quillet::json

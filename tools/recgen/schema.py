@@ -1,0 +1,355 @@
+"""Parser of record schema files (.rec).
+
+A schema describes records, unions and enumerations once; recgen.py turns it
+into C++. The format is line based, indented by two spaces:
+
+    include <some/header.h>          # into the generated header
+    source <some/header.h>           # into the generated .cpp only
+    import other_package/x.rec       # types of another package's schema
+
+    enum StrokeStyle
+      solid
+      dotted
+      fullScreen = "fullSceen"       # JSON name differs from the C++ name
+
+    record PathPoint value           # options: value (stored inline), identity
+      x: double                      # no default: required
+      pressure: double = 1.0         # default: a C++ expression
+      handle: SimplePoint?           # may be absent
+      name: string = "" @key "n"     # attributes: @key, @read, @write
+      methods                        # raw C++ lines added to the class
+        | QPointF toPoint() const;
+      after                          # raw C++ lines after the class
+        | bool isHandy(const PathPoint&);
+
+    union PathShape
+      prefix rotation: double = 0    # common fields, first in every kind
+      suffix extra: jsonmap = {}     # common fields, last in every kind
+      kind circle CircleShape        # a kind with its fields below it
+        fillPaint: ElementPaint = {}
+      kind pen PenElement            # a kind defined elsewhere in the package
+      methods
+        | ...
+
+A kind lists a common field by its bare name to place it elsewhere.
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import re
+from pathlib import Path
+
+BUILTIN_TYPES = {
+    "double", "int", "bool", "string", "bytes", "datetime", "point",
+    "color", "colorNumber", "id", "json", "jsonmap",
+}
+
+
+class SchemaError(Exception):
+    pass
+
+
+@dataclasses.dataclass
+class TypeRef:
+    name: str                      # builtin name, record/union/enum name, or list/map
+    optional: bool = False
+    item: "TypeRef | None" = None  # for list and map
+
+    def __str__(self) -> str:
+        base = self.name if self.item is None else f"{self.name}<{self.item}>"
+        return base + ("?" if self.optional else "")
+
+
+@dataclasses.dataclass
+class Field:
+    name: str
+    type: TypeRef
+    default: str | None = None     # C++ expression, None: required (or absent when optional)
+    key: str | None = None
+    read: str | None = None        # custom reader function
+    write: str | None = None       # custom writer function
+    placeholder: bool = False      # a bare name placing a common field
+
+    @property
+    def json_key(self) -> str:
+        return self.key or self.name
+
+    @property
+    def required(self) -> bool:
+        return self.default is None and not self.type.optional and self.type.name != "id"
+
+
+@dataclasses.dataclass
+class Record:
+    name: str
+    file: "SchemaFile"
+    fields: list[Field] = dataclasses.field(default_factory=list)
+    value: bool = False
+    identity: bool = False
+    methods: list[str] = dataclasses.field(default_factory=list)
+    after: list[str] = dataclasses.field(default_factory=list)
+    union: "Union | None" = None
+    type_value: str | None = None
+    line: int = 0
+
+
+@dataclasses.dataclass
+class Kind:
+    type_value: str
+    class_name: str
+    record: Record | None = None
+
+
+@dataclasses.dataclass
+class Union:
+    name: str
+    file: "SchemaFile"
+    prefix: list[Field] = dataclasses.field(default_factory=list)
+    suffix: list[Field] = dataclasses.field(default_factory=list)
+    kinds: list[Kind] = dataclasses.field(default_factory=list)
+    methods: list[str] = dataclasses.field(default_factory=list)
+    after: list[str] = dataclasses.field(default_factory=list)
+    line: int = 0
+
+
+@dataclasses.dataclass
+class Enum:
+    name: str
+    file: "SchemaFile"
+    values: list[tuple[str, str]] = dataclasses.field(default_factory=list)  # (C++ name, JSON name)
+    methods: list[str] = dataclasses.field(default_factory=list)
+    after: list[str] = dataclasses.field(default_factory=list)
+
+
+@dataclasses.dataclass
+class SchemaFile:
+    path: Path          # absolute
+    rel: str            # relative to the source root, without ".rec"
+    includes: list[str] = dataclasses.field(default_factory=list)
+    sources: list[str] = dataclasses.field(default_factory=list)
+    imports: list[str] = dataclasses.field(default_factory=list)
+    namespace: str = "quillet"
+    decls: list = dataclasses.field(default_factory=list)  # in order of appearance
+
+
+_FIELD_RE = re.compile(r"^(?P<name>[A-Za-z_][A-Za-z0-9_]*)\s*:\s*(?P<rest>.+)$")
+
+
+def parse_type(text: str, where: str) -> TypeRef:
+    text = text.strip()
+    optional = text.endswith("?")
+    if optional:
+        text = text[:-1].strip()
+    m = re.fullmatch(r"(list|map)\s*<\s*(.+)\s*>", text)
+    if m:
+        return TypeRef(m.group(1), optional, parse_type(m.group(2), where))
+    if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_:]*", text):
+        raise SchemaError(f"{where}: bad type {text!r}")
+    return TypeRef(text, optional)
+
+
+def _split_attributes(rest: str, where: str) -> tuple[str, dict[str, str]]:
+    """Splits 'T = default @key "k" @read f' into its parts."""
+    attrs: dict[str, str] = {}
+    # Attributes start at the first '@' outside a string literal.
+    in_string = False
+    cut = len(rest)
+    for i, ch in enumerate(rest):
+        if ch == '"' and (i == 0 or rest[i - 1] != "\\"):
+            in_string = not in_string
+        elif ch == "@" and not in_string:
+            cut = i
+            break
+    head, tail = rest[:cut].strip(), rest[cut:].strip()
+    for m in re.finditer(r'@(\w+)\s+("(?:[^"\\]|\\.)*"|\S+)', tail):
+        value = m.group(2)
+        if value.startswith('"'):
+            value = value[1:-1]
+        attrs[m.group(1)] = value
+    return head, attrs
+
+
+def parse_field(text: str, where: str) -> Field:
+    m = _FIELD_RE.match(text)
+    if not m:
+        if re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", text):
+            return Field(text, TypeRef(""), placeholder=True)
+        raise SchemaError(f"{where}: expected 'name: type', got {text!r}")
+    head, attrs = _split_attributes(m.group("rest"), where)
+    default = None
+    if "=" in head:
+        type_text, default = head.split("=", 1)
+        default = default.strip()
+    else:
+        type_text = head
+    unknown = set(attrs) - {"key", "read", "write"}
+    if unknown:
+        raise SchemaError(f"{where}: unknown attribute {sorted(unknown)}")
+    return Field(m.group("name"), parse_type(type_text, where), default,
+                 attrs.get("key"), attrs.get("read"), attrs.get("write"))
+
+
+def parse_file(path: Path, root: Path) -> SchemaFile:
+    rel = path.resolve().relative_to(root.resolve()).with_suffix("").as_posix()
+    sf = SchemaFile(path=path.resolve(), rel=rel)
+    lines = path.read_text(encoding="utf-8").splitlines()
+
+    current = None        # Record, Union or Enum at the top
+    kind_record = None    # Record of the kind being filled
+    raw_target = None     # list receiving '|' lines
+    raw_indent = -1
+
+    for number, raw in enumerate(lines, 1):
+        where = f"{path}:{number}"
+        stripped = raw.strip()
+        if not stripped or stripped.startswith("#"):
+            continue
+        indent = len(raw) - len(raw.lstrip(" "))
+        if indent % 2:
+            raise SchemaError(f"{where}: indent by two spaces")
+        level = indent // 2
+        if stripped.startswith("|"):
+            if raw_target is None or level <= raw_indent:
+                raise SchemaError(f"{where}: raw line outside 'methods' or 'after'")
+            raw_target.append(stripped[1:][1:] if stripped.startswith("| ") else stripped[1:])
+            continue
+        raw_target = None
+        # Comments may end a line, but not inside a string default.
+        if " #" in stripped and '"' not in stripped.split(" #", 1)[1]:
+            stripped = stripped.split(" #", 1)[0].rstrip()
+        words = stripped.split()
+
+        if level == 0:
+            kind_record = None
+            head = words[0]
+            if head == "include":
+                sf.includes.append(stripped[len("include"):].strip())
+            elif head == "source":
+                sf.sources.append(stripped[len("source"):].strip())
+            elif head == "import":
+                sf.imports.append(stripped[len("import"):].strip())
+            elif head == "namespace":
+                sf.namespace = words[1]
+            elif head == "record":
+                options = set(words[2:])
+                bad = options - {"value", "identity"}
+                if bad:
+                    raise SchemaError(f"{where}: unknown record option {sorted(bad)}")
+                current = Record(words[1], sf, value="value" in options,
+                                 identity="identity" in options, line=number)
+                sf.decls.append(current)
+            elif head == "union":
+                current = Union(words[1], sf, line=number)
+                sf.decls.append(current)
+            elif head == "enum":
+                current = Enum(words[1], sf)
+                sf.decls.append(current)
+            else:
+                raise SchemaError(f"{where}: unknown declaration {head!r}")
+            continue
+
+        if current is None:
+            raise SchemaError(f"{where}: indented line outside a declaration")
+
+        if stripped in ("methods", "after"):
+            owner = kind_record if (level == 2 and kind_record) else current
+            raw_target = owner.methods if stripped == "methods" else owner.after
+            raw_indent = level
+            continue
+
+        if isinstance(current, Enum):
+            if level != 1:
+                raise SchemaError(f"{where}: enum values sit one level in")
+            m = re.fullmatch(r'([A-Za-z_][A-Za-z0-9_]*)(?:\s*=\s*"([^"]*)")?', stripped)
+            if not m:
+                raise SchemaError(f"{where}: bad enum value {stripped!r}")
+            current.values.append((m.group(1), m.group(2) or m.group(1)))
+        elif isinstance(current, Record):
+            if level != 1:
+                raise SchemaError(f"{where}: record fields sit one level in")
+            current.fields.append(parse_field(stripped, where))
+        else:  # Union
+            if level == 1:
+                kind_record = None
+                if words[0] in ("prefix", "suffix"):
+                    f = parse_field(stripped[len(words[0]):].strip(), where)
+                    (current.prefix if words[0] == "prefix" else current.suffix).append(f)
+                elif words[0] == "kind":
+                    if len(words) != 3:
+                        raise SchemaError(f"{where}: 'kind <type value> <Class>'")
+                    current.kinds.append(Kind(words[1].strip('"'), words[2]))
+                else:
+                    raise SchemaError(f"{where}: expected prefix, suffix or kind")
+            elif level == 2:
+                kind = current.kinds[-1] if current.kinds else None
+                if kind is None:
+                    raise SchemaError(f"{where}: field outside a kind")
+                if kind.record is None:
+                    kind.record = Record(kind.class_name, sf, line=number)
+                    sf.decls.append(kind.record)
+                kind_record = kind.record
+                kind_record.fields.append(parse_field(stripped, where))
+            else:
+                raise SchemaError(f"{where}: too deep")
+    # A kind with no body of its own and no record elsewhere is filled by link().
+    return sf
+
+
+class Registry:
+    """All declarations that a run of the generator knows, by name."""
+
+    def __init__(self) -> None:
+        self.types: dict[str, object] = {}
+        self.files: dict[str, SchemaFile] = {}
+
+    def add(self, sf: SchemaFile) -> None:
+        self.files[sf.rel] = sf
+        for d in sf.decls:
+            if d.name in self.types and self.types[d.name] is not d:
+                raise SchemaError(f"{sf.path}: {d.name} declared twice")
+            self.types[d.name] = d
+
+    def link(self, own: list[SchemaFile]) -> None:
+        """Attaches kinds to their unions and places the common fields.
+
+        Only the files being generated are linked: an imported union's kinds
+        may live in files of its package that this run never reads."""
+        for sf in own:
+            for d in sf.decls:
+                if not isinstance(d, Union):
+                    continue
+                for kind in d.kinds:
+                    rec = kind.record or self.types.get(kind.class_name)
+                    if rec is None:
+                        # A kind without fields of its own.
+                        rec = Record(kind.class_name, d.file, line=d.line)
+                        d.file.decls.insert(d.file.decls.index(d), rec)
+                        self.types[rec.name] = rec
+                    if not isinstance(rec, Record):
+                        raise SchemaError(f"{d.name}: kind {kind.class_name} is not a record")
+                    kind.record = rec
+                    rec.union = d
+                    rec.type_value = kind.type_value
+                    rec.fields = place_common_fields(d, rec.fields)
+
+    def lookup(self, name: str):
+        return self.types.get(name)
+
+
+def place_common_fields(union: Union, own: list[Field]) -> list[Field]:
+    common = {f.name: f for f in union.prefix + union.suffix}
+    placed = [f.name for f in own if f.placeholder]
+    for name in placed:
+        if name not in common:
+            raise SchemaError(f"{union.name}: {name} is not a common field")
+    out = [f for f in union.prefix if f.name not in placed]
+    for f in own:
+        out.append(common[f.name] if f.placeholder else f)
+    out += [f for f in union.suffix if f.name not in placed]
+    seen = set()
+    for f in out:
+        if f.name in seen:
+            raise SchemaError(f"{union.name}: field {f.name} twice")
+        seen.add(f.name)
+    return out

@@ -16,7 +16,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from schema import (BUILTIN_TYPES, Enum, Field, Record, Registry, SchemaError,  # noqa: E402
+from schema import (BUILTIN_TYPES, Enum, Extern, Field, Record, Registry, SchemaError,  # noqa: E402
                     SchemaFile, TypeRef, Union, parse_file)
 
 CPP_KEYWORDS = {
@@ -143,7 +143,9 @@ class Generator:
         if t.name in BUILTIN_TYPES or t.name in ("list", "map"):
             return
         d = self.decl_of(t.name)
-        if d.file is not own:
+        if isinstance(d, Extern):
+            out.add(d.header)
+        elif d.file is not own:
             out.add(f"<{d.file.rel}.h>")
 
     # --- emitting -----------------------------------------------------------

@@ -6,6 +6,8 @@ into C++. The format is line based, indented by two spaces:
     include <some/header.h>          # into the generated header
     source <some/header.h>           # into the generated .cpp only
     import other_package/x.rec       # types of another package's schema
+    extern NamedStyle <pkg/named.h>  # a hand-written record-like class: it has
+                                     # fromJson, writeJson, ==, hash, toString
 
     enum StrokeStyle
       solid
@@ -123,6 +125,13 @@ class Enum:
 
 
 @dataclasses.dataclass
+class Extern:
+    name: str
+    file: "SchemaFile"
+    header: str
+
+
+@dataclasses.dataclass
 class SchemaFile:
     path: Path          # absolute
     rel: str            # relative to the source root, without ".rec"
@@ -229,6 +238,11 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
                 sf.sources.append(stripped[len("source"):].strip())
             elif head == "import":
                 sf.imports.append(stripped[len("import"):].strip())
+            elif head == "extern":
+                if len(words) != 3:
+                    raise SchemaError(f"{where}: 'extern <Name> <header>'")
+                sf.decls.append(Extern(words[1], sf, words[2]))
+                current = None
             elif head == "namespace":
                 sf.namespace = words[1]
             elif head == "record":
@@ -306,7 +320,10 @@ class Registry:
     def add(self, sf: SchemaFile) -> None:
         self.files[sf.rel] = sf
         for d in sf.decls:
-            if d.name in self.types and self.types[d.name] is not d:
+            old = self.types.get(d.name)
+            if isinstance(old, Extern) and isinstance(d, Extern) and old.header == d.header:
+                continue
+            if old is not None and old is not d:
                 raise SchemaError(f"{sf.path}: {d.name} declared twice")
             self.types[d.name] = d
 

@@ -1,0 +1,7 @@
+#include <async_state/workers/workers.h>
+
+namespace quillet {
+
+Workers::~Workers() = default;
+
+} // namespace quillet

@@ -71,6 +71,15 @@ bool equalValues(const T& a, const T& b) {
   return a == b;
 }
 
+template <class T>
+bool operator==(const List<T>& a, const List<T>& b) {
+  return equalValues(a, b);
+}
+template <class V>
+bool operator==(const Map<V>& a, const Map<V>& b) {
+  return equalValues(a, b);
+}
+
 // --- hashing ----------------------------------------------------------------
 
 inline std::size_t hashCombine(std::size_t seed, std::size_t value) {

@@ -327,7 +327,7 @@ class Generator:
 
     def string_form_name(self, r: Record) -> str:
         if r.union is not None:
-            return f"{r.union.name}.{r.type_value}"
+            return f"{r.union.name}.{r.variant_name or r.type_value}"
         return r.name
 
     def emit_record(self, r: Record, h: list[str], c: list[str]) -> None:
@@ -381,6 +381,9 @@ class Generator:
         if r.identity:
             h.append("  // Compares by identity: copies of one record are equal, separately built ones are not.")
         h.append(f"  bool operator==(const {n}& other) const;")
+        if r.identity:
+            h.append("  // Whether every field equals other's (value equality, which == does not give).")
+            h.append(f"  bool sameFields(const {n}& other) const;")
         h.append("  std::size_t hash() const;")
         h.append("  QString toString() const;")
         h.append("")
@@ -436,16 +439,19 @@ class Generator:
             if r.value:
                 raise SchemaError(f"{n}: identity records cannot be value records")
             c.append("  return d_ == other.d_;")
+            c.append("}")
+            c.append("")
+            c.append(f"bool {n}::sameFields(const {n}& other) const {{")
+        # Value equality: operator== itself, or sameFields of an identity record.
+        if not r.value:
+            c.append("  if (d_ == other.d_) return true;")
+        if fields:
+            parts = [f"equalValues(unwrapRequired(d().{cpp_ident(f.name)}), unwrapRequired(other.d().{cpp_ident(f.name)}))"
+                     for f in fields]
+            c.append("  return " + "\n      && ".join(parts) + ";")
         else:
-            if not r.value:
-                c.append("  if (d_ == other.d_) return true;")
-            if fields:
-                parts = [f"equalValues(unwrapRequired(d().{cpp_ident(f.name)}), unwrapRequired(other.d().{cpp_ident(f.name)}))"
-                         for f in fields]
-                c.append("  return " + "\n      && ".join(parts) + ";")
-            else:
-                c.append("  (void)other;")
-                c.append("  return true;")
+            c.append("  (void)other;")
+            c.append("  return true;")
         c.append("}")
         c.append("")
         c.append(f"std::size_t {n}::hash() const {{")
@@ -478,7 +484,7 @@ class Generator:
                 c.append(f"  {f.write}(writer, {value});")
             else:
                 c.append(f"  json::write(writer, {value});")
-        if r.type_value is not None:
+        if r.type_value is not None and not r.union.untagged:
             c.append("  writer.key(\"type\");")
             c.append("  writer.value(kTypeValue);")
         c.append("  writer.endObject();")
@@ -493,7 +499,8 @@ class Generator:
         c.append("")
         # reading
         keys = [f.json_key for f in fields]
-        if r.type_value is not None:
+        tagged = r.type_value is not None and not r.union.untagged
+        if tagged:
             keys.append("type")
         c.append(f"{n} {n}::fromJson(const json::In& object) {{")
         c.append(f"  json::expectObject(object, {cstr(n)});")
@@ -522,11 +529,15 @@ class Generator:
                 c.append(f"  fields.{fid} = json::readId(found[{i}], {key});")
             elif f.type.optional:
                 c.append(f"  if (json::present(found[{i}])) fields.{fid} = {self.field_read(f, f'*found[{i}]')};")
-                c.append(f"  else fields.{fid} = std::nullopt;")
+                # Missing or null gives the default, which is absent unless one is given.
+                if f.default is None:
+                    c.append(f"  else fields.{fid} = std::nullopt;")
             else:
                 c.append(f"  if (json::present(found[{i}])) fields.{fid} = {self.field_read(f, f'*found[{i}]')};")
-        if r.type_value is not None:
+        if tagged:
             c.append(f"  json::checkTypeValue(found[{len(keys) - 1}]);")
+        if r.check:
+            c.append(f"  {r.check}(fields);")
         c.append(f"  return {n}(std::move(fields));")
         c.append("}")
         c.append("")
@@ -634,14 +645,18 @@ class Generator:
         c.append("}")
         c.append("")
         c.append(f"{n} {n}::fromJson(const json::In& object) {{")
-        c.append(f"  json::expectObject(object, {cstr(n)});")
-        c.append("  const auto type = object.find(\"type\");")
-        c.append("  if (type && type->isString()) {")
-        c.append("    const std::string_view value = type->stringView();")
-        for k in u.kinds:
-            c.append(f"    if (value == {cstr(k.type_value)}) return {k.record.name}::fromJson(object);")
-        c.append("  }")
-        c.append(f"  json::throwInvalidUnionType(type, {cstr(n)});")
+        if u.untagged:
+            # One kind and no discriminator: a "type" key is ignored like any unknown key.
+            c.append(f"  return {u.kinds[0].record.name}::fromJson(object);")
+        else:
+            c.append(f"  json::expectObject(object, {cstr(n)});")
+            c.append("  const auto type = object.find(\"type\");")
+            c.append("  if (type && type->isString()) {")
+            c.append("    const std::string_view value = type->stringView();")
+            for k in u.kinds:
+                c.append(f"    if (value == {cstr(k.type_value)}) return {k.record.name}::fromJson(object);")
+            c.append("  }")
+            c.append(f"  json::throwInvalidUnionType(type, {cstr(n)});")
         c.append("}")
         c.append("")
         c.append(f"{n} {n}::fromJsonText(std::string_view text) {{")

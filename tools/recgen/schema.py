@@ -19,21 +19,27 @@ into C++. The format is line based, indented by two spaces:
       pressure: double = 1.0         # default: a C++ expression
       handle: SimplePoint?           # may be absent
       name: string = "" @key "n"     # attributes: @key, @read, @write
+      check checkRead                # called with the Fields the reader read,
+                                     # before building; may throw
       methods                        # raw C++ lines added to the class
         | QPointF toPoint() const;
       after                          # raw C++ lines after the class
         | bool isHandy(const PathPoint&);
 
-    union PathShape
+    union PathShape                  # option: untagged (one kind, no "type" key)
       prefix rotation: double = 0    # common fields, first in every kind
       suffix extra: jsonmap = {}     # common fields, last in every kind
       kind circle CircleShape        # a kind with its fields below it
         fillPaint: ElementPaint = {}
       kind pen PenElement            # a kind defined elsewhere in the package
+      kind fullScreen = "fullSceen" FullScreenTool  # "type" value differs from the name
       methods
         | ...
 
 A kind lists a common field by its bare name to place it elsewhere.
+A kind's name opens its string form ("PathShape.circle("); it is also the
+"type" value unless '= "value"' gives another one.
+Records with the identity option also get sameFields(), comparing all fields.
 """
 
 from __future__ import annotations
@@ -93,6 +99,8 @@ class Record:
     after: list[str] = dataclasses.field(default_factory=list)
     union: "Union | None" = None
     type_value: str | None = None
+    variant_name: str | None = None   # the kind's name in the string form
+    check: str | None = None          # validates the fields a reader read
     line: int = 0
 
 
@@ -101,6 +109,7 @@ class Kind:
     type_value: str
     class_name: str
     record: Record | None = None
+    variant_name: str | None = None   # when it differs from type_value
 
 
 @dataclasses.dataclass
@@ -112,6 +121,7 @@ class Union:
     kinds: list[Kind] = dataclasses.field(default_factory=list)
     methods: list[str] = dataclasses.field(default_factory=list)
     after: list[str] = dataclasses.field(default_factory=list)
+    untagged: bool = False   # one kind, read and written without "type"
     line: int = 0
 
 
@@ -254,7 +264,10 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
                                  identity="identity" in options, line=number)
                 sf.decls.append(current)
             elif head == "union":
-                current = Union(words[1], sf, line=number)
+                options = set(words[2:])
+                if options - {"untagged"}:
+                    raise SchemaError(f"{where}: unknown union option {sorted(options - {'untagged'})}")
+                current = Union(words[1], sf, untagged="untagged" in options, line=number)
                 sf.decls.append(current)
             elif head == "enum":
                 current = Enum(words[1], sf)
@@ -282,6 +295,9 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
         elif isinstance(current, Record):
             if level != 1:
                 raise SchemaError(f"{where}: record fields sit one level in")
+            if words[0] == "check" and len(words) == 2:
+                current.check = words[1]
+                continue
             current.fields.append(parse_field(stripped, where))
         else:  # Union
             if level == 1:
@@ -290,9 +306,14 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
                     f = parse_field(stripped[len(words[0]):].strip(), where)
                     (current.prefix if words[0] == "prefix" else current.suffix).append(f)
                 elif words[0] == "kind":
-                    if len(words) != 3:
-                        raise SchemaError(f"{where}: 'kind <type value> <Class>'")
-                    current.kinds.append(Kind(words[1].strip('"'), words[2]))
+                    m = re.fullmatch(r'kind\s+"?([^\s"=]+)"?'
+                                     r'(?:\s*=\s*"([^"]*)")?\s+([A-Za-z_][A-Za-z0-9_]*)', stripped)
+                    if not m:
+                        raise SchemaError(f"{where}: 'kind <name> [= \"type value\"] <Class>'")
+                    if m.group(2) is None:
+                        current.kinds.append(Kind(m.group(1), m.group(3)))
+                    else:
+                        current.kinds.append(Kind(m.group(2), m.group(3), variant_name=m.group(1)))
                 else:
                     raise SchemaError(f"{where}: expected prefix, suffix or kind")
             elif level == 2:
@@ -336,6 +357,8 @@ class Registry:
             for d in sf.decls:
                 if not isinstance(d, Union):
                     continue
+                if d.untagged and len(d.kinds) != 1:
+                    raise SchemaError(f"{d.name}: an untagged union has exactly one kind")
                 for kind in d.kinds:
                     rec = kind.record or self.types.get(kind.class_name)
                     if rec is None:
@@ -348,6 +371,7 @@ class Registry:
                     kind.record = rec
                     rec.union = d
                     rec.type_value = kind.type_value
+                    rec.variant_name = kind.variant_name or kind.type_value
                     rec.fields = place_common_fields(d, rec.fields)
 
     def lookup(self, name: str):

@@ -40,23 +40,18 @@ constexpr std::size_t kMaxDepth = 512;
 
 }  // namespace
 
-In::Kind In::kind() const {
+void In::setKind() {
   switch (element(raw_).type()) {
-    case simdjson::dom::element_type::ARRAY: return Kind::Array;
-    case simdjson::dom::element_type::OBJECT: return Kind::Object;
+    case simdjson::dom::element_type::ARRAY: kind_ = Kind::Array; return;
+    case simdjson::dom::element_type::OBJECT: kind_ = Kind::Object; return;
     case simdjson::dom::element_type::INT64:
-    case simdjson::dom::element_type::UINT64: return Kind::Integer;
-    case simdjson::dom::element_type::DOUBLE: return Kind::Double;
-    case simdjson::dom::element_type::STRING: return Kind::String;
-    case simdjson::dom::element_type::BOOL: return Kind::Bool;
-    case simdjson::dom::element_type::NULL_VALUE: return Kind::Null;
+    case simdjson::dom::element_type::UINT64: kind_ = Kind::Integer; return;
+    case simdjson::dom::element_type::DOUBLE: kind_ = Kind::Double; return;
+    case simdjson::dom::element_type::STRING: kind_ = Kind::String; return;
+    case simdjson::dom::element_type::BOOL: kind_ = Kind::Bool; return;
+    case simdjson::dom::element_type::NULL_VALUE: kind_ = Kind::Null; return;
   }
-  return Kind::Null;
-}
-
-bool In::isNumber() const {
-  auto k = kind();
-  return k == Kind::Integer || k == Kind::Double;
+  kind_ = Kind::Null;
 }
 
 const char* In::kindName() const {
@@ -114,6 +109,7 @@ std::optional<In> In::find(std::string_view key) const {
     if (it.key() == key) {
       In found;
       store(found.raw_, it.value());
+      found.setKind();
       return found;
     }
   }
@@ -178,6 +174,7 @@ std::string_view ObjectCursor::key() const { return load<ObjectIt>(at_).key(); }
 In ObjectCursor::value() const {
   In v;
   store(v.raw_, load<ObjectIt>(at_).value());
+  v.setKind();
   return v;
 }
 
@@ -209,6 +206,7 @@ bool ArrayCursor::next() {
 In ArrayCursor::value() const {
   In v;
   store(v.raw_, *load<ArrayIt>(at_));
+  v.setKind();
   return v;
 }
 
@@ -221,16 +219,36 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-Document Document::parse(std::string_view text) {
-  Document doc;
-  if (doc.impl_->parser.allocate(text.size(), kMaxDepth) != simdjson::SUCCESS)
-    throw JsonSyntaxError("Not enough memory to read a JSON text of " + std::to_string(text.size()) + " bytes");
-  simdjson::padded_string padded(text);
-  Element root;
-  auto error = doc.impl_->parser.parse(padded).get(root);
+namespace {
+
+// Parses len bytes at data, which are followed by at least the parser's
+// padding of readable bytes.
+Element parsePadded(simdjson::dom::parser& parser, const char* data, std::size_t len) {
+  if (parser.allocate(len, kMaxDepth) != simdjson::SUCCESS)
+    throw JsonSyntaxError("Not enough memory to read a JSON text of " + std::to_string(len) + " bytes");
+  Element element;
+  auto error = parser.parse(data, len, false).get(element);
   if (error != simdjson::SUCCESS)
     throw JsonSyntaxError(std::string("Invalid JSON: ") + simdjson::error_message(error));
-  store(doc.root_.raw_, root);
+  return element;
+}
+
+}  // namespace
+
+Document Document::parse(std::string_view text) {
+  Document doc;
+  simdjson::padded_string padded(text);
+  store(doc.root_.raw_, parsePadded(doc.impl_->parser, padded.data(), text.size()));
+  doc.root_.setKind();
+  return doc;
+}
+
+Document Document::parse(std::string&& text) {
+  Document doc;
+  const std::size_t len = text.size();
+  text.resize(len + simdjson::SIMDJSON_PADDING, '\0');
+  store(doc.root_.raw_, parsePadded(doc.impl_->parser, text.data(), len));
+  doc.root_.setKind();
   return doc;
 }
 

@@ -22,11 +22,11 @@ class In {
  public:
   enum class Kind { Null, Bool, Integer, Double, String, Array, Object };
 
-  Kind kind() const;
+  Kind kind() const { return kind_; }
   bool isNull() const { return kind() == Kind::Null; }
   bool isBool() const { return kind() == Kind::Bool; }
   bool isInteger() const { return kind() == Kind::Integer; }
-  bool isNumber() const;
+  bool isNumber() const { return kind_ == Kind::Integer || kind_ == Kind::Double; }
   bool isString() const { return kind() == Kind::String; }
   bool isArray() const { return kind() == Kind::Array; }
   bool isObject() const { return kind() == Kind::Object; }
@@ -49,10 +49,12 @@ class In {
 
  private:
   In() = default;
+  void setKind();
   friend class Document;
   friend class ObjectCursor;
   friend class ArrayCursor;
   alignas(8) unsigned char raw_[16];
+  Kind kind_ = Kind::Null;  // looked up once, since readers ask for it often
 };
 
 // Walks the members of an object: while (c.next()) use(c.key(), c.value()).
@@ -87,6 +89,9 @@ class Document {
  public:
   // Throws JsonSyntaxError on malformed or too deeply nested input.
   static Document parse(std::string_view text);
+  // The same without copying the text: it is padded in place as the parser
+  // needs, which costs nothing when it has spare capacity.
+  static Document parse(std::string&& text);
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
   ~Document();

@@ -53,11 +53,6 @@ void checkTypeValue(const std::optional<In>& slot) {
   if (present(slot) && !slot->isString()) throwTypeError(*slot, "type", "a string");
 }
 
-double readDouble(const In& value, std::string_view key) {
-  if (!value.isNumber()) throwTypeError(value, key, "a number");
-  return value.numberValue();
-}
-
 std::int64_t readInt(const In& value, std::string_view key) {
   if (value.isInteger()) {
     if (auto v = value.int64Value()) return *v;

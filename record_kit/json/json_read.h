@@ -36,7 +36,11 @@ In requireValue(const std::optional<In>& slot, std::string_view key);
 // "type" inside a kind must be a string when given.
 void checkTypeValue(const std::optional<In>& slot);
 
-double readDouble(const In& value, std::string_view key);        // any number
+// Any number. Inline, being the readers' hottest path.
+inline double readDouble(const In& value, std::string_view key) {
+  if (!value.isNumber()) throwTypeError(value, key, "a number");
+  return value.numberValue();
+}
 std::int64_t readInt(const In& value, std::string_view key);     // any number, fraction dropped
 bool readBool(const In& value, std::string_view key);
 QString readString(const In& value, std::string_view key);

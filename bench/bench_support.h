@@ -1,0 +1,53 @@
+#pragma once
+
+// Small helpers every benchmark program shares: timing, peak memory, running
+// a baseline command, and the "name: value" lines they print.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <sys/resource.h>
+
+namespace quillet::bench {
+
+// The best wall time of runs calls to fn, in seconds.
+inline double bestSeconds(int runs, const std::function<void()>& fn) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    fn();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (took.count() < best) best = took.count();
+  }
+  return best;
+}
+
+// The best wall time of a shell command; a failing command ends the benchmark.
+inline double commandSeconds(int runs, const std::string& command) {
+  return bestSeconds(runs, [&] {
+    if (std::system(command.c_str()) != 0) {
+      std::fprintf(stderr, "baseline failed: %s\n", command.c_str());
+      std::exit(2);
+    }
+  });
+}
+
+// Peak resident memory of this process so far, in MiB.
+inline double peakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+inline void figure(const char* name, double value, const char* unit) {
+  std::printf("%s: %.2f %s\n", name, value, unit);
+}
+
+inline void ratio(double baselineSeconds, double ourSeconds) {
+  std::printf("ratio: %.2f\n", baselineSeconds / ourSeconds);
+}
+
+}  // namespace quillet::bench

@@ -7,10 +7,10 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include "event_loop.h"
 #include "task_probe.h"
 
 namespace quillet {
@@ -62,20 +62,14 @@ QCoro::Task<> runOnPool(PoolWorkers *workers, std::shared_ptr<Threads> threads)
 
 TEST(PoolWorkers, RunOffTheUiThreadAndDeliverBackOnIt)
 {
-    int argc = 1;
-    char name[] = "async_state_tests";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    testing::EventLoop loop;
     PoolWorkers workers;
     auto threads = std::make_shared<Threads>();
-
-    QTimer::singleShot(0, &app, [&] { runOnPool(&workers, threads); });
-    QTimer::singleShot(5000, &app, &QCoreApplication::quit); // only if delivery is broken
-    app.exec();
+    loop.run([&] { runOnPool(&workers, threads); });
 
     EXPECT_NE(threads->job, nullptr);
-    EXPECT_NE(threads->job, app.thread());
-    EXPECT_EQ(threads->resumedOn, app.thread());
+    EXPECT_NE(threads->job, loop.thread());
+    EXPECT_EQ(threads->resumedOn, loop.thread());
     EXPECT_EQ(threads->error, "decoder crashed");
 }
 

@@ -52,7 +52,7 @@ std::string writeList(const List<PadElement>& strokes) {
 // Reads as a page is read from an archive: the decompressed text is handed
 // over, so the parser pads it in place instead of copying it.
 List<PadElement> readList(std::string text) {
-  auto document = json::Document::parse(std::move(text));
+  auto document = json::Document::parseInPlace(std::move(text));
   return json::readList<PadElement>(document.root(), "content",
                                     [](const json::In& item, std::string_view key) {
                                       return json::readRecord<PadElement>(item, key);

@@ -243,7 +243,7 @@ Document Document::parse(std::string_view text) {
   return doc;
 }
 
-Document Document::parse(std::string&& text) {
+Document Document::parseInPlace(std::string&& text) {
   Document doc;
   const std::size_t len = text.size();
   text.resize(len + simdjson::SIMDJSON_PADDING, '\0');

@@ -91,7 +91,7 @@ class Document {
   static Document parse(std::string_view text);
   // The same without copying the text: it is padded in place as the parser
   // needs, which costs nothing when it has spare capacity.
-  static Document parse(std::string&& text);
+  static Document parseInPlace(std::string&& text);
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
   ~Document();

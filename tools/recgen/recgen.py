@@ -354,10 +354,13 @@ class Generator:
         if self.positional(r):
             params = []
             seen_default = False
-            for f in fields:
+            # Without required fields the first one takes no default, so that
+            # this constructor and the default one stay apart.
+            no_required = not has_required
+            for i, f in enumerate(fields):
                 t = self.cpp_type(f.type)
                 d = self.default_expr(f)
-                if f.required and not seen_default:
+                if (f.required and not seen_default) or (no_required and i == 0):
                     params.append(f"{t} {cpp_ident(f.name)}")
                 else:
                     seen_default = True

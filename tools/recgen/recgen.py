@@ -520,6 +520,11 @@ class Generator:
         required = [(i, f) for i, f in enumerate(fields) if f.required]
         inits = []
         for i, f in required:
+            if f.missing:
+                read = self.field_read(f, f"*found[{i}]")
+                inits.append(f".{cpp_ident(f.name)} = json::present(found[{i}]) ? {read} "
+                             f": {self.cpp_type(f.type)}({f.missing})")
+                continue
             value = f"json::requireValue(found[{i}], {cstr(f.json_key)})"
             inits.append(f".{cpp_ident(f.name)} = {self.field_read(f, value)}")
         c.append(f"  Fields fields{{{', '.join(inits)}}};")
@@ -588,6 +593,10 @@ class Generator:
         if common:
             h.append("")
         h.append(f"  bool operator==(const {n}& other) const;")
+        identity = all(k.record.identity for k in u.kinds)
+        if identity:
+            h.append("  // The same kind with every field equal (value equality, which == does not give).")
+            h.append(f"  bool sameFields(const {n}& other) const;")
         h.append("  std::size_t hash() const;")
         h.append("  QString toString() const;")
         h.append("")
@@ -628,6 +637,14 @@ class Generator:
             c.append("")
         c.append(f"bool {n}::operator==(const {n}& other) const {{ return v_ == other.v_; }}")
         c.append("")
+        if identity:
+            c.append(f"bool {n}::sameFields(const {n}& other) const {{")
+            c.append("  return std::visit([&](const auto& v) {")
+            c.append("    const auto* o = other.as<std::decay_t<decltype(v)>>();")
+            c.append("    return o != nullptr && v.sameFields(*o);")
+            c.append("  }, v_);")
+            c.append("}")
+            c.append("")
         c.append(f"std::size_t {n}::hash() const {{")
         c.append("  return hashCombine(v_.index(), std::visit([](const auto& v) { return v.hash(); }, v_));")
         c.append("}")

@@ -19,6 +19,8 @@ into C++. The format is line based, indented by two spaces:
       pressure: double = 1.0         # default: a C++ expression
       handle: SimplePoint?           # may be absent
       name: string = "" @key "n"     # attributes: @key, @read, @write
+      shape: PathShape @missing RectangleShape()  # required when built, read as
+                                     # this when the key is missing or null
       check checkRead                # called with the Fields the reader read,
                                      # before building; may throw
       methods                        # raw C++ lines added to the class
@@ -77,6 +79,7 @@ class Field:
     key: str | None = None
     read: str | None = None        # custom reader function
     write: str | None = None       # custom writer function
+    missing: str | None = None     # a required field's value when its key is missing or null
     placeholder: bool = False      # a bare name placing a common field
 
     @property
@@ -202,11 +205,13 @@ def parse_field(text: str, where: str) -> Field:
         default = default.strip()
     else:
         type_text = head
-    unknown = set(attrs) - {"key", "read", "write"}
+    unknown = set(attrs) - {"key", "read", "write", "missing"}
     if unknown:
         raise SchemaError(f"{where}: unknown attribute {sorted(unknown)}")
+    if "missing" in attrs and default is not None:
+        raise SchemaError(f"{where}: @missing is for fields without a default")
     return Field(m.group("name"), parse_type(type_text, where), default,
-                 attrs.get("key"), attrs.get("read"), attrs.get("write"))
+                 attrs.get("key"), attrs.get("read"), attrs.get("write"), attrs.get("missing"))
 
 
 def parse_file(path: Path, root: Path) -> SchemaFile:
@@ -354,7 +359,9 @@ class Registry:
         Only the files being generated are linked: an imported union's kinds
         may live in files of its package that this run never reads."""
         for sf in own:
-            for d in sf.decls:
+            # A copy: kinds without fields are inserted into decls on the way,
+            # which would otherwise visit a union twice.
+            for d in list(sf.decls):
                 if not isinstance(d, Union):
                     continue
                 if d.untagged and len(d.kinds) != 1:

@@ -1,0 +1,12 @@
+#include <quillet_api/models/background/background.h>
+
+namespace quillet {
+
+List<QString> Background::sources() const {
+  return visit([](const auto& background) -> List<QString> {
+    if constexpr (requires { background.source(); }) return List<QString>({background.source()});
+    else return {};
+  });
+}
+
+}  // namespace quillet

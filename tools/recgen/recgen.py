@@ -449,7 +449,7 @@ class Generator:
         if not r.value:
             c.append("  if (d_ == other.d_) return true;")
         if fields:
-            parts = [f"equalValues(unwrapRequired(d().{cpp_ident(f.name)}), unwrapRequired(other.d().{cpp_ident(f.name)}))"
+            parts = [f"{f.eq or 'equalValues'}(unwrapRequired(d().{cpp_ident(f.name)}), unwrapRequired(other.d().{cpp_ident(f.name)}))"
                      for f in fields]
             c.append("  return " + "\n      && ".join(parts) + ";")
         else:
@@ -463,7 +463,7 @@ class Generator:
         else:
             c.append(f"  std::size_t seed = qHash(QStringLiteral({cstr(n)}));")
             for f in fields:
-                c.append(f"  seed = hashCombine(seed, hashValue(unwrapRequired(d().{cpp_ident(f.name)})));")
+                c.append(f"  seed = hashCombine(seed, {f.hash or 'hashValue'}(unwrapRequired(d().{cpp_ident(f.name)})));")
             c.append("  return seed;")
         c.append("}")
         c.append("")
@@ -480,7 +480,9 @@ class Generator:
         # writing
         c.append(f"void {n}::writeJson(JsonWriter& writer) const {{")
         c.append("  writer.beginObject();")
-        for f in fields:
+        # Local fields stay out of JSON; the reader skips them too.
+        wire = [f for f in fields if not f.local]
+        for f in wire:
             c.append(f"  writer.key({cstr(f.json_key)});")
             value = f"unwrapRequired(d().{cpp_ident(f.name)})"
             if f.write:
@@ -501,7 +503,7 @@ class Generator:
         c.append("}")
         c.append("")
         # reading
-        keys = [f.json_key for f in fields]
+        keys = [f.json_key for f in wire]
         tagged = r.type_value is not None and not r.union.untagged
         if tagged:
             keys.append("type")
@@ -517,7 +519,7 @@ class Generator:
                 c.append(f"    {kw} (key == {cstr(k)}) index = {i};")
             c.append("    if (index >= 0 && !found[index]) found[index] = cursor.value();")
             c.append("  }")
-        required = [(i, f) for i, f in enumerate(fields) if f.required]
+        required = [(i, f) for i, f in enumerate(wire) if f.required]
         inits = []
         for i, f in required:
             if f.missing:
@@ -528,7 +530,7 @@ class Generator:
             value = f"json::requireValue(found[{i}], {cstr(f.json_key)})"
             inits.append(f".{cpp_ident(f.name)} = {self.field_read(f, value)}")
         c.append(f"  Fields fields{{{', '.join(inits)}}};")
-        for i, f in enumerate(fields):
+        for i, f in enumerate(wire):
             if f.required:
                 continue
             fid = cpp_ident(f.name)

@@ -21,6 +21,11 @@ into C++. The format is line based, indented by two spaces:
       name: string = "" @key "n"     # attributes: @key, @read, @write
       shape: PathShape @missing RectangleShape()  # required when built, read as
                                      # this when the key is missing or null
+      tools: list<Tool> @eq sameKinds @hash kindsHash  # equality and hash by
+                                     # these functions (both or neither), for
+                                     # fields whose type's own == does not fit
+      zoom: double? @local           # kept out of JSON: neither written nor
+                                     # read (a read record holds the default)
       check checkRead                # called with the Fields the reader read,
                                      # before building; may throw
       methods                        # raw C++ lines added to the class
@@ -56,6 +61,10 @@ BUILTIN_TYPES = {
 }
 
 
+# Attributes written without a value.
+FLAG_ATTRIBUTES = {"local"}
+
+
 class SchemaError(Exception):
     pass
 
@@ -81,6 +90,9 @@ class Field:
     write: str | None = None       # custom writer function
     missing: str | None = None     # a required field's value when its key is missing or null
     placeholder: bool = False      # a bare name placing a common field
+    eq: str | None = None          # equality function fn(a, b) in place of ==
+    hash: str | None = None        # hash function fn(v), matching eq
+    local: bool = False            # neither written to nor read from JSON
 
     @property
     def json_key(self) -> str:
@@ -184,9 +196,14 @@ def _split_attributes(rest: str, where: str) -> tuple[str, dict[str, str]]:
             cut = i
             break
     head, tail = rest[:cut].strip(), rest[cut:].strip()
-    for m in re.finditer(r'@(\w+)\s+("(?:[^"\\]|\\.)*"|\S+)', tail):
+    # A flag (@local) has no value: the next word is another attribute or none.
+    for m in re.finditer(r'@(\w+)(?:\s+(?!@)("(?:[^"\\]|\\.)*"|\S+))?', tail):
         value = m.group(2)
-        if value.startswith('"'):
+        if value is None:
+            if m.group(1) not in FLAG_ATTRIBUTES:
+                raise SchemaError(f"{where}: @{m.group(1)} needs a value")
+            value = ""
+        elif value.startswith('"'):
             value = value[1:-1]
         attrs[m.group(1)] = value
     return head, attrs
@@ -205,13 +222,19 @@ def parse_field(text: str, where: str) -> Field:
         default = default.strip()
     else:
         type_text = head
-    unknown = set(attrs) - {"key", "read", "write", "missing"}
+    unknown = set(attrs) - {"key", "read", "write", "missing", "eq", "hash"} - FLAG_ATTRIBUTES
     if unknown:
         raise SchemaError(f"{where}: unknown attribute {sorted(unknown)}")
     if "missing" in attrs and default is not None:
         raise SchemaError(f"{where}: @missing is for fields without a default")
-    return Field(m.group("name"), parse_type(type_text, where), default,
-                 attrs.get("key"), attrs.get("read"), attrs.get("write"), attrs.get("missing"))
+    if ("eq" in attrs) != ("hash" in attrs):
+        raise SchemaError(f"{where}: @eq and @hash go together, so that equal records hash equally")
+    field = Field(m.group("name"), parse_type(type_text, where), default,
+                  attrs.get("key"), attrs.get("read"), attrs.get("write"), attrs.get("missing"),
+                  eq=attrs.get("eq"), hash=attrs.get("hash"), local="local" in attrs)
+    if field.local and (field.required or field.type.name == "id"):
+        raise SchemaError(f"{where}: a @local field needs a default or '?'")
+    return field
 
 
 def parse_file(path: Path, root: Path) -> SchemaFile:

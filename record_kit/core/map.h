@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -22,20 +23,41 @@ class Map {
   explicit Map(std::vector<Entry> entries) {
     std::vector<Entry> unique;
     unique.reserve(entries.size());
-    for (auto& e : entries) {
-      bool replaced = false;
-      for (auto& u : unique) {
-        if (u.first == e.first) {
-          u.second = std::move(e.second);
-          replaced = true;
-          break;
+    if (entries.size() > 16) {
+      // Large maps (an archive overlay, say) index their keys, so building one stays linear.
+      QHash<QString, std::size_t> index;
+      index.reserve(qsizetype(entries.size()));
+      for (auto& e : entries) {
+        const auto it = index.constFind(e.first);
+        if (it != index.constEnd()) {
+          unique[*it].second = std::move(e.second);
+        } else {
+          index.insert(e.first, unique.size());
+          unique.push_back(std::move(e));
         }
       }
-      if (!replaced) unique.push_back(std::move(e));
+    } else {
+      for (auto& e : entries) {
+        bool replaced = false;
+        for (auto& u : unique) {
+          if (u.first == e.first) {
+            u.second = std::move(e.second);
+            replaced = true;
+            break;
+          }
+        }
+        if (!replaced) unique.push_back(std::move(e));
+      }
     }
     if (!unique.empty()) d_ = std::make_shared<const std::vector<Entry>>(std::move(unique));
   }
   Map(std::initializer_list<Entry> entries) : Map(std::vector<Entry>(entries)) {}
+  // For entries whose keys the caller knows to be distinct: no check, no copy.
+  static Map fromUniqueEntries(std::vector<Entry> entries) {
+    Map map;
+    if (!entries.empty()) map.d_ = std::make_shared<const std::vector<Entry>>(std::move(entries));
+    return map;
+  }
 
   std::size_t size() const { return d_ ? d_->size() : 0; }
   bool empty() const { return size() == 0; }

@@ -1,2 +1,0 @@
-// Anchors the package's library before its first record lands.
-namespace quillet::file_system_api {}

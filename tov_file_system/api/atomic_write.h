@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quillet {
+
+// Writes bytes to a local file through a temporary file in the same folder,
+// flushed and then renamed over the target, creating missing parent folders.
+// A crash or a failure on the way leaves the previous file whole; a failure
+// throws FileSystemError. Safe to call from a worker thread.
+void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The whole content of a local file; throws FileSystemError when it cannot be read.
+QByteArray readWholeFile(const QString& path);
+
+}  // namespace quillet

@@ -1,0 +1,54 @@
+#pragma once
+
+// The directory file systems over bytes: the local, in-memory and remote back
+// ends, and the factory that picks one for a connection record.
+
+#include <tov_file_system/api/default_hook.h>
+#include <tov_file_system/api/general_directory_file_system.h>
+
+#include <QByteArray>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillet {
+
+class DirectoryFileSystem;
+class Workers;
+
+// Run with the system after its first initialisation, to create default content.
+using DirectoryDefault = DefaultHook<DirectoryFileSystem>;
+
+struct PlatformOptions {
+  DirectoryDefault createDefault;
+  // Local writes through updateFile run in a background worker.
+  bool useIsolates = false;
+  // The workers for those writes; a shared thread pool when not given.
+  std::shared_ptr<Workers> workers;
+};
+
+class DirectoryFileSystem : public GeneralDirectoryFileSystem<QByteArray> {
+ public:
+  explicit DirectoryFileSystem(FileSystemConfig config, DirectoryDefault createDefault = {});
+
+  // Replaces the hook (the key and typed stores install theirs here).
+  void setCreateDefault(DirectoryDefault createDefault) { createDefault_ = std::move(createDefault); }
+  QCoro::Task<> runDefault();
+
+  // The bytes of loadAbsolute as a file whose location is absolute.
+  QCoro::Task<std::optional<File>> readAbsoluteAsset(QString path) override;
+
+  // The back end for a connection record: the local folder of a LocalStorage,
+  // the default local storage for none. WebDAV connections are refused until
+  // their back end exists. The system is not initialised yet.
+  static std::shared_ptr<DirectoryFileSystem> fromPlatform(FileSystemConfig config,
+                                                           std::optional<ExternalStorage> storage,
+                                                           PlatformOptions options = {});
+
+ private:
+  DirectoryDefault createDefault_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,215 @@
+#include <tov_file_system/api/io_directory_file_system.h>
+
+#include <async_state/workers/pool_workers.h>
+#include <tov_file_system/api/atomic_write.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace quillet {
+namespace {
+
+std::shared_ptr<Workers> sharedPool() {
+  static const std::shared_ptr<Workers> pool = std::make_shared<PoolWorkers>();
+  return pool;
+}
+
+QString childPath(const QString& parent, const QString& name) {
+  return parent == u"/" ? u'/' + name : parent + u'/' + name;
+}
+
+bool existsAt(const QFileInfo& info) { return info.exists() || info.isSymLink(); }
+
+void removeEntry(const QString& path) {
+  const QFileInfo info(path);
+  // A link goes, never what it points to.
+  if (info.isSymLink() || !info.isDir()) {
+    if (!QFile::remove(path)) throw FileSystemError(QStringLiteral("Could not delete the file"), path);
+  } else if (!QDir(path).removeRecursively()) {
+    throw FileSystemError(QStringLiteral("Could not delete the folder"), path);
+  }
+}
+
+void makePath(const QString& path) {
+  if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
+    throw FileSystemError(QStringLiteral("Could not create the folder"), path);
+}
+
+}  // namespace
+
+IODirectoryFileSystem::IODirectoryFileSystem(FileSystemConfig config, Options options)
+    : DirectoryFileSystem(std::move(config), std::move(options.createDefault)),
+      storage_(std::move(options.storage)),
+      useIsolates_(options.useIsolates),
+      workers_(options.workers ? std::move(options.workers) : (options.useIsolates ? sharedPool() : nullptr)) {}
+
+std::optional<ExternalStorage> IODirectoryFileSystem::storage() const {
+  if (!storage_) return std::nullopt;
+  return ExternalStorage(*storage_);
+}
+
+QCoro::Task<bool> IODirectoryFileSystem::isInitialized() {
+  auto asking = getDirectory();
+  const QString directory = co_await asking;
+  co_return QFileInfo(directory).isDir();
+}
+
+QCoro::Task<> IODirectoryFileSystem::runInitialize() {
+  auto creating = createDirectory(QString());
+  co_await creating;
+  auto defaults = runDefault();
+  co_await defaults;
+}
+
+QCoro::Task<IODirectoryFileSystem::Snapshot> IODirectoryFileSystem::readAsset(QString path, ReadOptions options) {
+  const QString p = normalizePath(path);
+  auto resolving = getAbsolutePath(p);
+  const QString absolute = co_await resolving;
+  const QFileInfo info(absolute);
+  if (info.isFile()) {
+    std::optional<QByteArray> data;
+    if (options.readData) data = readWholeFile(absolute);
+    co_return Entity(File({.location = locationOf(p), .data = std::move(data)}));
+  }
+  if (!info.isDir()) co_return std::nullopt;
+  std::vector<Entity> children;
+  // Links (and pipes, sockets, devices) are left out; the disk's order is kept.
+  QDirIterator it(absolute, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo child = it.fileInfo();
+    const QString childAt = childPath(p, child.fileName());
+    if (child.isDir()) {
+      children.push_back(Directory({.location = locationOf(childAt)}));
+    } else if (child.isFile()) {
+      std::optional<QByteArray> data;
+      if (options.readData) data = readWholeFile(child.filePath());
+      children.push_back(File({.location = locationOf(childAt), .data = std::move(data)}));
+    }
+  }
+  co_return Entity(Directory({.location = locationOf(p), .assets = List<Entity>(std::move(children))}));
+}
+
+QCoro::Task<IODirectoryFileSystem::Directory> IODirectoryFileSystem::createDirectory(QString path, WriteOptions) {
+  const QString p = normalizePath(path);
+  auto locking = writeLock_.lock();
+  const AsyncMutexLock held = co_await locking;
+  auto resolving = getAbsolutePath(p);
+  const QString absolute = co_await resolving;
+  makePath(absolute);
+  co_return Directory({.location = locationOf(p)});
+}
+
+QCoro::Task<> IODirectoryFileSystem::updateFile(QString path, QByteArray data, WriteOptions) {
+  const QString p = normalizePath(path);
+  auto resolving = getAbsolutePath(p);
+  const QString absolute = co_await resolving;
+  auto locking = writeLock_.lock();
+  const AsyncMutexLock held = co_await locking;
+  if (useIsolates_) {
+    // The worker gets copies of the path and the (shared, immutable) bytes.
+    auto job = [absolute, data] { writeFileAtomically(absolute, data); };
+    auto writing = workers_->run(std::move(job));
+    co_await writing;
+  } else {
+    writeFileAtomically(absolute, data);
+  }
+}
+
+QCoro::Task<> IODirectoryFileSystem::deleteAsset(QString path) {
+  const QString p = normalizePath(path);
+  auto locking = writeLock_.lock();
+  const AsyncMutexLock held = co_await locking;
+  auto resolving = getAbsolutePath(p);
+  const QString absolute = co_await resolving;
+  if (existsAt(QFileInfo(absolute))) removeEntry(absolute);
+}
+
+QCoro::Task<IODirectoryFileSystem::Snapshot> IODirectoryFileSystem::moveAsset(QString from, QString to) {
+  const QString f = normalizePath(from);
+  const QString t = normalizePath(to);
+  if (f == t) {
+    auto getting = getAsset(f);
+    Snapshot entry = co_await getting;
+    co_return entry;
+  }
+  bool moved = false;
+  {
+    auto locking = writeLock_.lock();
+    const AsyncMutexLock held = co_await locking;
+    auto resolvingFrom = getAbsolutePath(f);
+    const QString absoluteFrom = co_await resolvingFrom;
+    auto resolvingTo = getAbsolutePath(t);
+    const QString absoluteTo = co_await resolvingTo;
+    auto moving = moveAbsolute(absoluteFrom, absoluteTo);
+    moved = co_await moving;
+  }
+  if (!moved) co_return std::nullopt;
+  auto getting = getAsset(t, FetchOptions{.listLevel = 0});
+  Snapshot entry = co_await getting;
+  co_return entry;
+}
+
+QCoro::Task<bool> IODirectoryFileSystem::hasAsset(QString path) {
+  auto resolving = getAbsolutePath(normalizePath(path));
+  const QString absolute = co_await resolving;
+  const QFileInfo info(absolute);
+  co_return info.isFile() || info.isDir();
+}
+
+QCoro::Task<std::optional<QByteArray>> IODirectoryFileSystem::loadAbsolute(QString path) {
+  if (!QFileInfo(path).isFile()) co_return std::nullopt;
+  co_return readWholeFile(path);
+}
+
+QCoro::Task<> IODirectoryFileSystem::saveAbsolute(QString path, QByteArray data) {
+  auto locking = writeLock_.lock();
+  const AsyncMutexLock held = co_await locking;
+  writeFileAtomically(path, data);
+}
+
+QCoro::Task<bool> IODirectoryFileSystem::moveAbsolute(QString from, QString to) {
+  if (from.isEmpty() || to.isEmpty()) {
+    auto asking = getDirectory();
+    const QString directory = co_await asking;
+    if (from.isEmpty()) from = directory;
+    if (to.isEmpty()) to = directory;
+  }
+  const QString f = upath::normalize(from.replace(u'\\', u'/'));
+  const QString t = upath::normalize(to.replace(u'\\', u'/'));
+  if (f == t) co_return false;
+  const QFileInfo source(f);
+  if (!existsAt(source)) co_return false;
+  const QFileInfo target(t);
+  const bool emptyFolderTarget =
+      source.isDir() && target.isDir() && QDir(t).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  if (upath::isWithin(f, t) || (existsAt(target) && !emptyFolderTarget))
+    throw FileSystemError(QStringLiteral("Destination already exists or is inside source"), t);
+  makePath(upath::dirname(t));
+  const bool renamed = source.isDir() && !source.isSymLink() ? QDir().rename(f, t) : QFile::rename(f, t);
+  if (renamed) co_return true;
+  if (source.isDir() && !source.isSymLink()) {
+    // Across volumes, or onto an empty folder the platform will not replace.
+    makePath(t);
+    const QStringList names =
+        QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+      auto moving = moveAbsolute(f + u'/' + name, t + u'/' + name);
+      co_await moving;
+    }
+    if (!QDir().rmdir(f)) throw FileSystemError(QStringLiteral("Could not delete the folder"), f);
+    co_return true;
+  }
+  if (source.isFile()) {
+    if (!QFile::copy(f, t)) throw FileSystemError(QStringLiteral("Could not copy the file"), f);
+    if (!QFile::remove(f)) throw FileSystemError(QStringLiteral("Could not delete the file"), f);
+    co_return true;
+  }
+  co_return false;
+}
+
+}  // namespace quillet

@@ -1,0 +1,57 @@
+#pragma once
+
+// The directory file system over a folder of the local disk: the folder of a
+// LocalStorage record, or the default local storage's folder for the kind.
+// Writes are atomic and run one at a time under the write lock; with
+// useIsolates, updateFile writes in a background worker.
+
+#include <async_state/async/async_mutex.h>
+#include <tov_file_system/api/directory_file_system.h>
+
+#include <memory>
+#include <optional>
+
+namespace quillet {
+
+class Workers;
+
+class IODirectoryFileSystem : public DirectoryFileSystem {
+ public:
+  struct Options {
+    DirectoryDefault createDefault;
+    // None: the default local storage.
+    std::optional<LocalStorage> storage;
+    bool useIsolates = false;
+    // The workers of useIsolates; a shared thread pool when not given.
+    std::shared_ptr<Workers> workers;
+  };
+
+  IODirectoryFileSystem(FileSystemConfig config, Options options);
+
+  std::optional<ExternalStorage> storage() const override;
+  bool useIsolates() const { return useIsolates_; }
+
+  QCoro::Task<bool> isInitialized() override;
+  QCoro::Task<> runInitialize() override;
+
+  QCoro::Task<Snapshot> readAsset(QString path, ReadOptions options = {}) override;
+  QCoro::Task<Directory> createDirectory(QString path, WriteOptions options = {}) override;
+  QCoro::Task<> updateFile(QString path, QByteArray data, WriteOptions options = {}) override;
+  QCoro::Task<> deleteAsset(QString path) override;
+  QCoro::Task<Snapshot> moveAsset(QString from, QString to) override;
+  // A stat, not a read: the free-name search asks this for every candidate.
+  QCoro::Task<bool> hasAsset(QString path) override;
+
+  QCoro::Task<std::optional<QByteArray>> loadAbsolute(QString path) override;
+  QCoro::Task<> saveAbsolute(QString path, QByteArray data) override;
+  // Renames, or copies and deletes where a rename cannot; takes no lock.
+  QCoro::Task<bool> moveAbsolute(QString from, QString to) override;
+
+ private:
+  std::optional<LocalStorage> storage_;
+  bool useIsolates_;
+  std::shared_ptr<Workers> workers_;
+  AsyncMutex writeLock_;
+};
+
+}  // namespace quillet

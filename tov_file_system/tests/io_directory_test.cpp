@@ -1,0 +1,236 @@
+#include <tov_file_system/api/file_system_errors.h>
+#include <tov_file_system/api/io_directory_file_system.h>
+
+#include <async_state/workers/inline_workers.h>
+#include <async_state/workers/pool_workers.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace quillet {
+namespace {
+
+using testing::await;
+using testing::configIn;
+
+constexpr qsizetype kLimit = 1 << 20;
+
+// The child side of the crash test: the test binary re-run with
+// QUILLET_WRITE_CHILD set writes a document four times the size that the
+// kernel lets it write. In "crash" mode the kernel kills it mid-write
+// (SIGXFSZ); in "fail" mode the write fails and must be reported.
+int runWriteChild(const QString& directory, const QString& mode) {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  rlimit size{rlim_t(kLimit), rlim_t(kLimit)};
+  setrlimit(RLIMIT_FSIZE, &size);
+  if (mode == "fail") std::signal(SIGXFSZ, SIG_IGN);
+  IODirectoryFileSystem fs(configIn(directory), {});
+  try {
+    await(fs.updateFile("/doc.qlet", QByteArray(4 * kLimit, 'N')));
+  } catch (const FileSystemError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 0;
+  }
+  return 3;  // neither killed nor told
+}
+
+const int kChild = [] {
+  const QString directory = qEnvironmentVariable("QUILLET_WRITE_CHILD");
+  if (!directory.isEmpty()) std::_Exit(runWriteChild(directory, qEnvironmentVariable("QUILLET_WRITE_MODE")));
+  return 0;
+}();
+
+class IODirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp.isValid());
+    store = temp.path() + "/store";
+    fs = std::make_shared<IODirectoryFileSystem>(configIn(store), IODirectoryFileSystem::Options{});
+    await(fs->initialize());
+  }
+  QString at(const QString& relative) const { return store + relative; }
+  void put(const QString& relative, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(at(relative)).absolutePath());
+    QFile file(at(relative));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QByteArray contentOf(const QString& relative) const {
+    QFile file(at(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+  QProcess::ExitStatus runChild(const char* mode, int* code, QString* errors) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_WRITE_CHILD", store);
+    env.insert("QUILLET_WRITE_MODE", mode);
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {});
+    EXPECT_TRUE(child.waitForFinished(30000));
+    *code = child.exitCode();
+    *errors = QString::fromUtf8(child.readAllStandardError());
+    return child.exitStatus();
+  }
+
+  QTemporaryDir temp;
+  QString store;
+  std::shared_ptr<IODirectoryFileSystem> fs;
+};
+
+TEST_F(IODirectory, AWriterKilledMidWriteLeavesThePreviousFileWhole) {
+  put("/doc.qlet", "the document as last saved");
+  int code = 0;
+  QString errors;
+  EXPECT_EQ(runChild("crash", &code, &errors), QProcess::CrashExit) << code << errors.toStdString();
+  EXPECT_EQ(contentOf("/doc.qlet"), "the document as last saved");
+  // No half-written temporary shows up as a document either.
+  EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.qlet"});
+}
+
+TEST_F(IODirectory, AFailedWriteIsReportedAndLeavesThePreviousFileWhole) {
+  put("/doc.qlet", "the document as last saved");
+  int code = -1;
+  QString errors;
+  EXPECT_EQ(runChild("fail", &code, &errors), QProcess::NormalExit);
+  EXPECT_EQ(code, 0) << errors.toStdString();
+  EXPECT_TRUE(errors.contains("Could not write the file")) << errors.toStdString();
+  EXPECT_EQ(contentOf("/doc.qlet"), "the document as last saved");
+
+  // A folder in the file's place fails the write too, and stays.
+  QDir().mkpath(at("/folder.qlet/inner"));
+  EXPECT_THROW(await(fs->updateFile("/folder.qlet", "x")), FileSystemError);
+  EXPECT_TRUE(QFileInfo(at("/folder.qlet/inner")).isDir());
+}
+
+TEST_F(IODirectory, FoldersExistOnDiskAndLinksAreNotListed) {
+  const auto created = await(fs->createDirectory("/empty/deeper"));
+  EXPECT_EQ(created.location().path(), "/empty/deeper");
+  EXPECT_TRUE(QFileInfo(at("/empty/deeper")).isDir());
+  EXPECT_EQ(await(fs->readAsset("/empty"))->asDirectory()->assets().size(), 1u);
+
+  put("/real.qlet", "r");
+  ASSERT_TRUE(QFile::link(at("/real.qlet"), at("/link.qlet")));
+  ASSERT_TRUE(QFile::link(temp.path(), at("/outside")));
+  ASSERT_EQ(mkfifo(at("/pipe").toLocal8Bit().constData(), 0600), 0);
+  const auto root = await(fs->readAsset(""));
+  QStringList names;
+  for (const auto& child : root->asDirectory()->assets()) names.append(child.location().path());
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"/empty", "/real.qlet"}));
+
+  // Deleting a link to a folder removes the link, never what it points to.
+  await(fs->deleteAsset("/outside"));
+  EXPECT_FALSE(QFileInfo(at("/outside")).isSymLink());
+  EXPECT_TRUE(QFileInfo(store).isDir());
+}
+
+TEST_F(IODirectory, MovesFollowTheDestinationRules) {
+  put("/a/b/c.qlet", "c");
+  put("/x.qlet", "x");
+  put("/y.qlet", "y");
+  QDir().mkpath(at("/target"));
+  try {
+    await(fs->moveAsset("/a", "/a/b/inner"));
+    ADD_FAILURE();
+  } catch (const FileSystemError& e) {
+    EXPECT_EQ(e.message(), "Destination already exists or is inside source");
+    EXPECT_EQ(e.path(), at("/a/b/inner"));
+  }
+  EXPECT_THROW(await(fs->moveAsset("/x.qlet", "/y.qlet")), FileSystemError);
+  EXPECT_EQ(contentOf("/y.qlet"), "y");
+  // An empty folder may be taken over.
+  const auto moved = await(fs->moveAsset("/a", "/target"));
+  ASSERT_TRUE(moved && moved->isDirectory());
+  EXPECT_EQ(contentOf("/target/b/c.qlet"), "c");
+  EXPECT_FALSE(QFileInfo::exists(at("/a")));
+
+  // Absolute moves outside the storage.
+  const QString outside = temp.path() + "/outside.qlet";
+  EXPECT_TRUE(await(fs->moveAbsolute(at("/x.qlet"), outside)));
+  EXPECT_FALSE(await(fs->moveAbsolute(at("/x.qlet"), outside)));
+  EXPECT_FALSE(await(fs->moveAbsolute(outside, outside)));
+  EXPECT_EQ(await(fs->loadAbsolute(outside)), QByteArray("x"));
+  EXPECT_EQ(await(fs->loadAbsolute(temp.path() + "/none")), std::nullopt);
+  await(fs->saveAbsolute(temp.path() + "/new/saved.qlet", "s"));
+  const auto read = await(fs->readAbsoluteAsset(temp.path() + "/new/saved.qlet"));
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->location().absolute());
+  EXPECT_EQ(read->size(), 1);
+  const auto fetched = await(fs->getAsset(temp.path() + "/new/saved.qlet", FetchOptions{.absolute = true}));
+  EXPECT_EQ(fetched->location().path(), temp.path() + "/new/saved.qlet");
+}
+
+TEST_F(IODirectory, ConnectionRecordGivesTheFolderAndTheRemoteName) {
+  const QString folder = temp.path() + "/work";
+  LocalStorage work({.name = "Work", .paths = {{"", folder}, {"documents", "Docs"}}});
+  IODirectoryFileSystem local(configIn(temp.path() + "/unused"), {.storage = work});
+  EXPECT_EQ(await(local.getDirectory()), folder + "/Docs");
+  EXPECT_EQ(await(local.getAbsolutePath("")), folder + "/Docs");
+  EXPECT_EQ(await(local.getAbsolutePath("/a/../b.qlet")), folder + "/Docs/b.qlet");
+  // Not there yet: an empty folder named by the connection.
+  const auto missing = await(local.getRootDirectory());
+  EXPECT_EQ(missing.location().path(), "");
+  EXPECT_EQ(missing.location().remote(), "Work");
+  const auto file = await(local.createFile("/a.qlet", "1"));
+  EXPECT_EQ(file.location().remote(), "Work");
+  EXPECT_EQ(await(local.readAsset("/a.qlet"))->location().remote(), "Work");
+  EXPECT_TRUE(QFileInfo(folder + "/Docs/a.qlet").isFile());
+
+  // A kind without an entry falls back to the configuration's directory.
+  IODirectoryFileSystem packs(configIn(temp.path() + "/packs", "packs"), {.storage = work});
+  EXPECT_EQ(await(packs.getDirectory()), temp.path() + "/packs");
+}
+
+TEST_F(IODirectory, BackgroundWritesRunOnAWorkerAndStaySerialised) {
+  testing::ensureApplication();
+  IODirectoryFileSystem pooled(configIn(store), {.useIsolates = true, .workers = std::make_shared<PoolWorkers>()});
+  EXPECT_TRUE(pooled.useIsolates());
+  await(pooled.updateFile("/big.qlet", QByteArray(3 * kLimit, 'b')));
+  await(pooled.updateFile("/big.qlet", "small"));
+  EXPECT_EQ(contentOf("/big.qlet"), "small");
+
+  IODirectoryFileSystem inlined(configIn(store), {.useIsolates = true, .workers = std::make_shared<InlineWorkers>()});
+  await(inlined.updateFile("/a/b.qlet", "inline"));
+  EXPECT_EQ(contentOf("/a/b.qlet"), "inline");
+}
+
+TEST(PlatformFileSystem, PicksTheBackEndForTheRecord) {
+  QTemporaryDir temp;
+  const auto defaults = DirectoryFileSystem::fromPlatform(configIn(temp.path()), std::nullopt);
+  EXPECT_EQ(defaults->remoteName(), "");
+  EXPECT_FALSE(defaults->storage());
+
+  const LocalStorage local({.name = "Disk", .paths = {{"", temp.path()}}});
+  const auto isolated = DirectoryFileSystem::fromPlatform(configIn(temp.path()), local, {.useIsolates = true});
+  const auto* io = dynamic_cast<IODirectoryFileSystem*>(isolated.get());
+  ASSERT_TRUE(io);
+  EXPECT_TRUE(io->useIsolates());
+  EXPECT_EQ(isolated->remoteName(), "Disk");
+
+  const DavRemoteStorage dav({.username = "me", .url = "https://h/"});
+  try {
+    DirectoryFileSystem::fromPlatform(configIn(temp.path()), dav);
+    ADD_FAILURE();
+  } catch (const FileSystemError& e) {
+    EXPECT_TRUE(e.message().contains("WebDAV")) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace quillet

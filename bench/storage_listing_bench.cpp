@@ -1,0 +1,112 @@
+// Lists a local folder of 5,000 files and finds a free name among 50 large
+// documents through the local directory back end, against `ls -l` of the
+// same folders. Neither may read file contents: the bytes this process reads
+// while doing them are printed too.
+
+#include "bench_support.h"
+
+#include <tov_file_system/api/io_directory_file_system.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+using namespace quillet;
+
+namespace {
+
+constexpr int kFiles = 5000;
+constexpr int kDocuments = 50;
+constexpr qsizetype kDocumentBytes = 8 << 20;
+
+QCoro::Task<QString> directoryOf(QString directory) { co_return directory; }
+
+FileSystemConfig configIn(const QString& directory) {
+  FileSystemConfig config;
+  config.pathKey = QStringLiteral("documents");
+  config.getDirectory = [directory](std::optional<ExternalStorage>) { return directoryOf(directory); };
+  return config;
+}
+
+// The local back end without workers finishes its work before it returns.
+template <class T>
+T now(QCoro::Task<T> task) {
+  std::optional<T> result;
+  [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { out->emplace(co_await t); }(std::move(task), &result);
+  if (!result) {
+    std::fprintf(stderr, "the store did not finish at once\n");
+    std::exit(2);
+  }
+  return std::move(*result);
+}
+
+// Bytes this process has read through read-like calls so far.
+long long bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// Bytes fn read, less what reading the counter itself costs.
+long long bytesReadBy(const std::function<void()>& fn) {
+  const long long idle0 = bytesRead();
+  const long long idle1 = bytesRead();
+  const long long before = bytesRead();
+  fn();
+  return bytesRead() - before - (idle1 - idle0);
+}
+
+void fill(const QString& path, qsizetype size) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(size, 'q')) != size) {
+    std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    std::exit(2);
+  }
+}
+
+}  // namespace
+
+int main() {
+  QTemporaryDir temp;
+  const QString many = temp.path() + "/many";
+  const QString large = temp.path() + "/large";
+  QDir().mkpath(many);
+  QDir().mkpath(large);
+  for (int i = 0; i < kFiles; ++i) fill(many + QStringLiteral("/Note %1.qlet").arg(i), 4096);
+  fill(large + "/Doc.qlet", kDocumentBytes);
+  for (int i = 1; i < kDocuments; ++i) fill(large + QStringLiteral("/Doc (%1).qlet").arg(i), kDocumentBytes);
+
+  IODirectoryFileSystem listing(configIn(many), {});
+  IODirectoryFileSystem documents(configIn(large), {});
+  std::size_t listed = 0;
+  QString free;
+  const auto list = [&] {
+    const auto root = now(listing.getAsset("/", FetchOptions{.listLevel = 0, .readData = false}));
+    listed = root->asDirectory()->assets().size();
+  };
+  const auto findFree = [&] { free = now(documents.findAvailableName("/Doc.qlet")); };
+
+  const double ours = bench::bestSeconds(7, list);
+  const double lsMany = bench::commandSeconds(7, "ls -l '" + many.toStdString() + "' > /dev/null");
+  const double search = bench::bestSeconds(7, findFree);
+  const double lsLarge = bench::commandSeconds(7, "ls -l '" + large.toStdString() + "' > /dev/null");
+  if (listed != std::size_t(kFiles) || free != "/Doc (50).qlet") {
+    std::fprintf(stderr, "wrong answer: %zu entries, free name %s\n", listed, qPrintable(free));
+    return 2;
+  }
+
+  bench::figure("listing 5000 files", ours * 1000, "ms");
+  bench::figure("ls -l of the same folder", lsMany * 1000, "ms");
+  std::printf("bytes read by the listing: %lld\n", bytesReadBy(list));
+  bench::figure("free name among 50 documents of 8 MiB", search * 1000, "ms");
+  bench::figure("ls -l of that folder", lsLarge * 1000, "ms");
+  std::printf("bytes read by the search: %lld\n", bytesReadBy(findFree));
+  bench::ratio(lsMany + lsLarge, ours + search);
+  return 0;
+}

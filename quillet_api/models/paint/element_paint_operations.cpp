@@ -1,5 +1,7 @@
 #include <quillet_api/models/paint/element_paint.h>
 
+#include <algorithm>
+
 namespace quillet {
 
 namespace {
@@ -12,7 +14,11 @@ std::optional<std::int64_t> firstVisibleStop(const ElementGradient& gradient) {
   return std::nullopt;
 }
 
-std::int64_t replaceAlpha(std::int64_t color, std::int64_t alpha) { return (alpha << 24) | (color & 0x00FFFFFF); }
+// An alpha outside 0..255 would spill over the colour's 32 bits, which
+// reading masks away again: clamp it so a saved paint reads back the same.
+std::int64_t replaceAlpha(std::int64_t color, std::int64_t alpha) {
+  return (std::clamp<std::int64_t>(alpha, 0, 255) << 24) | (color & 0x00FFFFFF);
+}
 
 }  // namespace
 

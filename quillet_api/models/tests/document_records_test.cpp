@@ -5,6 +5,7 @@
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/export/export_preset.h>
 #include <quillet_api/models/pack/color_palette.h>
+#include <quillet_api/models/pack/pack_asset_location.h>
 #include <quillet_api/models/pack/toolbar.h>
 #include <quillet_api/models/tests/union_error.h>
 #include <record_kit/core/errors.h>

@@ -1,0 +1,30 @@
+#pragma once
+
+// Records stored as archive entries: compact JSON in UTF-8.
+
+#include <record_kit/json/json_in.h>
+#include <record_kit/json/json_read.h>
+
+#include <QByteArray>
+
+#include <string_view>
+
+namespace quillet {
+
+// Whether bytes are well-formed UTF-8.
+bool isValidUtf8(const QByteArray& bytes);
+
+// Reads an entry's JSON object as T; throws JsonReadError (JsonSyntaxError
+// for text that is not JSON, JsonTypeError for another kind of value).
+template <class T>
+T readEntryRecord(const QByteArray& bytes, std::string_view what) {
+  const auto document = json::Document::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+  return json::readRecord<T>(document.root(), what);
+}
+
+template <class T>
+QByteArray entryBytes(const T& record) {
+  return QByteArray::fromStdString(record.toJsonText());
+}
+
+}  // namespace quillet

@@ -1,0 +1,53 @@
+#include <quillet_api/models/document/note_data.h>
+
+#include <quillet_api/models/document/document_info.h>
+#include <quillet_api/models/document/entry_json.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_paths.h>
+#include <quillet_api/models/document/zip_archive.h>
+
+#include <record_kit/core/errors.h>
+
+namespace quillet {
+
+NoteData::NoteData() : NoteData(nullptr) {}
+
+NoteData::NoteData(std::shared_ptr<const ZipArchive> archive, ArchiveState state,
+                   std::shared_ptr<const NoteData> parent)
+    : NoteDisplay(std::move(archive), std::move(state)), parent_(std::move(parent)) {}
+
+NoteData NoteData::fromArchiveBytes(QByteArray bytes, std::optional<QString> password) {
+  ArchiveState state;
+  if (password) state = state.withPassword(Secret(*password));
+  return NoteData(ZipArchive::open(std::move(bytes), std::move(password)), std::move(state));
+}
+
+NoteData NoteData::updateState(ArchiveState state) const { return NoteData(archive(), std::move(state), parent_); }
+
+NoteData NoteData::setMetadata(const FileMetadata& metadata) const {
+  return setAsset(notePaths::metadata, entryBytes(metadata));
+}
+
+NoteData NoteData::setName(const std::optional<QString>& name) const {
+  if (!name) return *this;
+  const auto metadata = getMetadata();
+  if (!metadata) return *this;
+  return setMetadata(metadata->withName(*name));
+}
+
+std::optional<DocumentInfo> NoteData::getInfo() const {
+  const auto bytes = getAsset(notePaths::info);
+  if (!bytes) return std::nullopt;
+  if (!isValidUtf8(*bytes)) throw JsonFormatError("The document info is not valid UTF-8");
+  try {
+    return readEntryRecord<DocumentInfo>(*bytes, "info");
+  } catch (const JsonReadError&) {
+    return std::nullopt;
+  }
+}
+
+NoteData NoteData::setInfo(const DocumentInfo& info) const { return setAsset(notePaths::info, entryBytes(info)); }
+
+NoteData NoteData::setThumbnail(QByteArray png) const { return setAsset(notePaths::thumbnail, std::move(png)); }
+
+}  // namespace quillet

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <quillet_api/models/document/note_display.h>
+
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quillet {
+
+class DocumentInfo;
+class DocumentPage;
+class FileMetadata;
+struct PageStem;
+
+// A page of a document by its name and the stem of its entry.
+struct PageName {
+  QString name;
+  QString stem;
+  bool operator==(const PageName&) const = default;
+};
+
+// A document, template or pack: an immutable view of its archive with typed
+// access to its entries. Every change returns a new value that shares the
+// archive; only the overlay of changed entries is new. Copies are cheap and
+// may be handed to other threads.
+class NoteData : public NoteDisplay, public ArchiveEditing<NoteData> {
+ public:
+  // Called with (old stem, new stem) for every page whose stem an operation changes.
+  using RenameCallback = std::function<void(const QString& oldStem, const QString& newStem)>;
+
+  // An empty archive with an empty overlay and no parent.
+  NoteData();
+  NoteData(std::shared_ptr<const ZipArchive> archive, ArchiveState state = {},
+           std::shared_ptr<const NoteData> parent = nullptr);
+
+  // The archive of ZIP bytes (empty bytes: an empty archive), with an overlay
+  // that holds the password. Throws ArchiveError, WrongPasswordError among them.
+  static NoteData fromArchiveBytes(QByteArray bytes, std::optional<QString> password = std::nullopt);
+
+  // A document over the same archive with the same parent and this overlay.
+  NoteData updateState(ArchiveState state) const;
+  // The document whose pack items, fonts and textures this one inherits.
+  const NoteData* parentDocument() const { return parent_.get(); }
+
+  NoteData setMetadata(const FileMetadata& metadata) const;
+  // The metadata with only its name replaced; unchanged for none or when the
+  // document has no readable metadata.
+  NoteData setName(const std::optional<QString>& name) const;
+  // "QLET/info.json"; none when absent or not a readable record. Throws
+  // JsonFormatError when its bytes are not UTF-8.
+  std::optional<DocumentInfo> getInfo() const;
+  NoteData setInfo(const DocumentInfo& info) const;
+  NoteData setThumbnail(QByteArray png) const;
+
+  // --- pages: the entries "QLET/pages/<n>.<name>.json", ordered by <n> ---
+
+  // The page names in page order; with stems, their stems.
+  QStringList getPages(bool stems = false) const;
+  std::vector<PageName> getPagesWithNames() const;
+  static QString getPageNameFromRealName(const QString& stem);
+  // Pages are found by stem, else by the first page of that name; a text that
+  // is neither is taken as a stem.
+  std::optional<QByteArray> getRawPage(const QString& stemOrName) const;
+  // None when the entry is missing or not a readable page.
+  std::optional<DocumentPage> getPage(const QString& stemOrName = QString()) const;
+  std::optional<DocumentPage> getFirstPage() const;
+  // The index of the page with exactly that stem.
+  std::optional<std::int64_t> getPageIndex(const QString& stem) const;
+
+  // Adds the page under a free name: an empty name becomes "1", "2", ...; a
+  // taken one gets " <k>" with k from 1 (from 2 without addNumber). With an
+  // index the pages from there on move up one. Returns the new stem.
+  // Names with "/" or "\" throw InvalidEntryNameError.
+  std::pair<NoteData, QString> addPage(const DocumentPage& page, const QString& name, bool addNumber = true,
+                                       std::optional<std::int64_t> index = std::nullopt) const;
+  // Writes over the page of that stem or name in place; a new page goes to
+  // index (the pages from there on move up one) or to the end.
+  std::pair<NoteData, QString> setPage(const DocumentPage& page, const QString& name = QString(),
+                                       std::optional<std::int64_t> index = std::nullopt,
+                                       const RenameCallback& onRename = {}) const;
+  std::pair<NoteData, QString> setRawPage(QByteArray json, const QString& name,
+                                          std::optional<std::int64_t> index = std::nullopt,
+                                          const RenameCallback& onRename = {}) const;
+  // Gives the page a free name (" 2", " 3", ... when another page has it);
+  // it keeps its index. Unchanged when the page cannot be found or read.
+  std::pair<NoteData, QString> renamePage(const QString& stemOrName, const QString& newName) const;
+  // Moves the page to index (none: the end); the pages from there on move up.
+  NoteData reorderPage(const QString& stemOrName, std::optional<std::int64_t> index,
+                       const RenameCallback& onRename = {}) const;
+  // Removes the page with exactly that stem; nothing is renumbered.
+  NoteData removePage(const QString& stem) const;
+
+ private:
+  std::vector<PageStem> pagesOrder() const;
+  std::optional<QString> pageFileName(const QString& stemOrName) const;
+  // Writes a new page entry "<index>.<name>" (index: the page count when
+  // none), shifting the pages at index and above first.
+  std::pair<NoteData, QString> placePage(QByteArray json, const QString& name, std::optional<std::int64_t> index,
+                                         const RenameCallback& onRename) const;
+  NoteData realignPages(std::int64_t index, const RenameCallback& onRename) const;
+  QString findUniquePageName(const QString& wanted, const QString& currentStem) const;
+
+  std::shared_ptr<const NoteData> parent_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,200 @@
+#include <quillet_api/models/document/note_data.h>
+
+#include <quillet_api/models/document/entry_json.h>
+#include <quillet_api/models/document/note_paths.h>
+#include <quillet_api/models/document/page_stem.h>
+#include <quillet_api/models/page/document_page.h>
+
+#include <record_kit/core/errors.h>
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace quillet {
+
+namespace {
+
+QString pagePath(const QString& stem) { return notePaths::pages + stem + QStringLiteral(".json"); }
+
+}  // namespace
+
+std::vector<PageStem> NoteData::pagesOrder() const {
+  std::vector<PageStem> order;
+  for (const QString& stem : getAssets(notePaths::pages, true)) {
+    // Entries in folders below the pages folder are no pages.
+    if (stem.contains(u'/')) continue;
+    order.push_back(PageStem::parse(stem));
+  }
+  // Stable: pages of one index keep the listing order.
+  std::stable_sort(order.begin(), order.end(), [](const PageStem& a, const PageStem& b) { return a.index < b.index; });
+  return order;
+}
+
+QStringList NoteData::getPages(bool stems) const {
+  QStringList out;
+  for (const auto& page : pagesOrder()) out.push_back(stems ? page.stem : page.name);
+  return out;
+}
+
+std::vector<PageName> NoteData::getPagesWithNames() const {
+  std::vector<PageName> out;
+  for (auto& page : pagesOrder()) out.push_back({std::move(page.name), std::move(page.stem)});
+  return out;
+}
+
+QString NoteData::getPageNameFromRealName(const QString& stem) { return PageStem::parse(stem).name; }
+
+std::optional<QString> NoteData::pageFileName(const QString& stemOrName) const {
+  const auto order = pagesOrder();
+  for (const auto& page : order)
+    if (page.stem == stemOrName) return page.stem;
+  for (const auto& page : order)
+    if (page.name == stemOrName) return page.stem;
+  return std::nullopt;
+}
+
+std::optional<QByteArray> NoteData::getRawPage(const QString& stemOrName) const {
+  return getAsset(pagePath(pageFileName(stemOrName).value_or(stemOrName)));
+}
+
+std::optional<DocumentPage> NoteData::getPage(const QString& stemOrName) const {
+  const auto bytes = getRawPage(stemOrName);
+  if (!bytes) return std::nullopt;
+  try {
+    return readEntryRecord<DocumentPage>(*bytes, "page");
+  } catch (const JsonReadError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<DocumentPage> NoteData::getFirstPage() const {
+  const auto order = pagesOrder();
+  if (order.empty()) return std::nullopt;
+  return getPage(order.front().stem);
+}
+
+std::optional<std::int64_t> NoteData::getPageIndex(const QString& stem) const {
+  for (const auto& page : pagesOrder())
+    if (page.stem == stem) return page.index;
+  return std::nullopt;
+}
+
+std::pair<NoteData, QString> NoteData::addPage(const DocumentPage& page, const QString& name, bool addNumber,
+                                               std::optional<std::int64_t> index) const {
+  checkEntryNamePart(name, "page name");
+  QSet<QString> taken;
+  for (const auto& p : pagesOrder()) {
+    taken.insert(p.name);
+    // A name that is another page's stem would be taken for that page.
+    taken.insert(p.stem);
+  }
+  QString chosen = name;
+  if (name.isEmpty()) {
+    for (int k = 1;; ++k) {
+      chosen = QString::number(k);
+      if (!taken.contains(chosen)) break;
+    }
+  } else if (taken.contains(name)) {
+    for (int k = addNumber ? 1 : 2;; ++k) {
+      chosen = name + u' ' + QString::number(k);
+      if (!taken.contains(chosen)) break;
+    }
+  }
+  return setPage(page, chosen, index);
+}
+
+std::pair<NoteData, QString> NoteData::setPage(const DocumentPage& page, const QString& name,
+                                               std::optional<std::int64_t> index,
+                                               const RenameCallback& onRename) const {
+  return setRawPage(entryBytes(page), name, index, onRename);
+}
+
+std::pair<NoteData, QString> NoteData::setRawPage(QByteArray json, const QString& name,
+                                                  std::optional<std::int64_t> index,
+                                                  const RenameCallback& onRename) const {
+  checkEntryNamePart(name, "page name");
+  // An existing page is written over in place; the index only places new
+  // pages (shifting first would leave the old entry behind as a second copy).
+  if (auto existing = pageFileName(name)) return {setAsset(pagePath(*existing), std::move(json)), *existing};
+  return placePage(std::move(json), name, index, onRename);
+}
+
+std::pair<NoteData, QString> NoteData::placePage(QByteArray json, const QString& name,
+                                                 std::optional<std::int64_t> index,
+                                                 const RenameCallback& onRename) const {
+  const std::int64_t n = index.value_or(std::int64_t(pagesOrder().size()));
+  const NoteData shifted = index ? realignPages(*index, onRename) : *this;
+  const QString stem = PageStem::make(n, name);
+  return {shifted.setAsset(pagePath(stem), std::move(json)), stem};
+}
+
+NoteData NoteData::realignPages(std::int64_t index, const RenameCallback& onRename) const {
+  std::vector<PageStem> moving;
+  for (const auto& page : pagesOrder())
+    if (page.index >= index) moving.push_back(page);
+  if (moving.empty()) return *this;
+  // The bytes move as they are, so a page that cannot be read survives too.
+  std::vector<QByteArray> contents;
+  QStringList paths;
+  for (const auto& page : moving) {
+    contents.push_back(getAsset(pagePath(page.stem)).value_or(QByteArray()));
+    paths.push_back(pagePath(page.stem));
+  }
+  NoteData document = removeAssets(paths);
+  std::vector<std::pair<QString, QString>> renamed;
+  for (std::size_t k = 0; k < moving.size(); ++k) {
+    const QString stem = PageStem::make(index + 1 + std::int64_t(k), moving[k].name);
+    document = document.setAsset(pagePath(stem), std::move(contents[k]));
+    if (stem != moving[k].stem) renamed.emplace_back(moving[k].stem, stem);
+  }
+  if (onRename)
+    for (const auto& [from, to] : renamed) onRename(from, to);
+  return document;
+}
+
+QString NoteData::findUniquePageName(const QString& wanted, const QString& currentStem) const {
+  QSet<QString> taken;
+  const QString currentName = PageStem::parse(currentStem).name;
+  for (const auto& page : pagesOrder()) {
+    if (page.name != currentName) taken.insert(page.name);
+    if (page.stem != currentStem) taken.insert(page.stem);
+  }
+  if (!taken.contains(wanted)) return wanted;
+  for (int k = 2;; ++k) {
+    const QString candidate = wanted + u' ' + QString::number(k);
+    if (!taken.contains(candidate)) return candidate;
+  }
+}
+
+std::pair<NoteData, QString> NoteData::renamePage(const QString& stemOrName, const QString& newName) const {
+  checkEntryNamePart(newName, "page name");
+  const auto stem = pageFileName(stemOrName);
+  if (!stem) return {*this, stemOrName};
+  const auto bytes = getRawPage(*stem);
+  if (!bytes || !getPage(*stem)) return {*this, *stem};
+  const QString name = findUniquePageName(newName, *stem);
+  return removeAsset(pagePath(*stem)).placePage(*bytes, name, PageStem::parse(*stem).index, {});
+}
+
+NoteData NoteData::reorderPage(const QString& stemOrName, std::optional<std::int64_t> index,
+                               const RenameCallback& onRename) const {
+  const std::int64_t n = index.value_or(std::int64_t(pagesOrder().size()));
+  const auto stem = pageFileName(stemOrName);
+  if (!stem) return *this;
+  const PageStem page = PageStem::parse(*stem);
+  const auto bytes = getRawPage(*stem);
+  if (!bytes || !getPage(*stem) || n == page.index) return *this;
+  const NoteData shifted = removeAsset(pagePath(*stem)).realignPages(n, onRename);
+  auto [document, newStem] = shifted.placePage(*bytes, page.name, n, onRename);
+  if (onRename && newStem != *stem) onRename(*stem, newStem);
+  return document;
+}
+
+NoteData NoteData::removePage(const QString& stem) const {
+  for (const auto& page : pagesOrder())
+    if (page.stem == stem) return removeAsset(pagePath(stem));
+  return *this;
+}
+
+}  // namespace quillet

@@ -1,0 +1,64 @@
+#include <quillet_api/models/document/note_display.h>
+
+#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/models/document/entry_json.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_paths.h>
+
+#include <record_kit/core/errors.h>
+
+#include <mutex>
+
+namespace quillet {
+
+struct NoteDisplay::Cache {
+  std::mutex mutex;
+  bool metadataRead = false;
+  std::optional<FileMetadata> metadata;
+  bool thumbnailRead = false;
+  std::optional<QByteArray> thumbnail;
+};
+
+NoteDisplay::NoteDisplay(std::shared_ptr<const ZipArchive> archive, ArchiveState state)
+    : ArchiveData(std::move(archive), std::move(state)), cache_(std::make_shared<Cache>()) {}
+
+std::optional<FileMetadata> NoteDisplay::getMetadata() const {
+  std::lock_guard lock(cache_->mutex);
+  if (!cache_->metadataRead) {
+    try {
+      const auto bytes = getAsset(notePaths::metadata);
+      if (bytes && !bytes->isEmpty() && isValidUtf8(*bytes))
+        cache_->metadata = readEntryRecord<FileMetadata>(*bytes, "metadata");
+    } catch (const WrongPasswordError&) {
+      throw;
+    } catch (const JsonReadError&) {
+    } catch (const ArchiveError&) {
+      // A damaged entry reads as no metadata, as an unreadable one does.
+    }
+    cache_->metadataRead = true;
+  }
+  return cache_->metadata;
+}
+
+std::optional<QByteArray> NoteDisplay::getThumbnail() const {
+  std::lock_guard lock(cache_->mutex);
+  if (!cache_->thumbnailRead) {
+    try {
+      cache_->thumbnail = getAsset(notePaths::thumbnail);
+    } catch (const WrongPasswordError&) {
+      throw;
+    } catch (const ArchiveError&) {
+    }
+    cache_->thumbnailRead = true;
+  }
+  return cache_->thumbnail;
+}
+
+std::optional<QString> NoteDisplay::name() const {
+  if (auto metadata = getMetadata()) return metadata->name();
+  return std::nullopt;
+}
+
+bool NoteDisplay::isValid() const { return getMetadata().has_value(); }
+
+}  // namespace quillet

@@ -1,0 +1,485 @@
+#include <quillet_api/models/document/zip_archive.h>
+
+#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/models/document/winzip_aes.h>
+#include <tov_file_system_api/archive/archive_state.h>
+#include <tov_file_system_api/archive/entry_name.h>
+
+#include <QHash>
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+namespace quillet {
+
+namespace {
+
+std::string quoted(const QString& name) { return "\"" + name.toStdString() + "\""; }
+
+std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// Entries whose content is compressed already gain nothing from deflate, which
+// would only cost time on every save.
+bool isPrecompressed(const QString& name) {
+  static const QStringList extensions = {".png", ".jpg", ".jpeg", ".gif", ".webp",
+                                         ".qlet", ".zip", ".woff", ".woff2"};
+  for (const auto& ext : extensions)
+    if (name.endsWith(ext, Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// The ZIP of an archive without entries: only the end-of-directory record.
+QByteArray emptyZip() {
+  QByteArray bytes(22, '\0');
+  bytes[0] = 'P';
+  bytes[1] = 'K';
+  bytes[2] = 5;
+  bytes[3] = 6;
+  return bytes;
+}
+
+[[noreturn]] void throwEntryError(int code, const std::string& detail, const QString& name) {
+  switch (code) {
+    case ZIP_ER_WRONGPASSWD: throw WrongPasswordError(true);
+    case ZIP_ER_NOPASSWD: throw WrongPasswordError(false);
+    case ZIP_ER_COMPNOTSUPP:
+      throw ArchiveFormatError("The entry " + quoted(name) + " uses a compression method that cannot be read");
+    case ZIP_ER_ENCRNOTSUPP:
+      throw ArchiveFormatError("The entry " + quoted(name) + " uses an encryption method that cannot be read");
+    case ZIP_ER_CRC: throw ArchiveFormatError("The entry " + quoted(name) + " is damaged (checksum mismatch)");
+    default: throw ArchiveFormatError("Could not read the entry " + quoted(name) + ": " + detail);
+  }
+}
+
+constexpr std::size_t kChunk = std::size_t(1) << 16;
+
+// Raw deflate data, fed in pieces; output goes to a sink that enforces the cap.
+class Inflater {
+ public:
+  Inflater() {
+    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw ArchiveError("Could not start decompressing");
+  }
+  ~Inflater() { inflateEnd(&stream_); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // Whether the stream ended within this input.
+  template <class Sink>
+  bool feed(const char* data, std::size_t size, Sink& sink, const QString& name) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    stream_.avail_in = uInt(size);
+    for (;;) {
+      stream_.next_out = reinterpret_cast<Bytef*>(out_.get());
+      stream_.avail_out = uInt(kChunk);
+      const int result = inflate(&stream_, Z_NO_FLUSH);
+      sink(out_.get(), kChunk - stream_.avail_out);
+      if (result == Z_STREAM_END) {
+        if (stream_.avail_in != 0) throw ArchiveFormatError("The entry " + quoted(name) + " is damaged (data after its end)");
+        return true;
+      }
+      if (result != Z_OK && result != Z_BUF_ERROR)
+        throw ArchiveFormatError("The entry " + quoted(name) + " is damaged (bad compressed data)");
+      if (stream_.avail_in == 0 && stream_.avail_out != 0) return false;
+      if (result == Z_BUF_ERROR && stream_.avail_out != 0) return false;
+    }
+  }
+
+ private:
+  z_stream stream_{};
+  std::unique_ptr<char[]> out_{new char[kChunk]};
+};
+
+// The archive being written: reads give the bytes it was opened from, writes
+// go to a new buffer that replaces them on commit. (libzip's own buffer
+// source shares unchanged leading data between the two and frees it twice.)
+class MemoryTarget {
+ public:
+  explicit MemoryTarget(QByteArray input) : input_(std::move(input)) { zip_error_init(&error_); }
+  ~MemoryTarget() { zip_error_fini(&error_); }
+
+  // The source over it; libzip frees the target with the last reference.
+  static zip_source_t* create(MemoryTarget* target, zip_error_t* error) {
+    return zip_source_function_create(&MemoryTarget::callback, target, error);
+  }
+  const QByteArray& content() const { return input_; }
+
+ private:
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<MemoryTarget*>(self)->handle(data, length, command);
+  }
+
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+            ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+            ZIP_SOURCE_REMOVE, -1);
+      case ZIP_SOURCE_OPEN: readAt_ = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const zip_uint64_t n = std::min<zip_uint64_t>(length, zip_uint64_t(input_.size()) - readAt_);
+        std::memcpy(data, input_.constData() + readAt_, n);
+        readAt_ += n;
+        return zip_int64_t(n);
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = zip_uint64_t(input_.size());
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_FREE: delete this; return 0;
+      case ZIP_SOURCE_SEEK: return seek(readAt_, input_, data, length);
+      case ZIP_SOURCE_TELL: return zip_int64_t(readAt_);
+      case ZIP_SOURCE_BEGIN_WRITE: output_.clear(); writeAt_ = 0; return 0;
+      case ZIP_SOURCE_WRITE: {
+        const qsizetype end = qsizetype(writeAt_ + length);
+        if (end > output_.size()) output_.resize(end);
+        std::memcpy(output_.data() + writeAt_, data, length);
+        writeAt_ += length;
+        return zip_int64_t(length);
+      }
+      case ZIP_SOURCE_SEEK_WRITE: return seek(writeAt_, output_, data, length);
+      case ZIP_SOURCE_TELL_WRITE: return zip_int64_t(writeAt_);
+      case ZIP_SOURCE_COMMIT_WRITE: input_ = std::move(output_); output_ = QByteArray(); return 0;
+      case ZIP_SOURCE_ROLLBACK_WRITE: output_ = QByteArray(); return 0;
+      case ZIP_SOURCE_REMOVE: input_ = QByteArray(); output_ = QByteArray(); return 0;
+      default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+  zip_int64_t seek(zip_uint64_t& at, const QByteArray& bytes, void* data, zip_uint64_t length) {
+    const zip_int64_t to = zip_source_seek_compute_offset(at, zip_uint64_t(bytes.size()), data, length, &error_);
+    if (to < 0) return -1;
+    at = zip_uint64_t(to);
+    return 0;
+  }
+
+  QByteArray input_;
+  QByteArray output_;
+  zip_uint64_t readAt_ = 0;
+  zip_uint64_t writeAt_ = 0;
+  zip_error_t error_;
+};
+
+struct ZipDiscard {
+  void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
+
+struct SourceFree {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using SourceHandle = std::unique_ptr<zip_source_t, SourceFree>;
+
+}  // namespace
+
+struct ZipArchive::Impl {
+  QByteArray bytes;
+  std::optional<QString> password;
+  std::vector<Entry> entries;
+  // How each entry is stored.
+  struct Stored {
+    std::uint16_t encryption = ZIP_EM_NONE;
+    std::int32_t compression = ZIP_CM_STORE;
+    std::uint64_t storedSize = 0;
+  };
+  std::vector<Stored> stored;
+  QHash<QString, std::size_t> index;
+  // libzip handles are not thread-safe: every use of zip goes through mutex.
+  std::mutex mutex;
+  ZipHandle zip;
+};
+
+ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
+ZipArchive::~ZipArchive() = default;
+
+std::shared_ptr<const ZipArchive> ZipArchive::empty() {
+  static const std::shared_ptr<const ZipArchive> empty(new ZipArchive(std::make_unique<Impl>()));
+  return empty;
+}
+
+std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::optional<QString> password) {
+  auto impl = std::make_unique<Impl>();
+  impl->bytes = std::move(bytes);
+  impl->password = std::move(password);
+  if (impl->bytes.isEmpty()) return std::shared_ptr<const ZipArchive>(new ZipArchive(std::move(impl)));
+
+  zip_error_t error;
+  zip_error_init(&error);
+  SourceHandle source(zip_source_buffer_create(impl->bytes.constData(), zip_uint64_t(impl->bytes.size()), 0, &error));
+  if (!source) {
+    zip_error_fini(&error);
+    throw ArchiveError("Could not read the archive");
+  }
+  zip_t* zip = zip_open_from_source(source.get(), ZIP_RDONLY, &error);
+  if (!zip) {
+    const std::string detail = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw ArchiveFormatError("Not a readable ZIP archive: " + detail);
+  }
+  source.release();  // the archive owns it now
+  impl->zip.reset(zip);
+  zip_error_fini(&error);
+  if (impl->password) {
+    const QByteArray utf8 = impl->password->toUtf8();
+    zip_set_default_password(zip, utf8.constData());
+  }
+
+  const zip_int64_t count = zip_get_num_entries(zip, 0);
+  if (count < 0) throw ArchiveFormatError("Not a readable ZIP archive");
+  impl->entries.reserve(std::size_t(count));
+  impl->index.reserve(qsizetype(count));
+  std::uint64_t total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const char* rawName = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+    if (!rawName || zip_stat_index(zip, zip_uint64_t(i), 0, &st) < 0)
+      throw ArchiveFormatError("The archive's directory is damaged");
+    Entry entry;
+    entry.name = QString::fromUtf8(rawName);
+    entry.isFolder = entry.name.endsWith(u'/');
+    if (!isSafeEntryPath(entry.name, entry.isFolder))
+      throw ArchiveFormatError("The archive holds an entry outside its folders: " + quoted(entry.name));
+    entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    if (entry.size > kMaxEntrySize)
+      throw ArchiveLimitError("The entry " + quoted(entry.name) + " is larger than " + mib(kMaxEntrySize));
+    total += entry.size;
+    if (total > kMaxTotalSize) throw ArchiveLimitError("The archive is larger than " + mib(kMaxTotalSize));
+    Impl::Stored stored;
+    if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) stored.encryption = st.encryption_method;
+    if (st.valid & ZIP_STAT_COMP_METHOD) stored.compression = st.comp_method;
+    if (st.valid & ZIP_STAT_COMP_SIZE) stored.storedSize = st.comp_size;
+    entry.isEncrypted = stored.encryption != ZIP_EM_NONE;
+    impl->stored.push_back(stored);
+    if (!impl->index.contains(entry.name)) impl->index.insert(entry.name, impl->entries.size());
+    impl->entries.push_back(std::move(entry));
+  }
+
+  // A wrong password fails here, not later as an unreadable document.
+  for (std::size_t i = 0; i < impl->entries.size(); ++i) {
+    const Entry& entry = impl->entries[i];
+    if (entry.isFolder || !entry.isEncrypted) continue;
+    if (!impl->password) throw WrongPasswordError(false);
+    zip_file_t* file = zip_fopen_index(zip, i, 0);
+    if (file) {
+      zip_fclose(file);
+    } else {
+      const int code = zip_error_code_zip(zip_get_error(zip));
+      if (code == ZIP_ER_WRONGPASSWD) throw WrongPasswordError(true);
+      // Other failures (an unsupported method, damage) surface when the entry is read.
+    }
+    break;
+  }
+  return std::shared_ptr<const ZipArchive>(new ZipArchive(std::move(impl)));
+}
+
+const std::vector<ZipArchive::Entry>& ZipArchive::entries() const { return d_->entries; }
+
+std::optional<std::size_t> ZipArchive::indexOf(const QString& name) const {
+  const auto it = d_->index.constFind(name);
+  if (it == d_->index.constEnd()) return std::nullopt;
+  return *it;
+}
+
+const QByteArray& ZipArchive::bytes() const { return d_->bytes; }
+const std::optional<QString>& ZipArchive::password() const { return d_->password; }
+
+QByteArray ZipArchive::read(std::size_t index) const {
+  const Entry& entry = d_->entries.at(index);
+  if (entry.isFolder) return QByteArray();
+  const Impl::Stored& stored = d_->stored[index];
+  QByteArray out;
+  // Grow as data arrives: the declared size is capped, but may still lie.
+  out.reserve(qsizetype(std::min<std::uint64_t>(entry.size, std::uint64_t(64) << 20)));
+  const auto append = [&](const char* data, std::size_t n) {
+    if (out.size() + qsizetype(n) > qsizetype(entry.size))
+      throw ArchiveFormatError("The entry " + quoted(entry.name) + " is larger than its archive declares");
+    out.append(data, qsizetype(n));
+  };
+  const int aesBits = stored.encryption == ZIP_EM_AES_128   ? 128
+                      : stored.encryption == ZIP_EM_AES_192 ? 192
+                      : stored.encryption == ZIP_EM_AES_256 ? 256
+                                                            : 0;
+  if (aesBits) {
+    // libzip 1.7 fails WinZip AES entries that carry no CRC (AE-2, as 7-Zip
+    // writes them) on a CRC check; so these are decrypted and inflated here.
+    // Their HMAC vouches for the data; the CRC is not checked (the one that
+    // libzip writes beside its AE-2 mark does not match the data).
+    if (!d_->password) throw WrongPasswordError(false);
+    const QByteArray plain = decryptWinZipAes(readStored(index), aesBits, d_->password->toUtf8());
+    if (stored.compression == ZIP_CM_STORE) {
+      append(plain.constData(), std::size_t(plain.size()));
+    } else if (stored.compression == ZIP_CM_DEFLATE) {
+      Inflater inflater;
+      if (!inflater.feed(plain.constData(), std::size_t(plain.size()), append, entry.name))
+        throw ArchiveFormatError("The entry " + quoted(entry.name) + " is damaged (cut short)");
+    } else {
+      throw ArchiveFormatError("The entry " + quoted(entry.name) + " uses a compression method that cannot be read");
+    }
+  } else {
+    std::lock_guard lock(d_->mutex);
+    zip_t* zip = d_->zip.get();
+    zip_file_t* file = zip_fopen_index(zip, index, 0);
+    if (!file) throwEntryError(zip_error_code_zip(zip_get_error(zip)), zip_strerror(zip), entry.name);
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (;;) {
+      const zip_int64_t n = zip_fread(file, buffer.get(), kChunk);
+      if (n < 0) {
+        zip_error_t* error = zip_file_get_error(file);
+        throwEntryError(zip_error_code_zip(error), zip_error_strerror(error), entry.name);
+      }
+      if (n == 0) break;
+      append(buffer.get(), std::size_t(n));
+    }
+  }
+  if (std::uint64_t(out.size()) != entry.size)
+    throw ArchiveFormatError("The entry " + quoted(entry.name) + " is shorter than its archive declares");
+  return out;
+}
+
+QByteArray ZipArchive::readStored(std::size_t index) const {
+  const Entry& entry = d_->entries.at(index);
+  std::lock_guard lock(d_->mutex);
+  zip_t* zip = d_->zip.get();
+  zip_file_t* file = zip_fopen_index(zip, index, ZIP_FL_ENCRYPTED);
+  if (!file) throwEntryError(zip_error_code_zip(zip_get_error(zip)), zip_strerror(zip), entry.name);
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
+  QByteArray out;
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer.get(), kChunk);
+    if (n < 0) {
+      zip_error_t* error = zip_file_get_error(file);
+      // libzip 1.7 checks the CRC or the size of a stored entry even when it
+      // hands out its encrypted bytes, which never match; the check comes
+      // after the last byte, and the caller authenticates the data itself.
+      const int code = zip_error_code_zip(error);
+      if ((code == ZIP_ER_CRC || code == ZIP_ER_INCONS) && std::uint64_t(out.size()) == d_->stored[index].storedSize)
+        break;
+      throwEntryError(zip_error_code_zip(error), zip_error_strerror(error), entry.name);
+    }
+    if (n == 0) break;
+    // Stored data lies inside the archive's bytes, so it cannot outgrow them.
+    out.append(buffer.get(), qsizetype(n));
+  }
+  return out;
+}
+
+QByteArray ZipArchive::write(const ArchiveState& overlay) const {
+  const std::optional<QString> target =
+      overlay.password() ? std::optional<QString>(overlay.password()->text()) : std::nullopt;
+  // Kept file entries can be copied as stored when their encryption is what
+  // the target asks for: plain for plain, AES-256 with this very password.
+  const auto storedAsTarget = [&](std::size_t i) {
+    if (!target) return !d_->entries[i].isEncrypted;
+    return d_->stored[i].encryption == ZIP_EM_AES_256 && d_->password == target;
+  };
+
+  enum class Action { keep, replace, recode, remove };
+  std::vector<Action> actions(d_->entries.size(), Action::keep);
+  bool changed = !overlay.added().empty();
+  for (std::size_t i = 0; i < d_->entries.size(); ++i) {
+    const Entry& entry = d_->entries[i];
+    const bool first = d_->index.value(entry.name) == i;
+    if (overlay.removed().contains(entry.name)) {
+      actions[i] = Action::remove;
+    } else if (overlay.added().contains(entry.name)) {
+      // A replaced name is written once, where its first entry stood.
+      actions[i] = first ? Action::replace : Action::remove;
+    } else if (!entry.isFolder && !storedAsTarget(i)) {
+      actions[i] = Action::recode;
+    }
+    changed = changed || actions[i] != Action::keep;
+  }
+  if (!changed) return d_->bytes.isEmpty() ? emptyZip() : d_->bytes;
+
+  zip_error_t error;
+  zip_error_init(&error);
+  auto* memory = new MemoryTarget(d_->bytes);
+  SourceHandle source(MemoryTarget::create(memory, &error));
+  if (!source) {
+    delete memory;
+    zip_error_fini(&error);
+    throw ArchiveError("Could not write the archive");
+  }
+  zip_t* rawZip = zip_open_from_source(source.get(), d_->bytes.isEmpty() ? ZIP_TRUNCATE : 0, &error);
+  if (!rawZip) {
+    const std::string detail = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw ArchiveFormatError("Could not write the archive: " + detail);
+  }
+  zip_error_fini(&error);
+  zip_source_keep(source.get());  // both the archive and we hold it; the result is read from it
+  ZipHandle zip(rawZip);
+
+  const QByteArray targetUtf8 = target ? target->toUtf8() : QByteArray();
+  const std::time_t now = std::time(nullptr);
+  const auto fail = [&](const char* what, const QString& name) {
+    throw ArchiveError(std::string("Could not ") + what + " the entry " + quoted(name) + ": " + zip_strerror(zip.get()));
+  };
+  // Sets how a new or replaced entry is stored; its data outlives the call.
+  const auto place = [&](zip_uint64_t at, const QString& name, const QByteArray& data, bool replace) {
+    zip_source_t* buffer = zip_source_buffer(zip.get(), data.constData(), zip_uint64_t(data.size()), 0);
+    if (!buffer) fail("store", name);
+    if (replace) {
+      if (zip_file_replace(zip.get(), at, buffer, 0) < 0) {
+        zip_source_free(buffer);
+        fail("replace", name);
+      }
+    } else {
+      const QByteArray utf8 = name.toUtf8();
+      const zip_int64_t added = zip_file_add(zip.get(), utf8.constData(), buffer, ZIP_FL_ENC_UTF_8);
+      if (added < 0) {
+        zip_source_free(buffer);
+        fail("add", name);
+      }
+      at = zip_uint64_t(added);
+    }
+    const bool store = isPrecompressed(name);
+    if (zip_set_file_compression(zip.get(), at, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 6) < 0 ||
+        zip_file_set_external_attributes(zip.get(), at, 0, ZIP_OPSYS_UNIX, zip_uint32_t(0100644) << 16) < 0 ||
+        zip_file_set_mtime(zip.get(), at, now, 0) < 0 ||
+        zip_file_set_encryption(zip.get(), at, target ? ZIP_EM_AES_256 : ZIP_EM_NONE,
+                                target ? targetUtf8.constData() : nullptr) < 0)
+      fail("store", name);
+  };
+
+  std::vector<QByteArray> recoded;  // alive until the archive is written
+  recoded.reserve(std::size_t(std::count(actions.begin(), actions.end(), Action::recode)));
+  for (std::size_t i = 0; i < d_->entries.size(); ++i) {
+    const QString& name = d_->entries[i].name;
+    switch (actions[i]) {
+      case Action::keep: break;
+      case Action::remove:
+        if (zip_delete(zip.get(), i) < 0) fail("remove", name);
+        break;
+      case Action::replace: place(i, name, *overlay.added().find(name), true); break;
+      case Action::recode:
+        recoded.push_back(read(i));
+        place(i, name, recoded.back(), true);
+        break;
+    }
+  }
+  for (const auto& [name, data] : overlay.added())
+    if (!d_->index.contains(name)) place(0, name, data, false);
+
+  if (zip_close(zip.get()) < 0) throw ArchiveError(std::string("Could not write the archive: ") + zip_strerror(zip.get()));
+  zip.release();  // closed
+  const QByteArray out = memory->content();
+  return out.isEmpty() ? emptyZip() : out;
+}
+
+}  // namespace quillet

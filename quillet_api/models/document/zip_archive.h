@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillet {
+
+class ArchiveState;
+
+// A ZIP archive as read from its bytes: the directory is parsed when it is
+// opened, an entry is decompressed (and decrypted) only when it is read.
+// Immutable and safe to share between threads; reads are serialised inside.
+class ZipArchive {
+ public:
+  struct Entry {
+    QString name;
+    bool isFolder = false;
+    bool isEncrypted = false;
+    // The uncompressed size that the directory declares.
+    std::uint64_t size = 0;
+  };
+
+  // Caps on what a crafted archive can make the reader decompress; the
+  // directory's sizes are checked against them before anything is allocated,
+  // and an entry that inflates beyond its declared size fails.
+  static constexpr std::uint64_t kMaxEntrySize = std::uint64_t(512) << 20;
+  static constexpr std::uint64_t kMaxTotalSize = std::uint64_t(4) << 30;
+
+  // Empty bytes give an empty archive. The password decrypts the encrypted
+  // entries; it is checked against the first of them here.
+  // Throws ArchiveFormatError, ArchiveLimitError or WrongPasswordError.
+  static std::shared_ptr<const ZipArchive> open(QByteArray bytes, std::optional<QString> password = std::nullopt);
+  static std::shared_ptr<const ZipArchive> empty();
+
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+  ~ZipArchive();
+
+  // In archive order.
+  const std::vector<Entry>& entries() const;
+  // The first entry with exactly that name.
+  std::optional<std::size_t> indexOf(const QString& name) const;
+  // The entry's content; empty for a folder. Throws ArchiveError.
+  QByteArray read(std::size_t index) const;
+
+  // The bytes it was opened from, and the password it was opened with.
+  const QByteArray& bytes() const;
+  const std::optional<QString>& password() const;
+
+  // ZIP bytes of this archive with the overlay applied: entries of the overlay
+  // replace those of the same name in place or follow the kept ones, removed
+  // paths are left out, and every file entry is encrypted with the overlay's
+  // password (WinZip AES-256; folder entries stay plain) or stored plain
+  // without one. Kept entries that are already stored that way are copied as
+  // they are, without being decompressed or decrypted. Throws ArchiveError.
+  QByteArray write(const ArchiveState& overlay) const;
+
+ private:
+  // The entry's bytes as stored: compressed, and encrypted if it is.
+  QByteArray readStored(std::size_t index) const;
+
+  struct Impl;
+  explicit ZipArchive(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace quillet

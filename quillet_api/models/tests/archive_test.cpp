@@ -1,0 +1,227 @@
+// The document archive against real archivers: the layout we write, WinZip
+// AES entries both ways, entries kept as stored, and damaged or hostile input.
+
+#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/models/document/zip_detection.h>
+#include <quillet_api/models/tests/archive_tools.h>
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+using testing::readFile;
+using testing::runTool;
+using testing::strokeText;
+using testing::writeFile;
+using testing::zipinfoLines;
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  QString path(const QString& name) const { return dir.filePath(name); }
+
+  // A document written by us, with a folder entry as archivers make them.
+  QByteArray ourArchive(std::optional<QString> password = std::nullopt) {
+    NoteData doc = NoteData()
+                       .setAsset("META-INF/quillet.json", R"({"type":"document","name":"Notes"})")
+                       .setAsset("QLET/info.json", "{}")
+                       .setAsset("QLET/pages/0.First.json", strokeText(200))
+                       .setAsset("QLET/thumbnail.png", QByteArray(300, 'p'));
+    if (password) doc = doc.changePassword(password);
+    return doc.exportAsBytes();
+  }
+
+  // An archive made by 7-Zip from a folder tree; its first entry is a folder.
+  QByteArray sevenZipArchive(const QStringList& extraArgs) {
+    writeFile(path("src/META-INF/quillet.json"), R"({"type":"document","name":"From 7z"})");
+    writeFile(path("src/QLET/pages/0.a.json"), strokeText(500));
+    const auto made = runTool("7z", QStringList{"a", "-tzip"} + extraArgs + QStringList{path("7z.zip"), "META-INF", "QLET"},
+                              path("src"));
+    EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+    return readFile(path("7z.zip"));
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(ArchiveTest, ZipinfoShowsTheLayoutWeWrite) {
+  writeFile(path("doc.qlet"), ourArchive());
+  const QStringList lines = zipinfoLines(path("doc.qlet"));
+  ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+  // Entries in the order they were set, files 0644, text deflated, PNG stored.
+  EXPECT_TRUE(lines[0].startsWith("-rw-r--r--")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith("META-INF/quillet.json"));
+  EXPECT_TRUE(lines[1].endsWith("QLET/info.json"));
+  EXPECT_TRUE(lines[2].endsWith("QLET/pages/0.First.json"));
+  EXPECT_TRUE(lines[2].contains(" def")) << lines[2].toStdString();
+  EXPECT_TRUE(lines[3].endsWith("QLET/thumbnail.png"));
+  EXPECT_TRUE(lines[3].contains(" stor ")) << lines[3].toStdString();
+  const auto tested = runTool("unzip", {"-t", path("doc.qlet")});
+  EXPECT_EQ(tested.exitCode, 0) << tested.output.toStdString();
+  EXPECT_FALSE(isZipEncrypted(readFile(path("doc.qlet"))));
+}
+
+TEST_F(ArchiveTest, AnEncryptedArchiveWePassesSevenZipsTest) {
+  const QByteArray bytes = ourArchive(QStringLiteral("s3cret pässword"));
+  writeFile(path("locked.qlet"), bytes);
+  EXPECT_TRUE(isZipEncrypted(bytes));
+  for (const QString& line : zipinfoLines(path("locked.qlet")))
+    EXPECT_TRUE(line.contains(" u099 ")) << line.toStdString();  // WinZip AES
+  const auto good = runTool("7z", {"t", QStringLiteral("-ps3cret pässword"), path("locked.qlet")});
+  EXPECT_EQ(good.exitCode, 0) << good.output.toStdString();
+  EXPECT_TRUE(good.output.contains("Everything is Ok"));
+  const auto bad = runTool("7z", {"t", "-pwrong", path("locked.qlet")});
+  EXPECT_NE(bad.exitCode, 0);
+
+  const NoteData reopened = NoteData::fromArchiveBytes(bytes, QStringLiteral("s3cret pässword"));
+  EXPECT_EQ(reopened.getAsset("QLET/pages/0.First.json"), strokeText(200));
+  EXPECT_EQ(reopened.name(), "Notes");
+}
+
+TEST_F(ArchiveTest, SevenZipAesArchiveOpensWithItsPassword) {
+  const QByteArray bytes = sevenZipArchive({"-mem=AES256", "-pabc"});
+  ASSERT_TRUE(bytes.startsWith("PK"));
+  // The first entry is the plain folder "META-INF/"; the files behind it are encrypted.
+  EXPECT_TRUE(isZipEncrypted(bytes));
+
+  const NoteData doc = NoteData::fromArchiveBytes(bytes, QStringLiteral("abc"));
+  EXPECT_EQ(doc.name(), "From 7z");
+  EXPECT_EQ(doc.getAsset("QLET/pages/0.a.json"), strokeText(500));
+  EXPECT_EQ(doc.getAssets("QLET/pages/", true), QStringList{"0.a"});
+
+  // Saved again with the same password; a new entry, the rest as it was.
+  writeFile(path("resaved.qlet"), doc.setAsset("QLET/info.json", "{}").exportAsBytes());
+  EXPECT_EQ(runTool("7z", {"t", "-pabc", path("resaved.qlet")}).exitCode, 0);
+}
+
+TEST_F(ArchiveTest, AWrongOrMissingPasswordIsReportedAsSuch) {
+  const QByteArray bytes = sevenZipArchive({"-mem=AES256", "-pabc"});
+  try {
+    NoteData::fromArchiveBytes(bytes, QStringLiteral("nope"));
+    FAIL() << "opened with a wrong password";
+  } catch (const WrongPasswordError& e) {
+    EXPECT_TRUE(e.passwordGiven());
+  }
+  try {
+    NoteData::fromArchiveBytes(bytes);
+    FAIL() << "opened without a password";
+  } catch (const WrongPasswordError& e) {
+    EXPECT_FALSE(e.passwordGiven());
+  }
+  // A password for a plain archive is no error: it encrypts the next save.
+  const NoteData plain = NoteData::fromArchiveBytes(ourArchive(), QStringLiteral("new"));
+  EXPECT_TRUE(isZipEncrypted(plain.exportAsBytes()));
+}
+
+TEST_F(ArchiveTest, PasswordChangesReencryptOrDecryptEveryFile) {
+  const QByteArray locked = ourArchive(QStringLiteral("one"));
+  const NoteData doc = NoteData::fromArchiveBytes(locked, QStringLiteral("one"));
+
+  const QByteArray plain = doc.changePassword(std::nullopt).exportAsBytes();
+  EXPECT_FALSE(isZipEncrypted(plain));
+  writeFile(path("plain.qlet"), plain);
+  EXPECT_EQ(runTool("unzip", {"-t", path("plain.qlet")}).exitCode, 0);
+
+  const QByteArray relocked = doc.changePassword(QStringLiteral("two")).exportAsBytes();
+  writeFile(path("two.qlet"), relocked);
+  EXPECT_EQ(runTool("7z", {"t", "-ptwo", path("two.qlet")}).exitCode, 0);
+  EXPECT_THROW(NoteData::fromArchiveBytes(relocked, QStringLiteral("one")), WrongPasswordError);
+  EXPECT_EQ(NoteData::fromArchiveBytes(relocked, QStringLiteral("two")).getAsset("QLET/pages/0.First.json"),
+            strokeText(200));
+
+  // The in-memory merge is plain, whatever the overlay's password.
+  const auto merged = doc.exportArchive();
+  EXPECT_FALSE(merged->password());
+  for (const auto& entry : merged->entries()) EXPECT_FALSE(entry.isEncrypted) << entry.name.toStdString();
+}
+
+// A slice of the original bytes from inside the big entry's stored data.
+QByteArray storedSlice(const QByteArray& archive) { return archive.mid(archive.size() / 2, 512); }
+
+TEST_F(ArchiveTest, SavingCopiesUnchangedEntriesAsStored) {
+  // "zip -1" compresses differently from our writer, so a recompressed entry would show.
+  writeFile(path("tree/QLET/pages/0.big.json"), strokeText(20000));
+  writeFile(path("tree/QLET/pages/1.small.json"), strokeText(10));
+  ASSERT_EQ(runTool("zip", {"-1", "-r", path("fast.zip"), "QLET"}, path("tree")).exitCode, 0);
+  const QByteArray original = readFile(path("fast.zip"));
+  const QStringList before = zipinfoLines(path("fast.zip"));
+
+  const NoteData doc = NoteData::fromArchiveBytes(original);
+  const QByteArray saved = doc.setAsset("QLET/pages/1.small.json", strokeText(11)).exportAsBytes();
+  writeFile(path("saved.zip"), saved);
+  const QStringList after = zipinfoLines(path("saved.zip"));
+  const auto bigLine = [](const QStringList& lines) {
+    for (const auto& line : lines)
+      if (line.endsWith("0.big.json")) return line.section(u' ', 3, 5);  // size, attributes, compressed size
+    return QString();
+  };
+  EXPECT_EQ(bigLine(after), bigLine(before));
+  EXPECT_TRUE(saved.contains(storedSlice(original)));
+  EXPECT_EQ(runTool("unzip", {"-t", path("saved.zip")}).exitCode, 0);
+  // Nothing changed: the very bytes come back.
+  EXPECT_EQ(doc.exportAsBytes(), original);
+
+  // Encrypted entries with the same password are kept as stored too.
+  const NoteData locked = NoteData::fromArchiveBytes(
+      doc.changePassword(QStringLiteral("pw")).exportAsBytes(), QStringLiteral("pw"));
+  const QByteArray lockedBytes = locked.exportAsBytes();
+  const QByteArray resaved = locked.setAsset("QLET/pages/1.small.json", "{}").exportAsBytes();
+  EXPECT_TRUE(resaved.contains(storedSlice(lockedBytes)));
+}
+
+TEST(ZipDetectionTest, LooksAtTheFirstFileEntry) {
+  EXPECT_FALSE(isZipEncrypted(QByteArray()));
+  EXPECT_FALSE(isZipEncrypted("P"));
+  EXPECT_FALSE(isZipEncrypted("PK\x03\x04"));        // short input is no error
+  EXPECT_FALSE(isZipEncrypted("PK\x03\x04\x14\x00\x01"));
+  EXPECT_FALSE(isZipEncrypted("{\"type\":\"document\"}"));
+  EXPECT_FALSE(isZipEncrypted(NoteData().exportAsBytes()));  // no entries
+  EXPECT_FALSE(isZipEncrypted(NoteData().setAsset("a", "b").exportAsBytes()));
+  EXPECT_TRUE(isZipEncrypted(NoteData().setAsset("a", "b").changePassword(QStringLiteral("x")).exportAsBytes()));
+}
+
+// Bytes with every occurrence of from replaced by to, of the same length.
+QByteArray patched(QByteArray bytes, const QByteArray& from, const QByteArray& to) {
+  EXPECT_EQ(from.size(), to.size());
+  EXPECT_TRUE(bytes.contains(from));
+  return bytes.replace(from, to);
+}
+
+// The archive with the uncompressed size of its central directory entries set.
+QByteArray withDeclaredSize(QByteArray bytes, std::uint32_t size) {
+  for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4))
+    for (int i = 0; i < 4; ++i) bytes[at + 24 + i] = char((size >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+TEST(DamagedArchiveTest, EveryFaultIsAClearError) {
+  const QByteArray good = NoteData().setAsset("QLET/xx/a.json", strokeText(300)).exportAsBytes();
+  ASSERT_NO_THROW(NoteData::fromArchiveBytes(good));
+
+  EXPECT_THROW(NoteData::fromArchiveBytes("PK not a zip"), ArchiveFormatError);
+  EXPECT_THROW(NoteData::fromArchiveBytes(good.left(good.size() / 2)), ArchiveFormatError);
+  EXPECT_THROW(NoteData::fromArchiveBytes(patched(good, "QLET/xx/", "QLET/../")), ArchiveFormatError);
+  EXPECT_THROW(NoteData::fromArchiveBytes(patched(good, "QLET/xx/a", "/ETC/xx/a")), ArchiveFormatError);
+  EXPECT_THROW(NoteData::fromArchiveBytes(withDeclaredSize(good, 600u << 20)), ArchiveLimitError);
+
+  // Damage inside an entry shows when the entry is read.
+  const NoteData shrunk = NoteData::fromArchiveBytes(withDeclaredSize(good, 10));
+  EXPECT_THROW(shrunk.getAsset("QLET/xx/a.json"), ArchiveFormatError);
+  QByteArray flipped = good;
+  flipped[60] = char(flipped[60] ^ 0x55);  // in the deflated data of the only entry
+  EXPECT_THROW(NoteData::fromArchiveBytes(flipped).getAsset("QLET/xx/a.json"), ArchiveError);
+}
+
+TEST(DamagedArchiveTest, EmptyBytesAreAnEmptyArchive) {
+  const NoteData empty = NoteData::fromArchiveBytes(QByteArray());
+  EXPECT_TRUE(empty.getAssets("").isEmpty());
+  EXPECT_FALSE(empty.isValid());
+  const QByteArray written = empty.exportAsBytes();
+  EXPECT_TRUE(written.startsWith("PK\x05\x06"));
+  EXPECT_TRUE(NoteData::fromArchiveBytes(written).getAssets("").isEmpty());
+}
+
+}  // namespace
+}  // namespace quillet

@@ -58,6 +58,9 @@ QByteArray emptyZip() {
 }
 
 constexpr std::size_t kChunk = std::size_t(1) << 16;
+// Deflate level of written entries: within 3% of level 6's size at half its
+// time, which a save after every stroke notices.
+constexpr int kDeflateLevel = 4;
 
 // Raw deflate data, fed in pieces; output goes to a sink that enforces the cap.
 class Inflater {
@@ -141,9 +144,15 @@ class MemoryTarget {
       case ZIP_SOURCE_FREE: delete this; return 0;
       case ZIP_SOURCE_SEEK: return seek(readAt_, input_, data, length);
       case ZIP_SOURCE_TELL: return zip_int64_t(readAt_);
-      case ZIP_SOURCE_BEGIN_WRITE: output_.clear(); writeAt_ = 0; return 0;
+      case ZIP_SOURCE_BEGIN_WRITE:
+        output_ = QByteArray();
+        // The new archive is about as large as the old one.
+        output_.reserve(input_.size() + (qsizetype(1) << 20));
+        writeAt_ = 0;
+        return 0;
       case ZIP_SOURCE_WRITE: {
         const qsizetype end = qsizetype(writeAt_ + length);
+        if (end > output_.capacity()) output_.reserve(std::max(end, output_.capacity() * 2));
         if (end > output_.size()) output_.resize(end);
         std::memcpy(output_.data() + writeAt_, data, length);
         writeAt_ += length;
@@ -388,20 +397,17 @@ QByteArray ZipArchive::write(const ArchiveState& overlay) const {
     return d_->stored[i].encryption == ZIP_EM_AES_256 && d_->password == target;
   };
 
-  enum class Action { keep, replace, recode, remove };
+  // Removed and replaced entries go (all of a name that occurs twice); the
+  // overlay writes the replaced ones again.
+  enum class Action { keep, recode, remove };
   std::vector<Action> actions(d_->entries.size(), Action::keep);
   bool changed = !overlay.added().empty();
   for (std::size_t i = 0; i < d_->entries.size(); ++i) {
     const Entry& entry = d_->entries[i];
-    const bool first = d_->index.value(entry.name) == i;
-    if (overlay.removed().contains(entry.name)) {
+    if (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name))
       actions[i] = Action::remove;
-    } else if (overlay.added().contains(entry.name)) {
-      // A replaced name is written once, where its first entry stood.
-      actions[i] = first ? Action::replace : Action::remove;
-    } else if (!entry.isFolder && !storedAsTarget(i)) {
+    else if (!entry.isFolder && !storedAsTarget(i))
       actions[i] = Action::recode;
-    }
     changed = changed || actions[i] != Action::keep;
   }
   if (!changed) return d_->bytes.isEmpty() ? emptyZip() : d_->bytes;
@@ -431,25 +437,21 @@ QByteArray ZipArchive::write(const ArchiveState& overlay) const {
     throw ArchiveError(std::string("Could not ") + what + " the entry " + quoted(name) + ": " + zip_strerror(zip.get()));
   };
   // Sets how a new or replaced entry is stored; its data outlives the call.
-  const auto place = [&](zip_uint64_t at, const QString& name, const QByteArray& data, bool replace) {
+  // Adds a file entry at the end; its data outlives the call. (Replacing an
+  // entry where it stands would be nicer, but libzip 1.7 then ignores the
+  // compression level and deflates at the slowest.)
+  const auto add = [&](const QString& name, const QByteArray& data) {
     zip_source_t* buffer = zip_source_buffer(zip.get(), data.constData(), zip_uint64_t(data.size()), 0);
     if (!buffer) fail("store", name);
-    if (replace) {
-      if (zip_file_replace(zip.get(), at, buffer, 0) < 0) {
-        zip_source_free(buffer);
-        fail("replace", name);
-      }
-    } else {
-      const QByteArray utf8 = name.toUtf8();
-      const zip_int64_t added = zip_file_add(zip.get(), utf8.constData(), buffer, ZIP_FL_ENC_UTF_8);
-      if (added < 0) {
-        zip_source_free(buffer);
-        fail("add", name);
-      }
-      at = zip_uint64_t(added);
+    const QByteArray utf8 = name.toUtf8();
+    const zip_int64_t added = zip_file_add(zip.get(), utf8.constData(), buffer, ZIP_FL_ENC_UTF_8);
+    if (added < 0) {
+      zip_source_free(buffer);
+      fail("add", name);
     }
+    const auto at = zip_uint64_t(added);
     const bool store = isPrecompressed(name);
-    if (zip_set_file_compression(zip.get(), at, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 6) < 0 ||
+    if (zip_set_file_compression(zip.get(), at, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : kDeflateLevel) < 0 ||
         zip_file_set_external_attributes(zip.get(), at, 0, ZIP_OPSYS_UNIX, zip_uint32_t(0100644) << 16) < 0 ||
         zip_file_set_mtime(zip.get(), at, now, 0) < 0 ||
         zip_file_set_encryption(zip.get(), at, target ? ZIP_EM_AES_256 : ZIP_EM_NONE,
@@ -457,24 +459,16 @@ QByteArray ZipArchive::write(const ArchiveState& overlay) const {
       fail("store", name);
   };
 
-  std::vector<QByteArray> recoded;  // alive until the archive is written
-  recoded.reserve(std::size_t(std::count(actions.begin(), actions.end(), Action::recode)));
+  // Kept entries stay where they are; recoded ones follow in archive order,
+  // then the overlay's entries in its order.
+  std::vector<std::pair<QString, QByteArray>> recoded;  // alive until the archive is written
   for (std::size_t i = 0; i < d_->entries.size(); ++i) {
-    const QString& name = d_->entries[i].name;
-    switch (actions[i]) {
-      case Action::keep: break;
-      case Action::remove:
-        if (zip_delete(zip.get(), i) < 0) fail("remove", name);
-        break;
-      case Action::replace: place(i, name, *overlay.added().find(name), true); break;
-      case Action::recode:
-        recoded.push_back(read(i));
-        place(i, name, recoded.back(), true);
-        break;
-    }
+    if (actions[i] == Action::keep) continue;
+    if (actions[i] == Action::recode) recoded.emplace_back(d_->entries[i].name, read(i));
+    if (zip_delete(zip.get(), i) < 0) fail("remove", d_->entries[i].name);
   }
-  for (const auto& [name, data] : overlay.added())
-    if (!d_->index.contains(name)) place(0, name, data, false);
+  for (const auto& [name, data] : recoded) add(name, data);
+  for (const auto& [name, data] : overlay.added()) add(name, data);
 
   if (zip_close(zip.get()) < 0) throw ArchiveError(std::string("Could not write the archive: ") + zip_strerror(zip.get()));
   zip.release();  // closed

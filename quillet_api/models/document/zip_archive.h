@@ -52,9 +52,10 @@ class ZipArchive {
   const QByteArray& bytes() const;
   const std::optional<QString>& password() const;
 
-  // ZIP bytes of this archive with the overlay applied: entries of the overlay
-  // replace those of the same name in place or follow the kept ones, removed
-  // paths are left out, and every file entry is encrypted with the overlay's
+  // ZIP bytes of this archive with the overlay applied: the kept entries in
+  // their order, then the overlay's entries (which replace those of the same
+  // name) in its order; removed paths are left out, and every file entry is
+  // encrypted with the overlay's
   // password (WinZip AES-256; folder entries stay plain) or stored plain
   // without one. Kept entries that are already stored that way are copied as
   // they are, without being decompressed or decrypted. Throws ArchiveError.

@@ -70,9 +70,9 @@ TEST(NoteDataTest, ExportWritesEachEntryOnce) {
   const NoteData doc = stored().setAsset("QLET/pages/0.a.json", "changed").setAsset("QLET/info.json", "{}")
                            .removeAsset("QLET/thumbnail.png");
   const auto merged = doc.exportArchive();
-  // Replaced entries keep their place; new ones follow the kept ones.
-  EXPECT_EQ(entryNames(*merged),
-            (QStringList{"META-INF/quillet.json", "QLET/pages/0.a.json", "QLET/pages/1.b.json", "QLET/info.json"}));
+  // The kept entries in their order, then the overlay's in its order.
+  EXPECT_EQ(entryNames(*merged).join(", ").toStdString(),
+            "META-INF/quillet.json, QLET/pages/1.b.json, QLET/pages/0.a.json, QLET/info.json");
   const NoteData reread(merged);
   EXPECT_EQ(reread.getAsset("QLET/pages/0.a.json"), "changed");
   EXPECT_EQ(reread.getAsset("QLET/thumbnail.png"), std::nullopt);

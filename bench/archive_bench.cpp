@@ -1,0 +1,122 @@
+// Opens a 100-page document archive and reads one page, then saves it after
+// one page changed; compared, on the same archive in the same run, with
+// unzip reading that entry (and testing the whole archive) and with zip
+// updating that one entry in place.
+
+#include "bench_support.h"
+
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/page/document_page.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <vector>
+
+using namespace quillet;
+
+namespace {
+
+constexpr int kPages = 100;
+constexpr int kStrokesPerPage = 60;
+constexpr int kPointsPerStroke = 250;
+
+DocumentPage makePage(QRandomGenerator& random) {
+  std::vector<PadElement> strokes;
+  for (int s = 0; s < kStrokesPerPage; ++s) {
+    std::vector<PathPoint> points;
+    double x = random.generateDouble() * 1000, y = random.generateDouble() * 1000;
+    for (int p = 0; p < kPointsPerStroke; ++p) {
+      x += random.generateDouble() - 0.5;
+      y += random.generateDouble() - 0.5;
+      points.emplace_back(x, y, 0.3 + random.generateDouble() * 0.7);
+    }
+    strokes.push_back(PenElement({.id = QString::number(s), .points = List<PathPoint>(std::move(points))}));
+  }
+  return DocumentPage({.layers = {DocumentLayer({.id = "ink", .content = List<PadElement>(std::move(strokes))})}});
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
+
+}  // namespace
+
+int main() {
+  QRandomGenerator random(7);
+  NoteData built = NoteData().setMetadata(FileMetadata({.fileVersion = 13, .type = NoteFileType::document}));
+  for (int i = 0; i < kPages; ++i) built = built.addPage(makePage(random), QStringLiteral("Page %1").arg(i)).first;
+  const QByteArray archive = built.exportAsBytes();
+  qint64 rawSize = 0;
+  for (const auto& stem : built.getPages(true)) rawSize += built.getRawPage(stem)->size();
+  bench::figure("archive size", double(archive.size()) / 1e6, "MB");
+  bench::figure("pages, uncompressed", double(rawSize) / 1e6, "MB");
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("doc.qlet");
+  if (!writeFile(path, archive)) return 1;
+  const QString stem = QStringLiteral("50.Page 50");
+  const QString entry = QStringLiteral("QLET/pages/") + stem + QStringLiteral(".json");
+
+  // Open and read one page, from the file mapped into memory (as unzip reads
+  // only what it needs) and from the file read whole.
+  std::optional<DocumentPage> page;
+  QFile mappedFile(path);
+  if (!mappedFile.open(QIODevice::ReadOnly)) return 1;
+  const double openSeconds = bench::bestSeconds(5, [&] {
+    const uchar* mapped = mappedFile.map(0, mappedFile.size());
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(mappedFile.size()));
+    page = NoteData::fromArchiveBytes(bytes).getPage(stem);
+    mappedFile.unmap(const_cast<uchar*>(mapped));
+  });
+  if (!page || page->layers()[0].content().size() != std::size_t(kStrokesPerPage)) return 1;
+  const double readWholeSeconds = bench::bestSeconds(5, [&] {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    page = NoteData::fromArchiveBytes(file.readAll()).getPage(stem);
+  });
+  const double unzipOneSeconds = bench::commandSeconds(5, "unzip -p " + quoted(path) + " " + quoted(entry) + " > /dev/null");
+  const double unzipTestSeconds = bench::commandSeconds(3, "unzip -tq " + quoted(path) + " > /dev/null");
+  bench::figure("open and read one page", openSeconds * 1e3, "ms");
+  bench::figure("the same, reading the whole file first", readWholeSeconds * 1e3, "ms");
+  bench::figure("unzip -p of that page (baseline)", unzipOneSeconds * 1e3, "ms");
+  bench::figure("unzip -t of the archive (baseline)", unzipTestSeconds * 1e3, "ms");
+  bench::figure("read ratio (unzip -p / ours)", unzipOneSeconds / openSeconds, "x");
+
+  // Save after one page changed: the overlay holds that page, the rest is copied as stored.
+  const NoteData opened = NoteData::fromArchiveBytes(archive);
+  const DocumentPage changed = makePage(random);
+  const QString savedPath = dir.filePath("saved.qlet");
+  const double saveSeconds = bench::bestSeconds(5, [&] {
+    const NoteData edited = opened.setPage(changed, stem).first;
+    writeFile(savedPath, edited.exportAsBytes());
+  });
+  {
+    QFile saved(savedPath);
+    if (!saved.open(QIODevice::ReadOnly) || NoteData::fromArchiveBytes(saved.readAll()).getPage(stem) != changed)
+      return 1;
+  }
+  // What the changed page alone costs to compress, for scale.
+  const QByteArray pageJson = QByteArray::fromStdString(changed.toJsonText());
+  const double pageSeconds = bench::bestSeconds(5, [&] { (void)NoteData().setAsset("p.json", pageJson).exportAsBytes(); });
+
+  const QString tree = dir.filePath("tree");
+  const QString zipPath = dir.filePath("zip.qlet");
+  writeFile(zipPath, archive);
+  QDir().mkpath(tree + "/QLET/pages");
+  writeFile(tree + "/" + entry, pageJson);
+  const double zipSeconds =
+      bench::commandSeconds(5, "cd " + quoted(tree) + " && zip -q " + quoted(zipPath) + " " + quoted(entry));
+  bench::figure("save after one page changed", saveSeconds * 1e3, "ms");
+  bench::figure("compress that page alone", pageSeconds * 1e3, "ms");
+  bench::figure("zip updating that entry (baseline)", zipSeconds * 1e3, "ms");
+  bench::figure("peak memory", bench::peakMiB(), "MiB");
+  bench::ratio(zipSeconds, saveSeconds);
+  return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace quillet {
+
+class AssetLocation;
+
+// Backslashes become "/", runs of "/" one, a trailing "/" goes (unless the
+// path is "/") and a leading one is added; nothing else changes.
+QString _normalizeDocumentStatePath(const QString& path);
+// "path/" + padded base64url of "absolute:<path>", "remote:<path>" or
+// "<connection id>:<path>". WebDAV connections pass remoteStorage: each has a
+// state store of its own, so the connection is not part of the key.
+QString documentStatePathKey(const AssetLocation& location, bool remoteStorage = false);
+// None for a location with an empty path.
+std::optional<QString> documentStatePathKeyOrNull(const AssetLocation& location, bool remoteStorage = false);
+QString documentStateContentHash(const QByteArray& bytes);
+// "content/" + the hash.
+QString documentStateContentKey(const QString& contentHash);
+
+}  // namespace quillet

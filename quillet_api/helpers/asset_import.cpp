@@ -23,6 +23,29 @@ std::pair<NoteData, QString> importAsset(const NoteData& note, const QString& fo
   return {note.setAsset(path, bytes), path};
 }
 
+QStringList getValidAssets(const NoteData& note) {
+  QStringList paths;
+  for (const QString& folder : validAssetPaths()) {
+    for (QString name : note.getAssets(folder)) {
+      if (name.startsWith(u'/')) name.remove(0, 1);
+      paths.append(folder + u'/' + name);
+    }
+  }
+  return paths;
+}
+
+QString findUniqueName(const NoteData& note, const QString& folder, const QString& extension, const QString& name) {
+  const QStringList taken = note.getAssets(folder);
+  const auto fileName = [&](const QString& base) {
+    return (extension.isEmpty() ? base : base + u'.' + extension).trimmed();
+  };
+  if (!name.trimmed().isEmpty() && !taken.contains(fileName(name))) return fileName(name);
+  for (int k = 1;; ++k) {
+    const QString candidate = fileName(name + QStringLiteral(" (%1)").arg(k));
+    if (!taken.contains(candidate)) return candidate;
+  }
+}
+
 std::pair<NoteData, QString> importImage(const NoteData& note, const QByteArray& bytes, const QString& extension) {
   return importAsset(note, QStringLiteral("QLET/images"), bytes, extension);
 }

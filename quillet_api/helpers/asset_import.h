@@ -19,6 +19,11 @@ QString getAssetFileName(const QByteArray& bytes, const QString& extension);
 // extension that would leave it.
 std::pair<NoteData, QString> importAsset(const NoteData& note, const QString& folder, const QByteArray& bytes,
                                          const QString& extension);
+// The full paths of the entries in the asset folders, in folder order.
+QStringList getValidAssets(const NoteData& note);
+// A file name free in the folder: "<name>.<extension>" (the name alone for an
+// empty extension), else with " (1)", " (2)", ... after the name.
+QString findUniqueName(const NoteData& note, const QString& folder, const QString& extension, const QString& name);
 std::pair<NoteData, QString> importImage(const NoteData& note, const QByteArray& bytes, const QString& extension);
 std::pair<NoteData, QString> importPdf(const NoteData& note, const QByteArray& bytes);
 std::pair<NoteData, QString> importTexture(const NoteData& note, const QByteArray& bytes, const QString& extension);

@@ -40,6 +40,19 @@ TEST(AssetImport, RefusesLocationsOutsideTheAssetFolders) {
   EXPECT_THROW(importImage(NoteData(), "x", QStringLiteral("png/../../x")), InvalidEntryNameError);
 }
 
+TEST(AssetImport, ListsAssetsAndFindsFreeNames) {
+  const NoteData note = NoteData()
+                            .setAsset(QStringLiteral("QLET/textures/texture.png"), "t")
+                            .setAsset(QStringLiteral("QLET/pdf/a.pdf"), "p")
+                            .setAsset(QStringLiteral("QLET/images/b.png"), "i");
+  EXPECT_EQ(getValidAssets(note), QStringList({"QLET/images/b.png", "QLET/textures/texture.png", "QLET/pdf/a.pdf"}));
+  EXPECT_EQ(findUniqueName(note, QStringLiteral("QLET/textures"), QStringLiteral("png"), QStringLiteral("texture")),
+            "texture (1).png");
+  EXPECT_EQ(findUniqueName(note, QStringLiteral("QLET/textures"), QString(), QStringLiteral("texture")), "texture");
+  EXPECT_EQ(findUniqueName(note, QStringLiteral("QLET/textures"), QStringLiteral("png"), QStringLiteral(" ")),
+            "(1).png");
+}
+
 TEST(AssetFileType, LooksUpExtensionsAndMimeTypesInDeclarationOrder) {
   using namespace AssetFileTypeHelper;
   EXPECT_EQ(fromFileExtension(QStringLiteral(".PNG")), AssetFileType::image);

@@ -37,19 +37,37 @@ const EVP_CIPHER* ecbFor(int keyBits) {
 
 }  // namespace
 
+namespace {
+
+// The AES key, the HMAC key, then the password verifier.
+std::vector<unsigned char> deriveKeys(const QByteArray& stored, int keySize, const QByteArray& password) {
+  std::vector<unsigned char> derived(std::size_t(2 * keySize + kVerifierSize));
+  if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
+                             reinterpret_cast<const unsigned char*>(stored.constData()), keySize / 2, kIterations,
+                             int(derived.size()), derived.data()) != 1)
+    throw ArchiveError("Could not derive the key");
+  return derived;
+}
+
+}  // namespace
+
+qsizetype winZipAesHeaderSize(int keyBits) { return keyBits / 16 + kVerifierSize; }
+
+bool winZipAesPasswordMatches(const QByteArray& storedStart, int keyBits, const QByteArray& password) {
+  if (!ecbFor(keyBits)) throw ArchiveFormatError("Unknown WinZip AES key size");
+  const int keySize = keyBits / 8;
+  if (storedStart.size() < winZipAesHeaderSize(keyBits)) throw ArchiveFormatError("An encrypted entry is cut short");
+  const auto derived = deriveKeys(storedStart, keySize, password);
+  return std::memcmp(derived.data() + 2 * keySize, storedStart.constData() + keySize / 2, kVerifierSize) == 0;
+}
+
 QByteArray decryptWinZipAes(const QByteArray& stored, int keyBits, const QByteArray& password) {
   const EVP_CIPHER* ecb = ecbFor(keyBits);
   if (!ecb) throw ArchiveFormatError("Unknown WinZip AES key size");
   const int keySize = keyBits / 8;
   const qsizetype saltSize = keySize / 2;
   if (stored.size() < saltSize + kVerifierSize + kCodeSize) throw ArchiveFormatError("An encrypted entry is cut short");
-
-  // Key material: the AES key, the HMAC key, then the password verifier.
-  std::vector<unsigned char> derived(std::size_t(2 * keySize + kVerifierSize));
-  if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
-                             reinterpret_cast<const unsigned char*>(stored.constData()), int(saltSize), kIterations,
-                             int(derived.size()), derived.data()) != 1)
-    throw ArchiveError("Could not derive the key");
+  const auto derived = deriveKeys(stored, keySize, password);
   if (std::memcmp(derived.data() + 2 * keySize, stored.constData() + saltSize, kVerifierSize) != 0)
     throw WrongPasswordError(true);
 

@@ -11,4 +11,12 @@ namespace quillet {
 // ArchiveFormatError when the data is cut short or fails its authentication.
 QByteArray decryptWinZipAes(const QByteArray& stored, int keyBits, const QByteArray& password);
 
+// Whether the password matches the verifier at the start of an entry's stored
+// data (only its first bytes are needed). Throws ArchiveFormatError when they
+// are missing.
+bool winZipAesPasswordMatches(const QByteArray& storedStart, int keyBits, const QByteArray& password);
+
+// How many stored bytes winZipAesPasswordMatches looks at.
+qsizetype winZipAesHeaderSize(int keyBits);
+
 }  // namespace quillet

@@ -2,6 +2,7 @@
 
 #include <quillet_api/models/document/archive_error.h>
 #include <quillet_api/models/document/winzip_aes.h>
+#include <quillet_api/models/document/zip_crypto.h>
 #include <tov_file_system_api/archive/archive_state.h>
 #include <tov_file_system_api/archive/entry_name.h>
 
@@ -58,6 +59,13 @@ QByteArray emptyZip() {
 }
 
 constexpr std::size_t kChunk = std::size_t(1) << 16;
+
+std::uint8_t dosTimeCheck(std::time_t time) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  const unsigned dosTime = unsigned(local.tm_hour) << 11 | unsigned(local.tm_min) << 5 | unsigned(local.tm_sec) / 2;
+  return std::uint8_t(dosTime >> 8);
+}
 // Deflate level of written entries: within 3% of level 6's size at half its
 // time, which a save after every stroke notices.
 constexpr int kDeflateLevel = 4;
@@ -202,6 +210,10 @@ struct ZipArchive::Impl {
     std::uint16_t encryption = ZIP_EM_NONE;
     std::int32_t compression = ZIP_CM_STORE;
     std::uint64_t storedSize = 0;
+    std::optional<std::uint32_t> crc;
+    // The high byte of the DOS modification time, which traditional
+    // encryption may check instead of the CRC's.
+    std::uint8_t timeCheck = 0;
   };
   std::vector<Stored> stored;
   QHash<QString, std::size_t> index;
@@ -270,6 +282,8 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::option
     if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) stored.encryption = st.encryption_method;
     if (st.valid & ZIP_STAT_COMP_METHOD) stored.compression = st.comp_method;
     if (st.valid & ZIP_STAT_COMP_SIZE) stored.storedSize = st.comp_size;
+    if (st.valid & ZIP_STAT_CRC) stored.crc = st.crc;
+    if (st.valid & ZIP_STAT_MTIME) stored.timeCheck = dosTimeCheck(st.mtime);
     entry.isEncrypted = stored.encryption != ZIP_EM_NONE;
     impl->stored.push_back(stored);
     if (!impl->index.contains(entry.name)) impl->index.insert(entry.name, impl->entries.size());
@@ -277,21 +291,19 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::option
   }
 
   // A wrong password fails here, not later as an unreadable document.
-  for (std::size_t i = 0; i < impl->entries.size(); ++i) {
-    const Entry& entry = impl->entries[i];
+  auto archive = std::shared_ptr<const ZipArchive>(new ZipArchive(std::move(impl)));
+  for (std::size_t i = 0; i < archive->d_->entries.size(); ++i) {
+    const Entry& entry = archive->d_->entries[i];
     if (entry.isFolder || !entry.isEncrypted) continue;
-    if (!impl->password) throw WrongPasswordError(false);
-    zip_file_t* file = zip_fopen_index(zip, i, 0);
-    if (file) {
-      zip_fclose(file);
-    } else {
-      const int code = zip_error_code_zip(zip_get_error(zip));
-      if (code == ZIP_ER_WRONGPASSWD) throw WrongPasswordError(true);
-      // Other failures (an unsupported method, damage) surface when the entry is read.
+    if (!archive->d_->password) throw WrongPasswordError(false);
+    try {
+      archive->checkPassword(i);
+    } catch (const ArchiveFormatError&) {
+      // A damaged entry surfaces when it is read.
     }
     break;
   }
-  return std::shared_ptr<const ZipArchive>(new ZipArchive(std::move(impl)));
+  return archive;
 }
 
 const std::vector<ZipArchive::Entry>& ZipArchive::entries() const { return d_->entries; }
@@ -305,61 +317,104 @@ std::optional<std::size_t> ZipArchive::indexOf(const QString& name) const {
 const QByteArray& ZipArchive::bytes() const { return d_->bytes; }
 const std::optional<QString>& ZipArchive::password() const { return d_->password; }
 
+int ZipArchive::aesBits(std::size_t index) const {
+  switch (d_->stored[index].encryption) {
+    case ZIP_EM_AES_128: return 128;
+    case ZIP_EM_AES_192: return 192;
+    case ZIP_EM_AES_256: return 256;
+    default: return 0;
+  }
+}
+
+void ZipArchive::checkPassword(std::size_t index) const {
+  const Impl::Stored& stored = d_->stored[index];
+  const QByteArray password = d_->password ? d_->password->toUtf8() : QByteArray();
+  if (const int bits = aesBits(index)) {
+    if (!winZipAesPasswordMatches(readStored(index, winZipAesHeaderSize(bits)), bits, password))
+      throw WrongPasswordError(true);
+  } else if (stored.encryption == ZIP_EM_TRAD_PKWARE) {
+    (void)decryptZipCrypto(readStored(index, 12), password, std::uint8_t(stored.crc.value_or(0) >> 24),
+                           stored.timeCheck);
+  }
+}
+
 QByteArray ZipArchive::read(std::size_t index) const {
   const Entry& entry = d_->entries.at(index);
   if (entry.isFolder) return QByteArray();
   const Impl::Stored& stored = d_->stored[index];
-  QByteArray out;
-  // Grow as data arrives: the declared size is capped, but may still lie.
-  out.reserve(qsizetype(std::min<std::uint64_t>(entry.size, std::uint64_t(64) << 20)));
-  const auto append = [&](const char* data, std::size_t n) {
-    if (out.size() + qsizetype(n) > qsizetype(entry.size))
-      throw ArchiveFormatError("The entry " + quoted(entry.name) + " is larger than its archive declares");
-    out.append(data, qsizetype(n));
-  };
-  const int aesBits = stored.encryption == ZIP_EM_AES_128   ? 128
-                      : stored.encryption == ZIP_EM_AES_192 ? 192
-                      : stored.encryption == ZIP_EM_AES_256 ? 256
-                                                            : 0;
-  if (aesBits) {
-    // libzip 1.7 fails WinZip AES entries that carry no CRC (AE-2, as 7-Zip
-    // writes them) on a CRC check; so these are decrypted and inflated here.
-    // Their HMAC vouches for the data; the CRC is not checked (the one that
-    // libzip writes beside its AE-2 mark does not match the data).
-    if (!d_->password) throw WrongPasswordError(false);
-    const QByteArray plain = decryptWinZipAes(readStored(index), aesBits, d_->password->toUtf8());
-    if (stored.compression == ZIP_CM_STORE) {
-      append(plain.constData(), std::size_t(plain.size()));
-    } else if (stored.compression == ZIP_CM_DEFLATE) {
-      Inflater inflater;
-      if (!inflater.feed(plain.constData(), std::size_t(plain.size()), append, entry.name))
-        throw ArchiveFormatError("The entry " + quoted(entry.name) + " is damaged (cut short)");
-    } else {
+  if (stored.compression != ZIP_CM_STORE && stored.compression != ZIP_CM_DEFLATE) {
+    if (entry.isEncrypted)
       throw ArchiveFormatError("The entry " + quoted(entry.name) + " uses a compression method that cannot be read");
-    }
+    return readDecoded(index);
+  }
+  // Stored and deflated entries are decrypted and inflated here: libzip 1.7
+  // rejects WinZip AES entries without CRC (AE-2, as 7-Zip writes them) and
+  // leaks memory when decryption fails.
+  QByteArray data = readStored(index);
+  const QByteArray password = d_->password ? d_->password->toUtf8() : QByteArray();
+  bool checkCrc = true;
+  if (const int bits = aesBits(index)) {
+    if (!d_->password) throw WrongPasswordError(false);
+    data = decryptWinZipAes(data, bits, password);
+    // The HMAC vouches for the data; the CRC beside libzip's AE-2 mark does not match it.
+    checkCrc = false;
+  } else if (stored.encryption == ZIP_EM_TRAD_PKWARE) {
+    if (!d_->password) throw WrongPasswordError(false);
+    data = decryptZipCrypto(data, password, std::uint8_t(stored.crc.value_or(0) >> 24), stored.timeCheck);
+  } else if (stored.encryption != ZIP_EM_NONE) {
+    throw ArchiveFormatError("The entry " + quoted(entry.name) + " uses an encryption method that cannot be read");
+  }
+
+  QByteArray out;
+  if (stored.compression == ZIP_CM_STORE) {
+    out = std::move(data);
   } else {
-    std::lock_guard lock(d_->mutex);
-    zip_t* zip = d_->zip.get();
-    zip_file_t* file = zip_fopen_index(zip, index, 0);
-    if (!file) throwEntryError(zip_error_code_zip(zip_get_error(zip)), zip_strerror(zip), entry.name);
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
-    for (;;) {
-      const zip_int64_t n = zip_fread(file, buffer.get(), kChunk);
-      if (n < 0) {
-        zip_error_t* error = zip_file_get_error(file);
-        throwEntryError(zip_error_code_zip(error), zip_error_strerror(error), entry.name);
-      }
-      if (n == 0) break;
-      append(buffer.get(), std::size_t(n));
-    }
+    // Grow as data arrives: the declared size is capped, but may still lie.
+    out.reserve(qsizetype(std::min<std::uint64_t>(entry.size, std::uint64_t(64) << 20)));
+    const auto append = [&](const char* chunk, std::size_t n) {
+      if (out.size() + qsizetype(n) > qsizetype(entry.size))
+        throw ArchiveFormatError("The entry " + quoted(entry.name) + " is larger than its archive declares");
+      out.append(chunk, qsizetype(n));
+    };
+    Inflater inflater;
+    if (!inflater.feed(data.constData(), std::size_t(data.size()), append, entry.name))
+      throw ArchiveFormatError("The entry " + quoted(entry.name) + " is damaged (cut short)");
   }
   if (std::uint64_t(out.size()) != entry.size)
-    throw ArchiveFormatError("The entry " + quoted(entry.name) + " is shorter than its archive declares");
+    throw ArchiveFormatError("The entry " + quoted(entry.name) + " does not have the size its archive declares");
+  if (checkCrc && stored.crc &&
+      crc32(0, reinterpret_cast<const Bytef*>(out.constData()), uInt(out.size())) != *stored.crc)
+    throw ArchiveFormatError("The entry " + quoted(entry.name) + " is damaged (checksum mismatch)");
   return out;
 }
 
-QByteArray ZipArchive::readStored(std::size_t index) const {
+QByteArray ZipArchive::readDecoded(std::size_t index) const {
+  const Entry& entry = d_->entries.at(index);
+  QByteArray out;
+  out.reserve(qsizetype(std::min<std::uint64_t>(entry.size, std::uint64_t(64) << 20)));
+  std::lock_guard lock(d_->mutex);
+  zip_t* zip = d_->zip.get();
+  zip_file_t* file = zip_fopen_index(zip, index, 0);
+  if (!file) throwEntryError(zip_error_code_zip(zip_get_error(zip)), zip_strerror(zip), entry.name);
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer.get(), kChunk);
+    if (n < 0) {
+      zip_error_t* error = zip_file_get_error(file);
+      throwEntryError(zip_error_code_zip(error), zip_error_strerror(error), entry.name);
+    }
+    if (n == 0) break;
+    if (std::uint64_t(out.size()) + std::uint64_t(n) > entry.size)
+      throw ArchiveFormatError("The entry " + quoted(entry.name) + " is larger than its archive declares");
+    out.append(buffer.get(), qsizetype(n));
+  }
+  if (std::uint64_t(out.size()) != entry.size)
+    throw ArchiveFormatError("The entry " + quoted(entry.name) + " does not have the size its archive declares");
+  return out;
+}
+
+QByteArray ZipArchive::readStored(std::size_t index, qsizetype limit) const {
   const Entry& entry = d_->entries.at(index);
   std::lock_guard lock(d_->mutex);
   zip_t* zip = d_->zip.get();
@@ -368,17 +423,17 @@ QByteArray ZipArchive::readStored(std::size_t index) const {
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
   QByteArray out;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
-  for (;;) {
-    const zip_int64_t n = zip_fread(file, buffer.get(), kChunk);
+  while (out.size() < limit) {
+    const zip_int64_t n = zip_fread(file, buffer.get(), zip_uint64_t(std::min<qsizetype>(kChunk, limit - out.size())));
     if (n < 0) {
       zip_error_t* error = zip_file_get_error(file);
       // libzip 1.7 checks the CRC or the size of a stored entry even when it
-      // hands out its encrypted bytes, which never match; the check comes
-      // after the last byte, and the caller authenticates the data itself.
+      // hands out its stored bytes, which need not match; the check comes
+      // after the last byte, and the caller checks the data itself.
       const int code = zip_error_code_zip(error);
       if ((code == ZIP_ER_CRC || code == ZIP_ER_INCONS) && std::uint64_t(out.size()) == d_->stored[index].storedSize)
         break;
-      throwEntryError(zip_error_code_zip(error), zip_error_strerror(error), entry.name);
+      throwEntryError(code, zip_error_strerror(error), entry.name);
     }
     if (n == 0) break;
     // Stored data lies inside the archive's bytes, so it cannot outgrow them.

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,8 +63,14 @@ class ZipArchive {
   QByteArray write(const ArchiveState& overlay) const;
 
  private:
-  // The entry's bytes as stored: compressed, and encrypted if it is.
-  QByteArray readStored(std::size_t index) const;
+  // The entry's bytes as stored (compressed, and encrypted if it is), up to limit.
+  QByteArray readStored(std::size_t index, qsizetype limit = std::numeric_limits<qsizetype>::max()) const;
+  // Through libzip's own decoders, for compression methods read nowhere else.
+  QByteArray readDecoded(std::size_t index) const;
+  // The key size of a WinZip AES entry, 0 for others.
+  int aesBits(std::size_t index) const;
+  // Throws WrongPasswordError unless the password opens the encrypted entry.
+  void checkPassword(std::size_t index) const;
 
   struct Impl;
   explicit ZipArchive(std::unique_ptr<Impl> impl);

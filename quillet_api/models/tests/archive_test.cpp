@@ -115,6 +115,22 @@ TEST_F(ArchiveTest, AWrongOrMissingPasswordIsReportedAsSuch) {
   EXPECT_TRUE(isZipEncrypted(plain.exportAsBytes()));
 }
 
+TEST_F(ArchiveTest, TraditionalEncryptionOpensAndIsReplacedByAesOnSave) {
+  writeFile(path("src/META-INF/quillet.json"), R"({"type":"document","name":"Old zip"})");
+  writeFile(path("src/QLET/pages/0.a.json"), strokeText(500));
+  ASSERT_EQ(runTool("zip", {"-q", "-r", "-P", "abc", path("old.zip"), "META-INF", "QLET"}, path("src")).exitCode, 0);
+  const QByteArray bytes = readFile(path("old.zip"));
+  EXPECT_TRUE(isZipEncrypted(bytes));
+  EXPECT_THROW(NoteData::fromArchiveBytes(bytes, QStringLiteral("abd")), WrongPasswordError);
+  const NoteData doc = NoteData::fromArchiveBytes(bytes, QStringLiteral("abc"));
+  EXPECT_EQ(doc.name(), "Old zip");
+  EXPECT_EQ(doc.getAsset("QLET/pages/0.a.json"), strokeText(500));
+  writeFile(path("new.qlet"), doc.exportAsBytes());  // nothing changed, but the entries become AES
+  for (const QString& line : zipinfoLines(path("new.qlet")))
+    if (line.startsWith(u'-')) EXPECT_TRUE(line.contains(" u099 ")) << line.toStdString();
+  EXPECT_EQ(runTool("7z", {"t", "-pabc", path("new.qlet")}).exitCode, 0);
+}
+
 TEST_F(ArchiveTest, PasswordChangesReencryptOrDecryptEveryFile) {
   const QByteArray locked = ourArchive(QStringLiteral("one"));
   const NoteData doc = NoteData::fromArchiveBytes(locked, QStringLiteral("one"));

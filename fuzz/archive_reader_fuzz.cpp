@@ -1,0 +1,72 @@
+// Document container: any archive bytes give a document whose entries and
+// pages can all be read, or a clear error; never a crash. Encrypted archives
+// are opened with the password of the seeds, "fuzz".
+
+#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/models/document/document_info.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/models/document/zip_detection.h>
+#include <quillet_api/models/page/document_page.h>
+#include <record_kit/core/errors.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Overlapping entries can make a small input declare gigabytes, which the
+// reader accepts up to its cap; the harness stops earlier to stay fast.
+constexpr std::uint64_t kMaxReadPerInput = std::uint64_t(256) << 20;
+
+void readAll(const quillet::NoteData& doc) {
+  using namespace quillet;
+  (void)doc.getMetadata();
+  (void)doc.getThumbnail();
+  try {
+    (void)doc.getInfo();
+  } catch (const JsonFormatError&) {
+    // Info bytes that are not UTF-8.
+  }
+  std::uint64_t budget = kMaxReadPerInput;
+  for (const QString& stem : doc.getPages(true)) {
+    const auto index = doc.archive()->indexOf(QStringLiteral("QLET/pages/") + stem + QStringLiteral(".json"));
+    const std::uint64_t size = index ? doc.archive()->entries()[*index].size : 0;
+    if (size > budget) break;
+    budget -= size;
+    try {
+      (void)doc.getPage(stem);
+    } catch (const ArchiveError&) {
+      // A damaged page entry.
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quillet;
+  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  const std::optional<QString> password =
+      isZipEncrypted(bytes) ? std::optional<QString>(QStringLiteral("fuzz")) : std::nullopt;
+  try {
+    const NoteData doc = NoteData::fromArchiveBytes(bytes, password);
+    readAll(doc);
+    // Saving a changed document gives an archive that opens again, or an error.
+    QByteArray saved;
+    try {
+      saved = doc.setAsset(QStringLiteral("QLET/info.json"), "{}").exportAsBytes();
+    } catch (const ArchiveError&) {
+      return 0;
+    }
+    try {
+      if (!NoteData::fromArchiveBytes(saved, password).getAsset(QStringLiteral("QLET/info.json"))) std::abort();
+    } catch (const ArchiveError&) {
+      std::abort();  // a saved archive that does not open again
+    }
+  } catch (const ArchiveError&) {
+    // Not a readable archive, a wrong password, a size over the cap.
+  }
+  return 0;
+}

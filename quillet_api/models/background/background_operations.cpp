@@ -4,7 +4,7 @@ namespace quillet {
 
 List<QString> Background::sources() const {
   return visit([](const auto& background) -> List<QString> {
-    if constexpr (requires { background.source(); }) return List<QString>({background.source()});
+    if constexpr (SourcedElement<std::decay_t<decltype(background)>>) return List<QString>({background.source()});
     else return {};
   });
 }

@@ -66,6 +66,8 @@ TEST(BackgroundTest, SourcesNameTheAssetOfImageAndSvgBackgrounds) {
   EXPECT_EQ(Background(ImageBackground({.source = "a.png", .width = 1, .height = 1})).sources(),
             List<QString>({"a.png"}));
   EXPECT_EQ(Background(SvgBackground({.source = "", .width = 1, .height = 1})).sources(), List<QString>({""}));
+  static_assert(SourcedElement<ImageBackground> && SourcedElement<SvgBackground>);
+  static_assert(!SourcedElement<TextureBackground>);
 }
 
 TEST(BackgroundTest, BackgroundsCompareByIdentity) {

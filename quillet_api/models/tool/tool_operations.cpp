@@ -15,10 +15,10 @@ ToolCategory Tool::category() const {
   return visit([](const auto& tool) {
     using T = std::decay_t<decltype(tool)>;
     if constexpr (isOneOf<T, ImportTool, AssetTool>) return ToolCategory::import;
-    else if constexpr (isOneOf<T, SelectTool, PenTool, EraserTool, AreaTool, PresentationTool,
+    else if constexpr (isOneOf<T, SelectTool, LabelTool, PenTool, EraserTool, AreaTool, PresentationTool,
                                SpacerTool>)
       return ToolCategory::normal;
-    else if constexpr (isOneOf<T, ShapeTool, StampTool, TextureTool, BarcodeTool, PolygonTool>)
+    else if constexpr (isOneOf<T, ShapeTool, TableTool, StampTool, TextureTool, BarcodeTool, PolygonTool>)
       return ToolCategory::surface;
     else if constexpr (isOneOf<T, UndoTool, RedoTool, CollectionTool, FullScreenTool, ExportTool,
                                EyeDropperTool>)

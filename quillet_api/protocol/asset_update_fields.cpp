@@ -1,5 +1,7 @@
 #include <quillet_api/protocol/asset_update_fields.h>
 
+#include <quillet_api/helpers/asset_import.h>
+
 #include <record_kit/core/errors.h>
 #include <record_kit/json/json_in.h>
 #include <record_kit/json/json_read.h>
@@ -7,21 +9,15 @@
 
 #include <tov_file_system_api/archive/entry_name.h>
 
-#include <array>
 #include <string>
 
 namespace quillet {
 
-namespace {
-
-const std::array<QStringView, 3> kAssetFolders = {u"QLET/images/", u"QLET/textures/", u"QLET/pdf/"};
-
-}  // namespace
-
 bool isAssetEntryPath(QStringView path) {
   if (!isSafeEntryPath(path)) return false;
-  for (QStringView folder : kAssetFolders)
-    if (path.size() > folder.size() && path.startsWith(folder)) return true;
+  static const QStringList folders = validAssetPaths();
+  for (const QString& folder : folders)
+    if (path.size() > folder.size() + 1 && path.startsWith(folder) && path[folder.size()] == u'/') return true;
   return false;
 }
 

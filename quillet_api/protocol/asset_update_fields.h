@@ -15,8 +15,8 @@ namespace quillet {
 class JsonWriter;
 namespace json { class In; }
 
-// Whether path is a safe entry name below "QLET/images/", "QLET/textures/" or
-// "QLET/pdf/", the folders whose entries are the document's assets.
+// Whether path is a safe entry name inside one of the document's asset folders
+// (validAssetPaths: "QLET/images", "QLET/textures", "QLET/pdf").
 bool isAssetEntryPath(QStringView path);
 
 // A string that isAssetEntryPath accepts; JsonFormatError for another string.

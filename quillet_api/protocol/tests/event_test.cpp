@@ -280,7 +280,7 @@ TEST(DocumentEventTest, AssetUpdatesFromPeersStayInsideTheAssetFoldersAndHoldByt
     EXPECT_TRUE(isAssetEntryPath(QString(path))) << path;
   for (const char* path : {"", "x", "QLET/images/", "QLET/images", "QLET/info.json", "QLET/fonts/a.ttf",
                            "QLET/packs/p.qlet", "/QLET/images/a.png", "QLET/images/../info.json",
-                           "QLET/images/..\\..\\a", "QLET/images//a.png", "qlet/images/a.png"})
+                           "QLET/images/..\\..\\a", "QLET/images//a.png", "qlet/images/a.png", "QLET/imagesx/a.png"})
     EXPECT_FALSE(isAssetEntryPath(QString(path))) << path;
 
   expectReadError<JsonFormatError>({

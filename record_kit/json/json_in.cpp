@@ -143,31 +143,43 @@ JsonValue In::toValue() const {
   return JsonValue();
 }
 
-ObjectCursor::ObjectCursor(const In& object) {
-  simdjson::dom::object o;
-  if (element(object.raw_).get_object().get(o) != simdjson::SUCCESS) {
-    // Not an object: an empty walk.
-    std::memset(at_, 0, sizeof at_);
-    std::memset(end_, 0, sizeof end_);
-    started_ = true;
+namespace {
+
+// Starts a walk over a container; anything else walks over nothing.
+template <class Container>
+void startWalk(simdjson::simdjson_result<Container> container, unsigned char* at, unsigned char* end,
+               bool& started) {
+  Container c;
+  if (std::move(container).get(c) != simdjson::SUCCESS) {
+    std::memset(at, 0, 16);
+    std::memset(end, 0, 16);
+    started = true;
     return;
   }
-  store(at_, o.begin());
-  store(end_, o.end());
+  store(at, c.begin());
+  store(end, c.end());
 }
 
-bool ObjectCursor::next() {
-  auto at = load<ObjectIt>(at_);
-  auto end = load<ObjectIt>(end_);
-  if (!started_) {
-    started_ = true;
+// Moves to the next member or item; false once the walk is over.
+template <class It>
+bool stepWalk(unsigned char* atRaw, const unsigned char* endRaw, bool& started) {
+  auto at = load<It>(atRaw);
+  const auto end = load<It>(endRaw);
+  if (!started) {
+    started = true;
     return at != end;
   }
   if (!(at != end)) return false;
   ++at;
-  store(at_, at);
+  store(atRaw, at);
   return at != end;
 }
+
+}  // namespace
+
+ObjectCursor::ObjectCursor(const In& object) { startWalk(element(object.raw_).get_object(), at_, end_, started_); }
+
+bool ObjectCursor::next() { return stepWalk<ObjectIt>(at_, end_, started_); }
 
 std::string_view ObjectCursor::key() const { return load<ObjectIt>(at_).key(); }
 
@@ -178,30 +190,9 @@ In ObjectCursor::value() const {
   return v;
 }
 
-ArrayCursor::ArrayCursor(const In& array) {
-  simdjson::dom::array a;
-  if (element(array.raw_).get_array().get(a) != simdjson::SUCCESS) {
-    std::memset(at_, 0, sizeof at_);
-    std::memset(end_, 0, sizeof end_);
-    started_ = true;
-    return;
-  }
-  store(at_, a.begin());
-  store(end_, a.end());
-}
+ArrayCursor::ArrayCursor(const In& array) { startWalk(element(array.raw_).get_array(), at_, end_, started_); }
 
-bool ArrayCursor::next() {
-  auto at = load<ArrayIt>(at_);
-  auto end = load<ArrayIt>(end_);
-  if (!started_) {
-    started_ = true;
-    return at != end;
-  }
-  if (!(at != end)) return false;
-  ++at;
-  store(at_, at);
-  return at != end;
-}
+bool ArrayCursor::next() { return stepWalk<ArrayIt>(at_, end_, started_); }
 
 In ArrayCursor::value() const {
   In v;

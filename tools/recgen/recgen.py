@@ -495,13 +495,7 @@ class Generator:
         c.append("  writer.endObject();")
         c.append("}")
         c.append("")
-        c.append(f"std::string {n}::toJsonText() const {{")
-        c.append("  std::string out;")
-        c.append("  JsonWriter writer(out);")
-        c.append("  writeJson(writer);")
-        c.append("  return out;")
-        c.append("}")
-        c.append("")
+        self.emit_to_json_text(n, c)
         # reading
         keys = [f.json_key for f in wire]
         tagged = r.type_value is not None and not r.union.untagged
@@ -551,6 +545,20 @@ class Generator:
         c.append(f"  return {n}(std::move(fields));")
         c.append("}")
         c.append("")
+        self.emit_from_json_text(n, c)
+
+    @staticmethod
+    def emit_to_json_text(n: str, c: list[str]) -> None:
+        c.append(f"std::string {n}::toJsonText() const {{")
+        c.append("  std::string out;")
+        c.append("  JsonWriter writer(out);")
+        c.append("  writeJson(writer);")
+        c.append("  return out;")
+        c.append("}")
+        c.append("")
+
+    @staticmethod
+    def emit_from_json_text(n: str, c: list[str]) -> None:
         c.append(f"{n} {n}::fromJsonText(std::string_view text) {{")
         c.append("  auto document = json::Document::parse(text);")
         c.append("  return fromJson(document.root());")
@@ -659,13 +667,7 @@ class Generator:
         c.append("  std::visit([&](const auto& v) { v.writeJson(writer); }, v_);")
         c.append("}")
         c.append("")
-        c.append(f"std::string {n}::toJsonText() const {{")
-        c.append("  std::string out;")
-        c.append("  JsonWriter writer(out);")
-        c.append("  writeJson(writer);")
-        c.append("  return out;")
-        c.append("}")
-        c.append("")
+        self.emit_to_json_text(n, c)
         c.append(f"{n} {n}::fromJson(const json::In& object) {{")
         if u.untagged:
             # One kind and no discriminator: a "type" key is ignored like any unknown key.
@@ -681,11 +683,7 @@ class Generator:
             c.append(f"  json::throwInvalidUnionType(type, {cstr(n)});")
         c.append("}")
         c.append("")
-        c.append(f"{n} {n}::fromJsonText(std::string_view text) {{")
-        c.append("  auto document = json::Document::parse(text);")
-        c.append("  return fromJson(document.root());")
-        c.append("}")
-        c.append("")
+        self.emit_from_json_text(n, c)
 
 
 def write_if_changed(path: Path, text: str) -> None:

@@ -2,6 +2,8 @@
 #include <quillet_api/converter/xopp_export.h>
 #include <quillet_api/converter/xopp_xml.h>
 #include <quillet_api/helpers/asset_import.h>
+#include <quillet_api/helpers/tests/damaged_entry.h>
+#include <quillet_api/models/document/archive_error.h>
 #include <quillet_api/models/background/background.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
@@ -240,6 +242,7 @@ TEST(XoppExportTest, ImagesBecomePngAndOnlyPdfDataBecomesATexImage) {
       image("QLET/images/missing.png"),
       // A TeX image the import kept as a picture goes back as an image.
       image(jpeg, kept("teximage", {{"text", "x^2"}})),
+      image(pdf, kept("teximage", {})),
       pdfElement(pdf, kept("teximage", {{"text", "\\alpha"}})),
       pdfElement(pdf, kept("teximage", {})),
       pdfElement(jpeg, kept("teximage", {})),
@@ -251,8 +254,8 @@ TEST(XoppExportTest, ImagesBecomePngAndOnlyPdfDataBecomesATexImage) {
   const auto written = elementsOf(root);
   QStringList names;
   for (const XmlNode* e : written) names.push_back(e->name);
-  EXPECT_EQ(names, QStringList({"image", "image", "teximage", "teximage", "image"}));
-  ASSERT_EQ(written.size(), 5u);
+  EXPECT_EQ(names, QStringList({"image", "image", "teximage", "teximage", "teximage", "image"}));
+  ASSERT_EQ(written.size(), 6u);
 
   const QByteArray png = QByteArray::fromBase64(written[0]->text.toLatin1());
   EXPECT_TRUE(png.startsWith("\x89PNG")) << "JPEG data is converted";
@@ -261,10 +264,10 @@ TEST(XoppExportTest, ImagesBecomePngAndOnlyPdfDataBecomesATexImage) {
   EXPECT_EQ(written[0]->attr("right"), "40.0");
   EXPECT_EQ(written[0]->attr("bottom"), "60.0");
   EXPECT_TRUE(QByteArray::fromBase64(written[1]->text.toLatin1()).startsWith("\x89PNG"));
-  EXPECT_EQ(written[2]->attr("text"), "\\alpha");
-  EXPECT_EQ(QByteArray::fromBase64(written[2]->text.toLatin1()), "%PDF-1.4\n% not drawn here\n");
-  EXPECT_EQ(written[3]->attr("text"), "");
-  EXPECT_TRUE(QByteArray::fromBase64(written[4]->text.toLatin1()).startsWith("\x89PNG"));
+  EXPECT_EQ(written[2]->attr("text"), "");
+  EXPECT_EQ(written[3]->attr("text"), "\\alpha");
+  EXPECT_EQ(QByteArray::fromBase64(written[3]->text.toLatin1()), "%PDF-1.4\n% not drawn here\n");
+  EXPECT_TRUE(QByteArray::fromBase64(written[5]->text.toLatin1()).startsWith("\x89PNG"));
 }
 
 TEST(XoppExportTest, TheFileIsTheXmlInGzip) {
@@ -274,6 +277,16 @@ TEST(XoppExportTest, TheFileIsTheXmlInGzip) {
   const auto result = testing::runTool("gzip", {"-d", dir.filePath("out.xopp.gz")});
   ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
   EXPECT_EQ(testing::readFile(dir.filePath("out.xopp")), buildXoppXml(note).toUtf8());
+}
+
+TEST(XoppExportTest, SkipsUnreadablePagesButFailsOnADamagedArchive) {
+  NoteData note = documentOf({pageOf({label("first", QPointF(0, 0))})});
+  note = note.setAsset("QLET/pages/1.Broken.json", "{\"layers\": 3}");
+  note = note.addPage(pageOf({label(QString("padding ").repeated(40), QPointF(0, 0))}), "Last").first;
+  EXPECT_EQ(parseXml(buildXoppXml(note)).all("page").size(), 2u);
+  // A file with a page silently missing would pass for a good export.
+  const NoteData damaged = NoteData::fromArchiveBytes(testing::damageEntry(note.exportAsBytes(), "QLET/pages/2.Last.json"));
+  EXPECT_THROW(xoppExporter(damaged), ArchiveError);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <quillet_api/helpers/search/document_search.h>
+#include <quillet_api/helpers/tests/damaged_entry.h>
 #include <quillet_api/models/document/archive_error.h>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ TEST(DocumentSearchTest, FindsPagesAreasWaypointsLabelsAndToolsInDocumentOrder) 
     const SearchResult result = found ? found->withElement(found->element().withId(std::nullopt)) : results[i];
     EXPECT_EQ(result, expected[i]) << i << ": " << result.toString().toStdString();
   }
+  EXPECT_EQ(results[4].as<ElementResult>()->label().text(), "an *intro*");
   // Tools compare by identity, and these were read back from the archive.
   const auto* tool = results[6].as<ToolResult>();
   ASSERT_TRUE(tool);
@@ -88,24 +90,13 @@ TEST(DocumentSearchTest, AnUnreadablePageYieldsNothingNotEvenItsName) {
   EXPECT_EQ(forms(results).size(), 2) << forms(results).join("\n").toStdString();
 }
 
-// The stored bytes of the entry, flipped in the middle of its data.
-QByteArray damageEntry(QByteArray zip, const QByteArray& name) {
-  const qsizetype at = zip.indexOf(name);  // the local header comes before the central directory
-  const qsizetype header = at - 30;
-  const auto extra = qsizetype(uchar(zip[header + 28]) | uchar(zip[header + 29]) << 8);
-  const auto size = qsizetype(uchar(zip[header + 18]) | uchar(zip[header + 19]) << 8);
-  const qsizetype data = at + name.size() + extra;
-  for (qsizetype i = data + size / 4; i < data + size / 2; ++i) zip[i] = char(zip[i] ^ 0x5A);
-  return zip;
-}
-
 TEST(DocumentSearchTest, ACallerThatStopsEarlyNeverReadsTheLaterPages) {
   std::vector<PadElement> filler;
   for (int i = 0; i < 40; ++i) filler.push_back(text(QString("needle %1 in a longer text that fills the entry").arg(i)));
   NoteData note = NoteData().addPage(pageOf({text("needle first"), text("needle second")}), "A").first;
   note = note.addPage(pageOf(List<PadElement>(filler)), "B").first;
   note = note.setInfo(DocumentInfo({.tools = {PenTool({.name = "needle pen"})}}));
-  const NoteData damaged = NoteData::fromArchiveBytes(damageEntry(note.exportAsBytes(), "QLET/pages/1.B.json"));
+  const NoteData damaged = NoteData::fromArchiveBytes(testing::damageEntry(note.exportAsBytes(), "QLET/pages/1.B.json"));
 
   auto results = GlobalSearchHelper::search(damaged, literalSearchPattern("needle"));
   EXPECT_TRUE(results.next()->is<ElementResult>());

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quillet::xopp {
+namespace quillet::xopp_export {
 
 namespace {
 
@@ -232,4 +232,4 @@ std::optional<XmlElement> exportElement(const NoteData& note, const PadElement& 
   return std::nullopt;
 }
 
-}  // namespace quillet::xopp
+}  // namespace quillet::xopp_export

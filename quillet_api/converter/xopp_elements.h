@@ -2,7 +2,7 @@
 
 // The element rules of the Xournal++ export, one per kind it writes.
 
-#include <quillet_api/converter/xopp_xml.h>
+#include <quillet_api/converter/xopp_xml_writer.h>
 
 #include <record_kit/json/json_value.h>
 
@@ -18,7 +18,7 @@ class PadElement;
 class Area;
 class Background;
 
-namespace xopp {
+namespace xopp_export {
 
 // The attributes kept under "xopp:attributes" in an extra map, each value as
 // text; anything but an object gives none.
@@ -37,5 +37,5 @@ XmlElement exportBackground(const Background* background);
 // points, an image whose data the document lacks or cannot decode).
 std::optional<XmlElement> exportElement(const NoteData& note, const PadElement& element, QPointF origin);
 
-}  // namespace xopp
+}  // namespace xopp_export
 }  // namespace quillet

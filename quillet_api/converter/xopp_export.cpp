@@ -2,7 +2,7 @@
 
 #include <quillet_api/converter/xopp_elements.h>
 #include <quillet_api/converter/xopp_gzip.h>
-#include <quillet_api/converter/xopp_xml.h>
+#include <quillet_api/converter/xopp_xml_writer.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
@@ -13,7 +13,7 @@ namespace quillet {
 
 namespace {
 
-using xopp::XmlElement;
+using xopp_export::XmlElement;
 
 double extraNumber(const JsonObject& extra, const QString& key, double fallback) {
   const JsonValue* value = extra.find(key);
@@ -22,14 +22,14 @@ double extraNumber(const JsonObject& extra, const QString& key, double fallback)
 
 XmlElement exportLayer(const NoteData& note, const DocumentLayer& layer, const JsonValue* keptAttributes,
                        const Area* area, QPointF origin) {
-  XmlElement element{.name = QStringLiteral("layer"), .attributes = xopp::attributesOf(keptAttributes)};
+  XmlElement element{.name = QStringLiteral("layer"), .attributes = xopp_export::attributesOf(keptAttributes)};
   if (layer.name().isEmpty())
     element.attributes.remove(QStringLiteral("name"));
   else
     element.attributes.set(QStringLiteral("name"), layer.name());
   for (const auto& child : layer.content()) {
-    if (!xopp::isInArea(child, area)) continue;
-    if (auto written = xopp::exportElement(note, child, origin)) element.append(std::move(*written));
+    if (!xopp_export::isInArea(child, area)) continue;
+    if (auto written = xopp_export::exportElement(note, child, origin)) element.append(std::move(*written));
   }
   return element;
 }
@@ -50,9 +50,9 @@ XmlElement exportPage(const NoteData& note, const DocumentPage& page, const Area
     height = extraNumber(page.extra(), QStringLiteral("xopp:height"), 841.88976);
   }
   XmlElement element{.name = QStringLiteral("page")};
-  element.attributes.set(QStringLiteral("width"), xopp::formatNumber(width));
-  element.attributes.set(QStringLiteral("height"), xopp::formatNumber(height));
-  element.append(xopp::exportBackground(page.backgrounds().empty() ? nullptr : &page.backgrounds().front()));
+  element.attributes.set(QStringLiteral("width"), xopp_export::formatNumber(width));
+  element.attributes.set(QStringLiteral("height"), xopp_export::formatNumber(height));
+  element.append(xopp_export::exportBackground(page.backgrounds().empty() ? nullptr : &page.backgrounds().front()));
 
   const JsonValue* layerAttributes = page.extra().find(QStringLiteral("xopp:layerAttributes"));
   const JsonArray* keptLayers = layerAttributes && layerAttributes->isArray() ? &layerAttributes->toArray() : nullptr;
@@ -80,9 +80,9 @@ QString buildXoppXml(const NoteData& note) {
     }
     for (const auto& area : page->areas()) root.append(exportPage(note, *page, &area));
   }
-  return xopp::writeXmlDocument(root);
+  return xopp_export::writeXmlDocument(root);
 }
 
-QByteArray xoppExporter(const NoteData& note) { return xopp::gzipCompress(buildXoppXml(note).toUtf8()); }
+QByteArray xoppExporter(const NoteData& note) { return xopp_export::gzipCompress(buildXoppXml(note).toUtf8()); }
 
 }  // namespace quillet

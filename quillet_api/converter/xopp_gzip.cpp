@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace quillet::xopp {
+namespace quillet::xopp_export {
 
 QByteArray gzipCompress(const QByteArray& bytes) {
   z_stream stream{};
@@ -39,4 +39,4 @@ QByteArray gzipCompress(const QByteArray& bytes) {
   return out;
 }
 
-}  // namespace quillet::xopp
+}  // namespace quillet::xopp_export

@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 
-namespace quillet::xopp {
+namespace quillet::xopp_export {
 
 std::optional<QByteArray> pngForXournal(const QByteArray& bytes) {
   QImage image;
@@ -18,4 +18,4 @@ std::optional<QByteArray> pngForXournal(const QByteArray& bytes) {
 
 bool isPdfData(const QByteArray& bytes) { return bytes.startsWith("%PDF-"); }
 
-}  // namespace quillet::xopp
+}  // namespace quillet::xopp_export

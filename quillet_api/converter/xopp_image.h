@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace quillet::xopp {
+namespace quillet::xopp_export {
 
 // Xournal++ reads images as PNG only: PNG bytes that decode stay as they
 // are, any other image that decodes becomes PNG, and bytes that do not
@@ -14,4 +14,4 @@ std::optional<QByteArray> pngForXournal(const QByteArray& bytes);
 // Whether the bytes begin like a PDF file.
 bool isPdfData(const QByteArray& bytes);
 
-}  // namespace quillet::xopp
+}  // namespace quillet::xopp_export

@@ -1,6 +1,6 @@
 #include <quillet_api/converter/tests/xopp_test_tree.h>
 #include <quillet_api/converter/xopp_export.h>
-#include <quillet_api/converter/xopp_xml.h>
+#include <quillet_api/converter/xopp_xml_writer.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/tests/damaged_entry.h>
 #include <quillet_api/models/document/archive_error.h>
@@ -97,7 +97,7 @@ TEST(XoppExportTest, NumbersTakeTheShortestFormThatReadsBack) {
       {12, "12.0"},        {595.27559, "595.27559"}, {1e-7, "1e-7"},   {1.5e-7, "1.5e-7"},
       {1e-6, "0.000001"},  {1e21, "1e+21"},          {1e20, "100000000000000000000.0"},
       {-0.25, "-0.25"},    {0.1 + 0.2, "0.30000000000000004"},       {0, "0.0"}};
-  for (const auto& [value, text] : cases) EXPECT_EQ(xopp::formatNumber(value).toStdString(), text) << value;
+  for (const auto& [value, text] : cases) EXPECT_EQ(xopp_export::formatNumber(value).toStdString(), text) << value;
 }
 
 TEST(XoppExportTest, EveryAreaBecomesAPageWithItsElementsRelativeToItsCorner) {

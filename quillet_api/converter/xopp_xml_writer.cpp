@@ -1,10 +1,10 @@
-#include <quillet_api/converter/xopp_xml.h>
+#include <quillet_api/converter/xopp_xml_writer.h>
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-namespace quillet::xopp {
+namespace quillet::xopp_export {
 
 void XmlAttributes::set(const QString& name, const QString& value) {
   for (auto& entry : entries_) {
@@ -177,4 +177,4 @@ QString formatNumber(double value) {
   return QString::fromStdString(text);
 }
 
-}  // namespace quillet::xopp
+}  // namespace quillet::xopp_export

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillet::xopp {
+namespace quillet::xopp_export {
 
 // The attributes of one element in their order. Preserved attributes come
 // first; set() overwrites in place, setDefault() only fills a missing name.
@@ -51,4 +51,4 @@ bool isXmlName(const QString& name);
 // from 1e21 on ("1e-7", "1e+21").
 QString formatNumber(double value);
 
-}  // namespace quillet::xopp
+}  // namespace quillet::xopp_export

@@ -15,6 +15,7 @@
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/document/note_paths.h>
 #include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/models/document/zip_detection.h>
 #include <quillet_api/models/pack/color_palette.h>
 #include <quillet_api/models/pack/quillet_component.h>
 #include <quillet_api/models/pack/toolbar.h>
@@ -167,8 +168,12 @@ std::shared_ptr<const ZipArchive> convertTextDataToArchive(const JsonObject& inp
                     json);
   note = putMembers(note, objectOrNothing(data, QStringLiteral("packs")), QStringLiteral("QLET/packs/"),
                     QStringLiteral(".qlet"), "pack name", [&](const QString& name, const JsonValue& value) {
-                      // Lifted to the current file version on the way in.
-                      return noteDataMigrator(base64(name, value)).exportAsBytes();
+                      // Lifted to the current file version on the way in; a pack
+                      // encrypted with its own password cannot be opened here and
+                      // is kept as it was written.
+                      QByteArray bytes = base64(name, value);
+                      if (isZipEncrypted(bytes)) return bytes;
+                      return noteDataMigrator(bytes).exportAsBytes();
                     });
   if (const auto assets = objectMember(data, QStringLiteral("assets"))) {
     for (const auto& [path, value] : *assets) {

@@ -108,6 +108,15 @@ TEST(TextForm, EveryEntrySurvivesAWriteAndARead) {
   EXPECT_EQ(back.getPages(true), QStringList({"0.a", "1.b", "2.d", "10.c"}));
 }
 
+TEST(TextForm, AStoredPackWithItsOwnPasswordIsKeptAsWritten) {
+  const NoteData locked = setPalette(NoteData().setMetadata(metadata(NoteFileType::pack, "Locked")), "p", ColorPalette())
+                              .changePassword(QStringLiteral("secret"));
+  const NoteData doc = setBundledPack(NoteData().setMetadata(metadata(NoteFileType::document, "D")), locked);
+  const NoteData back = readText(exportAsTextBytes(doc));
+  const NoteData reopened = NoteData::fromArchiveBytes(*getBundledPackData(back, "Locked"), QStringLiteral("secret"));
+  EXPECT_TRUE(getPalette(reopened, "p"));
+}
+
 TEST(TextForm, KeysComeInTheirOrderAndPageStemsSortAsText) {
   const JsonObject text = convertDocumentToText(fullDocument());
   EXPECT_EQ(keys(text), metadataKeys + QStringList({"assets", "packs", "palettes", "styles", "components", "fonts",

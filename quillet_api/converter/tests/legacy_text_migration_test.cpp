@@ -75,6 +75,18 @@ TEST(LegacyTextMigration, AnOldTemplateIsItsDocument) {
   EXPECT_EQ(at(at(at(migrated, "pages").toObject(), "").toObject(), "name"), "Inner");
 }
 
+TEST(LegacyTextMigration, VersionFiveScaledPaintersAndUntypedBackgrounds) {
+  const JsonObject migrated = legacyNoteDataJsonMigrator(parseObject(
+      R"({"type":"document","fileVersion":5,"background":{"color":1},"content":[],
+          "painters":[{"type":"svg","scale":2.0,"constraints":{"type":"scaled"}},{"type":"image","scale":3.0}]})"));
+  const JsonArray& painters = at(migrated, "painters").toArray();
+  ASSERT_EQ(painters.size(), 5);
+  EXPECT_EQ(painters[3], JsonValue::parse(R"({"type":"svg","scale":2.0,
+      "constraints":{"type":"scaled","scaleX":2.0,"scaleY":2.0}})"));
+  EXPECT_EQ(painters[4], JsonValue::parse(R"({"type":"image","scale":3.0})"));
+  EXPECT_EQ(at(migrated, "background"), JsonValue::parse(R"({"type":"empty"})"));
+}
+
 TEST(LegacyTextMigration, MalformedOldValuesThrow) {
   for (const char* text : {R"({"type":"document","fileVersion":"3"})", R"({"type":3})",
                            R"({"type":"document","fileVersion":3,"palettes":{"a":["red"]}})",

@@ -8,6 +8,19 @@
 
 namespace quillet {
 
+const char* JsonValue::kindName() const {
+  switch (kind()) {
+    case Kind::Null: return "null";
+    case Kind::Bool: return "a boolean";
+    case Kind::Integer: return "an integer";
+    case Kind::Double: return "a floating number";
+    case Kind::String: return "a string";
+    case Kind::Array: return "an array";
+    case Kind::Object: return "an object";
+  }
+  return "a value";
+}
+
 bool JsonValue::toBool() const {
   auto p = std::get_if<bool>(&v_);
   return p && *p;

@@ -42,6 +42,8 @@ class JsonValue {
   bool isString() const { return kind() == Kind::String; }
   bool isArray() const { return kind() == Kind::Array; }
   bool isObject() const { return kind() == Kind::Object; }
+  // "an object", "a string", ... for error messages, as json::In words them.
+  const char* kindName() const;
 
   // Accessors of the matching kind; the wrong kind gives the kind's empty value.
   bool toBool() const;

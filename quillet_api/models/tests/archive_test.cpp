@@ -126,8 +126,11 @@ TEST_F(ArchiveTest, TraditionalEncryptionOpensAndIsReplacedByAesOnSave) {
   EXPECT_EQ(doc.name(), "Old zip");
   EXPECT_EQ(doc.getAsset("QLET/pages/0.a.json"), strokeText(500));
   writeFile(path("new.qlet"), doc.exportAsBytes());  // nothing changed, but the entries become AES
-  for (const QString& line : zipinfoLines(path("new.qlet")))
-    if (line.startsWith(u'-')) EXPECT_TRUE(line.contains(" u099 ")) << line.toStdString();
+  for (const QString& line : zipinfoLines(path("new.qlet"))) {
+    if (line.startsWith(u'-')) {
+      EXPECT_TRUE(line.contains(" u099 ")) << line.toStdString();
+    }
+  }
   EXPECT_EQ(runTool("7z", {"t", "-pabc", path("new.qlet")}).exitCode, 0);
 }
 

@@ -6,6 +6,7 @@
 #include <quillet_api/models/document/zip_archive.h>
 
 #include <record_kit/core/errors.h>
+#include <tov_file_system_api/archive/entry_name.h>
 #include <record_kit/json/json_value.h>
 
 namespace quillet {
@@ -20,7 +21,12 @@ std::shared_ptr<const ZipArchive> openStoredArchive(const QByteArray& bytes, con
     throw ArchiveFormatError("The bytes are neither a ZIP archive nor JSON text");
   }
   if (!text.isObject()) throw ArchiveFormatError("The text form of a document must be a JSON object");
-  return convertTextDataToArchive(text.toObject());
+  try {
+    return convertTextDataToArchive(text.toObject());
+  } catch (const InvalidEntryNameError& error) {
+    // A member name that would place an entry outside the archive's folders.
+    throw ArchiveFormatError(error.what());
+  }
 }
 
 }  // namespace quillet

@@ -14,7 +14,8 @@ class ZipArchive;
 // every ZIP signature does) are read as a ZIP archive with the password,
 // anything else as the JSON text form, which has no password. Throws the ZIP
 // reader's errors (WrongPasswordError among them), ArchiveFormatError for
-// bytes that are neither form, and the text form reader's errors.
+// bytes that are neither form or a text form naming entries outside the
+// archive's folders, and the text form reader's JsonReadErrors.
 std::shared_ptr<const ZipArchive> openStoredArchive(const QByteArray& bytes, const std::optional<QString>& password);
 
 }  // namespace quillet

@@ -49,6 +49,7 @@ TEST(NoteFileTest, AWrongPasswordIsItsOwnFailureAndIsNotCached) {
     EXPECT_EQ(file.load(password), std::nullopt);
     EXPECT_EQ(file.display(password), nullptr);
   }
+  EXPECT_EQ(file.display(QString("pw"))->name(), "Ten");
   const auto right = file.loadResult(QString("pw"));
   ASSERT_TRUE(right);
   EXPECT_EQ(right.failure, NoteLoadResult::Failure::none);

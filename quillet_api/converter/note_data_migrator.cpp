@@ -1,18 +1,47 @@
 #include <quillet_api/converter/note_data_migrator.h>
 
+#include <quillet_api/converter/note_data_migrations.h>
+#include <quillet_api/converter/stored_form.h>
+#include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/zip_archive.h>
+
+#include <QDateTime>
 
 namespace quillet {
 
-// Placeholder until migrations exist: opens the archive as it is.
+namespace {
+
+constexpr std::int64_t kCurrent = FileMetadata::kCurrentFileVersion;
+
+// Each step runs below its bound, so an old document passes every later one.
+NoteData migrate(NoteData document, std::int64_t version) {
+  if (version < 9) document = migrations::moveInfoOutOfPage(document);
+  if (version < 10) document = migrations::listBackgroundsAndTools(document);
+  if (version < 11) document = migrations::addLayers(document);
+  if (version < 12) document = migrations::resolvePackReferences(document);
+  if (version < 13) document = migrations::addPaints(document);
+  return document;
+}
+
+}  // namespace
+
 NoteData noteDataMigrator(const QByteArray& bytes, const std::optional<QString>& password) {
-  return NoteData::fromArchiveBytes(bytes, password);
+  return archiveNoteDataMigrator(openStoredArchive(bytes, password), password);
 }
 
 NoteData archiveNoteDataMigrator(std::shared_ptr<const ZipArchive> archive, const std::optional<QString>& password) {
   ArchiveState state;
   if (password) state = state.withPassword(Secret(*password));
-  return NoteData(std::move(archive), std::move(state));
+  NoteData document(std::move(archive), std::move(state));
+  // Without readable metadata nothing tells the version: left as it is.
+  const auto metadata = document.getMetadata();
+  if (!metadata) return document;
+  const std::int64_t version = metadata->fileVersion().value_or(kCurrent);
+  if (version < kCurrent) document = migrate(document, version);
+  // A newer version is opened without any change.
+  const auto current = document.getMetadata();
+  if (!current || version > kCurrent) return document;
+  return document.setMetadata(current->withFileVersion(kCurrent).withUpdatedAt(QDateTime::currentDateTime()));
 }
 
 }  // namespace quillet

@@ -13,8 +13,15 @@ namespace quillet {
 class ZipArchive;
 
 // Opens stored bytes, a ZIP archive or the JSON text form, and lifts the
-// document to the current file version.
+// document to the current file version: the rewritten entries and the stamped
+// metadata (file version and load time) are in the result's overlay. A
+// document without readable metadata, or of a newer version, is left as it
+// is. Throws WrongPasswordError for a missing or wrong password,
+// ArchiveFormatError for bytes of neither form and for an entry that a
+// migration must decode but cannot, other ArchiveErrors of the ZIP reader and
+// the JsonReadErrors of the text form reader.
 NoteData noteDataMigrator(const QByteArray& bytes, const std::optional<QString>& password = std::nullopt);
+// The same for an archive already read; the password goes into the overlay.
 NoteData archiveNoteDataMigrator(std::shared_ptr<const ZipArchive> archive,
                                  const std::optional<QString>& password = std::nullopt);
 

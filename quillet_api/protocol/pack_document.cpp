@@ -1,5 +1,6 @@
 #include <quillet_api/protocol/pack_document.h>
 
+#include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/protocol/archive_text.h>
 
@@ -29,7 +30,8 @@ void PackDocument::writeJson(JsonWriter& writer) const {
 }
 
 PackDocument readPackDocument(const json::In& value, std::string_view key) {
-  return PackDocument(NoteData::fromArchiveBytes(readArchiveText(value, key)));
+  // Through the loader, so a pack of an older file version arrives migrated.
+  return PackDocument(noteDataMigrator(readArchiveText(value, key)));
 }
 
 }  // namespace quillet

@@ -35,9 +35,10 @@ class PackDocument {
 };
 
 // Reads the base64 text of an archive (refused beyond the events' archive cap
-// before decoding) and opens it without a password. Throws JsonReadError for
-// text that is no base64 or too long, ArchiveError for bytes that are no
-// readable archive.
+// before decoding) and opens it with the loader, without a password, so an
+// older pack is migrated. Throws JsonReadError for text that is no base64 or
+// too long, the loader's errors (ArchiveError, for bytes that are no readable
+// archive, among them) otherwise.
 PackDocument readPackDocument(const json::In& value, std::string_view key);
 
 }  // namespace quillet

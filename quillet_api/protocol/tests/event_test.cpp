@@ -52,9 +52,13 @@ NoteData makePack(const QString& name) {
   return NoteData().setMetadata(FileMetadata({.type = NoteFileType::pack, .name = name}));
 }
 
-// A pack as the pack events write it.
+// A pack as the pack events write it. Of a newer file version, which the
+// loader opens unchanged (a current one gets the load time stamped), so the
+// text reads back as written.
 std::string packText() {
-  const std::string written = PackAdded({.pack = makePack("Pack")}).toJsonText();
+  const NoteData pack =
+      NoteData().setMetadata(FileMetadata({.fileVersion = 14, .type = NoteFileType::pack, .name = "Pack"}));
+  const std::string written = PackAdded({.pack = pack}).toJsonText();
   return written.substr(9, written.find('"', 9) - 9);
 }
 

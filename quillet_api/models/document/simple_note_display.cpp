@@ -1,0 +1,21 @@
+#include <quillet_api/models/document/simple_note_display.h>
+
+#include <quillet_api/converter/stored_form.h>
+#include <quillet_api/models/document/zip_archive.h>
+
+namespace quillet {
+
+SimpleNoteDisplay::SimpleNoteDisplay(std::shared_ptr<const ZipArchive> archive, ArchiveState state)
+    : NoteDisplay(std::move(archive), std::move(state)) {}
+
+SimpleNoteDisplay SimpleNoteDisplay::fromData(const QByteArray& bytes, const std::optional<QString>& password) {
+  ArchiveState state;
+  if (password) state = state.withPassword(Secret(*password));
+  return SimpleNoteDisplay(openStoredArchive(bytes, password), std::move(state));
+}
+
+SimpleNoteDisplay SimpleNoteDisplay::updateState(ArchiveState state) const {
+  return SimpleNoteDisplay(archive(), std::move(state));
+}
+
+}  // namespace quillet

@@ -23,6 +23,16 @@ Map<QByteArray> getAllAssets(const NoteData& note) {
 
 namespace {
 
+// How an element's embedded data is stored in the archive.
+enum class StoredForm { image, svg, pdf };
+
+template <class Kind>
+constexpr StoredForm storedFormOf() {
+  if constexpr (std::is_same_v<Kind, PdfElement>) return StoredForm::pdf;
+  if constexpr (std::is_same_v<Kind, SvgElement>) return StoredForm::svg;
+  return StoredForm::image;
+}
+
 class AssetImporter {
  public:
   AssetImporter(NoteData document, const ImportAssetsOptions& options)
@@ -35,7 +45,7 @@ class AssetImporter {
       using Kind = std::decay_t<decltype(kind)>;
       if constexpr (std::is_same_v<Kind, ImageElement> || std::is_same_v<Kind, SvgElement> ||
                     std::is_same_v<Kind, PdfElement>) {
-        const QString source = newSource<Kind>(kind.source());
+        const QString source = newSource(kind.source(), storedFormOf<Kind>());
         if (source == kind.source()) return element;
         return PadElement(kind.withSource(source));
       } else {
@@ -47,8 +57,7 @@ class AssetImporter {
   const NoteData& document() const { return document_; }
 
  private:
-  template <class Kind>
-  QString newSource(const QString& source) {
+  QString newSource(const QString& source, StoredForm form) {
     if (const auto it = imported_.constFind(source); it != imported_.constEnd()) return *it;
     // A file source would read the local disk on behalf of whoever made the
     // element (a peer, a pasted document): it stays as it is.
@@ -63,20 +72,22 @@ class AssetImporter {
       }
     }
     if (!bytes) return source;
-    auto [document, path] = store<Kind>(*bytes);
+    auto [document, path] = store(*bytes, form);
     document_ = std::move(document);
     imported_.insert(source, path);
     return path;
   }
 
-  template <class Kind>
-  std::pair<NoteData, QString> store(const QByteArray& bytes) const {
-    if constexpr (std::is_same_v<Kind, PdfElement>)
-      return importPdf(document_, bytes);
-    else if constexpr (std::is_same_v<Kind, SvgElement>)
-      return importImage(document_, bytes, QStringLiteral("svg"));
-    else
-      return importImage(document_, bytes, imageExtension(bytes));
+  std::pair<NoteData, QString> store(const QByteArray& bytes, StoredForm form) const {
+    switch (form) {
+      case StoredForm::pdf:
+        return importPdf(document_, bytes);
+      case StoredForm::svg:
+        return importImage(document_, bytes, QStringLiteral("svg"));
+      case StoredForm::image:
+        break;
+    }
+    return importImage(document_, bytes, imageExtension(bytes));
   }
 
   NoteData document_;

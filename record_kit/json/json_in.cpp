@@ -54,18 +54,6 @@ void In::setKind() {
   kind_ = Kind::Null;
 }
 
-const char* In::kindName() const {
-  switch (kind()) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "a boolean";
-    case Kind::Integer: return "an integer";
-    case Kind::Double: return "a floating number";
-    case Kind::String: return "a string";
-    case Kind::Array: return "an array";
-    case Kind::Object: return "an object";
-  }
-  return "a value";
-}
 
 bool In::boolValue() const {
   bool v = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <record_kit/json/json_kind.h>
+
 // The thin reading interface that every generated JSON reader works on. It is
 // a view into a parsed document and stays valid while that document lives.
 // The parsing backend is hidden behind it; nothing here includes it.
@@ -20,7 +22,7 @@ namespace json {
 
 class In {
  public:
-  enum class Kind { Null, Bool, Integer, Double, String, Array, Object };
+  using Kind = JsonKind;
 
   Kind kind() const { return kind_; }
   bool isNull() const { return kind() == Kind::Null; }
@@ -31,7 +33,7 @@ class In {
   bool isArray() const { return kind() == Kind::Array; }
   bool isObject() const { return kind() == Kind::Object; }
   // "a number", "a string", ... for error messages.
-  const char* kindName() const;
+  const char* kindName() const { return jsonKindName(kind()); }
 
   // Accessors of the matching kind (checked by the caller).
   bool boolValue() const;

@@ -8,15 +8,15 @@
 
 namespace quillet {
 
-const char* JsonValue::kindName() const {
-  switch (kind()) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "a boolean";
-    case Kind::Integer: return "an integer";
-    case Kind::Double: return "a floating number";
-    case Kind::String: return "a string";
-    case Kind::Array: return "an array";
-    case Kind::Object: return "an object";
+const char* jsonKindName(JsonKind kind) {
+  switch (kind) {
+    case JsonKind::Null: return "null";
+    case JsonKind::Bool: return "a boolean";
+    case JsonKind::Integer: return "an integer";
+    case JsonKind::Double: return "a floating number";
+    case JsonKind::String: return "a string";
+    case JsonKind::Array: return "an array";
+    case JsonKind::Object: return "an object";
   }
   return "a value";
 }

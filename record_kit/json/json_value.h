@@ -1,5 +1,7 @@
 #pragma once
 
+#include <record_kit/json/json_kind.h>
+
 #include <record_kit/core/list.h>
 #include <record_kit/core/map.h>
 
@@ -21,7 +23,7 @@ using JsonObject = Map<JsonValue>;
 // and compare without regard to it; an integer equals the same whole double.
 class JsonValue {
  public:
-  enum class Kind { Null, Bool, Integer, Double, String, Array, Object };
+  using Kind = JsonKind;
 
   JsonValue() = default;
   JsonValue(std::nullptr_t) {}
@@ -43,7 +45,7 @@ class JsonValue {
   bool isArray() const { return kind() == Kind::Array; }
   bool isObject() const { return kind() == Kind::Object; }
   // "an object", "a string", ... for error messages, as json::In words them.
-  const char* kindName() const;
+  const char* kindName() const { return jsonKindName(kind()); }
 
   // Accessors of the matching kind; the wrong kind gives the kind's empty value.
   bool toBool() const;

@@ -17,22 +17,9 @@ using Entries = std::vector<JsonObject::Entry>;
 
 constexpr std::int64_t kMaxMilliseconds = 8'640'000'000'000'000;
 
-const char* kindName(const JsonValue& v) {
-  switch (v.kind()) {
-    case JsonValue::Kind::Null: return "null";
-    case JsonValue::Kind::Bool: return "a bool";
-    case JsonValue::Kind::Integer:
-    case JsonValue::Kind::Double: return "a number";
-    case JsonValue::Kind::String: return "a string";
-    case JsonValue::Kind::Array: return "an array";
-    case JsonValue::Kind::Object: return "an object";
-  }
-  return "a value";
-}
-
 [[noreturn]] void typeError(const char* expected, const QString& key, const JsonValue& got) {
   throw JsonTypeError("Expected " + std::string(expected) + " for \"" + key.toStdString() + "\", got " +
-                      kindName(got));
+                      got.kindName());
 }
 
 // The member under key, with null counting as missing.
@@ -168,7 +155,7 @@ DavRemoteStorage readDav(const JsonObject& object) {
 }
 
 const JsonObject& asObject(const JsonValue& value) {
-  if (!value.isObject()) throw JsonTypeError(std::string("Expected an object for a storage record, got ") + kindName(value));
+  if (!value.isObject()) throw JsonTypeError(std::string("Expected an object for a storage record, got ") + value.kindName());
   return value.toObject();
 }
 

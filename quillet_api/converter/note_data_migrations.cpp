@@ -137,8 +137,12 @@ JsonObject addPaintsByType(const JsonObject& object) {
 }
 
 JsonObject addToolPaints(JsonObject tool) {
-  if (text(tool, kType) == u"pathEraser")
+  const QString type = text(tool, kType);
+  if (type == u"pathEraser")
     tool = tool.inserted(kType, QStringLiteral("eraser")).inserted(QStringLiteral("mode"), QStringLiteral("path"));
+  // The text and markdown tools became one label tool with a mode; left as
+  // they were, no current reader knows them and the whole tool bar is lost.
+  if (isLabelType(type)) tool = tool.inserted(kType, QStringLiteral("label")).inserted(QStringLiteral("mode"), type);
   return addPaintsByType(tool);
 }
 

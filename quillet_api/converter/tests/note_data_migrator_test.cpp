@@ -172,6 +172,11 @@ TEST(NoteDataMigratorTest, Version11ReferencesResolveFromAStoredPack) {
   const auto* stamp = readInfo->tools()[0].as<StampTool>();
   ASSERT_TRUE(stamp && stamp->component());
   EXPECT_EQ(stamp->component()->item().elements().size(), 1u);
+  // The old markdown tool is a label tool in markdown mode that keeps its style sheet.
+  const auto* label = readInfo->tools()[2].as<LabelTool>();
+  ASSERT_TRUE(label && label->styleSheet());
+  EXPECT_EQ(label->mode(), LabelMode::markdown);
+  EXPECT_EQ(label->styleSheet()->item().fontFamily(), "Serif");
 }
 
 TEST(NoteDataMigratorTest, Version12ToolsGetPaints) {

@@ -52,6 +52,14 @@ QByteArray gunzip(const QByteArray& bytes, qsizetype limit) {
   const char* input = bytes.constData();
   qsizetype consumed = 0;
   QByteArray out;
+  // The last member's size (modulo 4 GiB) from its trailer: only a hint for
+  // the first allocation, which grows as needed.
+  if (bytes.size() >= 18) {
+    const auto* trailer = reinterpret_cast<const unsigned char*>(input + bytes.size() - 4);
+    const qsizetype hint = qsizetype(trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint32_t(trailer[3]) << 24);
+    // deflate shrinks data at most about 1032 times, so a forged trailer cannot claim more.
+    out.resize(std::min({hint + 1, limit + 1, bytes.size() * 1032 + 1}));
+  }
   qsizetype size = 0;
   for (;;) {
     if (stream.avail_in == 0 && consumed < bytes.size()) {

@@ -4,6 +4,7 @@
 #include <vireo_core/color/srgb_color.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -12,6 +13,43 @@ namespace quillet::xopp_import {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// White space as a regular expression's \s knows it; ASCII is decided inline.
+inline bool isBlank(char16_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return QChar::isSpace(c);
+}
+
+// Plain decimals of up to 15 digits ("-123.45"), the form of nearly every
+// coordinate, read straight from the text: the digits as an integer and the
+// power of ten are both exact doubles, so one division rounds correctly, as
+// from_chars would. None for anything else, which takes the general path.
+template <class Char>
+std::optional<double> parseShortDecimal(const Char* text, std::size_t n) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negative = n > 0 && text[0] == '-';
+  if (n > 0 && (text[0] == '-' || text[0] == '+')) ++i;
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;
+  for (; i < n; ++i) {
+    const Char c = text[i];
+    if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else if (c >= '0' && c <= '9' && count < 15) {
+      digits = digits * 10 + std::uint64_t(c - '0');
+      ++count;
+      if (fraction >= 0) ++fraction;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  const double value = double(digits) / kPowers[fraction < 0 ? 0 : fraction];
+  return negative ? -value : value;
+}
 
 // [+-]? digits [. digits] [e [+-] digits], with digits on at least one side
 // of the point. Anything else, "inf" and "nan" included, is no number: a
@@ -44,8 +82,9 @@ std::optional<double> parseDecimal(std::string_view token) {
   return value;
 }
 
-// A token of UTF-16 text as ASCII; none when it holds anything else.
 std::optional<double> parseToken(QStringView token) {
+  if (const auto value = parseShortDecimal(token.utf16(), std::size_t(token.size()))) return value;
+  // The general path reads the token as ASCII; anything else is no number.
   char small[64] = {};
   std::string large;
   char* out = small;
@@ -66,16 +105,19 @@ std::optional<double> parseToken(QStringView token) {
 std::vector<double> numbers(const QString* text) {
   std::vector<double> result;
   if (!text) return result;
-  const QStringView view(*text);
-  const qsizetype n = view.size();
+  const auto* p = reinterpret_cast<const char16_t*>(text->utf16());
+  const qsizetype n = text->size();
+  // Coordinates take about seven characters each.
+  result.reserve(std::size_t(n / 7));
   qsizetype i = 0;
   while (i < n) {
-    while (i < n && view[i].isSpace()) ++i;
-    const qsizetype start = i;
-    while (i < n && !view[i].isSpace()) ++i;
-    if (i > start) {
-      if (auto value = parseToken(view.mid(start, i - start))) result.push_back(*value);
+    if (isBlank(p[i])) {
+      ++i;
+      continue;
     }
+    const qsizetype start = i;
+    while (i < n && !isBlank(p[i])) ++i;
+    if (auto value = parseToken(QStringView(p + start, i - start))) result.push_back(*value);
   }
   return result;
 }

@@ -17,9 +17,9 @@ constexpr std::size_t kMaxNodes = std::size_t(8) << 20;
 
 }  // namespace
 
-XmlTree XmlTree::parse(QStringView text) {
+XmlTree XmlTree::parse(const QString& text) {
   XmlTree tree;
-  QXmlStreamReader reader(text.toString());
+  QXmlStreamReader reader(text);
   // Names and attributes are kept exactly as written, xmlns declarations
   // included, and an undeclared prefix is no error.
   reader.setNamespaceProcessing(false);

@@ -31,7 +31,7 @@ class XmlTree {
   // Parses the text without fetching or expanding anything from outside it;
   // a document type declaration is refused, since only it could declare
   // entities. Throws XoppFormatError on malformed XML.
-  static XmlTree parse(QStringView text);
+  static XmlTree parse(const QString& text);
 
   // None for a document without elements.
   std::optional<XmlElement> root() const;

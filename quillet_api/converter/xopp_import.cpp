@@ -3,7 +3,10 @@
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_values.h>
 #include <quillet_api/helpers/asset_import.h>
+#include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_paths.h>
+#include <quillet_api/models/document/page_stem.h>
 #include <quillet_api/models/document/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 #include <record_kit/core/unique_id.h>
@@ -23,6 +26,24 @@ constexpr double kDefaultPageWidth = 595.27559;
 constexpr double kDefaultPageHeight = 841.88976;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFF;
+
+// Far beyond real documents (the unpacked size allows some 200,000 real
+// strokes), these keep a small crafted file of empty elements from building
+// gigabytes of records.
+constexpr std::size_t kMaxPages = 100000;
+constexpr std::size_t kMaxElements = 500000;
+// Every stored asset copies the overlay once, so their number is bounded more tightly.
+constexpr std::size_t kMaxAssets = 10000;
+
+[[noreturn]] void failLimit(std::size_t limit, const char* what) {
+  throw XoppFormatError("Xournal++ document has more than " + std::to_string(limit) + " " + what);
+}
+
+// What the import has made so far, counted against the limits.
+struct Counts {
+  std::size_t elements = 0;
+  std::size_t assets = 0;
+};
 
 struct Imported {
   NoteData note;
@@ -138,10 +159,11 @@ PadElement placed(const XmlElement& element, const QString& layerName, const Box
 }
 
 Imported importPicture(const NoteData& note, const XmlElement& element, const QString& layerName,
-                       const ZipArchive* archive) {
+                       const ZipArchive* archive, Counts& counts) {
   const bool tex = element.name() == u"teximage";
   const auto data = elementData(element, archive);
   if (!data || data->isEmpty()) return {note, std::nullopt};
+  if (++counts.assets > kMaxAssets) failLimit(kMaxAssets, "images");
   const Box box = elementBox(element, !tex);
   // TeX images are PDF, but older files hold a PNG rendering there; those
   // become images that still say "teximage" in their extra.
@@ -154,11 +176,13 @@ Imported importPicture(const NoteData& note, const XmlElement& element, const QS
 }
 
 Imported importElement(const NoteData& note, const XmlElement& element, const QString& layerName,
-                       const ZipArchive* archive) {
+                       const ZipArchive* archive, Counts& counts) {
   const QString& name = element.name();
+  const bool known = name == u"stroke" || name == u"text" || name == u"link" || name == u"image" || name == u"teximage";
+  if (known && ++counts.elements > kMaxElements) failLimit(kMaxElements, "elements");
   if (name == u"stroke") return {note, importStroke(element, layerName)};
   if (name == u"text" || name == u"link") return {note, importText(element, layerName)};
-  if (name == u"image" || name == u"teximage") return importPicture(note, element, layerName, archive);
+  if (name == u"image" || name == u"teximage") return importPicture(note, element, layerName, archive, counts);
   return {note, std::nullopt};
 }
 
@@ -188,7 +212,8 @@ std::optional<Background> importBackground(const XmlElement& element) {
   });
 }
 
-std::pair<NoteData, DocumentPage> importPage(NoteData note, const XmlElement& page, const ZipArchive* archive) {
+std::pair<NoteData, DocumentPage> importPage(NoteData note, const XmlElement& page, const ZipArchive* archive,
+                                             Counts& counts) {
   const double width = xopp_import::number(page.attribute(u"width"), kDefaultPageWidth);
   const double height = xopp_import::number(page.attribute(u"height"), kDefaultPageHeight);
   std::vector<DocumentLayer> layers;
@@ -206,7 +231,7 @@ std::pair<NoteData, DocumentPage> importPage(NoteData note, const XmlElement& pa
     const QString name = named ? *named : QStringLiteral("Layer %1").arg(layers.size() + 1);
     std::vector<PadElement> content;
     for (const XmlElement& element : child.children()) {
-      Imported imported = importElement(note, element, name, archive);
+      Imported imported = importElement(note, element, name, archive, counts);
       note = std::move(imported.note);
       if (imported.element) content.push_back(std::move(*imported.element));
     }
@@ -242,12 +267,23 @@ NoteData xoppMigrator(const QByteArray& bytes) {
       .type = NoteFileType::document,
       .name = title ? title->innerText() : QString(),
   }));
+  // The pages of a new document named by the first free number, as addPage
+  // names them: "0.1", "1.2", ... They join the overlay in one step, since
+  // adding them one by one costs time in the number of pages for each page.
+  std::vector<Map<QByteArray>::Entry> pages;
+  Counts counts;
   for (const XmlElement& child : root->children()) {
     if (child.name() != u"page") continue;
-    auto [withAssets, page] = importPage(std::move(note), child, container.archive.get());
-    note = withAssets.addPage(page, QString()).first;
+    if (pages.size() == kMaxPages) failLimit(kMaxPages, "pages");
+    auto [withAssets, page] = importPage(std::move(note), child, container.archive.get(), counts);
+    note = std::move(withAssets);
+    const auto index = std::int64_t(pages.size());
+    pages.emplace_back(notePaths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
+                       entryBytes(page));
   }
-  return note;
+  std::vector<Map<QByteArray>::Entry> added = note.state().added().entries();
+  for (auto& [path, json] : pages) added.emplace_back(std::move(path), std::move(json));
+  return note.updateState(note.state().withAdded(Map<QByteArray>::fromUniqueEntries(std::move(added))));
 }
 
 }  // namespace quillet

@@ -9,9 +9,9 @@ namespace quillet::xopp_import {
 namespace {
 
 // A real document has a few nodes per stroke; this many nodes already take
-// about a gigabyte, so a document of tiny crafted elements stops here instead
-// of exhausting memory.
-constexpr std::size_t kMaxNodes = std::size_t(8) << 20;
+// about half a gigabyte, so a document of tiny crafted elements stops here
+// instead of exhausting memory.
+constexpr std::size_t kMaxNodes = std::size_t(4) << 20;
 
 [[noreturn]] void fail(const QString& message) { throw XoppFormatError(message.toStdString()); }
 

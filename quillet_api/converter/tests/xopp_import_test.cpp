@@ -126,6 +126,7 @@ TEST(XoppImportFixtures, StrokesLayersAndBackgrounds) {
   EXPECT_FALSE(metadata->fileVersion() || metadata->createdAt() || metadata->updatedAt());
   EXPECT_FALSE(note.getInfo());
   EXPECT_EQ(note.getPages(), QStringList({"1", "2", "3"}));
+  EXPECT_EQ(note.getPages(true), QStringList({"0.1", "1.2", "2.3"}));
 
   const DocumentPage first = *note.getPage("1");
   ASSERT_EQ(first.layers().size(), 2u);
@@ -438,6 +439,22 @@ TEST(XoppImportErrors, HostileXml) {
   deep += "</layer></page></xournal>";
   const NoteData note = xoppMigrator(gzip(deep));
   EXPECT_EQ(layerContent(note).size(), 1u);
+}
+
+// Pages join the document in one step: many pages keep their order and
+// names, and a crafted file of empty pages stops at the limit.
+TEST(XoppImportPages, ManyPagesAndThePageLimit) {
+  const auto emptyPages = [](int count) {
+    QByteArray xml = "<xournal>";
+    for (int i = 0; i < count; ++i) xml += "<page/>";
+    return gzip(xml + "</xournal>");
+  };
+  const NoteData note = xoppMigrator(emptyPages(5000));
+  const QStringList stems = note.getPages(true);
+  ASSERT_EQ(stems.size(), 5000);
+  EXPECT_EQ(stems[4999], "4999.5000");
+  EXPECT_EQ(note.addPage(DocumentPage(), QString()).second, "5000.5001");
+  EXPECT_EQ(errorOf([&] { xoppMigrator(emptyPages(100001)); }), "Xournal++ document has more than 100000 pages");
 }
 
 TEST(XoppImportErrors, UnpackedSizeIsCapped) {

@@ -4,6 +4,7 @@
 #include <record_kit/core/number_text.h>
 #include <record_kit/json/json_value.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -65,6 +66,16 @@ void appendJsonString(std::string& out, const QString& s) {
   const QChar* p = s.constData();
   const qsizetype n = s.size();
   for (qsizetype i = 0; i < n; ++i) {
+    // A run of ASCII that needs no escape is written in one go.
+    qsizetype end = i;
+    while (end < n && p[end].unicode() < 0x80 && p[end].unicode() >= 0x20 && p[end] != u'"' && p[end] != u'\\') ++end;
+    if (end > i) {
+      const std::size_t at = out.size();
+      out.resize(at + std::size_t(end - i));
+      for (qsizetype k = i; k < end; ++k) out[at + std::size_t(k - i)] = char(p[k].unicode());
+      i = end - 1;
+      continue;
+    }
     const char16_t u = p[i].unicode();
     if (u < 0x80) {
       if (!appendAsciiEscape(out, u)) out += char(u);
@@ -123,8 +134,21 @@ void JsonWriter::endArray() {
 
 void JsonWriter::key(std::string_view name) {
   separate();
-  appendJsonString(out_, name);
-  out_ += ':';
+  // Keys are short names that need no escape: quoted and followed by ":" in one append.
+  char buffer[32];
+  const bool plain = name.size() + 3 <= sizeof buffer && std::all_of(name.begin(), name.end(), [](char c) {
+                       return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
+                     });
+  if (plain) {
+    buffer[0] = '"';
+    std::copy(name.begin(), name.end(), buffer + 1);
+    buffer[name.size() + 1] = '"';
+    buffer[name.size() + 2] = ':';
+    out_.append(buffer, name.size() + 3);
+  } else {
+    appendJsonString(out_, name);
+    out_ += ':';
+  }
   afterKey_ = true;
   lastKey_ = name;
 }
@@ -156,11 +180,17 @@ void JsonWriter::value(std::int64_t v) {
 
 void JsonWriter::value(double v) {
   if (!std::isfinite(v)) {
-    std::string where = lastKey_.empty() ? std::string("a value") : "\"" + std::string(lastKey_) + "\"";
-    throw JsonWriteError("Cannot write " + formatDouble(v) + " as JSON for " + where);
+    std::string message = "Cannot write " + formatDouble(v) + " as JSON for ";
+    if (lastKey_.empty()) {
+      message += "a value";
+    } else {
+      message.append(1, '"').append(lastKey_).append(1, '"');
+    }
+    throw JsonWriteError(message);
   }
   separate();
-  out_ += formatDouble(v);
+  char buffer[kMaxDoubleText];
+  out_.append(buffer, formatDouble(v, buffer));
 }
 
 void JsonWriter::value(const QString& v) {

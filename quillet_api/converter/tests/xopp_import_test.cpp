@@ -1,0 +1,481 @@
+// Xournal++ import: hand-written fixtures (checked against the real
+// Xournal++ where it is installed), the conversions of single elements, and
+// the errors of unreadable or hostile files.
+
+#include <quillet_api/converter/xopp_decode.h>
+#include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/helpers/content_digest.h>
+#include <quillet_api/models/document/document_info.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/page/document_page.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+
+namespace quillet {
+namespace {
+
+const QString kDataDir = QStringLiteral(QUILLET_API_SOURCE_DIR "/converter/tests/data/xopp/");
+
+QByteArray readData(const QString& name) {
+  QFile file(kDataDir + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
+// gzip of the parts fed one after the other, so large inputs need not exist whole.
+QByteArray gzipStream(const std::function<bool(QByteArray&)>& nextPart) {
+  z_stream stream{};
+  deflateInit2(&stream, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  QByteArray out;
+  QByteArray part;
+  char buffer[1 << 16];
+  bool more = true;
+  while (more) {
+    part.clear();
+    more = nextPart(part);
+    stream.next_in = reinterpret_cast<Bytef*>(part.data());
+    stream.avail_in = uInt(part.size());
+    int status;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      status = deflate(&stream, more ? Z_NO_FLUSH : Z_FINISH);
+      out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+    } while (stream.avail_out == 0 || (!more && status != Z_STREAM_END));
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+QByteArray gzip(const QByteArray& bytes) {
+  return gzipStream([&](QByteArray& part) {
+    part = bytes;
+    return false;
+  });
+}
+
+// The package fixture as a ZIP file: its folder plus the image it attaches.
+QByteArray packageBytes(const QByteArray& contentXml = readData("package/content.xml")) {
+  return NoteData()
+      .setAsset("mimetype", readData("package/mimetype"))
+      .setAsset("META-INF/version", readData("package/META-INF/version"))
+      .setAsset("content.xml", contentXml)
+      .setAsset("images/dot.png", readData("dot.png"))
+      .exportAsBytes();
+}
+
+NoteData importXml(const QString& xml) { return xoppMigrator(gzip(xml.toUtf8())); }
+
+// A document of one page with one layer holding the given XML.
+NoteData importLayer(const QString& layerContent) {
+  return importXml("<xournal><page width=\"100\" height=\"100\"><layer name=\"L\">" + layerContent +
+                   "</layer></page></xournal>");
+}
+
+DocumentPage firstPage(const NoteData& note) {
+  const auto page = note.getFirstPage();
+  EXPECT_TRUE(page.has_value());
+  return page.value_or(DocumentPage());
+}
+
+List<PadElement> layerContent(const NoteData& note) { return firstPage(note).layers().at(0).content(); }
+
+std::vector<PathPoint> points(const PadElement& element) { return element.as<PenElement>()->points().toVector(); }
+
+const PenProperty& pen(const PadElement& element) { return element.as<PenElement>()->property(); }
+
+std::int64_t penColor(const PadElement& element) {
+  return pen(element).paint().as<SolidElementPaint>()->color();
+}
+
+const PatternTexture& pattern(const DocumentPage& page) {
+  return page.backgrounds().at(0).as<TextureBackground>()->texture().pattern();
+}
+
+const TextSpan& onlySpan(const PadElement& element) {
+  return *element.as<TextElement>()->area().paragraph().textSpans().at(0).as<TextSpan>();
+}
+
+QString xoppType(const PadElement& element) { return element.extra().find("xopp:type")->toQString(); }
+
+template <class Fn>
+std::string errorOf(Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(XoppImportFixtures, StrokesLayersAndBackgrounds) {
+  const NoteData note = xoppMigrator(gzip(readData("strokes.xml")));
+  const auto metadata = note.getMetadata();
+  ASSERT_TRUE(metadata);
+  EXPECT_EQ(metadata->type(), NoteFileType::document);
+  EXPECT_EQ(metadata->name(), "Strokes and backgrounds");
+  EXPECT_FALSE(metadata->fileVersion() || metadata->createdAt() || metadata->updatedAt());
+  EXPECT_FALSE(note.getInfo());
+  EXPECT_EQ(note.getPages(), QStringList({"1", "2", "3"}));
+  EXPECT_EQ(note.getPages(true), QStringList({"0.1", "1.2", "2.3"}));
+
+  const DocumentPage first = *note.getPage("1");
+  ASSERT_EQ(first.layers().size(), 2u);
+  EXPECT_EQ(first.layers()[0].name(), "Ink");
+  EXPECT_EQ(first.layers()[1].name(), "Marker");
+  const auto& ink = first.layers()[0].content();
+  ASSERT_EQ(ink.size(), 2u);
+  // Per-point widths become pressures relative to the first width.
+  EXPECT_EQ(points(ink[0]), (std::vector<PathPoint>{{10, 10, 0.5}, {20, 20, 1.5}, {30, 30, 1}}));
+  EXPECT_EQ(pen(ink[0]),
+            PenProperty({.strokeWidth = 2, .thinning = 1, .paint = SolidElementPaint({.color = 0xFF3333CC}),
+                         .fillPaint = SolidElementPaint({.color = 0}), .smoothing = 0.5, .streamline = 0.3}));
+  EXPECT_EQ(pen(ink[1]).strokeWidth(), 1.41);
+  EXPECT_EQ(pen(ink[1]).thinning(), 0);
+  EXPECT_EQ(points(ink[1]), (std::vector<PathPoint>{{100, 100}, {150, 120}, {200, 100}, {250, 140}}));
+  EXPECT_EQ(penColor(ink[1]), 0xFFFF0000);
+  for (const auto& stroke : ink) EXPECT_EQ(stroke.collection(), "Ink");
+
+  const PadElement& marker = first.layers()[1].content().at(0);
+  EXPECT_EQ(marker.collection(), "Marker");
+  EXPECT_EQ(penColor(marker), 0x80FFFF00);
+  EXPECT_EQ(points(marker)[1], PathPoint(175.25, 310.5));
+  EXPECT_EQ(JsonValue(marker.extra()).toJsonText(),
+            R"({"xopp:type":"stroke","xopp:attributes":{"tool":"highlighter","color":"#ffff0080","width":"8.5"}})");
+  EXPECT_TRUE(marker.id() && ink[0].id() && *marker.id() != *ink[0].id());
+  EXPECT_NE(first.layers()[0].id(), first.layers()[1].id());
+
+  EXPECT_EQ(first.areas(), List<Area>({Area({.name = "Page", .width = 595.27559, .height = 841.88976,
+                                             .position = QPointF(0, 0), .isInitial = true})}));
+  EXPECT_EQ(JsonValue(first.extra()).toJsonText(),
+            R"({"xopp:width":595.27559,"xopp:height":841.88976,"xopp:layerAttributes":[{"name":"Ink"},{"name":"Marker"}]})");
+  // Lined: horizontal spacing only; the box size 0 paints a plain fill.
+  EXPECT_EQ(pattern(first), PatternTexture({.boxWidth = 0, .boxHeight = 0, .boxXCount = 1, .boxYCount = 1,
+                                            .boxXSpace = 0, .boxYSpace = 20, .boxXColor = 0xFFFFFFFF,
+                                            .boxYColor = 0xFFFFFFFF, .boxColor = 0xFFFFFFFF,
+                                            .boxXStroke = 0.5, .boxYStroke = 0.5}));
+  EXPECT_EQ(JsonValue(first.backgrounds()[0].extra()).toJsonText(),
+            R"({"xopp:attributes":{"type":"solid","color":"#ffffffff","style":"lined"}})");
+
+  const DocumentPage second = *note.getPage("2");
+  ASSERT_EQ(second.layers().size(), 2u);
+  EXPECT_EQ(second.layers()[0].name(), "Layer 1");
+  EXPECT_EQ(second.layers()[1].name(), "Layer 2");
+  EXPECT_EQ(second.layers()[0].content().at(0).collection(), "Layer 1");
+  EXPECT_EQ(points(second.layers()[0].content().at(0)),
+            (std::vector<PathPoint>{{40, 40, 0.5}, {60, 45, 1}, {80, 50, 2}, {100, 55, 1}}));
+  EXPECT_EQ(pattern(second).boxXSpace(), 20);
+  EXPECT_EQ(pattern(second).boxYSpace(), 20);
+  EXPECT_EQ(pattern(second).boxColor(), 0xFFFFF8E7);
+  EXPECT_EQ(second.areas()[0].width(), 612);
+
+  const DocumentPage third = *note.getPage("3");
+  EXPECT_EQ(pattern(third).boxXSpace(), 0);
+  EXPECT_EQ(pattern(third).boxYSpace(), 0);
+  ASSERT_EQ(third.layers().size(), 1u);
+  EXPECT_EQ(third.layers()[0].name(), "Sketch");
+  EXPECT_TRUE(third.layers()[0].content().empty());
+}
+
+TEST(XoppImportFixtures, TextImagesAndTexImages) {
+  const NoteData note = xoppMigrator(gzip(readData("text_images.xml")));
+  EXPECT_EQ(note.getMetadata()->name(), "Text & pictures");
+  const auto content = layerContent(note);
+  ASSERT_EQ(content.size(), 4u);
+
+  const TextElement& text = *content[0].as<TextElement>();
+  EXPECT_EQ(text.position(), QPointF(50, 60));
+  EXPECT_EQ(text.foreground(), 0xFF000000);
+  EXPECT_EQ(text.area().areaProperty().alignment(), VerticalAlignment::top);
+  EXPECT_TRUE(text.area().paragraph().property().is<UndefinedParagraphProperty>());
+  EXPECT_EQ(onlySpan(content[0]).text(), "First line\nsecond <line>\n  third, indented");
+  EXPECT_EQ(onlySpan(content[0]).property(), SpanProperty(DefinedSpanProperty({.size = 14, .color = 0xFF000000})));
+  EXPECT_EQ(content[0].collection(), "Notes");
+
+  const QByteArray png = readData("dot.png");
+  const QByteArray pdf = readData("formula.pdf");
+  const QString pngPath = "QLET/images/" + contentDigest(png) + ".png";
+  EXPECT_EQ(content[1], PadElement(ImageElement({.collection = "Notes", .id = content[1].id(),
+                                                 .position = QPointF(100, 120), .source = pngPath, .width = 32,
+                                                 .height = 32, .extra = content[1].extra()})));
+  EXPECT_EQ(note.getAsset(pngPath), png);
+
+  const PdfElement* formula = content[2].as<PdfElement>();
+  ASSERT_TRUE(formula);
+  EXPECT_EQ(formula->source(), "QLET/pdf/" + contentDigest(pdf) + ".pdf");
+  EXPECT_EQ(note.getAsset(formula->source()), pdf);
+  EXPECT_EQ(formula->position(), QPointF(200, 120));
+  EXPECT_EQ(formula->width(), 40);
+  EXPECT_EQ(formula->height(), 20);
+  EXPECT_EQ(formula->page(), 0);
+  EXPECT_EQ(xoppType(content[2]), "teximage");
+
+  // A TeX image rendered as PNG stays an image, marked as TeX for the export.
+  const ImageElement* rendered = content[3].as<ImageElement>();
+  ASSERT_TRUE(rendered);
+  EXPECT_EQ(rendered->source(), pngPath);
+  EXPECT_EQ(rendered->width(), 16);
+  EXPECT_EQ(xoppType(content[3]), "teximage");
+  EXPECT_EQ(content[3].extra().find("xopp:attributes")->toObject().find("text")->toQString(), "y");
+  // The same bytes are stored once.
+  EXPECT_EQ(note.getAssets("QLET/images/").size(), 1u);
+}
+
+TEST(XoppImportFixtures, PackageWithAttachment) {
+  const NoteData note = xoppMigrator(packageBytes());
+  EXPECT_EQ(note.getMetadata()->name(), "Package");
+  const auto content = layerContent(note);
+  ASSERT_EQ(content.size(), 2u);
+  EXPECT_EQ(points(content[0]).size(), 2u);
+  const ImageElement* image = content[1].as<ImageElement>();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->position(), QPointF(20, 30));
+  EXPECT_EQ(image->width(), 40);
+  EXPECT_EQ(note.getAsset(image->source()), readData("dot.png"));
+
+  // An attachment that the package lacks drops that image only.
+  QByteArray missing = readData("package/content.xml");
+  missing.replace("images/dot.png", "images/gone.png");
+  EXPECT_EQ(layerContent(xoppMigrator(packageBytes(missing))).size(), 1u);
+  // Outside a package an attachment refers to nothing.
+  EXPECT_EQ(layerContent(xoppMigrator(gzip(readData("package/content.xml")))).size(), 1u);
+}
+
+// Each fixture as Xournal++ itself reads it; the PDF it writes proves it
+// parsed the whole file.
+TEST(XoppImportFixtures, XournalppAcceptsThem) {
+  const QString xournalpp = QStandardPaths::findExecutable("xournalpp");
+  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+  if (xournalpp.isEmpty() || xvfb.isEmpty()) GTEST_SKIP() << "xournalpp or xvfb-run is not installed";
+  QTemporaryDir dir;
+  const std::vector<std::pair<QString, QByteArray>> files = {
+      {"strokes.xopp", gzip(readData("strokes.xml"))},
+      {"text_images.xopp", gzip(readData("text_images.xml"))},
+      {"package.xopp", packageBytes()},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name.toStdString());
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QDir().mkpath(dir.filePath("home"));
+    QProcess process;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", dir.filePath("home"));
+    process.setProcessEnvironment(environment);
+    process.start(xvfb, {"-a", xournalpp, "--create-pdf=" + dir.filePath(name + ".pdf"), path});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    if (name == "package.xopp" && errors.contains("Found attachment tag as child of a tag")) {
+      // Xournal++ 1.1 knows attachments only for backgrounds, not for images.
+      std::printf("[ SKIPPED  ] %s: this Xournal++ does not read image attachments\n", qPrintable(name));
+      continue;
+    }
+    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("WARNING") || errors.contains("ERROR") || errors.contains("rror"))
+        << errors.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(name + ".pdf")));
+  }
+}
+
+TEST(XoppImportElements, StrokeWidthsAndPressures) {
+  const auto content = layerContent(importLayer(
+      "<stroke width=\"2 1 3\">0 0 1 1 2 2</stroke>"
+      "<stroke width=\"3\">0 0 1 1</stroke>"
+      "<stroke>5 5 6 6 7</stroke>"
+      "<stroke width=\"0 4\">1 1 2 2</stroke>"
+      // Bad and non-finite tokens are dropped, shifting what follows.
+      "<stroke width=\"2\">1 x 2 1e999 3 nan 4 +5 -.5</stroke>"));
+  ASSERT_EQ(content.size(), 5u);
+  EXPECT_EQ(pen(content[0]).strokeWidth(), 2);
+  EXPECT_EQ(pen(content[0]).thinning(), 1);
+  EXPECT_EQ(points(content[0]), (std::vector<PathPoint>{{0, 0, 0.5}, {1, 1, 1.5}, {2, 2, 1}}));
+  EXPECT_EQ(pen(content[1]).thinning(), 0);
+  EXPECT_EQ(points(content[1]), (std::vector<PathPoint>{{0, 0, 1}, {1, 1, 1}}));
+  // No width: 1; a final odd number is no point.
+  EXPECT_EQ(pen(content[2]).strokeWidth(), 1);
+  EXPECT_EQ(points(content[2]), (std::vector<PathPoint>{{5, 5}, {6, 6}}));
+  // A first width of 0 gives no pressures.
+  EXPECT_EQ(points(content[3]), (std::vector<PathPoint>{{1, 1, 1}, {2, 2, 1}}));
+  EXPECT_EQ(points(content[4]), (std::vector<PathPoint>{{1, 2}, {3, 4}, {5, -0.5}}));
+  EXPECT_EQ(penColor(content[0]), 0xFF000000);
+}
+
+TEST(XoppImportElements, Colors) {
+  const std::vector<std::pair<const char*, std::int64_t>> cases = {
+      {"#ff000080", 0x80FF0000}, {"RED", 0xFFFF0000},     {"yellow", 0xFFFFFF00}, {"#abc", 0xFFAABBCC},
+      {"00ff00", 0xFF00FF00},    {"#1234", 0x44112233},  {"nonsense", 0xFF000000}, {"#ff00zz00", 0xFF000000},
+  };
+  for (const auto& [text, argb] : cases) {
+    SCOPED_TRACE(text);
+    const auto content =
+        layerContent(importLayer(QStringLiteral("<stroke color=\"%1\" width=\"1\">0 0 1 1</stroke>"
+                                                "<text color=\"%1\">t</text>")
+                                     .arg(text)));
+    EXPECT_EQ(penColor(content[0]), argb);
+    EXPECT_EQ(content[1].as<TextElement>()->foreground(), argb);
+    EXPECT_EQ(onlySpan(content[1]).property().as<DefinedSpanProperty>()->color(), argb);
+  }
+}
+
+TEST(XoppImportElements, TextDefaultsLinksAndSkippedChildren) {
+  const auto content = layerContent(importLayer(
+      "<foo x=\"1\">ignored</foo><text>plain</text><link x=\"3\" y=\"4\" url=\"https://a.example\">go</link>"));
+  ASSERT_EQ(content.size(), 2u);
+  EXPECT_EQ(content[0].as<TextElement>()->position(), QPointF(0, 0));
+  EXPECT_EQ(onlySpan(content[0]).property(), SpanProperty(DefinedSpanProperty({.size = 12, .color = 0xFF000000})));
+  EXPECT_EQ(content[1].as<TextElement>()->position(), QPointF(3, 4));
+  EXPECT_EQ(onlySpan(content[1]).text(), "go");
+  EXPECT_EQ(xoppType(content[1]), "link");
+  EXPECT_EQ(content[1].extra().find("xopp:attributes")->toObject().find("url")->toQString(), "https://a.example");
+}
+
+TEST(XoppImportElements, ImageData) {
+  const QByteArray png = readData("dot.png");
+  const QByteArray pdf = readData("formula.pdf");
+  const QByteArray gif = QByteArray("GIF89a") + QByteArray(10, '\0');
+  const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(10, '\1');
+  const QString b64 = QString::fromLatin1(png.toBase64());
+  const auto content = layerContent(importLayer(
+      "<image left=\"1\" top=\"2\" right=\"11\" bottom=\"22\">not base64!</image>"
+      "<stroke width=\"1\">0 0 1 1</stroke>"
+      "<image x=\"5\" y=\"6\">\n " + b64.left(20) + "\n " + b64.mid(20) + "\n</image>"
+      "<image left=\"0\" top=\"0\" right=\"1\" bottom=\"1\">data:image/gif;base64," + gif.toBase64() + "</image>"
+      "<image left=\"0\" top=\"0\" right=\"1\" bottom=\"1\">" + jpeg.toBase64() + "</image>"
+      "<image left=\"0\" top=\"0\">   </image>"
+      // TeX images take no x and y; bytes that are no known image stay PDF.
+      "<teximage x=\"9\" y=\"9\" right=\"4\" bottom=\"4\">" + QByteArray("%!PS").toBase64() + "</teximage>"
+      "<teximage left=\"1\" top=\"1\">" + pdf.toBase64() + "</teximage>"));
+  ASSERT_EQ(content.size(), 6u);
+  EXPECT_TRUE(content[0].is<PenElement>());
+  const ImageElement& spaced = *content[1].as<ImageElement>();
+  EXPECT_EQ(spaced.position(), QPointF(5, 6));
+  EXPECT_EQ(spaced.width(), 0);
+  EXPECT_EQ(spaced.height(), 0);
+  EXPECT_TRUE(spaced.source().endsWith(".png"));
+  EXPECT_TRUE(content[2].as<ImageElement>()->source().endsWith(".gif"));
+  EXPECT_TRUE(content[3].as<ImageElement>()->source().endsWith(".jpg"));
+  const PdfElement& unknown = *content[4].as<PdfElement>();
+  EXPECT_EQ(unknown.position(), QPointF(0, 0));
+  EXPECT_EQ(unknown.width(), 4);
+  EXPECT_TRUE(unknown.source().endsWith(".pdf"));
+  EXPECT_EQ(content[5].as<PdfElement>()->position(), QPointF(1, 1));
+}
+
+TEST(XoppImportPages, DefaultsAndBackgrounds) {
+  const NoteData note = importXml(
+      "<xournal><page><background type=\"pdf\" domain=\"absolute\" filename=\"a.pdf\" pageno=\"1\"/></page>"
+      "<page width=\"oops\"><background type=\"solid\" style=\"ruled\"/><background type=\"solid\" color=\"red\"/>"
+      "<layer name=\"\"/></page></xournal>");
+  EXPECT_EQ(note.getMetadata()->name(), "");
+  const DocumentPage first = *note.getPage("1");
+  EXPECT_EQ(first.areas().at(0), Area({.name = "Page", .width = 595.27559, .height = 841.88976,
+                                       .position = QPointF(0, 0), .isInitial = true}));
+  EXPECT_TRUE(first.backgrounds().empty());
+  // No layers: one empty layer without name.
+  ASSERT_EQ(first.layers().size(), 1u);
+  EXPECT_EQ(first.layers()[0].name(), "");
+  EXPECT_TRUE(first.layers()[0].id().has_value());
+  EXPECT_TRUE(first.extra().find("xopp:layerAttributes")->toArray().empty());
+
+  const DocumentPage second = *note.getPage("2");
+  EXPECT_EQ(second.areas().at(0).width(), 595.27559);
+  // Only the first background counts; its colour defaults to white.
+  ASSERT_EQ(second.backgrounds().size(), 1u);
+  EXPECT_EQ(pattern(second).boxColor(), 0xFFFFFFFF);
+  EXPECT_EQ(pattern(second).boxXSpace(), 20);
+  // A name given as empty stays empty.
+  EXPECT_EQ(second.layers().at(0).name(), "");
+}
+
+TEST(XoppImportErrors, UnreadableFiles) {
+  const auto import = [](const QByteArray& bytes) { return errorOf([&] { xoppMigrator(bytes); }); };
+  EXPECT_EQ(import(gzip("<notes/>")), "Xournal++ document has no xournal root");
+  EXPECT_EQ(import(gzip("")), "Xournal++ document has no xournal root");
+  EXPECT_EQ(import(gzip("<?xml version=\"1.0\"?>\n")), "Xournal++ document has no xournal root");
+  EXPECT_EQ(import(NoteData().setAsset("other.xml", "<xournal/>").exportAsBytes()),
+            "Xournal++ package has no content.xml");
+  EXPECT_EQ(import(""), "Xournal++ file is empty");
+  EXPECT_EQ(import("<xournal/>"), "Xournal++ file is neither a ZIP package nor gzip data: incorrect header check");
+  EXPECT_EQ(import(gzip("<xournal><page/></xournal>").left(12)), "Xournal++ file ends inside its gzip data");
+  EXPECT_EQ(import(gzip("<xournal><title>\xC3(</title></xournal>")), "Xournal++ document is not valid UTF-8");
+  EXPECT_NE(import(gzip("<xournal><page></xournal>")).find("Xournal++ document is not well-formed XML"),
+            std::string::npos);
+  EXPECT_EQ(import(gzip("<xournal><page>")), "Xournal++ document ends before its root element is closed");
+  // The archive's own error, not a crash, for a damaged package.
+  EXPECT_THROW(xoppMigrator("PK\x03\x04 damaged"), ArchiveError);
+  EXPECT_THROW(xoppMigrator(gzip("<notes/>")), XoppFormatError);
+}
+
+TEST(XoppImportErrors, HostileXml) {
+  const auto import = [](const QByteArray& xml) { return errorOf([&] { xoppMigrator(gzip(xml)); }); };
+  const std::string refused = "Xournal++ document must not declare a document type";
+  EXPECT_EQ(import("<!DOCTYPE xournal [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                   "<xournal><title>&b;&b;&b;&b;</title></xournal>"),
+            refused);
+  EXPECT_EQ(import("<!DOCTYPE xournal [<!ENTITY e SYSTEM \"file:///etc/hostname\">]><xournal><title>&e;</title>"
+                   "</xournal>"),
+            refused);
+  EXPECT_EQ(import("<!DOCTYPE xournal SYSTEM \"http://127.0.0.1:9/x.dtd\"><xournal/>"), refused);
+  // An undeclared entity is an XML error, never a lookup.
+  EXPECT_NE(import("<xournal><title>&e;</title></xournal>").find("not well-formed"), std::string::npos);
+
+  // Deep nesting is walked without recursion; the unknown element is skipped.
+  const int depth = 200000;
+  QByteArray deep = "<xournal><page><layer><stroke width=\"1\">0 0 1 1</stroke>";
+  for (int i = 0; i < depth; ++i) deep += "<a>";
+  for (int i = 0; i < depth; ++i) deep += "</a>";
+  deep += "</layer></page></xournal>";
+  const NoteData note = xoppMigrator(gzip(deep));
+  EXPECT_EQ(layerContent(note).size(), 1u);
+}
+
+// Pages join the document in one step: many pages keep their order and
+// names, and a crafted file of empty pages stops at the limit.
+TEST(XoppImportPages, ManyPagesAndThePageLimit) {
+  const auto emptyPages = [](int count) {
+    QByteArray xml = "<xournal>";
+    for (int i = 0; i < count; ++i) xml += "<page/>";
+    return gzip(xml + "</xournal>");
+  };
+  const NoteData note = xoppMigrator(emptyPages(5000));
+  const QStringList stems = note.getPages(true);
+  ASSERT_EQ(stems.size(), 5000);
+  EXPECT_EQ(stems[4999], "4999.5000");
+  EXPECT_EQ(note.addPage(DocumentPage(), QString()).second, "5000.5001");
+  EXPECT_EQ(errorOf([&] { xoppMigrator(emptyPages(100001)); }), "Xournal++ document has more than 100000 pages");
+}
+
+TEST(XoppImportErrors, UnpackedSizeIsCapped) {
+  // gzip data that inflates past the cap, built and read in parts.
+  const QByteArray zeros(1 << 20, ' ');
+  int parts = 0;
+  const QByteArray bomb = gzipStream([&](QByteArray& part) {
+    part = parts == 0 ? QByteArray("<xournal><title>") + zeros : zeros;
+    return ++parts <= (xopp_import::kMaxXmlSize >> 20);
+  });
+  EXPECT_EQ(errorOf([&] { xoppMigrator(bomb); }), "Xournal++ document is larger than 256 MiB when unpacked");
+  EXPECT_EQ(errorOf([&] { xopp_import::gunzip(gzip(QByteArray(2000, 'x')), 1000); }),
+            "Xournal++ document is larger than 1000 bytes when unpacked");
+  EXPECT_EQ(xopp_import::gunzip(gzip(QByteArray(1000, 'x')), 1000), QByteArray(1000, 'x'));
+  // Several gzip members read as one text.
+  EXPECT_EQ(xopp_import::gunzip(gzip("<xour") + gzip("nal/>")), "<xournal/>");
+
+  // The package's content.xml is refused by its declared size before it is inflated.
+  const QByteArray large = NoteData().setAsset("content.xml", QByteArray(xopp_import::kMaxXmlSize + 1, ' ')).exportAsBytes();
+  EXPECT_EQ(errorOf([&] { xoppMigrator(large); }), "Xournal++ document is larger than 256 MiB when unpacked");
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,289 @@
+#include <quillet_api/converter/xopp_import.h>
+
+#include <quillet_api/converter/xopp_decode.h>
+#include <quillet_api/converter/xopp_values.h>
+#include <quillet_api/helpers/asset_import.h>
+#include <quillet_api/models/document/entry_json.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_paths.h>
+#include <quillet_api/models/document/page_stem.h>
+#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/models/page/document_page.h>
+#include <record_kit/core/unique_id.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quillet {
+
+namespace {
+
+using xopp_import::XmlElement;
+
+// A4 in points, for pages that give no size.
+constexpr double kDefaultPageWidth = 595.27559;
+constexpr double kDefaultPageHeight = 841.88976;
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
+constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFF;
+
+// Far beyond real documents (the unpacked size allows some 200,000 real
+// strokes), these keep a small crafted file of empty elements from building
+// gigabytes of records.
+constexpr std::size_t kMaxPages = 100000;
+constexpr std::size_t kMaxElements = 500000;
+// Every stored asset copies the overlay once, so their number is bounded more tightly.
+constexpr std::size_t kMaxAssets = 10000;
+
+[[noreturn]] void failLimit(std::size_t limit, const char* what) {
+  throw XoppFormatError("Xournal++ document has more than " + std::to_string(limit) + " " + what);
+}
+
+// What the import has made so far, counted against the limits.
+struct Counts {
+  std::size_t elements = 0;
+  std::size_t assets = 0;
+};
+
+struct Imported {
+  NoteData note;
+  std::optional<PadElement> element;
+};
+
+JsonObject attributesObject(const XmlElement& element) {
+  std::vector<JsonObject::Entry> entries;
+  entries.reserve(element.attributes().size());
+  for (const auto& [name, value] : element.attributes()) entries.emplace_back(name, JsonValue(value));
+  // XML allows each attribute name once.
+  return JsonObject::fromUniqueEntries(std::move(entries));
+}
+
+JsonObject elementExtra(const XmlElement& element) {
+  return JsonObject::fromUniqueEntries({{QStringLiteral("xopp:type"), JsonValue(element.name())},
+                                        {QStringLiteral("xopp:attributes"), JsonValue(attributesObject(element))}});
+}
+
+const QString* firstAttribute(const XmlElement& element, QStringView name, QStringView fallbackName) {
+  if (const QString* value = element.attribute(name)) return value;
+  return element.attribute(fallbackName);
+}
+
+PenElement importStroke(const XmlElement& element, const QString& layerName) {
+  const QString text = element.innerText();
+  const std::vector<double> coordinates = xopp_import::numbers(&text);
+  const std::vector<double> widths = xopp_import::numbers(element.attribute(u"width"));
+  const double baseWidth = widths.empty() ? 1.0 : widths[0];
+  std::vector<PathPoint> points;
+  points.reserve(coordinates.size() / 2);
+  for (std::size_t k = 0; 2 * k + 1 < coordinates.size(); ++k) {
+    // Per-point widths follow the stroke width; they become pressures relative to it.
+    const bool hasWidth = k + 1 < widths.size() && baseWidth > 0;
+    points.emplace_back(coordinates[2 * k], coordinates[2 * k + 1], hasWidth ? widths[k + 1] / baseWidth : 1.0);
+  }
+  const std::uint32_t color = xopp_import::importColor(element.attribute(u"color"), kOpaqueBlack);
+  return PenElement({
+      .collection = layerName,
+      .id = createUniqueId(),
+      .points = List<PathPoint>(std::move(points)),
+      .property = PenProperty({
+          .strokeWidth = baseWidth,
+          .thinning = widths.size() > 1 ? 1.0 : 0.0,
+          .paint = SolidElementPaint({.color = color, .blur = 0}),
+          .fillPaint = SolidElementPaint({.color = 0, .blur = 0}),
+          .smoothing = 0.5,
+          .streamline = 0.3,
+      }),
+      .extra = elementExtra(element),
+  });
+}
+
+TextElement importText(const XmlElement& element, const QString& layerName) {
+  const std::uint32_t color = xopp_import::importColor(element.attribute(u"color"), kOpaqueBlack);
+  const TextSpan span({
+      .text = element.innerText(),
+      .property = DefinedSpanProperty({.size = xopp_import::number(element.attribute(u"size"), 12), .color = color}),
+  });
+  return TextElement({
+      .collection = layerName,
+      .id = createUniqueId(),
+      .position = QPointF(xopp_import::number(element.attribute(u"x")), xopp_import::number(element.attribute(u"y"))),
+      .area = TextArea({
+          .areaProperty = AreaProperty({.alignment = VerticalAlignment::top}),
+          .paragraph = TextParagraph({.property = UndefinedParagraphProperty(), .textSpans = {span}}),
+      }),
+      .foreground = color,
+      .extra = elementExtra(element),
+  });
+}
+
+// The bytes of an image: its attachment in the package, else its text.
+std::optional<QByteArray> elementData(const XmlElement& element, const ZipArchive* archive) {
+  if (const auto attachment = element.firstChild(u"attachment")) {
+    if (const QString* path = attachment->attribute(u"path")) {
+      if (!archive) return std::nullopt;
+      const auto index = archive->indexOf(*path);
+      if (!index) return std::nullopt;
+      return archive->read(*index);
+    }
+  }
+  return xopp_import::decodeEmbeddedData(element.innerText());
+}
+
+struct Box {
+  QPointF position;
+  double width;
+  double height;
+};
+
+// left and top, else (for images) x and y; right and bottom default to them.
+Box elementBox(const XmlElement& element, bool acceptXY) {
+  const double left = xopp_import::number(acceptXY ? firstAttribute(element, u"left", u"x") : element.attribute(u"left"));
+  const double top = xopp_import::number(acceptXY ? firstAttribute(element, u"top", u"y") : element.attribute(u"top"));
+  const double right = xopp_import::number(element.attribute(u"right"), left);
+  const double bottom = xopp_import::number(element.attribute(u"bottom"), top);
+  return {QPointF(left, top), right - left, bottom - top};
+}
+
+// An image or PDF element showing the stored asset in the box.
+template <class Sourced>
+PadElement placed(const XmlElement& element, const QString& layerName, const Box& box, const QString& path) {
+  return Sourced({
+      .collection = layerName,
+      .id = createUniqueId(),
+      .position = box.position,
+      .source = path,
+      .width = box.width,
+      .height = box.height,
+      .extra = elementExtra(element),
+  });
+}
+
+Imported importPicture(const NoteData& note, const XmlElement& element, const QString& layerName,
+                       const ZipArchive* archive, Counts& counts) {
+  const bool tex = element.name() == u"teximage";
+  const auto data = elementData(element, archive);
+  if (!data || data->isEmpty()) return {note, std::nullopt};
+  if (++counts.assets > kMaxAssets) failLimit(kMaxAssets, "images");
+  const Box box = elementBox(element, !tex);
+  // TeX images are PDF, but older files hold a PNG rendering there; those
+  // become images that still say "teximage" in their extra.
+  if (tex && (xopp_import::isPdf(*data) || !xopp_import::isImage(*data))) {
+    auto [withPdf, path] = importPdf(note, *data);
+    return {std::move(withPdf), placed<PdfElement>(element, layerName, box, path)};
+  }
+  auto [withImage, path] = importImage(note, *data, xopp_import::extensionForImage(*data));
+  return {std::move(withImage), placed<ImageElement>(element, layerName, box, path)};
+}
+
+Imported importElement(const NoteData& note, const XmlElement& element, const QString& layerName,
+                       const ZipArchive* archive, Counts& counts) {
+  const QString& name = element.name();
+  const bool known = name == u"stroke" || name == u"text" || name == u"link" || name == u"image" || name == u"teximage";
+  if (known && ++counts.elements > kMaxElements) failLimit(kMaxElements, "elements");
+  if (name == u"stroke") return {note, importStroke(element, layerName)};
+  if (name == u"text" || name == u"link") return {note, importText(element, layerName)};
+  if (name == u"image" || name == u"teximage") return importPicture(note, element, layerName, archive, counts);
+  return {note, std::nullopt};
+}
+
+// Only plain colours become a background; the style stays in the attributes.
+std::optional<Background> importBackground(const XmlElement& element) {
+  const QString* type = element.attribute(u"type");
+  if (!type || *type != u"solid") return std::nullopt;
+  const std::int64_t color = xopp_import::importColor(element.attribute(u"color"), kOpaqueWhite);
+  const QString* style = element.attribute(u"style");
+  const bool ruled = style && *style == u"ruled";
+  const bool lined = style && *style == u"lined";
+  return TextureBackground({
+      .texture = PatternTexture({
+          .boxWidth = 0,
+          .boxHeight = 0,
+          .boxXCount = 1,
+          .boxYCount = 1,
+          .boxXSpace = ruled ? 20.0 : 0.0,
+          .boxYSpace = ruled || lined ? 20.0 : 0.0,
+          .boxXColor = color,
+          .boxYColor = color,
+          .boxColor = color,
+          .boxXStroke = 0.5,
+          .boxYStroke = 0.5,
+      }),
+      .extra = JsonObject::fromUniqueEntries({{QStringLiteral("xopp:attributes"), JsonValue(attributesObject(element))}}),
+  });
+}
+
+std::pair<NoteData, DocumentPage> importPage(NoteData note, const XmlElement& page, const ZipArchive* archive,
+                                             Counts& counts) {
+  const double width = xopp_import::number(page.attribute(u"width"), kDefaultPageWidth);
+  const double height = xopp_import::number(page.attribute(u"height"), kDefaultPageHeight);
+  std::vector<DocumentLayer> layers;
+  std::vector<JsonValue> layerAttributes;
+  std::optional<Background> background;
+  bool backgroundSeen = false;
+  for (const XmlElement& child : page.children()) {
+    if (child.name() == u"background" && !backgroundSeen) {
+      backgroundSeen = true;
+      background = importBackground(child);
+      continue;
+    }
+    if (child.name() != u"layer") continue;
+    const QString* named = child.attribute(u"name");
+    const QString name = named ? *named : QStringLiteral("Layer %1").arg(layers.size() + 1);
+    std::vector<PadElement> content;
+    for (const XmlElement& element : child.children()) {
+      Imported imported = importElement(note, element, name, archive, counts);
+      note = std::move(imported.note);
+      if (imported.element) content.push_back(std::move(*imported.element));
+    }
+    layers.push_back(DocumentLayer({.id = createUniqueId(), .name = name, .content = List<PadElement>(std::move(content))}));
+    layerAttributes.emplace_back(attributesObject(child));
+  }
+  if (layers.empty()) layers.push_back(DocumentLayer({.id = createUniqueId(), .name = QString()}));
+  DocumentPage result({
+      .layers = List<DocumentLayer>(std::move(layers)),
+      .backgrounds = background ? List<Background>{*background} : List<Background>(),
+      .areas = {Area({.name = QStringLiteral("Page"),
+                      .width = width,
+                      .height = height,
+                      .position = QPointF(0, 0),
+                      .isInitial = true})},
+      .extra = JsonObject::fromUniqueEntries({
+          {QStringLiteral("xopp:width"), JsonValue(width)},
+          {QStringLiteral("xopp:height"), JsonValue(height)},
+          {QStringLiteral("xopp:layerAttributes"), JsonValue(JsonArray(std::move(layerAttributes)))},
+      }),
+  });
+  return {std::move(note), std::move(result)};
+}
+
+}  // namespace
+
+NoteData xoppMigrator(const QByteArray& bytes) {
+  const xopp_import::XoppContainer container = xopp_import::decodeXopp(bytes);
+  const auto root = container.xml.root();
+  if (!root || root->name() != u"xournal") throw XoppFormatError("Xournal++ document has no xournal root");
+  const auto title = root->firstChild(u"title");
+  NoteData note = NoteData().setMetadata(FileMetadata({
+      .type = NoteFileType::document,
+      .name = title ? title->innerText() : QString(),
+  }));
+  // The pages of a new document named by the first free number, as addPage
+  // names them: "0.1", "1.2", ... They join the overlay in one step, since
+  // adding them one by one costs time in the number of pages for each page.
+  std::vector<Map<QByteArray>::Entry> pages;
+  Counts counts;
+  for (const XmlElement& child : root->children()) {
+    if (child.name() != u"page") continue;
+    if (pages.size() == kMaxPages) failLimit(kMaxPages, "pages");
+    auto [withAssets, page] = importPage(std::move(note), child, container.archive.get(), counts);
+    note = std::move(withAssets);
+    const auto index = std::int64_t(pages.size());
+    pages.emplace_back(notePaths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
+                       entryBytes(page));
+  }
+  std::vector<Map<QByteArray>::Entry> added = note.state().added().entries();
+  for (auto& [path, json] : pages) added.emplace_back(std::move(path), std::move(json));
+  return note.updateState(note.state().withAdded(Map<QByteArray>::fromUniqueEntries(std::move(added))));
+}
+
+}  // namespace quillet

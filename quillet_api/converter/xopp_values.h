@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quillet::xopp_import {
+
+// The decimal numbers of a text split at runs of white space; pieces that are
+// not finite decimal numbers are dropped. None gives no numbers.
+std::vector<double> numbers(const QString* text);
+// One finite decimal number, else the fallback (also for none).
+double number(const QString* text, double fallback = 0);
+// A colour name (black, blue, green, red, white, yellow, any case) or a
+// hexadecimal colour with alpha last, as 0xAARRGGBB; else the fallback.
+std::uint32_t importColor(const QString* text, std::uint32_t fallback);
+
+// The bytes of embedded data: a data URI's content, else base64 (white space
+// ignored). None for empty text or data that does not decode.
+std::optional<QByteArray> decodeEmbeddedData(const QString& text);
+// "jpg", "gif" or "png" by the bytes' signature; png for anything else.
+QString extensionForImage(const QByteArray& bytes);
+bool isPdf(const QByteArray& bytes);
+// PNG, JPEG or GIF by signature.
+bool isImage(const QByteArray& bytes);
+
+}  // namespace quillet::xopp_import

@@ -1,0 +1,40 @@
+// Import then export: a Xournal++ file keeps its attributes through us, and a
+// second round gives the same XML as the first.
+
+#include <quillet_api/converter/xopp_export.h>
+#include <quillet_api/converter/xopp_gzip.h>
+#include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/models/document/note_data.h>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+QByteArray fixture(const char* name) {
+  QFile file(QStringLiteral(QUILLET_API_SOURCE_DIR "/converter/tests/data/xopp/") + QString::fromUtf8(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+  return file.readAll();
+}
+
+TEST(XoppRoundTripTest, ASecondRoundWritesTheSameXml) {
+  for (const char* name : {"strokes.xml", "text_images.xml"}) {
+    const NoteData first = xoppMigrator(xopp_export::gzipCompress(fixture(name)));
+    const QString written = buildXoppXml(first);
+    const NoteData second = xoppMigrator(xoppExporter(first));
+    EXPECT_EQ(buildXoppXml(second), written) << name;
+    EXPECT_EQ(second.getPages().size(), first.getPages().size()) << name;
+  }
+}
+
+TEST(XoppRoundTripTest, AttributesWeDoNotModelSurvive) {
+  const QString written = buildXoppXml(xoppMigrator(xopp_export::gzipCompress(fixture("strokes.xml"))));
+  // The highlighter tool and the layer names are Xournal++'s own attributes.
+  for (const char16_t* kept : {u"tool=\"highlighter\"", u"name=\"Marker\"", u"name=\"Sketch\""})
+    EXPECT_TRUE(written.contains(QStringView(kept))) << QString::fromUtf16(kept).toStdString();
+}
+
+}  // namespace
+}  // namespace quillet

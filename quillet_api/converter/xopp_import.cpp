@@ -11,6 +11,11 @@
 #include <quillet_api/models/page/document_page.h>
 #include <record_kit/core/unique_id.h>
 
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,10 +50,36 @@ struct Counts {
   std::size_t assets = 0;
 };
 
-struct Imported {
-  NoteData note;
-  std::optional<PadElement> element;
+// The same over every page being built at once, so that a crafted document
+// stops early instead of building all its pages first.
+struct SharedCounts {
+  std::atomic<std::size_t> elements = 0;
+  std::atomic<std::size_t> assets = 0;
 };
+
+// An entry a page shows besides its own: a stored image or PDF.
+using Asset = std::pair<QString, QByteArray>;
+
+// What building one page reads and counts. Pages are built apart from the
+// document so that they can be built at the same time.
+struct PageContext {
+  const ZipArchive* archive;
+  Counts& counts;
+  // None when a page is built alone.
+  SharedCounts* shared;
+  std::vector<Asset>& assets;
+};
+
+// A page ready to join the document: its entry and the assets it needs.
+struct BuiltPage {
+  QByteArray json;
+  std::vector<Asset> assets;
+};
+
+void count(std::size_t& counted, std::atomic<std::size_t>* total, std::size_t limit, const char* what) {
+  if (++counted > limit) failLimit(limit, what);
+  if (total && total->fetch_add(1, std::memory_order_relaxed) >= limit) failLimit(limit, what);
+}
 
 JsonObject attributesObject(const XmlElement& element) {
   std::vector<JsonObject::Entry> entries;
@@ -158,32 +189,40 @@ PadElement placed(const XmlElement& element, const QString& layerName, const Box
   });
 }
 
-Imported importPicture(const NoteData& note, const XmlElement& element, const QString& layerName,
-                       const ZipArchive* archive, Counts& counts) {
+// The path importImage and importPdf store the bytes at; the page carries
+// the bytes to the document.
+QString storeAsset(std::vector<Asset>& assets, const QString& folder, const QByteArray& bytes,
+                   const QString& extension) {
+  QString path = folder + u'/' + getAssetFileName(bytes, extension);
+  assets.emplace_back(path, bytes);
+  return path;
+}
+
+std::optional<PadElement> importPicture(const XmlElement& element, const QString& layerName, PageContext& context) {
   const bool tex = element.name() == u"teximage";
-  const auto data = elementData(element, archive);
-  if (!data || data->isEmpty()) return {note, std::nullopt};
-  if (++counts.assets > kMaxAssets) failLimit(kMaxAssets, "images");
+  const auto data = elementData(element, context.archive);
+  if (!data || data->isEmpty()) return std::nullopt;
+  count(context.counts.assets, context.shared ? &context.shared->assets : nullptr, kMaxAssets, "images");
   const Box box = elementBox(element, !tex);
   // TeX images are PDF, but older files hold a PNG rendering there; those
   // become images that still say "teximage" in their extra.
   if (tex && (xopp_import::isPdf(*data) || !xopp_import::isImage(*data))) {
-    auto [withPdf, path] = importPdf(note, *data);
-    return {std::move(withPdf), placed<PdfElement>(element, layerName, box, path)};
+    const QString path = storeAsset(context.assets, QStringLiteral("QLET/pdf"), *data, QStringLiteral("pdf"));
+    return placed<PdfElement>(element, layerName, box, path);
   }
-  auto [withImage, path] = importImage(note, *data, xopp_import::extensionForImage(*data));
-  return {std::move(withImage), placed<ImageElement>(element, layerName, box, path)};
+  const QString path =
+      storeAsset(context.assets, QStringLiteral("QLET/images"), *data, xopp_import::extensionForImage(*data));
+  return placed<ImageElement>(element, layerName, box, path);
 }
 
-Imported importElement(const NoteData& note, const XmlElement& element, const QString& layerName,
-                       const ZipArchive* archive, Counts& counts) {
+std::optional<PadElement> importElement(const XmlElement& element, const QString& layerName, PageContext& context) {
   const QString& name = element.name();
   const bool known = name == u"stroke" || name == u"text" || name == u"link" || name == u"image" || name == u"teximage";
-  if (known && ++counts.elements > kMaxElements) failLimit(kMaxElements, "elements");
-  if (name == u"stroke") return {note, importStroke(element, layerName)};
-  if (name == u"text" || name == u"link") return {note, importText(element, layerName)};
-  if (name == u"image" || name == u"teximage") return importPicture(note, element, layerName, archive, counts);
-  return {note, std::nullopt};
+  if (known) count(context.counts.elements, context.shared ? &context.shared->elements : nullptr, kMaxElements, "elements");
+  if (name == u"stroke") return importStroke(element, layerName);
+  if (name == u"text" || name == u"link") return importText(element, layerName);
+  if (name == u"image" || name == u"teximage") return importPicture(element, layerName, context);
+  return std::nullopt;
 }
 
 // Only plain colours become a background; the style stays in the attributes.
@@ -212,8 +251,9 @@ std::optional<Background> importBackground(const XmlElement& element) {
   });
 }
 
-std::pair<NoteData, DocumentPage> importPage(NoteData note, const XmlElement& page, const ZipArchive* archive,
-                                             Counts& counts) {
+BuiltPage importPage(const XmlElement& page, const ZipArchive* archive, Counts& counts, SharedCounts* shared) {
+  BuiltPage built;
+  PageContext context{archive, counts, shared, built.assets};
   const double width = xopp_import::number(page.attribute(u"width"), kDefaultPageWidth);
   const double height = xopp_import::number(page.attribute(u"height"), kDefaultPageHeight);
   std::vector<DocumentLayer> layers;
@@ -231,15 +271,13 @@ std::pair<NoteData, DocumentPage> importPage(NoteData note, const XmlElement& pa
     const QString name = named ? *named : QStringLiteral("Layer %1").arg(layers.size() + 1);
     std::vector<PadElement> content;
     for (const XmlElement& element : child.children()) {
-      Imported imported = importElement(note, element, name, archive, counts);
-      note = std::move(imported.note);
-      if (imported.element) content.push_back(std::move(*imported.element));
+      if (auto imported = importElement(element, name, context)) content.push_back(std::move(*imported));
     }
     layers.push_back(DocumentLayer({.id = createUniqueId(), .name = name, .content = List<PadElement>(std::move(content))}));
     layerAttributes.emplace_back(attributesObject(child));
   }
   if (layers.empty()) layers.push_back(DocumentLayer({.id = createUniqueId(), .name = QString()}));
-  DocumentPage result({
+  const DocumentPage result({
       .layers = List<DocumentLayer>(std::move(layers)),
       .backgrounds = background ? List<Background>{*background} : List<Background>(),
       .areas = {Area({.name = QStringLiteral("Page"),
@@ -253,7 +291,64 @@ std::pair<NoteData, DocumentPage> importPage(NoteData note, const XmlElement& pa
           {QStringLiteral("xopp:layerAttributes"), JsonValue(JsonArray(std::move(layerAttributes)))},
       }),
   });
-  return {std::move(note), std::move(result)};
+  built.json = entryBytes(result);
+  return built;
+}
+
+// A page built on a worker thread: what it counted, or what it threw.
+struct Attempt {
+  BuiltPage page;
+  Counts counts;
+  std::exception_ptr error;
+};
+
+// Builds the pages at the same time, and gives them in page order as the
+// import of one page after the other would: the pages up to the first
+// failure, or that failure. A page that failed, or whose counts take the
+// totals past a limit, is built again alone on top of the totals before it,
+// which throws exactly what the one-by-one import throws there (a worker
+// may also have stopped only because other pages reached a limit first).
+std::vector<BuiltPage> importPages(const std::vector<XmlElement>& pages,
+                                   const std::shared_ptr<const ZipArchive>& archive) {
+  SharedCounts shared;
+  std::vector<QFuture<Attempt>> attempts;
+  attempts.reserve(pages.size());
+  // A worker reads the tree and the archive: none may outlive this call.
+  struct WaitForAll {
+    std::vector<QFuture<Attempt>>& futures;
+    ~WaitForAll() {
+      // A future whose result was taken is no longer valid, and waiting on it never ends.
+      for (auto& future : futures)
+        if (future.isValid()) future.waitForFinished();
+    }
+  } waitForAll{attempts};
+  for (const XmlElement& page : pages) {
+    attempts.push_back(QtConcurrent::run([&shared, archive, page] {
+      Attempt attempt;
+      try {
+        attempt.page = importPage(page, archive.get(), attempt.counts, &shared);
+      } catch (...) {
+        attempt.error = std::current_exception();
+      }
+      return attempt;
+    }));
+  }
+  std::vector<BuiltPage> built;
+  built.reserve(pages.size());
+  Counts totals;
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    Attempt attempt = attempts[k].takeResult();
+    const bool fits = !attempt.error && totals.elements + attempt.counts.elements <= kMaxElements &&
+                      totals.assets + attempt.counts.assets <= kMaxAssets;
+    if (fits) {
+      totals.elements += attempt.counts.elements;
+      totals.assets += attempt.counts.assets;
+      built.push_back(std::move(attempt.page));
+    } else {
+      built.push_back(importPage(pages[k], archive.get(), totals, nullptr));
+    }
+  }
+  return built;
 }
 
 }  // namespace
@@ -267,22 +362,37 @@ NoteData xoppMigrator(const QByteArray& bytes) {
       .type = NoteFileType::document,
       .name = title ? title->innerText() : QString(),
   }));
-  // The pages of a new document named by the first free number, as addPage
-  // names them: "0.1", "1.2", ... They join the overlay in one step, since
-  // adding them one by one costs time in the number of pages for each page.
-  std::vector<Map<QByteArray>::Entry> pages;
-  Counts counts;
+  std::vector<XmlElement> pageElements;
+  bool tooManyPages = false;
   for (const XmlElement& child : root->children()) {
     if (child.name() != u"page") continue;
-    if (pages.size() == kMaxPages) failLimit(kMaxPages, "pages");
-    auto [withAssets, page] = importPage(std::move(note), child, container.archive.get(), counts);
-    note = std::move(withAssets);
-    const auto index = std::int64_t(pages.size());
-    pages.emplace_back(notePaths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
-                       entryBytes(page));
+    if (pageElements.size() == kMaxPages) {
+      // Still after whatever the pages before it throw.
+      tooManyPages = true;
+      break;
+    }
+    pageElements.push_back(child);
   }
+  std::vector<BuiltPage> pages = importPages(pageElements, container.archive);
+  if (tooManyPages) failLimit(kMaxPages, "pages");
+  // The assets in the order the pages first show them, each stored once, and
+  // then the pages of a new document named by the first free number, as
+  // addPage names them: "0.1", "1.2", ... All join the overlay in one step,
+  // since adding entries one by one costs time in their number for each.
   std::vector<Map<QByteArray>::Entry> added = note.state().added().entries();
-  for (auto& [path, json] : pages) added.emplace_back(std::move(path), std::move(json));
+  QSet<QString> stored;
+  for (BuiltPage& page : pages) {
+    for (auto& [path, data] : page.assets) {
+      if (stored.contains(path) || note.getAsset(path)) continue;
+      stored.insert(path);
+      added.emplace_back(std::move(path), std::move(data));
+    }
+  }
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const auto index = std::int64_t(k);
+    added.emplace_back(notePaths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
+                       std::move(pages[k].json));
+  }
   return note.updateState(note.state().withAdded(Map<QByteArray>::fromUniqueEntries(std::move(added))));
 }
 

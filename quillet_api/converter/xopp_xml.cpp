@@ -15,6 +15,24 @@ constexpr std::size_t kMaxNodes = std::size_t(4) << 20;
 
 [[noreturn]] void fail(const QString& message) { throw XoppFormatError(message.toStdString()); }
 
+// A document repeats a handful of element and attribute names; those share
+// one string instead of allocating one for each use. Only the first few
+// names are kept, so a crafted document of many names costs no more.
+class NamePool {
+ public:
+  QString get(QStringView name) {
+    for (const QString& known : names_)
+      if (known == name) return known;
+    QString copy = name.toString();
+    if (names_.size() < kMaxNames) names_.push_back(copy);
+    return copy;
+  }
+
+ private:
+  static constexpr std::size_t kMaxNames = 32;
+  std::vector<QString> names_;
+};
+
 }  // namespace
 
 XmlTree XmlTree::parse(const QString& text) {
@@ -24,6 +42,7 @@ XmlTree XmlTree::parse(const QString& text) {
   // included, and an undeclared prefix is no error.
   reader.setNamespaceProcessing(false);
   std::vector<std::uint32_t> open;
+  NamePool names;
   const auto add = [&](Node node) {
     if (tree.nodes_.size() >= kMaxNodes) fail(QStringLiteral("Xournal++ document has too many XML nodes"));
     tree.nodes_.push_back(std::move(node));
@@ -36,12 +55,12 @@ XmlTree XmlTree::parse(const QString& text) {
         fail(QStringLiteral("Xournal++ document must not declare a document type"));
       case QXmlStreamReader::StartElement: {
         Node node;
-        node.name = reader.qualifiedName().toString();
+        node.name = names.get(reader.qualifiedName());
         node.isElement = true;
         const QXmlStreamAttributes attributes = reader.attributes();
         node.attributes.reserve(std::size_t(attributes.size()));
         for (const QXmlStreamAttribute& a : attributes)
-          node.attributes.emplace_back(a.qualifiedName().toString(), a.value().toString());
+          node.attributes.emplace_back(names.get(a.qualifiedName()), a.value().toString());
         open.push_back(std::uint32_t(tree.nodes_.size()));
         add(std::move(node));
         break;

@@ -4,6 +4,7 @@
 
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/content_digest.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
@@ -455,6 +456,29 @@ TEST(XoppImportPages, ManyPagesAndThePageLimit) {
   EXPECT_EQ(stems[4999], "4999.5000");
   EXPECT_EQ(note.addPage(DocumentPage(), QString()).second, "5000.5001");
   EXPECT_EQ(errorOf([&] { xoppMigrator(emptyPages(100001)); }), "Xournal++ document has more than 100000 pages");
+}
+
+// Pages are built at the same time, yet the limits hold over the whole
+// document and the error is the one the first page to pass a limit gives.
+TEST(XoppImportPages, ElementAndImageLimitsSpanPages) {
+  const auto pages = [](int images, int textPages) {
+    QByteArray xml = "<xournal><page><layer>";
+    for (int i = 0; i < images; ++i) xml += "<image left=\"0\" top=\"0\" right=\"1\" bottom=\"1\">iVBORw0KGgo=</image>";
+    xml += "</layer></page>";
+    // Each page stays under the element limit; together they pass it.
+    for (int p = 0; p < textPages; ++p) {
+      xml += "<page><layer>";
+      for (int i = 0; i < 100001; ++i) xml += "<text/>";
+      xml += "</layer></page>";
+    }
+    return gzip(xml + "</xournal>");
+  };
+  EXPECT_EQ(errorOf([&] { xoppMigrator(pages(0, 5)); }), "Xournal++ document has more than 500000 elements");
+  EXPECT_EQ(errorOf([&] { xoppMigrator(pages(10001, 5)); }), "Xournal++ document has more than 10000 images");
+  // Just under the image limit: everything is imported, the image stored once.
+  const NoteData note = xoppMigrator(pages(10000, 1));
+  EXPECT_EQ(note.getPages().size(), 2);
+  EXPECT_EQ(getValidAssets(note).size(), 1);
 }
 
 TEST(XoppImportErrors, UnpackedSizeIsCapped) {

@@ -1,6 +1,7 @@
 #include <quillet_api/converter/xopp_elements.h>
 
 #include <quillet_api/converter/xopp_image.h>
+#include <quillet_api/helpers/image_type.h>
 #include <quillet_api/models/background/background.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/element/label_element.h>
@@ -150,7 +151,7 @@ std::optional<XmlElement> exportPicture(const NoteData& note, const QString& sou
                                         double height, const JsonObject& extra, QPointF origin) {
   auto bytes = assetData(note, source);
   if (!bytes) return std::nullopt;
-  const bool tex = xoppType(extra) == QLatin1String("teximage") && isPdfData(*bytes);
+  const bool tex = xoppType(extra) == QLatin1String("teximage") && isPdf(*bytes);
   if (!tex) {
     bytes = pngForXournal(*bytes);
     if (!bytes) return std::nullopt;

@@ -16,6 +16,4 @@ std::optional<QByteArray> pngForXournal(const QByteArray& bytes) {
   return png;
 }
 
-bool isPdfData(const QByteArray& bytes) { return bytes.startsWith("%PDF-"); }
-
 }  // namespace quillet::xopp_export

@@ -11,7 +11,4 @@ namespace quillet::xopp_export {
 // decode as an image give none.
 std::optional<QByteArray> pngForXournal(const QByteArray& bytes);
 
-// Whether the bytes begin like a PDF file.
-bool isPdfData(const QByteArray& bytes);
-
 }  // namespace quillet::xopp_export

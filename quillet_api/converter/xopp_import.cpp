@@ -3,6 +3,7 @@
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_values.h>
 #include <quillet_api/helpers/asset_import.h>
+#include <quillet_api/helpers/image_type.h>
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_paths.h>
@@ -206,7 +207,7 @@ std::optional<PadElement> importPicture(const XmlElement& element, const QString
   const Box box = elementBox(element, !tex);
   // TeX images are PDF, but older files hold a PNG rendering there; those
   // become images that still say "teximage" in their extra.
-  if (tex && (xopp_import::isPdf(*data) || !xopp_import::isImage(*data))) {
+  if (tex && (isPdf(*data) || !xopp_import::isImage(*data))) {
     const QString path = storeAsset(context.assets, QStringLiteral("QLET/pdf"), *data, QStringLiteral("pdf"));
     return placed<PdfElement>(element, layerName, box, path);
   }

@@ -167,8 +167,6 @@ QString extensionForImage(const QByteArray& bytes) {
   return QStringLiteral("png");
 }
 
-bool isPdf(const QByteArray& bytes) { return bytes.startsWith("%PDF"); }
-
 bool isImage(const QByteArray& bytes) {
   return bytes.startsWith("\x89PNG\r\n\x1A\n") || bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("GIF8");
 }

@@ -24,7 +24,6 @@ std::uint32_t importColor(const QString* text, std::uint32_t fallback);
 std::optional<QByteArray> decodeEmbeddedData(const QString& text);
 // "jpg", "gif" or "png" by the bytes' signature; png for anything else.
 QString extensionForImage(const QByteArray& bytes);
-bool isPdf(const QByteArray& bytes);
 // PNG, JPEG or GIF by signature.
 bool isImage(const QByteArray& bytes);
 

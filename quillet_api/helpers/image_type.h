@@ -9,4 +9,7 @@ namespace quillet {
 // "jpg", "gif", "bmp", "webp" or "ico"; "png" for bytes it does not know.
 QString imageExtension(const QByteArray& bytes);
 
+// Whether the bytes begin like a PDF file ("%PDF-").
+inline bool isPdf(const QByteArray& bytes) { return bytes.startsWith("%PDF-"); }
+
 }  // namespace quillet

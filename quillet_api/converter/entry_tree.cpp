@@ -1,5 +1,6 @@
 #include <quillet_api/converter/entry_tree.h>
 
+#include <quillet_api/converter/json_value_access.h>
 #include <quillet_api/models/document/archive_error.h>
 #include <quillet_api/models/document/entry_json.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 
 namespace quillet::entryTree {
+
+using jsonAccess::present;
 
 namespace {
 
@@ -56,16 +59,6 @@ NoteData updateEntries(const NoteData& document, const QString& folder, const Ob
     result = updateEntry(result, folder + name, update);
   }
   return result;
-}
-
-const JsonValue* present(const JsonObject& object, const QString& key) {
-  const JsonValue* value = object.find(key);
-  return value && !value->isNull() ? value : nullptr;
-}
-
-QString text(const JsonObject& object, const QString& key) {
-  const JsonValue* value = object.find(key);
-  return value ? value->toQString() : QString();
 }
 
 JsonArray listOrEmpty(const JsonObject& object, const QString& key, const QString& where) {

@@ -28,10 +28,6 @@ NoteData updateEntry(const NoteData& document, const QString& path, const Object
 // listing order; folder entries are passed over.
 NoteData updateEntries(const NoteData& document, const QString& folder, const ObjectUpdate& update);
 
-// The value under key; none when absent or null.
-const JsonValue* present(const JsonObject& object, const QString& key);
-// The text under key, empty when it is no string.
-QString text(const JsonObject& object, const QString& key);
 // The list under key: empty when absent or null. Throws ArchiveFormatError
 // when it holds another kind of value.
 JsonArray listOrEmpty(const JsonObject& object, const QString& key, const QString& where);

@@ -1,10 +1,6 @@
 #include <quillet_api/converter/indented_json.h>
 
-#include <record_kit/core/errors.h>
-#include <record_kit/core/number_text.h>
 #include <record_kit/json/json_writer.h>
-
-#include <cmath>
 
 namespace quillet {
 
@@ -17,14 +13,14 @@ void newLine(std::string& out, int depth) {
 
 void write(std::string& out, const JsonValue& value, int depth) {
   switch (value.kind()) {
-    case JsonValue::Kind::Null: out += "null"; return;
-    case JsonValue::Kind::Bool: out += value.toBool() ? "true" : "false"; return;
-    case JsonValue::Kind::Integer: out += std::to_string(value.toInteger()); return;
+    case JsonValue::Kind::Null:
+    case JsonValue::Kind::Bool:
+    case JsonValue::Kind::Integer:
     case JsonValue::Kind::Double:
-      if (!std::isfinite(value.toDouble())) throw JsonWriteError("JSON cannot hold NaN or infinity");
-      out += formatDouble(value.toDouble());
+    case JsonValue::Kind::String:
+      // Scalars read the same in both layouts: the one compact writer serves.
+      out += value.toJsonText();
       return;
-    case JsonValue::Kind::String: appendJsonString(out, value.toQString()); return;
     case JsonValue::Kind::Array: {
       const JsonArray& items = value.toArray();
       if (items.empty()) {

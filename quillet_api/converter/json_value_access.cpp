@@ -11,9 +11,19 @@ void throwWrongKind(const JsonValue& value, std::string_view key, const char* ex
                       value.kindName());
 }
 
-std::optional<JsonValue> member(const JsonObject& object, const QString& key) {
+const JsonValue* present(const JsonObject& object, const QString& key) {
   const JsonValue* value = object.find(key);
-  if (!value || value->isNull()) return std::nullopt;
+  return value && !value->isNull() ? value : nullptr;
+}
+
+QString text(const JsonObject& object, const QString& key) {
+  const JsonValue* value = object.find(key);
+  return value ? value->toQString() : QString();
+}
+
+std::optional<JsonValue> member(const JsonObject& object, const QString& key) {
+  const JsonValue* value = present(object, key);
+  if (!value) return std::nullopt;
   return *value;
 }
 

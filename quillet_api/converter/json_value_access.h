@@ -16,6 +16,10 @@ namespace quillet::jsonAccess {
 
 [[noreturn]] void throwWrongKind(const JsonValue& value, std::string_view key, const char* expected);
 
+// The value under key; none when absent or null.
+const JsonValue* present(const JsonObject& object, const QString& key);
+// The text under key, empty when it is no string.
+QString text(const JsonObject& object, const QString& key);
 // The member; none when it is absent or null.
 std::optional<JsonValue> member(const JsonObject& object, const QString& key);
 // The member as an object; none when absent or null, JsonTypeError for another kind.

@@ -27,11 +27,6 @@ JsonObject with(const JsonObject& object, const char* key, JsonValue value) {
   return object.inserted(str(key), std::move(value));
 }
 
-QString typeOf(const JsonObject& object) {
-  const JsonValue* type = object.find(str("type"));
-  return type && type->isString() ? type->toQString() : QString();
-}
-
 std::optional<std::int64_t> readVersion(const JsonObject& data) {
   const auto version = member(data, str("fileVersion"));
   if (!version) return std::nullopt;
@@ -92,12 +87,12 @@ JsonObject paletteLists(const JsonObject& data) {
 // Below 5: renamed kinds, no image painters, boxed backgrounds.
 JsonObject renamedKinds(JsonObject data) {
   data = mapList(data, "painters", [](JsonObject painter) -> std::optional<JsonValue> {
-    if (typeOf(painter) == u"path-eraser") painter = with(painter, "type", str("pathEraser"));
-    if (typeOf(painter) == u"image") return std::nullopt;
+    if (text(painter, str("type")) == u"path-eraser") painter = with(painter, "type", str("pathEraser"));
+    if (text(painter, str("type")) == u"image") return std::nullopt;
     return painter;
   });
   data = mapList(data, "content", [](JsonObject element) -> std::optional<JsonValue> {
-    if (typeOf(element) == u"paint") element = with(element, "type", str("pen"));
+    if (text(element, str("type")) == u"paint") element = with(element, "type", str("pen"));
     return element;
   });
   const JsonObject background = objectMember(data, str("background")).value_or(JsonObject());
@@ -112,10 +107,10 @@ JsonObject handPainters(JsonObject data) {
   std::vector<JsonValue> painters{hand, JsonObject{{str("type"), str("undo")}}, JsonObject{{str("type"), str("redo")}}};
   for (const JsonValue& item : arrayMember(data, str("painters")).value_or(JsonArray())) {
     JsonObject painter = asObject(item, "painters");
-    const QString type = typeOf(painter);
+    const QString type = text(painter, str("type"));
     if (type == u"svg" || type == u"image") {
       const JsonValue* constraints = painter.find(str("constraints"));
-      if (constraints && constraints->isObject() && typeOf(constraints->toObject()) == u"scaled") {
+      if (constraints && constraints->isObject() && text(constraints->toObject(), str("type")) == u"scaled") {
         const JsonValue scale = member(painter, str("scale")).value_or(JsonValue());
         painter = with(painter, "constraints", with(with(constraints->toObject(), "scaleX", scale), "scaleY", scale));
       }
@@ -132,7 +127,7 @@ JsonObject handPainters(JsonObject data) {
 // Below 7: labels become text elements, images carry a source, times are numbers.
 JsonObject textLabels(JsonObject data) {
   data = mapList(data, "content", [](JsonObject element) -> std::optional<JsonValue> {
-    const QString type = typeOf(element);
+    const QString type = text(element, str("type"));
     if (type == u"eraser") return std::nullopt;
     if (type == u"label") {
       const auto memberOr = [&](const char* key) { return member(element, str(key)).value_or(JsonValue()); };
@@ -162,7 +157,7 @@ JsonObject textLabels(JsonObject data) {
 // Below 8: SVG sources as data URIs, stamps with a component, one page.
 JsonObject singlePage(JsonObject data) {
   data = mapList(data, "content", [](JsonObject element) -> std::optional<JsonValue> {
-    if (typeOf(element) == u"svg") {
+    if (text(element, str("type")) == u"svg") {
       if (const auto source = member(element, str("source")))
         element = with(element, "source",
                        makePercentDataUri(asString(*source, "source").toUtf8(),
@@ -171,13 +166,13 @@ JsonObject singlePage(JsonObject data) {
     return element;
   });
   data = mapList(data, "painters", [](JsonObject painter) -> std::optional<JsonValue> {
-    if (typeOf(painter) == u"stamp") painter = with(painter, "component", JsonValue());
+    if (text(painter, str("type")) == u"stamp") painter = with(painter, "component", JsonValue());
     return painter;
   });
   // A document is its own page; an object without a "document" member too,
   // rather than a page of null.
   JsonValue page = data;
-  if (typeOf(data) != u"document") {
+  if (text(data, str("type")) != u"document") {
     if (const auto document = member(data, str("document"))) page = *document;
   }
   return with(data, "pages", JsonObject{{QString(), page}});

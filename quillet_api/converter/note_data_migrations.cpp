@@ -1,6 +1,7 @@
 #include <quillet_api/converter/note_data_migrations.h>
 
 #include <quillet_api/converter/entry_tree.h>
+#include <quillet_api/converter/json_value_access.h>
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/models/document/note_paths.h>
 
@@ -12,6 +13,7 @@
 namespace quillet::migrations {
 
 using namespace entryTree;
+using namespace jsonAccess;
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "bench_support.h"
 
+#include <quillet_api/converter/xopp_gzip.h>
 #include <quillet_api/converter/xopp_import.h>
 #include <quillet_api/models/page/document_page.h>
 
@@ -11,8 +12,6 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <zlib.h>
 
 using namespace quillet;
 
@@ -47,20 +46,6 @@ QByteArray makeXml(QRandomGenerator& random) {
   return xml + "</xournal>\n";
 }
 
-QByteArray gzip(const QByteArray& bytes) {
-  z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-  stream.avail_in = uInt(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = uInt(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(qsizetype(stream.total_out));
-  deflateEnd(&stream);
-  return out;
-}
-
 std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
 
 }  // namespace
@@ -68,7 +53,7 @@ std::string quoted(const QString& text) { return "'" + text.toStdString() + "'";
 int main() {
   QRandomGenerator random(11);
   const QByteArray xml = makeXml(random);
-  const QByteArray file = gzip(xml);
+  const QByteArray file = xopp_export::gzipCompress(xml);
   QTemporaryDir dir;
   const QString path = dir.filePath("bench.xopp");
   {

@@ -4,6 +4,7 @@
 
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/converter/tests/fixture_documents.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/content_digest.h>
 #include <quillet_api/models/document/document_info.h>
@@ -24,13 +25,7 @@
 namespace quillet {
 namespace {
 
-const QString kDataDir = QStringLiteral(QUILLET_API_SOURCE_DIR "/converter/tests/data/xopp/");
-
-QByteArray readData(const QString& name) {
-  QFile file(kDataDir + name);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-  return file.readAll();
-}
+QByteArray readData(const QString& name) { return testing::fixtureFile("xopp", name); }
 
 // gzip of the parts fed one after the other, so large inputs need not exist whole.
 QByteArray gzipStream(const std::function<bool(QByteArray&)>& nextPart) {

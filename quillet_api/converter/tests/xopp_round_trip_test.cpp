@@ -4,20 +4,15 @@
 #include <quillet_api/converter/xopp_export.h>
 #include <quillet_api/converter/xopp_gzip.h>
 #include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/converter/tests/fixture_documents.h>
 #include <quillet_api/models/document/note_data.h>
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
 namespace quillet {
 namespace {
 
-QByteArray fixture(const char* name) {
-  QFile file(QStringLiteral(QUILLET_API_SOURCE_DIR "/converter/tests/data/xopp/") + QString::fromUtf8(name));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-  return file.readAll();
-}
+QByteArray fixture(const char* name) { return testing::fixtureFile("xopp", name); }
 
 TEST(XoppRoundTripTest, ASecondRoundWritesTheSameXml) {
   for (const char* name : {"strokes.xml", "text_images.xml"}) {

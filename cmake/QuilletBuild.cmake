@@ -18,6 +18,7 @@ target_compile_options(quillet_warnings INTERFACE
 function(quillet_package name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY QUILLET_PACKAGES ${name})
   target_include_directories(${name} PUBLIC ${QUILLET_SOURCE_ROOT} ${QUILLET_GENERATED_ROOT})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE quillet_warnings)
 endfunction()

@@ -84,7 +84,10 @@ int main() {
   bench::figure("read", mb / readSeconds, "MB/s");
 
   const double simdjsonSeconds = bench::bestSeconds(3, [&] { (void)json::Document::parse(text); });
-  const double nlohmannSeconds = bench::bestSeconds(1, [&] { (void)nlohmann::ordered_json::parse(text); });
+  const double nlohmannSeconds = bench::bestSeconds(1, [&] {
+    const auto parsed = nlohmann::ordered_json::parse(text);
+    (void)parsed;
+  });
   bench::figure("parse only, simdjson", mb / simdjsonSeconds, "MB/s");
   bench::figure("parse only, nlohmann ordered_json", mb / nlohmannSeconds, "MB/s");
   bench::figure("peak memory", bench::peakMiB(), "MiB");

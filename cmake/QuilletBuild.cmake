@@ -12,6 +12,11 @@ add_compile_definitions(QT_NO_KEYWORDS)
 add_library(quillet_warnings INTERFACE)
 target_compile_options(quillet_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# CI turns warnings into errors, so a new warning cannot land unnoticed.
+option(QUILLET_WERROR "Treat compiler warnings as errors" OFF)
+if(QUILLET_WERROR)
+  target_compile_options(quillet_warnings INTERFACE -Werror)
+endif()
 
 # quillet_package(NAME SOURCES... [LIBS ...])
 # A static library whose headers sit next to its sources.

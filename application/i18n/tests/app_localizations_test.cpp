@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QObject>
+
+#include <tools/l10ngen/catalogue_check.h>
 
 #include <functional>
 #include <stdexcept>
@@ -16,42 +15,16 @@ namespace {
 
 using Message = AppLocalizations::Message;
 
-QJsonObject readTexts(const QString& locale) {
-  QFile file(QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/i18n/messages/%1.json").arg(locale));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << locale.toStdString();
-  return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 std::shared_ptr<const AppLocalizations> app(const char* tag) {
   return lookupAppLocalizations(LocaleTag::parse(QString::fromLatin1(tag)));
 }
 
 TEST(AppLocalizationsData, everyLocaleReadsItsOwnTextsThenItsParentsThenEnglish) {
-  const QJsonObject english = readTexts(QStringLiteral("en"));
-  ASSERT_EQ(english.size(), AppLocalizations::messageCount);
   ASSERT_EQ(AppLocalizations::messageCount, 828);
-  const QJsonObject arguments = readTexts(QStringLiteral("arguments"));
-  for (const LocaleTag& locale : catalogueLocales()) {
-    const auto catalogue = lookupAppLocalizations(locale);
-    const QString name = catalogue->variantName();
-    const QJsonObject own = readTexts(name);
-    const QJsonObject parent = name == u"pt_BR"   ? readTexts(QStringLiteral("pt"))
-                               : name == u"zh_Hant" ? readTexts(QStringLiteral("zh"))
-                                                    : QJsonObject();
-    for (auto it = own.begin(); it != own.end(); ++it) {
-      EXPECT_TRUE(english.contains(it.key())) << name.toStdString() << " " << it.key().toStdString();
-    }
-    for (auto it = english.begin(); it != english.end(); ++it) {
-      const auto message = AppLocalizations::messageForKey(it.key());
-      ASSERT_TRUE(message) << it.key().toStdString();
-      EXPECT_EQ(AppLocalizations::messageKey(*message), it.key());
-      if (arguments.contains(it.key())) continue;  // patterns: see the examples below
-      const QString expected = own.contains(it.key())      ? own[it.key()].toString()
-                               : parent.contains(it.key()) ? parent[it.key()].toString()
-                                                           : it.value().toString();
-      EXPECT_EQ(catalogue->messageText(*message), expected) << name.toStdString() << " " << it.key().toStdString();
-    }
-  }
+  const QString folder = QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/i18n/messages");
+  // Patterns are stored with numbered arguments; the examples below check them.
+  l10ncheck::expectMatchesData<AppLocalizations>(folder, lookupAppLocalizations,
+                                                 l10ncheck::readTexts(folder, QStringLiteral("arguments")));
 }
 
 TEST(AppLocalizationsData, textsKeepTheirSpecialCharacters) {

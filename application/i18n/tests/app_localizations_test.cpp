@@ -201,6 +201,9 @@ TEST(AppLocalizationsArguments, integersAndTextsAreInsertedAsGiven) {
   EXPECT_TRUE(en->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}"))
                   .contains(QStringLiteral("Combine your own text with {date} and {time}.")));
   EXPECT_EQ(app("ru")->transitionDurationValue(QStringLiteral("1.5")), QString::fromUtf8("Переход 1.5с"));
+  EXPECT_EQ(app("de")->transitionDurationValue(QStringLiteral("0.5")), QString::fromUtf8("0.5s Übergang"));
+  EXPECT_EQ(app("ro")->transitionDurationValue(QStringLiteral("0.5")), QString::fromUtf8("0.5tranziție"));
+  EXPECT_EQ(app("es")->transitionDurationValue(QStringLiteral("0.5")), QStringLiteral("0.5s transition"));
   EXPECT_EQ(en->keyframeAtFrame(7), QString::fromUtf8("Keyframe · Frame 7"));
 }
 

@@ -195,6 +195,14 @@ TEST(AppLocalizationsArguments, integersAndTextsAreInsertedAsGiven) {
   EXPECT_EQ(en->breakingChangesMessage(5, 13),
             QStringLiteral("There are breaking changes in this version. Please read the changelog before updating. The "
                            "current file version is 5, the new version is 13."));
+  const QString fingerprint = QStringLiteral("AB:CD");
+  EXPECT_TRUE(app("th")->unsecureConnectionMessage(fingerprint).endsWith(fingerprint));
+  EXPECT_TRUE(app("ko")->unsecureConnectionMessage(fingerprint).endsWith(QString::fromUtf8("AB:CD입니다.")));
+  EXPECT_TRUE(app("hi")->unsecureConnectionMessage(fingerprint).endsWith(QString::fromUtf8("AB:CD है।")));
+  EXPECT_TRUE(app("zh-Hant")->unsecureConnectionMessage(fingerprint).endsWith(QString::fromUtf8("AB:CD。")));
+  EXPECT_EQ(app("el")->unsecureConnectionMessage(fingerprint), en->unsecureConnectionMessage(fingerprint));
+  EXPECT_TRUE(app("ko")->breakingChangesMessage(5, 13).endsWith(QString::fromUtf8("이고, 새 버전은 13입니다.")));
+  EXPECT_TRUE(app("ja")->breakingChangesMessage(5, 13).endsWith(QString::fromUtf8("13 です。")));
   EXPECT_EQ(app("hu")->byAuthor(QStringLiteral("Ada")), QString::fromUtf8("Ada által"));
   EXPECT_EQ(app("or")->byAuthor(QStringLiteral("Ada")), QString::fromUtf8("Adaଙ୍କ ଦ୍ୱାରା"));
   EXPECT_EQ(app("ja")->byAuthor(QStringLiteral("Ada")), QStringLiteral("by Ada"));

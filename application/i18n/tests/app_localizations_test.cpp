@@ -40,6 +40,8 @@ TEST(AppLocalizationsData, textsKeepTheirSpecialCharacters) {
   EXPECT_EQ(en->managePresets(), QString::fromUtf8("Manage presets\u2026"));
   EXPECT_EQ(en->limitViewportToPositiveCoordinates(), QStringLiteral("Limit Viewport to positive coordinates"));
   EXPECT_EQ(en->aspectRatioHint(), QStringLiteral("eg. 16:9 or 1.5"));
+  EXPECT_EQ(app("de")->aspectRatioHint(), QStringLiteral("z. B. 16:9 oder 1,5"));
+  EXPECT_EQ(app("zh")->aspectRatioHint(), QStringLiteral("eg. 16:9 or 1.5"));
   EXPECT_EQ(en->messageText(Message::areaAsInitial), QStringLiteral("Open area as initial view"));
   for (const LocaleTag& locale : catalogueLocales()) {
     const auto catalogue = lookupAppLocalizations(locale);

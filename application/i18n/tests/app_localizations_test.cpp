@@ -1,0 +1,265 @@
+#include <application/i18n/app_localizations.h>
+#include <application/i18n/locale_resolution.h>
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <tools/l10ngen/catalogue_check.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace quillet {
+namespace {
+
+using Message = AppLocalizations::Message;
+
+std::shared_ptr<const AppLocalizations> app(const char* tag) {
+  return lookupAppLocalizations(LocaleTag::parse(QString::fromLatin1(tag)));
+}
+
+TEST(AppLocalizationsData, everyLocaleReadsItsOwnTextsThenItsParentsThenEnglish) {
+  ASSERT_EQ(AppLocalizations::messageCount, 828);
+  const QString folder = QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/i18n/messages");
+  // Patterns are stored with numbered arguments; the examples below check them.
+  l10ncheck::expectMatchesData<AppLocalizations>(folder, lookupAppLocalizations,
+                                                 l10ncheck::readTexts(folder, QStringLiteral("arguments")));
+}
+
+TEST(AppLocalizationsData, textsKeepTheirSpecialCharacters) {
+  const auto en = app("en");
+  EXPECT_EQ(en->calibratedZoomDescription(),
+            QString::fromUtf8("Use your display calibration so 100% zoom matches the document\u2019s printed size."));
+  EXPECT_TRUE(en->localConnectionDirectoryDescription().contains(QStringLiteral("C:\\path\\to\\folder")));
+  EXPECT_TRUE(en->connectionNameDescription().contains(QStringLiteral(".\n\nExample: Nextcloud.")));
+  EXPECT_TRUE(en->webDavUrlDescription().contains(QStringLiteral("URL.\n\nExample: https://")));
+  EXPECT_TRUE(en->webDavUrlDescription().endsWith(QStringLiteral("/remote.php/dav/files/USERNAME/")));
+  EXPECT_TRUE(en->connectionPasswordDescription().contains(QString::fromUtf8("Personal settings \u2192 Security")));
+  EXPECT_EQ(en->loading(), QStringLiteral("Loading..."));
+  EXPECT_EQ(en->managePresets(), QString::fromUtf8("Manage presets\u2026"));
+  EXPECT_EQ(en->limitViewportToPositiveCoordinates(), QStringLiteral("Limit Viewport to positive coordinates"));
+  EXPECT_EQ(en->aspectRatioHint(), QStringLiteral("eg. 16:9 or 1.5"));
+  EXPECT_EQ(app("de")->aspectRatioHint(), QStringLiteral("z. B. 16:9 oder 1,5"));
+  EXPECT_EQ(app("zh")->aspectRatioHint(), QStringLiteral("eg. 16:9 or 1.5"));
+  EXPECT_EQ(en->messageText(Message::areaAsInitial), QStringLiteral("Open area as initial view"));
+  for (const LocaleTag& locale : catalogueLocales()) {
+    const auto catalogue = lookupAppLocalizations(locale);
+    EXPECT_EQ(catalogue->hidden(), QStringLiteral("Hidden"));
+    EXPECT_TRUE(catalogue->saveExportSelection().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(catalogue->saving().endsWith(QStringLiteral("...")));
+  }
+}
+
+struct LookupCase {
+  LocaleTag locale;
+  const char* variant;  // nullptr: unsupported
+};
+
+TEST(AppLocalizationsLookup, picksTheVariantByScriptCountryAndLanguage) {
+  const LookupCase cases[] = {
+      {{"zh", "Hant", ""}, "zh_Hant"},
+      {{"zh", "Hant", "TW"}, "zh_Hant"},
+      {{"zh", "", "TW"}, "zh"},
+      {{"zh", "", "Hant"}, "zh"},  // a country, however it reads, is not a script
+      {{"zh", "Hans", "CN"}, "zh"},
+      {{"pt", "", "BR"}, "pt_BR"},
+      {{"pt", "Latn", "BR"}, "pt_BR"},
+      {{"pt", "", "PT"}, "pt"},
+      {{"pt", "Latn", ""}, "pt"},
+      {{"en", "", "US"}, "en"},
+      {{"de", "", "AT"}, "de"},
+      {{"sr", "Latn", "RS"}, "sr"},
+      {{"iw", "", ""}, "he"},
+      {{"iw", "", "IL"}, "he"},
+      {{"in", "", ""}, "id"},
+      {{"mo", "", ""}, "ro"},
+      {{"th", "", ""}, "th"},
+      {{"xx", "", ""}, nullptr},
+      {{"ji", "", ""}, nullptr},  // Yiddish, once "ji", is not offered
+  };
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.locale.toTag().toStdString());
+    EXPECT_EQ(AppLocalizations::delegate.isSupported(c.locale), c.variant != nullptr);
+    if (c.variant) {
+      const auto catalogue = AppLocalizations::delegate.load(c.locale);
+      EXPECT_EQ(catalogue->variantName(), QString::fromLatin1(c.variant));
+      EXPECT_EQ(catalogue->canonicalLocale(), QString::fromLatin1(c.variant));
+    } else {
+      EXPECT_THROW(AppLocalizations::delegate.load(c.locale), std::invalid_argument);
+    }
+  }
+  EXPECT_FALSE(AppLocalizations::delegate.shouldReload(AppLocalizations::delegate));
+}
+
+TEST(AppLocalizationsLookup, unsupportedLocaleNamesItselfInTheError) {
+  try {
+    lookupAppLocalizations(LocaleTag{"xx", "Latn", "DD"});
+    FAIL();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(),
+                 "AppLocalizations.delegate failed to load unsupported locale \"xx_Latn_DE\". This is likely an "
+                 "issue with the localizations generation tool. Please file an issue on GitHub with a reproducible "
+                 "sample app and the l10ngen configuration that was used.");
+  }
+}
+
+TEST(AppLocalizationsLookup, derivedVariantsFallBackToTheirParent) {
+  const auto ptBr = app("pt-BR");
+  EXPECT_EQ(ptBr->canonicalLocale(), QStringLiteral("pt_BR"));
+  EXPECT_EQ(ptBr->areaIndex(2), QString::fromUtf8("Área 2"));  // Portuguese
+  EXPECT_EQ(ptBr->transitionDurationValue(QStringLiteral("0.5")), QString::fromUtf8("Transição 0.5"));
+  EXPECT_EQ(ptBr->welcome(QStringLiteral("Velvet Comet")), QStringLiteral("Ei, esta é a Quillet Tovari Velvet Comet"));
+  EXPECT_EQ(app("pt")->welcome(QStringLiteral("X")), QStringLiteral("Hey, this is Tovari Quillet X"));
+  EXPECT_EQ(app("zh-Hant")->welcome(QStringLiteral("X")), QString::fromUtf8("嗨，這是 Tovari Quillet X"));
+  EXPECT_EQ(app("zh")->welcome(QStringLiteral("X")), QString());
+  EXPECT_EQ(app("zh-Hant")->toolOnToolbarShort(3), QString::fromUtf8("工具列位置：3"));
+}
+
+using Build = std::function<QString(const AppLocalizations&, qint64)>;
+
+struct CountCase {
+  const char* locale;
+  const char* what;
+  Build build;
+  const char* forZero;
+  const char* forOne;
+  const char* forTwo;
+  const char* forTwentyOne;
+};
+
+TEST(AppLocalizationsPlurals, countsZeroOneTwoAndTwentyOne) {
+  const Build pages = [](const AppLocalizations& l, qint64 n) { return l.countPages(n); };
+  const Build elements = [](const AppLocalizations& l, qint64 n) { return l.countElements(n); };
+  const Build pdf = [](const AppLocalizations& l, qint64 n) { return l.pdfExportSummary(n); };
+  const Build images = [](const AppLocalizations& l, qint64 n) { return l.imageExportSummary(n, QStringLiteral("PNG")); };
+  const CountCase cases[] = {
+      {"en", "pages", pages, "No pages", "1 page", "2 pages", "21 pages"},
+      {"en", "pdf", pdf, "0 pages · One PDF", "1 page · One PDF", "2 pages · One PDF", "21 pages · One PDF"},
+      {"en", "images", images, "0 PNG images", "1 PNG image", "2 PNG images", "21 PNG images"},
+      // English fallbacks follow English rules: French "one" covers 0, and
+      // Ukrainian and Serbian "one" covers 21.
+      {"fr", "pdf", pdf, "0 pages · One PDF", "1 page · One PDF", "2 pages · One PDF", "21 pages · One PDF"},
+      {"pt", "images", images, "0 PNG images", "1 PNG image", "2 PNG images", "21 PNG images"},
+      {"uk", "elements", elements, "No elements", "1 element", "2 elements", "21 elements"},
+      {"sr", "pages", pages, "No pages", "1 page", "2 pages", "21 pages"},
+      {"uk", "pages", pages, "Немає сторінок", "1 сторінка", "2 Сторінки", "21 сторінка"},
+      {"zh-Hant", "pages", pages, "沒有頁面", "共 1 頁", "共 2 頁", "共 21 頁"},
+      {"zh-Hant", "elements", elements, "沒有元素", "1 個元素", "共有 2 個元素", "共有 21 個元素"},
+      {"zh", "pages", pages, "没有页面", "1页面", "2 pages", "21 pages"},
+      {"zh", "elements", elements, "没有元素", "元素", "元素2 元素", "元素21 元素"},
+      {"zh", "pdf", pdf, "0 一个PDF", "1页 · 一个PDF", "2 一个PDF", "21 一个PDF"},
+      {"ko", "elements", elements, "0개 요소", "요소 1개", "2개 요소", "21개 요소"},
+      {"he", "pages", pages, "אין עמודים", "עמוד אחד", "2 עמודים", "21 עמודים"},
+      {"ar", "elements", elements, "لا توجد عناصر", "عنصر 1", "2 عناصر", "21 عناصر"},
+      {"ar", "pdf", pdf, "0 صفحات · ملف PDF واحد !", "صفحة واحدة · ملف PDF واحد", "2 صفحات · ملف PDF واحد !",
+       "21 صفحات · ملف PDF واحد !"},
+      {"da", "pdf", pdf, "0 sider · One PDF", "1 side · One PDF", "2 sider · One PDF", "21 sider · One PDF"},
+      {"tr", "pages", pages, "No pages", "1 page", "2 pages", "21 pages"},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.what);
+    const auto catalogue = app(c.locale);
+    EXPECT_EQ(c.build(*catalogue, 0), QString::fromUtf8(c.forZero));
+    EXPECT_EQ(c.build(*catalogue, 1), QString::fromUtf8(c.forOne));
+    EXPECT_EQ(c.build(*catalogue, 2), QString::fromUtf8(c.forTwo));
+    EXPECT_EQ(c.build(*catalogue, 21), QString::fromUtf8(c.forTwentyOne));
+  }
+}
+
+TEST(AppLocalizationsPlurals, cleanupFeedbackChoosesEachPartForItsOwnCount) {
+  const auto en = app("en");
+  EXPECT_EQ(en->persistentStateCleanupFeedback(1, 0), QStringLiteral("Cleaned up 1 storage location; removed 0 records."));
+  EXPECT_EQ(en->persistentStateCleanupFeedback(21, 1), QStringLiteral("Cleaned up 21 storage locations; removed 1 record."));
+  EXPECT_EQ(app("uk")->persistentStateCleanupFeedback(21, 21),
+            QStringLiteral("Cleaned up 21 storage locations; removed 21 records."));
+}
+
+TEST(AppLocalizationsArguments, integersAndTextsAreInsertedAsGiven) {
+  const auto en = app("en");
+  EXPECT_EQ(en->pageIndex(1234), QStringLiteral("Page 1234"));
+  EXPECT_EQ(en->pageIndex(-5), QStringLiteral("Page -5"));
+  EXPECT_EQ(app("ar")->pageIndex(1234), QStringLiteral("Page 1234"));
+  EXPECT_EQ(app("th")->areaIndex(1234), QStringLiteral("Area 1234"));
+  EXPECT_EQ(app("hi")->toolNumber(1234), QStringLiteral("Tool 1234"));
+  EXPECT_EQ(app("zh")->pageIndex(1234), QString::fromUtf8("第 1234 页"));
+  EXPECT_EQ(app("de")->toolNumber(3), QStringLiteral("3"));
+  EXPECT_EQ(app("fr")->toolOnToolbarShort(2), QStringLiteral("Position de la barre d'outils : 2"));
+  EXPECT_EQ(en->slideAtFrame(2, 40), QString::fromUtf8("Slide 2 · Frame 40"));
+  EXPECT_EQ(app("ro")->slideAtFrame(2, 40), QString::fromUtf8("Slide 2 · 40"));
+  EXPECT_EQ(en->deleteConnectionDescription(QStringLiteral("nas")),
+            QStringLiteral("Remove the connection \"nas\" from Quillet? Files stored in this connection will not be deleted."));
+  EXPECT_EQ(app("no")->deleteConnectionDescription(QStringLiteral("nas")),
+            QStringLiteral("Fjern tilkoblingen\"nas\" fra Quillet? Filer lagret i denne forbindelsen blir ikke slettet."));
+  EXPECT_EQ(app("th")->breakingChangesMessage(5, 13),
+            QString::fromUtf8("มีการเปลี่ยนแปลงที่ไม่เข้ากันในเวอร์ชันนี้ โปรดอ่านบันทึกการเปลี่ยนแปลงก่อนอัปเดต "
+                              "เวอร์ชันไฟล์ปัจจุบันคือ 5 และเวอร์ชันใหม่คือ 13"));
+  EXPECT_EQ(en->breakingChangesMessage(5, 13),
+            QStringLiteral("There are breaking changes in this version. Please read the changelog before updating. The "
+                           "current file version is 5, the new version is 13."));
+  const QString fingerprint = QStringLiteral("AB:CD");
+  EXPECT_TRUE(app("th")->unsecureConnectionMessage(fingerprint).endsWith(fingerprint));
+  EXPECT_TRUE(app("ko")->unsecureConnectionMessage(fingerprint).endsWith(QString::fromUtf8("AB:CD입니다.")));
+  EXPECT_TRUE(app("hi")->unsecureConnectionMessage(fingerprint).endsWith(QString::fromUtf8("AB:CD है।")));
+  EXPECT_TRUE(app("zh-Hant")->unsecureConnectionMessage(fingerprint).endsWith(QString::fromUtf8("AB:CD。")));
+  EXPECT_EQ(app("el")->unsecureConnectionMessage(fingerprint), en->unsecureConnectionMessage(fingerprint));
+  EXPECT_TRUE(app("ko")->breakingChangesMessage(5, 13).endsWith(QString::fromUtf8("이고, 새 버전은 13입니다.")));
+  EXPECT_TRUE(app("ja")->breakingChangesMessage(5, 13).endsWith(QString::fromUtf8("13 です。")));
+  EXPECT_EQ(app("hu")->byAuthor(QStringLiteral("Ada")), QString::fromUtf8("Ada által"));
+  EXPECT_EQ(app("or")->byAuthor(QStringLiteral("Ada")), QString::fromUtf8("Adaଙ୍କ ଦ୍ୱାରା"));
+  EXPECT_EQ(app("ja")->byAuthor(QStringLiteral("Ada")), QStringLiteral("by Ada"));
+  EXPECT_TRUE(en->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}"))
+                  .contains(QStringLiteral("Combine your own text with {date} and {time}.")));
+  EXPECT_EQ(app("ru")->transitionDurationValue(QStringLiteral("1.5")), QString::fromUtf8("Переход 1.5с"));
+  EXPECT_EQ(app("de")->transitionDurationValue(QStringLiteral("0.5")), QString::fromUtf8("0.5s Übergang"));
+  EXPECT_EQ(app("ro")->transitionDurationValue(QStringLiteral("0.5")), QString::fromUtf8("0.5tranziție"));
+  EXPECT_EQ(app("es")->transitionDurationValue(QStringLiteral("0.5")), QStringLiteral("0.5s transition"));
+  EXPECT_EQ(en->keyframeAtFrame(7), QString::fromUtf8("Keyframe · Frame 7"));
+}
+
+TEST(AppLocaleResolution, settingThenSystemThenEnglish) {
+  const QList<LocaleTag> none;
+  EXPECT_EQ(resolveAppLocale(u"zh-Hant", none).toTag(), QStringLiteral("zh-Hant"));
+  EXPECT_EQ(resolveAppLocale(u"pt-BR", none).toTag(), QStringLiteral("pt-BR"));
+  EXPECT_EQ(resolveAppLocale(u"de", {LocaleTag::parse(u"fr")}).toTag(), QStringLiteral("de"));
+  EXPECT_EQ(resolveAppLocale(u"", {LocaleTag::parse(u"ja-JP")}).toTag(), QStringLiteral("ja"));
+  EXPECT_EQ(resolveAppLocale(u"", {LocaleTag::parse(u"zh-Hant-TW")}).toTag(), QStringLiteral("zh-Hant"));
+  EXPECT_EQ(resolveAppLocale(u"", {LocaleTag::parse(u"iw-IL")}).toTag(), QStringLiteral("he"));
+  EXPECT_EQ(resolveAppLocale(u"", {LocaleTag::parse(u"xx"), LocaleTag::parse(u"fr-CA")}).toTag(), QStringLiteral("fr"));
+  // Neither the setting nor the system: English, not the list's first entry.
+  EXPECT_EQ(resolveAppLocale(u"", {LocaleTag::parse(u"xx-YY")}).toTag(), QStringLiteral("en"));
+  EXPECT_EQ(resolveAppLocale(u"", none).toTag(), QStringLiteral("en"));
+}
+
+TEST(AppLocaleResolution, catalogueLocalesInTheirOrder) {
+  const QList<LocaleTag>& locales = catalogueLocales();
+  ASSERT_EQ(locales.size(), 34);
+  QStringList tags;
+  for (const LocaleTag& l : locales) tags.append(l.toTag());
+  EXPECT_EQ(tags.first(), QStringLiteral("af"));
+  EXPECT_EQ(tags.indexOf(QStringLiteral("pt-BR")), tags.indexOf(QStringLiteral("pt")) + 1);
+  EXPECT_EQ(tags.indexOf(QStringLiteral("zh-Hant")), 32);
+  EXPECT_EQ(tags.last(), QStringLiteral("zh"));
+  EXPECT_EQ(locales[32].script, QStringLiteral("Hant"));
+  EXPECT_TRUE(locales[32].country.isEmpty());
+  // Each entry reads back as itself: the language setting stores these tags.
+  for (const LocaleTag& l : locales) EXPECT_EQ(resolveAppLocale(l.toTag(), {}), l);
+}
+
+TEST(AppLocalizationsScope, ofFindsTheNearestScopeOrEnglish) {
+  EXPECT_EQ(AppLocalizations::of(nullptr).variantName(), QStringLiteral("en"));
+  QObject root;
+  QObject middle(&root);
+  QObject leaf(&middle);
+  EXPECT_EQ(AppLocalizations::of(&leaf).variantName(), QStringLiteral("en"));
+  AppLocalizations::install(root, app("de"));
+  EXPECT_EQ(AppLocalizations::of(&leaf).variantName(), QStringLiteral("de"));
+  AppLocalizations::install(middle, app("pt-BR"));
+  EXPECT_EQ(AppLocalizations::of(&leaf).variantName(), QStringLiteral("pt_BR"));
+  EXPECT_EQ(AppLocalizations::of(&root).variantName(), QStringLiteral("de"));
+  AppLocalizations::install(root, app("ja"));
+  EXPECT_EQ(AppLocalizations::of(&root).variantName(), QStringLiteral("ja"));
+}
+
+}  // namespace
+}  // namespace quillet

@@ -74,7 +74,9 @@ std::optional<R> decodePreferenceRecord(const QString& key, const QString& text)
 template <StoredRecord R>
 R readPreference(const PreferencesStore& prefs, const QString& key, R fallback) {
   if (!prefs.containsKey(key)) return fallback;
-  const auto object = preference_codec::decodeJsonMapOrNull(prefs.getString(key));
+  const auto text = prefs.getString(key);
+  if (!text) preference_codec::logWrongKind(key, *prefs.find(key));
+  const auto object = preference_codec::decodeJsonMapOrNull(text);
   if (!object) return fallback;
   return decodePreferenceRecord<R>(key, QString::fromStdString(object->toJsonText())).value_or(fallback);
 }

@@ -46,7 +46,14 @@ JsonFilePreferencesStore::JsonFilePreferencesStore(QString path, Scheduler& sche
   load();
 }
 
-JsonFilePreferencesStore::~JsonFilePreferencesStore() = default;
+JsonFilePreferencesStore::~JsonFilePreferencesStore() {
+  if (!writer_.hasPending()) return;
+  try {
+    writeFileAtomically(path_, QByteArray::fromStdString(toFileText()));
+  } catch (const std::exception& e) {
+    logLine(LogLevel::Error, QStringLiteral("The last preferences could not be written"), QString::fromUtf8(e.what()));
+  }
+}
 
 void JsonFilePreferencesStore::load() {
   if (!QFileInfo::exists(path_)) return;

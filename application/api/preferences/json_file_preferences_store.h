@@ -24,6 +24,8 @@ class JsonFilePreferencesStore final : public PreferencesStore {
   // one as "<path>.damaged" when the store is first written. Values of a kind
   // the store does not keep are dropped with a log line.
   JsonFilePreferencesStore(QString path, Scheduler& scheduler, Workers& workers);
+  // A write still waiting to start is done here, on the calling thread, so
+  // that changes committed just before the end of a run are not lost.
   ~JsonFilePreferencesStore() override;
 
   const JsonValue* find(const QString& key) const override;

@@ -72,6 +72,15 @@ TEST_F(JsonFilePreferencesStoreTest, OverlappingCommitsEndWithTheLatestValues) {
   EXPECT_EQ(open(file())->getInt(QStringLiteral("n")), 3);
 }
 
+TEST_F(JsonFilePreferencesStoreTest, AWriteStillWaitingHappensWhenTheStoreCloses) {
+  {
+    auto store = open(file());
+    auto pending = store->commit(set("n", 7));
+    (void)pending;
+  }  // closed before the write could start
+  EXPECT_EQ(open(file())->getInt(QStringLiteral("n")), 7);
+}
+
 TEST_F(JsonFilePreferencesStoreTest, AFailedWriteIsReportedAndLogged) {
   // The store's folder is a file, so nothing can be written below it.
   writeFileAtomically(dir.filePath(QStringLiteral("blocker")), "x");

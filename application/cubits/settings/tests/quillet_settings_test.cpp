@@ -28,6 +28,16 @@ TEST(QuilletSettingsTest, DefaultsAndCopies) {
   EXPECT_NE(settings.toString().indexOf(QStringLiteral(", fenrows: [], ")), -1);
 }
 
+TEST(QuilletSettingsTest, TheJsonFormHoldsEveryFieldButHistoryAndConnections) {
+  const JsonValue json = JsonValue::parse(QuilletSettings().toJsonText());
+  ASSERT_TRUE(json.isObject());
+  EXPECT_EQ(json.toObject().size(), 77u);
+  EXPECT_FALSE(json.toObject().contains(QStringLiteral("history")));
+  EXPECT_FALSE(json.toObject().contains(QStringLiteral("connections")));
+  EXPECT_EQ(json.toObject().entries().front().first, QStringLiteral("theme"));
+  EXPECT_EQ(QuilletSettings::preferenceKeys().size(), 79u);
+}
+
 TEST(QuilletSettingsTest, EqualityIsDeep) {
   const QuilletSettings ab({.flags = {QStringLiteral("a"), QStringLiteral("b")}});
   EXPECT_NE(ab, QuilletSettings({.flags = {QStringLiteral("b"), QStringLiteral("a")}}));

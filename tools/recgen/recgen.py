@@ -176,6 +176,9 @@ class Generator:
         h.append("namespace quillet {")
         h.append("class JsonWriter;")
         h.append("namespace json { class In; }")
+        if any(isinstance(d, Record) and self.pref_fields(d) for d in sf.decls):
+            h.append("class PreferencesStore;")
+            h.append("class PreferenceChanges;")
         h.append("}  // namespace quillet")
         h.append("")
         h.append(f"namespace {sf.namespace} {{")
@@ -394,6 +397,13 @@ class Generator:
         h.append("  std::string toJsonText() const;")
         h.append(f"  static {n} fromJson(const json::In& object);")
         h.append(f"  static {n} fromJsonText(std::string_view text);")
+        if self.pref_fields(r):
+            h.append("")
+            h.append("  // The stored form in a preferences store: one key per stored field.")
+            h.append(f"  static {n} fromPreferences(const PreferencesStore& prefs);")
+            h.append("  void writePreferences(PreferenceChanges& changes) const;")
+            h.append("  // The preference keys of the stored fields, in declaration order.")
+            h.append("  static const std::vector<std::string_view>& preferenceKeys();")
         if r.methods:
             h.append("")
             h += ["  " + m if m else "" for m in r.methods]
@@ -546,6 +556,55 @@ class Generator:
         c.append("}")
         c.append("")
         self.emit_from_json_text(n, c)
+        self.emit_preferences(r, c)
+
+    @staticmethod
+    def pref_fields(r: Record) -> list[Field]:
+        return [f for f in r.fields if f.pref]
+
+    def emit_preferences(self, r: Record, c: list[str]) -> None:
+        stored = self.pref_fields(r)
+        if not stored:
+            return
+        n = r.name
+        if any(f.required for f in r.fields):
+            raise SchemaError(f"{n}: a record with @pref fields needs a default for every field")
+        c.append(f"{n} {n}::fromPreferences(const PreferencesStore& prefs) {{")
+        c.append("  Fields fields;")
+        for f in stored:
+            fid = cpp_ident(f.name)
+            key = cstr(f.pref)
+            d = self.reg.lookup(f.type.name)
+            if f.pref_read:
+                c.append(f"  fields.{fid} = {f.pref_read}(prefs, {key}, std::move(fields.{fid}));")
+            elif isinstance(d, Enum):
+                if f.type.optional:
+                    raise SchemaError(f"{n}.{f.name}: optional enumerations need @prefread")
+                fn = d.name[0].lower() + d.name[1:] + "FromJsonName"
+                c.append(f"  fields.{fid} = readPreferenceEnum(prefs, {key}, fields.{fid}, &{fn});")
+            else:
+                c.append(f"  fields.{fid} = readPreference(prefs, {key}, std::move(fields.{fid}));")
+        c.append(f"  return {n}(std::move(fields));")
+        c.append("}")
+        c.append("")
+        c.append(f"void {n}::writePreferences(PreferenceChanges& changes) const {{")
+        for f in stored:
+            value = f"d().{cpp_ident(f.name)}"
+            key = cstr(f.pref)
+            if f.pref_write:
+                c.append(f"  {f.pref_write}(changes, {key}, {value});")
+            elif isinstance(self.reg.lookup(f.type.name), Enum):
+                c.append(f"  writePreferenceEnum(changes, {key}, jsonName({value}));")
+            else:
+                c.append(f"  writePreference(changes, {key}, {value});")
+        c.append("}")
+        c.append("")
+        c.append(f"const std::vector<std::string_view>& {n}::preferenceKeys() {{")
+        c.append("  static const std::vector<std::string_view> keys{" +
+                 ", ".join(cstr(f.pref) for f in stored) + "};")
+        c.append("  return keys;")
+        c.append("}")
+        c.append("")
 
     @staticmethod
     def emit_to_json_text(n: str, c: list[str]) -> None:

@@ -26,6 +26,10 @@ into C++. The format is line based, indented by two spaces:
                                      # fields whose type's own == does not fit
       zoom: double? @local           # kept out of JSON: neither written nor
                                      # read (a read record holds the default)
+      mode: Mode = Mode::a @pref "mode_key"  # stored under this preference key
+      rows: int = 1 @pref "rows" @prefread readRows @prefwrite writeRows
+                                     # with these conversions in place of the
+                                     # readPreference/writePreference overloads
       check checkRead                # called with the Fields the reader read,
                                      # before building; may throw
       methods                        # raw C++ lines added to the class
@@ -47,6 +51,14 @@ A kind lists a common field by its bare name to place it elsewhere.
 A kind's name opens its string form ("PathShape.circle("); it is also the
 "type" value unless '= "value"' gives another one.
 Records with the identity option also get sameFields(), comparing all fields.
+
+A record with @pref fields also gets fromPreferences(const PreferencesStore&),
+writePreferences(PreferenceChanges&) and preferenceKeys(). Its fields all need
+defaults; fields without @pref are not stored. The conversions are overloads
+that a 'source' header provides: readPreference(prefs, key, fallback) and
+writePreference(changes, key, value), and for enumerations
+readPreferenceEnum(prefs, key, fallback, fromJsonName) and
+writePreferenceEnum(changes, key, jsonName).
 """
 
 from __future__ import annotations
@@ -93,6 +105,9 @@ class Field:
     eq: str | None = None          # equality function fn(a, b) in place of ==
     hash: str | None = None        # hash function fn(v), matching eq
     local: bool = False            # neither written to nor read from JSON
+    pref: str | None = None        # preference key
+    pref_read: str | None = None   # fn(prefs, key, fallback) in place of readPreference
+    pref_write: str | None = None  # fn(changes, key, value) in place of writePreference
 
     @property
     def json_key(self) -> str:
@@ -222,7 +237,8 @@ def parse_field(text: str, where: str) -> Field:
         default = default.strip()
     else:
         type_text = head
-    unknown = set(attrs) - {"key", "read", "write", "missing", "eq", "hash"} - FLAG_ATTRIBUTES
+    unknown = set(attrs) - {"key", "read", "write", "missing", "eq", "hash",
+                           "pref", "prefread", "prefwrite"} - FLAG_ATTRIBUTES
     if unknown:
         raise SchemaError(f"{where}: unknown attribute {sorted(unknown)}")
     if "missing" in attrs and default is not None:
@@ -231,7 +247,11 @@ def parse_field(text: str, where: str) -> Field:
         raise SchemaError(f"{where}: @eq and @hash go together, so that equal records hash equally")
     field = Field(m.group("name"), parse_type(type_text, where), default,
                   attrs.get("key"), attrs.get("read"), attrs.get("write"), attrs.get("missing"),
-                  eq=attrs.get("eq"), hash=attrs.get("hash"), local="local" in attrs)
+                  eq=attrs.get("eq"), hash=attrs.get("hash"), local="local" in attrs,
+                  pref=attrs.get("pref"), pref_read=attrs.get("prefread"),
+                  pref_write=attrs.get("prefwrite"))
+    if (field.pref_read or field.pref_write) and not field.pref:
+        raise SchemaError(f"{where}: @prefread and @prefwrite need @pref")
     if field.local and (field.required or field.type.name == "id"):
         raise SchemaError(f"{where}: a @local field needs a default or '?'")
     return field

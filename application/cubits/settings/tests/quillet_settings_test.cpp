@@ -83,7 +83,9 @@ TEST(QuilletSettingsTest, DisplayCalibrationsReadBackWithinBounds) {
     const QuilletSettings settings({.displayCalibrations = {{QStringLiteral("d"), c.stored}}});
     const auto zoom = settings.getDisplayCalibration(QStringLiteral("d"));
     ASSERT_EQ(zoom.has_value(), c.zoom.has_value()) << c.stored;
-    if (zoom) EXPECT_NEAR(*zoom, *c.zoom, 1e-12);
+    if (zoom) {
+      EXPECT_NEAR(*zoom, *c.zoom, 1e-12);
+    }
   }
   EXPECT_EQ(QuilletSettings().getDisplayCalibration(QStringLiteral("d")), std::nullopt);
 }

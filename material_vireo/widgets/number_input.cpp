@@ -1,13 +1,13 @@
 #include <material_vireo/widgets/number_input.h>
 
 #include <material_vireo/look/vireo_theme.h>
+#include <material_vireo/widgets/kit_icons.h>
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
@@ -18,18 +18,6 @@
 namespace quillet {
 
 namespace {
-
-QIcon signIcon(bool plus) {
-  QPixmap pixmap(24, 24);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(6, 12), QPointF(18, 12));
-  if (plus) p.drawLine(QPointF(12, 6), QPointF(12, 18));
-  p.end();
-  return QIcon(pixmap);
-}
 
 double clampTo(double x, double lo, double hi) { return std::max(lo, std::min(hi, x)); }
 
@@ -115,8 +103,11 @@ void NumberInput::setOptions(NumberInputOptions options) {
   QPalette errorPalette = error_->palette();
   errorPalette.setColor(QPalette::WindowText, theme.scheme.error);
   error_->setPalette(errorPalette);
-  buttons_[0]->setIcon(options_.decrementIcon.isNull() ? signIcon(false) : options_.decrementIcon);
-  buttons_[1]->setIcon(options_.incrementIcon.isNull() ? signIcon(true) : options_.incrementIcon);
+  const QColor iconColor = theme.scheme.onSurfaceVariant;
+  buttons_[0]->setIcon(options_.decrementIcon.isNull() ? KitIcons::icon(KitIcons::Glyph::minus, iconColor)
+                                                       : options_.decrementIcon);
+  buttons_[1]->setIcon(options_.incrementIcon.isNull() ? KitIcons::icon(KitIcons::Glyph::plus, iconColor)
+                                                       : options_.incrementIcon);
   for (auto* button : buttons_) button->setVisible(options_.showStepButtons);
   if (reformat && !edit_->hasFocus()) syncValue(value_);
   setInvalid(invalid_);

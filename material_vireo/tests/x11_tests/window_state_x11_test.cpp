@@ -83,10 +83,3 @@ TEST(WindowStateX11Test, FullScreenFollowsTheWindowManager) {
 
 }  // namespace
 }  // namespace quillet
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setStyle(new quillet::MaterialStyle);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

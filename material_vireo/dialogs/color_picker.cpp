@@ -63,6 +63,7 @@ QScrollArea* scrolling(QWidget* content) {
   area->setWidget(content);
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return area;
 }
 
@@ -101,7 +102,12 @@ QWidget* ColorPicker::build(bool compact) {
   previewLayout->setContentsMargins(0, 0, 0, 0);
   wheel_ = new ColorWheelPicker(color_, preview);
   wheel_->setMaximumWidth(compact ? 260 : 300);
-  previewLayout->addWidget(wheel_, 0, Qt::AlignHCenter);
+  // Centred, and narrower than its limit when the column is narrow.
+  auto* wheelRow = new QHBoxLayout;
+  wheelRow->addStretch(1);
+  wheelRow->addWidget(wheel_, 100);
+  wheelRow->addStretch(1);
+  previewLayout->addLayout(wheelRow);
   connect(wheel_, &ColorWheelPicker::picked, this, [this](SRGBColor c) { applyColor(c); });
   swatch_ = new ColorButton(ColorHelper::toColor(color_), false, 48, preview);
   hex_ = new QLineEdit(preview);

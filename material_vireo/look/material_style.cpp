@@ -148,11 +148,12 @@ void MaterialStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
       const bool focused = option->state & State_HasFocus;
       painter->save();
       painter->setRenderHint(QPainter::Antialiasing);
-      QPainterPath shape;
-      shape.addRoundedRect(r, 4, 4);
-      shape.addRect(r.adjusted(0, 4, 0, 0));
-      painter->fillPath(shape.simplified(), enabled ? s.surfaceContainerHighest : stateLayer(s.onSurface, 0.04));
-      if (option->state & State_MouseOver && enabled) painter->fillPath(shape.simplified(), stateLayer(s.onSurface, hoverOpacity));
+      // Rounded at the top only: a rounded rectangle joined with a plain lower part.
+      QPainterPath lower;
+      lower.addRect(r.adjusted(0, 4, 0, 0));
+      const QPainterPath shape = rounded(r, 4).united(lower);
+      painter->fillPath(shape, enabled ? s.surfaceContainerHighest : stateLayer(s.onSurface, 0.04));
+      if (option->state & State_MouseOver && enabled) painter->fillPath(shape, stateLayer(s.onSurface, hoverOpacity));
       const QColor line = error ? s.error : focused ? s.primary : enabled ? s.onSurfaceVariant : stateLayer(s.onSurface, 0.38);
       const double width = focused || error ? 2 : 1;
       painter->fillRect(QRectF(r.left(), r.bottom() - width + 1, r.width(), width), line);

@@ -1,3 +1,5 @@
+#include <material_vireo/dialogs/bottom_sheet.h>
+#include <material_vireo/widgets/box_tile.h>
 #include <material_vireo/widgets/number_input.h>
 #include <material_vireo/widgets/offset_list_tile.h>
 #include <material_vireo/widgets/theme_box.h>
@@ -5,6 +7,8 @@
 #include "kit_test_support.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -48,6 +52,34 @@ TEST(AdvancedSwitchListTileTest, RowTapAndSwitchAreSeparate) {
   QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(20, 32));
   EXPECT_EQ(tapped.size(), 1);
   EXPECT_EQ(toggled.size(), 1);
+}
+
+TEST(BoxTileTest, CornersOnlyWhenGivenAndTapsReported) {
+  testing::KitApp app;
+  BoxTile plain("Notes", QIcon(), 120);
+  EXPECT_EQ(plain.topLeading(), nullptr);
+  EXPECT_EQ(plain.topTrailing(), nullptr);
+  EXPECT_EQ(plain.findChildren<QToolButton*>().size(), 0);
+  auto* star = new QToolButton;
+  BoxTile tile("Notes", QIcon(), 120, "Local", nullptr, star);
+  tile.show();
+  EXPECT_EQ(star->parentWidget(), &tile);
+  EXPECT_EQ(star->geometry().right(), tile.width() - 1);
+  QSignalSpy tapped(&tile, &BoxTile::tapped);
+  QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(60, 60));
+  EXPECT_EQ(tapped.size(), 1);
+}
+
+TEST(BottomSheetTest, SitsAtTheBottomOfItsWindowAndShrinksToItsContent) {
+  testing::KitApp app;
+  QWidget window;
+  window.resize(500, 800);
+  testing::showActive(window);
+  BottomSheet sheet(&window, "Export", {new QLabel("PNG"), new QLabel("SVG")});
+  sheet.open();
+  EXPECT_EQ(sheet.geometry().bottom(), window.geometry().bottom());
+  EXPECT_EQ(sheet.width(), window.width());
+  EXPECT_LT(sheet.height(), window.height());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <material_vireo/dialogs/color_picker.h>
 #include <material_vireo/dialogs/name_dialog.h>
 #include <material_vireo/look/vireo_theme.h>
+#include <material_vireo/widgets/box_tile.h>
 #include <material_vireo/widgets/color_button.h>
 #include <material_vireo/widgets/exact_slider.h>
 #include <material_vireo/widgets/header.h>
@@ -128,6 +129,12 @@ QWidget* themedColumn(const QString& name, const VireoTheme& theme, WindowManage
     swatches << ColorButton::srgb(SRGBColor(rgb), selected, 32);
   }
   layout->addWidget(row(column, swatches));
+  auto* tile = new BoxTile(QStringLiteral("Notebook"), KitIcons::icon(KitIcons::Glyph::copy, s.onSurfaceVariant, 32), 96,
+                           QStringLiteral("Local"));
+  tile->setSelected(true);
+  layout->addWidget(row(column, {tile, new BoxTile(QStringLiteral("Sketch"), KitIcons::icon(KitIcons::Glyph::paste,
+                                                                                          s.onSurfaceVariant, 32), 96),
+                                 horizontalTab(KitIcons::icon(KitIcons::Glyph::palette, s.primary), QStringLiteral("Tab"))}));
 
   // Dialogs are shown embedded, as their windows would look.
   // The picker takes the form it has on a screen as wide as the column.

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -21,9 +22,10 @@ class SRGBColor {
   constexpr SRGBColor() = default;
   constexpr explicit SRGBColor(std::uint32_t value) : value_(value) {}
 
-  // The channels must lie in 0..255 already; they are joined, not masked.
-  static constexpr SRGBColor from(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255) {
-    return SRGBColor(a << 24 | r << 16 | g << 8 | b);
+  // Each channel is limited to 0..255 first: a value typed beyond one byte
+  // (an alpha of 300) would otherwise spill into the neighbouring channel.
+  static constexpr SRGBColor from(int r, int g, int b, int a = 255) {
+    return SRGBColor(byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b));
   }
   // RGB, RGBA, RRGGBB or RRGGBBAA in hexadecimal, "#" and surrounding blanks
   // optional. Throws ColorFormatError ("Invalid color value" for a wrong length).
@@ -36,9 +38,10 @@ class SRGBColor {
   constexpr std::uint32_t g() const { return value_ >> 8 & 0xFF; }
   constexpr std::uint32_t b() const { return value_ & 0xFF; }
 
-  SRGBColor withValues(std::optional<std::uint32_t> r = {}, std::optional<std::uint32_t> g = {},
-                       std::optional<std::uint32_t> b = {}, std::optional<std::uint32_t> a = {}) const {
-    return from(r.value_or(this->r()), g.value_or(this->g()), b.value_or(this->b()), a.value_or(this->a()));
+  SRGBColor withValues(std::optional<int> r = {}, std::optional<int> g = {}, std::optional<int> b = {},
+                       std::optional<int> a = {}) const {
+    return from(r.value_or(int(this->r())), g.value_or(int(this->g())), b.value_or(int(this->b())),
+                a.value_or(int(this->a())));
   }
 
   struct HexOptions {
@@ -52,7 +55,14 @@ class SRGBColor {
   constexpr bool operator==(const SRGBColor&) const = default;
 
  private:
+  static constexpr std::uint32_t byte(int v) { return std::uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
   std::uint32_t value_ = 0;
 };
 
 }  // namespace quillet
+
+template <>
+struct std::hash<quillet::SRGBColor> {
+  std::size_t operator()(quillet::SRGBColor c) const noexcept { return std::hash<std::uint32_t>{}(c.value()); }
+};

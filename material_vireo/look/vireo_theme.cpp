@@ -1,0 +1,126 @@
+#include <material_vireo/look/vireo_theme.h>
+
+#include <material_vireo/look/material_style.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <memory>
+
+namespace quillet {
+
+namespace {
+
+// Carries a theme on the widget that it was applied to.
+class ThemeAnchor : public QObject {
+ public:
+  ThemeAnchor(QObject* parent, VireoTheme theme) : QObject(parent), theme(std::move(theme)) {
+    setObjectName(QStringLiteral("vireoThemeAnchor"));
+  }
+  VireoTheme theme;
+};
+
+std::unique_ptr<VireoTheme>& applicationTheme() {
+  static std::unique_ptr<VireoTheme> theme;
+  return theme;
+}
+
+QColor withAlpha(QColor c, double a) {
+  c.setAlphaF(float(a));
+  return c;
+}
+
+}  // namespace
+
+QPalette VireoTheme::palette() const {
+  const ColorScheme& s = scheme;
+  QPalette p;
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const bool disabled = group == QPalette::Disabled;
+    const QColor text = disabled ? withAlpha(s.onSurface, 0.38) : s.onSurface;
+    p.setColor(group, QPalette::Window, s.surface);
+    p.setColor(group, QPalette::WindowText, text);
+    p.setColor(group, QPalette::Base, s.surfaceContainerHighest);
+    p.setColor(group, QPalette::AlternateBase, s.surfaceContainer);
+    p.setColor(group, QPalette::Text, text);
+    p.setColor(group, QPalette::PlaceholderText, s.onSurfaceVariant);
+    p.setColor(group, QPalette::Button, s.secondaryContainer);
+    p.setColor(group, QPalette::ButtonText, disabled ? text : s.onSecondaryContainer);
+    p.setColor(group, QPalette::BrightText, s.error);
+    p.setColor(group, QPalette::Highlight, s.primary);
+    p.setColor(group, QPalette::HighlightedText, s.onPrimary);
+    p.setColor(group, QPalette::ToolTipBase, s.inverseSurface);
+    p.setColor(group, QPalette::ToolTipText, s.onInverseSurface);
+    p.setColor(group, QPalette::Link, s.primary);
+    p.setColor(group, QPalette::LinkVisited, s.tertiary);
+    p.setColor(group, QPalette::Light, s.surfaceContainerLowest);
+    p.setColor(group, QPalette::Midlight, s.surfaceContainerHigh);
+    p.setColor(group, QPalette::Mid, s.outlineVariant);
+    p.setColor(group, QPalette::Dark, s.outline);
+    p.setColor(group, QPalette::Shadow, Qt::black);
+  }
+  return p;
+}
+
+QFont VireoTheme::font(TextStyle style) const {
+  QFont f = QApplication::font();
+  QStringList families{f.family()};
+  families += fontFallbacks;
+  f.setFamilies(families);
+  struct Spec {
+    int pixels;
+    QFont::Weight weight;
+  };
+  static constexpr Spec specs[] = {
+      {24, QFont::Normal}, {22, QFont::Normal}, {16, QFont::Medium}, {14, QFont::Medium}, {16, QFont::Normal},
+      {14, QFont::Normal}, {12, QFont::Normal}, {14, QFont::Medium}, {11, QFont::Medium},
+  };
+  const Spec& spec = specs[int(style)];
+  f.setPixelSize(spec.pixels);
+  f.setWeight(spec.weight);
+  return f;
+}
+
+int VireoTheme::densityDelta() const {
+  switch (density) {
+    case VisualDensity::comfortable: return -4;
+    case VisualDensity::compact: return -8;
+    case VisualDensity::standard: break;
+  }
+  return 0;
+}
+
+const VireoTheme& VireoTheme::fallback() {
+  if (auto& theme = applicationTheme()) return *theme;
+  static const VireoTheme light{
+      buildColorScheme({.primary = QColor(0xC4, 0x84, 0x0D), .secondary = QColor(0x7B, 0x8F, 0x96)}, false),
+      {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Roboto")}};
+  return light;
+}
+
+const VireoTheme& VireoTheme::of(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto* anchor = w->findChild<ThemeAnchor*>(QStringLiteral("vireoThemeAnchor"), Qt::FindDirectChildrenOnly)) {
+      return anchor->theme;
+    }
+  }
+  return fallback();
+}
+
+void VireoTheme::apply(QWidget* root, const VireoTheme& theme) {
+  delete root->findChild<ThemeAnchor*>(QStringLiteral("vireoThemeAnchor"), Qt::FindDirectChildrenOnly);
+  new ThemeAnchor(root, theme);
+  root->setPalette(theme.palette());
+  root->setFont(theme.font(TextStyle::bodyMedium));
+  root->setAutoFillBackground(true);
+  root->update();
+}
+
+void VireoTheme::applyToApplication(const VireoTheme& theme) {
+  applicationTheme() = std::make_unique<VireoTheme>(theme);
+  if (!qobject_cast<MaterialStyle*>(QApplication::style())) QApplication::setStyle(new MaterialStyle);
+  QApplication::setPalette(theme.palette());
+  QApplication::setFont(theme.font(TextStyle::bodyMedium));
+}
+
+}  // namespace quillet

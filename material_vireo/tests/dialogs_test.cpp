@@ -1,0 +1,98 @@
+#include <material_vireo/dialogs/name_dialog.h>
+#include <material_vireo/dialogs/responsive_dialog.h>
+
+#include "kit_test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quillet {
+namespace {
+
+TEST(ResponsiveDialogTest, FullScreenBelowTheBreakpoint) {
+  testing::KitApp app;
+  for (const auto& [width, fullScreen] : {std::pair{599, true}, std::pair{600, false}}) {
+    QWidget window;
+    window.resize(width, 500);
+    testing::showActive(window);
+    std::optional<bool> built;
+    ResponsiveDialog dialog(&window, 600, [&](bool flag) {
+      built = flag;
+      return new QLabel("content");
+    });
+    dialog.show();
+    EXPECT_EQ(dialog.isFullScreenForm(), fullScreen) << width;
+    EXPECT_EQ(built, fullScreen) << width;
+    if (fullScreen) {
+      EXPECT_EQ(dialog.geometry(), window.geometry());
+      EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+    } else {
+      EXPECT_LE(dialog.width(), width - 80);
+    }
+  }
+}
+
+struct NameDialogFixture {
+  testing::KitApp app;
+  QWidget window;
+  NameDialogFixture() {
+    window.resize(800, 600);
+    testing::showActive(window);
+  }
+};
+
+TEST(NameDialogTest, AcceptsAnythingWithoutAValidator) {
+  NameDialogFixture f;
+  NameDialog dialog(&f.window, {});
+  dialog.open();
+  EXPECT_EQ(dialog.windowTitle(), "Please enter a name");
+  EXPECT_EQ(dialog.field()->placeholderText(), "Name");
+  EXPECT_EQ(dialog.submitButton()->text(), "Create");
+  dialog.submitButton()->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.text(), "");
+}
+
+TEST(NameDialogTest, ChecksOnlyOnSubmitAndStaysOpenOnAnError) {
+  NameDialogFixture f;
+  QString seenInitial;
+  NameDialog dialog(&f.window, {.validator =
+                                    [&](const QString& initial) -> TextCheck {
+                                      seenInitial = initial;
+                                      return [initial](const QString& text) -> std::optional<QString> {
+                                        if (text.isEmpty()) return QStringLiteral("This value should not be empty");
+                                        if (text == "taken" && text != initial) return QStringLiteral("This element already exists");
+                                        return std::nullopt;
+                                      };
+                                    },
+                                .value = "draft", .button = "Rename"});
+  dialog.open();
+  EXPECT_EQ(seenInitial, "draft");
+  dialog.field()->selectAll();
+  QTest::keyClicks(dialog.field(), "taken");
+  EXPECT_TRUE(dialog.errorLabel()->isHidden());
+  QTest::keyClick(dialog.field(), Qt::Key_Return);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FALSE(dialog.errorLabel()->isHidden());
+  EXPECT_EQ(dialog.errorLabel()->text(), "This element already exists");
+  dialog.field()->setText("fresh");
+  dialog.submitButton()->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.text(), "fresh");
+}
+
+TEST(NameDialogTest, UntouchedValueIsReturnedAndCancelGivesNothing) {
+  NameDialogFixture f;
+  NameDialog dialog(&f.window, {.value = "Page 1"});
+  dialog.open();
+  dialog.submit();
+  EXPECT_EQ(dialog.text(), "Page 1");
+  NameDialog cancelled(&f.window, {.value = "x"});
+  cancelled.open();
+  cancelled.findChild<QPushButton*>("cancel")->click();
+  EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+}
+
+}  // namespace
+}  // namespace quillet

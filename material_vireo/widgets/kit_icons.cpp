@@ -1,0 +1,98 @@
+#include <material_vireo/widgets/kit_icons.h>
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace quillet::KitIcons {
+
+namespace {
+
+void draw(QPainter& p, Glyph glyph, QColor color) {
+  const QPen pen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  switch (glyph) {
+    case Glyph::minus: p.drawLine(QPointF(6, 12), QPointF(18, 12)); break;
+    case Glyph::plus:
+      p.drawLine(QPointF(6, 12), QPointF(18, 12));
+      p.drawLine(QPointF(12, 6), QPointF(12, 18));
+      break;
+    case Glyph::reset: {
+      p.drawArc(QRectF(5, 5, 14, 14), 90 * 16, 270 * 16);
+      p.setBrush(color);
+      p.setPen(Qt::NoPen);
+      p.drawPolygon(QPolygonF({QPointF(12, 2), QPointF(16, 5), QPointF(12, 8)}));
+      break;
+    }
+    case Glyph::copy:
+      p.drawRoundedRect(QRectF(8, 8, 11, 12), 2, 2);
+      p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(5, 4), QPointF(15, 4)}));
+      break;
+    case Glyph::paste:
+      p.drawRoundedRect(QRectF(5, 5, 14, 16), 2, 2);
+      p.drawRect(QRectF(9, 3, 6, 4));
+      break;
+    case Glyph::palette:
+      p.drawEllipse(QRectF(4, 4, 16, 16));
+      p.setBrush(color);
+      for (const QPointF c : {QPointF(9, 9), QPointF(15, 9), QPointF(9, 15)}) p.drawEllipse(c, 1.2, 1.2);
+      break;
+    case Glyph::more:
+      p.setBrush(color);
+      for (const double y : {6.0, 12.0, 18.0}) p.drawEllipse(QPointF(12, y), 1.5, 1.5);
+      break;
+    case Glyph::minimize: p.drawLine(QPointF(6, 12), QPointF(18, 12)); break;
+    case Glyph::maximize: p.drawRoundedRect(QRectF(6, 6, 12, 12), 2, 2); break;
+    case Glyph::restore:
+      p.drawRoundedRect(QRectF(5, 8, 11, 11), 2, 2);
+      p.drawPolyline(QPolygonF({QPointF(8, 5), QPointF(19, 5), QPointF(19, 16)}));
+      break;
+    case Glyph::close:
+      p.drawLine(QPointF(7, 7), QPointF(17, 17));
+      p.drawLine(QPointF(17, 7), QPointF(7, 17));
+      break;
+    case Glyph::exitFullScreen:
+      p.drawPolyline(QPolygonF({QPointF(5, 9), QPointF(9, 9), QPointF(9, 5)}));
+      p.drawPolyline(QPolygonF({QPointF(15, 5), QPointF(15, 9), QPointF(19, 9)}));
+      p.drawPolyline(QPolygonF({QPointF(5, 15), QPointF(9, 15), QPointF(9, 19)}));
+      p.drawPolyline(QPolygonF({QPointF(15, 19), QPointF(15, 15), QPointF(19, 15)}));
+      break;
+    case Glyph::pin:
+    case Glyph::pinFilled: {
+      QPainterPath head;
+      head.moveTo(8, 4);
+      head.lineTo(16, 4);
+      head.lineTo(15, 10);
+      head.lineTo(18, 14);
+      head.lineTo(6, 14);
+      head.lineTo(9, 10);
+      head.closeSubpath();
+      if (glyph == Glyph::pinFilled) p.setBrush(color);
+      p.drawPath(head);
+      p.drawLine(QPointF(12, 14), QPointF(12, 21));
+      break;
+    }
+    case Glyph::caret: p.drawPolyline(QPolygonF({QPointF(7, 10), QPointF(12, 15), QPointF(17, 10)})); break;
+  }
+}
+
+}  // namespace
+
+QIcon icon(Glyph glyph, QColor color, int size) {
+  QIcon result;
+  for (const double ratio : {1.0, 2.0}) {
+    QPixmap pixmap(int(size * ratio), int(size * ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 24.0, size / 24.0);
+    draw(p, glyph, color);
+    p.end();
+    result.addPixmap(pixmap);
+  }
+  return result;
+}
+
+}  // namespace quillet::KitIcons

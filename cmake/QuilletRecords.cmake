@@ -38,5 +38,8 @@ function(quillet_records target)
     DEPENDS ${schemas} ${imports} ${QUILLET_RECGEN_DEPS}
     COMMENT "Generating the records of ${target}"
     VERBATIM)
+  # Generated code declares no Qt signals; keeping it away from moc also keeps
+  # moc's scan from waiting on the generator.
+  set_source_files_properties(${headers} ${sources} PROPERTIES SKIP_AUTOGEN ON)
   target_sources(${target} PRIVATE ${stamp} ${sources})
 endfunction()

@@ -34,5 +34,8 @@ function(quillet_l10n target)
     DEPENDS ${inputs} ${QUILLET_L10NGEN}
     COMMENT "Generating the message catalogues of ${target}"
     VERBATIM)
+  # Generated code declares no Qt signals; keeping it away from moc also keeps
+  # moc's scan from waiting on the generator.
+  set_source_files_properties(${headers} ${sources} PROPERTIES SKIP_AUTOGEN ON)
   target_sources(${target} PRIVATE ${stamp} ${sources})
 endfunction()

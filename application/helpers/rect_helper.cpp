@@ -29,6 +29,18 @@ std::array<QPointF, 4> RectHelper::toPolygon(const QRectF& rect, double rotation
   return corners;
 }
 
+QRectF RectHelper::boundsOf(std::span<const QPointF> points) {
+  if (points.empty()) return QRectF();
+  double l = points[0].x(), r = l, t = points[0].y(), b = t;
+  for (QPointF p : points) {
+    l = std::min(l, p.x());
+    r = std::max(r, p.x());
+    t = std::min(t, p.y());
+    b = std::max(b, p.y());
+  }
+  return QRectF(QPointF(l, t), QPointF(r, b));
+}
+
 bool RectHelper::overlaps(const QRectF& a, const QRectF& b) {
   return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quillet {
@@ -16,6 +17,8 @@ namespace RectHelper {
 QRectF normalized(const QRectF& rect);
 // Top-left, top-right, bottom-right, bottom-left, turned about the centre.
 std::array<QPointF, 4> toPolygon(const QRectF& rect, double rotation = 0);
+// The smallest rectangle holding every point; the zero rectangle for none.
+QRectF boundsOf(std::span<const QPointF> points);
 // Whether the two rectangles share inner points; touching edges do not count.
 bool overlaps(const QRectF& a, const QRectF& b);
 

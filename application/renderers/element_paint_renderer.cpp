@@ -1,5 +1,6 @@
 #include <application/renderers/element_paint_renderer.h>
 
+#include <application/renderers/renderer.h>
 #include <application/services/asset_service.h>
 #include <quillet_api/models/paint/element_paint.h>
 
@@ -61,17 +62,15 @@ ElementPaintRenderer::~ElementPaintRenderer() { dispose(); }
 QCoro::Task<> ElementPaintRenderer::setup(std::optional<ElementPaint> paint, NoteData document,
                                           AssetService* assets) {
   std::optional<QString> source = sourceOf(paint);
-  if (source == source_ && resource_.value()) return ready();
+  if (source == source_ && resource_.value()) return readyTask();
   resource_.clear();
   tinted_ = QImage();
   tintedFor_.reset();
   source_ = source;
-  if (!source || !assets) return ready();
+  if (!source || !assets) return readyTask();
   return resource_.load(
       [assets, source = *source, document](CancelToken) { return loadImage(assets, source, document); });
 }
-
-QCoro::Task<> ElementPaintRenderer::ready() { co_return; }
 
 Paint ElementPaintRenderer::build(const ElementPaint& paint, const QRectF& reference) const {
   Paint result;

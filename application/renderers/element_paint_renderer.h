@@ -39,7 +39,6 @@ class ElementPaintRenderer {
 
  private:
   using Image = std::shared_ptr<const QImage>;
-  static QCoro::Task<> ready();
   AsyncResource<Image> resource_;
   std::optional<QString> source_;
   // The held image multiplied by the last tint asked for.

@@ -184,6 +184,8 @@ QCoro::Task<> RendererBase::setup(NoteData document, AssetService* assets, Docum
   co_return;
 }
 
+QCoro::Task<> readyTask() { co_return; }
+
 QCoro::Task<> RendererBase::onVisible(NoteData, AssetService*, CameraTransform) { co_return; }
 QCoro::Task<> RendererBase::updateView(NoteData, AssetService*, CameraTransform) { co_return; }
 

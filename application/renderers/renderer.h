@@ -26,6 +26,9 @@ class NoteData;
 class PadElement;
 struct ColorScheme;
 
+// An already finished task, for set-ups that decide at once what to await.
+QCoro::Task<> readyTask();
+
 // The image operations a renderer may offer in the elements context menu.
 enum class RendererOperation { invert, background, grayscale, flipHorizontal, flipVertical };
 

@@ -30,15 +30,12 @@ const QImage* ImageBackgroundRenderer::image() const {
 }
 
 QCoro::Task<> ImageBackgroundRenderer::setup(NoteData document, AssetService* assets, DocumentPage page) {
-  co_await RendererBase::setup(document, assets, std::move(page));
-  if (image() || !assets) co_return;
-  try {
-    co_await imageResource_.load(
-        [assets, source = element().source(), document](CancelToken) { return loadImage(assets, source, document); },
-        [](std::exception_ptr) {});
-  } catch (...) {
-    // An unreadable image leaves the background empty.
-  }
+  updateArea(page);
+  if (image() || !assets) return readyTask();
+  // An unreadable image leaves the background empty; no error leaves setup.
+  return imageResource_.load(
+      [assets, source = element().source(), document](CancelToken) { return loadImage(assets, source, document); },
+      [](std::exception_ptr) {});
 }
 
 void ImageBackgroundRenderer::build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera,

@@ -45,11 +45,11 @@ bool SvgBackgroundRenderer::hasPicture() const {
   return value && *value;
 }
 
-QCoro::Task<> SvgBackgroundRenderer::setup(NoteData document, AssetService* assets, DocumentPage page) {
-  co_await RendererBase::setup(document, assets, std::move(page));
+QCoro::Task<> SvgBackgroundRenderer::setup(NoteData document, AssetService*, DocumentPage page) {
+  updateArea(page);
   const auto bytes = getDataFromSource(document, element().source());
-  if (!bytes) co_return;
-  co_await pictureResource_.load([bytes = *bytes, document](CancelToken) { return loadPicture(bytes, document); });
+  if (!bytes) return readyTask();
+  return pictureResource_.load([bytes = *bytes, document](CancelToken) { return loadPicture(bytes, document); });
 }
 
 void SvgBackgroundRenderer::build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera,

@@ -21,6 +21,11 @@ constexpr double kDefaultZoom = 10;
 
 bool isVisiblePaint(const ElementPaint& paint) { return (paint.previewColor() >> 24 & 0xFF) != 0; }
 
+QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second) {
+  co_await first;
+  co_await second;
+}
+
 double radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
 }  // namespace
@@ -53,7 +58,7 @@ QRectF PenRenderer::calculateRect(const List<PathPoint>& points) {
 
 QCoro::Task<> PenRenderer::setup(NoteData document, AssetService* assets, DocumentPage page) {
   const List<PathPoint>& points = element().points();
-  if (points.empty()) co_return;
+  if (points.empty()) return readyTask();
   const PenProperty& property = element().property();
   rect_ = calculateRect(points);
   QRectF grown = rect_;
@@ -63,12 +68,10 @@ QCoro::Task<> PenRenderer::setup(NoteData document, AssetService* assets, Docume
   }
   unrotatedExpandedRect_ = grown;
   expandedRect_ = expandedAabbFor(grown, radians(rotation()), shear());
+  updateArea(page);
   // Both paints load at once.
-  auto stroke = strokePaintRenderer_->setup(property.paint(), document, assets);
-  auto fill = fillPaintRenderer_->setup(property.fillPaint(), document, assets);
-  co_await stroke;
-  co_await fill;
-  co_await RendererBase::setup(std::move(document), assets, std::move(page));
+  return awaitBoth(strokePaintRenderer_->setup(property.paint(), document, assets),
+                   fillPaintRenderer_->setup(property.fillPaint(), document, assets));
 }
 
 bool PenRenderer::shouldSimulatePressure() const {

@@ -46,7 +46,8 @@ TEST(ElementPaintRenderer, GradientsSpanTheReferenceRectangle) {
   EXPECT_EQ(shader->spread(), QGradient::PadSpread);
 
   const ElementPaint radial = GradientElementPaint({.gradient = RadialElementGradient({.radius = 1})});
-  const auto* round = static_cast<const QRadialGradient*>(renderer.build(radial, QRectF(0, 0, 30, 40)).brush.gradient());
+  const Paint b = renderer.build(radial, QRectF(0, 0, 30, 40));
+  const auto* round = static_cast<const QRadialGradient*>(b.brush.gradient());
   ASSERT_NE(round, nullptr);
   EXPECT_DOUBLE_EQ(round->radius(), 25);
   EXPECT_EQ(round->center(), QPointF(15, 20));

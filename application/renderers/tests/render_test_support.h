@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdlib>
+#include <exception>
 
 namespace quillet::testing {
 
@@ -22,11 +23,19 @@ inline void ensureGuiApplication() {
   new QGuiApplication(argc, argv);
 }
 
-template <class T>
-T await(QCoro::Task<T> task) {
-  return QCoro::waitFor(std::move(task));
+// Holds a task's failure, since waitFor never returns for a task that throws.
+inline QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr* error) {
+  try {
+    co_await task;
+  } catch (...) {
+    *error = std::current_exception();
+  }
 }
-inline void await(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+inline void await(QCoro::Task<> task) {
+  std::exception_ptr error;
+  QCoro::waitFor(catching(std::move(task), &error));
+  if (error) std::rethrow_exception(error);
+}
 
 inline QImage transparentImage(int w, int h) {
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);

@@ -18,7 +18,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -116,12 +115,7 @@ int main(int argc, char** argv) {
   bench::figure("our paint of 10,000 strokes", ourSeconds * 1e3, "ms");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
 
-  const QString xournalpp = QStandardPaths::findExecutable("xournalpp");
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xournalpp.isEmpty() || xvfb.isEmpty()) {
-    std::printf("xournalpp or xvfb-run is not installed: no baseline\n");
-    return 0;
-  }
+  if (!bench::haveXournalppBaseline()) return 0;
   QTemporaryDir dir;
   auto write = [&](const QString& name, const QByteArray& bytes) {
     QFile file(dir.filePath(name));
@@ -133,7 +127,7 @@ int main(int argc, char** argv) {
   const QString empty = write("empty.xopp", xoppOf({}, 2));
   const QString home = dir.filePath("home");
   auto render = [&](const QString& file, const QString& png) {
-    return "mkdir -p " + quoted(home) + " && HOME=" + quoted(home) + " xvfb-run -a " + quoted(xournalpp) +
+    return "mkdir -p " + quoted(home) + " && HOME=" + quoted(home) + " xvfb-run -a xournalpp" +
            " --create-img=" + quoted(dir.filePath(png)) + " " + quoted(file) + " > /dev/null 2>&1";
   };
   const double emptySeconds = bench::commandSeconds(2, render(empty, "empty.png"));

@@ -14,6 +14,9 @@
 #include <QDomDocument>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QFile>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +234,47 @@ TEST(PatternTemplatePreview, DrawnByThePatternPainter) {
   EXPECT_NE(ruled, patternTemplatePreview(PatternTemplate::quad));
   EXPECT_NE(ruled, patternTemplatePreview(PatternTemplate::ruledDark));
   EXPECT_EQ(ruled, patternTemplatePreview(PatternTemplate::ruled));
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+// rsvg-convert is the oracle: our SVG of a pattern renders like our canvas.
+TEST(PatternTextureSvg, RendersLikeTheCanvasInRsvg) {
+  testing::ensureGuiApplication();
+  if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+  const PatternTexture texture({.boxWidth = 20, .boxHeight = 25, .boxXCount = 2, .boxYCount = 1, .boxXSpace = 10,
+                                .boxXColor = 0xFF0000FF, .boxYColor = 0xFFFF0000, .boxColor = 0xFFFFFFCC,
+                                .boxXStroke = 3, .boxYStroke = 3});
+  QDomDocument xml;
+  QDomElement svg = xml.createElement("svg");
+  svg.setAttribute("xmlns", "http://www.w3.org/2000/svg");
+  svg.setAttribute("width", "100");
+  svg.setAttribute("height", "100");
+  xml.appendChild(svg);
+  drawPatternTextureOnSvg(texture, xml, QSizeF(100, 100), QPointF(0, 0));
+  QTemporaryDir dir;
+  QFile file(dir.filePath("pattern.svg"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(xml.toByteArray());
+  file.close();
+  const QString png = dir.filePath("pattern.png");
+  ASSERT_EQ(std::system(("rsvg-convert -o '" + png + "' '" + file.fileName() + "'").toUtf8().constData()), 0);
+  const QImage theirs = QImage(png).convertToFormat(QImage::Format_ARGB32);
+
+  QImage ours(100, 100, QImage::Format_ARGB32);
+  ours.fill(Qt::transparent);
+  QPainter painter(&ours);
+  painter.setRenderHint(QPainter::Antialiasing);
+  drawPatternTextureOnCanvas(texture, painter, QPointF(0, 0), QSizeF(100, 100), QPointF(0, 0));
+  painter.end();
+  ASSERT_EQ(theirs.size(), ours.size());
+  // Vertical lines at 20, 50, 70 (groups of two with a gap), horizontal at 25, 50, 75.
+  for (QPoint p : {QPoint(20, 10), QPoint(50, 10), QPoint(70, 10), QPoint(10, 25), QPoint(35, 10), QPoint(10, 40)})
+    EXPECT_EQ(theirs.pixel(p), ours.pixel(p)) << p.x() << "," << p.y();
 }
 
 }  // namespace

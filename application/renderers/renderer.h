@@ -1,5 +1,6 @@
 #pragma once
 
+#include <application/helpers/xml_helper.h>
 #include <application/cubits/transform.h>
 #include <quillet_api/models/page/area.h>
 
@@ -14,7 +15,6 @@
 #include <optional>
 #include <type_traits>
 
-class QDomDocument;
 class QPainter;
 
 namespace quillet {
@@ -114,7 +114,7 @@ class RendererBase {
   virtual void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera,
                      const ColorScheme* colors) = 0;
   // Appends the rendered object to an SVG export of the document rectangle.
-  virtual void buildSvg(QDomDocument& xml, const NoteData& document, const QRectF& viewport) const {
+  virtual void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const {
     (void)xml, (void)document, (void)viewport;
   }
 

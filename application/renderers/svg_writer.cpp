@@ -4,7 +4,7 @@
 #include <record_kit/core/number_text.h>
 #include <vireo_core/color/srgb_color.h>
 
-#include <QDomDocument>
+#include <application/helpers/xml_helper.h>
 
 namespace quillet {
 
@@ -16,10 +16,10 @@ QString svgColor(std::int64_t argb) {
 
 QString svgOpacity(std::int64_t argb) { return svgNumber(double(argb >> 24 & 0xFF) / 255); }
 
-void appendSvgPath(QDomDocument& xml, const QString& d, std::int64_t argb) {
-  const QDomElement svg = XmlHelper::svgElement(xml);
-  if (svg.isNull()) return;
-  XmlHelper::createElement(svg, QStringLiteral("path"),
+void appendSvgPath(XmlDocument& xml, const QString& d, std::int64_t argb) {
+  XmlElement* svg = xml.firstChild(QStringLiteral("svg"));
+  if (!svg) return;
+  XmlHelper::createElement(*svg, QStringLiteral("path"),
                            {{"d", d},
                             {"fill", svgColor(argb)},
                             {"fill-opacity", svgOpacity(argb)},

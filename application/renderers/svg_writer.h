@@ -1,10 +1,10 @@
 #pragma once
 
+#include <application/helpers/xml_helper.h>
 #include <QString>
 
 #include <cstdint>
 
-class QDomDocument;
 
 namespace quillet {
 
@@ -15,6 +15,6 @@ QString svgColor(std::int64_t argb);
 // Its alpha byte / 255 as an SVG number.
 QString svgOpacity(std::int64_t argb);
 // Appends a filled "path" to the document's "svg" element (nothing without one).
-void appendSvgPath(QDomDocument& xml, const QString& d, std::int64_t argb);
+void appendSvgPath(XmlDocument& xml, const QString& d, std::int64_t argb);
 
 }  // namespace quillet

@@ -52,7 +52,7 @@ void ImageBackgroundRenderer::build(QPainter& painter, QSizeF viewSize, const Ca
   });
 }
 
-void ImageBackgroundRenderer::buildSvg(QDomDocument& xml, const NoteData& document, const QRectF& viewport) const {
+void ImageBackgroundRenderer::buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const {
   const ImageBackground& b = element();
   appendTiledBackgroundSvg(xml, document, viewport, b.source(), b.width(), b.height(), b.width() * b.scaleX(),
                            b.height() * b.scaleY(), QStringLiteral("image-background-"), QStringLiteral("image/png"));

@@ -17,7 +17,7 @@ class ImageBackgroundRenderer : public Renderer<ImageBackground> {
 
   QCoro::Task<> setup(NoteData document, AssetService* assets, DocumentPage page) override;
   void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
-  void buildSvg(QDomDocument& xml, const NoteData& document, const QRectF& viewport) const override;
+  void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const override;
   void dispose() override { imageResource_.dispose(); }
 
   // The loaded image, or null.

@@ -69,7 +69,7 @@ void SvgBackgroundRenderer::build(QPainter& painter, QSizeF viewSize, const Came
   });
 }
 
-void SvgBackgroundRenderer::buildSvg(QDomDocument& xml, const NoteData& document, const QRectF& viewport) const {
+void SvgBackgroundRenderer::buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const {
   const SvgBackground& b = element();
   appendTiledBackgroundSvg(xml, document, viewport, b.source(), b.width(), b.height(), b.width() * b.scaleX(),
                            b.height() * b.scaleY(), QStringLiteral("svg-background-"),

@@ -19,7 +19,7 @@ class SvgBackgroundRenderer : public Renderer<SvgBackground> {
   // Throws std::invalid_argument when the SVG cannot be read.
   QCoro::Task<> setup(NoteData document, AssetService* assets, DocumentPage page) override;
   void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
-  void buildSvg(QDomDocument& xml, const NoteData& document, const QRectF& viewport) const override;
+  void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const override;
   void dispose() override { pictureResource_.dispose(); }
 
   bool hasPicture() const;

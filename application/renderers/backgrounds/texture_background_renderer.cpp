@@ -11,7 +11,7 @@ void TextureBackgroundRenderer::build(QPainter& painter, QSizeF viewSize, const 
   drawSurfaceTextureOnCanvas(element().texture(), painter, r.topLeft(), r.size(), r.topLeft(), true);
 }
 
-void TextureBackgroundRenderer::buildSvg(QDomDocument& xml, const NoteData&, const QRectF& viewport) const {
+void TextureBackgroundRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& viewport) const {
   drawSurfaceTextureOnSvg(element().texture(), xml, viewport.size(), viewport.topLeft(), true);
 }
 

@@ -12,7 +12,7 @@ class TextureBackgroundRenderer : public Renderer<TextureBackground> {
   using Renderer::Renderer;
 
   void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
-  void buildSvg(QDomDocument& xml, const NoteData& document, const QRectF& viewport) const override;
+  void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const override;
 };
 
 }  // namespace quillet

@@ -5,7 +5,7 @@
 #include <application/renderers/svg_writer.h>
 #include <record_kit/core/unique_id.h>
 
-#include <QDomDocument>
+#include <application/helpers/xml_helper.h>
 
 #include <cmath>
 
@@ -31,16 +31,15 @@ void forEachBackgroundTile(const QRectF& visible, double tileW, double tileH, do
   }
 }
 
-void appendTiledBackgroundSvg(QDomDocument& xml, const NoteData& document, const QRectF& viewport,
+void appendTiledBackgroundSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport,
                               const QString& source, double width, double height, double tileW, double tileH,
                               const QString& idPrefix, const QString& mediaType) {
   if (!(tileW > 0) || !(tileH > 0)) return;
   const QString id = idPrefix + createUniqueId();
-  if (xml.documentElement().isNull()) xml.appendChild(xml.createElement(QStringLiteral("svg")));
-  const QDomElement svg = XmlHelper::getOrCreateElement(xml, QStringLiteral("svg"));
-  const QDomElement defs = XmlHelper::getOrCreateElement(svg, QStringLiteral("defs"));
-  const QDomElement pattern = XmlHelper::createElement(
-      defs, QStringLiteral("pattern"),
+  XmlElement* svg = XmlHelper::getOrCreateElement(xml, QStringLiteral("svg"));
+  XmlElement* defs = XmlHelper::getOrCreateElement(*svg, QStringLiteral("defs"));
+  XmlElement* pattern = XmlHelper::createElement(
+      *defs, QStringLiteral("pattern"),
       {{"id", id},
        {"viewBox", "0,0," + svgNumber(width) + "," + svgNumber(height)},
        {"width", svgNumber(tileW)},
@@ -48,9 +47,9 @@ void appendTiledBackgroundSvg(QDomDocument& xml, const NoteData& document, const
        {"patternUnits", "userSpaceOnUse"}});
   // A source without bytes gives an empty data URI: the tile shows nothing.
   const QString href = getUriDataFromSource(document, source, mediaType).value_or("data:" + mediaType + ";base64,");
-  XmlHelper::createElement(pattern, QStringLiteral("image"),
+  XmlHelper::createElement(*pattern, QStringLiteral("image"),
                            {{"xlink:href", href}, {"width", svgNumber(width)}, {"height", svgNumber(height)}});
-  XmlHelper::createElement(svg, QStringLiteral("rect"),
+  XmlHelper::createElement(*svg, QStringLiteral("rect"),
                            {{"x", svgNumber(viewport.left())},
                             {"y", svgNumber(viewport.top())},
                             {"width", svgNumber(viewport.width())},

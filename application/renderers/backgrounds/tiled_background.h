@@ -1,11 +1,11 @@
 #pragma once
 
+#include <application/helpers/xml_helper.h>
 #include <QRectF>
 #include <QString>
 
 #include <functional>
 
-class QDomDocument;
 
 namespace quillet {
 
@@ -24,7 +24,7 @@ void forEachBackgroundTile(const QRectF& visible, double tileW, double tileH, do
 
 // The export form of an image or SVG background: a pattern of one tile in
 // the defs and a rectangle over the exported area filled with it.
-void appendTiledBackgroundSvg(QDomDocument& xml, const NoteData& document, const QRectF& viewport,
+void appendTiledBackgroundSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport,
                               const QString& source, double width, double height, double tileW, double tileH,
                               const QString& idPrefix, const QString& mediaType);
 

@@ -156,7 +156,7 @@ void PenRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, const
 
 void PenRenderer::buildCombined(QPainter& painter) { paintWith(painter, QPainter::CompositionMode_Source); }
 
-void PenRenderer::buildSvg(QDomDocument& xml, const NoteData&, const QRectF&) const {
+void PenRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF&) const {
   const List<PathPoint>& points = element().points();
   if (points.empty()) return;
   const PenProperty& property = element().property();

@@ -29,7 +29,7 @@ class PenRenderer : public Renderer<PenElement> {
   void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
   // The same painting with the Source blend mode, for strokes combined into one layer.
   void buildCombined(QPainter& painter);
-  void buildSvg(QDomDocument& xml, const NoteData& document, const QRectF& viewport) const override;
+  void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const override;
   bool onAssetUpdate(const QString& source) override;
   void onHidden() override { clearCachedPaths(); }
   void dispose() override;

@@ -16,7 +16,7 @@ void TextureRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, c
   drawSurfaceTextureOnCanvas(element().texture(), painter, QPointF(0, 0), r.size(), r.topLeft());
 }
 
-void TextureRenderer::buildSvg(QDomDocument& xml, const NoteData&, const QRectF&) const {
+void TextureRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF&) const {
   const QRectF r = *rect();
   drawSurfaceTextureOnSvg(element().texture(), xml, r.size(), r.topLeft());
 }

@@ -12,7 +12,7 @@ class TextureRenderer : public Renderer<TextureElement> {
 
   std::optional<QRectF> rect() const override;
   void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
-  void buildSvg(QDomDocument& xml, const NoteData& document, const QRectF& viewport) const override;
+  void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const override;
 
  protected:
   std::shared_ptr<RendererBase> transformElement(QPointF position, double rotation, double scaleX, double scaleY,

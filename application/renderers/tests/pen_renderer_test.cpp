@@ -2,7 +2,7 @@
 #include <application/renderers/tests/render_test_support.h>
 #include <quillet_api/models/page/document_page.h>
 
-#include <QDomDocument>
+#include <application/helpers/xml_helper.h>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -90,10 +90,10 @@ TEST(PenRenderer, StrokeWithoutPointsDoesNothing) {
   testing::await(renderer.setup(NoteData(), nullptr, DocumentPage({.areas = List<Area>({area})})));
   EXPECT_FALSE(renderer.area());  // not even the base setup ran
   EXPECT_EQ(opaquePixels(paint(renderer)), 0);
-  QDomDocument xml;
-  xml.appendChild(xml.createElement("svg"));
+  XmlDocument xml;
+  XmlHelper::createElement(xml, "svg");
   renderer.buildSvg(xml, NoteData(), QRectF());
-  EXPECT_FALSE(xml.documentElement().hasChildNodes());
+  EXPECT_TRUE(xml.firstChild("svg")->children().empty());
 }
 
 TEST(PenRenderer, InvisiblePaintsAreSkipped) {
@@ -160,18 +160,21 @@ TEST(PenRenderer, SvgHasFillThenOutline) {
   PenRenderer renderer(stroke({PathPoint(12.5, 3), PathPoint(20, 4)},
                               PenProperty({.paint = SolidElementPaint({.color = 0x80FF0000}),
                                            .fillPaint = SolidElementPaint({.color = 0xFF00FF00})})));
-  QDomDocument xml;
-  xml.appendChild(xml.createElement("svg"));
+  XmlDocument xml;
+  XmlHelper::createElement(xml, "svg");
   renderer.buildSvg(xml, NoteData(), QRectF());
-  const QDomElement fill = xml.documentElement().firstChildElement("path");
+  const auto paths = xml.firstChild("svg")->childrenNamed("path");
+  ASSERT_EQ(paths.size(), 2u);
+  const XmlElement& fill = *paths[0];
   EXPECT_EQ(fill.attribute("d"), "M 12.5 3.0 L 20.0 4.0");
-  EXPECT_EQ(fill.attribute("fill"), "#00ff00");
-  EXPECT_EQ(fill.attribute("fill-opacity"), "1.0");
-  const QDomElement outline = fill.nextSiblingElement("path");
+  const XmlAttributes expected = {{"d", "M 12.5 3.0 L 20.0 4.0"}, {"fill", "#00ff00"}, {"fill-opacity", "1.0"},
+                                  {"stroke", "none"}, {"stroke-linecap", "round"}, {"stroke-linejoin", "round"}};
+  EXPECT_EQ(fill.attributes(), expected);  // in this order
+  const XmlElement& outline = *paths[1];
   EXPECT_TRUE(outline.attribute("d").startsWith("M "));
   EXPECT_TRUE(outline.attribute("d").endsWith(" Z"));
   EXPECT_EQ(outline.attribute("fill"), "#ff0000");
-  EXPECT_EQ(outline.attribute("stroke-linejoin"), "round");
+  EXPECT_EQ(outline.attribute("fill-opacity"), "0.5019607843137255");
 }
 
 }  // namespace

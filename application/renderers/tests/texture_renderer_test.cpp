@@ -11,7 +11,7 @@
 #include <quillet_api/models/page/document_page.h>
 
 #include <QBuffer>
-#include <QDomDocument>
+#include <application/helpers/xml_helper.h>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QFile>
@@ -27,12 +27,11 @@ namespace {
 
 // The x of every vertical line the SVG drawing has.
 std::vector<double> svgVerticalLines(const PatternTexture& texture, double width, bool extend = false) {
-  QDomDocument xml;
+  XmlDocument xml;
   drawPatternTextureOnSvg(texture, xml, QSizeF(width, 10), QPointF(0, 0), extend);
   std::vector<double> xs;
-  const QDomElement group = xml.documentElement().firstChildElement("g");
-  for (QDomElement line = group.firstChildElement("line"); !line.isNull(); line = line.nextSiblingElement("line"))
-    if (line.attribute("x1") == line.attribute("x2")) xs.push_back(line.attribute("x1").chopped(2).toDouble());
+  for (const XmlElement* line : xml.firstChild("svg")->firstChild("g")->childrenNamed("line"))
+    if (line->attribute("x1") == line->attribute("x2")) xs.push_back(line->attribute("x1").chopped(2).toDouble());
   return xs;
 }
 
@@ -51,11 +50,12 @@ TEST(PatternTexture, StepsThatNeverAdvanceDrawNoLines) {
   for (const PatternTexture& texture : {columns(0, 1, 0), columns(-5, 1, 0), columns(10, 0, 0), columns(10, 2, -10),
                                         columns(10, 1, -30)})
     EXPECT_TRUE(svgVerticalLines(texture, 100).empty());
-  QDomDocument xml;
+  XmlDocument xml;
   drawPatternTextureOnSvg(columns(0, 1, 0), xml, QSizeF(5, 5), QPointF(1, 2));
-  const QDomElement rect = xml.documentElement().firstChildElement("g").firstChildElement("rect");
-  EXPECT_EQ(rect.attribute("x"), "1.0px");
-  EXPECT_EQ(rect.attribute("fill"), "#ffffff");
+  const XmlElement* rect = xml.firstChild("svg")->firstChild("g")->firstChild("rect");
+  const XmlAttributes expected = {{"x", "1.0px"},     {"y", "2.0px"},   {"width", "5.0px"},
+                                  {"height", "5.0px"}, {"fill", "#ffffff"}, {"fill-opacity", "1.0"}};
+  EXPECT_EQ(rect->attributes(), expected);
 }
 
 TEST(PatternTexture, WorkPerPaintIsCapped) {
@@ -72,12 +72,13 @@ TEST(PatternTexture, WorkPerPaintIsCapped) {
 }
 
 TEST(PatternTexture, EachSvgDrawingHasItsOwnGroup) {
-  QDomDocument xml;
+  XmlDocument xml;
   drawPatternTextureOnSvg(columns(10, 1, 0), xml, QSizeF(10, 10), QPointF());
   drawPatternTextureOnSvg(columns(10, 1, 0), xml, QSizeF(10, 10), QPointF());
-  const QDomElement first = xml.documentElement().firstChildElement("g");
-  EXPECT_TRUE(first.attribute("id").startsWith("pattern-texture-"));
-  EXPECT_NE(first.attribute("id"), first.nextSiblingElement("g").attribute("id"));
+  const auto groups = xml.firstChild("svg")->childrenNamed("g");
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_TRUE(groups[0]->attribute("id").startsWith("pattern-texture-"));
+  EXPECT_NE(groups[0]->attribute("id"), groups[1]->attribute("id"));
 }
 
 // Paints a background at a camera position and reads the pixel at a document point.
@@ -155,19 +156,21 @@ TEST(ImageBackgroundRenderer, TilesCoverTheViewAndExport) {
   ASSERT_TRUE(background.image());
   EXPECT_EQ(backgroundPixelAt(background, QPointF(-33, 7), QPointF(0, 30)), 0xFFFF0000u);
 
-  QDomDocument xml;
+  XmlDocument xml;
   background.buildSvg(xml, NoteData(), QRectF(0, 0, 100, 50));
-  const QDomElement pattern = xml.documentElement().firstChildElement("defs").firstChildElement("pattern");
-  EXPECT_TRUE(pattern.attribute("id").startsWith("image-background-"));
-  EXPECT_EQ(pattern.attribute("width"), "40.0");
-  EXPECT_EQ(pattern.attribute("viewBox"), "0,0,4.0,4.0");
-  EXPECT_TRUE(pattern.firstChildElement("image").attribute("xlink:href").startsWith("data:image/png;base64,"));
-  EXPECT_EQ(xml.documentElement().firstChildElement("rect").attribute("fill"), "url(#" + pattern.attribute("id") + ")");
+  const XmlElement* svg = xml.firstChild("svg");
+  const XmlElement* pattern = svg->firstChild("defs")->firstChild("pattern");
+  EXPECT_TRUE(pattern->attribute("id").startsWith("image-background-"));
+  EXPECT_EQ(pattern->attribute("width"), "40.0");
+  EXPECT_EQ(pattern->attribute("viewBox"), "0,0,4.0,4.0");
+  EXPECT_EQ(pattern->attributes().back().first, "patternUnits");
+  EXPECT_TRUE(pattern->firstChild("image")->attribute("xlink:href").startsWith("data:image/png;base64,"));
+  EXPECT_EQ(svg->firstChild("rect")->attribute("fill"), "url(#" + pattern->attribute("id") + ")");
 
   ImageBackgroundRenderer flat(ImageBackground({.source = pngSource(Qt::red, 4, 4), .width = 4, .height = 4, .scaleX = 0}));
-  QDomDocument none;
+  XmlDocument none;
   flat.buildSvg(none, NoteData(), QRectF(0, 0, 10, 10));
-  EXPECT_TRUE(none.documentElement().isNull());
+  EXPECT_TRUE(none.children().empty());
 
   ImageBackgroundRenderer missing(ImageBackground({.source = "images/none.png", .width = 4, .height = 4}));
   testing::await(missing.setup(NoteData(), &assets, DocumentPage()));  // no error leaves setup
@@ -249,12 +252,8 @@ TEST(PatternTextureSvg, RendersLikeTheCanvasInRsvg) {
   const PatternTexture texture({.boxWidth = 20, .boxHeight = 25, .boxXCount = 2, .boxYCount = 1, .boxXSpace = 10,
                                 .boxXColor = 0xFF0000FF, .boxYColor = 0xFFFF0000, .boxColor = 0xFFFFFFCC,
                                 .boxXStroke = 3, .boxYStroke = 3});
-  QDomDocument xml;
-  QDomElement svg = xml.createElement("svg");
-  svg.setAttribute("xmlns", "http://www.w3.org/2000/svg");
-  svg.setAttribute("width", "100");
-  svg.setAttribute("height", "100");
-  xml.appendChild(svg);
+  XmlDocument xml;
+  XmlHelper::createElement(xml, "svg", {{"xmlns", "http://www.w3.org/2000/svg"}, {"width", "100"}, {"height", "100"}});
   drawPatternTextureOnSvg(texture, xml, QSizeF(100, 100), QPointF(0, 0));
   QTemporaryDir dir;
   QFile file(dir.filePath("pattern.svg"));

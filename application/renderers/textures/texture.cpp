@@ -5,7 +5,7 @@
 #include <quillet_api/models/texture/surface_texture.h>
 #include <record_kit/core/unique_id.h>
 
-#include <QDomDocument>
+#include <application/helpers/xml_helper.h>
 #include <QPainter>
 
 #include <cmath>
@@ -84,14 +84,13 @@ void drawSurfaceTextureOnCanvas(const SurfaceTexture& texture, QPainter& painter
   drawPatternTextureOnCanvas(texture.pattern(), painter, patternOffset, size, position, extend);
 }
 
-void drawPatternTextureOnSvg(const PatternTexture& texture, QDomDocument& xml, QSizeF size, QPointF position,
+void drawPatternTextureOnSvg(const PatternTexture& texture, XmlDocument& xml, QSizeF size, QPointF position,
                              bool extend) {
-  if (xml.documentElement().isNull()) xml.appendChild(xml.createElement(QStringLiteral("svg")));
-  const QDomElement svg = XmlHelper::getOrCreateElement(xml, QStringLiteral("svg"));
-  const QDomElement group =
-      XmlHelper::createElement(svg, QStringLiteral("g"), {}, QStringLiteral("pattern-texture-") + createUniqueId());
+  XmlElement* svg = XmlHelper::getOrCreateElement(xml, QStringLiteral("svg"));
+  XmlElement* group =
+      XmlHelper::createElement(*svg, QStringLiteral("g"), {}, QStringLiteral("pattern-texture-") + createUniqueId());
   auto px = [](double value) { return svgNumber(value) + QStringLiteral("px"); };
-  XmlHelper::createElement(group, QStringLiteral("rect"),
+  XmlHelper::createElement(*group, QStringLiteral("rect"),
                            {{"x", px(position.x())},
                             {"y", px(position.y())},
                             {"width", px(size.width())},
@@ -99,7 +98,7 @@ void drawPatternTextureOnSvg(const PatternTexture& texture, QDomDocument& xml, Q
                             {"fill", svgColor(texture.boxColor())},
                             {"fill-opacity", svgOpacity(texture.boxColor())}});
   auto line = [&](QPointF from, QPointF to, std::int64_t color, double stroke) {
-    XmlHelper::createElement(group, QStringLiteral("line"),
+    XmlHelper::createElement(*group, QStringLiteral("line"),
                              {{"x1", px(from.x())},
                               {"y1", px(from.y())},
                               {"x2", px(to.x())},
@@ -124,7 +123,7 @@ void drawPatternTextureOnSvg(const PatternTexture& texture, QDomDocument& xml, Q
   }
 }
 
-void drawSurfaceTextureOnSvg(const SurfaceTexture& texture, QDomDocument& xml, QSizeF size, QPointF position,
+void drawSurfaceTextureOnSvg(const SurfaceTexture& texture, XmlDocument& xml, QSizeF size, QPointF position,
                              bool extend) {
   drawPatternTextureOnSvg(texture.pattern(), xml, size, position, extend);
 }

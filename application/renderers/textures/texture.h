@@ -1,9 +1,9 @@
 #pragma once
 
+#include <application/helpers/xml_helper.h>
 #include <QPointF>
 #include <QSizeF>
 
-class QDomDocument;
 class QPainter;
 
 namespace quillet {
@@ -25,9 +25,9 @@ void drawPatternTextureOnCanvas(const PatternTexture& texture, QPainter& painter
 void drawSurfaceTextureOnCanvas(const SurfaceTexture& texture, QPainter& painter, QPointF patternOffset, QSizeF size,
                                 QPointF position, bool extend = false);
 // The same drawing as SVG, in its own group; the pattern starts at position.
-void drawPatternTextureOnSvg(const PatternTexture& texture, QDomDocument& xml, QSizeF size, QPointF position,
+void drawPatternTextureOnSvg(const PatternTexture& texture, XmlDocument& xml, QSizeF size, QPointF position,
                              bool extend = false);
-void drawSurfaceTextureOnSvg(const SurfaceTexture& texture, QDomDocument& xml, QSizeF size, QPointF position,
+void drawSurfaceTextureOnSvg(const SurfaceTexture& texture, XmlDocument& xml, QSizeF size, QPointF position,
                              bool extend = false);
 
 }  // namespace quillet

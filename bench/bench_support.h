@@ -42,6 +42,14 @@ inline double peakMiB() {
   return double(usage.ru_maxrss) / 1024.0;
 }
 
+// Whether the Xournal++ baseline can run (xournalpp and xvfb-run on PATH);
+// says so when it cannot.
+inline bool haveXournalppBaseline() {
+  if (std::system("command -v xournalpp > /dev/null 2>&1 && command -v xvfb-run > /dev/null 2>&1") == 0) return true;
+  std::printf("xournalpp or xvfb-run is not installed: no baseline\n");
+  return false;
+}
+
 inline void figure(const char* name, double value, const char* unit) {
   std::printf("%s: %.2f %s\n", name, value, unit);
 }

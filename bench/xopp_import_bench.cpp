@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace quillet;
@@ -78,19 +77,14 @@ int main() {
   bench::figure("our import", ourSeconds * 1e3, "ms");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
 
-  const QString xournalpp = QStandardPaths::findExecutable("xournalpp");
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xournalpp.isEmpty() || xvfb.isEmpty()) {
-    std::printf("xournalpp or xvfb-run is not installed: no baseline\n");
-    return 0;
-  }
+  if (!bench::haveXournalppBaseline()) return 0;
   const QString home = dir.filePath("home");
   const std::string env = "HOME=" + quoted(home) + " ";
   // The virtual display's start-up is not Xournal++'s work; it is measured
   // alone and taken off the baseline.
   const double displaySeconds = bench::commandSeconds(2, env + "xvfb-run -a true");
   const double theirSeconds =
-      bench::commandSeconds(2, "mkdir -p " + quoted(home) + " && " + env + "xvfb-run -a " + quoted(xournalpp) +
+      bench::commandSeconds(2, "mkdir -p " + quoted(home) + " && " + env + "xvfb-run -a xournalpp" +
                                    " --create-pdf=" + quoted(dir.filePath("bench.pdf")) + " " + quoted(path) +
                                    " > /dev/null 2>&1");
   const double baseline = theirSeconds - displaySeconds;

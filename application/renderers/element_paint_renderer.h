@@ -1,0 +1,49 @@
+#pragma once
+
+#include <application/renderers/paint_layers.h>
+#include <async_state/runners/async_resource.h>
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace quillet {
+
+class AssetService;
+class ElementPaint;
+class NoteData;
+
+// Turns an element's paint (solid, gradient, tiled image or SVG, with blur)
+// into the brush its owner fills a path with, and holds the decoded image of
+// an image or SVG paint.
+class ElementPaintRenderer {
+ public:
+  ElementPaintRenderer();
+  ~ElementPaintRenderer();
+  ElementPaintRenderer(const ElementPaintRenderer&) = delete;
+  ElementPaintRenderer& operator=(const ElementPaintRenderer&) = delete;
+
+  // Loads the image of an image or SVG paint, unless the same source is held.
+  QCoro::Task<> setup(std::optional<ElementPaint> paint, NoteData document, AssetService* assets);
+  // The paint placed in the reference rectangle: gradients span it, image
+  // tiles are laid from the document origin.
+  Paint build(const ElementPaint& paint, const QRectF& reference) const;
+  bool uses(const QString& source) const { return source_ && *source_ == source; }
+  bool hasImage() const { return resource_.value().has_value(); }
+  void dispose();
+
+ private:
+  using Image = std::shared_ptr<const QImage>;
+  AsyncResource<Image> resource_;
+  std::optional<QString> source_;
+  // The held image multiplied by the last tint asked for.
+  mutable QImage tinted_;
+  mutable std::optional<std::int64_t> tintedFor_;
+};
+
+}  // namespace quillet

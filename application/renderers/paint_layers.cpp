@@ -1,0 +1,154 @@
+#include <application/renderers/paint_layers.h>
+
+#include <QPaintDevice>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quillet {
+
+namespace {
+
+// The part of the device, in device pixels, that a local rectangle covers.
+QRect deviceRectOf(const QPainter& painter, const std::optional<QRectF>& local, int margin) {
+  const QPaintDevice* device = painter.device();
+  const double ratio = device->devicePixelRatioF();
+  const QRect whole(0, 0, static_cast<int>(std::ceil(device->width() * ratio)),
+                    static_cast<int>(std::ceil(device->height() * ratio)));
+  if (!local) return whole;
+  const QRectF mapped = painter.deviceTransform().mapRect(*local);
+  if (!std::isfinite(mapped.left()) || !std::isfinite(mapped.right()) || !std::isfinite(mapped.top()) ||
+      !std::isfinite(mapped.bottom()))
+    return whole;
+  const QRect bounds = mapped.toAlignedRect().adjusted(-margin, -margin, margin, margin);
+  return bounds.intersected(whole);
+}
+
+// Draws an image given in device pixels at its device position.
+void drawAtDevicePixels(QPainter& painter, QPoint origin, const QImage& image, QPainter::CompositionMode mode) {
+  painter.save();
+  painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+  painter.setCompositionMode(mode);
+  painter.drawImage(origin, image);
+  painter.restore();
+}
+
+void boxBlurLine(const quint32* in, quint32* out, int count, int stride, int radius) {
+  // Running sums per channel over a window of 2·radius + 1, edges clamped.
+  const int window = 2 * radius + 1;
+  int a = 0, r = 0, g = 0, b = 0;
+  auto add = [&](quint32 p, int sign) {
+    a += sign * int(p >> 24);
+    r += sign * int(p >> 16 & 0xFF);
+    g += sign * int(p >> 8 & 0xFF);
+    b += sign * int(p & 0xFF);
+  };
+  auto at = [&](int i) { return in[std::clamp(i, 0, count - 1) * stride]; };
+  for (int i = -radius; i <= radius; ++i) add(at(i), 1);
+  for (int i = 0; i < count; ++i) {
+    out[i] = quint32(a / window) << 24 | quint32(r / window) << 16 | quint32(g / window) << 8 |
+                      quint32(b / window);
+    add(at(i + radius + 1), 1);
+    add(at(i - radius), -1);
+  }
+}
+
+}  // namespace
+
+void boxBlurAlpha(QImage& image, double sigma) {
+  if (!(sigma > 0) || image.isNull()) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  sigma = std::min(sigma, kMaxBlurSigma);
+  // Three boxes of variance sigma²/3 each.
+  const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+  const int w = image.width(), h = image.height();
+  std::vector<quint32> line(std::max(w, h));
+  auto* pixels = reinterpret_cast<quint32*>(image.bits());
+  const int stride = image.bytesPerLine() / 4;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int y = 0; y < h; ++y) {
+      quint32* row = pixels + y * stride;
+      boxBlurLine(row, line.data(), w, 1, radius);
+      std::copy(line.begin(), line.begin() + w, row);
+    }
+    for (int x = 0; x < w; ++x) {
+      boxBlurLine(pixels + x, line.data(), h, stride, radius);
+      for (int y = 0; y < h; ++y) pixels[y * stride + x] = line[y];
+    }
+  }
+}
+
+void fillPathWithPaint(QPainter& painter, const QPainterPath& source, const Paint& paint) {
+  QPainterPath path = source;
+  path.setFillRule(Qt::WindingFill);
+  const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+  const double sigma = std::min(paint.blur * scale, kMaxBlurSigma);
+  if (!(sigma > 0.01)) {
+    painter.save();
+    painter.setCompositionMode(paint.mode);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(paint.brush);
+    painter.drawPath(path);
+    painter.restore();
+    return;
+  }
+  const int margin = static_cast<int>(std::ceil(3 * sigma));
+  const QRect area = deviceRectOf(painter, path.boundingRect(), margin);
+  if (area.isEmpty()) return;
+  const QTransform toArea = painter.deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y());
+
+  QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter maskPainter(&mask);
+    maskPainter.setRenderHint(QPainter::Antialiasing);
+    maskPainter.setTransform(toArea);
+    maskPainter.setPen(Qt::NoPen);
+    maskPainter.setBrush(Qt::black);
+    maskPainter.drawPath(path);
+  }
+  boxBlurAlpha(mask, sigma);
+
+  QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter layerPainter(&layer);
+    layerPainter.setTransform(toArea);
+    layerPainter.fillRect(toArea.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(area.size()))), paint.brush);
+    layerPainter.resetTransform();
+    layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    layerPainter.drawImage(0, 0, mask);
+  }
+  if (paint.mode == QPainter::CompositionMode_Source) {
+    // Source replaces what lies under the shape by its coverage, not the
+    // whole rectangle of the layer: clear by the mask, then add the colour.
+    drawAtDevicePixels(painter, area.topLeft(), mask, QPainter::CompositionMode_DestinationOut);
+    drawAtDevicePixels(painter, area.topLeft(), layer, QPainter::CompositionMode_Plus);
+  } else {
+    drawAtDevicePixels(painter, area.topLeft(), layer, paint.mode);
+  }
+}
+
+OffscreenLayer::OffscreenLayer(QPainter& target, const std::optional<QRectF>& bounds) : target_(target) {
+  const QRect area = deviceRectOf(target, bounds, 2);
+  if (area.isEmpty()) return;
+  origin_ = area.topLeft();
+  image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+  image_.fill(Qt::transparent);
+  painter_ = std::make_unique<QPainter>(&image_);
+  painter_->setRenderHints(target.renderHints());
+  painter_->setTransform(target.deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y()));
+}
+
+OffscreenLayer::~OffscreenLayer() { end(); }
+
+void OffscreenLayer::end() {
+  if (!painter_) return;
+  painter_->end();
+  painter_.reset();
+  drawAtDevicePixels(target_, origin_, image_, QPainter::CompositionMode_SourceOver);
+}
+
+}  // namespace quillet

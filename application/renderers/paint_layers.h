@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QBrush>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRectF>
+
+#include <memory>
+#include <optional>
+
+namespace quillet {
+
+// A brush with what QPainter has no brush for: a blur of the painted shape
+// (sigma in the painter's local units) and the blend mode to paint with.
+struct Paint {
+  QBrush brush;
+  double blur = 0;
+  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+};
+
+// The widest blur drawn, in device pixels: wider ones are drawn at this width
+// so that a huge sigma cannot make the blur unbounded work.
+constexpr double kMaxBlurSigma = 128;
+
+// Fills the path (winding rule) with the paint. A blurred fill renders the
+// shape's coverage into an offscreen mask over the part of the device it
+// reaches, blurs the mask and paints the brush through it.
+void fillPathWithPaint(QPainter& painter, const QPainterPath& path, const Paint& paint);
+
+// Three box blurs of the image's alpha channel, close to a Gaussian of sigma
+// (in pixels). The colour channels are scaled along, so a mask of one colour
+// stays premultiplied.
+void boxBlurAlpha(QImage& image, double sigma);
+
+// An offscreen layer over part of the target, composited once when ended:
+// strokes painted into it with the Source mode replace each other instead
+// of adding up. Bounds are in the painter's local units; none covers the
+// whole device.
+class OffscreenLayer {
+ public:
+  OffscreenLayer(QPainter& target, const std::optional<QRectF>& bounds);
+  ~OffscreenLayer();
+  OffscreenLayer(const OffscreenLayer&) = delete;
+  OffscreenLayer& operator=(const OffscreenLayer&) = delete;
+
+  // Paints in the same local coordinates as the target; null when the
+  // layer lies outside the device.
+  QPainter* painter() { return painter_.get(); }
+  void end();
+
+ private:
+  QPainter& target_;
+  QImage image_;
+  QPoint origin_;
+  std::unique_ptr<QPainter> painter_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,41 @@
+#include <application/renderers/renderer.h>
+
+#include <application/renderers/backgrounds/image_background_renderer.h>
+#include <application/renderers/backgrounds/svg_background_renderer.h>
+#include <application/renderers/backgrounds/texture_background_renderer.h>
+#include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/elements/texture_renderer.h>
+#include <quillet_api/models/element/pad_element.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace quillet {
+
+std::shared_ptr<RendererBase> RendererBase::fromInstance(const PadElement& element, std::optional<QString> layer) {
+  return element.visit([&](const auto& e) -> std::shared_ptr<RendererBase> {
+    using T = std::decay_t<decltype(e)>;
+    if constexpr (std::is_same_v<T, PenElement>) {
+      return std::make_shared<PenRenderer>(e, std::move(layer));
+    } else if constexpr (std::is_same_v<T, TextureElement>) {
+      return std::make_shared<TextureRenderer>(e, std::move(layer));
+    } else {
+      // The renderers of the other kinds come with their own packages of work.
+      throw std::logic_error("No renderer for \"" + std::string(element.typeValue()) + "\" elements yet");
+    }
+  });
+}
+
+std::shared_ptr<RendererBase> RendererBase::fromInstance(const Background& background) {
+  return background.visit([](const auto& b) -> std::shared_ptr<RendererBase> {
+    using T = std::decay_t<decltype(b)>;
+    if constexpr (std::is_same_v<T, TextureBackground>)
+      return std::make_shared<TextureBackgroundRenderer>(b);
+    else if constexpr (std::is_same_v<T, ImageBackground>)
+      return std::make_shared<ImageBackgroundRenderer>(b);
+    else
+      return std::make_shared<SvgBackgroundRenderer>(b);
+  });
+}
+
+}  // namespace quillet

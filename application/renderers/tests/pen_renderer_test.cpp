@@ -1,0 +1,181 @@
+#include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/tests/render_test_support.h>
+#include <quillet_api/models/page/document_page.h>
+
+#include <application/helpers/xml_helper.h>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quillet {
+namespace {
+
+PenElement stroke(std::vector<PathPoint> points, PenProperty property = {}, std::optional<double> zoom = 1.0) {
+  return PenElement({.zoom = zoom, .points = List<PathPoint>(std::move(points)), .property = property});
+}
+
+std::vector<PathPoint> wave(QPointF origin, double length, bool pressure) {
+  std::vector<PathPoint> points;
+  for (int i = 0; i <= 120; ++i) {
+    const double t = i / 120.0;
+    points.emplace_back(origin.x() + t * length, origin.y() + 18 * std::sin(t * 2 * M_PI),
+                        pressure ? 0.1 + 0.9 * std::sin(t * M_PI) : 0.5);
+  }
+  return points;
+}
+
+QImage paint(PenRenderer& renderer, int w = 160, int h = 80) {
+  QImage image = testing::transparentImage(w, h);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.build(painter, QSizeF(w, h), CameraTransform(), nullptr);
+  return image;
+}
+
+int opaquePixels(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) > 128;
+  return count;
+}
+
+TEST(PenRenderer, PressureStrokesMatchTheReferenceImage) {
+  testing::ensureGuiApplication();
+  const PenProperty thick({.strokeWidth = 10, .thinning = 0.6});
+  std::vector<std::shared_ptr<PenRenderer>> strokes = {
+      std::make_shared<PenRenderer>(stroke(wave(QPointF(20, 40), 200, true), thick)),
+      std::make_shared<PenRenderer>(stroke(wave(QPointF(260, 40), 200, false), thick)),
+      std::make_shared<PenRenderer>(stroke(wave(QPointF(20, 120), 200, true),
+                                           PenProperty({.strokeWidth = 6,
+                                                        .paint = SolidElementPaint({.color = 0xFF1565C0}),
+                                                        .fillPaint = SolidElementPaint({.color = 0x6642A5F5})}))),
+      std::make_shared<PenRenderer>(stroke(wave(QPointF(260, 120), 200, true),
+                                           PenProperty({.strokeWidth = 8,
+                                                        .paint = GradientElementPaint({.gradient = LinearElementGradient(
+                                                                                           {.stops = {ElementGradientStop(0, 0xFFE53935),
+                                                                                                      ElementGradientStop(1, 0xFF43A047)}})})}))),
+      std::make_shared<PenRenderer>(stroke(wave(QPointF(20, 200), 200, true),
+                                           PenProperty({.strokeWidth = 8,
+                                                        .paint = SolidElementPaint({.color = 0xFF6A1B9A, .blur = 3})}))),
+      std::make_shared<PenRenderer>(stroke({PathPoint(340, 200, 0.5)}, PenProperty({.strokeWidth = 16}))),
+  };
+  QImage image(480, 240, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (auto& renderer : strokes) {
+    testing::await(renderer->setup(NoteData(), nullptr, DocumentPage()));
+    renderer->build(painter, QSizeF(480, 240), CameraTransform(), nullptr);
+  }
+  painter.end();
+  EXPECT_LT(testing::compareWithReference(image, "pen_strokes.png"), 0.002);
+}
+
+TEST(PenRenderer, RectanglesFromPointsAndWidth) {
+  testing::ensureGuiApplication();
+  PenRenderer renderer(stroke({PathPoint(10, 10, 1), PathPoint(30, 20, 0)}, PenProperty({.strokeWidth = 2, .thinning = 0.5})));
+  EXPECT_EQ(renderer.rect(), QRectF(QPointF(10, 10), QPointF(30, 20)));
+  EXPECT_EQ(renderer.expandedRect(), QRectF());  // until set up
+  testing::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
+  EXPECT_EQ(renderer.expandedRect(), QRectF(QPointF(7.5, 7.5), QPointF(32, 22)));
+}
+
+TEST(PenRenderer, StrokeWithoutPointsDoesNothing) {
+  testing::ensureGuiApplication();
+  PenRenderer renderer(stroke({}));
+  const Area area({.width = 100, .height = 100, .position = QPointF(-50, -50)});
+  testing::await(renderer.setup(NoteData(), nullptr, DocumentPage({.areas = List<Area>({area})})));
+  EXPECT_FALSE(renderer.area());  // not even the base setup ran
+  EXPECT_EQ(opaquePixels(paint(renderer)), 0);
+  XmlDocument xml;
+  XmlHelper::createElement(xml, "svg");
+  renderer.buildSvg(xml, NoteData(), QRectF());
+  EXPECT_TRUE(xml.firstChild("svg")->children().empty());
+}
+
+TEST(PenRenderer, InvisiblePaintsAreSkipped) {
+  testing::ensureGuiApplication();
+  const auto line = std::vector<PathPoint>{PathPoint(20, 20), PathPoint(140, 20), PathPoint(80, 70)};
+  PenRenderer none(stroke(line, PenProperty({.paint = SolidElementPaint({.color = 0x00FF0000})})));
+  EXPECT_EQ(opaquePixels(paint(none)), 0);
+  EXPECT_FALSE(none.hasCachedPaths());
+
+  // No width: no outline, the fill still shows.
+  PenRenderer fillOnly(
+      stroke(line, PenProperty({.strokeWidth = 0, .fillPaint = SolidElementPaint({.color = 0xFF00FF00})})));
+  const QImage filled = paint(fillOnly);
+  EXPECT_GT(opaquePixels(filled), 1000);
+  EXPECT_EQ(filled.pixel(80, 35) & 0xFFFFFF, 0x00FF00u);
+  fillOnly.onHidden();
+  EXPECT_FALSE(fillOnly.hasCachedPaths());
+}
+
+TEST(PenRenderer, UnusableZoomCountsAsAbsent) {
+  const std::vector<PathPoint> points{PathPoint(0, 0), PathPoint(50, 0), PathPoint(100, 10)};
+  const auto reference = PenRenderer(stroke(points, {}, std::nullopt)).outlinePoints();
+  ASSERT_FALSE(reference.empty());
+  for (double zoom : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    PenRenderer renderer(stroke(points, {}, zoom));
+    EXPECT_EQ(renderer.outlineFactor(), 10) << zoom;
+    EXPECT_EQ(renderer.outlinePoints(), reference) << zoom;
+  }
+  EXPECT_EQ(PenRenderer(stroke(points, {}, 2.5)).outlineFactor(), 2.5);
+}
+
+TEST(PenRenderer, OptionsOutOfRangeAreClamped) {
+  const std::vector<PathPoint> points{PathPoint(0, 0, 0.2), PathPoint(40, 5, 0.9), PathPoint(80, 0, 0.4)};
+  auto outline = [&](double thinning, double smoothing, double streamline) {
+    return PenRenderer(stroke(points, PenProperty({.thinning = thinning, .smoothing = smoothing, .streamline = streamline})))
+        .outlinePoints();
+  };
+  EXPECT_EQ(outline(1.5, -1, 0), outline(1, 0, 0.1));
+}
+
+TEST(PenRenderer, PressureIsSimulatedWithoutRealPressure) {
+  const std::vector<std::pair<std::vector<double>, bool>> cases = {
+      {{}, true}, {{0.3}, true}, {{0.3, 0.7}, true}, {{0.1, 0.5, 0.5, 0.5}, true}, {{0.5, 0.5, 0.6}, false}};
+  for (const auto& [pressures, expected] : cases) {
+    std::vector<PathPoint> points;
+    for (double p : pressures) points.emplace_back(points.size(), 0, p);
+    EXPECT_EQ(PenRenderer(stroke(points)).shouldSimulatePressure(), expected) << pressures.size();
+  }
+}
+
+TEST(PenRenderer, TransformMovesPointsAndScalesWidth) {
+  PenRenderer renderer(stroke({PathPoint(10, 10, 0.3), PathPoint(20, 30, 0.8)}, PenProperty({.strokeWidth = 3})));
+  const auto moved = std::dynamic_pointer_cast<PenRenderer>(
+      renderer.transform({.scaleStrokeWidth = true, .scaleX = 2, .scaleY = 2}));
+  ASSERT_TRUE(moved);
+  const auto& points = moved->element().points();
+  EXPECT_EQ(points[0], PathPoint(10, 10, 0.3));
+  EXPECT_EQ(points[1], PathPoint(30, 50, 0.8));
+  EXPECT_EQ(moved->element().property().strokeWidth(), 6);
+  EXPECT_EQ(moved->rect(), QRectF(10, 10, 20, 40));
+}
+
+TEST(PenRenderer, SvgHasFillThenOutline) {
+  PenRenderer renderer(stroke({PathPoint(12.5, 3), PathPoint(20, 4)},
+                              PenProperty({.paint = SolidElementPaint({.color = 0x80FF0000}),
+                                           .fillPaint = SolidElementPaint({.color = 0xFF00FF00})})));
+  XmlDocument xml;
+  XmlHelper::createElement(xml, "svg");
+  renderer.buildSvg(xml, NoteData(), QRectF());
+  const auto paths = xml.firstChild("svg")->childrenNamed("path");
+  ASSERT_EQ(paths.size(), 2u);
+  const XmlElement& fill = *paths[0];
+  EXPECT_EQ(fill.attribute("d"), "M 12.5 3.0 L 20.0 4.0");
+  const XmlAttributes expected = {{"d", "M 12.5 3.0 L 20.0 4.0"}, {"fill", "#00ff00"}, {"fill-opacity", "1.0"},
+                                  {"stroke", "none"}, {"stroke-linecap", "round"}, {"stroke-linejoin", "round"}};
+  EXPECT_EQ(fill.attributes(), expected);  // in this order
+  const XmlElement& outline = *paths[1];
+  EXPECT_TRUE(outline.attribute("d").startsWith("M "));
+  EXPECT_TRUE(outline.attribute("d").endsWith(" Z"));
+  EXPECT_EQ(outline.attribute("fill"), "#ff0000");
+  EXPECT_EQ(outline.attribute("fill-opacity"), "0.5019607843137255");
+}
+
+}  // namespace
+}  // namespace quillet

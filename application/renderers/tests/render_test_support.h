@@ -1,0 +1,61 @@
+#pragma once
+
+#include <application/services/asset_service.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdlib>
+#include <exception>
+
+namespace quillet::testing {
+
+// QPainter, QPicture and QtSvg want a GUI application; one for the whole run.
+inline void ensureGuiApplication() {
+  if (QCoreApplication::instance()) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "application_tests";
+  static char* argv[] = {name, nullptr};
+  new QGuiApplication(argc, argv);
+}
+
+// Holds a task's failure, since waitFor never returns for a task that throws.
+inline QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr* error) {
+  try {
+    co_await task;
+  } catch (...) {
+    *error = std::current_exception();
+  }
+}
+inline void await(QCoro::Task<> task) {
+  std::exception_ptr error;
+  QCoro::waitFor(catching(std::move(task), &error));
+  if (error) std::rethrow_exception(error);
+}
+
+inline QImage transparentImage(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+// Counts the decodes it is asked for.
+class CountingAssetService : public AssetService {
+ public:
+  QCoro::Task<std::optional<QImage>> getImage(QString source, NoteData document) override {
+    ++requests;
+    return AssetService::getImage(std::move(source), std::move(document));
+  }
+  int requests = 0;
+};
+
+// The committed reference image of that name, or, with
+// QUILLET_UPDATE_REFERENCES set, the rendered one written in its place.
+// Returns the share of pixels whose channels differ by more than tolerance.
+double compareWithReference(const QImage& rendered, const QString& name, int tolerance = 12);
+
+}  // namespace quillet::testing

@@ -1,0 +1,175 @@
+#include <application/renderers/view_painter.h>
+
+#include <application/helpers/area_helper.h>
+#include <application/helpers/rect_helper.h>
+#include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/paint_layers.h>
+#include <application/renderers/renderer.h>
+
+#include <QPainter>
+
+#include <algorithm>
+#include <set>
+
+namespace quillet {
+
+namespace {
+
+void paintOne(QPainter& painter, RendererBase& renderer, QSizeF size, const CameraTransform& camera,
+              const ColorScheme* colors, bool combined) {
+  const bool saved = renderer.transformCanvas(painter);
+  auto* pen = combined ? dynamic_cast<PenRenderer*>(&renderer) : nullptr;
+  if (pen)
+    pen->buildCombined(painter);
+  else
+    renderer.build(painter, size, camera, colors);
+  if (saved) painter.restore();
+}
+
+const QString* combineIdOf(const RendererBase& renderer) {
+  if (!dynamic_cast<const PenRenderer*>(&renderer)) return nullptr;
+  const auto* id = renderer.combineId();
+  return id && *id ? &**id : nullptr;
+}
+
+void drawAreaFrame(QPainter& painter, const Area& area, QColor color, double zoom) {
+  painter.save();
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(color, 5 / zoom));
+  const double grow = 2.5 / zoom;
+  painter.drawRect(AreaHelper::rect(area).adjusted(-grow, -grow, grow, grow));
+  painter.restore();
+}
+
+QColor argb(std::int64_t value) { return QColor::fromRgba(static_cast<QRgb>(value & 0xFFFFFFFF)); }
+
+}  // namespace
+
+void paintRenderers(QPainter& painter, QSizeF size, const CameraTransform& camera, const ColorScheme* colors,
+                    const std::vector<std::shared_ptr<RendererBase>>& renderers) {
+  QHash<QString, std::vector<RendererBase*>> groups;
+  for (const auto& renderer : renderers)
+    if (const QString* id = combineIdOf(*renderer)) groups[*id].push_back(renderer.get());
+  std::set<QString> painted;
+  for (const auto& renderer : renderers) {
+    const QString* id = combineIdOf(*renderer);
+    if (!id) {
+      paintOne(painter, *renderer, size, camera, colors, false);
+      continue;
+    }
+    if (!painted.insert(*id).second) continue;
+    const auto& group = groups[*id];
+    if (group.size() == 1) {
+      paintOne(painter, *group[0], size, camera, colors, true);
+      continue;
+    }
+    std::optional<QRectF> bounds;
+    bool unbounded = false;
+    for (RendererBase* member : group) {
+      const auto r = member->expandedRect();
+      if (!r) unbounded = true;
+      else bounds = bounds ? bounds->united(*r) : *r;
+    }
+    OffscreenLayer layer(painter, unbounded ? std::nullopt : bounds);
+    if (QPainter* inner = layer.painter())
+      for (RendererBase* member : group) paintOne(*inner, *member, size, camera, colors, true);
+    layer.end();
+  }
+}
+
+void ViewPainter::paint(QPainter& painter, QSizeF size) const {
+  const ColorScheme* colors = colorScheme ? &*colorScheme : nullptr;
+  const double zoom = transform.size;
+  if (renderBackground) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+    painter.restore();
+  }
+  painter.save();
+  transform.applyToCanvas(painter);
+  const CameraViewport empty;
+  const CameraViewport& viewport = cameraViewport ? *cameraViewport : empty;
+  if (renderBackground)
+    for (const auto& background : viewport.backgrounds) background->build(painter, size, transform, colors);
+
+  const QRectF target = viewport.toRect();
+  auto drawPicture = [&](const QImage& image) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image, viewport.toImageSourceRect(image.size()));
+    painter.restore();
+  };
+  if (renderLayerImages && viewport.belowLayerImage) drawPicture(*viewport.belowLayerImage);
+
+  if (currentArea) {
+    drawAreaFrame(painter, *currentArea,
+                  currentArea->color() ? argb(*currentArea->color())
+                                       : colors ? colors->primary : QColor::fromRgba(0xFF4CAF50),
+                  zoom);
+    const QRectF visible = transform.localToGlobalRect(QRectF(QPointF(0, 0), size));
+    const QRectF current = AreaHelper::rect(*currentArea);
+    for (const Area& other : page.areas()) {
+      const QRectF r = AreaHelper::rect(other);
+      if (other == *currentArea || !RectHelper::overlaps(r, visible) || RectHelper::overlaps(r, current)) continue;
+      drawAreaFrame(painter, other,
+                    other.color() ? argb(*other.color()) : colors ? colors->secondary : QColor::fromRgba(0xFF9E9E9E),
+                    zoom);
+    }
+    painter.setClipRect(current, Qt::IntersectClip);
+  }
+
+  if (renderBakedImage && viewport.image &&
+      (!viewport.bakedElements.empty() || !viewport.visibleUnbakedElements.empty()))
+    drawPicture(*viewport.image);
+
+  std::vector<std::shared_ptr<RendererBase>> live;
+  live.reserve(viewport.visibleUnbakedElements.size());
+  for (const auto& renderer : viewport.visibleUnbakedElements) {
+    if (renderer->layer() && invisibleLayers.contains(*renderer->layer())) continue;
+    if (!viewport.rendererStates.isEmpty()) {
+      const auto state = viewport.rendererStates.find(renderer->id());
+      if (state != viewport.rendererStates.end() && *state == RendererState::hidden) continue;
+    }
+    live.push_back(renderer);
+  }
+  paintRenderers(painter, size, transform, colors, live);
+
+  if (renderLayerImages && viewport.aboveLayerImage) drawPicture(*viewport.aboveLayerImage);
+  painter.restore();
+}
+
+bool ViewPainter::shouldRepaint(const ViewPainter& previous) const {
+  return !(page == previous.page) || renderBackground != previous.renderBackground ||
+         renderBakedImage != previous.renderBakedImage || renderLayerImages != previous.renderLayerImages ||
+         !(transform == previous.transform) || cameraViewport != previous.cameraViewport ||
+         invisibleLayers != previous.invisibleLayers || currentArea != previous.currentArea ||
+         colorScheme != previous.colorScheme;
+}
+
+void ForegroundPainter::paint(QPainter& painter, QSizeF size) const {
+  const bool hasRenderers = renderers && !renderers->empty();
+  if (!hasRenderers && !selection) return;
+  painter.save();
+  transform.applyToCanvas(painter);
+  if (hasRenderers) paintRenderers(painter, size, transform, &colorScheme, *renderers);
+  if (selection) {
+    // The navigator's 72 pixels cover part of the view: frame only what shows.
+    QRectF usable(0, 0, size.width() - 72, size.height());
+    if (navigatorPosition == NavigatorPosition::left) usable.translate(72, 0);
+    const QRectF r = selection->intersected(transform.localToGlobalRect(usable));
+    if (r.left() < r.right() && r.top() < r.bottom()) {
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(colorScheme.primary, 5 / transform.size));
+      painter.drawRoundedRect(r, 2, 2);
+    }
+  }
+  painter.restore();
+}
+
+bool ForegroundPainter::shouldRepaint(const ForegroundPainter& previous) const {
+  return !(renderers == previous.renderers && transform == previous.transform && selection == previous.selection &&
+           colorScheme == previous.colorScheme);
+}
+
+}  // namespace quillet

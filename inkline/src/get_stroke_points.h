@@ -1,0 +1,16 @@
+#pragma once
+
+#include <inkline/src/types/point_vector.h>
+#include <inkline/src/types/stroke_options.h>
+#include <inkline/src/types/stroke_point.h>
+
+#include <vector>
+
+namespace inkline {
+
+// Smooths the raw points towards each other (streamline), drops the points
+// of the first size units of the line and annotates each kept point with
+// its distance, direction and the running length.
+std::vector<StrokePoint> getStrokePoints(const std::vector<PointVector>& points, const StrokeOptions& options);
+
+}  // namespace inkline

@@ -3,11 +3,13 @@
 // Small helpers every benchmark program shares: timing, peak memory, running
 // a baseline command, and the "name: value" lines they print.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -23,6 +25,19 @@ inline double bestSeconds(int runs, const std::function<void()>& fn) {
     if (took.count() < best) best = took.count();
   }
   return best;
+}
+
+// The median wall time of runs calls to fn, in seconds: on a loaded machine
+// the middle run is the honest one.
+inline double medianSeconds(int runs, const std::function<void()>& fn) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    fn();
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 // The best wall time of a shell command; a failing command ends the benchmark.

@@ -1,6 +1,7 @@
 #include <quillet_api/converter/entry_tree.h>
 
 #include <quillet_api/converter/json_value_access.h>
+#include <quillet_api/converter/load_limits.h>
 #include <quillet_api/models/document/archive_error.h>
 #include <quillet_api/models/document/entry_json.h>
 
@@ -23,6 +24,7 @@ namespace {
 std::optional<JsonObject> readObject(const NoteData& document, const QString& path) {
   const auto bytes = document.getAsset(path);
   if (!bytes) return std::nullopt;
+  if (LoadBudget* budget = LoadBudget::current()) budget->spend(std::uint64_t(bytes->size()) * LoadBudget::kTreeFactor, path);
   if (!isValidUtf8(*bytes)) fail(path, "is not valid UTF-8");
   JsonValue value;
   try {

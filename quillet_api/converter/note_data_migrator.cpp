@@ -1,5 +1,6 @@
 #include <quillet_api/converter/note_data_migrator.h>
 
+#include <quillet_api/converter/load_limits.h>
 #include <quillet_api/converter/note_data_migrations.h>
 #include <quillet_api/converter/stored_form.h>
 #include <quillet_api/models/document/file_metadata.h>
@@ -26,10 +27,12 @@ NoteData migrate(NoteData document, std::int64_t version) {
 }  // namespace
 
 NoteData noteDataMigrator(const QByteArray& bytes, const std::optional<QString>& password) {
+  const LoadBudget::Scope budget;
   return archiveNoteDataMigrator(openStoredArchive(bytes, password), password);
 }
 
 NoteData archiveNoteDataMigrator(std::shared_ptr<const ZipArchive> archive, const std::optional<QString>& password) {
+  const LoadBudget::Scope budget;
   ArchiveState state;
   if (password) state = state.withPassword(Secret(*password));
   NoteData document(std::move(archive), std::move(state));

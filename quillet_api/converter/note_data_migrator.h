@@ -19,7 +19,9 @@ class ZipArchive;
 // is. Throws WrongPasswordError for a missing or wrong password,
 // ArchiveFormatError for bytes of neither form and for an entry that a
 // migration must decode but cannot, other ArchiveErrors of the ZIP reader and
-// the JsonReadErrors of the text form reader.
+// the JsonReadErrors of the text form reader; LoadBudgetExceededError when
+// migrating the entries would take more memory than one load may
+// (load_limits.h).
 NoteData noteDataMigrator(const QByteArray& bytes, const std::optional<QString>& password = std::nullopt);
 // The same for an archive already read; the password goes into the overlay.
 NoteData archiveNoteDataMigrator(std::shared_ptr<const ZipArchive> archive,

@@ -378,23 +378,23 @@ NoteData xoppMigrator(const QByteArray& bytes) {
   if (tooManyPages) failLimit(kMaxPages, "pages");
   // The assets in the order the pages first show them, each stored once, and
   // then the pages of a new document named by the first free number, as
-  // addPage names them: "0.1", "1.2", ... All join the overlay in one step,
-  // since adding entries one by one costs time in their number for each.
-  std::vector<Map<QByteArray>::Entry> added = note.state().added().entries();
+  // addPage names them: "0.1", "1.2", ... All join the overlay in one step.
+  EntryMap added = note.state().added();
   QSet<QString> stored;
   for (BuiltPage& page : pages) {
     for (auto& [path, data] : page.assets) {
       if (stored.contains(path) || note.getAsset(path)) continue;
       stored.insert(path);
-      added.emplace_back(std::move(path), std::move(data));
+      added = added.inserted(path, std::move(data));
     }
   }
   for (std::size_t k = 0; k < pages.size(); ++k) {
     const auto index = std::int64_t(k);
-    added.emplace_back(notePaths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
-                       std::move(pages[k].json));
+    added = added.inserted(
+        notePaths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
+        std::move(pages[k].json));
   }
-  return note.updateState(note.state().withAdded(Map<QByteArray>::fromUniqueEntries(std::move(added))));
+  return note.updateState(note.state().withAdded(std::move(added)));
 }
 
 }  // namespace quillet

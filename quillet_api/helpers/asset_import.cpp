@@ -26,10 +26,8 @@ std::pair<NoteData, QString> importAsset(const NoteData& note, const QString& fo
 QStringList getValidAssets(const NoteData& note) {
   QStringList paths;
   for (const QString& folder : validAssetPaths()) {
-    for (QString name : note.getAssets(folder)) {
-      if (name.startsWith(u'/')) name.remove(0, 1);
-      paths.append(folder + u'/' + name);
-    }
+    // Below the folder only: "QLET/images2/x.png" is no image.
+    for (const QString& name : note.getAssets(folder + u'/')) paths.append(folder + u'/' + name);
   }
   return paths;
 }

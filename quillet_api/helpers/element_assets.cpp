@@ -105,7 +105,8 @@ ImportAssetsResult importAssets(const NoteData& document, const List<PadElement>
   out.reserve(elements.size());
   for (const PadElement& element : elements) {
     PadElement imported = importer.import(element);
-    if (!imported.id() || imported.id()->isEmpty()) imported = imported.withId(createUniqueId());
+    // Only a missing id is replaced; an empty one is the element's own.
+    if (!imported.id()) imported = imported.withId(createUniqueId());
     out.push_back(std::move(imported));
   }
   return {importer.document(), List<PadElement>(std::move(out))};

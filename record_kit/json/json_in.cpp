@@ -189,8 +189,34 @@ In ArrayCursor::value() const {
   return v;
 }
 
+namespace {
+
+// Parsers are reused: a fresh one sets aside new buffers for every text, and
+// touching fresh memory costs more than parsing a page. Each thread keeps a
+// few, and none whose buffers grew large.
+constexpr std::size_t kKeptParsers = 4;
+constexpr std::size_t kKeptCapacity = std::size_t(64) << 20;
+thread_local std::vector<std::unique_ptr<simdjson::dom::parser>> freeParsers;
+
+}  // namespace
+
 struct Document::Impl {
-  simdjson::dom::parser parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
+  Impl() {
+    if (!freeParsers.empty()) {
+      owned = std::move(freeParsers.back());
+      freeParsers.pop_back();
+    } else {
+      owned = std::make_unique<simdjson::dom::parser>(simdjson::SIMDJSON_MAXSIZE_BYTES);
+    }
+  }
+  ~Impl() {
+    if (freeParsers.size() < kKeptParsers && owned->capacity() <= kKeptCapacity) freeParsers.push_back(std::move(owned));
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  simdjson::dom::parser& parser() { return *owned; }
+  std::unique_ptr<simdjson::dom::parser> owned;
 };
 
 Document::Document() : impl_(std::make_unique<Impl>()) {}
@@ -217,7 +243,7 @@ Element parsePadded(simdjson::dom::parser& parser, const char* data, std::size_t
 Document Document::parse(std::string_view text) {
   Document doc;
   simdjson::padded_string padded(text);
-  store(doc.root_.raw_, parsePadded(doc.impl_->parser, padded.data(), text.size()));
+  store(doc.root_.raw_, parsePadded(doc.impl_->parser(), padded.data(), text.size()));
   doc.root_.setKind();
   return doc;
 }
@@ -226,7 +252,7 @@ Document Document::parseInPlace(std::string&& text) {
   Document doc;
   const std::size_t len = text.size();
   text.resize(len + simdjson::SIMDJSON_PADDING, '\0');
-  store(doc.root_.raw_, parsePadded(doc.impl_->parser, text.data(), len));
+  store(doc.root_.raw_, parsePadded(doc.impl_->parser(), text.data(), len));
   doc.root_.setKind();
   return doc;
 }

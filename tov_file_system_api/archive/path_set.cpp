@@ -9,43 +9,29 @@
 
 namespace quillet {
 
-PathSet::PathSet(std::vector<QString> paths) {
-  std::sort(paths.begin(), paths.end());
-  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-  if (!paths.empty()) d_ = std::make_shared<const std::vector<QString>>(std::move(paths));
-}
-
-const std::vector<QString>& PathSet::paths() const {
-  static const std::vector<QString> empty;
-  return d_ ? *d_ : empty;
-}
-
-bool PathSet::contains(const QString& path) const {
-  const auto& p = paths();
-  return std::binary_search(p.begin(), p.end(), path);
-}
+PathSet::PathSet(const std::vector<QString>& paths) { *this = inserted(paths); }
 
 PathSet PathSet::erased(const QString& path) const {
-  if (!contains(path)) return *this;
-  std::vector<QString> rest;
-  rest.reserve(size());
-  for (const auto& p : paths())
-    if (p != path) rest.push_back(p);
-  return PathSet(std::move(rest));
+  PathSet out;
+  out.tree_ = tree_.erased(path);
+  return out;
 }
 
-bool PathSet::operator==(const PathSet& other) const { return d_ == other.d_ || paths() == other.paths(); }
+bool PathSet::operator==(const PathSet& other) const {
+  if (tree_.sharesWith(other.tree_)) return true;
+  return size() == other.size() && std::equal(begin(), end(), other.begin());
+}
 
 std::size_t PathSet::hash() const {
   std::size_t seed = size();
-  for (const auto& p : paths()) seed = hashCombine(seed, qHash(p));
+  for (const auto& p : *this) seed = hashCombine(seed, qHash(p));
   return seed;
 }
 
 QString PathSet::toString() const {
   QString out = QStringLiteral("{");
   bool first = true;
-  for (const auto& p : paths()) {
+  for (const auto& p : *this) {
     if (!first) out += QStringLiteral(", ");
     first = false;
     out += p;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <record_kit/core/persistent_map.h>
+
 #include <QString>
 
 #include <cstddef>
 #include <initializer_list>
-#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace quillet {
@@ -12,27 +14,33 @@ namespace quillet {
 class JsonWriter;
 namespace json { class In; }
 
-// An immutable set of entry paths, shared between copies. Kept sorted, so
-// lookups are logarithmic and equality does not depend on insertion order.
+// An immutable set of entry paths, shared between copies: lookups, insertions
+// and removals cost O(log n) and copy only the path to what changed. Kept in
+// sorted order, so equality does not depend on insertion order.
 class PathSet {
+  using Tree = PersistentMap<QString, bool>;
+
  public:
+  static const QString& pathOf(const Tree::Entry& e) { return e.first; }
+  using const_iterator = ProjectingIterator<Tree::const_iterator, &PathSet::pathOf>;
+
   PathSet() = default;
   PathSet(std::initializer_list<QString> paths) : PathSet(std::vector<QString>(paths)) {}
-  explicit PathSet(std::vector<QString> paths);
+  explicit PathSet(const std::vector<QString>& paths);
 
-  std::size_t size() const { return paths().size(); }
-  bool empty() const { return paths().empty(); }
-  bool contains(const QString& path) const;
+  std::size_t size() const { return tree_.size(); }
+  bool empty() const { return tree_.empty(); }
+  bool contains(const QString& path) const { return tree_.contains(path); }
   // In sorted order.
-  const std::vector<QString>& paths() const;
-  std::vector<QString>::const_iterator begin() const { return paths().begin(); }
-  std::vector<QString>::const_iterator end() const { return paths().end(); }
+  std::vector<QString> paths() const { return {begin(), end()}; }
+  const_iterator begin() const { return const_iterator(tree_.begin()); }
+  const_iterator end() const { return const_iterator(tree_.end()); }
 
   template <class Range>
   PathSet inserted(const Range& more) const {
-    std::vector<QString> all = paths();
-    for (const auto& p : more) all.push_back(p);
-    return PathSet(std::move(all));
+    PathSet out = *this;
+    for (const auto& p : more) out.tree_ = out.tree_.inserted(p, true);
+    return out;
   }
   PathSet erased(const QString& path) const;
 
@@ -42,7 +50,7 @@ class PathSet {
   QString toString() const;
 
  private:
-  std::shared_ptr<const std::vector<QString>> d_;
+  Tree tree_;
 };
 
 // The JSON form, an array of strings.

@@ -2,6 +2,7 @@
 // of the file version and load time, and the migrations of older versions
 // on hand-written documents of each version.
 
+#include <quillet_api/converter/load_limits.h>
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/converter/tests/fixture_documents.h>
 #include <quillet_api/models/document/archive_error.h>
@@ -233,6 +234,29 @@ TEST(NoteDataMigratorTest, UnreadableEntriesFailTheLoadClearly) {
     }
     EXPECT_EQ(bytes, copy);
   }
+}
+
+TEST(NoteDataMigratorTest, MigrationStopsAtTheLoadBudget) {
+  // A version 12 document whose page is rewritten by the migration.
+  NoteData old = NoteData()
+                     .setAsset("META-INF/quillet.json", R"({"type":"document","fileVersion":12})")
+                     .setAsset("QLET/pages/0.a.json", "{\"layers\":[],\"pad\":\"" + QByteArray(600 << 10, 'x') + "\"}");
+  const QByteArray bytes = old.exportAsBytes();
+  ASSERT_NO_THROW(noteDataMigrator(bytes));
+  {
+    // A load inside an outer one spends from its budget: here 4 MiB, less
+    // than the page's tree would take.
+    const LoadBudget::Scope small(4 << 20);
+    try {
+      (void)noteDataMigrator(bytes);
+      ADD_FAILURE() << "migrated";
+    } catch (const LoadBudgetExceededError& e) {
+      EXPECT_NE(std::string(e.what()).find("QLET/pages/0.a.json"), std::string::npos) << e.what();
+    }
+  }
+  // The budget ends with its load.
+  EXPECT_EQ(LoadBudget::current(), nullptr);
+  EXPECT_NO_THROW(noteDataMigrator(bytes));
 }
 
 }  // namespace

@@ -44,7 +44,9 @@ TEST(AssetImport, ListsAssetsAndFindsFreeNames) {
   const NoteData note = NoteData()
                             .setAsset(QStringLiteral("QLET/textures/texture.png"), "t")
                             .setAsset(QStringLiteral("QLET/pdf/a.pdf"), "p")
-                            .setAsset(QStringLiteral("QLET/images/b.png"), "i");
+                            .setAsset(QStringLiteral("QLET/images/b.png"), "i")
+                            .setAsset(QStringLiteral("QLET/images2/c.png"), "sibling")
+                            .setAsset(QStringLiteral("QLET/pdfs.json"), "{}");
   EXPECT_EQ(getValidAssets(note), QStringList({"QLET/images/b.png", "QLET/textures/texture.png", "QLET/pdf/a.pdf"}));
   EXPECT_EQ(findUniqueName(note, QStringLiteral("QLET/textures"), QStringLiteral("png"), QStringLiteral("texture")),
             "texture (1).png");

@@ -66,6 +66,11 @@ TEST(ElementAssets, EmbeddedDataIsStoredOnceUnderItsRealFormat) {
   const auto again = importAssets(NoteData(), {image(pngUri)}, {.alreadyImported = &imported});
   EXPECT_EQ(sourceOf(again.elements[0]), pngPath);
   EXPECT_TRUE(getValidAssets(again.document).isEmpty());
+
+  // Only a missing id is made; an empty one stays.
+  const auto ids = importAssets(NoteData(), {PenElement({.id = QString()}), PenElement({.id = std::nullopt})}).elements;
+  EXPECT_EQ(ids[0].id(), QString());
+  EXPECT_TRUE(ids[1].id() && !ids[1].id()->isEmpty());
 }
 
 TEST(ElementAssets, AssetSourcesComeFromTheGivenBytesAndFileSourcesStay) {

@@ -14,15 +14,13 @@ NoteData::NoteData() : NoteData(nullptr) {}
 
 NoteData::NoteData(std::shared_ptr<const ZipArchive> archive, ArchiveState state,
                    std::shared_ptr<const NoteData> parent)
-    : NoteDisplay(std::move(archive), std::move(state)), parent_(std::move(parent)) {}
+    : NoteData(std::move(archive), std::move(state), std::move(parent), nullptr) {}
 
 NoteData NoteData::fromArchiveBytes(QByteArray bytes, std::optional<QString> password) {
   ArchiveState state;
   if (password) state = state.withPassword(Secret(*password));
   return NoteData(ZipArchive::open(std::move(bytes), std::move(password)), std::move(state));
 }
-
-NoteData NoteData::updateState(ArchiveState state) const { return NoteData(archive(), std::move(state), parent_); }
 
 NoteData NoteData::setMetadata(const FileMetadata& metadata) const {
   return setAsset(notePaths::metadata, entryBytes(metadata));

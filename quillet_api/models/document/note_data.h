@@ -16,6 +16,7 @@ namespace quillet {
 class DocumentInfo;
 class DocumentPage;
 class FileMetadata;
+class PageIndex;
 struct PageStem;
 
 // A page of a document by its name and the stem of its entry.
@@ -45,6 +46,13 @@ class NoteData : public NoteDisplay, public ArchiveEditing<NoteData> {
 
   // A document over the same archive with the same parent and this overlay.
   NoteData updateState(ArchiveState state) const;
+
+  // As for every archive value; these also keep the page index up to date.
+  // Throws InvalidEntryNameError for a path outside the archive's folders.
+  NoteData setAsset(const QString& path, QByteArray bytes) const;
+  NoteData removeAsset(const QString& path) const;
+  // Paths that do not exist are accepted.
+  NoteData removeAssets(const QStringList& paths) const;
   // The document whose pack items, fonts and textures this one inherits.
   const NoteData* parentDocument() const { return parent_.get(); }
 
@@ -96,7 +104,19 @@ class NoteData : public NoteDisplay, public ArchiveEditing<NoteData> {
   // Removes the page with exactly that stem; nothing is renumbered.
   NoteData removePage(const QString& stem) const;
 
+  // The pages in page order, built on first use and carried through every change.
+  const PageIndex& pageIndex() const;
+
+  // Where a value keeps its page index (an implementation detail).
+  struct PageCache;
+
  private:
+  NoteData(std::shared_ptr<const ZipArchive> archive, ArchiveState state, std::shared_ptr<const NoteData> parent,
+           std::shared_ptr<PageCache> pages);
+  // Whether the entry is present, and its place in the listing of entries.
+  bool hasEntry(const QString& path) const;
+  std::uint64_t placeOf(const QString& path) const;
+
   std::vector<PageStem> pagesOrder() const;
   std::optional<QString> pageFileName(const QString& stemOrName) const;
   // Writes a new page entry "<index>.<name>" (index: the page count when
@@ -107,6 +127,7 @@ class NoteData : public NoteDisplay, public ArchiveEditing<NoteData> {
   QString findUniquePageName(const QString& wanted, const QString& currentStem) const;
 
   std::shared_ptr<const NoteData> parent_;
+  std::shared_ptr<PageCache> pages_;
 };
 
 }  // namespace quillet

@@ -2,12 +2,11 @@
 
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/note_paths.h>
+#include <quillet_api/models/document/page_index.h>
 #include <quillet_api/models/document/page_stem.h>
 #include <quillet_api/models/page/document_page.h>
 
 #include <record_kit/core/errors.h>
-
-#include <QSet>
 
 #include <algorithm>
 
@@ -19,17 +18,7 @@ QString pagePath(const QString& stem) { return notePaths::pages + stem + QString
 
 }  // namespace
 
-std::vector<PageStem> NoteData::pagesOrder() const {
-  std::vector<PageStem> order;
-  for (const QString& stem : getAssets(notePaths::pages, true)) {
-    // Entries in folders below the pages folder are no pages.
-    if (stem.contains(u'/')) continue;
-    order.push_back(PageStem::parse(stem));
-  }
-  // Stable: pages of one index keep the listing order.
-  std::stable_sort(order.begin(), order.end(), [](const PageStem& a, const PageStem& b) { return a.index < b.index; });
-  return order;
-}
+std::vector<PageStem> NoteData::pagesOrder() const { return pageIndex().pages(); }
 
 QStringList NoteData::getPages(bool stems) const {
   QStringList out;
@@ -46,11 +35,9 @@ std::vector<PageName> NoteData::getPagesWithNames() const {
 QString NoteData::getPageNameFromRealName(const QString& stem) { return PageStem::parse(stem).name; }
 
 std::optional<QString> NoteData::pageFileName(const QString& stemOrName) const {
-  const auto order = pagesOrder();
-  for (const auto& page : order)
-    if (page.stem == stemOrName) return page.stem;
-  for (const auto& page : order)
-    if (page.name == stemOrName) return page.stem;
+  const PageIndex& index = pageIndex();
+  if (index.hasStem(stemOrName)) return stemOrName;
+  if (auto page = index.withName(stemOrName)) return std::move(page->stem);
   return std::nullopt;
 }
 
@@ -69,36 +56,32 @@ std::optional<DocumentPage> NoteData::getPage(const QString& stemOrName) const {
 }
 
 std::optional<DocumentPage> NoteData::getFirstPage() const {
-  const auto order = pagesOrder();
-  if (order.empty()) return std::nullopt;
-  return getPage(order.front().stem);
+  const auto first = pageIndex().first();
+  if (!first) return std::nullopt;
+  return getPage(first->stem);
 }
 
 std::optional<std::int64_t> NoteData::getPageIndex(const QString& stem) const {
-  for (const auto& page : pagesOrder())
-    if (page.stem == stem) return page.index;
+  if (const auto page = pageIndex().withStem(stem)) return page->index;
   return std::nullopt;
 }
 
 std::pair<NoteData, QString> NoteData::addPage(const DocumentPage& page, const QString& name, bool addNumber,
                                                std::optional<std::int64_t> index) const {
   checkEntryNamePart(name, "page name");
-  QSet<QString> taken;
-  for (const auto& p : pagesOrder()) {
-    taken.insert(p.name);
-    // A name that is another page's stem would be taken for that page.
-    taken.insert(p.stem);
-  }
+  const PageIndex& pages = pageIndex();
+  // A name that is another page's stem would be taken for that page.
+  const auto taken = [&](const QString& candidate) { return pages.hasName(candidate) || pages.hasStem(candidate); };
   QString chosen = name;
   if (name.isEmpty()) {
-    for (int k = 1;; ++k) {
+    for (std::int64_t k = pages.firstFreeNumber();; ++k) {
       chosen = QString::number(k);
-      if (!taken.contains(chosen)) break;
+      if (!taken(chosen)) break;
     }
-  } else if (taken.contains(name)) {
+  } else if (taken(name)) {
     for (int k = addNumber ? 1 : 2;; ++k) {
       chosen = name + u' ' + QString::number(k);
-      if (!taken.contains(chosen)) break;
+      if (!taken(chosen)) break;
     }
   }
   return setPage(page, chosen, index);
@@ -123,16 +106,14 @@ std::pair<NoteData, QString> NoteData::setRawPage(QByteArray json, const QString
 std::pair<NoteData, QString> NoteData::placePage(QByteArray json, const QString& name,
                                                  std::optional<std::int64_t> index,
                                                  const RenameCallback& onRename) const {
-  const std::int64_t n = index.value_or(std::int64_t(pagesOrder().size()));
+  const std::int64_t n = index.value_or(std::int64_t(pageIndex().size()));
   const NoteData shifted = index ? realignPages(*index, onRename) : *this;
   const QString stem = PageStem::make(n, name);
   return {shifted.setAsset(pagePath(stem), std::move(json)), stem};
 }
 
 NoteData NoteData::realignPages(std::int64_t index, const RenameCallback& onRename) const {
-  std::vector<PageStem> moving;
-  for (const auto& page : pagesOrder())
-    if (page.index >= index) moving.push_back(page);
+  const std::vector<PageStem> moving = pageIndex().pagesFrom(index);
   if (moving.empty()) return *this;
   // The bytes move as they are, so a page that cannot be read survives too.
   std::vector<QByteArray> contents;
@@ -154,16 +135,17 @@ NoteData NoteData::realignPages(std::int64_t index, const RenameCallback& onRena
 }
 
 QString NoteData::findUniquePageName(const QString& wanted, const QString& currentStem) const {
-  QSet<QString> taken;
+  const PageIndex& pages = pageIndex();
   const QString currentName = PageStem::parse(currentStem).name;
-  for (const auto& page : pagesOrder()) {
-    if (page.name != currentName) taken.insert(page.name);
-    if (page.stem != currentStem) taken.insert(page.stem);
-  }
-  if (!taken.contains(wanted)) return wanted;
+  // The names and stems of the other pages (a page of the same name counts as this one).
+  const auto taken = [&](const QString& candidate) {
+    return (candidate != currentName && pages.hasName(candidate)) ||
+           (candidate != currentStem && pages.hasStem(candidate));
+  };
+  if (!taken(wanted)) return wanted;
   for (int k = 2;; ++k) {
     const QString candidate = wanted + u' ' + QString::number(k);
-    if (!taken.contains(candidate)) return candidate;
+    if (!taken(candidate)) return candidate;
   }
 }
 
@@ -179,7 +161,7 @@ std::pair<NoteData, QString> NoteData::renamePage(const QString& stemOrName, con
 
 NoteData NoteData::reorderPage(const QString& stemOrName, std::optional<std::int64_t> index,
                                const RenameCallback& onRename) const {
-  const std::int64_t n = index.value_or(std::int64_t(pagesOrder().size()));
+  const std::int64_t n = index.value_or(std::int64_t(pageIndex().size()));
   const auto stem = pageFileName(stemOrName);
   if (!stem) return *this;
   const PageStem page = PageStem::parse(*stem);
@@ -192,8 +174,7 @@ NoteData NoteData::reorderPage(const QString& stemOrName, std::optional<std::int
 }
 
 NoteData NoteData::removePage(const QString& stem) const {
-  for (const auto& page : pagesOrder())
-    if (page.stem == stem) return removeAsset(pagePath(stem));
+  if (pageIndex().hasStem(stem)) return removeAsset(pagePath(stem));
   return *this;
 }
 

@@ -285,6 +285,9 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::option
     if (st.valid & ZIP_STAT_CRC) stored.crc = st.crc;
     if (st.valid & ZIP_STAT_MTIME) stored.timeCheck = dosTimeCheck(st.mtime);
     entry.isEncrypted = stored.encryption != ZIP_EM_NONE;
+    if (entry.size > kRatioFloor && entry.size / std::max<std::uint64_t>(stored.storedSize, 1) > kMaxRatio)
+      throw ArchiveLimitError("The entry " + quoted(entry.name) + " unpacks to more than " + std::to_string(kMaxRatio) +
+                              " times its stored size");
     impl->stored.push_back(stored);
     if (!impl->index.contains(entry.name)) impl->index.insert(entry.name, impl->entries.size());
     impl->entries.push_back(std::move(entry));
@@ -333,8 +336,9 @@ void ZipArchive::checkPassword(std::size_t index) const {
     if (!winZipAesPasswordMatches(readStored(index, winZipAesHeaderSize(bits)), bits, password))
       throw WrongPasswordError(true);
   } else if (stored.encryption == ZIP_EM_TRAD_PKWARE) {
-    (void)decryptZipCrypto(readStored(index, 12), password, std::uint8_t(stored.crc.value_or(0) >> 24),
-                           stored.timeCheck);
+    // Its header checks only one byte, which about 1 wrong password in 128
+    // passes; the entry's checksum after decrypting tells for sure.
+    (void)read(index);
   }
 }
 
@@ -365,6 +369,20 @@ QByteArray ZipArchive::read(std::size_t index) const {
     throw ArchiveFormatError("The entry " + quoted(entry.name) + " uses an encryption method that cannot be read");
   }
 
+  // Data decrypted with a wrong password that passed the header's one-byte
+  // check is noise: it fails to inflate or to match its checksum.
+  const bool zipCrypto = stored.encryption == ZIP_EM_TRAD_PKWARE;
+  try {
+    return decoded(index, std::move(data), checkCrc);
+  } catch (const ArchiveFormatError&) {
+    if (zipCrypto) throw WrongPasswordError(true);
+    throw;
+  }
+}
+
+QByteArray ZipArchive::decoded(std::size_t index, QByteArray data, bool checkCrc) const {
+  const Entry& entry = d_->entries[index];
+  const Impl::Stored& stored = d_->stored[index];
   QByteArray out;
   if (stored.compression == ZIP_CM_STORE) {
     out = std::move(data);

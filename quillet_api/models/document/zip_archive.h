@@ -31,6 +31,11 @@ class ZipArchive {
   // and an entry that inflates beyond its declared size fails.
   static constexpr std::uint64_t kMaxEntrySize = std::uint64_t(512) << 20;
   static constexpr std::uint64_t kMaxTotalSize = std::uint64_t(4) << 30;
+  // An entry larger than kRatioFloor may decompress to at most kMaxRatio
+  // times its stored size: real pages and images stay far below it, while a
+  // crafted entry of a few kilobytes could otherwise unpack to the cap above.
+  static constexpr std::uint64_t kMaxRatio = 200;
+  static constexpr std::uint64_t kRatioFloor = std::uint64_t(1) << 20;
 
   // Empty bytes give an empty archive. The password decrypts the encrypted
   // entries; it is checked against the first of them here.
@@ -65,6 +70,8 @@ class ZipArchive {
  private:
   // The entry's bytes as stored (compressed, and encrypted if it is), up to limit.
   QByteArray readStored(std::size_t index, qsizetype limit = std::numeric_limits<qsizetype>::max()) const;
+  // The data of a stored or deflated entry, decrypted, inflated and checked.
+  QByteArray decoded(std::size_t index, QByteArray data, bool checkCrc) const;
   // Through libzip's own decoders, for compression methods read nowhere else.
   QByteArray readDecoded(std::size_t index) const;
   // The key size of a WinZip AES entry, 0 for others.

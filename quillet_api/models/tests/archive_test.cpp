@@ -233,6 +233,39 @@ TEST(DamagedArchiveTest, EveryFaultIsAClearError) {
   EXPECT_THROW(NoteData::fromArchiveBytes(flipped).getAsset("QLET/xx/a.json"), ArchiveError);
 }
 
+TEST_F(ArchiveTest, EveryWrongPasswordOfTraditionalEncryptionIsReported) {
+  // The header check of one byte lets about 2 in 256 wrong passwords through;
+  // the checksum after decrypting catches them.
+  writeFile(path("src/META-INF/quillet.json"), R"({"type":"document","name":"Old zip"})");
+  ASSERT_EQ(runTool("zip", {"-q", "-r", "-P", "abc", path("old.zip"), "META-INF"}, path("src")).exitCode, 0);
+  const QByteArray bytes = readFile(path("old.zip"));
+  for (int k = 0; k < 1000; ++k) {
+    try {
+      (void)NoteData::fromArchiveBytes(bytes, QStringLiteral("wrong%1").arg(k));
+      ADD_FAILURE() << "wrong" << k << " opened the archive";
+    } catch (const WrongPasswordError& e) {
+      EXPECT_TRUE(e.passwordGiven());
+    }
+  }
+  EXPECT_EQ(NoteData::fromArchiveBytes(bytes, QStringLiteral("abc")).name(), "Old zip");
+}
+
+TEST(DamagedArchiveTest, EntriesCompressedBeyondTheRatioAreRefused) {
+  // 8 MiB of one repeated byte deflate about 1000 to 1: real entries never do.
+  const QByteArray bomb = NoteData().setAsset("QLET/pages/0.a.json", QByteArray(8 << 20, ' ')).exportAsBytes();
+  ASSERT_LT(bomb.size(), 64 << 10);
+  try {
+    (void)NoteData::fromArchiveBytes(bomb);
+    ADD_FAILURE() << "opened";
+  } catch (const ArchiveLimitError& e) {
+    EXPECT_NE(std::string(e.what()).find("times its stored size"), std::string::npos) << e.what();
+  }
+  // Small entries may compress as well as they like; so may larger ones that stay below the ratio.
+  EXPECT_NO_THROW(NoteData::fromArchiveBytes(NoteData().setAsset("a.json", QByteArray(1 << 20, ' ')).exportAsBytes()));
+  EXPECT_NO_THROW(NoteData::fromArchiveBytes(
+      NoteData().setAsset("QLET/pages/0.a.json", strokeText(20000)).exportAsBytes()));
+}
+
 TEST(DamagedArchiveTest, EmptyBytesAreAnEmptyArchive) {
   const NoteData empty = NoteData::fromArchiveBytes(QByteArray());
   EXPECT_TRUE(empty.getAssets("").isEmpty());

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <quillet_api/models/document/archive_error.h>
+
+#include <QString>
+
+#include <cstdint>
+
+namespace quillet {
+
+// A load that would need more memory than one document may take: its entries
+// decode into more than the load's budget.
+class LoadBudgetExceededError : public ArchiveLimitError {
+ public:
+  using ArchiveLimitError::ArchiveLimitError;
+};
+
+// The memory one load of stored bytes may spend on decoding its entries into
+// trees, so that a small crafted file stops with a clear error before it
+// takes the machine's memory. A load inside another (a stored pack opened by
+// a migration) spends from the outer one's budget.
+class LoadBudget {
+ public:
+  static constexpr std::uint64_t kDefaultBytes = std::uint64_t(2) << 30;
+  // A decoded JSON tree takes about this many times the bytes of its text.
+  static constexpr std::uint64_t kTreeFactor = 8;
+
+  // The budget of the load running on this thread; none outside a load.
+  static LoadBudget* current();
+
+  // Makes a budget of bytes the current one until the scope ends, unless a
+  // load on this thread has one already.
+  class Scope {
+   public:
+    explicit Scope(std::uint64_t bytes = kDefaultBytes);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    LoadBudget* own_ = nullptr;
+  };
+
+  // Throws LoadBudgetExceededError when bytes more would exceed the budget.
+  void spend(std::uint64_t bytes, const QString& what);
+
+ private:
+  explicit LoadBudget(std::uint64_t bytes) : left_(bytes), total_(bytes) {}
+  std::uint64_t left_;
+  std::uint64_t total_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,114 @@
+#include <quillet_api/models/document/note_data.h>
+
+#include <quillet_api/models/document/note_paths.h>
+#include <quillet_api/models/document/page_index.h>
+#include <quillet_api/models/document/zip_archive.h>
+
+#include <mutex>
+
+namespace quillet {
+
+// Shared by copies of one value; filled once, on first use, unless the change
+// that made the value filled it already.
+struct NoteData::PageCache {
+  std::mutex mutex;
+  std::optional<PageIndex> index;
+};
+
+namespace {
+
+// The stem of a page entry: a path right below the pages folder with its
+// extension cut, as the listing of that folder gives it.
+std::optional<QString> stemOfPath(const QString& path) {
+  if (!path.startsWith(notePaths::pages) || path.size() == notePaths::pages.size()) return std::nullopt;
+  QString name = path.mid(notePaths::pages.size());
+  if (name.startsWith(u'/')) name.remove(0, 1);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot >= 0) name.truncate(dot);
+  if (name.contains(u'/')) return std::nullopt;
+  return name;
+}
+
+std::shared_ptr<NoteData::PageCache> cacheOf(std::optional<PageIndex> index) {
+  auto cache = std::make_shared<NoteData::PageCache>();
+  cache->index = std::move(index);
+  return cache;
+}
+
+}  // namespace
+
+NoteData::NoteData(std::shared_ptr<const ZipArchive> archive, ArchiveState state,
+                   std::shared_ptr<const NoteData> parent, std::shared_ptr<PageCache> pages)
+    : NoteDisplay(std::move(archive), std::move(state)), parent_(std::move(parent)),
+      pages_(pages ? std::move(pages) : std::make_shared<PageCache>()) {}
+
+NoteData NoteData::updateState(ArchiveState state) const {
+  return NoteData(archive(), std::move(state), parent_, cacheOf(std::nullopt));
+}
+
+bool NoteData::hasEntry(const QString& path) const {
+  if (state().added().contains(path)) return true;
+  return !state().removed().contains(path) && archive()->indexOf(path);
+}
+
+std::uint64_t NoteData::placeOf(const QString& path) const {
+  // Archive entries in their order, then the overlay's own in its order.
+  if (const auto at = archive()->indexOf(path)) return *at;
+  return archive()->entries().size() + state().added().orderOf(path).value_or(0);
+}
+
+const PageIndex& NoteData::pageIndex() const {
+  std::lock_guard lock(pages_->mutex);
+  if (!pages_->index) {
+    PageIndex index;
+    const auto& entries = archive()->entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const QString& name = entries[i].name;
+      if (state().removed().contains(name) || archive()->indexOf(name) != i) continue;
+      if (const auto stem = stemOfPath(name)) index = index.inserted(*stem, i);
+    }
+    for (const auto& [path, bytes] : state().added()) {
+      if (archive()->indexOf(path)) continue;
+      if (const auto stem = stemOfPath(path)) index = index.inserted(*stem, placeOf(path));
+    }
+    pages_->index = std::move(index);
+  }
+  return *pages_->index;
+}
+
+NoteData NoteData::setAsset(const QString& path, QByteArray bytes) const {
+  checkEntryPath(path);
+  NoteData next(archive(), state().withAsset(path, std::move(bytes)), parent_, cacheOf(std::nullopt));
+  const auto stem = stemOfPath(path);
+  bool known = false;
+  {
+    std::lock_guard lock(pages_->mutex);
+    known = pages_->index.has_value();
+  }
+  if (!stem) {
+    if (known) next.pages_->index = pageIndex();
+  } else if (known) {
+    next.pages_->index = hasEntry(path) ? pageIndex() : pageIndex().inserted(*stem, next.placeOf(path));
+  }
+  return next;
+}
+
+NoteData NoteData::removeAsset(const QString& path) const { return removeAssets(QStringList{path}); }
+
+NoteData NoteData::removeAssets(const QStringList& paths) const {
+  NoteData next(archive(), state().withoutAssets(paths), parent_, cacheOf(std::nullopt));
+  bool known = false;
+  {
+    std::lock_guard lock(pages_->mutex);
+    known = pages_->index.has_value();
+  }
+  if (known) {
+    PageIndex index = pageIndex();
+    for (const QString& path : paths)
+      if (const auto stem = stemOfPath(path); stem && hasEntry(path)) index = index.erased(*stem, placeOf(path));
+    next.pages_->index = std::move(index);
+  }
+  return next;
+}
+
+}  // namespace quillet

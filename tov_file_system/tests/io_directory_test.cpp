@@ -17,6 +17,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,16 +37,18 @@ constexpr qsizetype kLimit = 1 << 20;
 // The child side of the crash test: the test binary re-run with
 // QUILLET_WRITE_CHILD set writes a document four times the size that the
 // kernel lets it write. In "crash" mode the kernel kills it mid-write
-// (SIGXFSZ); in "fail" mode the write fails and must be reported.
+// (SIGXFSZ); in "fail" mode the write fails and must be reported. "small"
+// fails the same way with a document that fits in one write buffer.
 int runWriteChild(const QString& directory, const QString& mode) {
   rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
-  rlimit size{rlim_t(kLimit), rlim_t(kLimit)};
+  const qsizetype limit = mode == "small" ? 8 * 1024 : kLimit;
+  rlimit size{rlim_t(limit), rlim_t(limit)};
   setrlimit(RLIMIT_FSIZE, &size);
-  if (mode == "fail") std::signal(SIGXFSZ, SIG_IGN);
+  if (mode != "crash") std::signal(SIGXFSZ, SIG_IGN);
   IODirectoryFileSystem fs(configIn(directory), {});
   try {
-    await(fs.updateFile("/doc.qlet", QByteArray(4 * kLimit, 'N')));
+    await(fs.updateFile("/doc.qlet", QByteArray(mode == "small" ? 12 * 1024 : 4 * kLimit, 'N')));
   } catch (const FileSystemError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 0;
@@ -104,18 +110,51 @@ TEST_F(IODirectory, AWriterKilledMidWriteLeavesThePreviousFileWhole) {
 }
 
 TEST_F(IODirectory, AFailedWriteIsReportedAndLeavesThePreviousFileWhole) {
-  put("/doc.qlet", "the document as last saved");
-  int code = -1;
-  QString errors;
-  EXPECT_EQ(runChild("fail", &code, &errors), QProcess::NormalExit);
-  EXPECT_EQ(code, 0) << errors.toStdString();
-  EXPECT_TRUE(errors.contains("Could not write the file")) << errors.toStdString();
-  EXPECT_EQ(contentOf("/doc.qlet"), "the document as last saved");
+  for (const char* mode : {"fail", "small"}) {
+    SCOPED_TRACE(mode);
+    put("/doc.qlet", "the document as last saved");
+    int code = -1;
+    QString errors;
+    EXPECT_EQ(runChild(mode, &code, &errors), QProcess::NormalExit);
+    EXPECT_EQ(code, 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Could not write the file")) << errors.toStdString();
+    EXPECT_EQ(contentOf("/doc.qlet"), "the document as last saved");
+    EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.qlet"});
+  }
 
   // A folder in the file's place fails the write too, and stays.
   QDir().mkpath(at("/folder.qlet/inner"));
   EXPECT_THROW(await(fs->updateFile("/folder.qlet", "x")), FileSystemError);
   EXPECT_TRUE(QFileInfo(at("/folder.qlet/inner")).isDir());
+}
+
+// A real full disk: a small tmpfs filled to the last page.
+TEST_F(IODirectory, AFullDiskFailsTheSaveAndKeepsTheDocument) {
+  QTemporaryDir mountPoint;
+  ASSERT_TRUE(mountPoint.isValid());
+  const QByteArray point = QFile::encodeName(mountPoint.path());
+  if (::mount("tmpfs", point.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the write-limit test covers this";
+  struct Unmount {
+    QByteArray point;
+    ~Unmount() { ::umount2(point.constData(), MNT_DETACH); }
+  } unmount{point};
+  IODirectoryFileSystem small(configIn(mountPoint.path() + "/store"), {});
+  await(small.initialize());
+  await(small.updateFile("/doc.qlet", "the document as last saved"));
+  {
+    QFile filler(mountPoint.path() + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+  }
+  for (const qsizetype size : {qsizetype(100), qsizetype(16 * 1024), qsizetype(200 * 1024)}) {
+    SCOPED_TRACE(size);
+    EXPECT_THROW(await(small.updateFile("/doc.qlet", QByteArray(size, 'N'))), FileSystemError);
+    EXPECT_EQ(await(small.readAsset("/doc.qlet"))->asFile()->data(), QByteArray("the document as last saved"));
+  }
+  EXPECT_EQ(QDir(mountPoint.path() + "/store").entryList(QDir::Files | QDir::Hidden), QStringList{"doc.qlet"});
 }
 
 TEST_F(IODirectory, FoldersExistOnDiskAndLinksAreNotListed) {

@@ -179,6 +179,70 @@ TEST_F(IODirectory, FoldersExistOnDiskAndLinksAreNotListed) {
   EXPECT_TRUE(QFileInfo(store).isDir());
 }
 
+// A synced or shared folder may hold links that lead out of the storage.
+TEST_F(IODirectory, LinksNeverLeadOutOfTheStorage) {
+  const QString outside = temp.path() + "/outside";
+  QDir().mkpath(outside);
+  QFile secret(outside + "/secret.qlet");
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+  secret.write("outside");
+  secret.close();
+  ASSERT_TRUE(QFile::link(outside + "/secret.qlet", at("/link.qlet")));
+  ASSERT_TRUE(QFile::link(outside, at("/dirlink")));
+  ASSERT_TRUE(QFile::link(outside + "/missing.qlet", at("/dangling.qlet")));
+
+  const auto refused = [&](const char* what, auto&& operation) {
+    try {
+      await(operation());
+      ADD_FAILURE() << what << " went through";
+    } catch (const InvalidArgumentError& error) {
+      EXPECT_EQ(error.message(), kPathOutsideStorage) << what;
+    }
+  };
+  refused("read", [&] { return fs->readAsset("/link.qlet"); });
+  refused("read inside", [&] { return fs->readAsset("/dirlink/secret.qlet"); });
+  refused("list", [&] { return fs->readAsset("/dirlink"); });
+  refused("update", [&] { return fs->updateFile("/link.qlet", "overwritten"); });
+  refused("update a dangling link", [&] { return fs->updateFile("/dangling.qlet", "created"); });
+  refused("create below", [&] { return fs->updateFile("/dirlink/new.qlet", "created"); });
+  refused("folder below", [&] { return fs->createDirectory("/dirlink/made"); });
+  refused("delete below", [&] { return fs->deleteAsset("/dirlink/secret.qlet"); });
+  refused("move out", [&] { return fs->moveAsset("/dirlink/secret.qlet", "/stolen.qlet"); });
+  put("/mine.qlet", "mine");
+  refused("move in", [&] { return fs->moveAsset("/mine.qlet", "/dirlink/mine.qlet"); });
+  refused("exists below", [&] { return fs->hasAsset("/dirlink/secret.qlet"); });
+  EXPECT_EQ(contentOf("/mine.qlet"), "mine");
+  QFile check(outside + "/secret.qlet");
+  ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+  EXPECT_EQ(check.readAll(), "outside");
+  EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{"secret.qlet"});
+
+  // A link's name is taken, so a new file goes beside it.
+  EXPECT_TRUE(await(fs->hasAsset("/link.qlet")));
+  EXPECT_EQ(await(fs->createFile("/link.qlet", "new")).location().path(), "/link (1).qlet");
+
+  // A link inside the storage is read through, and saving replaces the link
+  // with the file instead of writing into its target.
+  put("/target.qlet", "target");
+  ASSERT_TRUE(QFile::link(at("/target.qlet"), at("/inner.qlet")));
+  EXPECT_EQ(await(fs->readAsset("/inner.qlet"))->asFile()->data(), QByteArray("target"));
+  await(fs->updateFile("/inner.qlet", "saved"));
+  EXPECT_FALSE(QFileInfo(at("/inner.qlet")).isSymLink());
+  EXPECT_EQ(contentOf("/inner.qlet"), "saved");
+  EXPECT_EQ(contentOf("/target.qlet"), "target");
+
+  // Deleting a link removes the link alone.
+  await(fs->deleteAsset("/dirlink"));
+  EXPECT_FALSE(QFileInfo(at("/dirlink")).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(outside + "/secret.qlet"));
+
+  // A storage folder reached through a link of its own still works.
+  ASSERT_TRUE(QFile::link(store, temp.path() + "/store-link"));
+  IODirectoryFileSystem linked(configIn(temp.path() + "/store-link"), {});
+  await(linked.updateFile("/through.qlet", "t"));
+  EXPECT_EQ(contentOf("/through.qlet"), "t");
+}
+
 TEST_F(IODirectory, MovesFollowTheDestinationRules) {
   put("/a/b/c.qlet", "c");
   put("/x.qlet", "x");

@@ -153,7 +153,7 @@ TEST(NoteDataMigratorTest, Version11ReferencesResolveFromAStoredPack) {
             JsonObject({{"name", "Heading"}, {"item", JsonObject{{"fontFamily", "Serif"}}}}));
   EXPECT_EQ(at(content, {0, "stylesheet"}), "<absent>");
   EXPECT_EQ(at(content, {1, "styleSheet"}), JsonValue());  // no such style in the pack
-  // The filled pen: the Part's fill, and a paint of its own colour rather than black.
+  // The filled pen keeps its colour as its fill, and gets a paint of that colour rather than black.
   EXPECT_EQ(at(content, {2, "property", "fill"}), kRed);
   EXPECT_EQ(at(content, {2, "property", "paint"}), solid(kRed));
   EXPECT_EQ(at(content, {2, "property", "fillPaint"}), solid(kRed));

@@ -135,7 +135,7 @@ struct EditCase {
   TextParagraph expected;
 };
 
-TEST(RichTextEditingTest, EditsGiveThePartsResults) {
+TEST(RichTextEditingTest, EditsJoinSplitAndRestyleSpans) {
   const auto whole = para({T("ab", P), M("x", P), T("cd", Q)});
   const EditCase cases[] = {
       {"text put at the end stays its own span", para({T("abc", P)}),

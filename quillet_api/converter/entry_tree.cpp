@@ -3,6 +3,7 @@
 #include <quillet_api/converter/json_value_access.h>
 #include <quillet_api/converter/load_limits.h>
 #include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/models/document/load_errors.h>
 #include <quillet_api/models/document/entry_json.h>
 
 #include <record_kit/core/errors.h>
@@ -46,6 +47,8 @@ NoteData updateEntry(const NoteData& document, const QString& path, const Object
   JsonObject updated;
   try {
     updated = update(std::move(*object));
+  } catch (const PackDepthError&) {
+    throw;  // about the whole chain of packs, not this entry
   } catch (const ArchiveFormatError& error) {
     throw ArchiveFormatError("The entry \"" + path.toStdString() + "\": " + error.what());
   }

@@ -26,7 +26,7 @@ LoadBudget::Scope::~Scope() {
 
 void LoadBudget::spend(std::uint64_t bytes, const QString& what) {
   if (bytes > left_)
-    throw LoadBudgetExceededError("Opening the document needs more than " + std::to_string(total_ >> 20) +
+    throw LoadBudgetError("Opening the document needs more than " + std::to_string(total_ >> 20) +
                                   " MiB of memory (at the entry \"" + what.toStdString() + "\")");
   left_ -= bytes;
 }

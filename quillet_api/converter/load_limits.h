@@ -1,19 +1,12 @@
 #pragma once
 
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/models/document/load_errors.h>
 
 #include <QString>
 
 #include <cstdint>
 
 namespace quillet {
-
-// A load that would need more memory than one document may take: its entries
-// decode into more than the load's budget.
-class LoadBudgetExceededError : public ArchiveLimitError {
- public:
-  using ArchiveLimitError::ArchiveLimitError;
-};
 
 // The memory one load of stored bytes may spend on decoding its entries into
 // trees, so that a small crafted file stops with a clear error before it
@@ -41,7 +34,7 @@ class LoadBudget {
     LoadBudget* own_ = nullptr;
   };
 
-  // Throws LoadBudgetExceededError when bytes more would exceed the budget.
+  // Throws LoadBudgetError when bytes more would exceed the budget.
   void spend(std::uint64_t bytes, const QString& what);
 
  private:

@@ -70,6 +70,8 @@ class PackResolver {
       std::optional<NoteData> opened;
       try {
         if (const auto bytes = document_.getAsset("QLET/packs/" + pack + ".qlet")) opened = noteDataMigrator(*bytes);
+      } catch (const PackDepthError&) {
+        throw;
       } catch (const std::exception&) {
         // A pack that cannot be opened resolves nothing.
       }

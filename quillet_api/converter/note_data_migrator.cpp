@@ -1,5 +1,6 @@
 #include <quillet_api/converter/note_data_migrator.h>
 
+#include <quillet_api/converter/load_guard.h>
 #include <quillet_api/converter/load_limits.h>
 #include <quillet_api/converter/note_data_migrations.h>
 #include <quillet_api/converter/stored_form.h>
@@ -8,11 +9,31 @@
 
 #include <QDateTime>
 
+#include <string>
+
 namespace quillet {
 
 namespace {
 
 constexpr std::int64_t kCurrent = FileMetadata::kCurrentFileVersion;
+
+// Packs embedded in a document are loaded through the loader again, and each
+// of them may embed packs: the depth is bounded so that a crafted file cannot
+// exhaust the stack.
+constexpr int kMaxPackDepth = 32;
+thread_local int packDepth = 0;
+
+class NestedLoad {
+ public:
+  NestedLoad() {
+    if (packDepth >= kMaxPackDepth)
+      throw PackDepthError("Packs are nested more than " + std::to_string(kMaxPackDepth) + " levels deep");
+    ++packDepth;
+  }
+  ~NestedLoad() { --packDepth; }
+  NestedLoad(const NestedLoad&) = delete;
+  NestedLoad& operator=(const NestedLoad&) = delete;
+};
 
 // Each step runs below its bound, so an old document passes every later one.
 NoteData migrate(NoteData document, std::int64_t version) {
@@ -24,15 +45,7 @@ NoteData migrate(NoteData document, std::int64_t version) {
   return document;
 }
 
-}  // namespace
-
-NoteData noteDataMigrator(const QByteArray& bytes, const std::optional<QString>& password) {
-  const LoadBudget::Scope budget;
-  return archiveNoteDataMigrator(openStoredArchive(bytes, password), password);
-}
-
-NoteData archiveNoteDataMigrator(std::shared_ptr<const ZipArchive> archive, const std::optional<QString>& password) {
-  const LoadBudget::Scope budget;
+NoteData migrateArchive(std::shared_ptr<const ZipArchive> archive, const std::optional<QString>& password) {
   ArchiveState state;
   if (password) state = state.withPassword(Secret(*password));
   NoteData document(std::move(archive), std::move(state));
@@ -45,6 +58,21 @@ NoteData archiveNoteDataMigrator(std::shared_ptr<const ZipArchive> archive, cons
   const auto current = document.getMetadata();
   if (!current || version > kCurrent) return document;
   return document.setMetadata(current->withFileVersion(kCurrent).withUpdatedAt(QDateTime::currentDateTime()));
+}
+
+}  // namespace
+
+NoteData noteDataMigrator(const QByteArray& bytes, const std::optional<QString>& password) {
+  const NestedLoad nested;
+  const LoadBudget::Scope budget;
+  return guardLoad<ArchiveFormatError>(
+      [&] { return migrateArchive(openStoredArchive(bytes, password), password); });
+}
+
+NoteData archiveNoteDataMigrator(std::shared_ptr<const ZipArchive> archive, const std::optional<QString>& password) {
+  const NestedLoad nested;
+  const LoadBudget::Scope budget;
+  return guardLoad<ArchiveFormatError>([&] { return migrateArchive(std::move(archive), password); });
 }
 
 }  // namespace quillet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <quillet_api/models/document/load_errors.h>
 #include <quillet_api/models/document/note_data.h>
 
 #include <QByteArray>
@@ -17,11 +18,12 @@ class ZipArchive;
 // metadata (file version and load time) are in the result's overlay. A
 // document without readable metadata, or of a newer version, is left as it
 // is. Throws WrongPasswordError for a missing or wrong password,
-// ArchiveFormatError for bytes of neither form and for an entry that a
-// migration must decode but cannot, other ArchiveErrors of the ZIP reader and
-// the JsonReadErrors of the text form reader; LoadBudgetExceededError when
-// migrating the entries would take more memory than one load may
-// (load_limits.h).
+// ArchiveFormatError for bytes of neither form, for an entry that a
+// migration must decode but cannot, for a number that overflows on the way
+// and PackDepthError for packs nested more than 32 levels deep,
+// LoadBudgetError when the load needs more memory than it may use (its
+// budget: load_limits.h), other ArchiveErrors of the ZIP reader and the
+// JsonReadErrors of the text form reader.
 NoteData noteDataMigrator(const QByteArray& bytes, const std::optional<QString>& password = std::nullopt);
 // The same for an archive already read; the password goes into the overlay.
 NoteData archiveNoteDataMigrator(std::shared_ptr<const ZipArchive> archive,

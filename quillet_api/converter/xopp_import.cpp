@@ -1,5 +1,6 @@
 #include <quillet_api/converter/xopp_import.h>
 
+#include <quillet_api/converter/load_guard.h>
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_values.h>
 #include <quillet_api/helpers/asset_import.h>
@@ -16,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -95,6 +97,12 @@ JsonObject elementExtra(const XmlElement& element) {
                                         {QStringLiteral("xopp:attributes"), JsonValue(attributesObject(element))}});
 }
 
+// Each number read is finite, but arithmetic on two of them may not be.
+double finite(double value, const char* what) {
+  if (!std::isfinite(value)) throw XoppFormatError(std::string("Xournal++ ") + what + " is out of range");
+  return value;
+}
+
 const QString* firstAttribute(const XmlElement& element, QStringView name, QStringView fallbackName) {
   if (const QString* value = element.attribute(name)) return value;
   return element.attribute(fallbackName);
@@ -110,7 +118,7 @@ PenElement importStroke(const XmlElement& element, const QString& layerName) {
   for (std::size_t k = 0; 2 * k + 1 < coordinates.size(); ++k) {
     // Per-point widths follow the stroke width; they become pressures relative to it.
     const bool hasWidth = k + 1 < widths.size() && baseWidth > 0;
-    points.emplace_back(coordinates[2 * k], coordinates[2 * k + 1], hasWidth ? widths[k + 1] / baseWidth : 1.0);
+    points.emplace_back(coordinates[2 * k], coordinates[2 * k + 1], hasWidth ? finite(widths[k + 1] / baseWidth, "stroke width") : 1.0);
   }
   const std::uint32_t color = xopp_import::importColor(element.attribute(u"color"), kOpaqueBlack);
   return PenElement({
@@ -173,7 +181,7 @@ Box elementBox(const XmlElement& element, bool acceptXY) {
   const double top = xopp_import::number(acceptXY ? firstAttribute(element, u"top", u"y") : element.attribute(u"top"));
   const double right = xopp_import::number(element.attribute(u"right"), left);
   const double bottom = xopp_import::number(element.attribute(u"bottom"), top);
-  return {QPointF(left, top), right - left, bottom - top};
+  return {QPointF(left, top), finite(right - left, "element width"), finite(bottom - top, "element height")};
 }
 
 // An image or PDF element showing the stored asset in the box.
@@ -352,9 +360,7 @@ std::vector<BuiltPage> importPages(const std::vector<XmlElement>& pages,
   return built;
 }
 
-}  // namespace
-
-NoteData xoppMigrator(const QByteArray& bytes) {
+NoteData importDocument(const QByteArray& bytes) {
   const xopp_import::XoppContainer container = xopp_import::decodeXopp(bytes);
   const auto root = container.xml.root();
   if (!root || root->name() != u"xournal") throw XoppFormatError("Xournal++ document has no xournal root");
@@ -395,6 +401,12 @@ NoteData xoppMigrator(const QByteArray& bytes) {
         std::move(pages[k].json));
   }
   return note.updateState(note.state().withAdded(std::move(added)));
+}
+
+}  // namespace
+
+NoteData xoppMigrator(const QByteArray& bytes) {
+  return guardLoad<XoppFormatError>([&] { return importDocument(bytes); });
 }
 
 }  // namespace quillet

@@ -19,8 +19,9 @@ class XoppFormatError : public ArchiveFormatError {
 // A new document from the bytes of a Xournal++ file (gzip-compressed XML, or
 // a ZIP package holding "content.xml" and its attachments). What the document
 // model has no place for is kept in "xopp:" keys of the extra maps so that
-// the export can write it back. Throws XoppFormatError, or the archive's
-// errors for a damaged package.
+// the export can write it back. Throws XoppFormatError (also for numbers
+// whose arithmetic overflows), LoadBudgetError when the import needs more
+// memory than it may use, or the archive's errors for a damaged package.
 NoteData xoppMigrator(const QByteArray& bytes);
 
 }  // namespace quillet

@@ -1,5 +1,7 @@
 #include <quillet_api/helpers/asset_file_type.h>
 
+#include <tov_file_system_api/location/asset_location.h>
+
 #include <array>
 
 namespace quillet {
@@ -63,4 +65,8 @@ std::optional<AssetFileType> fromMime(const QString& mime) {
 }
 
 }  // namespace AssetFileTypeHelper
+std::optional<AssetFileType> fileType(const AssetLocation& location) {
+  return AssetFileTypeHelper::fromFileExtension(location.fileExtension());
+}
+
 }  // namespace quillet

@@ -7,6 +7,8 @@
 
 namespace quillet {
 
+class AssetLocation;
+
 // The kinds of file the importers, file dialogs and file browser tell apart.
 // Declaration order decides ties in every lookup.
 enum class AssetFileType { note, textNote, page, image, markdown, rawText, pdf, svg, xopp, oneNote, oneNotePackage, archive };
@@ -21,5 +23,9 @@ std::optional<AssetFileType> fromMime(const QString& mime);
 // "AssetFileType.<name>".
 QString toString(AssetFileType type);
 }  // namespace AssetFileTypeHelper
+
+// The type of the file at a location, by its file extension; none when no
+// type has that extension.
+std::optional<AssetFileType> fileType(const AssetLocation& location);
 
 }  // namespace quillet

@@ -32,6 +32,17 @@ void throwNotOneOf(std::string_view name, std::string_view supported) {
                           std::string(supported));
 }
 
+void throwNotOneOf(const In& value, std::string_view supported) {
+  throwNotOneOf(value.toValue().toJsonText(), supported);
+}
+
+std::optional<In> findLast(const In& object, std::string_view key) {
+  std::optional<In> found;
+  for (ObjectCursor cursor(object); cursor.next();)
+    if (cursor.key() == key) found = cursor.value();
+  return found;
+}
+
 void throwInvalidUnionType(const std::optional<In>& type, std::string_view unionName) {
   QString text = QStringLiteral("null");
   if (type && !type->isNull()) text = type->toValue().toString();
@@ -83,9 +94,11 @@ QString readString(const In& value, std::string_view key) {
 
 QByteArray readBytes(const In& value, std::string_view key) {
   auto text = readStringView(value, key);
-  auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
-                                               QByteArray::AbortOnBase64DecodingErrors);
-  if (!result) throw JsonFormatError("The text for " + quoted(key) + " is not base64");
+  const QByteArray encoded = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+  auto result = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+  // Only the padded form the writer gives back is taken, so bytes read and
+  // written again are the same text ("QUJ" or "QUJ=" would come back "QUI=").
+  if (!result || result.decoded.toBase64() != encoded) throw JsonFormatError("The text for " + quoted(key) + " is not base64");
   return *result;
 }
 
@@ -99,8 +112,8 @@ QDateTime readDateTime(const In& value, std::string_view key) {
 
 QPointF readPoint(const In& value, std::string_view key) {
   if (!value.isObject()) throwTypeError(value, key, "an object");
-  const auto x = value.find("x");
-  const auto y = value.find("y");
+  const auto x = findLast(value, "x");
+  const auto y = findLast(value, "y");
   if (!x || !x->isNumber()) throwTypeError(x ? *x : value, "x", "a number");
   if (!y || !y->isNumber()) throwTypeError(y ? *y : value, "y", "a number");
   return QPointF(x->numberValue(), y->numberValue());

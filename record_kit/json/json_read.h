@@ -24,10 +24,16 @@ namespace quillet::json {
 [[noreturn]] void throwMissing(std::string_view key);
 // "`name` is not one of the supported values: a, b"
 [[noreturn]] void throwNotOneOf(std::string_view name, std::string_view supported);
+// The same for a value that is no name at all, shown as its JSON text.
+[[noreturn]] void throwNotOneOf(const In& value, std::string_view supported);
 // The union error: "Invalid union type "<value>"!", null for a missing value.
 [[noreturn]] void throwInvalidUnionType(const std::optional<In>& type, std::string_view unionName);
 
 void expectObject(const In& value, std::string_view what);
+
+// The value of a key of an object; of a key given more than once, the last,
+// as for every key a reader takes.
+std::optional<In> findLast(const In& object, std::string_view key);
 
 // Present and not null: null counts as missing everywhere.
 inline bool present(const std::optional<In>& slot) { return slot && !slot->isNull(); }

@@ -5,6 +5,7 @@
 #include <record_kit/json/json_writer.h>
 
 #include <cmath>
+#include <optional>
 
 namespace quillet {
 
@@ -55,9 +56,26 @@ const JsonObject& JsonValue::toObject() const {
   return p ? *p : empty;
 }
 
+namespace {
+
+// The integer a double equals exactly, if any. Integers and doubles compare
+// by this, never by rounding the integer to a double: beyond 2^53 that would
+// make distinct integers equal to one double, and equality intransitive.
+std::optional<std::int64_t> exactInteger(double d) {
+  if (std::trunc(d) != d || !(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+  return std::int64_t(d);
+}
+
+}  // namespace
+
 bool JsonValue::operator==(const JsonValue& other) const {
   if (isNumber() && other.isNumber()) {
     if (isInteger() && other.isInteger()) return toInteger() == other.toInteger();
+    if (isInteger() || other.isInteger()) {
+      const std::int64_t integer = isInteger() ? toInteger() : other.toInteger();
+      const auto whole = exactInteger(isInteger() ? other.toDouble() : toDouble());
+      return whole && *whole == integer;
+    }
     return equalValues(toDouble(), other.toDouble());
   }
   if (kind() != other.kind()) return false;
@@ -78,8 +96,8 @@ std::size_t JsonValue::hash() const {
     case Kind::Integer: return hashValue(toInteger());
     case Kind::Double: {
       // Whole doubles hash like the integer they equal.
-      double d = toDouble();
-      if (std::trunc(d) == d && std::fabs(d) < 9.2e18) return hashValue(std::int64_t(d));
+      const double d = toDouble();
+      if (const auto whole = exactInteger(d)) return hashValue(*whole);
       return hashValue(d);
     }
     case Kind::String: return hashValue(toQString());

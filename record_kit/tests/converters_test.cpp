@@ -78,6 +78,10 @@ TEST(ConvertersTest, BytesAreStandardBase64) {
   EXPECT_EQ(bytes("\"AAH/\""), QByteArray("\x00\x01\xff", 3));
   EXPECT_EQ(written(QByteArray("\x00\x01\xff", 3)), "\"AAH/\"");
   EXPECT_THROW(bytes("\"not base64!\""), JsonFormatError);
+  EXPECT_EQ(bytes("\"QUI=\""), "AB");
+  // Text that the writer would not give back: unpadded, stray bits, URL-safe letters.
+  for (const char* text : {"\"QUJ\"", "\"QUJ=\"", "\"QQ\"", "\"QQ=\"", "\"-_8=\"", "\"QUI=QUI=\""})
+    EXPECT_THROW(bytes(text), JsonFormatError) << text;
   EXPECT_THROW(bytes("5"), JsonTypeError);
 }
 

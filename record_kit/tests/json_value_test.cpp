@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace quillet {
 namespace {
 
@@ -20,6 +23,26 @@ TEST(JsonValueTest, AnIntegerEqualsTheSameWholeDouble) {
   EXPECT_EQ(JsonValue::parse("5").hash(), JsonValue::parse("5.0").hash());
   EXPECT_NE(JsonValue::parse("5"), JsonValue::parse("5.5"));
   EXPECT_NE(JsonValue::parse("1"), JsonValue::parse("true"));
+}
+
+// Beyond 2^53 a double stands for one integer only; equal values hash alike
+// and equality stays transitive.
+TEST(JsonValueTest, LargeIntegersEqualOnlyTheDoubleTheyAre) {
+  const JsonValue exact(std::int64_t(9007199254740992));     // 2^53
+  const JsonValue next(std::int64_t(9007199254740993));      // 2^53 + 1, no double has it
+  const JsonValue asDouble(9007199254740992.0);
+  EXPECT_EQ(exact, asDouble);
+  EXPECT_EQ(exact.hash(), asDouble.hash());
+  EXPECT_NE(next, asDouble);
+  EXPECT_NE(asDouble, next);
+  const JsonValue lowest(std::numeric_limits<std::int64_t>::min());
+  const JsonValue lowestDouble(-9223372036854775808.0);
+  EXPECT_EQ(lowest, lowestDouble);
+  EXPECT_EQ(lowest.hash(), lowestDouble.hash());
+  EXPECT_NE(JsonValue(std::numeric_limits<std::int64_t>::max()), JsonValue(9223372036854775808.0));
+  // The same holds through lists and objects.
+  EXPECT_NE(JsonValue::parse("[9007199254740993]"), JsonValue::parse("[9007199254740992.0]"));
+  EXPECT_EQ(JsonValue::parse("{\"a\":9007199254740992}").hash(), JsonValue::parse("{\"a\":9007199254740992.0}").hash());
 }
 
 TEST(JsonValueTest, WritesBackInItsOwnKeyOrderWithFloatsKept) {

@@ -311,6 +311,7 @@ class Generator:
         c.append("}")
         c.append("")
         c.append(f"{n} read{n}(const json::In& value, std::string_view key) {{")
+        c.append(f"  if (!value.isString()) json::throwNotOneOf(value, {cstr(names)});")
         c.append("  auto name = json::readStringView(value, key);")
         c.append(f"  if (auto v = {fn}(name)) return *v;")
         c.append(f"  json::throwNotOneOf(name, {cstr(names)});")
@@ -521,7 +522,8 @@ class Generator:
             for i, k in enumerate(keys):
                 kw = "if" if i == 0 else "else if"
                 c.append(f"    {kw} (key == {cstr(k)}) index = {i};")
-            c.append("    if (index >= 0 && !found[index]) found[index] = cursor.value();")
+            # A key given twice keeps its last value, as the extra map does.
+            c.append("    if (index >= 0) found[index] = cursor.value();")
             c.append("  }")
         required = [(i, f) for i, f in enumerate(wire) if f.required]
         inits = []
@@ -733,7 +735,7 @@ class Generator:
             c.append(f"  return {u.kinds[0].record.name}::fromJson(object);")
         else:
             c.append(f"  json::expectObject(object, {cstr(n)});")
-            c.append("  const auto type = object.find(\"type\");")
+            c.append("  const auto type = json::findLast(object, \"type\");")
             c.append("  if (type && type->isString()) {")
             c.append("    const std::string_view value = type->stringView();")
             for k in u.kinds:

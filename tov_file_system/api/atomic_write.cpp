@@ -5,24 +5,132 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillet {
+namespace {
+
+QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+[[noreturn]] void failWrite(const QString& path, int error) {
+  throw FileSystemError(QStringLiteral("Could not write the file: ") + reasonOf(error), path);
+}
+
+// Writes every byte or reports why not: a short write (a full disk) is a failure.
+int writeAll(int fd, const char* data, qsizetype size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, std::size_t(size));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    data += written;
+    size -= written;
+  }
+  return 0;
+}
+
+// The new content until it is renamed into place. Where the file system
+// allows, it has no name until then, so that a crash leaves nothing behind;
+// a named temporary is removed unless the write reached its rename.
+class TemporaryFile {
+ public:
+  TemporaryFile(const QString& parent, const QString& name, const QString& target)
+      : parent_(parent), name_(name) {
+    fd_ = ::open(QFile::encodeName(parent).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+      throw FileSystemError(QStringLiteral("Could not open the file for writing: ") + reasonOf(errno), target);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      path_ = freshName();
+      fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+      path_.clear();
+      throw FileSystemError(QStringLiteral("Could not open the file for writing: ") + reasonOf(errno), target);
+    }
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.isEmpty() && !committed_) ::unlink(path_.constData());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  int fd() const { return fd_; }
+  // Gives the data a name beside the target (0, or the error), then closes it.
+  int nameAndClose() {
+    if (path_.isEmpty()) {
+      const QByteArray handle = "/proc/self/fd/" + QByteArray::number(fd_);
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = freshName();
+        if (::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
+          path_ = std::move(candidate);
+          break;
+        }
+        if (errno != EEXIST) return errno;
+      }
+      if (path_.isEmpty()) return EEXIST;
+    }
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+  const QByteArray& path() const { return path_; }
+  void committed() { committed_ = true; }
+
+ private:
+  QByteArray freshName() const {
+    return QFile::encodeName(parent_ + QStringLiteral("/.") + name_ + u'.' +
+                             QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp"));
+  }
+
+  QString parent_;
+  QString name_;
+  QByteArray path_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-  const QString parent = QFileInfo(path).absolutePath();
+  const QFileInfo info(path);
+  const QString parent = info.absolutePath();
   if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
     throw FileSystemError(QStringLiteral("Could not create the folder"), parent);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    throw FileSystemError(QStringLiteral("Could not open the file for writing: ") + file.errorString(), path);
-  if (file.write(bytes) != bytes.size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    throw FileSystemError(QStringLiteral("Could not write the file: ") + reason, path);
+  const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+  struct stat existing {};
+  const bool exists = ::lstat(target.constData(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode))
+    throw FileSystemError(QStringLiteral("Could not write the file: a folder has its name"), path);
+
+  TemporaryFile temporary(parent, info.fileName(), path);
+  // A replaced file keeps its permissions.
+  if (exists && S_ISREG(existing.st_mode)) ::fchmod(temporary.fd(), existing.st_mode & 07777);
+  if (const int error = writeAll(temporary.fd(), bytes.constData(), bytes.size())) failWrite(path, error);
+  // Some file systems report a full disk only when the data reaches it.
+  if (::fsync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS) failWrite(path, errno);
+  if (const int error = temporary.nameAndClose()) failWrite(path, error);
+  // The rename replaces the name itself: a link in the file's place is
+  // replaced, never the file it points to.
+  if (::rename(temporary.path().constData(), target.constData()) != 0) failWrite(path, errno);
+  temporary.committed();
+  // Make the rename itself durable; a folder that cannot be synced is no failure.
+  const int folder = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
   }
-  // Flushes, syncs and renames; until then the old file stays as it was.
-  if (!file.commit()) throw FileSystemError(QStringLiteral("Could not write the file: ") + file.errorString(), path);
 }
 
 QByteArray readWholeFile(const QString& path) {

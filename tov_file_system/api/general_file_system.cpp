@@ -16,6 +16,23 @@ bool isDrive(const QString& segment) {
   throw InvalidArgumentError(QString::fromLatin1(name), QString::fromLatin1(kPathOutsideStorage), value);
 }
 
+// A NUL would cut the name short on the disk, and a lone surrogate has no
+// UTF-8 form, so names differing only in one would name the same file.
+void checkCharacters(const QString& path) {
+  const auto refuse = [&](const char* message) {
+    throw InvalidArgumentError(QStringLiteral("path"), QString::fromLatin1(message), path);
+  };
+  if (path.contains(QChar::Null)) refuse("Path must not contain a NUL character");
+  for (qsizetype i = 0; i < path.size(); ++i) {
+    const QChar c = path[i];
+    if (c.isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (c.isSurrogate()) {
+      refuse("Path must be valid Unicode text");
+    }
+  }
+}
+
 }  // namespace
 
 GeneralFileSystem::GeneralFileSystem(FileSystemConfig config) : config_(std::move(config)) {}
@@ -43,6 +60,7 @@ QString GeneralFileSystem::remoteName() const {
 QString GeneralFileSystem::normalizePath(const QString& path) {
   QString slashed = path;
   slashed.replace(u'\\', u'/');
+  checkCharacters(slashed);
   QStringList kept;
   for (const QString& segment : slashed.split(u'/', Qt::SkipEmptyParts)) {
     if (segment == u".") continue;

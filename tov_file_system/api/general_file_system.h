@@ -46,7 +46,8 @@ class GeneralFileSystem {
 
   // "/" followed by the path's segments with ".", ".." and empty segments
   // resolved. Throws InvalidArgumentError when the path climbs above the root
-  // or names an absolute local path (a drive such as "C:").
+  // or names an absolute local path (a drive such as "C:"), and for a NUL or
+  // a lone surrogate in it.
   static QString normalizePath(const QString& path);
   // normalizePath without the leading "/" ("" for the root).
   static QString normalizeRelativePath(const QString& path);

@@ -2,13 +2,20 @@
 
 #include <async_state/workers/pool_workers.h>
 #include <tov_file_system/api/atomic_write.h>
+#include <tov_file_system/api/file_system_errors.h>
+#include <tov_file_system_api/location/universal_path.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
+#include <cstdlib>
+#include <optional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace quillet {
 namespace {
@@ -32,6 +39,40 @@ void removeEntry(const QString& path) {
   } else if (!QDir(path).removeRecursively()) {
     throw FileSystemError(QStringLiteral("Could not delete the folder"), path);
   }
+}
+
+bool isLink(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The real path of what exists of a path: its longest existing ancestor (or
+// itself) with every link resolved; none when a link on the way leads nowhere.
+std::optional<QString> realPathOfExisting(QString path) {
+  while (true) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
+      char resolved[PATH_MAX];
+      if (!::realpath(QFile::encodeName(path).constData(), resolved)) return std::nullopt;
+      return QFile::decodeName(resolved);
+    }
+    const QString parent = upath::dirname(path);
+    if (parent == path) return path;
+    path = parent;
+  }
+}
+
+// Links let a path that is textually inside the storage folder reach outside
+// it (a synced or shared folder can hold them): the real path of every access
+// must lie inside the folder's real path. With keepLink, a link at the path
+// itself is what the operation acts on (deleted or moved, never followed), so
+// only its parent is resolved.
+void confine(const QString& directory, const QString& absolute, const QString& relative, bool keepLink = false) {
+  const auto root = realPathOfExisting(directory);
+  const QString checked = keepLink && isLink(absolute) ? upath::dirname(absolute) : absolute;
+  const auto real = realPathOfExisting(checked);
+  if (root && real && (*real == *root || upath::isWithin(*root, *real))) return;
+  throw InvalidArgumentError(QStringLiteral("path"), QString::fromLatin1(kPathOutsideStorage), relative);
 }
 
 void makePath(const QString& path) {
@@ -65,9 +106,18 @@ QCoro::Task<> IODirectoryFileSystem::runInitialize() {
   co_await defaults;
 }
 
+QCoro::Task<QString> IODirectoryFileSystem::confinedPath(QString path, bool keepLink) {
+  auto resolving = getAbsolutePath(path);
+  const QString absolute = co_await resolving;
+  auto asking = getDirectory();
+  const QString directory = co_await asking;
+  confine(upath::normalize(directory), absolute, normalizeRelativePath(path), keepLink);
+  co_return absolute;
+}
+
 QCoro::Task<IODirectoryFileSystem::Snapshot> IODirectoryFileSystem::readAsset(QString path, ReadOptions options) {
   const QString p = normalizePath(path);
-  auto resolving = getAbsolutePath(p);
+  auto resolving = confinedPath(p);
   const QString absolute = co_await resolving;
   const QFileInfo info(absolute);
   if (info.isFile()) {
@@ -98,7 +148,7 @@ QCoro::Task<IODirectoryFileSystem::Directory> IODirectoryFileSystem::createDirec
   const QString p = normalizePath(path);
   auto locking = writeLock_.lock();
   const AsyncMutexLock held = co_await locking;
-  auto resolving = getAbsolutePath(p);
+  auto resolving = confinedPath(p);
   const QString absolute = co_await resolving;
   makePath(absolute);
   co_return Directory({.location = locationOf(p)});
@@ -106,7 +156,7 @@ QCoro::Task<IODirectoryFileSystem::Directory> IODirectoryFileSystem::createDirec
 
 QCoro::Task<> IODirectoryFileSystem::updateFile(QString path, QByteArray data, WriteOptions) {
   const QString p = normalizePath(path);
-  auto resolving = getAbsolutePath(p);
+  auto resolving = confinedPath(p);
   const QString absolute = co_await resolving;
   auto locking = writeLock_.lock();
   const AsyncMutexLock held = co_await locking;
@@ -124,7 +174,7 @@ QCoro::Task<> IODirectoryFileSystem::deleteAsset(QString path) {
   const QString p = normalizePath(path);
   auto locking = writeLock_.lock();
   const AsyncMutexLock held = co_await locking;
-  auto resolving = getAbsolutePath(p);
+  auto resolving = confinedPath(p, true);
   const QString absolute = co_await resolving;
   if (existsAt(QFileInfo(absolute))) removeEntry(absolute);
 }
@@ -141,9 +191,9 @@ QCoro::Task<IODirectoryFileSystem::Snapshot> IODirectoryFileSystem::moveAsset(QS
   {
     auto locking = writeLock_.lock();
     const AsyncMutexLock held = co_await locking;
-    auto resolvingFrom = getAbsolutePath(f);
+    auto resolvingFrom = confinedPath(f, true);
     const QString absoluteFrom = co_await resolvingFrom;
-    auto resolvingTo = getAbsolutePath(t);
+    auto resolvingTo = confinedPath(t, true);
     const QString absoluteTo = co_await resolvingTo;
     auto moving = moveAbsolute(absoluteFrom, absoluteTo);
     moved = co_await moving;
@@ -155,10 +205,11 @@ QCoro::Task<IODirectoryFileSystem::Snapshot> IODirectoryFileSystem::moveAsset(QS
 }
 
 QCoro::Task<bool> IODirectoryFileSystem::hasAsset(QString path) {
-  auto resolving = getAbsolutePath(normalizePath(path));
+  auto resolving = confinedPath(normalizePath(path), true);
   const QString absolute = co_await resolving;
   const QFileInfo info(absolute);
-  co_return info.isFile() || info.isDir();
+  // A link takes its name, wherever it points, so a new file never replaces it.
+  co_return info.isFile() || info.isDir() || info.isSymLink();
 }
 
 QCoro::Task<std::optional<QByteArray>> IODirectoryFileSystem::loadAbsolute(QString path) {

@@ -48,6 +48,10 @@ class IODirectoryFileSystem : public DirectoryFileSystem {
   QCoro::Task<bool> moveAbsolute(QString from, QString to) override;
 
  private:
+  // The local path of a store path, refused when links take it outside the
+  // storage folder; with keepLink a link at the path itself is not followed.
+  QCoro::Task<QString> confinedPath(QString path, bool keepLink = false);
+
   std::optional<LocalStorage> storage_;
   bool useIsolates_;
   std::shared_ptr<Workers> workers_;

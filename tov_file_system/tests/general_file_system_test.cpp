@@ -29,6 +29,24 @@ TEST(NormalizePath, CanonicalFormFromTheRoot) {
   for (const auto& [path, expected] : rows) EXPECT_EQ(GeneralFileSystem::normalizePath(path), expected) << path;
   EXPECT_EQ(GeneralFileSystem::normalizeRelativePath("/a/b/"), "a/b");
   EXPECT_EQ(GeneralFileSystem::normalizeRelativePath(""), "");
+  const std::pair<QString, const char*> refused[] = {
+      {QString("a") + QChar(0) + "b.qlet", "Path must not contain a NUL character"},
+      {QString("a") + QChar(0xD800) + ".qlet", "Path must be valid Unicode text"},
+      {QString("a") + QChar(0xDC00) + QChar(0xD800) + ".qlet", "Path must be valid Unicode text"},
+      {QString("a") + QChar(0xD800), "Path must be valid Unicode text"},
+  };
+  for (const auto& [path, message] : refused) {
+    try {
+      GeneralFileSystem::normalizePath(path);
+      ADD_FAILURE() << message;
+    } catch (const InvalidArgumentError& e) {
+      EXPECT_EQ(e.message(), message);
+      EXPECT_EQ(e.name(), "path");
+    }
+  }
+  // A surrogate pair is one character, a name like any other.
+  const QString emoji = QString("a") + QChar(0xD83D) + QChar(0xDE00) + ".qlet";
+  EXPECT_EQ(GeneralFileSystem::normalizePath(emoji), u'/' + emoji);
   for (const char* path : {"/../a", "a/../../x", "../x", "..", "C:/Windows", "d:"}) {
     try {
       GeneralFileSystem::normalizePath(path);
@@ -119,6 +137,14 @@ TEST(MockFileSystem, FoldersExistThroughTheirFiles) {
   EXPECT_EQ(await(fs.readAbsoluteAsset("D:/moved"))->data(), QByteArray("o"));
 }
 
+// The locations one at a time, as a history being read would give them.
+QCoro::AsyncGenerator<AssetLocation> arriving(List<AssetLocation> locations) {
+  for (AssetLocation location : locations) {
+    co_await readyTask();
+    co_yield location;
+  }
+}
+
 TEST(FetchAssetsGlobal, FetchesAcrossConnectionsAndPassesErrorsOn) {
   QTemporaryDir temp;
   auto local = std::make_shared<MockFileSystem>(configIn("/data"));
@@ -130,15 +156,22 @@ TEST(FetchAssetsGlobal, FetchesAcrossConnectionsAndPassesErrorsOn) {
   const List<AssetLocation> locations{AssetLocation::local("/a.qlet"), AssetLocation({.remote = "Gone", .path = "/x"}),
                                       AssetLocation({.remote = "Work", .path = "/../escape"}),
                                       AssetLocation({.remote = "Work", .path = "/b.qlet"})};
-  std::vector<List<DirectoryFileSystem::Entity>> lists;
-  int errors = 0;
-  await(fetchAssetsGlobalSync<QByteArray>(
-      locations, systems, [&](const auto& list) { lists.push_back(list); }, [&](std::exception_ptr) { ++errors; }));
-  EXPECT_EQ(errors, 1);
-  ASSERT_EQ(lists.size(), 2u);
-  ASSERT_EQ(lists.back().size(), 2u);
-  EXPECT_EQ(lists.back()[0].identifier(), "/a.qlet");
-  EXPECT_EQ(lists.back()[1].identifier(), "/b.qlet@Work");
+  for (const bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "stream" : "list");
+    std::vector<List<DirectoryFileSystem::Entity>> lists;
+    int errors = 0;
+    const auto onList = [&](const auto& list) { lists.push_back(list); };
+    const auto onError = [&](std::exception_ptr) { ++errors; };
+    if (stream)
+      await(fetchAssetsGlobal<QByteArray>(arriving(locations), systems, onList, onError));
+    else
+      await(fetchAssetsGlobalSync<QByteArray>(locations, systems, onList, onError));
+    EXPECT_EQ(errors, 1);
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(lists.back().size(), 2u);
+    EXPECT_EQ(lists.back()[0].identifier(), "/a.qlet");
+    EXPECT_EQ(lists.back()[1].identifier(), "/b.qlet@Work");
+  }
 }
 
 }  // namespace

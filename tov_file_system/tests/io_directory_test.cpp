@@ -17,6 +17,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,16 +37,18 @@ constexpr qsizetype kLimit = 1 << 20;
 // The child side of the crash test: the test binary re-run with
 // QUILLET_WRITE_CHILD set writes a document four times the size that the
 // kernel lets it write. In "crash" mode the kernel kills it mid-write
-// (SIGXFSZ); in "fail" mode the write fails and must be reported.
+// (SIGXFSZ); in "fail" mode the write fails and must be reported. "small"
+// fails the same way with a document that fits in one write buffer.
 int runWriteChild(const QString& directory, const QString& mode) {
   rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
-  rlimit size{rlim_t(kLimit), rlim_t(kLimit)};
+  const qsizetype limit = mode == "small" ? 8 * 1024 : kLimit;
+  rlimit size{rlim_t(limit), rlim_t(limit)};
   setrlimit(RLIMIT_FSIZE, &size);
-  if (mode == "fail") std::signal(SIGXFSZ, SIG_IGN);
+  if (mode != "crash") std::signal(SIGXFSZ, SIG_IGN);
   IODirectoryFileSystem fs(configIn(directory), {});
   try {
-    await(fs.updateFile("/doc.qlet", QByteArray(4 * kLimit, 'N')));
+    await(fs.updateFile("/doc.qlet", QByteArray(mode == "small" ? 12 * 1024 : 4 * kLimit, 'N')));
   } catch (const FileSystemError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 0;
@@ -104,18 +110,51 @@ TEST_F(IODirectory, AWriterKilledMidWriteLeavesThePreviousFileWhole) {
 }
 
 TEST_F(IODirectory, AFailedWriteIsReportedAndLeavesThePreviousFileWhole) {
-  put("/doc.qlet", "the document as last saved");
-  int code = -1;
-  QString errors;
-  EXPECT_EQ(runChild("fail", &code, &errors), QProcess::NormalExit);
-  EXPECT_EQ(code, 0) << errors.toStdString();
-  EXPECT_TRUE(errors.contains("Could not write the file")) << errors.toStdString();
-  EXPECT_EQ(contentOf("/doc.qlet"), "the document as last saved");
+  for (const char* mode : {"fail", "small"}) {
+    SCOPED_TRACE(mode);
+    put("/doc.qlet", "the document as last saved");
+    int code = -1;
+    QString errors;
+    EXPECT_EQ(runChild(mode, &code, &errors), QProcess::NormalExit);
+    EXPECT_EQ(code, 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Could not write the file")) << errors.toStdString();
+    EXPECT_EQ(contentOf("/doc.qlet"), "the document as last saved");
+    EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.qlet"});
+  }
 
   // A folder in the file's place fails the write too, and stays.
   QDir().mkpath(at("/folder.qlet/inner"));
   EXPECT_THROW(await(fs->updateFile("/folder.qlet", "x")), FileSystemError);
   EXPECT_TRUE(QFileInfo(at("/folder.qlet/inner")).isDir());
+}
+
+// A real full disk: a small tmpfs filled to the last page.
+TEST_F(IODirectory, AFullDiskFailsTheSaveAndKeepsTheDocument) {
+  QTemporaryDir mountPoint;
+  ASSERT_TRUE(mountPoint.isValid());
+  const QByteArray point = QFile::encodeName(mountPoint.path());
+  if (::mount("tmpfs", point.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the write-limit test covers this";
+  struct Unmount {
+    QByteArray point;
+    ~Unmount() { ::umount2(point.constData(), MNT_DETACH); }
+  } unmount{point};
+  IODirectoryFileSystem small(configIn(mountPoint.path() + "/store"), {});
+  await(small.initialize());
+  await(small.updateFile("/doc.qlet", "the document as last saved"));
+  {
+    QFile filler(mountPoint.path() + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+  }
+  for (const qsizetype size : {qsizetype(100), qsizetype(16 * 1024), qsizetype(200 * 1024)}) {
+    SCOPED_TRACE(size);
+    EXPECT_THROW(await(small.updateFile("/doc.qlet", QByteArray(size, 'N'))), FileSystemError);
+    EXPECT_EQ(await(small.readAsset("/doc.qlet"))->asFile()->data(), QByteArray("the document as last saved"));
+  }
+  EXPECT_EQ(QDir(mountPoint.path() + "/store").entryList(QDir::Files | QDir::Hidden), QStringList{"doc.qlet"});
 }
 
 TEST_F(IODirectory, FoldersExistOnDiskAndLinksAreNotListed) {
@@ -138,6 +177,70 @@ TEST_F(IODirectory, FoldersExistOnDiskAndLinksAreNotListed) {
   await(fs->deleteAsset("/outside"));
   EXPECT_FALSE(QFileInfo(at("/outside")).isSymLink());
   EXPECT_TRUE(QFileInfo(store).isDir());
+}
+
+// A synced or shared folder may hold links that lead out of the storage.
+TEST_F(IODirectory, LinksNeverLeadOutOfTheStorage) {
+  const QString outside = temp.path() + "/outside";
+  QDir().mkpath(outside);
+  QFile secret(outside + "/secret.qlet");
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+  secret.write("outside");
+  secret.close();
+  ASSERT_TRUE(QFile::link(outside + "/secret.qlet", at("/link.qlet")));
+  ASSERT_TRUE(QFile::link(outside, at("/dirlink")));
+  ASSERT_TRUE(QFile::link(outside + "/missing.qlet", at("/dangling.qlet")));
+
+  const auto refused = [&](const char* what, auto&& operation) {
+    try {
+      await(operation());
+      ADD_FAILURE() << what << " went through";
+    } catch (const InvalidArgumentError& error) {
+      EXPECT_EQ(error.message(), kPathOutsideStorage) << what;
+    }
+  };
+  refused("read", [&] { return fs->readAsset("/link.qlet"); });
+  refused("read inside", [&] { return fs->readAsset("/dirlink/secret.qlet"); });
+  refused("list", [&] { return fs->readAsset("/dirlink"); });
+  refused("update", [&] { return fs->updateFile("/link.qlet", "overwritten"); });
+  refused("update a dangling link", [&] { return fs->updateFile("/dangling.qlet", "created"); });
+  refused("create below", [&] { return fs->updateFile("/dirlink/new.qlet", "created"); });
+  refused("folder below", [&] { return fs->createDirectory("/dirlink/made"); });
+  refused("delete below", [&] { return fs->deleteAsset("/dirlink/secret.qlet"); });
+  refused("move out", [&] { return fs->moveAsset("/dirlink/secret.qlet", "/stolen.qlet"); });
+  put("/mine.qlet", "mine");
+  refused("move in", [&] { return fs->moveAsset("/mine.qlet", "/dirlink/mine.qlet"); });
+  refused("exists below", [&] { return fs->hasAsset("/dirlink/secret.qlet"); });
+  EXPECT_EQ(contentOf("/mine.qlet"), "mine");
+  QFile check(outside + "/secret.qlet");
+  ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+  EXPECT_EQ(check.readAll(), "outside");
+  EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{"secret.qlet"});
+
+  // A link's name is taken, so a new file goes beside it.
+  EXPECT_TRUE(await(fs->hasAsset("/link.qlet")));
+  EXPECT_EQ(await(fs->createFile("/link.qlet", "new")).location().path(), "/link (1).qlet");
+
+  // A link inside the storage is read through, and saving replaces the link
+  // with the file instead of writing into its target.
+  put("/target.qlet", "target");
+  ASSERT_TRUE(QFile::link(at("/target.qlet"), at("/inner.qlet")));
+  EXPECT_EQ(await(fs->readAsset("/inner.qlet"))->asFile()->data(), QByteArray("target"));
+  await(fs->updateFile("/inner.qlet", "saved"));
+  EXPECT_FALSE(QFileInfo(at("/inner.qlet")).isSymLink());
+  EXPECT_EQ(contentOf("/inner.qlet"), "saved");
+  EXPECT_EQ(contentOf("/target.qlet"), "target");
+
+  // Deleting a link removes the link alone.
+  await(fs->deleteAsset("/dirlink"));
+  EXPECT_FALSE(QFileInfo(at("/dirlink")).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(outside + "/secret.qlet"));
+
+  // A storage folder reached through a link of its own still works.
+  ASSERT_TRUE(QFile::link(store, temp.path() + "/store-link"));
+  IODirectoryFileSystem linked(configIn(temp.path() + "/store-link"), {});
+  await(linked.updateFile("/through.qlet", "t"));
+  EXPECT_EQ(contentOf("/through.qlet"), "t");
 }
 
 TEST_F(IODirectory, MovesFollowTheDestinationRules) {

@@ -3,6 +3,7 @@
 // on hand-written documents of each version.
 
 #include <quillet_api/converter/load_limits.h>
+#include <quillet_api/converter/load_guard.h>
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/converter/tests/fixture_documents.h>
 #include <quillet_api/models/document/archive_error.h>
@@ -13,6 +14,8 @@
 #include <quillet_api/models/tool/tool.h>
 
 #include <QDateTime>
+
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -151,7 +154,7 @@ TEST(NoteDataMigratorTest, Version11ReferencesResolveFromAStoredPack) {
             JsonObject({{"name", "Heading"}, {"item", JsonObject{{"fontFamily", "Serif"}}}}));
   EXPECT_EQ(at(content, {0, "stylesheet"}), "<absent>");
   EXPECT_EQ(at(content, {1, "styleSheet"}), JsonValue());  // no such style in the pack
-  // The filled pen: the Part's fill, and a paint of its own colour rather than black.
+  // The filled pen keeps its colour as its fill, and gets a paint of that colour rather than black.
   EXPECT_EQ(at(content, {2, "property", "fill"}), kRed);
   EXPECT_EQ(at(content, {2, "property", "paint"}), solid(kRed));
   EXPECT_EQ(at(content, {2, "property", "fillPaint"}), solid(kRed));
@@ -250,13 +253,60 @@ TEST(NoteDataMigratorTest, MigrationStopsAtTheLoadBudget) {
     try {
       (void)noteDataMigrator(bytes);
       ADD_FAILURE() << "migrated";
-    } catch (const LoadBudgetExceededError& e) {
+    } catch (const LoadBudgetError& e) {
       EXPECT_NE(std::string(e.what()).find("QLET/pages/0.a.json"), std::string::npos) << e.what();
     }
   }
   // The budget ends with its load.
   EXPECT_EQ(LoadBudget::current(), nullptr);
   EXPECT_NO_THROW(noteDataMigrator(bytes));
+}
+
+// A version-11 document whose tool takes its style from the pack it embeds,
+// which does the same, depth times over.
+QByteArray packChain(int depth) {
+  const QByteArray metadata = R"({"fileVersion":11,"type":"document"})";
+  QByteArray bytes =
+      NoteData().setAsset("META-INF/quillet.json", metadata).setAsset("QLET/styles/Heading.json", "{}").exportAsBytes();
+  for (int level = 0; level < depth; ++level) {
+    bytes = NoteData()
+                .setAsset("META-INF/quillet.json", metadata)
+                .setAsset("QLET/info.json", R"({"tools":[{"type":"markdown","stylesheet":{"pack":"p","name":"Heading"}}]})")
+                .setAsset("QLET/styles/Heading.json", "{}")
+                .setAsset("QLET/packs/p.qlet", bytes)
+                .exportAsBytes();
+  }
+  return bytes;
+}
+
+TEST(NoteDataMigratorTest, PacksNestedTooDeepFailTheLoadClearly) {
+  // The document and 31 packs inside one another: the deepest the loader follows.
+  const NoteData deepest = noteDataMigrator(packChain(31));
+  EXPECT_EQ(at(info(deepest), {"tools", 0, "styleSheet", "name"}), "Heading");
+
+  const QByteArray tooDeep = packChain(32);
+  const QByteArray text = R"({"fileVersion":13,"type":"document","packs":{"p":")" + tooDeep.toBase64() + "\"}}";
+  for (const QByteArray& bytes : {tooDeep, text}) {
+    try {
+      noteDataMigrator(bytes);
+      ADD_FAILURE() << "loaded";
+    } catch (const PackDepthError& error) {
+      EXPECT_STREQ(error.what(), "Packs are nested more than 32 levels deep");
+    }
+  }
+  // The depth is counted per load: the next one starts again at the top.
+  EXPECT_NO_THROW(noteDataMigrator(packChain(31)));
+}
+
+TEST(NoteDataMigratorTest, LoadFailuresStayInsideTheLoadersErrors) {
+  EXPECT_THROW(guardLoad<ArchiveFormatError>([]() -> int { throw std::bad_alloc(); }), LoadBudgetError);
+  try {
+    guardLoad<ArchiveFormatError>([]() -> int { throw JsonWriteError("Cannot write infinity"); });
+    ADD_FAILURE();
+  } catch (const ArchiveFormatError& error) {
+    EXPECT_STREQ(error.what(), "The document holds a value that cannot be stored: Cannot write infinity");
+  }
+  EXPECT_EQ(guardLoad<ArchiveFormatError>([] { return 7; }), 7);
 }
 
 }  // namespace

@@ -414,6 +414,29 @@ TEST(XoppImportErrors, UnreadableFiles) {
   EXPECT_THROW(xoppMigrator(gzip("<notes/>")), XoppFormatError);
 }
 
+// Every number is finite, but a width relative to the stroke's, or a size
+// from two far-apart edges, can overflow to infinity.
+TEST(XoppImportErrors, NumbersThatOverflowAreFormatErrors) {
+  const QByteArray png = readData("dot.png").toBase64();
+  const std::pair<QString, std::string> cases[] = {
+      {"<stroke width=\"1e-300 1e300\">0 0 1 1</stroke>", "Xournal++ stroke width is out of range"},
+      {"<image left=\"-1e308\" top=\"0\" right=\"1e308\" bottom=\"1\">" + png + "</image>",
+       "Xournal++ element width is out of range"},
+      {"<image left=\"0\" top=\"1e308\" right=\"1\" bottom=\"-1e308\">" + png + "</image>",
+       "Xournal++ element height is out of range"},
+  };
+  for (const auto& [layer, message] : cases) {
+    try {
+      importLayer(layer);
+      ADD_FAILURE() << message << ": imported";
+    } catch (const XoppFormatError& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+  }
+  // Large but finite results still import.
+  EXPECT_EQ(layerContent(importLayer("<stroke width=\"1e-3 1e300\">0 0 1 1</stroke>")).size(), 1u);
+}
+
 TEST(XoppImportErrors, HostileXml) {
   const auto import = [](const QByteArray& xml) { return errorOf([&] { xoppMigrator(gzip(xml)); }); };
   const std::string refused = "Xournal++ document must not declare a document type";

@@ -2,6 +2,7 @@
 #include <quillet_api/helpers/asset_import.h>
 
 #include <tov_file_system_api/archive/entry_name.h>
+#include <tov_file_system_api/location/asset_location.h>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,9 @@ TEST(AssetFileType, LooksUpExtensionsAndMimeTypesInDeclarationOrder) {
   EXPECT_EQ(fromFileExtension(QStringLiteral("tqlet")), AssetFileType::textNote);
   EXPECT_EQ(fromFileExtension(std::nullopt), std::nullopt);
   EXPECT_EQ(fromFileExtension(QStringLiteral("exe")), std::nullopt);
+  EXPECT_EQ(fileType(AssetLocation::local("/Notes/Plan.XOPP")), AssetFileType::xopp);
+  EXPECT_EQ(fileType(AssetLocation({.remote = "Work", .path = "/a.b/notes.qlet"})), AssetFileType::note);
+  EXPECT_EQ(fileType(AssetLocation::local("/a.b/README")), std::nullopt);
   EXPECT_EQ(fromMime(QStringLiteral("application/zip")), AssetFileType::note);
   EXPECT_EQ(fromMime(QStringLiteral("application/json")), AssetFileType::textNote);
   EXPECT_TRUE(getFileExtensions(AssetFileType::page).isEmpty());

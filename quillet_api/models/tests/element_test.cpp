@@ -40,13 +40,25 @@ TEST(PadElementTest, MinimalPenElementGetsDefaultsAndWritesEveryKeyInOrder) {
                 R"("smoothing":0.5,"streamline":0.3,"type":"pen"},"extra":{},"type":"pen"})");
 }
 
-TEST(PadElementTest, CommonKeysReadAsThePartsSay) {
+TEST(PadElementTest, CommonKeysReadWithDefaultsAndUnknownKeysDropped) {
   auto e = PadElement::fromJsonText(R"({"type":"pen","rotation":90,"collection":null,"color":5})");
   EXPECT_EQ(e.rotation(), 90.0);
   EXPECT_EQ(e.collection(), "");
   // Unknown keys are dropped, integers come back as floats.
   EXPECT_EQ(e.toJsonText().find(R"("color":5)"), std::string::npos);
   EXPECT_NE(e.toJsonText().find(R"("rotation":90.0)"), std::string::npos);
+}
+
+// A key given twice keeps its last value, in the record's fields, its union
+// kind and the maps it keeps, alike.
+TEST(PadElementTest, AKeyGivenTwiceKeepsItsLastValue) {
+  const auto e = PadElement::fromJsonText(
+      R"({"type":"pen","rotation":1,"position":{"x":1,"x":2,"y":0},"extra":{"k":1,"k":2},"rotation":2,)"
+      R"("area":{"paragraph":{}},"type":"text"})");
+  ASSERT_TRUE(e.is<TextElement>());
+  EXPECT_EQ(e.rotation(), 2.0);
+  EXPECT_EQ(e.as<TextElement>()->position(), QPointF(2, 0));
+  EXPECT_EQ(e.extra().find("k")->toInteger(), 2);
 }
 
 TEST(PadElementTest, MissingOrEmptyIdsAreMadeUpAnewEachTime) {

@@ -101,8 +101,8 @@ TEST(ElementPaintTest, WithAlphaReplacesTheAlphaByteOnly) {
   EXPECT_EQ(paint->blur(), 3.0);
 }
 
-// An alpha outside 0..255 used to spill into the bits above the colour, a
-// value that reading masks away, so a saved paint came back different.
+// An alpha outside 0..255 is clamped, never spilled into the bits above the
+// colour, which reading masks away: a saved paint comes back the same.
 TEST(ElementPaintTest, WithAlphaKeepsColoursWithinTheirBits) {
   EXPECT_EQ(ElementPaint::opaqueBlack().withAlpha(256).previewColor(), 0xFF000000);
   EXPECT_EQ(ElementPaint::opaqueBlack().withAlpha(-1).previewColor(), 0x00000000);

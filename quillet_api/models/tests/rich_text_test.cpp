@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 #include <ostream>
 
@@ -133,7 +135,7 @@ struct EditCase {
   TextParagraph expected;
 };
 
-TEST(RichTextEditingTest, EditsGiveThePartsResults) {
+TEST(RichTextEditingTest, EditsJoinSplitAndRestyleSpans) {
   const auto whole = para({T("ab", P), M("x", P), T("cd", Q)});
   const EditCase cases[] = {
       {"text put at the end stays its own span", para({T("abc", P)}),
@@ -190,8 +192,8 @@ TEST(RichTextEditingTest, EditsKeepTheParagraphStyleAndTheInput) {
   EXPECT_EQ(p, TextParagraph({.property = style, .textSpans = {T("abcd", P)}}));
 }
 
-// A range given with a negative length used to repeat the code units between
-// its two ends; it now stands for the range from start + length to start.
+// A range given with a negative length stands for the range from
+// start + length to start.
 TEST(RichTextEditingTest, NegativeLengthsCountBackwards) {
   const auto p = para({T("abcde", P)});
   EXPECT_EQ(p.remove(3, -2), para({T("ade", P)}));
@@ -203,9 +205,34 @@ TEST(RichTextEditingTest, NegativeLengthsCountBackwards) {
   EXPECT_EQ(p.remove(1, -5), para({T("bcde", P)}));
 }
 
-// Offsets between the two halves of a character outside the Basic
-// Multilingual Plane used to cut it, leaving lone surrogates. The start of a
-// range now moves back to the character's start and the end forward to its end.
+// Starts before or after the text are clamped into it, as lengths are.
+TEST(RichTextEditingTest, StartsOutsideTheTextAreClamped) {
+  const auto p = para({T("abcd", P)});
+  constexpr qsizetype kMax = std::numeric_limits<qsizetype>::max();
+  constexpr qsizetype kMin = std::numeric_limits<qsizetype>::min();
+  const struct {
+    const char* name;
+    TextParagraph result;
+    TextParagraph expected;
+  } cases[] = {
+      {"remove before the start", p.remove(-10, 2), p},
+      {"remove across the start", p.remove(-1, 2), para({T("bcd", P)})},
+      {"remove from the lowest start", p.remove(kMin, kMax), p},
+      {"remove from the highest start", p.remove(kMax, kMax), p},
+      {"remove backwards from the highest start", p.remove(kMax, kMin), para({})},
+      {"insert before the start", p.replaceText("x", -1, std::nullopt, false), para({T("xabcd", P)})},
+      {"insert at the lowest start", p.replaceText("x", kMin, std::nullopt, false), para({T("xabcd", P)})},
+      {"insert past the end", p.replaceText("x", kMax, std::nullopt, false), para({T("abcd", P), T("x", U)})},
+      {"replace before the start", p.replace(T("x", Q), -5, 2), para({T("x", Q), T("abcd", P)})},
+      {"style past the end", p.applyStyle(Q, 10, 5), p},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.name;
+  EXPECT_EQ(TextParagraph({.textSpans = p.getSpans(-3, 5, true)}), para({T("ab", P)}));
+}
+
+// Offsets never cut a character outside the Basic Multilingual Plane into
+// lone surrogates: the start of a range moves back to the character's start
+// and the end forward to its end.
 TEST(RichTextEditingTest, OffsetsNeverSplitASurrogatePair) {
   const auto p = para({T("a😀b", P)});  // a, high, low, b
   ASSERT_EQ(p.length(), 4);

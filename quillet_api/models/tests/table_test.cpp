@@ -121,8 +121,8 @@ TEST(TableCellTest, NormalizedWeightsAndCells) {
   EXPECT_EQ(table(2, 2).withCells({kA, kB}).normalizedCells().size(), 4u);
 }
 
-// cellAt used to index without checking its position; it now answers the
-// default cell outside the table, as borderAt answers the table's border.
+// cellAt answers the default cell outside the table, as borderAt answers the
+// table's border.
 TEST(TableCellTest, LookupsOutsideTheTableGiveDefaults) {
   const auto t = table(2, 2).withCells({kA, kB, kC, kD});
   EXPECT_EQ(t.cellAt(0, 1), kB);

@@ -63,9 +63,8 @@ TEST(TextStyleTest, FontWeightsOutsideTheNineAreClampedByUsers) {
 }
 
 // A sheet entry stored with "type" "named" (and maybe no name) is read as the
-// defined style it is. It used to be written back as "named", which a later
-// read of the same page then refused for the missing name; every kind now
-// writes its own "type".
+// defined style it is, and every kind writes its own "type", so a later read
+// of the same page never meets a "named" entry without a name.
 TEST(TextStyleTest, SheetEntriesAreDefinedStylesWhateverTheirType) {
   const auto sheet = TextStyleSheet::fromJsonText(R"({"spanProperties":{"b":{"type":"named","italic":true}}})");
   const auto asDefined = TextStyleSheet::fromJsonText(R"({"spanProperties":{"b":{"type":"defined","italic":true}}})");

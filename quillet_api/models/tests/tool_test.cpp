@@ -314,7 +314,9 @@ TEST(ToolTest, BadValuesFailTheWholeTool) {
   expectFails<JsonArgumentError>(R"({"type":"barcode","barcodeType":"ean13"})", "qrCode, dataMatrix, code128");
   expectFails<JsonArgumentError>(R"({"type":"label","mode":"rich"})", "markdown, text");
   expectFails<JsonArgumentError>(R"({"type":"eraser","mode":"all"})", "stroke, path");
-  expectFails<JsonTypeError>(R"({"type":"laser","animation":1})");
+  // A value that is no name at all is not one of them either.
+  expectFails<JsonArgumentError>(R"({"type":"laser","animation":1})", "`1` is not one of the supported values: fade, path");
+  expectFails<JsonArgumentError>(R"({"type":"eraser","mode":["path"]})", "`[\"path\"]` is not one of the supported values");
 }
 
 TEST(ToolTest, IdsAreMadeUpWhenMissingOrEmpty) {

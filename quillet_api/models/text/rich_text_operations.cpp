@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace quillet {
@@ -72,14 +73,14 @@ qsizetype TextParagraph::characterStart(qsizetype offset) const {
 }
 
 TextParagraph::Range TextParagraph::characterRange(qsizetype start, qsizetype length) const {
-  if (length < 0) {
-    // A range given backwards, as a selection dragged to the left is.
-    const qsizetype end = start;
-    start = saturatingAdd(start, length);
-    length = end - start;
-  }
-  const qsizetype from = characterStart(start);
-  qsizetype to = length == 0 ? from : saturatingAdd(start, length);
+  // A negative length gives the range backwards, as a selection dragged to
+  // the left is; offsets outside the text are clamped into it.
+  qsizetype low = start;
+  qsizetype high = saturatingAdd(start, length);
+  if (length < 0) std::swap(low, high);
+  const qsizetype n = this->length();
+  const qsizetype from = characterStart(std::clamp<qsizetype>(low, 0, n));
+  qsizetype to = length == 0 ? from : std::max(from, std::clamp<qsizetype>(high, 0, n));
   if (to > from && insidePair(textSpans(), to)) ++to;
   return {from, to};
 }
@@ -152,7 +153,7 @@ TextParagraph TextParagraph::replace(const InlineSpan& span, qsizetype start, st
 
 TextParagraph TextParagraph::replaceText(const QString& text, qsizetype start, std::optional<qsizetype> length,
                                          bool fromSpanStart) const {
-  start = characterStart(start);
+  start = characterStart(std::clamp<qsizetype>(start, 0, this->length()));
   const auto found = getIndexedSpan(start);
   if (!length) {
     if (!fromSpanStart)

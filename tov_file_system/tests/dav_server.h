@@ -27,7 +27,10 @@ inline const char* nameOf(DavServerKind kind) { return kind == DavServerKind::rc
 class DavServer {
  public:
   // With tls, rclone serves https with a fresh self-signed certificate.
-  explicit DavServer(DavServerKind kind, bool tls = false) : kind_(kind), tls_(tls) {
+  // freshListings: rclone lists the folder anew on every request, so changes
+  // made behind its back show at once (slow for big folders).
+  explicit DavServer(DavServerKind kind, bool tls = false, bool freshListings = true)
+      : kind_(kind), tls_(tls), freshListings_(freshListings) {
     root_ = dir_.path() + "/served";
     QDir().mkpath(root_);
     port_ = freePort();
@@ -83,9 +86,8 @@ class DavServer {
 
   void startRclone() {
     QStringList args{"serve", "webdav", root_, "--addr", QStringLiteral("127.0.0.1:%1").arg(port_),
-                     "--user", "u", "--pass", "p", "--config", "/dev/null",
-                     // Changes made in the folder directly must show at once.
-                     "--dir-cache-time", "0s"};
+                     "--user", "u", "--pass", "p", "--config", "/dev/null"};
+    if (freshListings_) args << "--dir-cache-time" << "0s";
     if (tls_) {
       QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                                     "/CN=127.0.0.1", "-keyout", dir_.path() + "/key.pem", "-out", certificateFile()});
@@ -141,6 +143,7 @@ class DavServer {
 
   DavServerKind kind_;
   bool tls_;
+  bool freshListings_;
   QTemporaryDir dir_;
   QString root_;
   int port_ = 0;

@@ -40,9 +40,9 @@ class DirectoryFileSystem : public GeneralDirectoryFileSystem<QByteArray> {
   // The bytes of loadAbsolute as a file whose location is absolute.
   QCoro::Task<std::optional<File>> readAbsoluteAsset(QString path) override;
 
-  // The back end for a connection record: the local folder of a LocalStorage,
-  // the default local storage for none. WebDAV connections are refused until
-  // their back end exists. The system is not initialised yet.
+  // The back end for a connection record: the WebDAV store of a
+  // DavRemoteStorage, the local folder of a LocalStorage, the default local
+  // storage for none. The system is not initialised yet.
   static std::shared_ptr<DirectoryFileSystem> fromPlatform(FileSystemConfig config,
                                                            std::optional<ExternalStorage> storage,
                                                            PlatformOptions options = {});

@@ -9,10 +9,13 @@ InvalidArgumentError::InvalidArgumentError(QString name, QString message, QStrin
       message_(std::move(message)),
       invalidValue_(std::move(invalidValue)) {}
 
-FileSystemError::FileSystemError(QString message, QString path)
+FileSystemError::FileSystemError(QString message, QString path, QString detail)
     : std::runtime_error(
-          (path.isEmpty() ? message : QStringLiteral("%1, path = '%2'").arg(message, path)).toStdString()),
+          ((path.isEmpty() ? message : QStringLiteral("%1, path = '%2'").arg(message, path)) +
+           (detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)))
+              .toStdString()),
       message_(std::move(message)),
-      path_(std::move(path)) {}
+      path_(std::move(path)),
+      detail_(std::move(detail)) {}
 
 }  // namespace quillet

@@ -28,14 +28,17 @@ class InvalidArgumentError : public std::invalid_argument {
 // A store could not do what was asked: a disk error, a name already taken.
 class FileSystemError : public std::runtime_error {
  public:
-  explicit FileSystemError(QString message, QString path = {});
+  explicit FileSystemError(QString message, QString path = {}, QString detail = {});
 
   const QString& message() const { return message_; }
   const QString& path() const { return path_; }
+  // What the peer or the parser said, such as "403 Forbidden"; may be empty.
+  const QString& detail() const { return detail_; }
 
  private:
   QString message_;
   QString path_;
+  QString detail_;
 };
 
 // The message of every path refused for leaving the storage directory.

@@ -2,6 +2,7 @@
 
 #include <tov_file_system/api/directory_file_system.h>
 #include <tov_file_system/api/io_directory_file_system.h>
+#include <tov_file_system/dav/dav_remote_directory_file_system.h>
 
 namespace quillet {
 
@@ -9,8 +10,8 @@ std::shared_ptr<DirectoryFileSystem> DirectoryFileSystem::fromPlatform(FileSyste
                                                                        std::optional<ExternalStorage> storage,
                                                                        PlatformOptions options) {
   if (storage && storage->is<DavRemoteStorage>()) {
-    throw FileSystemError(QStringLiteral("WebDAV connections are not supported by this version yet"),
-                          storage->identifier());
+    return std::make_shared<DavRemoteDirectoryFileSystem>(std::move(config), *storage->as<DavRemoteStorage>(),
+                                                          std::move(options.createDefault));
   }
   IODirectoryFileSystem::Options io{.createDefault = std::move(options.createDefault),
                                     .useIsolates = options.useIsolates,

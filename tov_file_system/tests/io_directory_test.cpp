@@ -1,5 +1,6 @@
 #include <tov_file_system/api/file_system_errors.h>
 #include <tov_file_system/api/io_directory_file_system.h>
+#include <tov_file_system/dav/dav_remote_directory_file_system.h>
 
 #include <async_state/workers/inline_workers.h>
 #include <async_state/workers/pool_workers.h>
@@ -326,13 +327,11 @@ TEST(PlatformFileSystem, PicksTheBackEndForTheRecord) {
   EXPECT_TRUE(io->useIsolates());
   EXPECT_EQ(isolated->remoteName(), "Disk");
 
+  // The same flag with a WebDAV record changes nothing: its writes go to the cache and the queue.
   const DavRemoteStorage dav({.username = "me", .url = "https://h/"});
-  try {
-    DirectoryFileSystem::fromPlatform(configIn(temp.path()), dav);
-    ADD_FAILURE();
-  } catch (const FileSystemError& e) {
-    EXPECT_TRUE(e.message().contains("WebDAV")) << e.what();
-  }
+  const auto remote = DirectoryFileSystem::fromPlatform(configIn(temp.path()), dav, {.useIsolates = true});
+  EXPECT_TRUE(dynamic_cast<DavRemoteDirectoryFileSystem*>(remote.get()));
+  EXPECT_EQ(remote->remoteName(), "dav:me@https://h/");
 }
 
 }  // namespace

@@ -1,0 +1,370 @@
+#include <tov_file_system/dav/dav_remote_directory_file_system.h>
+
+#include <async_state/time/timer_scheduler.h>
+#include <tov_file_system/dav/dav_multistatus.h>
+#include <tov_file_system/dav/dav_transport.h>
+#include <tov_file_system/dav/http_date.h>
+#include <tov_file_system/remote/network_exception.h>
+
+#include <cstdlib>
+
+namespace quillet {
+namespace {
+
+using dav::DavMetadata;
+using dav::DavResponse;
+
+QString statusDetail(const DavReply& reply) { return reply.statusText(); }
+
+[[noreturn]] void fail(const QString& message, const QString& path, const DavReply& reply) {
+  throw FileSystemError(message, path, statusDetail(reply));
+}
+
+bool isRedirect(int status) { return status >= 300 && status < 400 && status != 304; }
+
+RemoteMetadata toRemote(const DavMetadata& m) {
+  return RemoteMetadata{
+      .isDirectory = m.isDirectory, .lastModified = m.lastModified, .created = m.created, .size = m.size, .etag = m.etag};
+}
+
+bool timesDiffer(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
+  if (!a || !b) return a.has_value() != b.has_value();
+  return std::llabs(a->msecsTo(*b)) > 2000;
+}
+
+QString parentOf(const QString& relativePath) {
+  const qsizetype slash = relativePath.lastIndexOf(u'/');
+  return slash < 0 ? QString() : relativePath.left(slash);
+}
+
+}  // namespace
+
+DavRemoteDirectoryFileSystem::DavRemoteDirectoryFileSystem(FileSystemConfig config, DavRemoteStorage storage,
+                                                           DirectoryDefault createDefault,
+                                                           std::shared_ptr<Scheduler> scheduler)
+    : RemoteFileSystem(config, std::move(createDefault),
+                       scheduler ? std::move(scheduler) : std::make_shared<TimerScheduler>()),
+      storage_(std::move(storage)),
+      transport_(std::make_unique<DavTransport>(storage_, config.passwordStorage, storage_.certificateSha1())) {}
+
+DavRemoteDirectoryFileSystem::~DavRemoteDirectoryFileSystem() = default;
+
+QString DavRemoteDirectoryFileSystem::relative(const QString& path) const { return normalizeRelativePath(path); }
+
+QUrl DavRemoteDirectoryFileSystem::urlOf(const QString& relativePath, bool folder) const {
+  const QStringList segments = relativePath.isEmpty() ? QStringList() : relativePath.split(u'/');
+  QUrl url = storage_.buildVariantUri(config().pathKey, segments);
+  if (folder) {
+    const QString encoded = url.path(QUrl::FullyEncoded);
+    if (!encoded.endsWith(u'/')) url.setPath(encoded + u'/', QUrl::StrictMode);
+  }
+  return url;
+}
+
+QCoro::Task<DavReply> DavRemoteDirectoryFileSystem::propfind(QString relativePath, QByteArray depth) {
+  auto sending = transport_->send(urlOf(relativePath), "PROPFIND", {{"Depth", depth}});
+  DavReply reply = co_await sending;
+  if (isRedirect(reply.status)) {
+    // A folder asked for without its "/": ask again the way the server wants.
+    auto again = transport_->send(urlOf(relativePath, true), "PROPFIND", {{"Depth", depth}});
+    reply = co_await again;
+  }
+  if (reply.status == 401) {
+    throw NetworkException(QStringLiteral("Authentication failed"), NetworkErrorType::authentication, reply.status);
+  }
+  co_return reply;
+}
+
+QCoro::Task<bool> DavRemoteDirectoryFileSystem::hasAsset(QString path) {
+  const QString rel = relative(path);
+  auto asking = propfind(rel, "0");
+  const DavReply reply = co_await asking;
+  if (reply.status == 404) co_return false;
+  if (reply.status == 200) co_return true;
+  if (reply.status != 207) fail(QStringLiteral("Failed to check asset"), rel, reply);
+  const auto document = dav::parseDavMultiStatus(QString::fromUtf8(reply.body), rel);
+  if (!document) co_return false;
+  const auto responses = dav::readDavResponses(*document);
+  const DavResponse* response = dav::matchingDavResponse(responses, urlOf(rel).path(QUrl::FullyEncoded));
+  if (!response || response->isNotFound) co_return false;
+  if (response->isError) throw FileSystemError(QStringLiteral("WebDAV returned an error response"), rel);
+  co_return true;
+}
+
+QCoro::Task<std::optional<RemoteMetadata>> DavRemoteDirectoryFileSystem::getRemoteMetadata(QString path) {
+  const QString rel = relative(path);
+  auto asking = propfind(rel, "0");
+  const DavReply reply = co_await asking;
+  if (reply.status == 404) co_return std::nullopt;
+  if (reply.status != 207) fail(QStringLiteral("Failed to read asset metadata"), rel, reply);
+  const auto document = dav::parseDavMultiStatus(QString::fromUtf8(reply.body), rel);
+  if (!document) co_return std::nullopt;
+  const auto responses = dav::readDavResponses(*document);
+  const DavResponse* response = dav::matchingDavResponse(responses, urlOf(rel).path(QUrl::FullyEncoded));
+  if (!response) throw FileSystemError(QStringLiteral("WebDAV response did not contain the requested asset"), rel);
+  if (response->isNotFound) co_return std::nullopt;
+  if (!response->isSuccess) throw FileSystemError(QStringLiteral("WebDAV returned an error response"), rel);
+  co_return toRemote(DavMetadata::fromProps(response->props));
+}
+
+QCoro::Task<RemoteFileSystem::Snapshot> DavRemoteDirectoryFileSystem::fetchRemoteAsset(
+    QString path, std::optional<QDateTime> modified, std::optional<std::int64_t> size, bool readData) {
+  const QString rel = relative(path);
+  const QString p = normalizePath(path);
+  if (readData && modified && size) {
+    auto getting = transport_->send(urlOf(rel), "GET", {{"If-Modified-Since", dav::formatHttpDate(*modified).toLatin1()}},
+                                    {}, DavTransport::kTransferTimeoutMs);
+    const DavReply reply = co_await getting;
+    if (reply.status == 200) {
+      std::optional<QDateTime> lastModified;
+      if (reply.headers.contains("last-modified")) {
+        lastModified = dav::parseDavDate(QString::fromLatin1(reply.headers.value("last-modified")));
+      }
+      bool ok = false;
+      const qlonglong length = reply.headers.value("content-length").toLongLong(&ok);
+      co_return Entity(File({.location = locationOf(p),
+                             .lastModified = lastModified,
+                             .size = ok ? std::optional<std::int64_t>(length) : std::nullopt,
+                             .data = reply.body}));
+    }
+    if (reply.status == 304) throw NotModifiedException();
+    if (reply.status == 404) co_return std::nullopt;
+    if (reply.status != 405 && reply.status != 501) fail(QStringLiteral("Failed to get asset"), rel, reply);
+  }
+  auto listing = propfind(rel, "1");
+  DavReply reply = co_await listing;
+  if (reply.status == 404) {
+    if (!rel.isEmpty()) co_return std::nullopt;
+    auto creating = createRemoteDirectory(QString());
+    co_await creating;
+    auto again = propfind(rel, "1");
+    reply = co_await again;
+  }
+  if (reply.status != 207) fail(QStringLiteral("Failed to read asset"), rel, reply);
+  const auto document = dav::parseDavMultiStatus(QString::fromUtf8(reply.body), rel);
+  if (!document) co_return std::nullopt;
+  const auto responses = dav::readDavResponses(*document);
+  const QString urlPath = urlOf(rel).path(QUrl::FullyEncoded);
+  const DavResponse* response = dav::matchingDavResponse(responses, urlPath);
+  if (!response) throw FileSystemError(QStringLiteral("WebDAV response did not contain the requested asset"), rel);
+  if (response->isNotFound) co_return std::nullopt;
+  if (!response->isSuccess) throw FileSystemError(QStringLiteral("WebDAV returned an error response"), rel);
+  if (response->props.empty()) {
+    throw FileSystemError(QStringLiteral("WebDAV response did not contain successful properties"), rel);
+  }
+  const DavMetadata metadata = DavMetadata::fromProps(response->props);
+  if (metadata.isDirectory) {
+    const QString folder = urlPath.endsWith(u'/') ? urlPath : urlPath + u'/';
+    std::vector<Entity> children;
+    for (const DavResponse& child : responses) {
+      if (!child.isSuccess || !child.path || child.props.empty()) continue;
+      // Only plain names directly inside the folder: an href elsewhere, or
+      // one that would climb out with "..", never becomes a path of ours.
+      const std::optional<QString> name = dav::davDirectChildName(*child.path, folder);
+      if (!name) continue;
+      const QString childPath = p == u"/" ? u'/' + *name : p + u'/' + *name;
+      const DavMetadata m = DavMetadata::fromProps(child.props);
+      if (m.isDirectory) {
+        children.push_back(Directory(
+            {.location = locationOf(childPath), .lastModified = m.lastModified, .created = m.created, .size = m.size}));
+        continue;
+      }
+      std::optional<QByteArray> data;
+      if (readData) {
+        auto reading = getCachedContent(childPath, false, true);
+        const Snapshot cached = co_await reading;
+        if (cached && cached->asFile() &&
+            dav::matchesDavMetadata(m, cached->asFile()->lastModified(), cached->asFile()->size())) {
+          data = cached->asFile()->data();
+        }
+      }
+      children.push_back(File({.location = locationOf(childPath),
+                               .lastModified = m.lastModified,
+                               .created = m.created,
+                               .size = m.size,
+                               .data = std::move(data)}));
+    }
+    co_return Entity(Directory({.location = locationOf(p),
+                                .lastModified = metadata.lastModified,
+                                .created = metadata.created,
+                                .size = metadata.size,
+                                .assets = List<Entity>(std::move(children))}));
+  }
+  if (dav::matchesDavMetadata(metadata, modified, size)) throw NotModifiedException();
+  if (!readData) {
+    co_return Entity(File({.location = locationOf(p),
+                           .lastModified = metadata.lastModified,
+                           .created = metadata.created,
+                           .size = metadata.size}));
+  }
+  auto getting = transport_->send(urlOf(rel), "GET", {}, {}, DavTransport::kTransferTimeoutMs);
+  const DavReply content = co_await getting;
+  if (content.status == 404) co_return std::nullopt;
+  if (content.status != 200) fail(QStringLiteral("Failed to get asset"), rel, content);
+  co_return Entity(File({.location = locationOf(p),
+                         .lastModified = metadata.lastModified,
+                         .created = metadata.created,
+                         .size = metadata.size,
+                         .data = content.body}));
+}
+
+QCoro::Task<std::optional<RemoteMetadata>> DavRemoteDirectoryFileSystem::uploadFile(QString path, QByteArray data,
+                                                                                    UploadCondition condition) {
+  const QString rel = relative(path);
+  DavTransport::Headers headers;
+  if (condition.kind != UploadCondition::Kind::always) {
+    // Checked first as well as sent as a precondition, since not every
+    // server honours If-Match.
+    auto asking = getRemoteMetadata(path);
+    const std::optional<RemoteMetadata> current = co_await asking;
+    if (condition.kind == UploadCondition::Kind::absent) {
+      if (current) throw RemoteConflictException(normalizePath(path));
+      headers.emplace_back("If-None-Match", "*");
+    } else if (current && condition.known) {
+      const SyncedVersion& known = *condition.known;
+      const bool changed = (current->etag && known.etag()) ? *current->etag != *known.etag()
+                                                           : timesDiffer(current->lastModified, known.remoteModified());
+      if (changed) throw RemoteConflictException(normalizePath(path));
+      if (known.etag()) headers.emplace_back("If-Match", known.etag()->toUtf8());
+    }
+  }
+  auto putting = transport_->send(urlOf(rel), "PUT", headers, data, DavTransport::kTransferTimeoutMs);
+  DavReply reply = co_await putting;
+  // Some servers answer a PUT into a missing folder with 404 rather than 409.
+  if (reply.status == 409 || reply.status == 404) {
+    auto creating = createRemoteDirectory(parentOf(rel));
+    co_await creating;
+    auto again = transport_->send(urlOf(rel), "PUT", headers, data, DavTransport::kTransferTimeoutMs);
+    reply = co_await again;
+  }
+  if (reply.status == 412) throw RemoteConflictException(normalizePath(path));
+  if (reply.status == 401 || reply.status == 403) {
+    throw NetworkException(QStringLiteral("Authentication failed"), NetworkErrorType::authentication, reply.status);
+  }
+  if (reply.status >= 500) {
+    throw NetworkException(QStringLiteral("Server error: ") + reply.statusText(), NetworkErrorType::server,
+                           reply.status);
+  }
+  if (reply.status != 200 && reply.status != 201 && reply.status != 204) {
+    throw NetworkException(QStringLiteral("Failed to upload document: ") + reply.statusText(), NetworkErrorType::client,
+                           reply.status);
+  }
+  auto asking = getRemoteMetadata(path);
+  std::optional<RemoteMetadata> after = co_await asking;
+  co_return after;
+}
+
+QCoro::Task<> DavRemoteDirectoryFileSystem::moveRemoteAsset(QString from, QString to) {
+  const QString f = relative(from);
+  const QString t = relative(to);
+  if (f == t) co_return;
+  auto asking = getRemoteMetadata(from);
+  const std::optional<RemoteMetadata> source = co_await asking;
+  const bool folder = source && source->isDirectory;
+  // Servers differ in how they refuse a move into a missing folder (403,
+  // 409, 500), so the folder is made first.
+  if (!parentOf(t).isEmpty()) {
+    auto creating = createRemoteDirectory(parentOf(t));
+    co_await creating;
+  }
+  // Never "Overwrite: T": a file of the same name on the server would be lost.
+  const DavTransport::Headers headers{{"Destination", urlOf(t, folder).toString(QUrl::FullyEncoded).toUtf8()},
+                                      {"Overwrite", "F"}};
+  auto moving = transport_->send(urlOf(f, folder), "MOVE", headers);
+  DavReply reply = co_await moving;
+  if (reply.status == 409) {
+    auto creating = createRemoteDirectory(parentOf(t));
+    co_await creating;
+    auto again = transport_->send(urlOf(f, folder), "MOVE", headers);
+    reply = co_await again;
+  }
+  if (reply.status == 412) {
+    throw FileSystemError(QStringLiteral("Failed to move asset"), f,
+                          reply.statusText() + QStringLiteral(": the destination already exists"));
+  }
+  if (reply.status != 201 && reply.status != 204) fail(QStringLiteral("Failed to move asset"), f, reply);
+}
+
+QCoro::Task<> DavRemoteDirectoryFileSystem::deleteRemoteAsset(QString path) {
+  const QString rel = relative(path);
+  auto deleting = transport_->send(urlOf(rel), "DELETE");
+  DavReply reply = co_await deleting;
+  if (isRedirect(reply.status) || reply.status == 409) {
+    // A folder: strict servers want its URL with the "/".
+    auto again = transport_->send(urlOf(rel, true), "DELETE");
+    reply = co_await again;
+  }
+  const int s = reply.status;
+  if (s != 200 && s != 202 && s != 204 && s != 404) fail(QStringLiteral("Failed to delete asset"), rel, reply);
+}
+
+QCoro::Task<> DavRemoteDirectoryFileSystem::createRemoteDirectory(QString path) {
+  const QString rel = relative(path);
+  const QStringList segments = rel.isEmpty() ? QStringList() : rel.split(u'/');
+  const QString serverPath = storage_.buildVariantPath(segments, config().pathKey);
+  auto making = makeCollection(serverPath, int(serverPath.count(u'/')) + 2);
+  co_await making;
+}
+
+QCoro::Task<> DavRemoteDirectoryFileSystem::makeCollection(QString serverPath, int budget) {
+  QUrl url = storage_.buildUri(serverPath.isEmpty() ? QStringList() : serverPath.split(u'/'));
+  const QString encoded = url.path(QUrl::FullyEncoded);
+  if (!encoded.endsWith(u'/')) url.setPath(encoded + u'/', QUrl::StrictMode);
+  auto sending = transport_->send(url, "MKCOL");
+  const DavReply reply = co_await sending;
+  if (reply.status == 201 || reply.status == 405) co_return;
+  if (reply.status == 409) {
+    const qsizetype slash = serverPath.lastIndexOf(u'/');
+    // A server that keeps answering 409 (its parent is a file) ends here.
+    if (slash <= 0 || budget <= 0) fail(QStringLiteral("Failed to create directory"), serverPath, reply);
+    auto parent = makeCollection(serverPath.left(slash), budget - 1);
+    co_await parent;
+    auto again = makeCollection(serverPath, 0);
+    co_await again;
+    co_return;
+  }
+  fail(QStringLiteral("Failed to create directory"), serverPath, reply);
+}
+
+QCoro::Task<bool> DavRemoteDirectoryFileSystem::isInitialized() {
+  auto resuming = resumeQueue();
+  co_await resuming;
+  try {
+    auto getting = transport_->send(urlOf(QString(), true), "GET");
+    const DavReply reply = co_await getting;
+    co_return reply.status == 200;
+  } catch (const NetworkException&) {
+    co_return false;
+  }
+}
+
+QCoro::Task<> DavRemoteDirectoryFileSystem::runInitialize() {
+  auto creating = createDirectory(QString(), WriteOptions{.forceSync = true});
+  co_await creating;
+  auto defaults = runDefault();
+  co_await defaults;
+}
+
+QCoro::Task<bool> DavRemoteDirectoryFileSystem::checkConnectivity(std::shared_ptr<PasswordStorage> passwords,
+                                                                  DavRemoteStorage storage,
+                                                                  std::optional<QString> certificateSha1) {
+  try {
+    DavTransport transport(storage, std::move(passwords),
+                           certificateSha1 ? certificateSha1 : storage.certificateSha1());
+    const QUrl url = storage.buildVariantUri(QString());
+    auto sending = transport.send(url, "PROPFIND", {{"Depth", "0"}});
+    const DavReply reply = co_await sending;
+    if (reply.status == 200) co_return true;
+    if (reply.status != 207) co_return false;
+    const auto document = dav::parseDavMultiStatus(QString::fromUtf8(reply.body), url.path());
+    if (!document) co_return false;
+    for (const DavResponse& response : dav::readDavResponses(*document)) {
+      if (response.isSuccess) co_return true;
+    }
+    co_return false;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+}  // namespace quillet

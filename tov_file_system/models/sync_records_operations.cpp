@@ -1,0 +1,69 @@
+#include <tov_file_system/models/sync_records.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quillet {
+namespace {
+
+// Times closer than this are the same version: servers and disks round.
+constexpr qint64 kToleranceMs = 2000;
+
+bool differs(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
+  if (!a || !b) return a.has_value() != b.has_value();
+  return std::llabs(a->msecsTo(*b)) > kToleranceMs;
+}
+
+}  // namespace
+
+std::chrono::seconds SyncOperation::retryDelay() const {
+  if (retryCount() <= 0) return std::chrono::seconds(0);
+  if (retryCount() >= 6) return std::chrono::seconds(60);
+  return std::chrono::seconds(std::min<std::int64_t>(60, std::int64_t(1) << retryCount()));
+}
+
+bool SyncOperation::shouldRetryNow(const QDateTime& now) const {
+  if (status() != SyncOperationStatus::failed || retryCount() >= kMaxAttempts) return false;
+  if (!lastAttempt()) return true;
+  return lastAttempt()->msecsTo(now) >= std::chrono::milliseconds(retryDelay()).count();
+}
+
+QString SyncProgress::progressPercent() const {
+  const double percent = totalFiles() < 1 ? 0.0 : double(completedFiles()) / double(totalFiles()) * 100.0;
+  return QString::number(percent, 'f', 1) + u'%';
+}
+
+QString SyncResult::describe() const {
+  QString text = QStringLiteral("SyncResult(path: %1, action: %2, success: %3")
+                     .arg(path(), quillet::toString(action()), success() ? QStringLiteral("true") : QStringLiteral("false"));
+  if (error()) text += QStringLiteral(", error: ") + *error();
+  return text + u')';
+}
+
+FileSyncStatus SyncFile::status() const {
+  if (!remoteModified() && !remoteEtag()) {
+    // Nothing on the server: a file never synced is new here and goes up;
+    // anything else stays as it is until the server answers again.
+    if (localModified() && !synced() && !isDirectory()) return FileSyncStatus::localLatest;
+    return FileSyncStatus::offline;
+  }
+  if (!localModified()) return FileSyncStatus::remoteLatest;
+  // A cached folder is only a container: its files carry the changes.
+  if (isDirectory()) return FileSyncStatus::synced;
+  if (!synced()) {
+    // Both sides hold the file and nothing says which came from which, so a
+    // difference is a conflict rather than a guess that overwrites one.
+    return differs(localModified(), remoteModified()) ? FileSyncStatus::conflict : FileSyncStatus::synced;
+  }
+  const SyncedVersion& last = *synced();
+  // Both local times come from this machine's disk: any difference is an edit.
+  const bool localChanged = localModified() != last.localModified();
+  const bool remoteChanged = (remoteEtag() && last.etag()) ? *remoteEtag() != *last.etag()
+                                                           : differs(remoteModified(), last.remoteModified());
+  if (localChanged && remoteChanged) return FileSyncStatus::conflict;
+  if (localChanged) return FileSyncStatus::localLatest;
+  if (remoteChanged) return FileSyncStatus::remoteLatest;
+  return FileSyncStatus::synced;
+}
+
+}  // namespace quillet

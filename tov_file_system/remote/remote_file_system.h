@@ -1,0 +1,201 @@
+#pragma once
+
+// The directory file system of a remote connection. Every write lands in a
+// local cache first and reaches the server through a queue of operations
+// that a sync loop works off in the background; reads come from the cache
+// when it holds the asset, from the server otherwise, and from the cache
+// again when the server cannot be reached.
+//
+// Beside the cache folder the store keeps its journal ("<cache>.sync.json"):
+// the queue, so that a restart resumes it, and per file what the last sync
+// saw on both sides, so that the sync status never depends on comparing
+// clocks of two machines and never downloads over an unsynced local change.
+
+#include <async_state/async/task_scope.h>
+#include <async_state/time/scheduler.h>
+#include <tov_file_system/api/directory_file_system.h>
+#include <tov_file_system/models/sync_records.h>
+#include <tov_file_system/remote/sync_stream.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillet {
+
+// What the server says about one path.
+struct RemoteMetadata {
+  bool isDirectory = false;
+  std::optional<QDateTime> lastModified;
+  std::optional<QDateTime> created;
+  std::optional<std::int64_t> size;
+  std::optional<QString> etag;
+};
+
+// When an upload may replace what the server holds.
+struct UploadCondition {
+  enum class Kind {
+    // Whatever is there (the user chose this version).
+    always,
+    // Only the version this device last synced, or nothing.
+    unchanged,
+    // Only when nothing is there yet.
+    absent,
+  };
+  Kind kind = Kind::always;
+  std::optional<SyncedVersion> known;
+};
+
+class RemoteFileSystem : public DirectoryFileSystem {
+ public:
+  RemoteFileSystem(FileSystemConfig config, DirectoryDefault createDefault, std::shared_ptr<Scheduler> scheduler);
+  ~RemoteFileSystem() override;
+
+  virtual const DavRemoteStorage& remoteStorage() const = 0;
+  std::optional<ExternalStorage> storage() const override { return ExternalStorage(remoteStorage()); }
+
+  // --- remote primitives ---
+
+  // The remote file or folder (with its direct children), or none when it
+  // does not exist. Throws NotModifiedException when the cached time and size
+  // describe the remote file, NetworkException when the exchange fails.
+  virtual QCoro::Task<Snapshot> fetchRemoteAsset(QString path, std::optional<QDateTime> modified,
+                                                 std::optional<std::int64_t> size, bool readData) = 0;
+  virtual QCoro::Task<std::optional<RemoteMetadata>> getRemoteMetadata(QString path) = 0;
+  // Uploads the bytes; throws RemoteConflictException when the condition
+  // does not hold. Gives what the server then holds, when it says.
+  virtual QCoro::Task<std::optional<RemoteMetadata>> uploadFile(QString path, QByteArray data,
+                                                                UploadCondition condition) = 0;
+  virtual QCoro::Task<> moveRemoteAsset(QString from, QString to) = 0;
+  virtual QCoro::Task<> deleteRemoteAsset(QString path) = 0;
+  virtual QCoro::Task<> createRemoteDirectory(QString path) = 0;
+
+  QCoro::Task<std::optional<QDateTime>> getRemoteFileModified(QString path);
+
+  // --- the cache ---
+
+  // Writes the bytes into the cache; throws when a folder stands there.
+  QCoro::Task<> cacheContent(QString path, QByteArray data, std::optional<QDateTime> modified = std::nullopt);
+  QCoro::Task<Snapshot> getCachedContent(QString path, bool includeDirectories = false, bool readData = true);
+  QCoro::Task<std::optional<QDateTime>> getCachedFileModified(QString path);
+  // Drops the cached copy of a file (a path the user unpinned).
+  QCoro::Task<> deleteCachedContent(QString path);
+  QCoro::Task<> uploadCachedContent(QString path);
+
+  // --- the directory file system ---
+
+  QCoro::Task<Snapshot> readAsset(QString path, ReadOptions options = {}) override;
+  QCoro::Task<> updateFile(QString path, QByteArray data, WriteOptions options = {}) override;
+  QCoro::Task<> deleteAsset(QString path) override;
+  QCoro::Task<Snapshot> moveAsset(QString from, QString to) override;
+  QCoro::Task<Directory> createDirectory(QString path, WriteOptions options = {}) override;
+
+  // --- sync control ---
+
+  bool isOnline() const { return online_; }
+  bool isSyncing() const { return syncing_; }
+  void setOnlineStatus(bool online);
+  SyncStream<SyncEvent>& eventStream() { return events_; }
+  SyncStream<SyncProgress>& progressStream() { return progress_; }
+  SyncStream<SyncConflict>& conflictStream() { return conflicts_; }
+  List<QString> getPinnedPaths() const;
+  // The queue as it stands (operations given up stay until a newer update).
+  std::vector<SyncOperation> queuedOperations() const;
+  const QHash<QString, SyncConflict>& openConflicts() const { return openConflicts_; }
+  // Loads the journal and resumes the queue it holds.
+  QCoro::Task<> resumeQueue();
+  // Waits for running work; afterwards nothing starts any more.
+  QCoro::Task<> close();
+
+  // --- sync status, full sync and conflicts ---
+
+  QCoro::Task<SyncFile> getSyncFile(QString path);
+  QCoro::Task<std::vector<SyncFile>> getAllSyncFiles();
+  QCoro::Task<std::vector<SyncResult>> syncPath(QString path);
+  struct FullSyncOutcome {
+    std::vector<SyncResult> results;
+    QDateTime startedAt;
+    QDateTime finishedAt;
+    int successCount() const;
+    int failureCount() const;
+    int uploadedCount() const;
+    int downloadedCount() const;
+    QString describe() const;
+  };
+  QCoro::Task<FullSyncOutcome> fullSync();
+  QCoro::Task<SyncResult> resolveConflict(QString path, ConflictResolution resolution);
+
+  // The path of a conflict copy at the given local time:
+  // "/plans/roof (conflict 2025-03-04T05-06-07.890123).txt".
+  static QString conflictPath(const QString& path, const QDateTime& time);
+
+ protected:
+  QDateTime now() const;
+  QCoro::Task<QString> journalPath();
+  // Records what a sync left on both sides.
+  QCoro::Task<> recordSynced(QString path, std::optional<RemoteMetadata> remote);
+
+ private:
+  struct QueueEntry {
+    std::uint64_t id;
+    SyncOperation operation;
+  };
+  struct FullSyncState {
+    QStringList knownPaths;
+    QSet<QString> known;
+    QSet<QString> visited;
+    int completed = 0;
+    int failed = 0;
+
+    void add(const QString& path) {
+      if (known.contains(path)) return;
+      known.insert(path);
+      knownPaths.append(path);
+    }
+  };
+
+  QCoro::Task<> ensureJournal();
+  QCoro::Task<> saveJournal();
+  QCoro::Task<> prepareCacheRoot();
+  QCoro::Task<> addToQueue(SyncOperation operation);
+  void startSyncLoop();
+  QCoro::Task<> triggerSync();
+  QueueEntry* nextOperation();
+  QueueEntry* entryById(std::uint64_t id);
+  QCoro::Task<> executeOperation(SyncOperation operation);
+  QCoro::Task<> uploadFromCache(QString path, UploadCondition::Kind kind);
+  UploadCondition conditionFor(const QString& path, UploadCondition::Kind kind) const;
+  void retargetQueue(const QString& from, const QString& to);
+  bool everSynced(const QString& path) const;
+  void publish(SyncEvent event) { events_.add(event); }
+  void publishProgress(std::optional<QString> currentFile = std::nullopt, bool running = true);
+  void republishProgress();
+  QCoro::Task<std::vector<SyncResult>> syncOnePath(QString path);
+  QCoro::Task<> recordConflict(QString path, std::optional<QDateTime> remoteModified);
+  QCoro::Task<SyncResult> carryOut(QString path, ConflictResolution resolution, std::optional<QDateTime> remoteModified);
+  QCoro::Task<> downloadInto(QString path, std::optional<QDateTime> remoteModified);
+
+  std::shared_ptr<Scheduler> scheduler_;
+  QDateTime clockOrigin_;
+  TaskScope scope_;
+  bool journalLoaded_ = false;
+  std::vector<QueueEntry> queue_;
+  std::uint64_t nextEntryId_ = 1;
+  QHash<QString, SyncedVersion> syncedFiles_;
+  bool syncing_ = false;
+  bool online_ = true;
+  Timer retryTimer_;
+  SyncStream<SyncEvent> events_{true};
+  SyncStream<SyncProgress> progress_{true, SyncProgress(SyncProgress::Fields{})};
+  SyncStream<SyncConflict> conflicts_{false};
+  QHash<QString, SyncConflict> openConflicts_;
+  std::unique_ptr<FullSyncState> fullSync_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,363 @@
+// Comparing the cache with the server: the status of one path, the sync of a
+// path and everything below it, the full sync of the pinned paths, and
+// conflicts with their resolution.
+
+#include <tov_file_system/remote/remote_file_system.h>
+
+#include <async_state/core/failure.h>
+#include <tov_file_system/remote/network_exception.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace quillet {
+
+int RemoteFileSystem::FullSyncOutcome::successCount() const {
+  return int(std::count_if(results.begin(), results.end(), [](const SyncResult& r) { return r.success(); }));
+}
+int RemoteFileSystem::FullSyncOutcome::failureCount() const { return int(results.size()) - successCount(); }
+int RemoteFileSystem::FullSyncOutcome::uploadedCount() const {
+  return int(std::count_if(results.begin(), results.end(),
+                           [](const SyncResult& r) { return r.success() && r.action() == SyncAction::uploaded; }));
+}
+int RemoteFileSystem::FullSyncOutcome::downloadedCount() const {
+  return int(std::count_if(results.begin(), results.end(),
+                           [](const SyncResult& r) { return r.success() && r.action() == SyncAction::downloaded; }));
+}
+QString RemoteFileSystem::FullSyncOutcome::describe() const {
+  return QStringLiteral("FullSyncResult(success: %1, failed: %2, uploaded: %3, downloaded: %4, duration: %5s)")
+      .arg(successCount())
+      .arg(failureCount())
+      .arg(uploadedCount())
+      .arg(downloadedCount())
+      .arg(startedAt.secsTo(finishedAt));
+}
+
+QString RemoteFileSystem::conflictPath(const QString& path, const QDateTime& time) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  const qsizetype dot = path.lastIndexOf(u'.');
+  const bool hasExtension = dot > slash + 1;
+  const QString stem = hasExtension ? path.left(dot) : path;
+  const QString extension = hasExtension ? path.mid(dot) : QString();
+  QString stamp = time.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss.zzz"));
+  return stem + QStringLiteral(" (conflict ") + stamp + u')' + extension;
+}
+
+void RemoteFileSystem::publishProgress(std::optional<QString> currentFile, bool running) {
+  const int total = fullSync_ ? int(fullSync_->knownPaths.size()) : 0;
+  progress_.add(SyncProgress({.totalFiles = total,
+                              .completedFiles = fullSync_ ? fullSync_->completed : 0,
+                              .currentFile = std::move(currentFile),
+                              .isRunning = running,
+                              .failedFiles = fullSync_ ? fullSync_->failed : 0,
+                              .openConflicts = int(openConflicts_.size())}));
+}
+
+void RemoteFileSystem::republishProgress() {
+  const SyncProgress latest = progress_.latest() ? *progress_.latest() : SyncProgress(SyncProgress::Fields{});
+  progress_.add(latest.withOpenConflicts(int(openConflicts_.size())));
+}
+
+QCoro::Task<SyncFile> RemoteFileSystem::getSyncFile(QString path) {
+  const QString p = normalizePath(path);
+  auto loading = ensureJournal();
+  co_await loading;
+  auto local = getCachedFileModified(p);
+  const std::optional<QDateTime> localModified = co_await local;
+  auto remote = getRemoteMetadata(p);
+  const std::optional<RemoteMetadata> metadata = co_await remote;
+  auto resolving = getAbsolutePath(p);
+  const QString absolute = co_await resolving;
+  const auto synced = syncedFiles_.constFind(p);
+  co_return SyncFile({.isDirectory = QFileInfo(absolute).isDir(),
+                      .remote = remoteName(),
+                      .path = p,
+                      .localModified = localModified,
+                      .lastSynced = remoteStorage().lastSynced(),
+                      // A folder the server gives no time still exists.
+                      .remoteModified = metadata ? (metadata->lastModified ? metadata->lastModified
+                                                                           : (metadata->isDirectory ? std::optional<QDateTime>(now()) : std::nullopt))
+                                                 : std::nullopt,
+                      .remoteEtag = metadata ? metadata->etag : std::nullopt,
+                      .synced = synced == syncedFiles_.constEnd() ? std::nullopt
+                                                                  : std::optional<SyncedVersion>(synced.value())});
+}
+
+QCoro::Task<std::vector<SyncFile>> RemoteFileSystem::getAllSyncFiles() {
+  std::vector<SyncFile> files;
+  QSet<QString> visited;
+  QStringList pending;
+  for (const QString& pinned : getPinnedPaths()) pending.append(pinned);
+  // Depth first, in order: children go to the front.
+  while (!pending.isEmpty()) {
+    const QString p = normalizePath(pending.takeFirst());
+    if (visited.contains(p)) continue;
+    visited.insert(p);
+    auto getting = getAsset(p, FetchOptions{.listLevel = 0, .readData = false});
+    const Snapshot asset = co_await getting;
+    if (!asset) continue;
+    auto asking = getSyncFile(asset->location().path());
+    files.push_back(co_await asking);
+    if (const Directory* folder = asset->asDirectory()) {
+      QStringList children;
+      for (const Entity& child : folder->assets()) children.append(child.location().path());
+      pending = children + pending;
+    }
+  }
+  co_return files;
+}
+
+QCoro::Task<> RemoteFileSystem::downloadInto(QString path, std::optional<QDateTime> remoteModified) {
+  auto fetching = fetchRemoteAsset(path, std::nullopt, std::nullopt, true);
+  const Snapshot remote = co_await fetching;
+  if (!remote || !remote->asFile() || !remote->asFile()->data()) co_return;
+  const File& file = *remote->asFile();
+  auto caching = cacheContent(path, *file.data(), remoteModified ? remoteModified : file.lastModified());
+  co_await caching;
+  auto asking = getRemoteMetadata(path);
+  const std::optional<RemoteMetadata> metadata = co_await asking;
+  auto recording = recordSynced(path, metadata);
+  co_await recording;
+}
+
+QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path) {
+  auto asking = getSyncFile(path);
+  const SyncFile file = co_await asking;
+  const QString p = file.path();
+  std::vector<SyncResult> results;
+  bool isFolder = file.isDirectory();
+  Snapshot remoteListing;
+  bool readRemote = false;
+  switch (file.status()) {
+    case FileSyncStatus::localLatest: {
+      bool conflicted = false;
+      try {
+        auto uploading = uploadCachedContent(p);
+        co_await uploading;
+        results.push_back(SyncResult({.path = p, .action = SyncAction::uploaded, .success = true}));
+      } catch (const RemoteConflictException&) {
+        // Another device wrote the file since: the user chooses.
+        conflicted = true;
+      } catch (...) {
+        results.push_back(SyncResult({.path = p,
+                                      .action = SyncAction::uploaded,
+                                      .success = false,
+                                      .error = describeException(std::current_exception())}));
+      }
+      if (conflicted) {
+        auto recording = recordConflict(p, file.remoteModified());
+        co_await recording;
+      }
+      break;
+    }
+    case FileSyncStatus::remoteLatest:
+      try {
+        // The status already says the server's copy is newer; the cached
+        // copy's time must not stand in for the server's clock here.
+        auto reading = fetchRemoteAsset(p, std::nullopt, std::nullopt, true);
+        remoteListing = co_await reading;
+        readRemote = true;
+        if (remoteListing && remoteListing->asFile() && remoteListing->asFile()->data()) {
+          // The local side did not change since the last sync (or the file is
+          // not cached), so nothing is lost by replacing it.
+          auto caching = cacheContent(p, *remoteListing->asFile()->data(), file.remoteModified());
+          co_await caching;
+          auto recording = recordSynced(p, RemoteMetadata{.lastModified = file.remoteModified(),
+                                                          .etag = file.remoteEtag()});
+          co_await recording;
+        } else if (remoteListing && remoteListing->isDirectory()) {
+          auto creating = getAbsolutePath(p);
+          const QString absolute = co_await creating;
+          QDir().mkpath(absolute);
+          isFolder = true;
+        }
+        results.push_back(SyncResult({.path = p, .action = SyncAction::downloaded, .success = true}));
+      } catch (...) {
+        readRemote = false;
+        remoteListing.reset();
+        results.push_back(SyncResult({.path = p,
+                                      .action = SyncAction::downloaded,
+                                      .success = false,
+                                      .error = describeException(std::current_exception())}));
+      }
+      break;
+    case FileSyncStatus::synced:
+      results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = true}));
+      break;
+    case FileSyncStatus::conflict:
+      if (fullSync_) {
+        auto recording = recordConflict(p, file.remoteModified());
+        co_await recording;
+      } else {
+        results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = true}));
+      }
+      break;
+    case FileSyncStatus::offline:
+      results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = false}));
+      break;
+  }
+  if (fullSync_) {
+    for (const SyncResult& r : results) fullSync_->failed += r.success() ? 0 : 1;
+  }
+  if (!isFolder) co_return results;
+  QStringList children;
+  QSet<QString> seen;
+  const auto gather = [&](const Snapshot& listing) {
+    if (!listing || !listing->asDirectory()) return;
+    for (const Entity& child : listing->asDirectory()->assets()) {
+      const QString c = normalizePath(child.location().path());
+      if (!seen.contains(c)) {
+        seen.insert(c);
+        children.append(c);
+      }
+    }
+  };
+  if (readRemote) gather(remoteListing);
+  auto gettingCached = getAsset(p, FetchOptions{.listLevel = 0, .readData = false});
+  const Snapshot cachedListing = co_await gettingCached;
+  gather(cachedListing);
+  if (!readRemote && online_) {
+    auto reading = readAsset(p, ReadOptions{.readData = false, .forceRemote = true});
+    const Snapshot listing = co_await reading;
+    gather(listing);
+  }
+  if (fullSync_) {
+    for (const QString& c : children) fullSync_->add(c);
+    publishProgress(p);
+  }
+  for (const QString& c : children) {
+    auto syncing = syncPath(c);
+    std::vector<SyncResult> inner = co_await syncing;
+    results.insert(results.end(), inner.begin(), inner.end());
+  }
+  co_return results;
+}
+
+QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncPath(QString path) {
+  if (!fullSync_) {
+    auto syncing = syncOnePath(path);
+    std::vector<SyncResult> results = co_await syncing;
+    co_return results;
+  }
+  const QString p = normalizePath(path);
+  if (fullSync_->visited.contains(p)) co_return {};
+  fullSync_->visited.insert(p);
+  fullSync_->add(p);
+  publishProgress(p);
+  publish(SyncEvent({.type = SyncEventType::fileStarted,
+                     .path = p,
+                     .progress = double(fullSync_->completed) / double(fullSync_->knownPaths.size())}));
+  std::exception_ptr error;
+  std::vector<SyncResult> results;
+  try {
+    auto syncing = syncOnePath(p);
+    results = co_await syncing;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (fullSync_) {
+    ++fullSync_->completed;
+    publishProgress(p);
+  }
+  if (error) std::rethrow_exception(error);
+  co_return results;
+}
+
+QCoro::Task<RemoteFileSystem::FullSyncOutcome> RemoteFileSystem::fullSync() {
+  FullSyncOutcome outcome;
+  outcome.startedAt = now();
+  auto loading = ensureJournal();
+  co_await loading;
+  QStringList pinned;
+  for (const QString& path : getPinnedPaths()) {
+    const QString p = normalizePath(path);
+    if (!pinned.contains(p)) pinned.append(p);
+  }
+  fullSync_ = std::make_unique<FullSyncState>();
+  for (const QString& p : pinned) fullSync_->add(p);
+  openConflicts_.clear();
+  publish(SyncEvent({.type = SyncEventType::started}));
+  publishProgress();
+  for (const QString& p : pinned) {
+    try {
+      auto syncing = syncPath(p);
+      std::vector<SyncResult> results = co_await syncing;
+      outcome.results.insert(outcome.results.end(), results.begin(), results.end());
+    } catch (...) {
+      outcome.results.push_back(SyncResult({.path = p,
+                                            .action = SyncAction::none_,
+                                            .success = false,
+                                            .error = describeException(std::current_exception())}));
+      ++fullSync_->failed;
+      publishProgress(p);
+    }
+  }
+  publishProgress(std::nullopt, false);
+  fullSync_.reset();
+  publish(SyncEvent({.type = SyncEventType::completed}));
+  outcome.finishedAt = now();
+  co_return FullSyncOutcome(outcome);
+}
+
+QCoro::Task<> RemoteFileSystem::recordConflict(QString path, std::optional<QDateTime> remoteModified) {
+  const QString p = normalizePath(path);
+  if (!remoteModified) {
+    auto asking = getRemoteFileModified(p);
+    remoteModified = co_await asking;
+  }
+  const SyncConflict conflict({.path = p, .remoteModified = remoteModified});
+  openConflicts_.insert(p, conflict);
+  conflicts_.add(conflict);
+  republishProgress();
+}
+
+QCoro::Task<SyncResult> RemoteFileSystem::resolveConflict(QString path, ConflictResolution resolution) {
+  const QString p = normalizePath(path);
+  const auto it = openConflicts_.constFind(p);
+  if (it == openConflicts_.constEnd()) co_return SyncResult({.path = p, .action = SyncAction::none_, .success = false});
+  const SyncConflict conflict = it.value();
+  openConflicts_.remove(p);
+  auto carrying = carryOut(p, resolution, conflict.remoteModified());
+  const SyncResult result = co_await carrying;
+  republishProgress();
+  co_return result;
+}
+
+QCoro::Task<SyncResult> RemoteFileSystem::carryOut(QString path, ConflictResolution resolution,
+                                                   std::optional<QDateTime> remoteModified) {
+  switch (resolution) {
+    case ConflictResolution::keepLocal: {
+      auto uploading = uploadFromCache(path, UploadCondition::Kind::always);
+      co_await uploading;
+      co_return SyncResult({.path = path, .action = SyncAction::uploaded, .success = true});
+    }
+    case ConflictResolution::keepRemote: {
+      auto downloading = downloadInto(path, remoteModified);
+      co_await downloading;
+      co_return SyncResult({.path = path, .action = SyncAction::downloaded, .success = true});
+    }
+    case ConflictResolution::keepBoth: {
+      const QString copy = conflictPath(path, now());
+      auto reading = getCachedContent(path, false, true);
+      const Snapshot cached = co_await reading;
+      if (cached && cached->asFile() && cached->asFile()->data()) {
+        // The copy is written and queued before the remote version replaces
+        // the local one, so the local version is never only in memory.
+        auto caching = cacheContent(copy, *cached->asFile()->data());
+        co_await caching;
+        auto queuing = addToQueue(SyncOperation(
+            {.type = SyncOperationType::update, .path = copy, .createdAt = now(), .priority = SyncPriority::high}));
+        co_await queuing;
+      }
+      auto downloading = downloadInto(path, remoteModified);
+      co_await downloading;
+      co_return SyncResult({.path = path, .action = SyncAction::merged, .success = true});
+    }
+    case ConflictResolution::skip:
+      break;
+  }
+  co_return SyncResult({.path = path, .action = SyncAction::none_, .success = true});
+}
+
+}  // namespace quillet

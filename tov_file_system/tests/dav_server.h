@@ -1,0 +1,154 @@
+#pragma once
+
+// A real WebDAV server for the tests, on 127.0.0.1 at a free port, serving a
+// temporary folder of its own: rclone or Apache with mod_dav. Stopped by pid
+// when the fixture goes, also when a test fails.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quillet::testing {
+
+enum class DavServerKind { rclone, apache };
+
+inline const char* nameOf(DavServerKind kind) { return kind == DavServerKind::rclone ? "rclone" : "apache"; }
+
+class DavServer {
+ public:
+  // With tls, rclone serves https with a fresh self-signed certificate.
+  // freshListings: rclone lists the folder anew on every request, so changes
+  // made behind its back show at once (slow for big folders).
+  explicit DavServer(DavServerKind kind, bool tls = false, bool freshListings = true)
+      : kind_(kind), tls_(tls), freshListings_(freshListings) {
+    root_ = dir_.path() + "/served";
+    QDir().mkpath(root_);
+    port_ = freePort();
+    if (kind == DavServerKind::rclone) startRclone();
+    else startApache();
+    waitUntilListening();
+  }
+  ~DavServer() { stop(); }
+
+  void stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) QThread::msleep(20);
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, WNOHANG);
+      pid_ = -1;
+    }
+  }
+
+  QString url() const { return QStringLiteral("%1://127.0.0.1:%2/").arg(tls_ ? "https" : "http").arg(port_); }
+  // The served folder; tests change it directly to play a second device.
+  QString root() const { return root_; }
+  bool ok() const { return pid_ > 0; }
+  QString error() const { return error_; }
+  QString certificateFile() const { return dir_.path() + "/cert.pem"; }
+
+  // Files written behind the server's back must be readable and writable by it.
+  void allowServer() const {
+    if (kind_ == DavServerKind::apache) QProcess::execute("chown", {"-R", "www-data:www-data", root_});
+  }
+
+ private:
+  static int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+  }
+
+  void launch(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardOutputFile(dir_.path() + "/server.log");
+    process.setStandardErrorFile(dir_.path() + "/server.log", QIODevice::Append);
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+      error_ = "could not start " + program;
+      return;
+    }
+    pid_ = pid_t(pid);
+  }
+
+  void startRclone() {
+    QStringList args{"serve", "webdav", root_, "--addr", QStringLiteral("127.0.0.1:%1").arg(port_),
+                     "--user", "u", "--pass", "p", "--config", "/dev/null"};
+    if (freshListings_) args << "--dir-cache-time" << "0s";
+    if (tls_) {
+      QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                    "/CN=127.0.0.1", "-keyout", dir_.path() + "/key.pem", "-out", certificateFile()});
+      args << "--cert" << certificateFile() << "--key" << dir_.path() + "/key.pem";
+    }
+    launch("rclone", args);
+  }
+
+  void startApache() {
+    const QString d = dir_.path();
+    QDir().mkpath(d + "/lock");
+    QProcess::execute("htpasswd", {"-bc", d + "/htpasswd", "u", "p"});
+    QProcess::execute("chown", {"-R", "www-data:www-data", root_, d + "/lock"});
+    QFile conf(d + "/httpd.conf");
+    conf.open(QIODevice::WriteOnly);
+    const QString modules = "/usr/lib/apache2/modules/";
+    QString text;
+    for (const char* m : {"mpm_event", "authz_core", "authn_core", "authn_file", "auth_basic", "authz_user", "dav",
+                          "dav_fs"}) {
+      text += QStringLiteral("LoadModule %1_module %2mod_%1.so\n").arg(m, modules);
+    }
+    text += QStringLiteral(
+                "ServerName 127.0.0.1\nListen 127.0.0.1:%1\nPidFile %2/httpd.pid\nErrorLog %2/error.log\n"
+                "DefaultRuntimeDir %2\nUser www-data\nGroup www-data\nDocumentRoot %3\nDavLockDB %2/lock/DavLock\n"
+                "<Directory %3>\n  Dav On\n  AuthType Basic\n  AuthName dav\n  AuthUserFile %2/htpasswd\n"
+                "  Require valid-user\n</Directory>\n")
+                .arg(port_)
+                .arg(d, root_);
+    conf.write(text.toUtf8());
+    conf.close();
+    QProcess::execute("chmod", {"755", d});
+    launch("/usr/sbin/apache2", {"-f", d + "/httpd.conf", "-X"});
+  }
+
+  void waitUntilListening() {
+    for (int i = 0; i < 200 && pid_ > 0; ++i) {
+      QTcpSocket socket;
+      socket.connectToHost(QHostAddress::LocalHost, quint16(port_));
+      if (socket.waitForConnected(50)) return;
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        QFile log(dir_.path() + "/server.log");
+        log.open(QIODevice::ReadOnly);
+        error_ = "the server ended: " + QString::fromUtf8(log.readAll());
+        return;
+      }
+      QThread::msleep(25);
+    }
+    if (pid_ > 0) error_ = "the server did not listen";
+    stop();
+  }
+
+  DavServerKind kind_;
+  bool tls_;
+  bool freshListings_;
+  QTemporaryDir dir_;
+  QString root_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  QString error_;
+};
+
+}  // namespace quillet::testing

@@ -48,12 +48,12 @@ struct DavTransport::Impl {
   DavRemoteStorage storage;
   std::shared_ptr<PasswordStorage> passwords;
   std::optional<QString> pin;
-  QNetworkAccessManager manager;
+  QNetworkAccessManager manager{nullptr};
 };
 
 DavTransport::DavTransport(DavRemoteStorage storage, std::shared_ptr<PasswordStorage> passwords,
                            std::optional<QString> certificateSha1)
-    : impl_(new Impl{std::move(storage), std::move(passwords), std::move(certificateSha1), {}}) {
+    : impl_(new Impl{std::move(storage), std::move(passwords), std::move(certificateSha1)}) {
   impl_->manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   impl_->manager.setAutoDeleteReplies(false);
 }

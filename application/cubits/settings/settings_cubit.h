@@ -1,0 +1,82 @@
+#pragma once
+
+#include <application/cubits/settings/quillet_settings.h>
+#include <async_state/core/subscription.h>
+#include <async_state/state/holder.h>
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace quillet {
+
+class PackageVersion;
+class PreferencesStore;
+class SettingsWindow;
+
+// A change reached a settings holder after it was closed.
+class SettingsClosedError : public std::logic_error {
+ public:
+  SettingsClosedError();
+};
+
+// The one holder of the application's settings for the whole run. Every
+// change builds a new record from the current one, emits it (listeners hear of
+// it unless it equals the current record, the first emission excepted) and
+// starts a save of the whole record, whose task it returns; the caller may
+// await it or detach it. UI thread only.
+class SettingsCubit {
+ public:
+  using Listener = std::function<void(const QuilletSettings&)>;
+  using ResetFunction = std::function<QuilletSettings(const QuilletSettings& current, const QuilletSettings& defaults)>;
+
+  // Writes nothing. The store, window and package information outlive the holder.
+  SettingsCubit(QuilletSettings initial, PreferencesStore& prefs, SettingsWindow& window, PackageVersion& package);
+
+  const QuilletSettings& state() const { return holder_.state(); }
+  [[nodiscard]] Subscription subscribe(Listener listener) { return holder_.subscribe(std::move(listener)); }
+  bool hasEmitted() const { return *emitted_; }
+  bool isClosed() const { return holder_.isClosed(); }
+  void close() { holder_.close(); }
+
+  // Writes the current record whole; fails with the store's error.
+  QCoro::Task<> save();
+
+  QCoro::Task<> resetSettings(ResetFunction reset);
+  // Keeps the recent history and the storage connections.
+  QCoro::Task<> resetAllSettings();
+  QCoro::Task<> addFlag(QString flag);
+  QCoro::Task<> removeFlag(QString flag);
+  QCoro::Task<> resetFlags();
+  QCoro::Task<> updateLastVersion();
+  // Plain inequality with lastVersion: an older running version counts too.
+  QCoro::Task<bool> hasNewerVersion();
+  QCoro::Task<> changeBannerVisibility(BannerVisibility visibility);
+  QCoro::Task<> changeShowVerboseLogs(bool show);
+
+ private:
+  // Equal records are not re-emitted, except for the holder's first emission.
+  struct Equality {
+    std::shared_ptr<bool> emitted;
+    bool operator()(const QuilletSettings& a, const QuilletSettings& b) const { return *emitted && a == b; }
+  };
+
+  // Emits the record; throws SettingsClosedError (logged) once closed.
+  void emitChange(QuilletSettings next);
+  // emitChange, then the save.
+  QCoro::Task<> change(QuilletSettings next);
+  // The record as it is written to the store and exported.
+  QuilletSettings storedRecord();
+
+  PreferencesStore& prefs_;
+  SettingsWindow& window_;
+  PackageVersion& package_;
+  std::shared_ptr<bool> emitted_ = std::make_shared<bool>(false);
+  Holder<QuilletSettings, Equality> holder_;
+};
+
+}  // namespace quillet

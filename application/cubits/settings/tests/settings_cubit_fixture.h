@@ -1,0 +1,62 @@
+#pragma once
+
+#include <application/api/preferences/json_file_preferences_store.h>
+#include <application/cubits/settings/package_version.h>
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/cubits/settings/settings_window.h>
+#include <async_state/async/completer.h>
+#include <async_state/core/failure.h>
+#include <async_state/tests/log_capture.h>
+#include <async_state/tests/task_probe.h>
+#include <async_state/time/manual_scheduler.h>
+#include <async_state/workers/inline_workers.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace quillet::testing {
+
+// A version that is known once the test completes it.
+class PendingVersion final : public PackageVersion {
+ public:
+  QCoro::Task<QString> version() override { return answer.wait(); }
+  Completer<QString> answer;
+};
+
+// A holder over the real JSON-file store in a temporary folder; every emitted
+// record is kept in `emitted`.
+class SettingsCubitTest : public ::testing::Test {
+ protected:
+  explicit SettingsCubitTest(QuilletSettings initial = {}) {
+    store = std::make_unique<JsonFilePreferencesStore>(dir.filePath(QStringLiteral("prefs.json")), scheduler, workers);
+    cubit = std::make_unique<SettingsCubit>(std::move(initial), *store, window, version);
+    subscription = cubit->subscribe([this](const QuilletSettings& s) { emitted.push_back(s); });
+  }
+
+  // Waits for an operation's save to reach the file.
+  void finish(QCoro::Task<> task) {
+    TaskProbe<void> probe(std::move(task));
+    scheduler.runDue();
+    ASSERT_TRUE(probe.done());
+    if (probe.failed()) FAIL() << describeException(probe.error()).toStdString();
+  }
+  // The settings the next start reads from the store.
+  QuilletSettings reread() const { return QuilletSettings::fromPreferences(*store); }
+
+  QTemporaryDir dir;
+  ManualScheduler scheduler;
+  InlineWorkers workers;
+  LogCapture log;
+  NoSettingsWindow window;
+  PendingVersion version;
+  std::unique_ptr<JsonFilePreferencesStore> store;
+  std::unique_ptr<SettingsCubit> cubit;
+  std::vector<QuilletSettings> emitted;
+  Subscription subscription;
+};
+
+}  // namespace quillet::testing

@@ -58,6 +58,20 @@ class SettingsCubit {
   QCoro::Task<> changeBannerVisibility(BannerVisibility visibility);
   QCoro::Task<> changeShowVerboseLogs(bool show);
 
+  // Recent files, starred locations and favourites.
+  // Puts the location first; nothing happens when it already is first.
+  QCoro::Task<> addRecentHistory(AssetLocation location);
+  // Drops the entries of the location's connection at or below its path.
+  QCoro::Task<> removeRecentHistory(AssetLocation location);
+  // Points every reference to the moved file or folder at its new place;
+  // nothing happens when nothing refers to it.
+  QCoro::Task<> moveAssetReferences(AssetLocation from, AssetLocation to, bool directory = false);
+  // Saves also when the location's connection is unknown.
+  QCoro::Task<> toggleStarred(AssetLocation location);
+  QCoro::Task<> changeDefaultTemplate(QString name);
+  QCoro::Task<> toggleFavoriteTemplate(FavoriteLocation location);
+  QCoro::Task<> toggleFavoriteTool(PackAssetLocation location);
+
  private:
   // Equal records are not re-emitted, except for the holder's first emission.
   struct Equality {

@@ -15,10 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 namespace quillet::testing {
+
+inline List<QString> texts(std::initializer_list<const char*> items) {
+  std::vector<QString> out;
+  for (const char* item : items) out.push_back(QString::fromLatin1(item));
+  return List<QString>(std::move(out));
+}
 
 // A version that is known once the test completes it.
 class PendingVersion final : public PackageVersion {
@@ -43,6 +50,18 @@ class SettingsCubitTest : public ::testing::Test {
     scheduler.runDue();
     ASSERT_TRUE(probe.done());
     if (probe.failed()) FAIL() << describeException(probe.error()).toStdString();
+  }
+  // Starts the test from this change of the current record, saved and not counted in `emitted`.
+  template <class Edit>
+  void given(Edit edit) {
+    finish(cubit->resetSettings([&](const QuilletSettings& current, const QuilletSettings&) { return edit(current); }));
+    emitted.clear();
+  }
+  // Removes a key behind the holder's back, to see whether the next save writes it.
+  void dropKey(const char* key) {
+    PreferenceChanges drop;
+    drop.remove(QString::fromLatin1(key));
+    finish(store->commit(std::move(drop)));
   }
   // The settings the next start reads from the store.
   QuilletSettings reread() const { return QuilletSettings::fromPreferences(*store); }

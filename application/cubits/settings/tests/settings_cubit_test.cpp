@@ -6,13 +6,8 @@ namespace quillet {
 namespace {
 
 using testing::SettingsCubitTest;
+using testing::texts;
 using testing::TaskProbe;
-
-List<QString> texts(std::initializer_list<const char*> items) {
-  std::vector<QString> out;
-  for (const char* item : items) out.push_back(QString::fromLatin1(item));
-  return List<QString>(std::move(out));
-}
 
 TEST_F(SettingsCubitTest, AnEqualRecordIsHeardOnlyTheFirstTimeButAlwaysWrittenWhole) {
   finish(cubit->changeShowVerboseLogs(false));
@@ -20,9 +15,7 @@ TEST_F(SettingsCubitTest, AnEqualRecordIsHeardOnlyTheFirstTimeButAlwaysWrittenWh
   EXPECT_TRUE(cubit->hasEmitted());
 
   // Drop one key behind the holder's back: the next save writes it again.
-  PreferenceChanges drop;
-  drop.remove(QStringLiteral("theme_mode"));
-  finish(store->commit(std::move(drop)));
+  dropKey("theme_mode");
   finish(cubit->changeShowVerboseLogs(false));
   EXPECT_EQ(emitted.size(), 1u);
   EXPECT_TRUE(store->containsKey(QStringLiteral("theme_mode")));

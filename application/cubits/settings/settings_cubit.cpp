@@ -33,7 +33,14 @@ QCoro::Task<> SettingsCubit::change(QuilletSettings next) {
   return save();
 }
 
-QuilletSettings SettingsCubit::storedRecord() { return state(); }
+QuilletSettings SettingsCubit::storedRecord() {
+  if (temporaryLocale_) {
+    if (state().localeTag() == temporaryLocale_->shown) return state().withLocaleTag(temporaryLocale_->stored);
+    // The language was changed for good since (a reset, an import).
+    temporaryLocale_.reset();
+  }
+  return state();
+}
 
 QCoro::Task<> SettingsCubit::save() { return saveSettingsToPrefs(storedRecord(), prefs_); }
 

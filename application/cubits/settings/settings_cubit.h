@@ -1,6 +1,7 @@
 #pragma once
 
 #include <application/cubits/settings/quillet_settings.h>
+#include <application/cubits/settings/settings_window.h>
 #include <async_state/core/subscription.h>
 #include <async_state/state/holder.h>
 
@@ -16,7 +17,6 @@ namespace quillet {
 
 class PackageVersion;
 class PreferencesStore;
-class SettingsWindow;
 
 // A change reached a settings holder after it was closed.
 class SettingsClosedError : public std::logic_error {
@@ -72,6 +72,25 @@ class SettingsCubit {
   QCoro::Task<> toggleFavoriteTemplate(FavoriteLocation location);
   QCoro::Task<> toggleFavoriteTool(PackAssetLocation location);
 
+  // Appearance and locale.
+  // Asks the window for the mode's brightness first, without waiting.
+  QCoro::Task<> changeTheme(ThemeMode mode, AppearanceContext context);
+  // Applies the mode, or the stored theme, to the window only.
+  void setTheme(AppearanceContext context, std::optional<ThemeMode> mode = std::nullopt);
+  // Changes the record only once the window has taken the style; the window's
+  // error fails the task and leaves the record as it was.
+  QCoro::Task<> changeNativeTitleBar(bool native);
+  QCoro::Task<> setNativeTitleBar(bool native);
+  QCoro::Task<> changeDesign(QString design);
+  QCoro::Task<> changeHighContrast(bool highContrast);
+  QCoro::Task<> changeDensity(ThemeDensity density);
+  QCoro::Task<> changePlatformTheme(PlatformTheme platformTheme);
+  // none follows the system language.
+  QCoro::Task<> changeLocale(std::optional<LocaleTag> locale);
+  // The language of this run only (an embedding's): saves write the stored
+  // language, until a change of the language itself ends the temporary one.
+  void changeLocaleTemporarily(QString localeTag);
+
  private:
   // Equal records are not re-emitted, except for the holder's first emission.
   struct Equality {
@@ -86,9 +105,16 @@ class SettingsCubit {
   // The record as it is written to the store and exported.
   QuilletSettings storedRecord();
 
+  // While a temporary language is shown: it, and the language the store keeps.
+  struct TemporaryLocale {
+    QString shown;
+    QString stored;
+  };
+
   PreferencesStore& prefs_;
   SettingsWindow& window_;
   PackageVersion& package_;
+  std::optional<TemporaryLocale> temporaryLocale_;
   std::shared_ptr<bool> emitted_ = std::make_shared<bool>(false);
   Holder<QuilletSettings, Equality> holder_;
 };

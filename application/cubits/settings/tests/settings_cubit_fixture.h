@@ -5,6 +5,7 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/settings/settings_window.h>
 #include <async_state/async/completer.h>
+#include <async_state/async/ready_task.h>
 #include <async_state/core/failure.h>
 #include <async_state/tests/log_capture.h>
 #include <async_state/tests/task_probe.h>
@@ -32,6 +33,21 @@ class PendingVersion final : public PackageVersion {
  public:
   QCoro::Task<QString> version() override { return answer.wait(); }
   Completer<QString> answer;
+};
+
+// Records what the settings ask of the window. The title bar answers at once,
+// or when the test completes `titleBarAnswer` once it is set.
+class RecordingWindow final : public SettingsWindow {
+ public:
+  void setBrightness(WindowBrightness brightness) override { brightnesses.push_back(brightness); }
+  QCoro::Task<> applyNativeTitleBar(bool native) override {
+    titleBars.push_back(native);
+    if (titleBarAnswer) return titleBarAnswer->wait();
+    return readyTask();
+  }
+  std::vector<WindowBrightness> brightnesses;
+  std::vector<bool> titleBars;
+  std::optional<Completer<>> titleBarAnswer;
 };
 
 // A holder over the real JSON-file store in a temporary folder; every emitted
@@ -70,7 +86,7 @@ class SettingsCubitTest : public ::testing::Test {
   ManualScheduler scheduler;
   InlineWorkers workers;
   LogCapture log;
-  NoSettingsWindow window;
+  RecordingWindow window;
   PendingVersion version;
   std::unique_ptr<JsonFilePreferencesStore> store;
   std::unique_ptr<SettingsCubit> cubit;

@@ -72,6 +72,33 @@ class SettingsCubit {
   QCoro::Task<> toggleFavoriteTemplate(FavoriteLocation location);
   QCoro::Task<> toggleFavoriteTool(PackAssetLocation location);
 
+  // Input, gestures and the camera; values are stored as given.
+  QCoro::Task<> changePanGestureSensitivity(double value);
+  QCoro::Task<> changeZoomGestureSensitivity(double value);
+  QCoro::Task<> changeRotationGestureSensitivity(double value);
+  QCoro::Task<> changeTouchSensitivity(double value);
+  QCoro::Task<> changeSelectSensitivity(double value);
+  QCoro::Task<> changeScrollPanSensitivity(double value);
+  QCoro::Task<> changeRotationStep(double degrees);
+  QCoro::Task<> changeZoomStep(double value);
+  QCoro::Task<> changeUseCalibratedZoom(bool value);
+  // The zoom at which the display shows canvas units at their physical size,
+  // within 0.1..10 (InvalidArgumentError "zoom" otherwise, before any change);
+  // none forgets the display.
+  QCoro::Task<> changeDisplayCalibration(QString displayKey, std::optional<double> zoom);
+  // Writes only its own key ("pen_only_input"), removed for none (automatic).
+  QCoro::Task<> changePenOnlyInput(std::optional<bool> value);
+  QCoro::Task<> changeShowPenOnlyToggle(bool value);
+  QCoro::Task<> changeInputGestures(bool value);
+  QCoro::Task<> changeMoveOnGesture(bool value);
+  QCoro::Task<> changeRotateOnGesture(bool value);
+  QCoro::Task<> changeIgnorePressure(IgnorePressure value);
+  QCoro::Task<> changeHideCursorWhileDrawing(bool value);
+  QCoro::Task<> changeInputConfiguration(InputConfiguration value);
+  QCoro::Task<> changeLimitViewportPositive(bool value);
+  // none removes the limit.
+  QCoro::Task<> changeLimitViewportMultiplier(std::optional<double> value);
+
   // Appearance and locale.
   // Asks the window for the mode's brightness first, without waiting.
   QCoro::Task<> changeTheme(ThemeMode mode, AppearanceContext context);

@@ -99,6 +99,25 @@ class SettingsCubit {
   // none removes the limit.
   QCoro::Task<> changeLimitViewportMultiplier(std::optional<double> value);
 
+  // Editor behaviour, saving, collaboration and colours.
+  QCoro::Task<> changeImageScale(double scale);
+  QCoro::Task<> changeSpreadPages(bool value);
+  QCoro::Task<> changeBringMovedElementsToFront(bool value);
+  QCoro::Task<> changeRenderResolution(RenderResolution value);
+  QCoro::Task<> changeStartInFullScreen(bool value);
+  QCoro::Task<> changeStartupBehavior(StartupBehavior value);
+  // none: automatic with a save button. delayed is stored as given.
+  QCoro::Task<> changeAutosave(std::optional<bool> autosave, bool delayed = false);
+  // Bounded to 1..3600.
+  QCoro::Task<> changeAutosaveDelaySeconds(std::int64_t seconds);
+  // Trimmed; an empty pattern is stored as "{date}".
+  QCoro::Task<> changeDefaultFileName(QString pattern);
+  QCoro::Task<> changeDocumentStatePersistence(DocumentStatePersistenceSettings value);
+  QCoro::Task<> changeCollaborationSettings(CollaborationSettings value);
+  QCoro::Task<> changeSelectedPalette(std::optional<PackAssetLocation> palette);
+  // Newest first; at most one older colour drops out.
+  QCoro::Task<> addRecentColors(std::int64_t argb);
+
   // Appearance and locale.
   // Asks the window for the mode's brightness first, without waiting.
   QCoro::Task<> changeTheme(ThemeMode mode, AppearanceContext context);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -27,6 +28,13 @@ inline List<QString> texts(std::initializer_list<const char*> items) {
   for (const char* item : items) out.push_back(QString::fromLatin1(item));
   return List<QString>(std::move(out));
 }
+
+// One change operation and the test of its field in a record.
+struct FieldCase {
+  const char* name;
+  std::function<QCoro::Task<>(SettingsCubit&)> change;
+  std::function<bool(const QuilletSettings&)> stored;
+};
 
 // A version that is known once the test completes it.
 class PendingVersion final : public PackageVersion {
@@ -72,6 +80,14 @@ class SettingsCubitTest : public ::testing::Test {
   void given(Edit edit) {
     finish(cubit->resetSettings([&](const QuilletSettings& current, const QuilletSettings&) { return edit(current); }));
     emitted.clear();
+  }
+  // Runs each change; its field must hold the value in the holder and in the store.
+  void expectEachStored(const std::vector<FieldCase>& cases) {
+    for (const FieldCase& c : cases) {
+      finish(c.change(*cubit));
+      EXPECT_TRUE(c.stored(cubit->state())) << c.name;
+      EXPECT_TRUE(c.stored(reread())) << c.name;
+    }
   }
   // Removes a key behind the holder's back, to see whether the next save writes it.
   void dropKey(const char* key) {

@@ -3,19 +3,13 @@
 #include <tov_file_system/api/file_system_errors.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace quillet {
 namespace {
 
+using testing::FieldCase;
 using testing::SettingsCubitTest;
-
-struct FieldCase {
-  const char* name;
-  std::function<QCoro::Task<>(SettingsCubit&)> change;
-  std::function<bool(const QuilletSettings&)> stored;
-};
 
 TEST_F(SettingsCubitTest, InputOperationsStoreTheirValueUnbounded) {
   const InputConfiguration config({.backMouse = 4});
@@ -54,11 +48,7 @@ TEST_F(SettingsCubitTest, InputOperationsStoreTheirValueUnbounded) {
       {"multiplier", [](auto& c) { return c.changeLimitViewportMultiplier(2.5); },
        [](const auto& s) { return s.limitViewportMultiplier() == 2.5; }},
   };
-  for (const FieldCase& c : cases) {
-    finish(c.change(*cubit));
-    EXPECT_TRUE(c.stored(cubit->state())) << c.name;
-    EXPECT_TRUE(c.stored(reread())) << c.name;
-  }
+  expectEachStored(cases);
   finish(cubit->changeLimitViewportMultiplier(std::nullopt));
   EXPECT_FALSE(store->containsKey(QStringLiteral("limit_viewport_multiplier")));
 }

@@ -118,6 +118,28 @@ class SettingsCubit {
   // Newest first; at most one older colour drops out.
   QCoro::Task<> addRecentColors(std::int64_t argb);
 
+  // The editor's layout and the file list.
+  QCoro::Task<> changeToolbarPosition(ToolbarPosition value);
+  QCoro::Task<> changeToolbarSize(ToolbarSize value);
+  // At least one row, as when the record is read; no upper bound.
+  QCoro::Task<> changeToolbarRows(std::int64_t rows);
+  QCoro::Task<> changeSimpleToolbarVisibility(SimpleToolbarVisibility value);
+  QCoro::Task<> changeOptionsPanelPosition(OptionsPanelPosition value);
+  QCoro::Task<> changePropertyPosition(ZoomPosition value);
+  QCoro::Task<> changeNavigationRail(bool value);
+  QCoro::Task<> changeNavigatorPosition(NavigatorPosition value);
+  QCoro::Task<> changeShowNavigatorPreviews(bool value);
+  QCoro::Task<> changeCameraControlsVisibility(CameraControlsVisibility value);
+  QCoro::Task<> changeZoomPosition(ZoomPosition value);
+  QCoro::Task<> changeZoomPanelControls(ZoomPanelControls value);
+  QCoro::Task<> changeRotationDisplay(RotationDisplay value);
+  QCoro::Task<> changeShowThumbnails(bool value);
+  QCoro::Task<> changeHideExtension(bool value);
+  QCoro::Task<> changeSortBy(SortBy value);
+  QCoro::Task<> changeSortOrder(SortOrder value);
+  QCoro::Task<> changeGridView(bool value);
+  QCoro::Task<> toggleGridView();
+
   // Appearance and locale.
   // Asks the window for the mode's brightness first, without waiting.
   QCoro::Task<> changeTheme(ThemeMode mode, AppearanceContext context);

@@ -58,6 +58,13 @@ class SettingsCubit {
   QCoro::Task<> changeBannerVisibility(BannerVisibility visibility);
   QCoro::Task<> changeShowVerboseLogs(bool show);
 
+  // The settings file of the current record (the stored language, not a temporary one).
+  QCoro::Task<QString> exportSettings();
+  // Replaces every field but the history and the connections by the file's,
+  // then saves. Never throws at the call: a bad file fails the task with a
+  // JsonFormatError "Invalid settings file: ..." and changes nothing.
+  QCoro::Task<> importSettings(QString text);
+
   // Recent files, starred locations and favourites.
   // Puts the location first; nothing happens when it already is first.
   QCoro::Task<> addRecentHistory(AssetLocation location);

@@ -1,3 +1,4 @@
+#include <application/cubits/settings/settings_bounds.h>
 #include <application/cubits/settings/settings_cubit.h>
 
 #include <algorithm>
@@ -40,7 +41,7 @@ QCoro::Task<> SettingsCubit::changeAutosave(std::optional<bool> autosave, bool d
 }
 
 QCoro::Task<> SettingsCubit::changeAutosaveDelaySeconds(std::int64_t seconds) {
-  return change(state().withAutosaveDelaySeconds(std::clamp<std::int64_t>(seconds, 1, 3600)));
+  return change(state().withAutosaveDelaySeconds(std::clamp(seconds, settings_bounds::kMinAutosaveDelaySeconds, settings_bounds::kMaxAutosaveDelaySeconds)));
 }
 
 QCoro::Task<> SettingsCubit::changeDefaultFileName(QString pattern) {

@@ -1,3 +1,4 @@
+#include <application/cubits/settings/settings_bounds.h>
 #include <application/cubits/settings/settings_cubit.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@ QCoro::Task<> SettingsCubit::changeToolbarSize(ToolbarSize value) { return chang
 
 QCoro::Task<> SettingsCubit::changeToolbarRows(std::int64_t rows) {
   // The tool bar needs a row; the reader of the stored record bounds it the same way.
-  return change(state().withToolbarRows(std::max<std::int64_t>(rows, 1)));
+  return change(state().withToolbarRows(std::max(rows, settings_bounds::kMinToolbarRows)));
 }
 
 QCoro::Task<> SettingsCubit::changeSimpleToolbarVisibility(SimpleToolbarVisibility value) {

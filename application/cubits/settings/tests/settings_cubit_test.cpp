@@ -27,6 +27,22 @@ TEST_F(SettingsCubitTest, AnEqualRecordIsHeardOnlyTheFirstTimeButAlwaysWrittenWh
   EXPECT_EQ(reread().bannerVisibility(), BannerVisibility::never);
 }
 
+TEST_F(SettingsCubitTest, ASliderDragEndsWithItsLastValueStored) {
+  std::vector<std::unique_ptr<TaskProbe<void>>> saves;
+  for (int step = 1; step <= 20; ++step)
+    saves.push_back(std::make_unique<TaskProbe<void>>(cubit->changeImageScale(step / 20.0)));
+  scheduler.runDue();
+  for (const auto& save : saves) {
+    ASSERT_TRUE(save->done());
+    EXPECT_FALSE(save->failed());
+  }
+  EXPECT_EQ(emitted.size(), 20u);
+  // A fresh store reads the file the last write left.
+  store.reset();
+  const JsonFilePreferencesStore reopened(dir.filePath(QStringLiteral("prefs.json")), scheduler, workers);
+  EXPECT_EQ(QuilletSettings::fromPreferences(reopened).imageScale(), 1.0);
+}
+
 TEST_F(SettingsCubitTest, FlagsStayUniqueInTheirFirstOrder) {
   struct Case {
     List<QString> before;

@@ -1,6 +1,7 @@
 #include <application/cubits/settings/settings_preference_codec.h>
 
 #include <application/cubits/settings/document_state_persistence_settings.h>
+#include <application/cubits/settings/settings_bounds.h>
 #include <application/cubits/settings/settings_history.h>
 #include <async_state/core/log_sink.h>
 #include <tov_file_system_api/location/asset_location.h>
@@ -296,20 +297,20 @@ SimpleToolbarVisibility readSimpleToolbarVisibility(const PreferencesStore& pref
 std::int64_t readBackupIntervalMinutes(const PreferencesStore& prefs, const QString& key, std::int64_t fallback) {
   const auto stored = storedInt(prefs, key);
   if (!stored) return fallback;
-  return bounded(key, *stored, 60, std::numeric_limits<std::int64_t>::max());
+  return bounded(key, *stored, settings_bounds::kMinBackupIntervalMinutes, std::numeric_limits<std::int64_t>::max());
 }
 
 std::int64_t readToolbarRows(const PreferencesStore& prefs, const QString& key, std::int64_t fallback) {
   // The tool bar needs a row; there is no upper bound of its own.
   const auto stored = storedInt(prefs, key);
   if (!stored) return fallback;
-  return bounded(key, *stored, 1, std::numeric_limits<std::int64_t>::max());
+  return bounded(key, *stored, settings_bounds::kMinToolbarRows, std::numeric_limits<std::int64_t>::max());
 }
 
 std::int64_t readAutosaveDelaySeconds(const PreferencesStore& prefs, const QString& key, std::int64_t fallback) {
   const auto stored = storedInt(prefs, key);
   if (!stored) return fallback;
-  return bounded(key, *stored, 1, 3600);
+  return bounded(key, *stored, settings_bounds::kMinAutosaveDelaySeconds, settings_bounds::kMaxAutosaveDelaySeconds);
 }
 
 QString readDefaultFileName(const PreferencesStore& prefs, const QString& key, QString fallback) {

@@ -1,5 +1,7 @@
 #include <application/cubits/settings/input_mapping.h>
 
+#include <application/i18n/app_localizations.h>
+
 #include <algorithm>
 
 namespace quillet {
@@ -28,6 +30,13 @@ std::optional<std::int64_t> InputMapping::getToolPositionIndex() const {
 std::optional<std::int64_t> InputMapping::getToolDisplayPosition() const {
   if (getCategory() != InputMappingCategory::toolOnToolbar) return std::nullopt;
   return value + 1;
+}
+
+QString InputMapping::getDescription(const QObject* context) const {
+  const AppLocalizations& l = AppLocalizations::of(context);
+  if (value == activeTool) return l.activeTool();
+  if (value == handTool) return l.handTool();
+  return l.toolOnToolbarShort(value + 1);
 }
 
 }  // namespace quillet

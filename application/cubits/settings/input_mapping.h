@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+class QObject;
+
 namespace quillet {
 
 // How the settings screens edit a mapping; never stored.
@@ -44,6 +46,9 @@ struct InputMapping {
   std::optional<std::int64_t> getToolPositionIndex() const;
   // One-based position as shown; none for the active and the hand tool.
   std::optional<std::int64_t> getToolDisplayPosition() const;
+  // What the pointer reaches, in the language of the widget it is shown in
+  // (English without one).
+  QString getDescription(const QObject* context) const;
 
   bool operator==(const InputMapping&) const = default;
 };

@@ -1,6 +1,7 @@
 // The colour picker's copy and paste through the real X clipboard, read and
 // written by xclip as another program would.
 #include <material_vireo/dialogs/color_picker.h>
+#include <material_vireo/tests/x11_tests/x11_waits.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,16 +18,16 @@ TEST(ClipboardX11Test, CopiedColourIsReadByXclipAndPastedBack) {
   QWidget window;
   window.resize(1000, 800);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kExposeWait));
   ColorPicker picker(&window, {.value = SRGBColor(0xFF12ab34)});
   picker.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker, kExposeWait));
   picker.copyHex();
 
   // xclip asks our process for the selection, so the event loop must run meanwhile.
   QProcess read;
   read.start("xclip", {"-o", "-selection", "clipboard"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return read.state() == QProcess::NotRunning; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return read.state() == QProcess::NotRunning; }, kExposeWait));
   EXPECT_EQ(read.readAllStandardOutput(), "#12ab34");
 
   QProcess write;
@@ -35,7 +36,7 @@ TEST(ClipboardX11Test, CopiedColourIsReadByXclipAndPastedBack) {
   write.write("  #00ff00 \n");
   write.closeWriteChannel();
   // xclip keeps serving the selection in the background once it owns it.
-  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::clipboard()->text().contains("00ff00"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::clipboard()->text().contains("00ff00"); }, kExposeWait));
   picker.pasteHex();
   EXPECT_EQ(picker.color(), SRGBColor(0xFF00FF00));
   EXPECT_EQ(picker.hexField()->text(), "00ff00");

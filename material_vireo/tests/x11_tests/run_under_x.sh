@@ -10,14 +10,10 @@ for tool in Xvfb openbox xprop xclip; do
   fi
 done
 
-# A display number nobody uses; the lock file is created by Xvfb itself.
-display=""
-for n in $(seq $((100 + RANDOM % 400)) 599); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself and writes its number to fd 3, so
+# runs side by side never share one.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
 openbox_pid=""
 cleanup() {
@@ -26,11 +22,24 @@ cleanup() {
   wait 2>/dev/null
 }
 trap cleanup EXIT
+for _ in $(seq 300); do [ -s "$display_file" ] && break; sleep 0.1; done
+display=$(tr -dc 0-9 <"$display_file")
+rm -f "$display_file"
+[ -n "$display" ] || { echo "the X server did not start"; exit 1; }
 export DISPLAY=":$display"
-for _ in $(seq 50); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
-openbox --sm-disable >/dev/null 2>&1 &
+# On a loaded machine the server and the window manager can take seconds to
+# come up; a window shown before the manager runs may never be exposed.
+ready=""
+for _ in $(seq 300); do xprop -root >/dev/null 2>&1 && { ready=1; break; }; sleep 0.1; done
+[ -n "$ready" ] || { echo "the X server on :$display did not start"; exit 1; }
+# The manager runs its start-up command once it manages windows; a window
+# mapped before that can be reparented without ever being exposed.
+started=$(mktemp -u)
+openbox --sm-disable --startup "touch $started" >/dev/null 2>&1 &
 openbox_pid=$!
-# The window manager is ready once it names itself on the root window.
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+ready=""
+for _ in $(seq 300); do [ -e "$started" ] && { ready=1; break; }; sleep 0.1; done
+rm -f "$started"
+[ -n "$ready" ] || { echo "the window manager did not start"; exit 1; }
 
 QT_QPA_PLATFORM=xcb "$@"

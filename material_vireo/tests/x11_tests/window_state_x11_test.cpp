@@ -3,6 +3,7 @@
 #include <material_vireo/window/window_cubit.h>
 #include <material_vireo/window/window_manager.h>
 #include <material_vireo/window/window_title_bar.h>
+#include <material_vireo/tests/x11_tests/x11_waits.h>
 
 #include <QApplication>
 #include <QMenu>
@@ -25,7 +26,7 @@ QString netWmState(const QWidget& window) {
 
 // Waits until xprop shows (or no longer shows) the atom.
 bool waitForState(const QWidget& window, const QString& atom, bool present) {
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < kExposeWait / 100; ++i) {
     if (netWmState(window).contains(atom) == present) return true;
     QTest::qWait(100);
   }
@@ -41,7 +42,7 @@ struct X11Fixture {
     layout->addStretch(1);
     window.setWindowFlag(Qt::FramelessWindowHint);
     window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, kExposeWait));
   }
   QWidget window;
   WindowManager manager{&window};

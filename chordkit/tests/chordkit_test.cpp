@@ -86,6 +86,8 @@ TEST_F(ChordkitTest, StoredMembersLoadOnlyWhenWellFormed) {
       {R"({"keyId": 90, "control": true, "shift": true, "alt": false, "meta": false})", ctrlShiftZ},
       {R"({"keyId": 90, "control": 1, "shift": "true"})", SingleActivator::of(Qt::Key_Z)},
       {R"({"keyId": 32, "meta": true})", SingleActivator::of(Qt::Key_Space, Qt::MetaModifier)},
+      {R"({"keyId": 16777274})", SingleActivator::of(Qt::Key_F11)},
+      {R"({"keyId": 1094, "alt": true})", SingleActivator{1094, false, false, true, false}},  // a Cyrillic letter
       {R"({"keyId": "90", "control": true})", kCtrlZ},       // not an integer
       {R"({"keyId": 90.5, "control": true})", kCtrlZ},
       {R"({"keyId": 40000000, "control": true})", kCtrlZ},   // no such key

@@ -159,8 +159,8 @@ class SettingsCubit {
   // Refuses an identifier in use (ConnectionAlreadyExistsError). A WebDAV
   // connection is added only once its login password is stored.
   QCoro::Task<> addRemote(ExternalStorage connection, QString password);
-  // Gives the connection another name, keeping its place, roles and recent
-  // files, and moves its passwords to the new identifier.
+  // Gives the connection another name, keeping its place, roles, recent files
+  // and favourite templates, and moves its passwords to the new identifier.
   QCoro::Task<> renameRemote(QString identifier, QString name);
   // Deletes a WebDAV connection's login and document encryption passwords
   // first (a failure changes nothing), then the connection and its roles.

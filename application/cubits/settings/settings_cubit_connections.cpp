@@ -101,12 +101,16 @@ QCoro::Task<> SettingsCubit::renameRemote(QString identifier, QString name) {
   std::vector<AssetLocation> history;
   for (const AssetLocation& entry : current.history())
     history.push_back(entry.remote() == identifier ? entry.withRemote(newIdentifier) : entry);
+  std::vector<FavoriteLocation> favorites;
+  for (const FavoriteLocation& favorite : current.favoriteTemplates())
+    favorites.push_back(favorite.remote() == identifier ? favorite.withRemote(newIdentifier) : favorite);
   emitChange(current
                  .withConnections(editConnections(current.connections(), identifier, false,
                                                   [&](const ExternalStorage& c) { return c.withName(name); }))
                  .withDefaultRemote(renameIn(current.defaultRemote()))
                  .withBackupRemote(renameIn(current.backupRemote()))
-                 .withHistory(List<AssetLocation>(std::move(history))));
+                 .withHistory(List<AssetLocation>(std::move(history)))
+                 .withFavoriteTemplates(List<FavoriteLocation>(std::move(favorites))));
   co_await save();
   if (login) co_await passwordStorage()->remove(*old);
 }

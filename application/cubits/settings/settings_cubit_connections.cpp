@@ -116,13 +116,18 @@ QCoro::Task<> SettingsCubit::renameRemote(QString identifier, QString name) {
 }
 
 QCoro::Task<> SettingsCubit::deleteRemote(QString identifier) {
+  std::optional<DavRemoteStorage> dav;
   for (const ExternalStorage& connection : state().connections()) {
-    const auto* dav = connection.as<DavRemoteStorage>();
-    if (!dav || connection.identifier() != identifier) continue;
+    if (connection.is<DavRemoteStorage>() && connection.identifier() == identifier) {
+      // A copy: the record may be replaced while the store is waited for.
+      dav = *connection.as<DavRemoteStorage>();
+      break;
+    }
+  }
+  if (dav) {
     // The login password goes too: nothing else would ever remove it.
     co_await passwordStorage()->remove(*dav);
     co_await connectionEncryptionPasswordStorage().remove(*dav);
-    break;
   }
   // The record current after the waits, so changes made meanwhile stay.
   const QuilletSettings& current = state();

@@ -68,7 +68,11 @@ TEST_F(SettingsConnectionsKeyringTest, DeletingRemovesThePasswordsTheConnectionA
         QDateTime::currentDateTimeUtc());
   });
 
-  ASSERT_EQ(settle(cubit->deleteRemote(QStringLiteral("Gone"))), "");
+  // A change made while the keyring is waited for survives the deletion.
+  auto deleting = cubit->deleteRemote(QStringLiteral("Gone"));
+  ASSERT_EQ(settle(cubit->changeFenrow(QStringLiteral("wss://meanwhile"))), "");
+  ASSERT_EQ(settle(std::move(deleting)), "");
+  EXPECT_EQ(reread().fenrows(), List<QString>({"wss://meanwhile"}));
   EXPECT_EQ(lookUpSecret(loginKey(work)), "");
   EXPECT_EQ(lookUpSecret(encryptionKey(work)), "");
   EXPECT_EQ(connectionEncryptionPasswordStorage().read(work), std::nullopt);

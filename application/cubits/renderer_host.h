@@ -6,11 +6,13 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace quillet {
 
 class AssetService;
+class DocumentLoaded;
 class TransformCubit;
 struct CameraViewport;
 
@@ -23,6 +25,11 @@ struct RuntimeDocument {
   AssetService* assets = nullptr;
   QSet<QString> invisibleLayers;
   std::optional<QString> currentLayer;
+  // The state this was read from, kept alive (and its asset service with it).
+  std::shared_ptr<const DocumentLoaded> source;
+
+  // The document of an editing state, or of the editing state a presentation wraps.
+  static RuntimeDocument of(std::shared_ptr<const DocumentLoaded> state);
 };
 
 // What the renderer runtime needs of the editor that owns it.

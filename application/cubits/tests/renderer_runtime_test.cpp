@@ -163,3 +163,25 @@ TEST_F(RendererRuntimeTest, RendererStates) {
 
 }  // namespace
 }  // namespace quillet
+
+#include <application/bloc/document_state.h>
+
+namespace quillet {
+namespace {
+
+TEST_F(RendererRuntimeTest, LoadsTheElementsOfAnEditingState) {
+  const DocumentPage page({.layers = List<DocumentLayer>(
+                               {layer("shown", {boxElement("a", QRectF(0, 0, 10, 10), 0xFFFF0000)}),
+                                layer("hidden", {boxElement("b", QRectF(0, 0, 10, 10), 0xFF00FF00)})})});
+  const auto state = DocumentLoadSuccess::create(nullptr, nullptr, nullptr, DocumentLoaded::Content{.page = page},
+                                                 DocumentLoadSuccess::View{.currentLayer = "shown",
+                                                                           .invisibleLayers = {"hidden"}});
+  const RuntimeDocument document = RuntimeDocument::of(state);
+  EXPECT_EQ(document.currentLayer, "shown");
+  run(runtime.loadElements(document));
+  ASSERT_EQ(runtime.renderers().size(), 1u);
+  EXPECT_EQ(runtime.renderers()[0]->id(), "a");
+}
+
+}  // namespace
+}  // namespace quillet

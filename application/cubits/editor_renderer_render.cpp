@@ -6,10 +6,13 @@
 #include <application/renderers/renderer.h>
 #include <application/renderers/svg_writer.h>
 #include <application/renderers/view_painter.h>
+#include <async_state/core/failure.h>
+#include <async_state/core/log_sink.h>
 
 #include <QBuffer>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -114,12 +117,24 @@ QCoro::Task<std::optional<QImage>> RendererCubit::renderImage(RuntimeDocument do
   try {
     for (const auto& r : viewport->unbakedElements) {
       if (!r->isVisible(area)) continue;
-      touched.push_back(r);
       if (!shown_.contains(r.get())) {
+        // One renderer that cannot get ready is left as it is; the export goes on.
+        std::exception_ptr failure;
+        try {
+          auto pending = r->onVisible(document.data, document.assets, transform);
+          co_await pending;
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        if (failure) {
+          logLine(LogLevel::Error, QStringLiteral("Failed to initialize renderer ") + r->id() + " for rendering",
+                  describeException(failure));
+          continue;
+        }
+        touched.push_back(r);
         borrowed.push_back(r);
-        auto pending = r->onVisible(document.data, document.assets, transform);
-        co_await pending;
       } else {
+        touched.push_back(r);
         auto pending = r->updateView(document.data, document.assets, transform);
         co_await pending;
       }

@@ -229,10 +229,11 @@ std::optional<CameraBounds> TransformCubit::calculateViewportBounds(const Camera
 
 QRectF TransformCubit::getContentRect(const CameraViewport::Renderers& renderers, const std::optional<Area>& area) {
   if (area) return AreaHelper::rect(*area);
-  std::optional<QRectF> content;
+  std::vector<QRectF> bounds;
   for (const auto& renderer : renderers)
-    if (const auto r = renderer->expandedRect()) content = content ? content->united(*r) : *r;
-  return content.value_or(QRectF());
+    if (const auto r = renderer->expandedRect()) bounds.push_back(*r);
+  // By their edges: a stroke as thin as a line still counts.
+  return RectsHelper::expandRects(bounds).value_or(QRectF());
 }
 
 CameraTransform TransformCubit::clampTransform(const CameraConstraints& constraints,

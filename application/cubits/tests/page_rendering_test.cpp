@@ -1,5 +1,6 @@
 #include <application/cubits/tests/renderer_runtime_fixture.h>
 #include <application/helpers/xml_helper.h>
+#include <async_state/core/log_sink.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -50,8 +51,14 @@ TEST_F(PageRenderingTest, RasterExportsWithPaddingAndWithoutToolStates) {
 TEST_F(PageRenderingTest, BorrowedRenderersAreHiddenAgainAndShownOnesGetTheLiveCamera) {
   auto shown = std::make_shared<ProbeRenderer>("shown", QRectF(0, 0, 10, 10), 0xFFFF0000);
   auto away = std::make_shared<ProbeRenderer>("away", QRectF(500, 0, 10, 10), 0xFF00FF00);
+  auto broken = std::make_shared<ProbeRenderer>("broken", QRectF(300, 0, 10, 10), 0xFF0000FF);
+  broken->failVisible = 1;
+  QStringList errors;
+  ScopedLogSink sink([&](LogLevel level, const QString& message, const QString&) {
+    if (level == LogLevel::Error) errors << message;
+  });
   host.document = RuntimeDocument{};
-  run(runtime.replaceUnbaked(*host.document, {shown, away}));
+  run(runtime.replaceUnbaked(*host.document, {shown, away, broken}));
   ASSERT_EQ(shown->visibleCalls, 1);
   ASSERT_EQ(away->visibleCalls, 0);
   const auto image = renderImage(ImageExportOptions({.width = 600, .height = 20, .scale = 1}));
@@ -60,6 +67,9 @@ TEST_F(PageRenderingTest, BorrowedRenderersAreHiddenAgainAndShownOnesGetTheLiveC
   EXPECT_EQ(away->visibleCalls, 1);
   EXPECT_EQ(away->hiddenCalls, 1);
   EXPECT_EQ(shown->lastCamera, host.camera.state());
+  // One renderer that fails to get ready is logged and does not fail the export.
+  EXPECT_EQ(errors, QStringList({"Failed to initialize renderer broken for rendering"}));
+  EXPECT_EQ(broken->hiddenCalls, 0);
 }
 
 QByteArray png(const QImage& image) {

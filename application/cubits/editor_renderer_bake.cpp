@@ -197,10 +197,12 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
     run.v0 = state().cameraViewport;
   }
 
-  CameraViewport::UnbakeOptions showing;
+  // Only the visible list counts here; an unbaked copy of the whole page
+  // would cost the page, not the change.
+  CameraViewport showing;
   showing.visibleElements = run.drawn;
   {
-    auto pending = updateOnVisible(run.v0->unbake(showing), document, run.bakeCamera);
+    auto pending = updateOnVisible(showing, document, run.bakeCamera);
     co_await pending;
   }
   if (!*alive) co_return;

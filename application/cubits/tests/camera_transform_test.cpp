@@ -228,3 +228,26 @@ TEST(TransformCubit, ContentRectOfEmptyPagesIsTheOrigin) {
 
 }  // namespace
 }  // namespace quillet
+
+namespace quillet {
+namespace {
+
+TEST(TransformCubit, AGlideOutsideTheLimitsReturnsInside) {
+  TransformCubit camera(1, QPointF(-500, 0));
+  CameraConstraints constraints;
+  constraints.viewSize = QSizeF(100, 50);
+  constraints.limitViewportMultiplier = 1.0;
+  constraints.contentRect = [] { return QRectF(0, 0, 20, 10); };
+  constraints.flags << "smoothNavigation";
+  // No velocity, but out of bounds: a short settle back to the limit.
+  camera.slideConstrained(QPointF(), std::nullopt, constraints);
+  EXPECT_EQ(camera.state().position.x(), -100);
+  ASSERT_TRUE(camera.state().friction);
+  EXPECT_DOUBLE_EQ(camera.state().friction->duration, 0.18);
+  // At the left limit, a fling further left (positive velocity) is dropped.
+  camera.slideConstrained(QPointF(5000, 0), std::nullopt, constraints);
+  EXPECT_EQ(camera.state().position.x(), -100);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -169,3 +169,25 @@ TEST_F(ViewportBakeTest, DelayedBakesCollapseIntoOne) {
 
 }  // namespace
 }  // namespace quillet
+
+namespace quillet {
+namespace {
+
+TEST_F(ViewportBakeTest, DisposingTheRuntimeReleasesImagesAndRenderers) {
+  auto probe = std::make_shared<testing::ProbeRenderer>("p", QRectF(0, 0, 20, 20), red);
+  host.document = RuntimeDocument{};
+  run(runtime.replaceUnbaked(*host.document, {probe}));
+  bake();
+  const BakedImage image = runtime.viewport().image;
+  ASSERT_TRUE(image && !image->isNull());
+  auto later = runtime.delayedBake(*host.document);
+  run(runtime.disposeRuntime());
+  EXPECT_TRUE(image->isNull());
+  // The pending delayed bake was dropped: nothing runs after disposal.
+  const auto after = runtime.state().cameraViewport;
+  scheduler.advance(std::chrono::milliseconds(500));
+  EXPECT_EQ(runtime.state().cameraViewport, after);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,6 +1,7 @@
 #include <application/cubits/editor_renderer.h>
 
 #include <application/cubits/renderer_spatial_index.h>
+#include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/renderer.h>
@@ -67,6 +68,9 @@ RendererCubit::RendererCubit(Scheduler& scheduler, ResolutionSource resolution, 
       resolution_(std::move(resolution)),
       holder_(std::move(initial)),
       bakeRunner_(scheduler, kDelayedBake, CoalesceMode::Debounce, QStringLiteral("Delayed bake")) {}
+
+RendererCubit::RendererCubit(Scheduler& scheduler, const SettingsCubit& settings, RendererRuntimeState initial)
+    : RendererCubit(scheduler, [&settings] { return settings.state().renderResolution(); }, std::move(initial)) {}
 
 RendererCubit::~RendererCubit() {
   *alive_ = false;

@@ -29,6 +29,7 @@
 namespace quillet {
 
 class RendererSpatialIndex;
+class SettingsCubit;
 class TransformCubit;
 class XmlDocument;
 
@@ -66,6 +67,8 @@ class RendererCubit {
   using ImageAllocator = std::function<QImage(int width, int height)>;
 
   RendererCubit(Scheduler& scheduler, ResolutionSource resolution, RendererRuntimeState initial = {});
+  // Reads the render resolution of the settings, which outlive the runtime.
+  RendererCubit(Scheduler& scheduler, const SettingsCubit& settings, RendererRuntimeState initial = {});
   ~RendererCubit();
   RendererCubit(const RendererCubit&) = delete;
   RendererCubit& operator=(const RendererCubit&) = delete;

@@ -1,5 +1,6 @@
 #include <material_vireo/dialogs/color_picker.h>
 
+#include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/color_button.h>
 #include <material_vireo/widgets/color_wheel_picker.h>
@@ -73,7 +74,7 @@ ColorPicker::ColorPicker(QWidget* parent, ColorPickerOptions options)
     : ResponsiveDialog(parent, 0, [](bool) { return new QWidget; }, constraintsFor(parent), insetFor(parent)),
       options_(std::move(options)) {
   compact_ = compactFor(parent);
-  setWindowTitle(KitTexts::color());
+  setWindowTitle(VireoLocalizations::of(this).color());
   color_ = options_.value.value_or(options_.defaultColor);  // alpha as given until something changes
   hsv_ = hsvOf(ColorHelper::toColor(color_));
   hsl_ = hslOf(ColorHelper::toColor(color_));
@@ -87,6 +88,7 @@ ColorPicker::ColorPicker(QWidget* parent, ColorPickerOptions options)
 
 QWidget* ColorPicker::build(bool compact) {
   const VireoTheme& theme = VireoTheme::of(this);
+  const VireoLocalizations& texts = VireoLocalizations::of(this);
   const QColor iconColor = theme.scheme.onSecondaryContainer;
   auto* root = new QWidget;
   auto* column = new QVBoxLayout(root);
@@ -94,7 +96,7 @@ QWidget* ColorPicker::build(bool compact) {
   column->setSpacing(0);
   auto* leading = new QLabel;
   leading->setPixmap(KitIcons::icon(KitIcons::Glyph::palette, theme.scheme.onSurfaceVariant).pixmap(24, 24));
-  column->addWidget(new Header(KitTexts::color(), leading, {}, true, 56, this));
+  column->addWidget(new Header(texts.color(), leading, {}, true, 56, this));
 
   // Preview: wheel, swatch, hexadecimal field and its actions.
   auto* preview = new QWidget;
@@ -118,11 +120,12 @@ QWidget* ColorPicker::build(bool compact) {
   struct ActionSpec {
     KitIcons::Glyph glyph;
     QString text;
+    const char* name;
     void (ColorPicker::*slot)();
   };
-  const ActionSpec actions[] = {{KitIcons::Glyph::reset, KitTexts::reset(), &ColorPicker::resetColor},
-                                {KitIcons::Glyph::copy, KitTexts::copy(), &ColorPicker::copyHex},
-                                {KitIcons::Glyph::paste, KitTexts::paste(), &ColorPicker::pasteHex}};
+  const ActionSpec actions[] = {{KitIcons::Glyph::reset, texts.reset(), "reset", &ColorPicker::resetColor},
+                                {KitIcons::Glyph::copy, KitTexts::copy(), "copy", &ColorPicker::copyHex},
+                                {KitIcons::Glyph::paste, KitTexts::paste(), "paste", &ColorPicker::pasteHex}};
   auto* hexRow = new QHBoxLayout;
   hexRow->setContentsMargins(16, 8, 16, 8);
   hexRow->setSpacing(8);
@@ -149,7 +152,7 @@ QWidget* ColorPicker::build(bool compact) {
       tool->setToolTip(spec.text);
       button = tool;
     }
-    button->setObjectName(spec.text);
+    button->setObjectName(QLatin1String(spec.name));  // stable in every language
     connect(button, &QAbstractButton::clicked, this, spec.slot);
     (compact ? actionRow : hexRow)->addWidget(button);
   }
@@ -179,7 +182,7 @@ QWidget* ColorPicker::build(bool compact) {
   connect(chips_, &QButtonGroup::idClicked, this, [this](int id) { changeTab(ColorPickerTab(id)); });
   propertiesLayout->addLayout(chipRow);
   tabs_ = new QStackedWidget;
-  const QString rgbHeaders[] = {KitTexts::red(), KitTexts::green(), KitTexts::blue()};
+  const QString rgbHeaders[] = {texts.red(), texts.green(), texts.blue()};
   const SRGBColor channelColors[] = {SRGBColor(0xFFFF0000), SRGBColor(0xFF00FF00), SRGBColor(0xFF0000FF)};
   const QString hsvHeaders[] = {QStringLiteral("H"), QStringLiteral("S"), QStringLiteral("V")};
   const QString hslHeaders[] = {QStringLiteral("H"), QStringLiteral("S"), QStringLiteral("L")};
@@ -356,7 +359,7 @@ void ColorPicker::submitHex() {
 
 void ColorPicker::copyHex() {
   QApplication::clipboard()->setText(color_.toHexString({.alpha = false}));
-  if (isVisible()) showSnackBar(this, KitTexts::copyMessage());
+  if (isVisible()) showSnackBar(this, VireoLocalizations::of(this).copyMessage());
 }
 
 void ColorPicker::pasteHex() {

@@ -1,5 +1,6 @@
 #include <material_vireo/dialogs/name_dialog.h>
 
+#include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_texts.h>
 
@@ -26,16 +27,16 @@ QPushButton* namedButton(const QString& text, const char* name) {
 NameDialog::NameDialog(QWidget* parent, NameDialogOptions options)
     : ResponsiveAlertDialog(
           parent, 600,
-          {.title = orDefault(options.title, KitTexts::enterName()),
+          {.title = orDefault(options.title, VireoLocalizations::of(parent).enterName()),
            .actions = {namedButton(KitTexts::cancel(), "cancel"),
-                       namedButton(orDefault(options.button, KitTexts::create()), "submit")}},
+                       namedButton(orDefault(options.button, VireoLocalizations::of(parent).create()), "submit")}},
           [&](bool) {
             auto* body = new QWidget;
             auto* layout = new QVBoxLayout(body);
             layout->setContentsMargins(0, 0, 0, 0);
             auto* field = new QLineEdit(options.value, body);
             field->setObjectName(QStringLiteral("nameField"));
-            field->setPlaceholderText(orDefault(options.hint, KitTexts::name()));
+            field->setPlaceholderText(orDefault(options.hint, VireoLocalizations::of(parent).name()));
             if (options.obscureText) field->setEchoMode(QLineEdit::Password);
             auto* error = new QLabel(body);
             error->setObjectName(QStringLiteral("nameError"));

@@ -1,12 +1,13 @@
 #include <material_vireo/widgets/exact_slider.h>
 
+#include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_icons.h>
-#include <material_vireo/widgets/kit_texts.h>
 #include <material_vireo/widgets/number_input.h>
 
 #include <vireo_core/color/color_helper.h>
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSlider>
@@ -47,7 +48,7 @@ ExactSlider::ExactSlider(double value, ExactSliderOptions options, QWidget* pare
     reset_ = new QToolButton(this);
     reset_->setAutoRaise(true);
     reset_->setIcon(KitIcons::icon(KitIcons::Glyph::reset, theme.scheme.onSurfaceVariant));
-    reset_->setToolTip(KitTexts::reset());
+    retranslate();
     connect(reset_, &QToolButton::clicked, this, [this] {
       changeValue(*options_.defaultValue);
       Q_EMIT changeEnded(*options_.defaultValue);
@@ -143,6 +144,21 @@ ExactSlider::Arrangement ExactSlider::arrangementFor(const ExactSliderOptions& o
                         (options.leading ? 48 : 0) + 12;
   const int inner = width - options.contentPadding.left() - options.contentPadding.right();
   return *options.inlineLayout && needed <= inner ? Arrangement::oneRow : Arrangement::twoRows;
+}
+
+void ExactSlider::retranslate() {
+  if (reset_) reset_->setToolTip(VireoLocalizations::of(this).reset());
+}
+
+// Built before it joins a window, the slider reads its catalogue again when shown.
+void ExactSlider::showEvent(QShowEvent* event) {
+  retranslate();
+  QWidget::showEvent(event);
+}
+
+void ExactSlider::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslate();
+  QWidget::changeEvent(event);
 }
 
 void ExactSlider::resizeEvent(QResizeEvent* event) {

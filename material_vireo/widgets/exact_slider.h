@@ -69,8 +69,11 @@ class ExactSlider : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void retranslate();
   double clampValue(double v) const;
   double snap(double x) const;
   void changeValue(double v);

@@ -1,6 +1,6 @@
 #include <material_vireo/window/window_manager.h>
 
-#include <material_vireo/widgets/kit_texts.h>
+#include <material_vireo/l10n/vireo_localizations.h>
 
 #include <QEvent>
 #include <QMenu>
@@ -60,18 +60,19 @@ void WindowManager::setFullScreen(bool fullScreen) {
 void WindowManager::popUpWindowMenu(QPoint globalPosition) {
   if (!window_) return;
   auto* menu = new QMenu(window_);
+  const VireoLocalizations& texts = VireoLocalizations::of(window_);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->addAction(KitTexts::minimize(), this, &WindowManager::minimize);
+  menu->addAction(texts.minimize(), this, &WindowManager::minimize);
   if (isMaximized()) {
-    menu->addAction(KitTexts::restore(), this, &WindowManager::unmaximize);
+    menu->addAction(texts.restore(), this, &WindowManager::unmaximize);
   } else {
-    menu->addAction(KitTexts::maximize(), this, &WindowManager::maximize);
+    menu->addAction(texts.maximize(), this, &WindowManager::maximize);
   }
   const bool onTop = isAlwaysOnTop();
-  menu->addAction(onTop ? KitTexts::exitAlwaysOnTop() : KitTexts::alwaysOnTop(), this,
+  menu->addAction(onTop ? texts.exitAlwaysOnTop() : texts.alwaysOnTop(), this,
                   [this, onTop] { setAlwaysOnTop(!onTop); });
   menu->addSeparator();
-  menu->addAction(KitTexts::close(), this, &WindowManager::close);
+  menu->addAction(texts.close(), this, &WindowManager::close);
   menu->popup(globalPosition);
 }
 

@@ -1,8 +1,8 @@
 #include <material_vireo/window/window_title_bar.h>
 
+#include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_icons.h>
-#include <material_vireo/widgets/kit_texts.h>
 #include <material_vireo/widgets/menu_button.h>
 #include <material_vireo/window/window_cubit.h>
 #include <material_vireo/window/window_manager.h>
@@ -34,13 +34,12 @@ WindowButtons::WindowButtons(WindowManager& manager, WindowCubit& cubit, int hei
   close_ = windowButton(true);
   exitFullScreen_ = windowButton(false);
   for (QToolButton* b : {exitFullScreen_, minimize_, maximize_, close_}) row->addWidget(b, 0, Qt::AlignTop | Qt::AlignRight);
-  minimize_->setToolTip(KitTexts::minimize());
-  close_->setToolTip(KitTexts::close());
-  exitFullScreen_->setToolTip(KitTexts::exitFullScreen());
 
   menu_ = new QMenu(this);
   onTopAction_ = menu_->addAction(QString());
   fullScreenAction_ = menu_->addAction(QString());
+  // The catalogue may have changed since the last refresh.
+  connect(menu_, &QMenu::aboutToShow, this, &WindowButtons::refresh);
   connect(onTopAction_, &QAction::triggered, this, [this] {
     const bool onTop = !onTop_;
     manager_.setAlwaysOnTop(onTop);
@@ -108,21 +107,35 @@ QToolButton* WindowButtons::windowButton(bool isClose) {
   return button;
 }
 
+void WindowButtons::showEvent(QShowEvent* event) {
+  refresh();  // the texts of the catalogue in force where the buttons are shown
+  QWidget::showEvent(event);
+}
+
+void WindowButtons::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) refresh();
+  QWidget::changeEvent(event);
+}
+
 void WindowButtons::refresh() {
   const ColorScheme& s = VireoTheme::of(this).scheme;
+  const VireoLocalizations& texts = VireoLocalizations::of(this);
+  minimize_->setToolTip(texts.minimize());
+  close_->setToolTip(texts.close());
+  exitFullScreen_->setToolTip(texts.exitFullScreen());
   const QColor c = s.onSurfaceVariant;
   exitFullScreen_->setVisible(fullScreen_);
   exitFullScreen_->setIcon(KitIcons::icon(Glyph::exitFullScreen, c));
   for (QToolButton* b : {minimize_, maximize_, close_}) b->setVisible(!fullScreen_);
   minimize_->setIcon(KitIcons::icon(Glyph::minimize, c));
   const bool restore = maximized_ || fullScreen_;
-  maximize_->setToolTip(restore ? KitTexts::restore() : KitTexts::maximize());
+  maximize_->setToolTip(restore ? texts.restore() : texts.maximize());
   maximize_->setIcon(KitIcons::icon(maximized_ ? Glyph::restore : Glyph::maximize, c));
   maximize_->setIconSize(maximized_ ? QSize(14, 14) : QSize(18, 18));
-  onTopAction_->setText(onTop_ ? KitTexts::exitAlwaysOnTop() : KitTexts::alwaysOnTop());
+  onTopAction_->setText(onTop_ ? texts.exitAlwaysOnTop() : texts.alwaysOnTop());
   onTopAction_->setIcon(KitIcons::icon(onTop_ ? Glyph::pinFilled : Glyph::pin, s.onSurface));
   onTopAction_->setData(onTop_);
-  fullScreenAction_->setText(fullScreen_ ? KitTexts::exitFullScreen() : KitTexts::fullScreen());
+  fullScreenAction_->setText(fullScreen_ ? texts.exitFullScreen() : texts.fullScreen());
 }
 
 bool WindowButtons::eventFilter(QObject* watched, QEvent* event) {

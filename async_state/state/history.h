@@ -14,6 +14,9 @@ struct HistoryOptions {
     std::size_t cap = 0;
     // States for which this holds are not recorded (view-only states, for example).
     std::function<bool(const S &)> exclude;
+    // Changes for which this holds are not recorded, judged by both states
+    // (leaving a view-only state for the one it came from, for example).
+    std::function<bool(const S &before, const S &after)> excludeChange;
 };
 
 // Undo and redo over whole states. Each recorded change keeps the state before
@@ -27,7 +30,8 @@ public:
     // the redo side; an excluded one leaves both sides as they are.
     bool record(S before, S after)
     {
-        if (options_.exclude && options_.exclude(after)) {
+        if ((options_.exclude && options_.exclude(after)) ||
+            (options_.excludeChange && options_.excludeChange(before, after))) {
             return false;
         }
         undo_.push_back(Change{std::move(before), std::move(after)});

@@ -58,5 +58,19 @@ TEST(History, ExcludedStatesAreNotRecordedAndKeepRedo)
     EXPECT_EQ(history.redo(), 2);
 }
 
+TEST(History, ChangesExcludedByBothStatesLeaveTheHistoryAsItWas)
+{
+    // Negative states stand for a view-only mode: entering, stepping inside
+    // and leaving it are all left out, so undo skips the whole stay.
+    const auto involvesView = [](const int &before, const int &after) { return before < 0 || after < 0; };
+    History<int> history({.excludeChange = involvesView});
+    history.record(0, 1);
+    EXPECT_FALSE(history.record(1, -1));
+    EXPECT_FALSE(history.record(-1, -2));
+    EXPECT_FALSE(history.record(-2, 1));
+    EXPECT_EQ(history.undoCount(), 1u);
+    EXPECT_EQ(history.undo(), 0);
+}
+
 } // namespace
 } // namespace quillet

@@ -2,6 +2,7 @@
 
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/models/document_defaults.h>
+#include <application/services/connection_encryption.h>
 #include <application/services/template_file_name.h>
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/helpers/pack_items.h>
@@ -34,17 +35,6 @@ namespace {
 const QString kDisabled = QStringLiteral("This storage directory is disabled");
 
 QCoro::Task<QString> readyText(QString text) { co_return text; }
-
-// Until connection encryption is wired in, stores keep content as it comes.
-std::optional<NoteFile> addConnectionPasswordToNoteFile(const std::optional<ExternalStorage>&, const NoteFile& file) {
-  return file;
-}
-std::optional<NoteData> addConnectionPasswordToNoteData(const std::optional<ExternalStorage>&, const NoteData& data) {
-  return data;
-}
-NoteData decodeConnectionNoteData(const std::optional<ExternalStorage>&, const QByteArray& bytes) {
-  return decodeNoteData(bytes);
-}
 
 // A kind that the connection switched off: lists and reads nothing, refuses every write.
 class DisabledDocumentFileSystem final : public QuilletFileSystem::DocumentSystem {
@@ -127,7 +117,7 @@ QString QuilletFileSystem::cacheKey(const std::optional<ExternalStorage>& connec
 
 QuilletFileSystem::QuilletFileSystem(SettingsCubit& settings, Options options)
     : settings_(settings), options_(std::move(options)) {
-  if (!options_.passwordStorage) options_.passwordStorage = std::make_shared<SecureStoragePasswordStorage>();
+  if (!options_.passwordStorage) options_.passwordStorage = passwordStorage();
   if (!options_.platformDocuments) {
     options_.platformDocuments = [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); };
   }
@@ -465,7 +455,7 @@ namespace {
 std::optional<NoteData> loadDocument(const std::optional<NoteFile>& file) {
   if (!file) return std::nullopt;
   // Without a connection an encrypted file has no password and does not load.
-  std::optional<NoteData> document = file->load();
+  std::optional<NoteData> document = loadConnectionNoteFile(std::nullopt, *file);
   if (!document || !document->getMetadata()) return std::nullopt;
   return document;
 }

@@ -9,6 +9,7 @@
 #include <tov_file_system/tests/test_support.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -50,9 +51,11 @@ class StorageTest : public SettingsCubitTest {
   template <class T>
   T run(QCoro::Task<T> task) {
     TaskProbe<T> probe(std::move(task));
-    for (int i = 0; i < 2000 && !probe.done(); ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!probe.done() && clock.elapsed() < 20000) {
       scheduler.runDue();
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
     if (!probe.done()) throw std::runtime_error("the task did not finish");
     if (probe.failed()) std::rethrow_exception(probe.error());

@@ -182,7 +182,7 @@ struct LoggedLine {
 
 // A bloc over a document of the given pages, the first one open.
 class BlocFixture : public ::testing::Test {
- protected:
+ public:
   void open(std::vector<std::pair<QString, DocumentPage>> pages, DocumentBloc::Options extra = {}) {
     NoteData data;
     for (auto& [name, page] : pages) {

@@ -1,5 +1,6 @@
 #include "bloc_test_support.h"
 
+#include <application/models/document_defaults.h>
 #include <async_state/tests/task_probe.h>
 
 namespace quillet {
@@ -207,6 +208,34 @@ TEST_F(DocumentBlocTest, CloseEndsInTheClosingStateAndRefusesLaterEvents) {
   testing::TaskProbe<void> baking(bloc->bake());
   EXPECT_TRUE(refreshing.done() && baking.done());
   EXPECT_EQ(runtime->refreshes + runtime->bakes, 0);
+}
+
+TEST(DocumentBlocDefaults, ANewDocumentTakesElementEditsAndUndoesThemWhole) {
+  struct Fixture : testing::BlocFixture {
+    void TestBody() override {}
+  } f;
+  f.openData(DocumentDefaults::createDocument("Notes"));
+  const DocumentStatePtr opened = f.bloc->state();
+  EXPECT_EQ(f.editing()->info().tools().size(), DocumentDefaults::createInfo().tools().size());
+  EXPECT_EQ(f.editing()->metadata().name(), "Notes");
+  const QString layer = f.editing()->currentLayer();
+
+  f.add(ElementsCreated({.elements = Elements{stroke("a"), stroke("b", 20)}}));
+  f.add(ElementsChanged({.elements = Replacements{{"a", {stroke("a2", 5)}}}}));
+  f.add(ElementsRemoved({.elements = Names{"b"}}));
+  f.add(DocumentDescriptionChanged({.description = "Week one"}));
+  ASSERT_EQ(f.page().layers().size(), 1u);  // the first stroke made the current layer
+  EXPECT_EQ(f.page().layers()[0].id(), layer);
+  EXPECT_EQ(idsOf(f.page()), (std::vector<QStringList>{{"a2"}}));
+  EXPECT_EQ(f.bloc->undoCount(), 4u);
+
+  for (int i = 0; i < 4; ++i) f.bloc->sendUndo();
+  EXPECT_EQ(f.bloc->state(), opened);
+  for (int i = 0; i < 4; ++i) f.bloc->sendRedo();
+  EXPECT_EQ(f.editing()->metadata().description(), "Week one");
+  EXPECT_EQ(idsOf(f.page()), (std::vector<QStringList>{{"a2"}}));
+  f.scheduler.advance(50ms);
+  EXPECT_EQ(f.runtime->reloads, 1);
 }
 
 // A prepare step that awaits an image import the test holds back.

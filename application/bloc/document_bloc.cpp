@@ -20,6 +20,22 @@ bool involvesPresentation(const DocumentStatePtr& before, const DocumentStatePtr
   return asPresenting(before) || asPresenting(after);
 }
 
+// The element lists a change copied: those of the layers it did not share.
+std::size_t copiedElements(const DocumentStatePtr& before, const DocumentStatePtr& after) {
+  const DocumentLoaded* next = asLoaded(after);
+  if (!next) return 1;
+  const DocumentLoaded* previous = asLoaded(before);
+  const bool samePage = previous && previous->pageName() == next->pageName();
+  const auto& layers = next->page().layers();
+  std::size_t copied = 1;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const bool shared = samePage && i < previous->page().layers().size() &&
+                        layers[i].content().sharesWith(previous->page().layers()[i].content());
+    if (!shared) copied += layers[i].content().size();
+  }
+  return copied;
+}
+
 QString transitionText(const DocumentStateBloc::TransitionType& t) {
   QString cause;
   switch (t.cause) {
@@ -47,7 +63,10 @@ DocumentBlocCore::DocumentBlocCore(DocumentStatePtr initial, std::shared_ptr<Doc
       runtime(std::move(runtime)),
       assetService(std::move(assetService)),
       options(std::move(options)) {
-  bloc.enableHistory({.cap = this->options.historyCap, .excludeChange = involvesPresentation});
+  bloc.enableHistory({.cap = this->options.historyCap,
+                      .excludeChange = involvesPresentation,
+                      .cost = copiedElements,
+                      .budget = this->options.historyBudget});
   reloadRunner = std::make_unique<CoalescedAsyncRunner>(scheduler(), this->options.historyReloadDelay,
                                                         CoalesceMode::Debounce,
                                                         QStringLiteral("DocumentBloc history reload"));

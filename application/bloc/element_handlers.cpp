@@ -103,7 +103,9 @@ QCoro::Task<DocumentCommit> prepareCreated(std::shared_ptr<DocumentBlocCore> cor
     if (!pageState) return std::nullopt;
     const QString layer = layerId.value_or(pageState->currentLayer());
     const DocumentPage page = pageState->page().mapLayer(layer, [&](const DocumentLayer& target) {
-      std::vector<PadElement> content(target.content().begin(), target.content().end());
+      std::vector<PadElement> content;
+      content.reserve(target.content().size() + elements.size());
+      content.insert(content.end(), target.content().begin(), target.content().end());
       content.insert(content.end(), elements.begin(), elements.end());
       return target.withContent(List<PadElement>(std::move(content)));
     });

@@ -72,5 +72,23 @@ TEST(History, ChangesExcludedByBothStatesLeaveTheHistoryAsItWas)
     EXPECT_EQ(history.undo(), 0);
 }
 
+TEST(History, TheOldestChangesGoOnceTheKeptOnesCostTooMuch)
+{
+    // A change costs its new value; redo entries count until they are dropped.
+    History<int> history({.cost = [](const int &, const int &after) { return std::size_t(after); }, .budget = 10});
+    history.record(0, 4);
+    history.record(4, 5);
+    EXPECT_EQ(history.cost(), 9u);
+    history.record(5, 3); // 12 > 10: the oldest goes
+    EXPECT_EQ(history.undoCount(), 2u);
+    EXPECT_EQ(history.cost(), 8u);
+    history.undo();
+    history.record(5, 2); // the dropped redo entry no longer counts
+    EXPECT_EQ(history.cost(), 7u);
+    history.record(2, 50); // the newest always stays
+    EXPECT_EQ(history.undoCount(), 1u);
+    EXPECT_EQ(history.undo(), 2);
+}
+
 } // namespace
 } // namespace quillet

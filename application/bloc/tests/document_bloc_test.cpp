@@ -123,6 +123,15 @@ TEST_F(DocumentBlocTest, HistoryKeepsTheNewestChangesOnly) {
   EXPECT_EQ(bloc->undoCount(), 3u);
   for (int i = 0; i < 5; ++i) bloc->sendUndo();
   EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"a", "b"}}));
+
+  // On a large page a change copies its layer's list: the budget keeps fewer.
+  bloc.reset();
+  open({{"Page", DocumentPage({.layers = {layerOf("l", Elements(std::vector<PadElement>(100, stroke("x"))))}})}},
+       {.historyBudget = 350});
+  for (const char* id : {"a", "b", "c", "d", "e"}) draw(id);
+  EXPECT_EQ(bloc->undoCount(), 3u);
+  add(DocumentDescriptionChanged({.name = "shares every layer"}));
+  EXPECT_EQ(bloc->undoCount(), 4u);
 }
 
 TEST_F(DocumentBlocTest, UndoAcrossAPageChangeTellsTheSessionAndThePeers) {

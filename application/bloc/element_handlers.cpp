@@ -266,6 +266,16 @@ QCoro::Task<DocumentCommit> prepareRemoved(std::shared_ptr<DocumentBlocCore> cor
 
 // --- ElementsArranged ---
 
+// The renderers of another page made for one restacking; disposed once,
+// after the commit or, when it never comes, with the last reference.
+struct TemporaryRenderers {
+  std::optional<RendererList> list;
+  void dispose() {
+    if (list) disposeRenderers(*std::exchange(list, std::nullopt));
+  }
+  ~TemporaryRenderers() { dispose(); }
+};
+
 QCoro::Task<DocumentCommit> prepareArranged(std::shared_ptr<DocumentBlocCore> core, ElementsArranged event,
                                             DocumentStatePtr state, CancelToken) {
   const auto editing = asEditing(state);
@@ -273,19 +283,13 @@ QCoro::Task<DocumentCommit> prepareArranged(std::shared_ptr<DocumentBlocCore> co
   const auto pageName = event.pageName();
   // Another page has no renderers: a temporary set, set up here, answers
   // the overlap queries of forward and backward and is disposed at the commit.
-  auto temporary = std::make_shared<std::optional<RendererList>>();
+  auto temporary = std::make_shared<TemporaryRenderers>();
   if (pageName && *pageName != editing->pageName()) {
     const auto pageState = pageStateOf(state, pageName);
     if (!pageState) co_return DocumentCommit::none();
-    auto created = createPageRenderers(pageState->page());
-    *temporary = created;
-    auto setup = setupRenderers(created, pageState->data(), core->assetService.get(), pageState->page());
-    try {
-      co_await setup;
-    } catch (...) {
-      disposeRenderers(created);
-      throw;
-    }
+    temporary->list = createPageRenderers(pageState->page());
+    auto setup = setupRenderers(*temporary->list, pageState->data(), core->assetService.get(), pageState->page());
+    co_await setup;  // a failure disposes them with the holder
   }
   const Arrangement arrangement = event.arrangement();
   const QStringList ids(event.elements().begin(), event.elements().end());
@@ -296,10 +300,10 @@ QCoro::Task<DocumentCommit> prepareArranged(std::shared_ptr<DocumentBlocCore> co
     const auto owner = weak.lock();
     RendererList renderers;
     if (onCurrent && owner && owner->runtime) renderers = owner->runtime->renderers();
-    if (!onCurrent && *temporary) renderers = **temporary;
+    if (!onCurrent && temporary->list) renderers = *temporary->list;
     std::optional<Arranged> arranged;
     if (pageState) arranged = arrangeElements(pageState->page(), renderers, ids, arrangement);
-    if (*temporary) disposeRenderers(**temporary);
+    temporary->dispose();
     if (!arranged) return std::nullopt;
     SaveOptions options;
     if (onCurrent) options.replacedElements = arranged->renderers;

@@ -174,6 +174,19 @@ class HeldWorkers : public Workers {
   }
 };
 
+// Inline work that can be made to fail, as a worker lost mid-job would.
+class FailingWorkers : public Workers {
+ public:
+  bool fail = false;
+
+ protected:
+  QCoro::Task<> runJob(std::function<void()> job) override {
+    if (fail) throw std::runtime_error("worker lost");
+    job();
+    co_return;
+  }
+};
+
 struct LoggedLine {
   LogLevel level;
   QString message;

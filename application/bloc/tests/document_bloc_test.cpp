@@ -247,6 +247,24 @@ TEST(DocumentBlocDefaults, ANewDocumentTakesElementEditsAndUndoesThemWhole) {
   EXPECT_EQ(f.runtime->reloads, 1);
 }
 
+TEST(DocumentBlocFailures, AFailedHandlerIsLoggedAndLeavesLaterEventsAlone) {
+  struct Fixture : testing::BlocFixture {
+    void TestBody() override {}
+  } f;
+  testing::FailingWorkers workers;
+  f.open({{"Page", DocumentPage({.layers = {layerOf("l")}})}}, {.workers = &workers});
+  workers.fail = true;
+  f.add(ElementsCreated({.elements = Elements{stroke("lost")}}));
+  workers.fail = false;
+  f.add(ElementsCreated({.elements = Elements{stroke("kept")}}));
+  EXPECT_EQ(idsOf(f.page()), (std::vector<QStringList>{{"kept"}}));
+  EXPECT_EQ(f.bloc->undoCount(), 1u);
+  const bool logged = std::any_of(f.lines.begin(), f.lines.end(), [](const testing::LoggedLine& line) {
+    return line.level == LogLevel::Error && line.message.contains("ElementsCreated") && line.detail.contains("worker lost");
+  });
+  EXPECT_TRUE(logged);
+}
+
 // A prepare step that awaits an image import the test holds back.
 class HeldDocumentBlocTest : public DocumentBlocTest {
  protected:

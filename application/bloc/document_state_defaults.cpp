@@ -1,9 +1,9 @@
 #include <application/bloc/document_state_defaults.h>
 
+#include <application/models/document_defaults.h>
+
 #include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
-
-#include <QDateTime>
 
 namespace quillet {
 
@@ -25,16 +25,12 @@ std::optional<T> readOrNone(const char* what, Read read) {
 
 FileMetadata storedOrDefaultMetadata(const NoteData& data) {
   if (auto stored = readOrNone<FileMetadata>("metadata", [&] { return data.getMetadata(); })) return *stored;
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  return FileMetadata({.fileVersion = FileMetadata::kCurrentFileVersion,
-                       .type = NoteFileType::document,
-                       .createdAt = now,
-                       .updatedAt = now});
+  return DocumentDefaults::createMetadata();
 }
 
 DocumentInfo storedOrDefaultInfo(const NoteData& data) {
   if (auto stored = readOrNone<DocumentInfo>("info", [&] { return data.getInfo(); })) return *stored;
-  return DocumentInfo(DocumentInfo::Fields{});
+  return DocumentDefaults::createInfo();
 }
 
 }  // namespace quillet

@@ -126,6 +126,8 @@ public:
     void enableHistory(HistoryOptions<S> options = {}) { core_->history.emplace(std::move(options)); }
     bool canUndo() const { return core_->history && core_->history->canUndo(); }
     bool canRedo() const { return core_->history && core_->history->canRedo(); }
+    std::size_t undoCount() const { return core_->history ? core_->history->undoCount() : 0; }
+    std::size_t redoCount() const { return core_->history ? core_->history->redoCount() : 0; }
     void clearHistory()
     {
         if (core_->history) {

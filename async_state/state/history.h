@@ -14,6 +14,14 @@ struct HistoryOptions {
     std::size_t cap = 0;
     // States for which this holds are not recorded (view-only states, for example).
     std::function<bool(const S &)> exclude;
+    // Changes for which this holds are not recorded, judged by both states
+    // (leaving a view-only state for the one it came from, for example).
+    std::function<bool(const S &before, const S &after)> excludeChange;
+    // What a change holds on to, in any unit (the size of what it copied, for
+    // example); the oldest changes go while the kept ones cost more than
+    // `budget`, the newest one always stays. No cost function: no budget.
+    std::function<std::size_t(const S &before, const S &after)> cost;
+    std::size_t budget = 0;
 };
 
 // Undo and redo over whole states. Each recorded change keeps the state before
@@ -27,12 +35,17 @@ public:
     // the redo side; an excluded one leaves both sides as they are.
     bool record(S before, S after)
     {
-        if (options_.exclude && options_.exclude(after)) {
+        if ((options_.exclude && options_.exclude(after)) ||
+            (options_.excludeChange && options_.excludeChange(before, after))) {
             return false;
         }
-        undo_.push_back(Change{std::move(before), std::move(after)});
-        redo_.clear();
-        if (options_.cap > 0 && undo_.size() > options_.cap) {
+        const std::size_t cost = options_.cost ? options_.cost(before, after) : 0;
+        clearRedo();
+        undo_.push_back(Change{std::move(before), std::move(after), cost});
+        total_ += cost;
+        while (undo_.size() > 1 && ((options_.cap > 0 && undo_.size() > options_.cap) ||
+                                    (options_.cost && total_ > options_.budget))) {
+            total_ -= undo_.front().cost;
             undo_.pop_front();
         }
         return true;
@@ -64,21 +77,35 @@ public:
     std::size_t undoCount() const { return undo_.size(); }
     std::size_t redoCount() const { return redo_.size(); }
 
+    // The summed cost of every kept change.
+    std::size_t cost() const { return total_; }
+
     void clear()
     {
         undo_.clear();
         redo_.clear();
+        total_ = 0;
     }
 
 private:
     struct Change {
         S before;
         S after;
+        std::size_t cost = 0;
     };
+
+    void clearRedo()
+    {
+        for (const auto &change : redo_) {
+            total_ -= change.cost;
+        }
+        redo_.clear();
+    }
 
     HistoryOptions<S> options_;
     std::deque<Change> undo_; // oldest first
     std::deque<Change> redo_; // next to redo first
+    std::size_t total_ = 0;
 };
 
 } // namespace quillet

@@ -58,5 +58,37 @@ TEST(History, ExcludedStatesAreNotRecordedAndKeepRedo)
     EXPECT_EQ(history.redo(), 2);
 }
 
+TEST(History, ChangesExcludedByBothStatesLeaveTheHistoryAsItWas)
+{
+    // Negative states stand for a view-only mode: entering, stepping inside
+    // and leaving it are all left out, so undo skips the whole stay.
+    const auto involvesView = [](const int &before, const int &after) { return before < 0 || after < 0; };
+    History<int> history({.excludeChange = involvesView});
+    history.record(0, 1);
+    EXPECT_FALSE(history.record(1, -1));
+    EXPECT_FALSE(history.record(-1, -2));
+    EXPECT_FALSE(history.record(-2, 1));
+    EXPECT_EQ(history.undoCount(), 1u);
+    EXPECT_EQ(history.undo(), 0);
+}
+
+TEST(History, TheOldestChangesGoOnceTheKeptOnesCostTooMuch)
+{
+    // A change costs its new value; redo entries count until they are dropped.
+    History<int> history({.cost = [](const int &, const int &after) { return std::size_t(after); }, .budget = 10});
+    history.record(0, 4);
+    history.record(4, 5);
+    EXPECT_EQ(history.cost(), 9u);
+    history.record(5, 3); // 12 > 10: the oldest goes
+    EXPECT_EQ(history.undoCount(), 2u);
+    EXPECT_EQ(history.cost(), 8u);
+    history.undo();
+    history.record(5, 2); // the dropped redo entry no longer counts
+    EXPECT_EQ(history.cost(), 7u);
+    history.record(2, 50); // the newest always stays
+    EXPECT_EQ(history.undoCount(), 1u);
+    EXPECT_EQ(history.undo(), 2);
+}
+
 } // namespace
 } // namespace quillet

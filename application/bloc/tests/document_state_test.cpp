@@ -1,5 +1,6 @@
 #include <application/bloc/document_state.h>
 
+#include <application/models/document_defaults.h>
 #include <application/services/asset_service.h>
 #include <async_state/tests/task_probe.h>
 #include <quillet_api/models/element/pad_element.h>
@@ -65,7 +66,8 @@ TEST(DocumentStates, MetadataAndInfoComeFromTheDocumentElseFromDefaults) {
   const auto fresh = stateOf(NoteData(), DocumentPage(DocumentPage::Fields{}));
   EXPECT_EQ(fresh->metadata().type(), NoteFileType::document);
   EXPECT_EQ(fresh->metadata().fileVersion(), FileMetadata::kCurrentFileVersion);
-  EXPECT_TRUE(fresh->info().tools().empty());
+  EXPECT_EQ(fresh->info().tools().size(), DocumentDefaults::createInfo().tools().size());  // tools get new ids each time
+  EXPECT_FALSE(fresh->info().tools().empty());
 
   const NoteData named = NoteData()
                              .setMetadata(FileMetadata({.type = NoteFileType::template_, .name = "Stored"}))

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <application/bloc/document_state.h>
+
+namespace quillet {
+
+class DocumentEvent;
+
+// What the document bloc asks of the collaboration service of its editor.
+class CollaborationChannel {
+ public:
+  virtual ~CollaborationChannel() = default;
+
+  // Connected as a client: undo and redo are the server's to perform.
+  virtual bool isClient() const = 0;
+  // Every event added to the bloc, before its handler runs; the service
+  // sends it on when its kind is synchronised and it did not come from a peer.
+  virtual void onEvent(const DocumentEvent& event) = 0;
+  // True when the service took the request (a client asks the server, a
+  // server steps its own history); false when not connected.
+  virtual bool sendUndo() = 0;
+  virtual bool sendRedo() = 0;
+  // The local participant's presence moved to that page.
+  virtual void onPageChanged(const QString& pageName) = 0;
+  // After an undo or redo: sends the whole state to the peers when the
+  // service marked that it must.
+  virtual void testForInits(const DocumentStatePtr& state) = 0;
+};
+
+}  // namespace quillet

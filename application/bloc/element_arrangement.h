@@ -1,0 +1,36 @@
+#pragma once
+
+#include <application/bloc/document_runtime.h>
+
+#include <quillet_api/models/page/document_page.h>
+#include <quillet_api/protocol/element_events.h>
+
+#include <QStringList>
+
+#include <optional>
+
+namespace quillet {
+
+class AssetService;
+
+struct Arranged {
+  DocumentPage page;
+  // The renderer list restacked like the elements.
+  RendererList renderers;
+};
+
+// Restacks the elements of those ids within their layers, and their
+// renderers with them. front and back move each to the end or the start of
+// its layer, in the order of the ids; forward and backward step each past
+// the next or the previous element it overlaps (by the renderers' bounds,
+// the moved one among them), and keep it where it is when that neighbour
+// lies on another layer or there is none. None when nothing moves.
+std::optional<Arranged> arrangeElements(const DocumentPage& page, const RendererList& renderers,
+                                        const QStringList& ids, Arrangement arrangement);
+
+// One renderer per element of the page, in paint order.
+RendererList createPageRenderers(const DocumentPage& page);
+QCoro::Task<> setupRenderers(RendererList renderers, NoteData data, AssetService* assets, DocumentPage page);
+void disposeRenderers(const RendererList& renderers);
+
+}  // namespace quillet

@@ -1,0 +1,342 @@
+#include <application/bloc/element_handlers.h>
+
+#include <application/bloc/asset_cleanup.h>
+#include <application/bloc/document_bloc_core.h>
+#include <application/bloc/element_arrangement.h>
+#include <application/renderers/renderer.h>
+#include <application/services/asset_service.h>
+
+#include <async_state/workers/workers.h>
+#include <quillet_api/helpers/element_assets.h>
+#include <record_kit/core/unique_id.h>
+
+#include <QHash>
+#include <QSet>
+
+namespace quillet {
+
+namespace {
+
+// The elements with their embedded data moved into archive entries. The
+// import runs on an empty document, so it can leave the UI thread with
+// nothing of the state; its entries are added to the state at the commit.
+struct Imported {
+  std::vector<std::pair<QString, List<PadElement>>> lists;
+  Map<QByteArray> assets;
+};
+
+List<PadElement> withIds(const List<PadElement>& elements) {
+  std::vector<PadElement> out;
+  out.reserve(elements.size());
+  for (const auto& element : elements)
+    out.push_back(element.id() && !element.id()->isEmpty() ? element : element.withId(createUniqueId()));
+  return List<PadElement>(std::move(out));
+}
+
+Imported importLists(const std::vector<std::pair<QString, List<PadElement>>>& lists, const Map<QByteArray>& bytes) {
+  QHash<QString, QByteArray> assets;
+  for (const auto& [source, data] : bytes) assets.insert(source, data);
+  QHash<QString, QString> alreadyImported;
+  NoteData store;
+  Imported result;
+  for (const auto& [key, elements] : lists) {
+    auto imported = importAssets(store, withIds(elements), {.alreadyImported = &alreadyImported, .assets = &assets});
+    store = std::move(imported.document);
+    result.lists.emplace_back(key, std::move(imported.elements));
+  }
+  result.assets = getAllAssets(store);
+  return result;
+}
+
+QCoro::Task<Imported> importOnWorkers(Workers* workers, std::vector<std::pair<QString, List<PadElement>>> lists,
+                                      Map<QByteArray> bytes) {
+  auto importing = workers->run([lists, bytes] { return importLists(lists, bytes); });
+  co_return co_await importing;
+}
+
+NoteData withAssets(NoteData data, const Map<QByteArray>& assets) {
+  for (const auto& [path, bytes] : assets) data = data.setAsset(path, bytes);
+  return data;
+}
+
+bool isCurrentPage(const DocumentStatePtr& current, const DocumentLoadSuccessPtr& pageState) {
+  const auto editing = asEditing(current);
+  return editing && pageState && editing->pageName() == pageState->pageName();
+}
+
+RendererList renderersOf(const List<PadElement>& elements, const std::optional<QString>& layer) {
+  RendererList renderers;
+  renderers.reserve(elements.size());
+  for (const auto& element : elements) renderers.push_back(RendererBase::fromInstance(element, layer));
+  return renderers;
+}
+
+// The renderers in the order of their elements on the page; renderers of no
+// element of the page keep their order after them.
+RendererList orderRenderersByPage(const DocumentPage& page, RendererList renderers) {
+  QHash<QString, std::size_t> position;
+  std::size_t index = 0;
+  for (const auto& layer : page.layers())
+    for (const auto& element : layer.content())
+      if (element.id()) position.insert(*element.id(), index++);
+  const std::size_t last = index;
+  std::stable_sort(renderers.begin(), renderers.end(), [&](const auto& a, const auto& b) {
+    return position.value(a->id(), last) < position.value(b->id(), last);
+  });
+  return renderers;
+}
+
+// --- ElementsCreated ---
+
+QCoro::Task<DocumentCommit> prepareCreated(std::shared_ptr<DocumentBlocCore> core, ElementsCreated event,
+                                           DocumentStatePtr state, CancelToken) {
+  if (!asEditing(state) || !core->isEditable()) co_return DocumentCommit::none();
+  auto importing = importOnWorkers(&core->workers(), {{QString(), event.elements()}}, event.assets());
+  const Imported imported = co_await importing;
+  const List<PadElement> elements = imported.lists.front().second;
+  if (elements.empty()) co_return DocumentCommit::none();
+  const auto pageName = event.pageName();
+  const auto layerId = event.layer();
+  const Map<QByteArray> assets = imported.assets;
+  co_return core->write([=](const DocumentStatePtr& current) -> std::optional<StateWrite> {
+    const auto pageState = pageStateOf(current, pageName);
+    if (!pageState) return std::nullopt;
+    const QString layer = layerId.value_or(pageState->currentLayer());
+    const DocumentPage page = pageState->page().mapLayer(layer, [&](const DocumentLayer& target) {
+      std::vector<PadElement> content;
+      content.reserve(target.content().size() + elements.size());
+      content.insert(content.end(), target.content().begin(), target.content().end());
+      content.insert(content.end(), elements.begin(), elements.end());
+      return target.withContent(List<PadElement>(std::move(content)));
+    });
+    const auto next = pageState->copyWith({.data = withAssets(pageState->data(), assets), .page = page});
+    SaveOptions options;
+    if (isCurrentPage(current, pageState)) {
+      options.runtimeWork = [elements, layer](DocumentRuntime& runtime, SaveOptions& o) {
+        o.addedElements = renderersOf(elements, layer);
+        o.shouldRefresh = [runtime = &runtime, added = o.addedElements] { return runtime->onRenderersCreated(added); };
+      };
+    }
+    return savePageState(current, next, std::move(options));
+  });
+}
+
+// --- ElementsChanged ---
+
+struct Replaced {
+  DocumentPage page;
+  List<PadElement> oldElements;
+};
+
+// Each element whose id has a replacement gives way, in place, to its list.
+// None when nothing on the page changes.
+std::optional<Replaced> replaceOnPage(const DocumentPage& page,
+                                      const QHash<QString, List<PadElement>>& replacements) {
+  bool changed = false;
+  std::vector<PadElement> old;
+  const DocumentPage next = page.mapLayers([&](const DocumentLayer& layer) {
+    std::vector<PadElement> content;
+    bool layerChanged = false;
+    for (const auto& element : layer.content()) {
+      const auto found = element.id() ? replacements.constFind(*element.id()) : replacements.constEnd();
+      if (found == replacements.constEnd()) {
+        content.push_back(element);
+        continue;
+      }
+      old.push_back(element);
+      if (found->size() != 1 || (*found)[0] != element) layerChanged = true;
+      content.insert(content.end(), found->begin(), found->end());
+    }
+    if (!layerChanged) return layer;
+    changed = true;
+    return layer.withContent(List<PadElement>(std::move(content)));
+  });
+  if (!changed) return std::nullopt;
+  return Replaced{next, List<PadElement>(std::move(old))};
+}
+
+void replaceRenderers(DocumentRuntime& runtime, SaveOptions& o, const QHash<QString, List<PadElement>>& replacements,
+                      const DocumentPage& page) {
+  const std::optional<RendererList> selection = runtime.selectedRenderers();
+  RendererList selected = selection.value_or(RendererList());
+  RendererList renderers;
+  std::vector<std::pair<std::shared_ptr<RendererBase>, RendererList>> updates;
+  for (const auto& renderer : runtime.renderers()) {
+    const auto found = replacements.constFind(renderer->id());
+    if (found == replacements.constEnd()) {
+      renderers.push_back(renderer);
+      continue;
+    }
+    renderer->dispose();
+    RendererList created = renderersOf(*found, renderer->layer());
+    renderers.insert(renderers.end(), created.begin(), created.end());
+    if (const auto it = std::find(selected.begin(), selected.end(), renderer); it != selected.end()) {
+      selected.erase(it);
+      // Only the first piece of a split element stays selected.
+      if (!created.empty()) selected.push_back(created.front());
+    }
+    updates.emplace_back(renderer, std::move(created));
+  }
+  if (selection) runtime.changeSelection(std::move(selected));
+  o.replacedElements = orderRenderersByPage(page, std::move(renderers));
+  o.shouldRefresh = [runtime = &runtime, updates = std::move(updates)] {
+    bool refresh = false;
+    for (const auto& [old, created] : updates) refresh = runtime->onRendererUpdated(old, created) || refresh;
+    return refresh;
+  };
+}
+
+QCoro::Task<DocumentCommit> prepareChanged(std::shared_ptr<DocumentBlocCore> core, ElementsChanged event,
+                                           DocumentStatePtr state, CancelToken) {
+  if (!asEditing(state) || !core->isEditable() || event.elements().empty()) co_return DocumentCommit::none();
+  std::vector<std::pair<QString, List<PadElement>>> lists(event.elements().begin(), event.elements().end());
+  auto importing = importOnWorkers(&core->workers(), std::move(lists), {});
+  const Imported imported = co_await importing;
+  QHash<QString, List<PadElement>> replacements;
+  for (const auto& [id, elements] : imported.lists) replacements.insert(id, elements);
+  const auto pageName = event.pageName();
+  const Map<QByteArray> assets = imported.assets;
+  std::weak_ptr<DocumentBlocCore> weak = core;
+  co_return core->write([=](const DocumentStatePtr& current) -> std::optional<StateWrite> {
+    const auto pageState = pageStateOf(current, pageName);
+    if (!pageState) return std::nullopt;
+    const std::optional<Replaced> replaced = replaceOnPage(pageState->page(), replacements);
+    if (!replaced) return std::nullopt;
+    const auto owner = weak.lock();
+    NoteData data = withAssets(pageState->data(), assets);
+    const QStringList unused = unusedAssets(data, pageState->pageName(), replaced->page, replaced->oldElements);
+    data = removeAssets(data, unused, owner ? owner->assetService.get() : nullptr);
+    const auto next = pageState->copyWith({.data = data, .page = replaced->page});
+    SaveOptions options;
+    if (isCurrentPage(current, pageState)) {
+      options.runtimeWork = [replacements, page = replaced->page](DocumentRuntime& runtime, SaveOptions& o) {
+        replaceRenderers(runtime, o, replacements, page);
+      };
+    }
+    return savePageState(current, next, std::move(options));
+  });
+}
+
+// --- ElementsRemoved ---
+
+QCoro::Task<DocumentCommit> prepareRemoved(std::shared_ptr<DocumentBlocCore> core, ElementsRemoved event,
+                                           DocumentStatePtr state, CancelToken) {
+  if (!asEditing(state) || !core->isEditable() || event.elements().empty()) co_return DocumentCommit::none();
+  QSet<QString> ids(event.elements().begin(), event.elements().end());
+  const QStringList idList(event.elements().begin(), event.elements().end());
+  const auto pageName = event.pageName();
+  std::weak_ptr<DocumentBlocCore> weak = core;
+  auto commit = core->write([=](const DocumentStatePtr& current) -> std::optional<StateWrite> {
+    const auto pageState = pageStateOf(current, pageName);
+    if (!pageState) return std::nullopt;
+    std::vector<PadElement> removed;
+    const DocumentPage page = pageState->page().mapLayers([&](const DocumentLayer& layer) {
+      std::vector<PadElement> kept;
+      for (const auto& element : layer.content())
+        (element.id() && ids.contains(*element.id()) ? removed : kept).push_back(element);
+      return kept.size() == layer.content().size() ? layer : layer.withContent(List<PadElement>(std::move(kept)));
+    });
+    if (removed.empty()) return std::nullopt;
+    const auto owner = weak.lock();
+    const QStringList unused =
+        unusedAssets(pageState->data(), pageState->pageName(), page, List<PadElement>(std::move(removed)));
+    const NoteData data = removeAssets(pageState->data(), unused, owner ? owner->assetService.get() : nullptr);
+    const auto next = pageState->copyWith({.data = data, .page = page});
+    SaveOptions options;
+    if (isCurrentPage(current, pageState)) {
+      options.runtimeWork = [ids, idList, layer = pageState->currentLayer()](DocumentRuntime& runtime,
+                                                                             SaveOptions& o) {
+        runtime.removeFromSelection(idList);
+        RendererList kept;
+        for (const auto& renderer : runtime.renderers()) {
+          if (!ids.contains(renderer->id())) {
+            kept.push_back(renderer);
+            continue;
+          }
+          if (renderer->layer() != layer) o.resetAllLayers = true;
+          renderer->dispose();
+        }
+        o.replacedElements = std::move(kept);
+      };
+    }
+    return savePageState(current, next, std::move(options));
+  });
+  co_return DocumentCommit(commit);
+}
+
+// --- ElementsArranged ---
+
+// The renderers of another page made for one restacking; disposed once,
+// after the commit or, when it never comes, with the last reference.
+struct TemporaryRenderers {
+  std::optional<RendererList> list;
+  void dispose() {
+    if (list) disposeRenderers(*std::exchange(list, std::nullopt));
+  }
+  ~TemporaryRenderers() { dispose(); }
+};
+
+QCoro::Task<DocumentCommit> prepareArranged(std::shared_ptr<DocumentBlocCore> core, ElementsArranged event,
+                                            DocumentStatePtr state, CancelToken) {
+  const auto editing = asEditing(state);
+  if (!editing) co_return DocumentCommit::none();
+  const auto pageName = event.pageName();
+  // Another page has no renderers: a temporary set, set up here, answers
+  // the overlap queries of forward and backward and is disposed at the commit.
+  auto temporary = std::make_shared<TemporaryRenderers>();
+  if (pageName && *pageName != editing->pageName()) {
+    const auto pageState = pageStateOf(state, pageName);
+    if (!pageState) co_return DocumentCommit::none();
+    temporary->list = createPageRenderers(pageState->page());
+    auto setup = setupRenderers(*temporary->list, pageState->data(), core->assetService.get(), pageState->page());
+    co_await setup;  // a failure disposes them with the holder
+  }
+  const Arrangement arrangement = event.arrangement();
+  const QStringList ids(event.elements().begin(), event.elements().end());
+  std::weak_ptr<DocumentBlocCore> weak = core;
+  co_return core->write([=](const DocumentStatePtr& current) -> std::optional<StateWrite> {
+    const auto pageState = pageStateOf(current, pageName);
+    const bool onCurrent = isCurrentPage(current, pageState);
+    const auto owner = weak.lock();
+    RendererList renderers;
+    if (onCurrent && owner && owner->runtime) renderers = owner->runtime->renderers();
+    if (!onCurrent && temporary->list) renderers = *temporary->list;
+    std::optional<Arranged> arranged;
+    if (pageState) arranged = arrangeElements(pageState->page(), renderers, ids, arrangement);
+    temporary->dispose();
+    if (!arranged) return std::nullopt;
+    SaveOptions options;
+    if (onCurrent) options.replacedElements = arranged->renderers;
+    return savePageState(current, pageState->copyWith({.page = arranged->page}), std::move(options));
+  });
+}
+
+// --- DocumentDescriptionChanged ---
+
+QCoro::Task<DocumentCommit> prepareDescription(std::shared_ptr<DocumentBlocCore> core,
+                                               DocumentDescriptionChanged event, DocumentStatePtr state,
+                                               CancelToken) {
+  if (!asEditing(state) || !core->isEditable()) co_return DocumentCommit::none();
+  auto commit = core->write([event](const DocumentStatePtr& current) -> std::optional<StateWrite> {
+    const auto editing = asEditing(current);
+    if (!editing) return std::nullopt;
+    FileMetadata metadata = editing->metadata();
+    if (event.name()) metadata = metadata.withName(*event.name());
+    if (event.description()) metadata = metadata.withDescription(*event.description());
+    if (metadata == editing->metadata()) return std::nullopt;
+    return StateWrite{editing->copyWith({.metadata = metadata}), {}};
+  });
+  co_return DocumentCommit(commit);
+}
+
+}  // namespace
+
+void registerElementHandlers(DocumentBlocCore& core) {
+  core.handle<ElementsCreated>(HandlerMode::Concurrent, prepareCreated);
+  core.handle<ElementsChanged>(HandlerMode::Serial, prepareChanged);
+  core.handle<ElementsArranged>(HandlerMode::Serial, prepareArranged);
+  core.handle<ElementsRemoved>(HandlerMode::Serial, prepareRemoved);
+  core.handle<DocumentDescriptionChanged>(HandlerMode::Concurrent, prepareDescription);
+}
+
+}  // namespace quillet

@@ -2,7 +2,6 @@
 
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
-#include <application/services/storage_settings.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
@@ -307,7 +306,7 @@ QCoro::Task<QString> BackupService::createBackup(BackupService* self, std::share
   auto writing = store->updateFile(QStringLiteral("/") + name, std::move(archive), WriteOptions{.forceSync = true});
   co_await writing;
   if (*alive) {
-    auto storing = storeLastBackup(settings, at.toUTC());
+    auto storing = settings.updateLastBackup(at.toUTC());
     co_await storing;
   }
   logLine(LogLevel::Info, QStringLiteral("Created backup %1 on %2").arg(name, connection->identifier()));

@@ -377,26 +377,24 @@ QCoro::Task<std::vector<QuilletFileSystem::PackEntry>> QuilletFileSystem::getCor
   co_return all;
 }
 
+namespace {
+
+template <class T>
+std::optional<NamedItem<T>> firstOf(std::vector<NamedItem<T>> items) {
+  if (items.empty()) return std::nullopt;
+  return items.front();
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<PackItem<TextStyleSheet>>> QuilletFileSystem::findDefaultStyleSheet(
     std::optional<ExternalStorage> connection) {
-  auto loading = getCoreAndUserPacks(std::move(connection));
-  const auto packs = co_await loading;
-  // No structured bindings here: GCC 12 miscompiles them inside coroutines.
-  for (const PackEntry& entry : packs) {
-    const auto styles = getNamedStyles(entry.second);
-    if (!styles.empty()) co_return toPack(styles.front(), entry.second, entry.first);
-  }
-  co_return std::nullopt;
+  return findPack<TextStyleSheet>([](const NoteData& pack) { return firstOf(getNamedStyles(pack)); },
+                                  std::move(connection));
 }
 
 QCoro::Task<std::optional<PackItem<ColorPalette>>> QuilletFileSystem::findDefaultPalette() {
-  auto loading = getCoreAndUserPacks(std::nullopt);
-  const auto packs = co_await loading;
-  for (const PackEntry& entry : packs) {
-    const auto palettes = getNamedPalettes(entry.second);
-    if (!palettes.empty()) co_return toPack(palettes.front(), entry.second, entry.first);
-  }
-  co_return std::nullopt;
+  return findPack<ColorPalette>([](const NoteData& pack) { return firstOf(getNamedPalettes(pack)); });
 }
 
 QCoro::Task<QString> QuilletFileSystem::createPack(NoteData pack, std::optional<ExternalStorage> connection,

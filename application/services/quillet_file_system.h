@@ -104,6 +104,18 @@ class QuilletFileSystem {
   // The built-in pack first (as "Core.qlet", completed by a stored copy when
   // there is one), then the user's packs in listed order.
   QCoro::Task<std::vector<PackEntry>> getCoreAndUserPacks(std::optional<ExternalStorage> connection = std::nullopt);
+  // The first item that find yields, walking the packs in that order.
+  template <class T>
+  QCoro::Task<std::optional<PackItem<T>>> findPack(std::function<std::optional<NamedItem<T>>(const NoteData&)> find,
+                                                   std::optional<ExternalStorage> connection = std::nullopt) {
+    auto loading = getCoreAndUserPacks(std::move(connection));
+    const std::vector<PackEntry> packs = co_await loading;
+    // No structured bindings here: GCC 12 miscompiles them inside coroutines.
+    for (const PackEntry& entry : packs) {
+      if (std::optional<NamedItem<T>> item = find(entry.second)) co_return toPack(*item, entry.second, entry.first);
+    }
+    co_return std::nullopt;
+  }
   QCoro::Task<std::optional<PackItem<TextStyleSheet>>> findDefaultStyleSheet(
       std::optional<ExternalStorage> connection = std::nullopt);
   QCoro::Task<std::optional<PackItem<ColorPalette>>> findDefaultPalette();

@@ -145,7 +145,7 @@ class QuilletFileSystem {
   static QString cacheKey(const std::optional<ExternalStorage>& connection);
 
  private:
-  struct Kind;
+  struct Context;
   template <class Store>
   using Cache = std::map<QString, std::shared_ptr<Store>>;
 
@@ -154,14 +154,10 @@ class QuilletFileSystem {
   std::shared_ptr<NoteDataSystem> buildNoteDataSystem(const FileSystemConfig& config,
                                                       Cache<NoteDataSystem>& cache,
                                                       const std::optional<ExternalStorage>& connection);
-  // The connection's current record in the settings, else the given one: the
-  // creation hooks read the encryption mark as it is now.
-  std::optional<ExternalStorage> currentRecord(const QString& key,
-                                               const std::optional<ExternalStorage>& fallback) const;
   void onSettings(const QuilletSettings& next);
 
   SettingsCubit& settings_;
-  Options options_;
+  std::shared_ptr<const Context> context_;
   FileSystemConfig documentsConfig_;
   FileSystemConfig templatesConfig_;
   FileSystemConfig packsConfig_;

@@ -1,5 +1,6 @@
 #include <application/models/document_defaults.h>
 
+#include <application/i18n/app_localizations.h>
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/models/background/background.h>
 #include <quillet_api/models/document/document_info.h>
@@ -53,6 +54,50 @@ ShapeTool shapePreset(PathShape shape) {
 }
 
 NoteData emptyDocument(const FileMetadata& metadata) { return NoteData().setMetadata(metadata); }
+
+QString localizedName(PatternTemplate value, const AppLocalizations& t) {
+  switch (value) {
+    case PatternTemplate::plain: return t.plain();
+    case PatternTemplate::plainDark: return t.plainDark();
+    case PatternTemplate::ruled: return t.ruled();
+    case PatternTemplate::ruledDark: return t.ruledDark();
+    case PatternTemplate::ruledSimple: return t.ruledSimple();
+    case PatternTemplate::ruledSimpleDark: return t.ruledSimpleDark();
+    case PatternTemplate::quad: return t.quad();
+    case PatternTemplate::quadDark: return t.quadDark();
+    case PatternTemplate::quadSimple: return t.quadSimple();
+    case PatternTemplate::quadSimpleDark: return t.quadSimpleDark();
+    case PatternTemplate::music: return t.music();
+    case PatternTemplate::musicDark: return t.musicDark();
+    case PatternTemplate::dotted: return t.dotted();
+    case PatternTemplate::dottedDark: return t.dottedDark();
+  }
+  return QString();
+}
+
+constexpr PatternTemplate kPatternTemplates[] = {
+    PatternTemplate::plain,          PatternTemplate::plainDark,   PatternTemplate::ruled,
+    PatternTemplate::ruledDark,      PatternTemplate::ruledSimple, PatternTemplate::ruledSimpleDark,
+    PatternTemplate::quad,           PatternTemplate::quadDark,    PatternTemplate::quadSimple,
+    PatternTemplate::quadSimpleDark, PatternTemplate::music,       PatternTemplate::musicDark,
+    PatternTemplate::dotted,         PatternTemplate::dottedDark};
+
+// The red line drawn over a red-lined template's base pattern.
+Background redLine() {
+  return TextureBackground({.texture = PatternTexture({.boxWidth = 1200,
+                                                       .boxHeight = 0,
+                                                       .boxXCount = 1,
+                                                       .boxYCount = 1,
+                                                       .boxXSpace = 0,
+                                                       .boxYSpace = 0,
+                                                       .boxXColor = 0xFFF44336,
+                                                       .boxYColor = 0xFFF44336,
+                                                       .boxColor = 0x00000000,
+                                                       .boxXStroke = 1,
+                                                       .boxYStroke = 0.5})});
+}
+
+Background patternBackground(PatternTemplate value) { return TextureBackground({.texture = texture(value)}); }
 
 }  // namespace
 
@@ -156,6 +201,57 @@ QCoro::Task<NoteData> DocumentDefaults::getCorePack() {
   }
   keptCorePack() = pack;
   co_return pack;
+}
+
+QCoro::Task<std::vector<NoteData>> DocumentDefaults::getCoreTemplates(const AppLocalizations& texts,
+                                                                     std::optional<PatternBackground> background) {
+  std::vector<NoteData> templates;
+  const auto wanted = [&](PatternTemplate value) { return !background || quillet::background(value) == *background; };
+  for (const PatternTemplate value : kPatternTemplates) {
+    if (!wanted(value)) continue;
+    templates.push_back(createTemplate(localizedName(value, texts), readAsset(asset(value)), {patternBackground(value)}));
+  }
+  struct RedLined {
+    PatternTemplate base;
+    const char* thumbnail;
+    QString name;
+  };
+  const RedLined redLined[] = {
+      {PatternTemplate::ruledSimple, "templates/red_lined_ruled.png", texts.redLinedRuled()},
+      {PatternTemplate::ruledSimpleDark, "templates/red_lined_ruled_dark.png", texts.redLinedRuledDark()},
+      {PatternTemplate::quadSimple, "templates/red_lined_quad.png", texts.redLinedQuad()},
+      {PatternTemplate::quadSimpleDark, "templates/red_lined_quad_dark.png", texts.redLinedQuadDark()},
+  };
+  for (const RedLined& variant : redLined) {
+    if (!wanted(variant.base)) continue;
+    templates.push_back(createTemplate(variant.name, readAsset(QString::fromLatin1(variant.thumbnail)),
+                                       {patternBackground(variant.base), redLine()}));
+  }
+  co_return templates;
+}
+
+std::map<QString, QString> DocumentDefaults::getParagraphTranslations(const AppLocalizations& texts) {
+  std::map<QString, QString> names;
+  for (int level = 1; level <= 6; ++level) names.emplace(QStringLiteral("h%1").arg(level), texts.headline(level));
+  names.emplace(QStringLiteral("p"), texts.paragraph());
+  names.emplace(QStringLiteral("blockquote"), texts.quote());
+  names.emplace(QStringLiteral("math"), texts.math());
+  return names;
+}
+
+std::map<QString, QString> DocumentDefaults::getSpanTranslations(const AppLocalizations& texts) {
+  return {{QStringLiteral("a"), texts.link()},           {QStringLiteral("checkbox"), texts.checkbox()},
+          {QStringLiteral("del"), texts.deleted()},      {QStringLiteral("em"), texts.emphasis()},
+          {QStringLiteral("img"), texts.image()},        {QStringLiteral("listBullet"), texts.listBullet()},
+          {QStringLiteral("strong"), texts.strong()},    {QStringLiteral("code"), texts.code()}};
+}
+
+QString DocumentDefaults::translateParagraph(const QString& name, const AppLocalizations& texts) {
+  return translate(name, getParagraphTranslations(texts));
+}
+
+QString DocumentDefaults::translateBlock(const QString& name, const AppLocalizations& texts) {
+  return translate(name, getSpanTranslations(texts));
 }
 
 QString DocumentDefaults::translate(const QString& name, const std::map<QString, QString>& names) {

@@ -16,6 +16,7 @@
 
 namespace quillet {
 
+class AppLocalizations;
 class Background;
 class DocumentInfo;
 class DocumentPage;
@@ -23,6 +24,7 @@ class FileMetadata;
 class NoteData;
 class Tool;
 enum class NoteFileType;
+enum class PatternBackground;
 
 class DocumentDefaults {
  public:
@@ -45,6 +47,17 @@ class DocumentDefaults {
   // The built-in pack with the presets "core-0" … "core-29"; read once per
   // run. A failed read is not kept, so the next call tries again.
   static QCoro::Task<NoteData> getCorePack();
+
+  // The 14 pattern templates in their order, then the four red-lined ones,
+  // each with its thumbnail; only those of the tone when one is given.
+  static QCoro::Task<std::vector<NoteData>> getCoreTemplates(const AppLocalizations& texts,
+                                                             std::optional<PatternBackground> background = {});
+
+  // Style keys ("h1", "p", "a", ...) to their display names.
+  static std::map<QString, QString> getParagraphTranslations(const AppLocalizations& texts);
+  static std::map<QString, QString> getSpanTranslations(const AppLocalizations& texts);
+  static QString translateParagraph(const QString& name, const AppLocalizations& texts);
+  static QString translateBlock(const QString& name, const AppLocalizations& texts);
 
   // The display name of a style name through a map of style keys: "\/x"
   // gives "/x" untranslated, a leading "$" is dropped, unknown names stay.

@@ -101,6 +101,47 @@ const ExternalStorage* findByIdentifier(const List<ExternalStorage>& list, const
 
 }  // namespace
 
+// What the stores' hooks read: the settings holder (which outlives every
+// store) and the directory options. Shared by the hooks, so a store that a
+// user keeps past the file system never reaches into a destroyed one.
+struct QuilletFileSystem::Context {
+  SettingsCubit* settings;
+  Options options;
+
+  QString dataDirectory(bool usePrefs) const {
+    if (options.overrideDirectory && !options.overrideDirectory->isEmpty()) {
+      return QDir::fromNativeSeparators(*options.overrideDirectory);
+    }
+    if (usePrefs) {
+      const QString stored = settings->state().documentPath();
+      if (!stored.isEmpty()) return stored;
+    }
+    QString documents = options.platformDocuments();
+    documents.replace(u'\\', u'/');
+    return documents + QStringLiteral("/Tovari/Quillet");
+  }
+
+  QString unnamedDocumentName() const {
+    QString pattern = settings->state().defaultFileName().trimmed();
+    if (pattern.isEmpty()) pattern = QStringLiteral("{date}");
+    QString name;
+    try {
+      name = resolveTemplateFileName(pattern, QDateTime::currentDateTime());
+    } catch (const JsonFormatError&) {
+      return FileSystemConfig::unnamedDate();
+    }
+    return name.isEmpty() ? FileSystemConfig::unnamedDate() : name;
+  }
+
+  // The connection's current record, else the given one: the creation hooks
+  // read the encryption mark as it is now.
+  std::optional<ExternalStorage> currentRecord(const QString& key, const std::optional<ExternalStorage>& fallback) const {
+    if (key.isEmpty()) return std::nullopt;
+    if (const ExternalStorage* found = findByIdentifier(settings->state().connections(), key)) return *found;
+    return fallback;
+  }
+};
+
 bool storageRecordNeedsRebuild(const ExternalStorage& before, const ExternalStorage& after) {
   if (before.typeValue() != after.typeValue()) return true;
   if (!(before.paths() == after.paths())) return true;
@@ -116,14 +157,15 @@ QString QuilletFileSystem::cacheKey(const std::optional<ExternalStorage>& connec
 }
 
 QuilletFileSystem::QuilletFileSystem(SettingsCubit& settings, Options options)
-    : settings_(settings), options_(std::move(options)) {
-  if (!options_.passwordStorage) options_.passwordStorage = passwordStorage();
-  if (!options_.platformDocuments) {
-    options_.platformDocuments = [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); };
+    : settings_(settings) {
+  if (!options.passwordStorage) options.passwordStorage = passwordStorage();
+  if (!options.platformDocuments) {
+    options.platformDocuments = [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); };
   }
+  context_ = std::make_shared<const Context>(Context{&settings, std::move(options)});
   const auto date = [] { return FileSystemConfig::unnamedDate(); };
   documentsConfig_ = makeConfig(QStringLiteral("documents"), StorageKindFolder::kDocuments, std::nullopt,
-                                [this] { return unnamedDocumentName(); });
+                                [context = context_] { return context->unnamedDocumentName(); });
   templatesConfig_ = makeConfig(QStringLiteral("templates"), StorageKindFolder::kTemplates,
                                 QStringLiteral("defaultTemplate"), date);
   packsConfig_ = makeConfig(QStringLiteral("packs"), StorageKindFolder::kPacks, QStringLiteral("defaultPack"), date);
@@ -140,53 +182,25 @@ FileSystemConfig QuilletFileSystem::makeConfig(const QString& variant, const QSt
                                                std::optional<QString> defaultFileName,
                                                std::function<QString()> unnamed) const {
   FileSystemConfig config;
-  config.passwordStorage = options_.passwordStorage;
+  config.passwordStorage = context_->options.passwordStorage;
   config.getUnnamedName = std::move(unnamed);
   config.variant = variant;
   config.pathKey = variant;
   config.defaultFileName = std::move(defaultFileName);
   // Computed before the task starts: the task must not refer to this lambda.
-  config.getDirectory = [this, folder](std::optional<ExternalStorage> connection) {
-    return readyText(storageKindDirectory(getQuilletDirectory(), connection, folder));
+  config.getDirectory = [context = context_, folder](std::optional<ExternalStorage> connection) {
+    return readyText(storageKindDirectory(context->dataDirectory(true), connection, folder));
   };
   return config;
 }
 
-QString QuilletFileSystem::getQuilletDirectory(bool usePrefs) const {
-  if (options_.overrideDirectory && !options_.overrideDirectory->isEmpty()) {
-    return QDir::fromNativeSeparators(*options_.overrideDirectory);
-  }
-  if (usePrefs) {
-    const QString stored = settings_.state().documentPath();
-    if (!stored.isEmpty()) return stored;
-  }
-  QString documents = options_.platformDocuments();
-  documents.replace(u'\\', u'/');
-  return documents + QStringLiteral("/Tovari/Quillet");
-}
+QString QuilletFileSystem::getQuilletDirectory(bool usePrefs) const { return context_->dataDirectory(usePrefs); }
 
 QString QuilletFileSystem::getQuilletDocumentsDirectory(const std::optional<ExternalStorage>& connection) const {
   return storageKindDirectory(getQuilletDirectory(), connection, StorageKindFolder::kDocuments);
 }
 
-QString QuilletFileSystem::unnamedDocumentName() const {
-  QString pattern = settings_.state().defaultFileName().trimmed();
-  if (pattern.isEmpty()) pattern = QStringLiteral("{date}");
-  QString name;
-  try {
-    name = resolveTemplateFileName(pattern, QDateTime::currentDateTime());
-  } catch (const JsonFormatError&) {
-    return FileSystemConfig::unnamedDate();
-  }
-  return name.isEmpty() ? FileSystemConfig::unnamedDate() : name;
-}
-
-std::optional<ExternalStorage> QuilletFileSystem::currentRecord(const QString& key,
-                                                                const std::optional<ExternalStorage>& fallback) const {
-  if (key.isEmpty()) return std::nullopt;
-  if (const ExternalStorage* found = findByIdentifier(settings_.state().connections(), key)) return *found;
-  return fallback;
-}
+QString QuilletFileSystem::unnamedDocumentName() const { return context_->unnamedDocumentName(); }
 
 std::shared_ptr<QuilletFileSystem::DocumentSystem> QuilletFileSystem::buildDocumentSystem(
     const std::optional<ExternalStorage>& connection) {
@@ -198,10 +212,10 @@ std::shared_ptr<QuilletFileSystem::DocumentSystem> QuilletFileSystem::buildDocum
   TypedCodec<NoteFile> codec{
       .onEncode = [](const NoteFile& file) { return file.data(); },
       .onDecode = decodeNoteFile,
-      .onCreate = [this, key, connection](const NoteFile& file) -> std::optional<NoteFile> {
-        return addConnectionPasswordToNoteFile(currentRecord(key, connection), file);
+      .onCreate = [context = context_, key, connection](const NoteFile& file) -> std::optional<NoteFile> {
+        return addConnectionPasswordToNoteFile(context->currentRecord(key, connection), file);
       }};
-  auto store = DocumentSystem::build(documentsConfig_, std::move(codec), {}, connection, options_.workers);
+  auto store = DocumentSystem::build(documentsConfig_, std::move(codec), {}, connection, context_->options.workers);
   documentSystems_.emplace(key, store);
   return store;
 }
@@ -213,11 +227,11 @@ std::shared_ptr<QuilletFileSystem::NoteDataSystem> QuilletFileSystem::buildNoteD
   if (auto found = cache.find(key); found != cache.end()) return found->second;
   TypedCodec<NoteData> codec{
       .onEncode = encodeNoteData,
-      .onDecode = [this, key, connection](const QByteArray& bytes) {
-        return decodeConnectionNoteData(currentRecord(key, connection), bytes);
+      .onDecode = [context = context_, key, connection](const QByteArray& bytes) {
+        return decodeConnectionNoteData(context->currentRecord(key, connection), bytes);
       },
-      .onCreate = [this, key, connection](const NoteData& data) -> std::optional<NoteData> {
-        return addConnectionPasswordToNoteData(currentRecord(key, connection), data);
+      .onCreate = [context = context_, key, connection](const NoteData& data) -> std::optional<NoteData> {
+        return addConnectionPasswordToNoteData(context->currentRecord(key, connection), data);
       }};
   auto store = NoteDataSystem::build(config, std::move(codec), cacheAllStorage(connection, config.pathKey));
   cache.emplace(key, store);
@@ -254,7 +268,7 @@ std::shared_ptr<QuilletFileSystem::BackupSystem> QuilletFileSystem::buildBackupS
   const ExternalStorage record =
       connection.withPaths(connection.paths().inserted(backupsConfig_.pathKey, QStringLiteral("Backups")));
   auto store = DirectoryFileSystem::fromPlatform(backupsConfig_, record,
-                                                 PlatformOptions{.useIsolates = true, .workers = options_.workers});
+                                                 PlatformOptions{.useIsolates = true, .workers = context_->options.workers});
   backupSystems_.emplace(key, store);
   return store;
 }
@@ -377,26 +391,24 @@ QCoro::Task<std::vector<QuilletFileSystem::PackEntry>> QuilletFileSystem::getCor
   co_return all;
 }
 
+namespace {
+
+template <class T>
+std::optional<NamedItem<T>> firstOf(std::vector<NamedItem<T>> items) {
+  if (items.empty()) return std::nullopt;
+  return items.front();
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<PackItem<TextStyleSheet>>> QuilletFileSystem::findDefaultStyleSheet(
     std::optional<ExternalStorage> connection) {
-  auto loading = getCoreAndUserPacks(std::move(connection));
-  const auto packs = co_await loading;
-  // No structured bindings here: GCC 12 miscompiles them inside coroutines.
-  for (const PackEntry& entry : packs) {
-    const auto styles = getNamedStyles(entry.second);
-    if (!styles.empty()) co_return toPack(styles.front(), entry.second, entry.first);
-  }
-  co_return std::nullopt;
+  return findPack<TextStyleSheet>([](const NoteData& pack) { return firstOf(getNamedStyles(pack)); },
+                                  std::move(connection));
 }
 
 QCoro::Task<std::optional<PackItem<ColorPalette>>> QuilletFileSystem::findDefaultPalette() {
-  auto loading = getCoreAndUserPacks(std::nullopt);
-  const auto packs = co_await loading;
-  for (const PackEntry& entry : packs) {
-    const auto palettes = getNamedPalettes(entry.second);
-    if (!palettes.empty()) co_return toPack(palettes.front(), entry.second, entry.first);
-  }
-  co_return std::nullopt;
+  return findPack<ColorPalette>([](const NoteData& pack) { return firstOf(getNamedPalettes(pack)); });
 }
 
 QCoro::Task<QString> QuilletFileSystem::createPack(NoteData pack, std::optional<ExternalStorage> connection,

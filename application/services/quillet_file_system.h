@@ -104,6 +104,18 @@ class QuilletFileSystem {
   // The built-in pack first (as "Core.qlet", completed by a stored copy when
   // there is one), then the user's packs in listed order.
   QCoro::Task<std::vector<PackEntry>> getCoreAndUserPacks(std::optional<ExternalStorage> connection = std::nullopt);
+  // The first item that find yields, walking the packs in that order.
+  template <class T>
+  QCoro::Task<std::optional<PackItem<T>>> findPack(std::function<std::optional<NamedItem<T>>(const NoteData&)> find,
+                                                   std::optional<ExternalStorage> connection = std::nullopt) {
+    auto loading = getCoreAndUserPacks(std::move(connection));
+    const std::vector<PackEntry> packs = co_await loading;
+    // No structured bindings here: GCC 12 miscompiles them inside coroutines.
+    for (const PackEntry& entry : packs) {
+      if (std::optional<NamedItem<T>> item = find(entry.second)) co_return toPack(*item, entry.second, entry.first);
+    }
+    co_return std::nullopt;
+  }
   QCoro::Task<std::optional<PackItem<TextStyleSheet>>> findDefaultStyleSheet(
       std::optional<ExternalStorage> connection = std::nullopt);
   QCoro::Task<std::optional<PackItem<ColorPalette>>> findDefaultPalette();
@@ -133,7 +145,7 @@ class QuilletFileSystem {
   static QString cacheKey(const std::optional<ExternalStorage>& connection);
 
  private:
-  struct Kind;
+  struct Context;
   template <class Store>
   using Cache = std::map<QString, std::shared_ptr<Store>>;
 
@@ -142,14 +154,10 @@ class QuilletFileSystem {
   std::shared_ptr<NoteDataSystem> buildNoteDataSystem(const FileSystemConfig& config,
                                                       Cache<NoteDataSystem>& cache,
                                                       const std::optional<ExternalStorage>& connection);
-  // The connection's current record in the settings, else the given one: the
-  // creation hooks read the encryption mark as it is now.
-  std::optional<ExternalStorage> currentRecord(const QString& key,
-                                               const std::optional<ExternalStorage>& fallback) const;
   void onSettings(const QuilletSettings& next);
 
   SettingsCubit& settings_;
-  Options options_;
+  std::shared_ptr<const Context> context_;
   FileSystemConfig documentsConfig_;
   FileSystemConfig templatesConfig_;
   FileSystemConfig packsConfig_;

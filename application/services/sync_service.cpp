@@ -3,7 +3,6 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/connectivity_monitor.h>
 #include <application/services/quillet_file_system.h>
-#include <application/services/storage_settings.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
@@ -190,7 +189,7 @@ QCoro::Task<SyncResults> RemoteSync::performSync(std::shared_ptr<RemoteSync> sel
   self->emit(std::move(done));
   if (!failure) {
     if (self->state_.connection.is<DavRemoteStorage>()) {
-      auto storing = storeLastSynced(self->fileSystem_.settings(), identifier);
+      auto storing = self->fileSystem_.settings().updateLastSynced(identifier);
       co_await storing;
     }
     logLine(LogLevel::Info, QStringLiteral("Sync completed for remote: ") + identifier);

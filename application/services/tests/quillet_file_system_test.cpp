@@ -121,6 +121,9 @@ TEST_F(QuilletFileSystemTest, CorePackComesFirstAndOnce) {
   auto palette = await(fs->findDefaultPalette());
   ASSERT_TRUE(palette.has_value());
   EXPECT_EQ(palette->namespace_(), "Core.qlet");
+  auto style = await(fs->findDefaultStyleSheet());
+  ASSERT_TRUE(style.has_value());
+  EXPECT_EQ(style->key(), "Default");
 }
 
 TEST_F(QuilletFileSystemTest, CreatePackNamesAndCounts) {

@@ -204,6 +204,18 @@ TEST_F(SyncServiceTest, ConflictIsListedOnceAndResolvingRemovesIt) {
       << "a switched-off kind has no remote store";
 }
 
+TEST_F(SyncServiceTest, UnreachableServerFailsTheSyncWithoutNewSyncTime) {
+  start(SyncMode::manual);
+  auto sync = service->getSync("Dav");
+  server->stop();
+  const SyncResults results = run(sync->sync());
+  EXPECT_FALSE(results.at(SyncFileSystemType::documents).has_value());
+  EXPECT_EQ(sync->status(), SyncStatus::error);
+  ASSERT_TRUE(sync->state().lastError.has_value());
+  EXPECT_EQ(service->overviewStream().latest()->status, SyncStatus::error);
+  EXPECT_FALSE(storedLastSynced().has_value());
+}
+
 TEST(SyncStateTest, OverviewLeavesOutTheRootsOfWhollyKeptKinds) {
   RemoteSyncState state{.connection = LocalStorage()};
   const auto file = [](const char* path) { return SyncFile({.remote = "Dav", .path = path}); };

@@ -25,10 +25,12 @@ LoadBudget::Scope::~Scope() {
 }
 
 void LoadBudget::spend(std::uint64_t bytes, const QString& what) {
-  if (bytes > left_)
-    throw LoadBudgetError("Opening the document needs more than " + std::to_string(total_ >> 20) +
-                                  " MiB of memory (at the entry \"" + what.toStdString() + "\")");
-  left_ -= bytes;
+  std::uint64_t left = left_.load(std::memory_order_relaxed);
+  do {
+    if (bytes > left)
+      throw LoadBudgetError("Opening the document needs more than " + std::to_string(total_ >> 20) +
+                            " MiB of memory (at the entry \"" + what.toStdString() + "\")");
+  } while (!left_.compare_exchange_weak(left, left - bytes, std::memory_order_relaxed));
 }
 
 }  // namespace quillet

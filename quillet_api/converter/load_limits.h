@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 namespace quillet {
@@ -34,12 +35,13 @@ class LoadBudget {
     LoadBudget* own_ = nullptr;
   };
 
-  // Throws LoadBudgetError when bytes more would exceed the budget.
+  // Throws LoadBudgetError when bytes more would exceed the budget. Safe to
+  // call from the threads a load hands its budget to.
   void spend(std::uint64_t bytes, const QString& what);
 
  private:
   explicit LoadBudget(std::uint64_t bytes) : left_(bytes), total_(bytes) {}
-  std::uint64_t left_;
+  std::atomic<std::uint64_t> left_;
   std::uint64_t total_;
 };
 

@@ -1,6 +1,7 @@
 #include <quillet_api/converter/xopp_import.h>
 
 #include <quillet_api/converter/load_guard.h>
+#include <quillet_api/converter/load_limits.h>
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_values.h>
 #include <quillet_api/helpers/asset_import.h>
@@ -19,6 +20,8 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -42,6 +45,9 @@ constexpr std::size_t kMaxPages = 100000;
 constexpr std::size_t kMaxElements = 500000;
 // Every stored asset copies the overlay once, so their number is bounded more tightly.
 constexpr std::size_t kMaxAssets = 10000;
+// Pens sample some hundred points a second: a stroke drawn for an hour stays
+// far below this, while a few crafted kilobytes could unpack to many millions.
+constexpr std::size_t kMaxStrokePoints = 1000000;
 
 [[noreturn]] void failLimit(std::size_t limit, const char* what) {
   throw XoppFormatError("Xournal++ document has more than " + std::to_string(limit) + " " + what);
@@ -63,10 +69,48 @@ struct SharedCounts {
 // An entry a page shows besides its own: a stored image or PDF.
 using Asset = std::pair<QString, QByteArray>;
 
+// The package's attachments, each read once however many elements show it:
+// the pages share the bytes instead of holding a copy per reference. Read
+// into the load's budget, which the pages built at the same time share.
+class AttachmentCache {
+ public:
+  AttachmentCache(const ZipArchive* archive, LoadBudget* budget) : archive_(archive), budget_(budget) {}
+
+  // None outside a package and for an entry it lacks.
+  std::optional<QByteArray> read(const QString& path) {
+    if (!archive_) return std::nullopt;
+    const auto index = archive_->indexOf(path);
+    if (!index) return std::nullopt;
+    std::shared_ptr<Slot> slot;
+    {
+      const std::lock_guard lock(mutex_);
+      auto& entry = slots_[*index];
+      if (!entry) entry = std::make_shared<Slot>();
+      slot = entry;
+    }
+    // A failed read throws to this page and leaves the slot for the next one.
+    std::call_once(slot->once, [&] {
+      if (budget_) budget_->spend(archive_->entries()[*index].size, path);
+      slot->bytes = archive_->read(*index);
+    });
+    return slot->bytes;
+  }
+
+ private:
+  struct Slot {
+    std::once_flag once;
+    QByteArray bytes;
+  };
+  const ZipArchive* archive_;
+  LoadBudget* budget_;
+  std::mutex mutex_;
+  std::map<std::size_t, std::shared_ptr<Slot>> slots_;
+};
+
 // What building one page reads and counts. Pages are built apart from the
 // document so that they can be built at the same time.
 struct PageContext {
-  const ZipArchive* archive;
+  AttachmentCache& attachments;
   Counts& counts;
   // None when a page is built alone.
   SharedCounts* shared;
@@ -110,8 +154,11 @@ const QString* firstAttribute(const XmlElement& element, QStringView name, QStri
 
 PenElement importStroke(const XmlElement& element, const QString& layerName) {
   const QString text = element.innerText();
-  const std::vector<double> coordinates = xopp_import::numbers(&text);
-  const std::vector<double> widths = xopp_import::numbers(element.attribute(u"width"));
+  const std::vector<double> coordinates = xopp_import::numbers(&text, 2 * kMaxStrokePoints + 1);
+  // One width for the stroke, then one per point.
+  const std::vector<double> widths = xopp_import::numbers(element.attribute(u"width"), kMaxStrokePoints + 1);
+  if (coordinates.size() > 2 * kMaxStrokePoints + 1 || widths.size() > kMaxStrokePoints + 1)
+    failLimit(kMaxStrokePoints, "points in a stroke");
   const double baseWidth = widths.empty() ? 1.0 : widths[0];
   std::vector<PathPoint> points;
   points.reserve(coordinates.size() / 2);
@@ -157,14 +204,9 @@ TextElement importText(const XmlElement& element, const QString& layerName) {
 }
 
 // The bytes of an image: its attachment in the package, else its text.
-std::optional<QByteArray> elementData(const XmlElement& element, const ZipArchive* archive) {
+std::optional<QByteArray> elementData(const XmlElement& element, AttachmentCache& attachments) {
   if (const auto attachment = element.firstChild(u"attachment")) {
-    if (const QString* path = attachment->attribute(u"path")) {
-      if (!archive) return std::nullopt;
-      const auto index = archive->indexOf(*path);
-      if (!index) return std::nullopt;
-      return archive->read(*index);
-    }
+    if (const QString* path = attachment->attribute(u"path")) return attachments.read(*path);
   }
   return xopp_import::decodeEmbeddedData(element.innerText());
 }
@@ -209,7 +251,7 @@ QString storeAsset(std::vector<Asset>& assets, const QString& folder, const QByt
 
 std::optional<PadElement> importPicture(const XmlElement& element, const QString& layerName, PageContext& context) {
   const bool tex = element.name() == u"teximage";
-  const auto data = elementData(element, context.archive);
+  const auto data = elementData(element, context.attachments);
   if (!data || data->isEmpty()) return std::nullopt;
   count(context.counts.assets, context.shared ? &context.shared->assets : nullptr, kMaxAssets, "images");
   const Box box = elementBox(element, !tex);
@@ -260,9 +302,9 @@ std::optional<Background> importBackground(const XmlElement& element) {
   });
 }
 
-BuiltPage importPage(const XmlElement& page, const ZipArchive* archive, Counts& counts, SharedCounts* shared) {
+BuiltPage importPage(const XmlElement& page, AttachmentCache& attachments, Counts& counts, SharedCounts* shared) {
   BuiltPage built;
-  PageContext context{archive, counts, shared, built.assets};
+  PageContext context{attachments, counts, shared, built.assets};
   const double width = xopp_import::number(page.attribute(u"width"), kDefaultPageWidth);
   const double height = xopp_import::number(page.attribute(u"height"), kDefaultPageHeight);
   std::vector<DocumentLayer> layers;
@@ -320,6 +362,7 @@ struct Attempt {
 std::vector<BuiltPage> importPages(const std::vector<XmlElement>& pages,
                                    const std::shared_ptr<const ZipArchive>& archive) {
   SharedCounts shared;
+  AttachmentCache attachments(archive.get(), LoadBudget::current());
   std::vector<QFuture<Attempt>> attempts;
   attempts.reserve(pages.size());
   // A worker reads the tree and the archive: none may outlive this call.
@@ -332,10 +375,10 @@ std::vector<BuiltPage> importPages(const std::vector<XmlElement>& pages,
     }
   } waitForAll{attempts};
   for (const XmlElement& page : pages) {
-    attempts.push_back(QtConcurrent::run([&shared, archive, page] {
+    attempts.push_back(QtConcurrent::run([&shared, &attachments, page] {
       Attempt attempt;
       try {
-        attempt.page = importPage(page, archive.get(), attempt.counts, &shared);
+        attempt.page = importPage(page, attachments, attempt.counts, &shared);
       } catch (...) {
         attempt.error = std::current_exception();
       }
@@ -354,7 +397,7 @@ std::vector<BuiltPage> importPages(const std::vector<XmlElement>& pages,
       totals.assets += attempt.counts.assets;
       built.push_back(std::move(attempt.page));
     } else {
-      built.push_back(importPage(pages[k], archive.get(), totals, nullptr));
+      built.push_back(importPage(pages[k], attachments, totals, nullptr));
     }
   }
   return built;
@@ -406,6 +449,7 @@ NoteData importDocument(const QByteArray& bytes) {
 }  // namespace
 
 NoteData xoppMigrator(const QByteArray& bytes) {
+  const LoadBudget::Scope budget;
   return guardLoad<XoppFormatError>([&] { return importDocument(bytes); });
 }
 

@@ -3,6 +3,7 @@
 #include <quillet_api/helpers/data_uri.h>
 #include <vireo_core/color/srgb_color.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cmath>
@@ -102,15 +103,15 @@ std::optional<double> parseToken(QStringView token) {
 
 }  // namespace
 
-std::vector<double> numbers(const QString* text) {
+std::vector<double> numbers(const QString* text, std::size_t limit) {
   std::vector<double> result;
   if (!text) return result;
   const auto* p = reinterpret_cast<const char16_t*>(text->utf16());
   const qsizetype n = text->size();
   // Coordinates take about seven characters each.
-  result.reserve(std::size_t(n / 7));
+  result.reserve(std::min(std::size_t(n / 7), limit == SIZE_MAX ? limit : limit + 1));
   qsizetype i = 0;
-  while (i < n) {
+  while (i < n && result.size() <= limit) {
     if (isBlank(p[i])) {
       ++i;
       continue;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -11,8 +12,10 @@
 namespace quillet::xopp_import {
 
 // The decimal numbers of a text split at runs of white space; pieces that are
-// not finite decimal numbers are dropped. None gives no numbers.
-std::vector<double> numbers(const QString* text);
+// not finite decimal numbers are dropped. None gives no numbers. Reading
+// stops after limit + 1 numbers, so a caller can refuse more than limit
+// without parsing all of them.
+std::vector<double> numbers(const QString* text, std::size_t limit = SIZE_MAX);
 // One finite decimal number, else the fallback (also for none).
 double number(const QString* text, double fallback = 0);
 // A colour name (black, blue, green, red, white, yellow, any case) or a

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace quillet::json {
@@ -104,31 +105,59 @@ std::optional<In> In::find(std::string_view key) const {
   return std::nullopt;
 }
 
-JsonValue In::toValue() const {
-  switch (kind()) {
-    case Kind::Null: return JsonValue();
-    case Kind::Bool: return JsonValue(boolValue());
-    case Kind::Integer:
-      if (auto i = int64Value()) return JsonValue(*i);
-      return JsonValue(numberValue());  // beyond 64-bit integers
-    case Kind::Double: return JsonValue(numberValue());
-    case Kind::String: return JsonValue(stringValue());
-    case Kind::Array: {
+namespace {
+
+// Keys repeat over the objects of a document ("x", "y" and "pressure" of
+// every point): one shared copy of each keeps a large tree from holding a
+// string per member. Bounded, so a document of distinct keys costs no more
+// than without it.
+class KeyCache {
+ public:
+  QString get(std::string_view key) {
+    if (const auto found = keys_.find(key); found != keys_.end()) return found->second;
+    QString made = QString::fromUtf8(key.data(), qsizetype(key.size()));
+    // The views point into the parsed document, which outlives the cache.
+    if (keys_.size() < kMaxKeys) keys_.emplace(key, made);
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kMaxKeys = 4096;
+  std::unordered_map<std::string_view, QString> keys_;
+};
+
+JsonValue toValue(const In& value, KeyCache& keys) {
+  switch (value.kind()) {
+    case JsonKind::Null: return JsonValue();
+    case JsonKind::Bool: return JsonValue(value.boolValue());
+    case JsonKind::Integer:
+      if (auto i = value.int64Value()) return JsonValue(*i);
+      return JsonValue(value.numberValue());  // beyond 64-bit integers
+    case JsonKind::Double: return JsonValue(value.numberValue());
+    case JsonKind::String: return JsonValue(value.stringValue());
+    case JsonKind::Array: {
       std::vector<JsonValue> items;
-      items.reserve(arraySize());
-      for (ArrayCursor c(*this); c.next();) items.push_back(c.value().toValue());
+      items.reserve(value.arraySize());
+      for (ArrayCursor c(value); c.next();) items.push_back(toValue(c.value(), keys));
       return JsonValue(JsonArray(std::move(items)));
     }
-    case Kind::Object: {
+    case JsonKind::Object: {
+      std::size_t count = 0;
+      for (ObjectCursor c(value); c.next();) ++count;
       std::vector<JsonObject::Entry> entries;
-      for (ObjectCursor c(*this); c.next();) {
-        auto k = c.key();
-        entries.emplace_back(QString::fromUtf8(k.data(), qsizetype(k.size())), c.value().toValue());
-      }
+      entries.reserve(count);
+      for (ObjectCursor c(value); c.next();) entries.emplace_back(keys.get(c.key()), toValue(c.value(), keys));
       return JsonValue(JsonObject(std::move(entries)));
     }
   }
   return JsonValue();
+}
+
+}  // namespace
+
+JsonValue In::toValue() const {
+  KeyCache keys;
+  return quillet::json::toValue(*this, keys);
 }
 
 namespace {

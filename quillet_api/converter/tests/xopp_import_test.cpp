@@ -4,6 +4,7 @@
 
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/converter/load_limits.h>
 #include <quillet_api/converter/tests/fixture_documents.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/content_digest.h>
@@ -246,6 +247,33 @@ TEST(XoppImportFixtures, PackageWithAttachment) {
   EXPECT_EQ(layerContent(xoppMigrator(gzip(readData("package/content.xml")))).size(), 1u);
 }
 
+// The pages share one copy of an attachment however many images show it,
+// so a budget that holds it once is enough; one that cannot hold it stops
+// the import with the budget's error.
+TEST(XoppImportFixtures, AnAttachmentShownManyTimesIsReadOnce) {
+  QByteArray attachment(1 << 20, '\0');
+  for (qsizetype i = 0; i < attachment.size(); ++i) attachment[i] = char((i * 7919) >> 3);
+  QByteArray page = "<page><layer>";
+  for (int i = 0; i < 4; ++i)
+    page += "<image left=\"0\" top=\"0\" right=\"1\" bottom=\"1\"><attachment path=\"big.png\"/></image>";
+  page += "</layer></page>";
+  const QByteArray package = NoteData()
+                                 .setAsset("content.xml", "<xournal>" + page + page + page + "</xournal>")
+                                 .setAsset("big.png", attachment)
+                                 .exportAsBytes();
+  {
+    const LoadBudget::Scope budget(3 << 20);
+    const NoteData note = xoppMigrator(package);
+    EXPECT_EQ(note.getPages().size(), 3);
+    EXPECT_EQ(layerContent(note).size(), 4u);
+    const QStringList assets = getValidAssets(note);
+    ASSERT_EQ(assets.size(), 1);
+    EXPECT_EQ(note.getAsset(assets[0]), attachment);
+  }
+  const LoadBudget::Scope budget(512 << 10);
+  EXPECT_THROW(xoppMigrator(package), LoadBudgetError);
+}
+
 // Each fixture as Xournal++ itself reads it; the PDF it writes proves it
 // parsed the whole file.
 TEST(XoppImportFixtures, XournalppAcceptsThem) {
@@ -435,6 +463,24 @@ TEST(XoppImportErrors, NumbersThatOverflowAreFormatErrors) {
   }
   // Large but finite results still import.
   EXPECT_EQ(layerContent(importLayer("<stroke width=\"1e-3 1e300\">0 0 1 1</stroke>")).size(), 1u);
+}
+
+// A stroke may hold a million points, counted by its coordinates and by its
+// per-point widths; past that the import stops before reading the rest.
+TEST(XoppImportErrors, PointsPerStrokeAreCapped) {
+  const auto stroke = [](int points, int widths) {
+    QByteArray xml = "<xournal><page><layer><stroke width=\"1";
+    xml.reserve(4 * (points + widths) + 100);
+    for (int i = 0; i < widths; ++i) xml += " 1";
+    xml += "\">";
+    for (int i = 0; i < points; ++i) xml += "1 2 ";
+    return gzip(xml + "</stroke></layer></page></xournal>");
+  };
+  const std::string refused = "Xournal++ document has more than 1000000 points in a stroke";
+  EXPECT_EQ(errorOf([&] { xoppMigrator(stroke(1000001, 0)); }), refused);
+  EXPECT_EQ(errorOf([&] { xoppMigrator(stroke(2, 1000001)); }), refused);
+  const NoteData note = xoppMigrator(stroke(1000000, 1000000));
+  EXPECT_EQ(points(layerContent(note)[0]).size(), 1000000u);
 }
 
 TEST(XoppImportErrors, HostileXml) {

@@ -27,10 +27,15 @@ class NamedItem {
 
   bool operator==(const NamedItem& other) const { return name_ == other.name_ && equalValues(item_, other.item_); }
   std::size_t hash() const { return hashCombine(qHash(name_), hashValue(item_)); }
+  // "NamedItem<Type>(name: …, item: …)": the item type is the name its own
+  // string form starts with ("Tool" also for "Tool.pen(…)").
   QString toString() const {
-    QString out = QStringLiteral("NamedItem(name: ") + name_ + QStringLiteral(", item: ");
-    appendValue(out, item_);
-    return out + u')';
+    QString item;
+    appendValue(item, item_);
+    qsizetype typeEnd = 0;
+    while (typeEnd < item.size() && item[typeEnd] != u'(' && item[typeEnd] != u'.') ++typeEnd;
+    return QStringLiteral("NamedItem<") + item.left(typeEnd) + QStringLiteral(">(name: ") + name_ +
+           QStringLiteral(", item: ") + item + u')';
   }
 
   // {"name": ..., "item": ...}; writeItem writes the item's value.

@@ -3,6 +3,7 @@
 #include <quillet_api/models/table/table_weights.h>
 
 #include <record_kit/core/errors.h>
+#include <record_kit/json/json_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +12,11 @@
 
 namespace quillet {
 
-void TableElement::checkTableSize(const Fields& fields) {
-  if (!tableSizeAllowed(fields.rows, fields.columns))
-    throw JsonRangeError("A table of " + std::to_string(fields.rows) + " rows and " + std::to_string(fields.columns) +
-                         " columns is outside the supported size (1 to " + std::to_string(kMaxTableRows) +
-                         " rows, 1 to " + std::to_string(kMaxTableColumns) + " columns, at most " +
-                         std::to_string(kMaxTableCells) + " cells)");
+void TableElement::checkTableSize(const Fields& fields) { requireReadableTableSize(fields.rows, fields.columns); }
+
+void TableElement::writeRows(JsonWriter& writer, std::int64_t rows) const {
+  requireWritableTableSize(rows, columns());
+  json::write(writer, rows);
 }
 
 List<double> TableElement::normalizedRowSizes() const { return table_weights::normalized(rowSizes(), rows()); }

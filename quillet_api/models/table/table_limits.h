@@ -16,4 +16,10 @@ constexpr bool tableSizeAllowed(std::int64_t rows, std::int64_t columns) {
          rows * columns <= kMaxTableCells;
 }
 
+// Tables and table tools are checked where they are read and where they are
+// written, so that nothing writes a size its own reader refuses. Reading
+// throws JsonRangeError, writing JsonWriteError, both with the same text.
+void requireReadableTableSize(std::int64_t rows, std::int64_t columns);
+void requireWritableTableSize(std::int64_t rows, std::int64_t columns);
+
 }  // namespace quillet

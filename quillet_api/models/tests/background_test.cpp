@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace quillet {
@@ -57,8 +59,24 @@ TEST(BackgroundTest, BadObjectsFail) {
     SCOPED_TRACE(text);
     EXPECT_THROW(Background::fromJsonText(text), JsonTypeError);
   }
-  // A tile that no number can hold would make the tiling endless.
-  EXPECT_THROW(Background::fromJsonText(R"({"type":"image","source":"a","width":1e400,"height":1})"), JsonReadError);
+  // A tile that no number can hold would make the tiling endless: the
+  // largest numbers read as they are, larger ones are no JSON the reader
+  // accepts, and a background made in code with one cannot be written.
+  const Background huge = Background::fromJsonText(
+      R"({"type":"svg","source":"a","width":1.7976931348623157e308,"height":-1.7976931348623157e308,"scaleX":5e-324})");
+  EXPECT_EQ(huge.as<SvgBackground>()->width(), std::numeric_limits<double>::max());
+  EXPECT_EQ(huge.as<SvgBackground>()->height(), -std::numeric_limits<double>::max());
+  EXPECT_EQ(huge.as<SvgBackground>()->scaleX(), std::numeric_limits<double>::denorm_min());
+  try {
+    Background::fromJsonText(R"({"type":"image","source":"a","width":1e400,"height":1})");
+    ADD_FAILURE() << "read";
+  } catch (const JsonSyntaxError& error) {
+    EXPECT_STREQ(error.what(), "Invalid JSON: Problem while parsing a number");
+  }
+  const double infinity = std::numeric_limits<double>::infinity();
+  EXPECT_THROW(Background(ImageBackground({.source = "a", .width = 1, .height = 1, .scaleY = -infinity})).toJsonText(),
+               JsonWriteError);
+  EXPECT_THROW(Background(SvgBackground({.source = "a", .width = infinity, .height = 1})).toJsonText(), JsonWriteError);
 }
 
 TEST(BackgroundTest, SourcesNameTheAssetOfImageAndSvgBackgrounds) {

@@ -2,6 +2,7 @@
 
 #include <quillet_api/models/pack/pack_item.h>
 #include <quillet_api/models/pack/quillet_component_item.h>
+#include <quillet_api/models/tool/tool.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,14 @@ TEST(PackRecordsTest, PackItemsAreTheirLocationWithIdentity) {
   EXPECT_NE(again, item);
   EXPECT_EQ(copy, item);
   EXPECT_EQ(again.location(), item.location());
+}
+
+// The string form names the item type, also for a union such as a tool.
+TEST(PackRecordsTest, NamedItemsNameTheirItemType) {
+  EXPECT_EQ(QuilletComponentItem("Stamp", QuilletComponent()).toString().toStdString(),
+            "NamedItem<QuilletComponent>(name: Stamp, item: QuilletComponent(thumbnail: null, elements: []))");
+  const Tool undo = Tool::fromJsonText(R"({"name":"","displayIcon":"","id":"t4","type":"undo"})");
+  EXPECT_TRUE(NamedItem<Tool>("Back", undo).toString().startsWith("NamedItem<Tool>(name: Back, item: Tool.undo("));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <quillet_api/models/element/pad_element.h>
 #include <quillet_api/models/table/table_element.h>
+#include <quillet_api/models/tool/tool.h>
 #include <record_kit/core/errors.h>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,33 @@ TEST(TableJsonTest, ReaderRefusesTablesOutsideTheLimits) {
     EXPECT_THROW(PadElement::fromJsonText(std::string(R"({"type":"table",)") + (json + 1)), JsonRangeError) << json;
   EXPECT_EQ(TableElement::fromJsonText(R"({"rows":100,"columns":1000})").columns(), 1000);
   EXPECT_EQ(TableElement::fromJsonText(R"({"rows":1000,"columns":1})").rows(), 1000);
+}
+
+// A table built in code past the limits is refused on writing, with the
+// reader's own text, so no saved page holds a table its reader refuses; the
+// table tool's size is held to the same limits both ways.
+TEST(TableJsonTest, SizesOutsideTheLimitsAreNotWritten) {
+  const std::string message =
+      "A table of 400 rows and 400 columns is outside the supported size (1 to 1000 rows, 1 to 1000 columns, at "
+      "most 100000 cells)";
+  try {
+    PadElement(table(400, 400)).toJsonText();
+    ADD_FAILURE() << "written";
+  } catch (const JsonWriteError& error) {
+    EXPECT_EQ(error.what(), message);
+  }
+  for (const auto& [rows, columns] : {std::pair{0, 3}, {3, -5}, {1001, 1}, {1000000000, 1}}) {
+    EXPECT_THROW(table(rows, columns).toJsonText(), JsonWriteError) << rows << " x " << columns;
+    EXPECT_THROW(TableTool().withRows(rows).withColumns(columns).toJsonText(), JsonWriteError) << rows << " x " << columns;
+  }
+  EXPECT_EQ(TableElement::fromJsonText(table(100, 1000).toJsonText()).columns(), 1000);
+
+  const std::string tool = R"({"name":"","displayIcon":"","id":"t","type":"table",)";
+  for (const char* json : {R"("rows":1000000000})", R"("columns":-5})", R"("rows":400,"columns":400})"})
+    EXPECT_THROW(Tool::fromJsonText(tool + json), JsonRangeError) << json;
+  const Tool read = Tool::fromJsonText(tool + R"("rows":1000,"columns":100})");
+  EXPECT_EQ(read.as<TableTool>()->rows(), 1000);
+  EXPECT_TRUE(Tool::fromJsonText(read.toJsonText()).sameFields(read));
 }
 
 TEST(TableJsonTest, EqualityAndSegmentIndexes) {

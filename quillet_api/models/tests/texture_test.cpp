@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -51,10 +53,29 @@ TEST(TextureTest, ValuesOfTheWrongKindOrNotFiniteFailTheRead) {
     EXPECT_THROW(SurfaceTexture::fromJsonText(text), JsonTypeError);
   }
   // Spacings that no number can hold would make the painter's steps endless.
-  for (const char* text : {R"({"boxWidth":1e400})", R"({"boxXSpace":-1e400})", R"({"boxYStroke":1e999})"}) {
+  // Every number the parser gives is finite, up to the largest ones, and
+  // kept as it is; beyond them the text is no JSON the reader accepts.
+  const PatternTexture extreme =
+      SurfaceTexture::fromJsonText(R"({"boxWidth":1.7976931348623157e308,"boxXSpace":-1.7976931348623157e308,)"
+                                   R"("boxYStroke":4.9e-324})")
+          .pattern();
+  EXPECT_EQ(extreme.boxWidth(), std::numeric_limits<double>::max());
+  EXPECT_EQ(extreme.boxXSpace(), -std::numeric_limits<double>::max());
+  EXPECT_EQ(extreme.boxYStroke(), std::numeric_limits<double>::denorm_min());
+  for (const char* text : {R"({"boxWidth":1e400})", R"({"boxXSpace":-1e400})", R"({"boxYStroke":1e999})",
+                           R"({"boxHeight":1.8e308})"}) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(SurfaceTexture::fromJsonText(text), JsonReadError);
+    try {
+      SurfaceTexture::fromJsonText(text);
+      ADD_FAILURE() << "read";
+    } catch (const JsonSyntaxError& error) {
+      EXPECT_STREQ(error.what(), "Invalid JSON: Problem while parsing a number");
+    }
   }
+  // A texture made in code cannot store what no reader could give back.
+  EXPECT_THROW(SurfaceTexture(PatternTexture({.boxXSpace = std::numeric_limits<double>::infinity()})).toJsonText(),
+               JsonWriteError);
+  EXPECT_THROW(SurfaceTexture(PatternTexture({.boxWidth = std::nan("")})).toJsonText(), JsonWriteError);
   // Counts beyond 64 bits are refused rather than wrapped.
   EXPECT_THROW(SurfaceTexture::fromJsonText(R"({"boxXCount":1e300})"), JsonRangeError);
 }

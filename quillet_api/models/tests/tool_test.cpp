@@ -53,7 +53,7 @@ std::vector<ToolCase> everyKind() {
        R"("styleSheet":{"name":"Sheet","item":{"fontFamily":"Serif","fontFamilyFallback":["Sans"],)"
        R"("spanProperties":{},"paragraphProperties":{}}},"scale":1.5,"type":"label"})",
        "Tool.label(name: Notes, displayIcon: , id: t6, mode: LabelMode.markdown, zoomDependent: true, "
-       "foreground: 4294901760, styleSheet: NamedItem(name: Sheet",
+       "foreground: 4294901760, styleSheet: NamedItem<TextStyleSheet>(name: Sheet",
        ToolCategory::normal, false},
       {R"({"name":"","displayIcon":"","id":"t7","zoomDependent":true,"shapeDetectionTime":1.25,)"
        R"("shapeDetectionEnabled":true,"combinePaths":true,"property":{"strokeWidth":2.0,"thinning":0.0,"paint":)" +
@@ -88,7 +88,7 @@ std::vector<ToolCase> everyKind() {
        "Tool.table(name: , displayIcon: , id: t13, zoomDependent: false", ToolCategory::surface, false},
       {R"({"name":"","displayIcon":"","id":"t14","component":{"name":"Arrow","item":{"thumbnail":"iVBO",)"
        R"("elements":[]}},"type":"stamp"})",
-       "Tool.stamp(name: , displayIcon: , id: t14, component: NamedItem(name: Arrow, item: QuilletComponent(",
+       "Tool.stamp(name: , displayIcon: , id: t14, component: NamedItem<QuilletComponent>(name: Arrow, item: QuilletComponent(",
        ToolCategory::surface, false},
       {R"({"name":"Slides","displayIcon":"","id":"t15","type":"presentation"})", "Tool.presentation(name: Slides",
        ToolCategory::normal, false},

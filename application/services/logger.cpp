@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace quillet {
 
@@ -75,6 +76,7 @@ void terminateHandler() {
     }
   }
   Logger::instance().handle(text, QString());
+  Logger::instance().flush();
   std::abort();
 }
 
@@ -128,8 +130,14 @@ Logger& Logger::instance() {
 }
 
 void Logger::setDirectory(QString directory) {
-  std::lock_guard lock(mutex_);
-  directory_ = std::move(directory);
+  {
+    std::lock_guard lock(mutex_);
+    directory_ = std::move(directory);
+    // The new file gets the whole history.
+    writtenRevision_ = 0;
+    if (!directory_.isEmpty() && !history_.empty()) ++revision_;
+  }
+  wake_.notify_one();
 }
 
 QString Logger::directory() const {
@@ -159,17 +167,25 @@ void Logger::handle(const QString& error, const QString& stackTrace, std::option
   log(std::move(entry));
 }
 
+Logger::Logger() : writer_([this] { writeLoop(); }) {}
+
+Logger::~Logger() {
+  flush();
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  writer_.join();
+}
+
 void Logger::log(LogEntry entry) {
   ReentryGuard guard;
   if (!entry.time.isValid()) entry.time = QDateTime::currentDateTime();
   std::vector<Listener> listeners;
-  std::deque<LogEntry> snapshot;
-  QString directory;
-  bool rewrite = false;
-  std::uint64_t revision = 0;
+  bool changed = persisted(entry);
   {
     std::lock_guard lock(mutex_);
-    bool changed = persisted(entry);
     if (history_.size() >= historyLimit) {
       changed = changed || persisted(history_.front());
       history_.pop_front();
@@ -177,14 +193,8 @@ void Logger::log(LogEntry entry) {
     history_.push_back(entry);
     for (const auto& [id, listener] : listeners_) listeners.push_back(listener);
     if (changed) ++revision_;
-    if (changed && !directory_.isEmpty()) {
-      rewrite = true;
-      snapshot = history_;
-      directory = directory_;
-      revision = revision_;
-    }
   }
-  if (rewrite) saveToFile(snapshot, directory, revision);
+  if (changed) wake_.notify_one();
   for (const auto& listener : listeners) {
     try {
       listener(entry);
@@ -192,6 +202,12 @@ void Logger::log(LogEntry entry) {
       // A listener's failure must not stop logging.
     }
   }
+}
+
+void Logger::flush() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t target = revision_;
+  written_.wait(lock, [&] { return writtenRevision_ >= target || directory_.isEmpty() || stop_; });
 }
 
 std::vector<LogEntry> Logger::history() const {
@@ -209,25 +225,31 @@ Subscription Logger::subscribe(Listener listener) {
   });
 }
 
-void Logger::saveToFile(const std::deque<LogEntry>& entries, const QString& directory, std::uint64_t revision) {
-  std::lock_guard lock(fileMutex_);
-  {
-    std::lock_guard stateLock(mutex_);
-    // A later entry's rewrite already holds more than this snapshot.
-    if (writtenRevision_ >= revision) return;
-  }
-  try {
-    const std::string text = encodeLogEntries({entries.begin(), entries.end()});
-    QDir().mkpath(directory);
-    QSaveFile file(currentLogFile(directory));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(text.data(), qint64(text.size()));
-    if (file.commit()) {
-      std::lock_guard stateLock(mutex_);
-      writtenRevision_ = std::max(writtenRevision_, revision);
+void Logger::writeLoop() {
+  insideLogger = true;  // Qt's warnings about the file must not log again
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [&] { return stop_ || (writtenRevision_ < revision_ && !directory_.isEmpty()); });
+    if (stop_) return;
+    const std::uint64_t revision = revision_;
+    const std::vector<LogEntry> entries(history_.begin(), history_.end());
+    const QString directory = directory_;
+    lock.unlock();
+    try {
+      const std::string text = encodeLogEntries(entries);
+      QDir().mkpath(directory);
+      QSaveFile file(currentLogFile(directory));
+      if (file.open(QIODevice::WriteOnly)) {
+        file.write(text.data(), qint64(text.size()));
+        file.commit();
+      }
+    } catch (...) {
+      // Logging never stops the application.
     }
-  } catch (...) {
-    // Logging never stops the application.
+    lock.lock();
+    // Also after a failed write, so that flush never waits for a file that cannot be written.
+    writtenRevision_ = revision;
+    written_.notify_all();
   }
 }
 
@@ -276,7 +298,8 @@ void initLogger(Logger& logger, const QString& directory) {
     }
     logger.log(std::move(entry));
   });
-  if (&logger == &Logger::instance()) {
+  static bool hooksInstalled = false;
+  if (&logger == &Logger::instance() && !std::exchange(hooksInstalled, true)) {
     previousQtHandler = qInstallMessageHandler(qtMessageHandler);
     std::set_terminate(terminateHandler);
   }

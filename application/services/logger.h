@@ -7,11 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace quillet {
@@ -33,14 +35,16 @@ struct LogEntry {
 
 // The application's logger: the run's entries in memory (the newest 1000),
 // listeners for new entries, and, once a folder is set, "logs.json" in it
-// rewritten after every entry that the file keeps. Thread-safe: worker
-// threads log through the same sink as the UI thread.
+// rewritten after every entry that the file keeps, off the logging thread.
+// Thread-safe: worker threads log through the same sink as the UI thread.
 class Logger {
  public:
   static constexpr std::size_t historyLimit = 1000;
   using Listener = std::function<void(const LogEntry&)>;
 
-  Logger() = default;
+  Logger();
+  // Writes what is pending, then stops the file writer.
+  ~Logger();
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
 
@@ -62,16 +66,23 @@ class Logger {
   // A recorded error: key "exception", level error.
   void handle(const QString& error, const QString& stackTrace, std::optional<QString> message = std::nullopt);
 
+  // Returns once the file holds every entry logged before the call.
+  void flush();
+
   std::vector<LogEntry> history() const;
   // Called on the logging thread, after the entry is in the history.
   [[nodiscard]] Subscription subscribe(Listener listener);
 
  private:
-  void saveToFile(const std::deque<LogEntry>& entries, const QString& directory, std::uint64_t revision);
+  void writeLoop();
 
   mutable std::mutex mutex_;
-  // Serialises rewrites of the file so the last one written holds the latest history.
-  std::mutex fileMutex_;
+  // One writer thread rewrites the file with the latest history; entries
+  // logged while it writes go out together in its next rewrite.
+  std::condition_variable wake_;
+  std::condition_variable written_;
+  std::thread writer_;
+  bool stop_ = false;
   std::deque<LogEntry> history_;
   QString directory_;
   std::map<int, Listener> listeners_;

@@ -1,3 +1,4 @@
+#include <application/services/logger.h>
 #include <application/shell/command_line.h>
 #include <application/shell/startup.h>
 #include <application/shell/window_platform.h>
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int code = QApplication::exec();
+  // Pending preference writes finish here, then the log file.
   run.reset();
+  quillet::Logger::instance().flush();
   return code;
 }

@@ -142,6 +142,9 @@ struct ArchiveCase {
   std::optional<QString> title;
 };
 
+void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.name; }
+
+
 class LoggerArchive : public ::testing::TestWithParam<ArchiveCase> {};
 
 TEST_P(LoggerArchive, ReadsEntriesBack) {

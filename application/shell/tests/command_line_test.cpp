@@ -19,6 +19,9 @@ struct ParseCase {
   QStringList positional;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+
 class CommandLineParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(CommandLineParse, ReadsThePathOptionAndThePositionalArguments) {

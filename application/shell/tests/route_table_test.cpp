@@ -17,6 +17,9 @@ struct RouteCase {
   QString id;  // settings routes
 };
 
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
+
 class RouteTable : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(RouteTable, ResolvesTheLocation) {

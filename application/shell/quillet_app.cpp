@@ -8,6 +8,7 @@
 #include <application/shell/app_theme.h>
 #include <application/shell/placeholder_page.h>
 #include <application/shell/window_platform.h>
+#include <application/shell/window_resize_frame.h>
 #include <application/views/error/error_page.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/window/window_cubit.h>
@@ -68,14 +69,22 @@ QuilletApp::QuilletApp(QString initialLocation, SettingsCubit& settings, bool fu
   applyAppearance(settings_.state());
   settingsSubscription_ = settings_.subscribe([this](const QuilletSettings& next) {
     // Only the look and the language rebuild; the router and its pages stay.
-    if (!lastAppearance_ || !sameAppearance(*lastAppearance_, next)) applyAppearance(next);
+    if (!lastAppearance_ || !sameAppearance(*lastAppearance_, next)) {
+      applyAppearance(next);
+      // The frame follows the title-bar setting of the record that rebuilt.
+      nativeTitleBar_ = next.nativeTitleBar();
+      if (frame_) frame_->setFrameEnabled(!nativeTitleBar_);
+    }
   });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  frame_ = new WindowResizeFrame(this);
+  frame_->setFrameEnabled(!nativeTitleBar_);
+  layout->addWidget(frame_);
   router_ = new AppRouter([this](const RouteMatch& match, AppRouter& router) { return buildPage(match, router); },
-                          [this] { return settings_.state().defaultRemote(); }, logger, this);
-  layout->addWidget(router_);
+                          [this] { return settings_.state().defaultRemote(); }, logger, frame_);
+  frame_->setContent(router_);
   router_->go(initialLocation);
 
   // Shown once built, in the theme's brightness.

@@ -17,6 +17,7 @@ class SettingsCubit;
 class WindowCubit;
 class WindowManager;
 class WindowPlatform;
+class WindowResizeFrame;
 struct RouteMatch;
 
 // The root of the user interface inside the host's window: it holds the
@@ -37,6 +38,8 @@ class QuilletApp : public QWidget {
   AppRouter& router() const { return *router_; }
   WindowManager& windowManager() const { return *manager_; }
   WindowCubit& windowCubit() const { return *windowCubit_; }
+  // Around every page while the system's title bar is off.
+  WindowResizeFrame& resizeFrame() const { return *frame_; }
   // How many times the theme and language were applied.
   int appearanceBuilds() const { return appearanceBuilds_; }
   // A page's app bar: the window's title bar when the system's own is off.
@@ -52,6 +55,7 @@ class QuilletApp : public QWidget {
   std::unique_ptr<WindowManager> manager_;
   std::unique_ptr<WindowCubit> windowCubit_;
   AppRouter* router_ = nullptr;
+  WindowResizeFrame* frame_ = nullptr;
   Subscription settingsSubscription_;
   std::unique_ptr<QuilletSettings> lastAppearance_;
   bool nativeTitleBar_ = false;

@@ -7,6 +7,7 @@
 #include <application/shell/quillet_app.h>
 #include <application/shell/startup.h>
 #include <application/shell/window_platform.h>
+#include <application/shell/window_resize_frame.h>
 #include <application/views/error/error_page.h>
 #include <material_vireo/window/window_title_bar.h>
 
@@ -104,10 +105,15 @@ TEST_F(StartupTest, AppearanceChangesRestyleWithoutReplacingThePageAndTheTitleBa
 
   ASSERT_FALSE(run->settings().state().nativeTitleBar());
   EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(app.resizeFrame().isFrameEnabled());
   QCoro::waitFor(run->settings().changeNativeTitleBar(true));
   EXPECT_EQ(app.appearanceBuilds(), builds + 2);
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(app.router().currentPage(), page);
+  // The resize frame follows at the next rebuild of the look.
+  EXPECT_TRUE(app.resizeFrame().isFrameEnabled());
+  QCoro::waitFor(run->settings().changeDesign(QStringLiteral("Classic")));
+  EXPECT_FALSE(app.resizeFrame().isFrameEnabled());
 
   app.router().push(QStringLiteral("/nothing"));
   auto* error = qobject_cast<ErrorPage*>(app.router().currentPage());
@@ -125,6 +131,19 @@ TEST_F(StartupTest, SettingsAreReadFromThePreferencesFile) {
   run = startQuillet({"-p", data.path(), data.filePath("Documents/missing.qlet")}, window, platform, support.path());
   EXPECT_EQ(run->initialLocation(), "/new");
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST(WindowResizeFrameTest, EdgesAndCornersLieWithinTheBorder) {
+  const QSize size(200, 100);
+  struct Case {
+    QPoint point;
+    Qt::Edges edges;
+  };
+  for (const Case& c : {Case{{100, 50}, {}}, Case{{0, 50}, Qt::LeftEdge}, Case{{3, 50}, Qt::LeftEdge}, Case{{4, 50}, {}},
+                        Case{{199, 50}, Qt::RightEdge}, Case{{100, 0}, Qt::TopEdge}, Case{{100, 96}, Qt::BottomEdge},
+                        Case{{1, 1}, Qt::LeftEdge | Qt::TopEdge}, Case{{198, 98}, Qt::RightEdge | Qt::BottomEdge}}) {
+    EXPECT_EQ(resizeEdgesAt(c.point, size, 4), c.edges) << c.point.x() << "," << c.point.y();
+  }
 }
 
 }  // namespace

@@ -73,13 +73,26 @@ TEST(QuilletX11Test, StartsWithTheCommandLineFileShowsItsWindowAndEndsWhenClosed
   }));
   EXPECT_LT(QColor(shot.pixel(400, 780)).lightness(), 30);  // below the window
 
+  const auto windowWidth = [&] {
+    int width = 0;
+    for (const QByteArray& line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
+      if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+    }
+    return width;
+  };
+  const int startWidth = windowWidth();
+  ASSERT_GT(startWidth, 300);
+
+  // Without the system's title bar the window's own thin frame resizes it.
+  run("xdotool", {"mousemove", "--window", window, "1", "300", "mousedown", "1"});
+  QThread::msleep(200);
+  run("xdotool", {"mousemove_relative", "--sync", "100", "0"});
+  QThread::msleep(200);
+  run("xdotool", {"mouseup", "1"});
+  ASSERT_TRUE(waitFor([&] { return windowWidth() < startWidth - 50; })) << windowWidth();
+
   // The application's own close button, right in its title bar.
-  const QByteArray geometry = run("xdotool", {"getwindowgeometry", "--shell", window});
-  int width = 0;
-  for (const QByteArray& line : geometry.split('\n')) {
-    if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
-  }
-  ASSERT_GT(width, 100) << geometry.toStdString();
+  const int width = windowWidth();
   run("xdotool", {"mousemove", "--window", window, QString::number(width - 29), "19", "click", "1"});
   ASSERT_TRUE(quillet.waitForFinished(kWait));
   EXPECT_EQ(quillet.exitStatus(), QProcess::NormalExit);

@@ -13,4 +13,9 @@ QCoro::Task<> InMemoryPasswordStorage::write(ExternalStorage storage, QString pa
   co_return;
 }
 
+QCoro::Task<> InMemoryPasswordStorage::remove(ExternalStorage storage) {
+  passwords_.remove(storage.identifier());
+  co_return;
+}
+
 }  // namespace quillet

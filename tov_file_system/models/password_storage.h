@@ -9,7 +9,9 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace quillet {
 
@@ -21,6 +23,9 @@ class PasswordStorage {
   // Stores it, replacing an older one; completes once stored and throws
   // when the store refused it.
   virtual QCoro::Task<> write(ExternalStorage storage, QString password) = 0;
+  // Forgets the connection's password; a connection without one is no error.
+  // Throws when the store refused it.
+  virtual QCoro::Task<> remove(ExternalStorage storage) = 0;
 };
 
 // A map in memory keyed by the connection's identifier: a typed password
@@ -30,23 +35,40 @@ class InMemoryPasswordStorage : public PasswordStorage {
   explicit InMemoryPasswordStorage(QHash<QString, QString> passwords = {}) : passwords_(std::move(passwords)) {}
   QCoro::Task<std::optional<QString>> read(ExternalStorage storage) override;
   QCoro::Task<> write(ExternalStorage storage, QString password) override;
+  QCoro::Task<> remove(ExternalStorage storage) override;
 
  private:
   QHash<QString, QString> passwords_;
 };
 
-// The platform's secure credential store (the Secret Service on Linux),
-// under "remote " followed by the record's encodeIdentifier. Never falls
-// back to storing the password in the clear.
-class SecureStoragePasswordStorage : public PasswordStorage {
+// The platform's secure credential store (the Secret Service on Linux):
+// secrets by key, all filed under one service name. Never falls back to
+// storing a secret in the clear; every failure throws PasswordStorageError.
+class SecureCredentialStore {
  public:
   // The service name the entries are filed under.
   static constexpr char kService[] = "Quillet";
+  // The secret under the key, or none.
+  static QCoro::Task<std::optional<QString>> read(QString key);
+  static QCoro::Task<> write(QString key, QString secret);
+  // A missing entry is no error.
+  static QCoro::Task<> remove(QString key);
+};
+
+// Login passwords in the secure credential store, under "remote " followed
+// by the record's encodeIdentifier.
+class SecureStoragePasswordStorage : public PasswordStorage {
+ public:
+  static constexpr const char* kService = SecureCredentialStore::kService;
   QCoro::Task<std::optional<QString>> read(ExternalStorage storage) override;
   QCoro::Task<> write(ExternalStorage storage, QString password) override;
+  QCoro::Task<> remove(ExternalStorage storage) override;
 
   static QString keyOf(const ExternalStorage& storage);
 };
+
+// The application's one store of login passwords, created on first use.
+const std::shared_ptr<SecureStoragePasswordStorage>& passwordStorage();
 
 // The credential store could not be reached or refused the operation.
 class PasswordStorageError : public std::runtime_error {

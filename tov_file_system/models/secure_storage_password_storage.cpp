@@ -12,50 +12,77 @@ namespace {
 template <class Job>
 void prepare(Job& job, const QString& key) {
   job.setAutoDelete(false);
-  // A password must never land in a plain file when no keyring answers.
+  // A secret must never land in a plain file when no keyring answers.
   job.setInsecureFallback(false);
   job.setKey(key);
 }
 
 // Starts the job and completes when it has finished; a job may finish
-// inside start() (no session bus), so the wait is set up first.
+// inside start() (no session bus), so the wait is set up first. The waiter
+// resumes from the event loop, not inside the job's own signal: it destroys
+// the job, which the library still uses after emitting.
 QCoro::Task<> run(QKeychain::Job* job) {
   Completer<> done;
-  QObject::connect(job, &QKeychain::Job::finished, job, [done]() mutable { done.complete(); });
+  QObject::connect(
+      job, &QKeychain::Job::finished, job, [done]() mutable { done.complete(); }, Qt::QueuedConnection);
   job->start();
   auto waiting = done.wait();
   co_await waiting;
 }
 
+[[noreturn]] void fail(const char* what, const QKeychain::Job& job) {
+  throw PasswordStorageError(QString::fromLatin1(what) + job.errorString());
+}
+
 }  // namespace
+
+QCoro::Task<std::optional<QString>> SecureCredentialStore::read(QString key) {
+  QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
+  prepare(job, key);
+  auto running = run(&job);
+  co_await running;
+  if (job.error() == QKeychain::EntryNotFound) co_return std::nullopt;
+  if (job.error() != QKeychain::NoError) fail("Could not read the password from the credential store: ", job);
+  co_return job.textData();
+}
+
+QCoro::Task<> SecureCredentialStore::write(QString key, QString secret) {
+  QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
+  prepare(job, key);
+  job.setTextData(secret);
+  auto running = run(&job);
+  co_await running;
+  if (job.error() != QKeychain::NoError) fail("Could not store the password in the credential store: ", job);
+}
+
+QCoro::Task<> SecureCredentialStore::remove(QString key) {
+  QKeychain::DeletePasswordJob job(QString::fromLatin1(kService));
+  prepare(job, key);
+  auto running = run(&job);
+  co_await running;
+  if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
+    fail("Could not delete the password from the credential store: ", job);
+}
 
 QString SecureStoragePasswordStorage::keyOf(const ExternalStorage& storage) {
   return QStringLiteral("remote ") + storage.encodeIdentifier();
 }
 
 QCoro::Task<std::optional<QString>> SecureStoragePasswordStorage::read(ExternalStorage storage) {
-  QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
-  prepare(job, keyOf(storage));
-  auto running = run(&job);
-  co_await running;
-  if (job.error() == QKeychain::EntryNotFound) co_return std::nullopt;
-  if (job.error() != QKeychain::NoError) {
-    throw PasswordStorageError(QStringLiteral("Could not read the password from the credential store: ") +
-                               job.errorString());
-  }
-  co_return job.textData();
+  return SecureCredentialStore::read(keyOf(storage));
 }
 
 QCoro::Task<> SecureStoragePasswordStorage::write(ExternalStorage storage, QString password) {
-  QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
-  prepare(job, keyOf(storage));
-  job.setTextData(password);
-  auto running = run(&job);
-  co_await running;
-  if (job.error() != QKeychain::NoError) {
-    throw PasswordStorageError(QStringLiteral("Could not store the password in the credential store: ") +
-                               job.errorString());
-  }
+  return SecureCredentialStore::write(keyOf(storage), std::move(password));
+}
+
+QCoro::Task<> SecureStoragePasswordStorage::remove(ExternalStorage storage) {
+  return SecureCredentialStore::remove(keyOf(storage));
+}
+
+const std::shared_ptr<SecureStoragePasswordStorage>& passwordStorage() {
+  static const auto store = std::make_shared<SecureStoragePasswordStorage>();
+  return store;
 }
 
 }  // namespace quillet

@@ -8,6 +8,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,12 @@ class PreferencesStore;
 class SettingsClosedError : public std::logic_error {
  public:
   SettingsClosedError();
+};
+
+// A connection with that identifier exists already; nothing was changed.
+class ConnectionAlreadyExistsError : public std::invalid_argument {
+ public:
+  ConnectionAlreadyExistsError();
 };
 
 // The one holder of the application's settings for the whole run. Every
@@ -146,6 +153,41 @@ class SettingsCubit {
   QCoro::Task<> changeSortOrder(SortOrder value);
   QCoro::Task<> changeGridView(bool value);
   QCoro::Task<> toggleGridView();
+
+  // Storage connections, sync and backups. Connection passwords live only in
+  // the credential store; where it fails, the operation fails and says so.
+  // Refuses an identifier in use (ConnectionAlreadyExistsError). A WebDAV
+  // connection is added only once its login password is stored.
+  QCoro::Task<> addRemote(ExternalStorage connection, QString password);
+  // Gives the connection another name, keeping its place, roles, recent files
+  // and favourite templates, and moves its passwords to the new identifier.
+  QCoro::Task<> renameRemote(QString identifier, QString name);
+  // Deletes a WebDAV connection's login and document encryption passwords
+  // first (a failure changes nothing), then the connection and its roles.
+  QCoro::Task<> deleteRemote(QString identifier);
+  QCoro::Task<> setDefaultRemote(QString identifier);
+  // Ignored for an unknown identifier; none removes the icon.
+  QCoro::Task<> changeConnectionIcon(QString identifier, std::optional<QByteArray> icon);
+  // Ignored when no WebDAV connection needs the mark.
+  QCoro::Task<> enableConnectionEncryption(QString identifier);
+  // The pinned "documents" paths of a WebDAV connection; "/" is prepended
+  // when missing and one trailing "/" dropped.
+  QCoro::Task<> addCache(QString identifier, QString path);
+  QCoro::Task<> removeCache(QString identifier, QString path);
+  // Unpins every path of every kind.
+  QCoro::Task<> clearCaches(QString identifier);
+  QCoro::Task<> updateLastSynced(QString identifier);
+  // The relay list becomes this one address.
+  QCoro::Task<> changeFenrow(QString address);
+  QCoro::Task<> changeSyncMode(SyncMode mode);
+  QCoro::Task<> changeDocumentPath(QString path);
+  // Ignored unless it names a connection; clears lastBackup.
+  QCoro::Task<> changeBackupRemote(QString identifier);
+  // Switching on is ignored without a backup connection.
+  QCoro::Task<> changeAutomaticBackup(bool enabled);
+  // Ignored under an hour; whole minutes are stored.
+  QCoro::Task<> changeBackupInterval(std::chrono::microseconds interval);
+  QCoro::Task<> updateLastBackup(QDateTime time);
 
   // Appearance and locale.
   // Asks the window for the mode's brightness first, without waiting.

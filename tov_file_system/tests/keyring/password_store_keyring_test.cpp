@@ -8,18 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "../test_support.h"
+#include "secret_lookup.h"
 
 namespace quillet {
 namespace {
 
 using testing::await;
-
-QString lookUp(const QString& key) {
-  QProcess tool;
-  tool.start("secret-tool", {"lookup", "server", SecureStoragePasswordStorage::kService, "user", key});
-  tool.waitForFinished(10000);
-  return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
+using testing::lookUpSecret;
 
 TEST(SecurePasswordStore, WritesReadAndKeysByIdentifier) {
   testing::ensureApplication();
@@ -31,7 +26,7 @@ TEST(SecurePasswordStore, WritesReadAndKeysByIdentifier) {
   EXPECT_EQ(await(store.read(unnamed)), std::nullopt);
   await(store.write(unnamed, "first secret"));
   // The write has finished when it returns: the keyring holds it already.
-  EXPECT_EQ(lookUp(SecureStoragePasswordStorage::keyOf(unnamed)), "first secret");
+  EXPECT_EQ(lookUpSecret(SecureStoragePasswordStorage::keyOf(unnamed)), "first secret");
   EXPECT_EQ(SecureStoragePasswordStorage::keyOf(unnamed), "remote " + ExternalStorage(unnamed).encodeIdentifier());
   EXPECT_EQ(await(store.read(unnamed)), "first secret");
   await(store.write(unnamed, "replaced"));

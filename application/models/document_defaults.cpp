@@ -1,0 +1,184 @@
+#include <application/models/document_defaults.h>
+
+#include <quillet_api/converter/note_data_migrator.h>
+#include <quillet_api/models/background/background.h>
+#include <quillet_api/models/document/document_info.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/models/page/document_page.h>
+#include <quillet_api/models/texture/pattern_template.h>
+#include <quillet_api/models/tool/tool.h>
+#include <record_kit/core/unique_id.h>
+#include <vireo_core/color/color_helper.h>
+
+#include <QColor>
+#include <QDateTime>
+#include <QFile>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace quillet {
+
+namespace {
+
+std::optional<NoteData>& keptCorePack() {
+  static std::optional<NoteData> pack;
+  return pack;
+}
+
+DocumentDefaults::AssetReader& assetReader() {
+  static DocumentDefaults::AssetReader reader;
+  return reader;
+}
+
+// Colours still at the default black become white on a dark background.
+Tool fitToBackground(const Tool& tool, std::uint32_t background) {
+  if (!ColorHelper::isDark(QColor::fromRgba(background))) return tool;
+  const PenTool* pen = std::get_if<PenTool>(&tool.variant());
+  if (!pen) return tool;
+  const auto* solid = std::get_if<SolidElementPaint>(&pen->property().paint().variant());
+  if (!solid || solid->color() != 0xFF000000) return tool;
+  return pen->withProperty(pen->property().withPaint(solid->withColor(0xFFFFFFFF)));
+}
+
+ShapeTool shapePreset(PathShape shape) {
+  return ShapeTool({.property = ShapeProperty({.strokeWidth = 5,
+                                               .shape = std::move(shape),
+                                               .paint = SolidElementPaint({.color = 0xFF000000}),
+                                               .strokeStyle = StrokeStyle::solid,
+                                               .dashMultiplier = 1,
+                                               .gapMultiplier = 1})});
+}
+
+NoteData emptyDocument(const FileMetadata& metadata) { return NoteData().setMetadata(metadata); }
+
+}  // namespace
+
+FileMetadata DocumentDefaults::createMetadata(const QString& name, NoteFileType type) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  return FileMetadata({.fileVersion = FileMetadata::kCurrentFileVersion,
+                       .type = type,
+                       .createdAt = now,
+                       .updatedAt = now,
+                       .name = name});
+}
+
+FileMetadata DocumentDefaults::createMetadata(const QString& name) { return createMetadata(name, NoteFileType::document); }
+
+std::vector<Tool> DocumentDefaults::createTools(std::optional<std::uint32_t> background) {
+  std::vector<Tool> tools{SelectTool({.id = createUniqueId(), .mode = SelectMode::lasso}),
+                          PenTool({.id = createUniqueId()}),
+                          EraserTool({.id = createUniqueId(), .mode = EraserMode::path}),
+                          UndoTool({.id = createUniqueId()}),
+                          RedoTool({.id = createUniqueId()}),
+                          HandTool({.id = createUniqueId()})};
+  if (background) {
+    for (Tool& tool : tools) tool = fitToBackground(tool, *background);
+  }
+  return tools;
+}
+
+DocumentInfo DocumentDefaults::createInfo(std::optional<std::uint32_t> background) {
+  return DocumentInfo({.tools = List<Tool>(createTools(background))});
+}
+
+DocumentPage DocumentDefaults::createPage() {
+  return DocumentPage({.backgrounds = {TextureBackground({.texture = texture(PatternTemplate::plain)})}});
+}
+
+std::vector<Tool> DocumentDefaults::createToolPresets() {
+  return {HandTool(),
+          SelectTool({.mode = SelectMode::rectangle}),
+          SelectTool({.mode = SelectMode::lasso}),
+          PenTool(),
+          LaserTool(),
+          LabelTool(),
+          EraserTool({.mode = EraserMode::stroke}),
+          EraserTool({.mode = EraserMode::path}),
+          AreaTool(),
+          PresentationTool(),
+          PolygonTool(),
+          SpacerTool({.axis = Axis2D::horizontal}),
+          SpacerTool({.axis = Axis2D::vertical}),
+          StampTool(),
+          shapePreset(CircleShape()),
+          shapePreset(RectangleShape()),
+          shapePreset(LineShape()),
+          shapePreset(TriangleShape()),
+          TextureTool({.texture = PatternTexture()}),
+          UndoTool(),
+          RedoTool(),
+          FullScreenTool(),
+          CollectionTool({.strokeWidth = 5}),
+          EyeDropperTool(),
+          RulerTool(),
+          GridTool(),
+          BarcodeTool({.barcodeType = BarcodeType::qrCode}),
+          BarcodeTool({.barcodeType = BarcodeType::dataMatrix}),
+          BarcodeTool({.barcodeType = BarcodeType::code128}),
+          TableTool()};
+}
+
+NoteData DocumentDefaults::createDocument(const QString& name, bool createDefaultPage) {
+  NoteData document = emptyDocument(createMetadata(name)).setInfo(createInfo());
+  if (createDefaultPage) document = document.setPage(createPage(), QString()).first;
+  return document;
+}
+
+NoteData DocumentDefaults::createTemplate(const QString& name, const std::optional<QByteArray>& thumbnail,
+                                          const std::vector<Background>& backgrounds) {
+  std::optional<std::uint32_t> color;
+  if (!backgrounds.empty()) {
+    const auto* texture = std::get_if<TextureBackground>(&backgrounds.front().variant());
+    color = texture ? texture->texture().pattern().boxColor() : 0xFFFFFFFF;
+  }
+  NoteData document = emptyDocument(createMetadata(name, NoteFileType::template_)).setInfo(createInfo(color));
+  document = document.setPage(DocumentPage({.backgrounds = List<Background>(backgrounds)}), QString()).first;
+  if (thumbnail) document = document.setThumbnail(*thumbnail);
+  return document;
+}
+
+NoteData DocumentDefaults::createPack() { return emptyDocument(createMetadata(QString(), NoteFileType::pack)); }
+
+QCoro::Task<NoteData> DocumentDefaults::getCorePack() {
+  if (keptCorePack()) {
+    // A copy: the task's result is moved out, the kept pack must stay.
+    NoteData kept = *keptCorePack();
+    co_return kept;
+  }
+  NoteData pack = noteDataMigrator(readAsset(QStringLiteral("defaults/pack.tqlet")));
+  const std::vector<Tool> presets = createToolPresets();
+  for (std::size_t i = 0; i < presets.size(); ++i) {
+    pack = pack.setAsset(QStringLiteral("QLET/tool-presets/core-%1.json").arg(i),
+                         QByteArray::fromStdString(presets[i].toJsonText()));
+  }
+  keptCorePack() = pack;
+  co_return pack;
+}
+
+QString DocumentDefaults::translate(const QString& name, const std::map<QString, QString>& names) {
+  if (name.startsWith(QStringLiteral("\\/"))) return name.mid(1);
+  const QString key = name.startsWith(u'$') ? name.mid(1) : name;
+  const auto found = names.find(key);
+  return found == names.end() ? key : found->second;
+}
+
+void DocumentDefaults::setAssetReader(AssetReader reader) {
+  assetReader() = std::move(reader);
+  resetCorePack();
+}
+
+QByteArray DocumentDefaults::readAsset(const QString& path) {
+  if (assetReader()) return assetReader()(path);
+  QFile file(QStringLiteral(":/quillet/") + path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error(QStringLiteral("Missing application asset %1").arg(path).toStdString());
+  }
+  return file.readAll();
+}
+
+void DocumentDefaults::resetCorePack() { keptCorePack().reset(); }
+
+}  // namespace quillet

@@ -1,0 +1,219 @@
+// The sync service against a real WebDAV server (rclone on loopback): when it
+// syncs, what it keeps, and what it reports. The platform's network is played
+// by a monitor the test switches.
+
+#include <application/services/connectivity_monitor.h>
+#include <application/services/sync_service.h>
+#include <quillet_api/models/document/note_file.h>
+#include <tov_file_system/api/typed_directory_file_system.h>
+#include <tov_file_system/tests/dav_server.h>
+
+#include <QElapsedTimer>
+
+#include <iostream>
+
+#include "storage_fixture.h"
+
+namespace quillet {
+namespace {
+
+using testing::DavServer;
+using testing::DavServerKind;
+
+class SwitchedConnectivity final : public ConnectivityMonitor {
+ public:
+  std::vector<ConnectivityKind> current() const override { return kinds; }
+  Subscription listen(Listener listener) override {
+    listener_ = std::move(listener);
+    return Subscription([this] { listener_ = {}; });
+  }
+  void change(std::vector<ConnectivityKind> next) {
+    kinds = std::move(next);
+    if (listener_) listener_(kinds);
+  }
+  std::vector<ConnectivityKind> kinds{ConnectivityKind::wifi};
+
+ private:
+  Listener listener_;
+};
+
+class SyncServiceTest : public testing::StorageTest {
+ protected:
+  void SetUp() override {
+    testing::ensureApplication();
+    server = std::make_unique<DavServer>(DavServerKind::rclone);
+    ASSERT_TRUE(server->ok()) << server->error().toStdString();
+    dav = DavRemoteStorage({.name = "Dav",
+                            .paths = Map<QString>({{"documents", "Documents"}}),
+                            .username = "u",
+                            .url = server->url(),
+                            .pinnedPaths = Map<List<QString>>({{"documents", List<QString>({"/"})}})});
+    testing::await(passwords->write(*dav, "p"));
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      for (const auto& line : log.lines) std::cerr << line.message.toStdString() << " | " << line.detail.toStdString() << "\n";
+    }
+    if (service) service->dispose();
+    service.reset();
+  }
+
+  void start(SyncMode mode) {
+    given([&](const QuilletSettings& s) {
+      return s.withSyncMode(mode).withConnections(List<ExternalStorage>({ExternalStorage(*dav)}));
+    });
+    service = std::make_unique<SyncService>(*fs, scheduler, connectivity);
+  }
+
+  int syncsStarted() const {
+    int count = 0;
+    for (const auto& line : log.lines) count += line.message == "Syncing remote: Dav";
+    return count;
+  }
+  // Turns the event loop until the condition holds or ten seconds pass.
+  bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < milliseconds) {
+      scheduler.runDue();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return condition();
+  }
+  // Lets whatever started settle, then says whether the number of syncs is still the same.
+  bool noMoreSyncsThan(int count) {
+    waitFor([] { return false; }, 1500);
+    return syncsStarted() == count;
+  }
+  std::optional<QDateTime> storedLastSynced() const {
+    const auto stored = cubit->state().getRemote(QString("Dav"));
+    return stored ? stored->as<DavRemoteStorage>()->lastSynced() : std::nullopt;
+  }
+  QString cached(const QString& path) const {
+    return data + "/Remotes/" + ExternalStorage(*dav).directoryName() + "/Documents" + path;
+  }
+
+  std::unique_ptr<DavServer> server;
+  std::optional<DavRemoteStorage> dav;
+  std::shared_ptr<SwitchedConnectivity> connectivity = std::make_shared<SwitchedConnectivity>();
+  std::unique_ptr<SyncService> service;
+};
+
+TEST_F(SyncServiceTest, StartUpSyncKeepsOneSyncAndOneStorePerConnection) {
+  // A file of the server reaches the cache through the start-up sync.
+  testing::writeBytes(server->root() + "/Documents/remote.qlet", "from the server");
+  start(SyncMode::always);
+  ASSERT_TRUE(waitFor([&] { return storedLastSynced().has_value(); })) << "the start-up sync stores its time";
+  EXPECT_EQ(testing::readBytes(cached("/remote.qlet")), "from the server");
+
+  ASSERT_EQ(service->syncs().size(), 1u);
+  auto sync = service->syncs().front();
+  EXPECT_EQ(sync->status(), SyncStatus::synced);
+  EXPECT_EQ(sync->connection().as<DavRemoteStorage>()->lastSynced(), storedLastSynced()) << "it carries the new record";
+  // The new sync time neither replaces the sync nor leaves a second store over the same cache.
+  auto documents = fs->buildDocumentSystem(*cubit->state().getRemote(QString("Dav")));
+  EXPECT_EQ(documents->fileSystem(), sync->remoteSystem(SyncFileSystemType::documents));
+  EXPECT_EQ(service->overviewStream().latest()->status, SyncStatus::synced);
+  EXPECT_GE(service->overviewStream().latest()->cachedFiles, 1);
+
+  // A document written locally goes up with a requested sync.
+  testing::await(documents->initialize());
+  testing::await(documents->updateFile("/local.qlet", NoteFile("written here")));
+  run(service->syncRemote("Dav"));
+  EXPECT_TRUE(waitFor([&] { return testing::readBytes(server->root() + "/Documents/local.qlet") == "written here"; }));
+  EXPECT_EQ(service->syncs().front(), sync);
+}
+
+TEST_F(SyncServiceTest, ManualModeSyncsOnlyOnRequest) {
+  start(SyncMode::manual);
+  scheduler.advance(SyncService::kInterval);
+  connectivity->change({ConnectivityKind::none});
+  connectivity->change({ConnectivityKind::wifi});
+  EXPECT_TRUE(noMoreSyncsThan(0));
+  run(service->sync());
+  EXPECT_EQ(syncsStarted(), 1);
+  EXPECT_TRUE(storedLastSynced().has_value());
+}
+
+TEST_F(SyncServiceTest, NoMobileSkipsAutomaticSyncsOnMobileData) {
+  connectivity->kinds = {ConnectivityKind::mobile};
+  start(SyncMode::noMobile);
+  scheduler.advance(SyncService::kInterval);
+  EXPECT_TRUE(noMoreSyncsThan(0));
+  bool skipped = false;
+  for (const auto& line : log.lines) skipped = skipped || line.message == "Skipping auto-sync on mobile for: Dav";
+  EXPECT_TRUE(skipped);
+  run(service->syncRemote("Dav"));
+  EXPECT_EQ(syncsStarted(), 1);
+}
+
+TEST_F(SyncServiceTest, TimerAndReconnectionRunOnePassEach) {
+  start(SyncMode::always);
+  ASSERT_TRUE(waitFor([&] { return storedLastSynced().has_value(); }));
+  ASSERT_TRUE(noMoreSyncsThan(1));
+  scheduler.advance(SyncService::kInterval);
+  ASSERT_TRUE(waitFor([&] { return syncsStarted() == 2; })) << "the 300 s timer syncs";
+
+  auto remote = service->syncs().front()->remoteSystem(SyncFileSystemType::documents);
+  connectivity->change({ConnectivityKind::none});
+  EXPECT_FALSE(remote->isOnline());
+  EXPECT_TRUE(noMoreSyncsThan(2)) << "going offline syncs nothing";
+  connectivity->change({ConnectivityKind::wifi});
+  EXPECT_TRUE(remote->isOnline());
+  ASSERT_TRUE(waitFor([&] { return syncsStarted() == 3; })) << "coming back syncs";
+  connectivity->change({ConnectivityKind::ethernet});
+  EXPECT_TRUE(noMoreSyncsThan(3)) << "already online: no pass";
+}
+
+TEST_F(SyncServiceTest, RecordChangesKeepOrReplaceTheSync) {
+  start(SyncMode::manual);
+  auto first = service->getSync("Dav");
+  ASSERT_TRUE(first);
+  setConnections({dav->withIcon(QByteArray("icon"))});
+  EXPECT_EQ(service->syncs().front(), first) << "an icon keeps the sync";
+
+  auto other = std::make_unique<DavServer>(DavServerKind::rclone);
+  ASSERT_TRUE(other->ok());
+  testing::await(passwords->write(dav->withUrl(other->url()), "p"));
+  setConnections({dav->withUrl(other->url())});
+  ASSERT_EQ(service->syncs().size(), 1u);
+  EXPECT_NE(service->syncs().front(), first) << "another server replaces it";
+  EXPECT_TRUE(first->isDisposed());
+  EXPECT_TRUE(noMoreSyncsThan(0)) << "the replacement does not sync at once";
+
+  setConnections({});
+  EXPECT_TRUE(service->syncs().empty());
+  EXPECT_EQ(service->overviewStream().latest()->cachedFiles, 0);
+  EXPECT_FALSE(service->getSync("Dav")) << "an unknown identifier has no sync";
+}
+
+TEST_F(SyncServiceTest, ConflictIsListedOnceAndResolvingRemovesIt) {
+  dav = dav->withPaths(dav->paths().inserted("templates", ""));
+  start(SyncMode::manual);
+  auto sync = service->getSync("Dav");
+  auto remote = sync->remoteSystem(SyncFileSystemType::documents);
+  remote->conflictStream().add(SyncConflict({.path = "/a.qlet"}));
+  remote->conflictStream().add(SyncConflict({.path = "/a.qlet"}));
+  ASSERT_EQ(sync->state().conflicts.at(SyncFileSystemType::documents).size(), 1u);
+  // Not a conflict the store knows: its unsuccessful result, and the entry still goes.
+  const SyncResult result = run(sync->resolveConflict(SyncFileSystemType::documents, "/a.qlet", ConflictResolution::keepLocal));
+  EXPECT_FALSE(result.success());
+  EXPECT_TRUE(sync->state().conflicts.at(SyncFileSystemType::documents).empty());
+  EXPECT_THROW(run(sync->resolveConflict(SyncFileSystemType::templates, "/t", ConflictResolution::skip)),
+               StorageStateError)
+      << "a switched-off kind has no remote store";
+}
+
+TEST(SyncStateTest, OverviewLeavesOutTheRootsOfWhollyKeptKinds) {
+  RemoteSyncState state{.connection = LocalStorage()};
+  const auto file = [](const char* path) { return SyncFile({.remote = "Dav", .path = path}); };
+  state.files[SyncFileSystemType::documents] = {file("/"), file("/a")};
+  state.files[SyncFileSystemType::templates] = {file("/"), file(""), file("."), file("/t")};
+  const auto visible = state.visibleFiles();
+  EXPECT_EQ(visible.at(SyncFileSystemType::documents).size(), 2u);
+  ASSERT_EQ(visible.at(SyncFileSystemType::templates).size(), 1u);
+  EXPECT_EQ(visible.at(SyncFileSystemType::templates).front().path(), "/t");
+}
+
+}  // namespace
+}  // namespace quillet

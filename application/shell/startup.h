@@ -10,6 +10,7 @@ class QWidget;
 namespace quillet {
 
 class QuilletApp;
+class QuilletFileSystem;
 class SettingsCubit;
 class WindowPlatform;
 
@@ -22,6 +23,7 @@ class QuilletRun {
   QuilletRun& operator=(const QuilletRun&) = delete;
 
   SettingsCubit& settings() const;
+  QuilletFileSystem& fileSystem() const;
   QuilletApp& app() const;
   const QString& initialLocation() const;
 
@@ -32,12 +34,13 @@ class QuilletRun {
 };
 
 // The application's entry: logging (with the previous run's log archived),
-// the settings from "preferences.json", the window's options, the command
-// line (`--path`/`-p` DIR, then the file to open) and the first route, then
-// the root in `window`, which shows itself once built. `arguments` are those
-// after the program name; `supportDirectory` holds the logs and preferences.
-// Throws on a failed step (a bad command line: CommandLineError), after the
-// logger has recorded it.
+// the settings from "preferences.json" (the shortcuts' too), the connections'
+// encryption passwords, the window's options, the command line
+// (`--path`/`-p` DIR, then the file to open), the first route, the file
+// system and the sync service, then the root in `window`, which shows itself
+// once built. `arguments` are those after the program name;
+// `supportDirectory` holds the logs and preferences. Throws on a failed step
+// (a bad command line: CommandLineError), after the logger has recorded it.
 std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& window, WindowPlatform& platform,
                                          const QString& supportDirectory);
 

@@ -1,4 +1,5 @@
 #include <application/cubits/settings/settings_cubit.h>
+#include <application/services/quillet_file_system.h>
 #include <application/services/logger.h>
 #include <application/shell/app_router.h>
 #include <application/shell/command_line.h>
@@ -66,6 +67,7 @@ TEST_F(StartupTest, OpensTheFileOfTheCommandLineInTheChosenDataDirectoryAndShows
 
   run = startQuillet({"-p", data.path(), data.filePath("Documents/notes/a.qlet")}, window, platform, support.path());
   EXPECT_EQ(run->initialLocation(), "/local/notes/a.qlet");
+  EXPECT_EQ(run->fileSystem().getQuilletDirectory(), data.path());
   EXPECT_FALSE(window.isVisible());  // the root shows it once built
   QTest::qWait(20);
   EXPECT_TRUE(window.isVisible());

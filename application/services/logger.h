@@ -81,7 +81,6 @@ class Logger {
   // logged while it writes go out together in its next rewrite.
   std::condition_variable wake_;
   std::condition_variable written_;
-  std::thread writer_;
   bool stop_ = false;
   std::deque<LogEntry> history_;
   QString directory_;
@@ -89,6 +88,8 @@ class Logger {
   int nextListener_ = 0;
   std::uint64_t revision_ = 0;
   std::uint64_t writtenRevision_ = 0;
+  // Last, and started in the constructor's body: it reads every member above.
+  std::thread writer_;
 };
 
 // The file of the current run and the archived logs, all directly in `directory`.

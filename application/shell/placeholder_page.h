@@ -1,0 +1,30 @@
+#pragma once
+
+#include <application/shell/page_navigator.h>
+
+#include <QWidget>
+
+namespace quillet {
+
+// A route whose page is not built yet: its title in the app bar and nothing
+// else, so nothing on it pretends to work.
+class PlaceholderPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  PlaceholderPage(const QString& title, const AppBarFactory& appBar, QWidget* parent = nullptr);
+  const QString& title() const { return title_; }
+
+ private:
+  QString title_;
+};
+
+// A centred progress indicator (the "/intent" route).
+class ProgressPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ProgressPage(QWidget* parent = nullptr);
+};
+
+}  // namespace quillet

@@ -1,0 +1,149 @@
+#include <application/shell/quillet_app.h>
+
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/i18n/app_localizations.h>
+#include <application/i18n/locale_resolution.h>
+#include <application/services/logger.h>
+#include <application/shell/app_router.h>
+#include <application/shell/app_theme.h>
+#include <application/shell/placeholder_page.h>
+#include <application/shell/window_platform.h>
+#include <application/shell/window_resize_frame.h>
+#include <application/views/error/error_page.h>
+#include <material_vireo/l10n/vireo_localizations.h>
+#include <material_vireo/window/window_cubit.h>
+#include <material_vireo/window/window_manager.h>
+#include <material_vireo/window/window_title_bar.h>
+
+#include <QLocale>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quillet {
+
+namespace {
+
+bool sameAppearance(const QuilletSettings& a, const QuilletSettings& b) {
+  return a.theme() == b.theme() && a.localeTag() == b.localeTag() && a.design() == b.design() &&
+         a.density() == b.density() && a.highContrast() == b.highContrast();
+}
+
+AppDensity densityOf(ThemeDensity density) {
+  // The system's density is the desktop one, compact.
+  const double vertical = toVisualDensity(density, {-2, -2}).vertical;
+  if (vertical <= -2) return AppDensity::compact;
+  if (vertical <= -1) return AppDensity::comfortable;
+  return AppDensity::standard;
+}
+
+QString settingsTitle(const AppLocalizations& l, const QString& id) {
+  const QString key = id.section(QLatin1Char('.'), -1);
+  if (key == QStringLiteral("general")) return l.general();
+  if (key == QStringLiteral("data")) return l.data();
+  if (key == QStringLiteral("behaviors")) return l.behaviors();
+  if (key == QStringLiteral("inputs")) return l.inputs();
+  if (key == QStringLiteral("mouse")) return l.mouse();
+  if (key == QStringLiteral("touch")) return l.touch();
+  if (key == QStringLiteral("keyboard")) return l.keyboard();
+  if (key == QStringLiteral("stylus")) return l.stylus();
+  if (key == QStringLiteral("personalization")) return l.personalization();
+  if (key == QStringLiteral("view")) return l.view();
+  if (key == QStringLiteral("connections")) return l.connections();
+  if (key == QStringLiteral("experiments")) return l.experiments();
+  if (key == QStringLiteral("logs")) return l.logs();
+  return l.settings();
+}
+
+}  // namespace
+
+QuilletApp::QuilletApp(QString initialLocation, SettingsCubit& settings, bool fullScreen, QWidget& window,
+                       WindowPlatform& platform, Logger* logger, QWidget* parent)
+    : QWidget(parent),
+      settings_(settings),
+      window_(window),
+      platform_(platform),
+      manager_(std::make_unique<WindowManager>(&window)),
+      windowCubit_(std::make_unique<WindowCubit>(*manager_, fullScreen)) {
+  window_.setWindowTitle(QString::fromLatin1(windowTitle));
+  nativeTitleBar_ = settings_.state().nativeTitleBar();
+  applyAppearance(settings_.state());
+  settingsSubscription_ = settings_.subscribe([this](const QuilletSettings& next) {
+    // Only the look and the language rebuild; the router and its pages stay.
+    if (!lastAppearance_ || !sameAppearance(*lastAppearance_, next)) {
+      applyAppearance(next);
+      // The frame follows the title-bar setting of the record that rebuilt.
+      nativeTitleBar_ = next.nativeTitleBar();
+      if (frame_) frame_->setFrameEnabled(!nativeTitleBar_);
+    }
+  });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  frame_ = new WindowResizeFrame(this);
+  frame_->setFrameEnabled(!nativeTitleBar_);
+  layout->addWidget(frame_);
+  router_ = new AppRouter([this](const RouteMatch& match, AppRouter& router) { return buildPage(match, router); },
+                          [this] { return settings_.state().defaultRemote(); }, logger, frame_);
+  frame_->setContent(router_);
+  router_->go(initialLocation);
+
+  // Shown once built, in the theme's brightness.
+  QTimer::singleShot(0, this, [this] {
+    settings_.setTheme(AppearanceContext{platform_.systemBrightness()});
+    window_.show();
+  });
+}
+
+QuilletApp::~QuilletApp() {
+  settingsSubscription_.cancel();
+  if (windowCubit_) windowCubit_->close();
+}
+
+QWidget* QuilletApp::appBar(const QString& title, QWidget* parent) {
+  WindowTitleBarOptions options;
+  options.title = title;
+  return new WindowTitleBar(*manager_, *windowCubit_, options, settings_.state().nativeTitleBar(), parent);
+}
+
+QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
+  const AppLocalizations& l = AppLocalizations::of(&window_);
+  const AppBarFactory bar = [this](const QString& title, QWidget* parent) { return appBar(title, parent); };
+  switch (match.page) {
+    case RoutePage::home:
+      return new PlaceholderPage(l.home(), bar, &router);
+    case RoutePage::settings:
+      return new PlaceholderPage(l.settings(), bar, &router);
+    case RoutePage::settingsDetails:
+      return new PlaceholderPage(settingsTitle(l, match.id), bar, &router);
+    case RoutePage::connectionSettings:
+      return new PlaceholderPage(l.connection() + QStringLiteral(": ") + match.id, bar, &router);
+    case RoutePage::project: {
+      const QString name = match.project.location.fileName();
+      return new PlaceholderPage(match.project.isNew || name.isEmpty() ? l.newNote() : name, bar, &router);
+    }
+    case RoutePage::intent:
+      return new ProgressPage(&router);
+    case RoutePage::error:
+      return new ErrorPage(match.error, std::nullopt, &router, bar, &router);
+  }
+  return nullptr;
+}
+
+void QuilletApp::applyAppearance(const QuilletSettings& settings) {
+  ++appearanceBuilds_;
+  lastAppearance_ = std::make_unique<QuilletSettings>(settings);
+  const bool dark = settings.theme() == ThemeMode::dark ||
+                    (settings.theme() == ThemeMode::system && platform_.systemBrightness() == WindowBrightness::dark);
+  applyAppTheme(settings.design(), dark, densityOf(settings.density()), settings.highContrast());
+
+  QList<LocaleTag> system;
+  for (const QString& name : QLocale::system().uiLanguages()) system.push_back(LocaleTag::parse(name));
+  const LocaleTag locale = resolveAppLocale(settings.localeTag(), system);
+  AppLocalizations::install(window_, lookupAppLocalizations(locale));
+  VireoLocalizations::install(window_, lookupVireoLocalizations(locale));
+  const QLocale qtLocale(locale.toTag());
+  window_.setLocale(qtLocale);
+  window_.setLayoutDirection(qtLocale.textDirection());
+}
+
+}  // namespace quillet

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <application/shell/page_navigator.h>
+#include <async_state/core/subscription.h>
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace quillet {
+
+class AppRouter;
+class Logger;
+class QuilletSettings;
+class SettingsCubit;
+class WindowCubit;
+class WindowManager;
+class WindowPlatform;
+class WindowResizeFrame;
+struct RouteMatch;
+
+// The root of the user interface inside the host's window: it holds the
+// window state, applies the theme and language of the settings, owns the
+// router with the route table's pages, and shows the window once built.
+class QuilletApp : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* windowTitle = "Tovari Quillet";
+
+  // `window` is the top-level window this root fills; it stays hidden until
+  // the root has been built and the theme applied.
+  QuilletApp(QString initialLocation, SettingsCubit& settings, bool fullScreen, QWidget& window,
+             WindowPlatform& platform, Logger* logger, QWidget* parent = nullptr);
+  ~QuilletApp() override;
+
+  AppRouter& router() const { return *router_; }
+  WindowManager& windowManager() const { return *manager_; }
+  WindowCubit& windowCubit() const { return *windowCubit_; }
+  // Around every page while the system's title bar is off.
+  WindowResizeFrame& resizeFrame() const { return *frame_; }
+  // How many times the theme and language were applied.
+  int appearanceBuilds() const { return appearanceBuilds_; }
+  // A page's app bar: the window's title bar when the system's own is off.
+  QWidget* appBar(const QString& title, QWidget* parent);
+
+ private:
+  QWidget* buildPage(const RouteMatch& match, AppRouter& router);
+  void applyAppearance(const QuilletSettings& settings);
+
+  SettingsCubit& settings_;
+  QWidget& window_;
+  WindowPlatform& platform_;
+  std::unique_ptr<WindowManager> manager_;
+  std::unique_ptr<WindowCubit> windowCubit_;
+  AppRouter* router_ = nullptr;
+  WindowResizeFrame* frame_ = nullptr;
+  Subscription settingsSubscription_;
+  std::unique_ptr<QuilletSettings> lastAppearance_;
+  bool nativeTitleBar_ = false;
+  int appearanceBuilds_ = 0;
+};
+
+}  // namespace quillet

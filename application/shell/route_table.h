@@ -1,0 +1,67 @@
+#pragma once
+
+#include <tov_file_system_api/location/asset_location.h>
+
+#include <QMap>
+#include <QString>
+
+#include <any>
+#include <optional>
+#include <vector>
+
+namespace quillet {
+
+// What a route hands to the editor page.
+struct ProjectPageOptions {
+  bool absolute = false;
+  bool isNew = false;
+  AssetLocation location = AssetLocation::local(QString());
+  std::optional<QString> directory;
+  // The query of "/embed", for the embedding's options.
+  std::optional<QMap<QString, QString>> embedding;
+  QString type;
+  std::any data;
+  std::optional<QString> url;
+  std::any collaborationSettings;
+};
+
+enum class RoutePage { home, settings, settingsDetails, connectionSettings, project, intent, error };
+
+struct RouteMatch {
+  RoutePage page = RoutePage::error;
+  // The route's name; empty for the routes without one.
+  QString name;
+  // The pattern that matched, such as "/local/:path(.*)".
+  QString pattern;
+  // settingsDetails: the page id ("inputs.keyboard"); connectionSettings: the connection's id.
+  QString id;
+  // settingsDetails: the setting to highlight, when the navigation handed one over.
+  std::optional<QString> highlight;
+  ProjectPageOptions project;
+  // error: the routing error's text.
+  QString error;
+};
+
+// A page of the settings tree with its sub-pages, in order.
+struct SettingsTreePage {
+  QString key;
+  std::vector<SettingsTreePage> children;
+};
+const std::vector<SettingsTreePage>& settingsTree();
+
+struct SettingsRoute {
+  QString path;  // "settings/inputs/keyboard", "settings/connections/:id"
+  QString id;    // "inputs.keyboard"; for a connection route the parent's id
+  bool connection = false;
+};
+// Every settings route of the tree, in order, all at one level.
+std::vector<SettingsRoute> buildSettingsRoutes(const std::vector<SettingsTreePage>& tree);
+
+// Every route pattern in the order they are tried.
+std::vector<QString> routePatterns();
+
+// Resolves a route text with the value handed over by the navigation (empty
+// when none). `defaultRemote` is the connection of "/new" without a query.
+RouteMatch matchRoute(const QString& location, const std::any& extra, const QString& defaultRemote);
+
+}  // namespace quillet

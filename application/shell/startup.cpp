@@ -1,0 +1,128 @@
+#include <application/shell/startup.h>
+
+#include <application/api/preferences/json_file_preferences_store.h>
+#include <application/cubits/settings/package_version.h>
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/cubits/settings/settings_preferences.h>
+#include <application/services/connection_encryption.h>
+#include <application/services/connectivity_monitor.h>
+#include <application/services/logger.h>
+#include <application/services/quillet_file_system.h>
+#include <application/services/sync_service.h>
+#include <application/shell/command_line.h>
+#include <application/shell/data_directory.h>
+#include <application/shell/quillet_app.h>
+#include <application/shell/shell_settings_window.h>
+#include <application/shortcuts/application_chordkit.h>
+#include <async_state/time/timer_scheduler.h>
+#include <async_state/workers/pool_workers.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace quillet {
+
+namespace {
+
+class ApplicationPackageVersion final : public PackageVersion {
+ public:
+  QCoro::Task<QString> version() override { co_return QCoreApplication::applicationVersion(); }
+};
+
+}  // namespace
+
+struct QuilletRun::Parts {
+  TimerScheduler scheduler;
+  PoolWorkers workers;
+  ApplicationPackageVersion version;
+  std::unique_ptr<JsonFilePreferencesStore> prefs;
+  std::unique_ptr<ShellSettingsWindow> settingsWindow;
+  std::unique_ptr<SettingsCubit> settings;
+  std::unique_ptr<QuilletFileSystem> fileSystem;
+  std::unique_ptr<SyncService> sync;
+  QString initialLocation;
+  QPointer<QuilletApp> app;
+};
+
+QuilletRun::QuilletRun() : parts_(std::make_unique<Parts>()) {}
+
+QuilletRun::~QuilletRun() {
+  if (!parts_) return;
+  delete parts_->app.data();
+  if (parts_->sync) parts_->sync->dispose();
+  if (parts_->fileSystem) parts_->fileSystem->dispose();
+  if (parts_->settings) parts_->settings->close();
+}
+
+SettingsCubit& QuilletRun::settings() const { return *parts_->settings; }
+QuilletFileSystem& QuilletRun::fileSystem() const { return *parts_->fileSystem; }
+QuilletApp& QuilletRun::app() const { return *parts_->app; }
+const QString& QuilletRun::initialLocation() const { return parts_->initialLocation; }
+
+std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& window, WindowPlatform& platform,
+                                         const QString& supportDirectory) {
+  Logger& logger = Logger::instance();
+  // The hooks first, the file only after the previous run's file is archived.
+  initLogger(logger, QString());
+  try {
+    rotatePersistedLogs(supportDirectory);
+    logger.setDirectory(supportDirectory);
+    logger.info(QStringLiteral("App started"));
+
+    auto run = std::make_unique<QuilletRun>();
+    QuilletRun::Parts& parts = *run->parts_;
+    parts.prefs = std::make_unique<JsonFilePreferencesStore>(supportDirectory + QStringLiteral("/preferences.json"),
+                                                             parts.scheduler, parts.workers);
+    parts.settingsWindow = std::make_unique<ShellSettingsWindow>(window, platform);
+    parts.settings = std::make_unique<SettingsCubit>(readSettingsFromPrefs(*parts.prefs), *parts.prefs,
+                                                     *parts.settingsWindow, parts.version);
+    const QuilletSettings& settings = parts.settings->state();
+    useChordkitPreferences(*parts.prefs);
+
+    // Encryption passwords of the remote connections, read side by side into
+    // the cache before any document opens; a failure is logged, never fatal.
+    const bool anyEncrypted = std::any_of(settings.connections().begin(), settings.connections().end(),
+                                          [](const ExternalStorage& c) { return isConnectionEncryptionEnabled(c); });
+    if (anyEncrypted) {
+      for (const ConnectionPasswordFailure& failure :
+           QCoro::waitFor(connectionEncryptionPasswordStorage().preload(settings.connections()))) {
+        logger.warning(QStringLiteral("Could not read the encryption password of the connection %1: %2")
+                           .arg(failure.identifier, failure.message));
+      }
+    }
+
+    // The window's options, applied while it is still hidden.
+    window.setMinimumSize(410, 300);
+    window.setWindowTitle(QString::fromLatin1(QuilletApp::windowTitle));
+    applyNativeTitleBar(window, settings.nativeTitleBar());
+
+    const CommandLine commandLine = parseCommandLine(arguments);
+    setDataDirectoryOverride(commandLine.path);
+    parts.initialLocation = initialLocation(commandLine, settings, [&settings] {
+      return getQuilletDocumentsDirectory(settings.documentPath());
+    });
+
+    // The file system and the sync service live for the run; the sync starts its own timers.
+    QuilletFileSystem::Options fileSystemOptions;
+    fileSystemOptions.overrideDirectory = dataDirectoryOverride();
+    parts.fileSystem = std::make_unique<QuilletFileSystem>(*parts.settings, std::move(fileSystemOptions));
+    parts.sync = std::make_unique<SyncService>(*parts.fileSystem, parts.scheduler, ConnectivityMonitor::platform());
+
+    const bool fullScreen = window.isFullScreen();
+    parts.app = new QuilletApp(parts.initialLocation, *parts.settings, fullScreen, window, platform, &logger, &window);
+    // The root fills the window, as the only content of the host's window.
+    auto* layout = window.layout() ? window.layout() : new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(parts.app);
+    return run;
+  } catch (const std::exception& e) {
+    logger.handle(QString::fromUtf8(e.what()), QString());
+    throw;
+  }
+}
+
+}  // namespace quillet

@@ -1,0 +1,152 @@
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/services/quillet_file_system.h>
+#include <application/services/logger.h>
+#include <application/shell/app_router.h>
+#include <application/shell/command_line.h>
+#include <application/shell/data_directory.h>
+#include <application/shell/placeholder_page.h>
+#include <application/shell/quillet_app.h>
+#include <application/shell/startup.h>
+#include <application/shell/window_platform.h>
+#include <application/shell/window_resize_frame.h>
+#include <application/views/error/error_page.h>
+#include <material_vireo/window/window_title_bar.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+void ensureApplication() {
+  static int argc = 1;
+  static char name[] = "startup_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApplication();
+    QDir(data.path()).mkpath("Documents/notes");
+    QFile note(data.filePath("Documents/notes/a.qlet"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+  }
+  void TearDown() override {
+    run.reset();
+    setDataDirectoryOverride(std::nullopt);
+    Logger::instance().setDirectory(QString());
+  }
+
+  struct ApplicationFirst {
+    ApplicationFirst() { ensureApplication(); }
+  } applicationFirst;
+  QTemporaryDir support, data;
+  QWidget window;
+  LinuxWindowPlatform platform;
+  std::unique_ptr<QuilletRun> run;
+};
+
+TEST_F(StartupTest, OpensTheFileOfTheCommandLineInTheChosenDataDirectoryAndShowsTheWindow) {
+  QFile previous(support.filePath("logs.json"));
+  ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+  previous.write("[]");
+  previous.close();
+
+  run = startQuillet({"-p", data.path(), data.filePath("Documents/notes/a.qlet")}, window, platform, support.path());
+  EXPECT_EQ(run->initialLocation(), "/local/notes/a.qlet");
+  EXPECT_EQ(run->fileSystem().getQuilletDirectory(), data.path());
+  EXPECT_FALSE(window.isVisible());  // the root shows it once built
+  QTest::qWait(20);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.windowTitle(), "Tovari Quillet");
+  EXPECT_EQ(window.minimumSize(), QSize(410, 300));
+  auto* page = qobject_cast<PlaceholderPage*>(run->app().router().currentPage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->title(), "a.qlet");
+
+  Logger::instance().flush();
+  const QByteArray log = readAll(support.filePath("logs.json"));
+  EXPECT_TRUE(log.contains(R"("message":"App started")")) << log.toStdString();
+  EXPECT_TRUE(log.contains(R"(Open route named local\nArguments: path: notes/a.qlet)")) << log.toStdString();
+  EXPECT_EQ(getArchivedLogs(support.path()).size(), 1);  // the previous run's file
+}
+
+TEST_F(StartupTest, ABadCommandLineFailsStartUpAndIsLogged) {
+  EXPECT_THROW(startQuillet({"--nope"}, window, platform, support.path()), CommandLineError);
+  EXPECT_THROW(startQuillet({"a.qlet", "-p"}, window, platform, support.path()), CommandLineError);
+  Logger::instance().flush();
+  const QByteArray log = readAll(support.filePath("logs.json"));
+  EXPECT_TRUE(log.contains(R"("key":"exception")")) << log.toStdString();
+  EXPECT_TRUE(log.contains("nope")) << log.toStdString();
+}
+
+TEST_F(StartupTest, AppearanceChangesRestyleWithoutReplacingThePageAndTheTitleBarSwitchesAlone) {
+  run = startQuillet({"-p", data.path()}, window, platform, support.path());
+  QuilletApp& app = run->app();
+  EXPECT_EQ(run->initialLocation(), "/");
+  QWidget* page = app.router().currentPage();
+  const int builds = app.appearanceBuilds();
+
+  QCoro::waitFor(run->settings().changeDesign(QStringLiteral("Other")));
+  QCoro::waitFor(run->settings().changeHighContrast(true));
+  EXPECT_EQ(app.appearanceBuilds(), builds + 2);
+  EXPECT_EQ(app.router().currentPage(), page);
+
+  ASSERT_FALSE(run->settings().state().nativeTitleBar());
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(app.resizeFrame().isFrameEnabled());
+  QCoro::waitFor(run->settings().changeNativeTitleBar(true));
+  EXPECT_EQ(app.appearanceBuilds(), builds + 2);
+  EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(app.router().currentPage(), page);
+  // The resize frame follows at the next rebuild of the look.
+  EXPECT_TRUE(app.resizeFrame().isFrameEnabled());
+  QCoro::waitFor(run->settings().changeDesign(QStringLiteral("Classic")));
+  EXPECT_FALSE(app.resizeFrame().isFrameEnabled());
+
+  app.router().push(QStringLiteral("/nothing"));
+  auto* error = qobject_cast<ErrorPage*>(app.router().currentPage());
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->message().contains("/nothing"));
+  // Every page's app bar doubles as the window's title bar.
+  EXPECT_NE(error->findChild<WindowTitleBar*>(), nullptr);
+}
+
+TEST_F(StartupTest, SettingsAreReadFromThePreferencesFile) {
+  QFile prefs(support.filePath("preferences.json"));
+  ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+  prefs.write(R"({"on_startup":"openNewNote","native_title_bar":true})");
+  prefs.close();
+  run = startQuillet({"-p", data.path(), data.filePath("Documents/missing.qlet")}, window, platform, support.path());
+  EXPECT_EQ(run->initialLocation(), "/new");
+  EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST(WindowResizeFrameTest, EdgesAndCornersLieWithinTheBorder) {
+  const QSize size(200, 100);
+  struct Case {
+    QPoint point;
+    Qt::Edges edges;
+  };
+  for (const Case& c : {Case{{100, 50}, {}}, Case{{0, 50}, Qt::LeftEdge}, Case{{3, 50}, Qt::LeftEdge}, Case{{4, 50}, {}},
+                        Case{{199, 50}, Qt::RightEdge}, Case{{100, 0}, Qt::TopEdge}, Case{{100, 96}, Qt::BottomEdge},
+                        Case{{1, 1}, Qt::LeftEdge | Qt::TopEdge}, Case{{198, 98}, Qt::RightEdge | Qt::BottomEdge}}) {
+    EXPECT_EQ(resizeEdgesAt(c.point, size, 4), c.edges) << c.point.x() << "," << c.point.y();
+  }
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,47 @@
+#include <application/services/logger.h>
+#include <application/shell/command_line.h>
+#include <application/shell/startup.h>
+#include <application/shell/window_platform.h>
+#include <host/host_window.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Tovari"));
+  QApplication::setApplicationName(QStringLiteral("Quillet"));
+  QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+
+  // Qt has taken its own options (-platform and so on) out of argv by now.
+  QByteArrayList rawArguments;
+  for (int i = 0; i < argc; ++i) rawArguments.push_back(QByteArray(argv[i]));
+  const QStringList arguments = quillet::hostArguments(rawArguments);
+
+  const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(support);
+
+  quillet::LinuxWindowPlatform platform;
+  quillet::HostWindow window(platform);
+  if (!window.create(QStringLiteral("quillet"), QPoint(10, 10), QSize(1280, 720))) return 1;
+
+  std::unique_ptr<quillet::QuilletRun> run;
+  try {
+    run = quillet::startQuillet(arguments, window, platform, support);
+  } catch (const quillet::CommandLineError& e) {
+    std::fprintf(stderr, "quillet: %s\nUsage: quillet [-p|--path DATA_DIRECTORY] [FILE]\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillet: start-up failed: %s\n", e.what());
+    return 1;
+  }
+  const int code = QApplication::exec();
+  // Pending preference writes finish here, then the log file.
+  run.reset();
+  quillet::Logger::instance().flush();
+  return code;
+}

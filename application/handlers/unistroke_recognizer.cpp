@@ -32,12 +32,6 @@ QRectF bounds(const std::vector<QPointF>& points) {
   return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
 }
 
-QPointF rotateAbout(QPointF p, QPointF c, double angle) {
-  const double cos = std::cos(angle), sin = std::sin(angle);
-  const QPointF d = p - c;
-  return c + QPointF(d.x() * cos - d.y() * sin, d.x() * sin + d.y() * cos);
-}
-
 // Centred points as one vector of unit length.
 std::vector<QPointF> unitVector(const std::vector<QPointF>& points) {
   double sum = 0;
@@ -117,19 +111,20 @@ std::vector<QPointF> UnistrokeRecognizer::resample(const std::vector<QPointF>& i
 }
 
 std::vector<QPointF> UnistrokeRecognizer::normalize(const std::vector<QPointF>& input) {
-  std::vector<QPointF> points = resample(input);
-  if (points.empty()) return {};
-  QPointF c = centroid(points);
-  const QPointF toFirst = points.front() - c;
-  const double angle = -std::atan2(toFirst.y(), toFirst.x());
-  for (QPointF& p : points) p = rotateAbout(p, c, angle);
-  const QRectF box = bounds(points);
+  if (input.size() < 2) return {};
+  // Scaled before resampling, so that the samples are spread evenly over the
+  // square outline and not over the drawn one. No turn to an indicative
+  // angle: the comparison finds the best rotation itself.
+  const QRectF box = bounds(input);
   double sx = box.width() > 0 ? squareSize / box.width() : 1;
   double sy = box.height() > 0 ? squareSize / box.height() : 1;
   // A thin stroke would be blown up to noise on its short axis: keep its proportions.
   if (std::min(box.width(), box.height()) < 0.3 * std::max(box.width(), box.height())) sx = sy = std::min(sx, sy);
-  for (QPointF& p : points) p = QPointF(p.x() * sx, p.y() * sy);
-  c = centroid(points);
+  std::vector<QPointF> scaled;
+  scaled.reserve(input.size());
+  for (const QPointF& p : input) scaled.emplace_back(p.x() * sx, p.y() * sy);
+  std::vector<QPointF> points = resample(scaled);
+  const QPointF c = centroid(points);
   for (QPointF& p : points) p -= c;
   return points;
 }

@@ -9,9 +9,10 @@
 namespace quillet {
 
 // A template-matching recogniser of single strokes: the stroke is resampled
-// to a fixed number of points, turned to its indicative angle, scaled to a
-// reference square and centred, then compared with each template by the
-// optimal cosine distance (the closed-form best rotation, in radians).
+// to a fixed number of points along its outline scaled to a reference
+// square, centred,
+// then compared with each template by the optimal cosine distance (the
+// closed-form best rotation, in radians).
 // Strokes that stay close to the segment between their ends are lines
 // whatever the templates say.
 class UnistrokeRecognizer {
@@ -49,8 +50,8 @@ class UnistrokeRecognizer {
   // Resampled to sampleCount equidistant points along the path; empty for a
   // path of no length.
   static std::vector<QPointF> resample(const std::vector<QPointF>& points);
-  // Resampled, turned so that the centroid-to-first-point direction is 0,
-  // scaled to the reference square (each axis apart) and centred on the origin.
+  // Scaled to the reference square (each axis apart, but thin strokes keep
+  // their proportions), resampled and centred on the origin.
   static std::vector<QPointF> normalize(const std::vector<QPointF>& points);
   // The mean distance of the resampled points, scaled uniformly so that
   // the larger side is the reference square's, from the line through the

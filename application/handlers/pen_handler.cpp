@@ -181,11 +181,12 @@ void PenHandler::tickShapeDetection(int pointer, const EventContext& context) {
   const auto result = recognizer.recognize(positions);
   if (!result) return;
   std::optional<PathShape> shape;
+  std::optional<QString> message;
   QPointF first, second;
   if (result->name == "line") {
     shape = LineShape();
     first = positions.front(), second = positions.back();
-    host.showMessage(AppLocalizations::of(nullptr).line());
+    message = AppLocalizations::of(nullptr).line();
   } else if (result->name == "circle") {
     QPointF mean;
     for (const QPointF& p : positions) mean += p;
@@ -195,7 +196,7 @@ void PenHandler::tickShapeDetection(int pointer, const EventContext& context) {
     radius /= static_cast<double>(positions.size());
     shape = CircleShape({.fillPaint = SolidElementPaint({.color = 0})});
     first = mean - QPointF(radius, radius), second = mean + QPointF(radius, radius);
-    host.showMessage(AppLocalizations::of(nullptr).circle());
+    message = AppLocalizations::of(nullptr).circle();
   } else if (result->name == "rectangle" || result->name == "triangle") {
     double minX = positions.front().x(), maxX = minX, minY = positions.front().y(), maxY = minY;
     for (const QPointF& p : positions) {
@@ -233,6 +234,7 @@ void PenHandler::tickShapeDetection(int pointer, const EventContext& context) {
   // Only this pointer's stroke became the shape; other pointers draw on.
   elements_.erase(pointer);
   found->second.points.clear();
+  if (message) host.showMessage(*message);
   context.refresh();
 }
 

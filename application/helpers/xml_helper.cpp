@@ -30,6 +30,15 @@ XmlElement* XmlNode::appendChild(std::unique_ptr<XmlElement> child) {
   return children_.back().get();
 }
 
+XmlElement* XmlNode::wrapChildren(std::size_t from, const QString& name) {
+  if (from >= children_.size()) return nullptr;
+  auto group = std::make_unique<XmlElement>(name);
+  for (auto it = children_.begin() + std::ptrdiff_t(from); it != children_.end(); ++it)
+    group->appendChild(std::move(*it));
+  children_.erase(children_.begin() + std::ptrdiff_t(from), children_.end());
+  return appendChild(std::move(group));
+}
+
 XmlElement* XmlNode::firstChild(const QString& name) const {
   for (const auto& child : children_)
     if (child->name() == name) return child.get();

@@ -22,6 +22,9 @@ class XmlNode {
   virtual ~XmlNode() = default;
   const std::vector<std::unique_ptr<XmlElement>>& children() const { return children_; }
   XmlElement* appendChild(std::unique_ptr<XmlElement> child);
+  // Moves the children from index on into a new element of that name,
+  // inserted at index; nothing (and null) when there are none.
+  XmlElement* wrapChildren(std::size_t from, const QString& name);
   // The first or last direct child of that name, or null.
   XmlElement* firstChild(const QString& name) const;
   XmlElement* lastChild(const QString& name) const;

@@ -62,6 +62,9 @@ class RendererBase {
   static std::shared_ptr<RendererBase> fromInstance(const Background& background);
 
   const std::optional<QString>& layer() const { return layer_; }
+  // The element fromInstance made this renderer for; none for renderers
+  // built another way. The runtime reuses a renderer for the same element.
+  const std::shared_ptr<const PadElement>& sourceElement() const { return source_; }
   const std::optional<Area>& area() const { return area_; }
 
   // The element's unrotated rectangle in document coordinates.
@@ -136,10 +139,12 @@ class RendererBase {
     return nullptr;
   }
   void updateArea(const DocumentPage& page);
+  void setSourceElement(std::shared_ptr<const PadElement> source) { source_ = std::move(source); }
 
  private:
   std::optional<QString> layer_;
   std::optional<Area> area_;
+  std::shared_ptr<const PadElement> source_;
 };
 
 // A renderer of one kind of object.

@@ -13,7 +13,7 @@
 namespace quillet {
 
 std::shared_ptr<RendererBase> RendererBase::fromInstance(const PadElement& element, std::optional<QString> layer) {
-  return element.visit([&](const auto& e) -> std::shared_ptr<RendererBase> {
+  auto renderer = element.visit([&](const auto& e) -> std::shared_ptr<RendererBase> {
     using T = std::decay_t<decltype(e)>;
     if constexpr (std::is_same_v<T, PenElement>) {
       return std::make_shared<PenRenderer>(e, std::move(layer));
@@ -24,6 +24,8 @@ std::shared_ptr<RendererBase> RendererBase::fromInstance(const PadElement& eleme
       throw std::logic_error("No renderer for \"" + std::string(element.typeValue()) + "\" elements yet");
     }
   });
+  renderer->source_ = std::make_shared<const PadElement>(element);
+  return renderer;
 }
 
 std::shared_ptr<RendererBase> RendererBase::fromInstance(const Background& background) {

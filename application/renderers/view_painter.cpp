@@ -95,6 +95,7 @@ void ViewPainter::paint(QPainter& painter, QSizeF size) const {
 
   const QRectF target = viewport.toRect();
   auto drawPicture = [&](const QImage& image) {
+    if (image.isNull()) return;  // released while this frame was queued
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, image, viewport.toImageSourceRect(image.size()));

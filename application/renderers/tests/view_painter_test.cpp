@@ -90,7 +90,7 @@ TEST(ViewPainter, BakedPictureIsDrawnIntoItsRectangle) {
   viewport->bakedElements = {box(QRectF(), 0)};
   QImage baked(50, 50, QImage::Format_ARGB32_Premultiplied);
   baked.fill(Qt::blue);
-  viewport->image = baked;
+  viewport->image = std::make_shared<QImage>(baked);
   ViewPainter view;
   view.renderBackground = false;
   view.cameraViewport = viewport;
@@ -109,7 +109,7 @@ TEST(ViewPainter, CombinedStrokesDoNotDarkenEachOther) {
   };
   auto overlapAlpha = [&](std::optional<QString> combine) {
     std::vector<std::shared_ptr<PenRenderer>> strokes = {pen(45, combine), pen(50, combine), pen(55, combine)};
-    CameraViewport::Renderers renderers;
+    std::vector<std::shared_ptr<RendererBase>> renderers;
     for (auto& s : strokes) {
       testing::await(s->setup(NoteData(), nullptr, DocumentPage()));
       renderers.push_back(s);
@@ -117,7 +117,7 @@ TEST(ViewPainter, CombinedStrokesDoNotDarkenEachOther) {
     renderers.insert(renderers.begin() + 1, box(QRectF(0, 0, 5, 5), 0xFFFF0000));
     ViewPainter view;
     view.renderBackground = false;
-    view.cameraViewport = liveViewport(renderers);
+    view.cameraViewport = liveViewport(CameraViewport::Renderers(std::move(renderers)));
     return qAlpha(paintView(view).pixel(50, 50));
   };
   EXPECT_NEAR(overlapAlpha(QStringLiteral("pen-1")), 0x80, 2);

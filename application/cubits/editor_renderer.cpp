@@ -1,0 +1,460 @@
+#include <application/cubits/editor_renderer.h>
+
+#include <application/cubits/renderer_spatial_index.h>
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/cubits/transform_cubit.h>
+#include <application/renderers/elements/placeholder_renderer.h>
+#include <application/renderers/renderer.h>
+#include <async_state/async/detach.h>
+#include <async_state/core/failure.h>
+#include <async_state/core/log_sink.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace quillet {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Renderers = CameraViewport::Renderers;
+using RendererList = std::vector<std::shared_ptr<RendererBase>>;
+
+constexpr Duration kVisibleUpdateDelay = 16ms;
+constexpr Duration kDelayedBake = 100ms;
+
+bool validSize(QSizeF size) {
+  return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 0 && size.height() >= 0;
+}
+
+QString statesText(const RendererStates& states) {
+  QStringList parts;
+  for (auto it = states.begin(); it != states.end(); ++it) parts << it.key() + ": RendererState.hidden";
+  parts.sort();
+  return "{" + parts.join(", ") + "}";
+}
+
+}  // namespace
+
+RendererStates RendererRuntimeState::allRendererStates() const {
+  RendererStates all = rendererStates;
+  for (auto it = temporaryRendererStates.begin(); it != temporaryRendererStates.end(); ++it)
+    all.insert(it.key(), it.value());
+  return all;
+}
+
+QString RendererRuntimeState::toString() const {
+  return QStringLiteral("RendererRuntimeState(cameraViewport: %1, rendererStates: %2, temporaryRendererStates: %3)")
+      .arg(cameraViewport->toString(), statesText(rendererStates), statesText(temporaryRendererStates));
+}
+
+void RendererCubit::ShownSet::add(const std::shared_ptr<RendererBase>& r) {
+  if (members_.insert(r.get()).second) items_.push_back(r);
+}
+
+void RendererCubit::ShownSet::remove(const RendererBase* r) {
+  if (!members_.erase(r)) return;
+  std::erase_if(items_, [r](const auto& item) { return item.get() == r; });
+}
+
+void RendererCubit::ShownSet::clear() {
+  items_.clear();
+  members_.clear();
+}
+
+RendererCubit::RendererCubit(Scheduler& scheduler, ResolutionSource resolution, RendererRuntimeState initial)
+    : scheduler_(scheduler),
+      resolution_(std::move(resolution)),
+      holder_(std::move(initial)),
+      bakeRunner_(scheduler, kDelayedBake, CoalesceMode::Debounce, QStringLiteral("Delayed bake")) {}
+
+RendererCubit::RendererCubit(Scheduler& scheduler, const SettingsCubit& settings, RendererRuntimeState initial)
+    : RendererCubit(scheduler, [&settings] { return settings.state().renderResolution(); }, std::move(initial)) {}
+
+RendererCubit::~RendererCubit() {
+  *alive_ = false;
+  bakeRunner_.dispose();
+}
+
+Subscription RendererCubit::subscribeRepaint(std::function<void()> listener) {
+  return repaint_.subscribe([listener = std::move(listener)](std::uint64_t) { listener(); });
+}
+
+double RendererCubit::multiplier() const {
+  return factorOf(resolution_ ? resolution_() : RenderResolution::performance);
+}
+
+bool RendererCubit::hostGone() const { return !host_ || host_->isDisposed(); }
+
+void RendererCubit::emitState(RendererRuntimeState next) {
+  const auto previous = state().cameraViewport;
+  holder_.emitState(std::move(next));
+  if (hostGone()) return;
+  const auto& current = state().cameraViewport;
+  if (current == previous) return;
+  host_->viewportUpdated(*current);
+  // Images the new viewport no longer holds go now, not when the last frame
+  // that painted them lets go.
+  previous->disposeImages(current.get());
+}
+
+void RendererCubit::bindController(RendererRuntimeHost& host) {
+  host_ = &host;
+  cameraSubscription_ = host.transformCubit().subscribe([this](const CameraTransform&) {
+    visibleUpdateTimer_ = scheduler_.start(kVisibleUpdateDelay, [this] {
+      if (hostGone()) return;
+      detach(updateVisibleElements(), QStringLiteral("Visible renderer update"));
+    });
+  });
+}
+
+void RendererCubit::setViewport(CameraViewport viewport) {
+  RendererRuntimeState next = state();
+  next.cameraViewport = std::make_shared<const CameraViewport>(std::move(viewport));
+  emitState(std::move(next));
+}
+
+void RendererCubit::setRendererStates(std::optional<RendererStates> rendererStates,
+                                      std::optional<RendererStates> temporaryRendererStates) {
+  RendererRuntimeState next = state();
+  if (rendererStates) next.rendererStates = std::move(*rendererStates);
+  if (temporaryRendererStates) next.temporaryRendererStates = std::move(*temporaryRendererStates);
+  if (next.rendererStates == state().rendererStates && next.temporaryRendererStates == state().temporaryRendererStates)
+    return;
+  emitState(std::move(next));
+}
+
+bool RendererCubit::rendererStateChangesAffectBaked(const RendererStates& before, const RendererStates& after) const {
+  QSet<QString> changed;
+  for (auto it = before.begin(); it != before.end(); ++it)
+    if (!after.contains(it.key()) || after.value(it.key()) != it.value()) changed.insert(it.key());
+  for (auto it = after.begin(); it != after.end(); ++it)
+    if (!before.contains(it.key())) changed.insert(it.key());
+  if (changed.isEmpty()) return false;
+  for (const auto& renderer : viewport().bakedElements)
+    if (changed.contains(renderer->id())) return true;
+  return false;
+}
+
+Renderers RendererCubit::renderers() const {
+  const CameraViewport& current = viewport();
+  if (!current.isBaked() || current.bakedElements.empty()) return current.unbakedElements;
+  if (current.unbakedElements.empty()) return current.bakedElements;
+  RendererList all = current.bakedElements.toVector();
+  all.insert(all.end(), current.unbakedElements.begin(), current.unbakedElements.end());
+  return Renderers(std::move(all));
+}
+
+bool RendererCubit::sameRendererList(const Renderers& a, const Renderers& b) {
+  if (a.sharesWith(b)) return true;
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+void RendererCubit::invalidateSpatialIndex() {
+  spatialIndex_.reset();
+  indexedRenderers_.reset();
+  indexedUnbaked_.clear();
+}
+
+void RendererCubit::retainSpatialIndex(const Renderers& list, const Renderers& unbaked) {
+  if (!indexedRenderers_ || !sameRendererList(*indexedRenderers_, list)) {
+    invalidateSpatialIndex();
+    return;
+  }
+  indexedUnbaked_.clear();
+  for (const auto& r : unbaked) indexedUnbaked_.insert(r.get());
+}
+
+Renderers RendererCubit::visibleRenderers(const QRectF& rect) {
+  if (!indexedRenderers_) {
+    indexedRenderers_ = renderers();
+    indexedUnbaked_.clear();
+    for (const auto& r : viewport().unbakedElements) indexedUnbaked_.insert(r.get());
+    spatialIndex_ = std::make_unique<RendererSpatialIndex>(*indexedRenderers_);
+  }
+  return spatialIndex_->query(rect);
+}
+
+Renderers RendererCubit::visibleIn(const Renderers& list, const QRectF& rect) const {
+  RendererList visible;
+  for (const auto& r : list)
+    if (r->isVisible(rect)) visible.push_back(r);
+  return Renderers(std::move(visible));
+}
+
+QRectF RendererCubit::getViewportRect(const TransformCubit& camera, std::optional<QSizeF> viewportSize) const {
+  const CameraViewport& current = viewport();
+  QSizeF size = viewportSize ? *viewportSize : current.viewportSize ? *current.viewportSize : current.toRealSize();
+  // A size that is not a size (NaN, infinite, negative) shows nothing.
+  if (!validSize(size)) size = QSizeF(0, 0);
+  const CameraTransform& t = camera.state();
+  const double m = multiplier();
+  const QRectF screen(QPointF(), size);
+  QRectF rect = t.localToGlobalRect(screen);
+  if (t.friction) {
+    CameraTransform before = t;
+    before.position = t.position - t.friction->beginOffset;
+    rect = rect.united(before.localToGlobalRect(screen));
+  }
+  double left = std::floor((rect.left() - t.position.x()) * t.size);
+  double top = std::floor((rect.top() - t.position.y()) * t.size);
+  double right = std::ceil((rect.right() - t.position.x()) * t.size);
+  double bottom = std::ceil((rect.bottom() - t.position.y()) * t.size);
+  auto grow = [](double& low, double& high, double target) {
+    const double missing = std::max(target - (high - low), 0.0);
+    low -= std::floor(missing / 2);
+    high += std::ceil(missing / 2);
+  };
+  grow(left, right, std::ceil(size.width() * m));
+  grow(top, bottom, std::ceil(size.height() * m));
+  return QRectF(QPointF(left / t.size, top / t.size) + t.position, QPointF(right / t.size, bottom / t.size) + t.position);
+}
+
+QCoro::Task<> RendererCubit::updateOnVisible(CameraViewport viewport, RuntimeDocument document,
+                                             std::optional<CameraTransform> renderTransform) {
+  std::unordered_set<const RendererBase*> visible;
+  for (const auto& r : viewport.visibleElements) visible.insert(r.get());
+  RendererList entering, leaving;
+  for (const auto& r : viewport.visibleElements)
+    if (!shown_.contains(r.get())) entering.push_back(r);
+  for (const auto& r : shown_.items())
+    if (!visible.contains(r.get())) leaving.push_back(r);
+  if (entering.empty() && leaving.empty()) co_return;
+  const CameraTransform transform =
+      renderTransform ? *renderTransform : host_ ? host_->transformCubit().state() : CameraTransform{};
+  for (const auto& r : leaving) shown_.remove(r.get());
+  if (!entering.empty()) {
+    logLine(LogLevel::Verbose, QStringLiteral("Updating visible elements: %1 new").arg(entering.size()));
+    std::vector<QCoro::Task<>> calls;
+    calls.reserve(entering.size());
+    for (const auto& r : entering) calls.push_back(r->onVisible(document.data, document.assets, transform));
+    std::vector<bool> succeeded(entering.size(), false);
+    const auto alive = alive_;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      try {
+        auto& call = calls[i];
+        co_await call;
+        succeeded[i] = true;
+      } catch (...) {
+        // Left out of the shown set, so the next update tries it again.
+        logLine(LogLevel::Error, QStringLiteral("Failed to initialize visible renderer ") + entering[i]->id(),
+                describeException(std::current_exception()));
+      }
+    }
+    if (!*alive || hostGone() || isClosed()) co_return;
+    for (std::size_t i = 0; i < entering.size(); ++i)
+      if (succeeded[i]) shown_.add(entering[i]);
+    repaint_.emitState(repaint_.state() + 1);
+  }
+  for (const auto& r : leaving) r->onHidden();
+}
+
+QCoro::Task<> RendererCubit::updateVisibleElements() {
+  if (hostGone()) co_return;
+  const QRectF rect = getViewportRect(host_->transformCubit());
+  const Renderers visible = visibleRenderers(rect);
+  RendererList visibleUnbakedList;
+  for (const auto& r : visible)
+    if (indexedUnbaked_.contains(r.get())) visibleUnbakedList.push_back(r);
+  const Renderers visibleUnbaked(std::move(visibleUnbakedList));
+  const CameraViewport& current = viewport();
+  if (sameRendererList(visible, current.visibleElements) &&
+      sameRendererList(visibleUnbaked, current.visibleUnbakedElements))
+    co_return;
+  setViewport(current.withUnbaked(current.unbakedElements, visible, visibleUnbaked));
+  const auto document = host_->activeDocument();
+  if (!document) co_return;
+  const auto alive = alive_;
+  {
+    auto pending = updateOnVisible(viewport(), *document);
+    co_await pending;
+  }
+  if (!*alive || hostGone() || isClosed()) co_return;
+  detach(delayedBake(*document), QStringLiteral("Delayed bake"));
+}
+
+QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
+  invalidateSpatialIndex();
+  struct Entry {
+    PadElement element;
+    std::optional<QString> layer;
+  };
+  std::vector<Entry> entries;
+  for (const auto& layer : document.page.layers()) {
+    if (layer.id() && document.invisibleLayers.contains(*layer.id())) continue;
+    for (const auto& element : layer.content()) entries.push_back({element, layer.id()});
+  }
+
+  // The renderers of the page by layer, then by element id, so that the
+  // renderer of an unchanged element is found without a scan of the page.
+  struct Candidate {
+    std::shared_ptr<RendererBase> renderer;
+    bool reused = false;
+  };
+  std::vector<Candidate> old;
+  QHash<QString, QHash<QString, std::vector<std::size_t>>> byLayer;
+  const QString noLayer = QStringLiteral("\x01");
+  for (const auto& r : renderers()) {
+    const auto& source = r->sourceElement();
+    old.push_back({r});
+    if (source) byLayer[r->layer().value_or(noLayer)][source->id().value_or(QString())].push_back(old.size() - 1);
+  }
+  RendererList result;
+  std::vector<std::size_t> fresh;
+  result.reserve(entries.size());
+  for (const auto& entry : entries) {
+    std::shared_ptr<RendererBase> reused;
+    auto layer = byLayer.find(entry.layer.value_or(noLayer));
+    if (layer != byLayer.end()) {
+      auto bucket = layer->find(entry.element.id().value_or(QString()));
+      if (bucket != layer->end()) {
+        for (auto index : *bucket) {
+          Candidate& candidate = old[index];
+          if (candidate.reused || !(*candidate.renderer->sourceElement() == entry.element)) continue;
+          candidate.reused = true;
+          reused = candidate.renderer;
+          break;
+        }
+      }
+    }
+    if (!reused) {
+      fresh.push_back(result.size());
+      reused = PlaceholderRenderer::create(entry.element, entry.layer);
+    }
+    result.push_back(std::move(reused));
+  }
+  for (auto& candidate : old) {
+    if (candidate.reused) continue;
+    shown_.remove(candidate.renderer.get());
+    candidate.renderer->dispose();
+  }
+
+  // A renderer that fails to set up is replaced by a placeholder, so one bad
+  // element never fails the page.
+  std::vector<QCoro::Task<std::shared_ptr<RendererBase>>> setups;
+  setups.reserve(fresh.size());
+  for (auto index : fresh)
+    setups.push_back(PlaceholderRenderer::setupOrReplace(result[index], document.data, document.assets, document.page));
+  for (std::size_t i = 0; i < setups.size(); ++i) {
+    auto& setup = setups[i];
+    result[fresh[i]] = co_await setup;
+  }
+
+  RendererList backgrounds;
+  std::vector<QCoro::Task<>> backgroundSetups;
+  for (const auto& background : document.page.backgrounds()) {
+    backgrounds.push_back(RendererBase::fromInstance(background));
+    backgroundSetups.push_back(backgrounds.back()->setup(document.data, document.assets, document.page));
+  }
+  std::vector<bool> backgroundReady(backgrounds.size(), true);
+  for (std::size_t i = 0; i < backgroundSetups.size(); ++i) {
+    try {
+      auto& setup = backgroundSetups[i];
+      co_await setup;
+    } catch (...) {
+      backgroundReady[i] = false;
+      logLine(LogLevel::Error, QStringLiteral("Failed to set up a page background"),
+              describeException(std::current_exception()));
+    }
+  }
+  RendererList readyBackgrounds;
+  for (std::size_t i = 0; i < backgrounds.size(); ++i)
+    if (backgroundReady[i]) readyBackgrounds.push_back(backgrounds[i]);
+  for (const auto& background : viewport().backgrounds) background->dispose();
+
+  const Renderers elements(std::move(result));
+  const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
+  const Renderers visible = host_ ? visibleIn(elements, rect) : elements;
+  CameraViewport::UnbakeOptions options;
+  options.unbakedElements = elements;
+  options.visibleElements = visible;
+  options.backgrounds = Renderers(std::move(readyBackgrounds));
+  setViewport(viewport().unbake(options));
+  {
+    auto pending = updateOnVisible(viewport(), document);
+    co_await pending;
+  }
+}
+
+QCoro::Task<> RendererCubit::addUnbaked(RuntimeDocument document, Renderers added) {
+  invalidateSpatialIndex();
+  const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
+  const Renderers newVisible = visibleIn(added, rect);
+  const CameraViewport& current = viewport();
+  auto join = [](const Renderers& a, const Renderers& b) {
+    if (b.empty()) return a;
+    RendererList all = a.toVector();
+    all.insert(all.end(), b.begin(), b.end());
+    return Renderers(std::move(all));
+  };
+  setViewport(current.withUnbaked(join(current.unbakedElements, added), join(current.visibleElements, newVisible),
+                                  join(current.visibleUnbakedElements, newVisible)));
+  {
+    auto pending = updateOnVisible(viewport(), document);
+    co_await pending;
+  }
+}
+
+QCoro::Task<> RendererCubit::unbake(RuntimeDocument document, std::optional<Renderers> backgrounds,
+                                    std::optional<Renderers> unbakedElements) {
+  invalidateSpatialIndex();
+  const Renderers list = unbakedElements ? *unbakedElements : renderers();
+  const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
+  CameraViewport::UnbakeOptions options;
+  options.unbakedElements = unbakedElements;
+  options.visibleElements = visibleIn(list, rect);
+  options.backgrounds = backgrounds;
+  setViewport(viewport().unbake(options));
+  {
+    auto pending = updateOnVisible(viewport(), document);
+    co_await pending;
+  }
+}
+
+QCoro::Task<> RendererCubit::replaceUnbaked(RuntimeDocument document, Renderers list) {
+  invalidateSpatialIndex();
+  const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
+  const Renderers visible = visibleIn(list, rect);
+  setViewport(viewport().replaceUnbaked(list, visible, visible));
+  {
+    auto pending = updateOnVisible(viewport(), document);
+    co_await pending;
+  }
+}
+
+void RendererCubit::invalidateRenderers(const Renderers& list) {
+  for (const auto& r : list) shown_.remove(r.get());
+}
+
+QCoro::Task<> RendererCubit::disposeRuntime() {
+  cameraSubscription_ = Subscription();
+  visibleUpdateTimer_.cancel();
+  rebakeTimer_.cancel();
+  host_ = nullptr;
+  bakeRunner_.cancel();
+  co_await bakeRunner_.disposeAndWait();
+  // A bake that is not run by the runner may still hold the lock.
+  {
+    auto lock = co_await bakeLock_.lock();
+  }
+  shown_.clear();
+  invalidateSpatialIndex();
+  viewport().disposeImages();
+  for (const auto& r : renderers()) r->dispose();
+  for (const auto& r : viewport().backgrounds) r->dispose();
+}
+
+void RendererCubit::close() {
+  cameraSubscription_ = Subscription();
+  visibleUpdateTimer_.cancel();
+  rebakeTimer_.cancel();
+  host_ = nullptr;
+  repaint_.close();
+  holder_.close();
+}
+
+}  // namespace quillet

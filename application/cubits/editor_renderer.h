@@ -1,0 +1,188 @@
+#pragma once
+
+#include <application/cubits/renderer_host.h>
+#include <application/cubits/renderer_state.h>
+#include <application/cubits/transform.h>
+#include <application/models/viewport.h>
+#include <async_state/async/async_mutex.h>
+#include <async_state/core/subscription.h>
+#include <async_state/runners/coalesced_async_runner.h>
+#include <async_state/state/holder.h>
+#include <async_state/time/scheduler.h>
+#include <quillet_api/models/export/export_options.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QSet>
+#include <QSizeF>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace quillet {
+
+class RendererSpatialIndex;
+class SettingsCubit;
+class TransformCubit;
+class XmlDocument;
+
+using RendererStates = QHash<QString, RendererState>;
+
+// The renderer runtime's state. No value equality: every state is emitted.
+struct RendererRuntimeState {
+  std::shared_ptr<const CameraViewport> cameraViewport = std::make_shared<CameraViewport>();
+  // Requested by the active tool handler.
+  RendererStates rendererStates;
+  // Requested by the temporary tool handler; they win over the active ones.
+  RendererStates temporaryRendererStates;
+
+  RendererStates allRendererStates() const;
+  QString toString() const;
+};
+
+struct NeverEqualRuntimeStates {
+  bool operator()(const RendererRuntimeState&, const RendererRuntimeState&) const { return false; }
+};
+
+// The renderer runtime of one open document: owns the element renderers of
+// the current page, holds the current viewport, keeps the renderers near
+// the camera up to date through a spatial grid, tells them when they enter
+// and leave that area, bakes the viewport into images and renders pages off
+// screen. UI thread only.
+class RendererCubit {
+ public:
+  // Every baked image stays within this many pixels (a 4K screen at pixel
+  // ratio 2, about 133 MB); a bake over it lowers its pixel ratio.
+  static constexpr double kMaxBakedPixels = 7680.0 * 4320.0;
+
+  using ResolutionSource = std::function<RenderResolution()>;
+  // Makes the pixels of a baked image; a null image means the allocation failed.
+  using ImageAllocator = std::function<QImage(int width, int height)>;
+
+  RendererCubit(Scheduler& scheduler, ResolutionSource resolution, RendererRuntimeState initial = {});
+  // Reads the render resolution of the settings, which outlive the runtime.
+  RendererCubit(Scheduler& scheduler, const SettingsCubit& settings, RendererRuntimeState initial = {});
+  ~RendererCubit();
+  RendererCubit(const RendererCubit&) = delete;
+  RendererCubit& operator=(const RendererCubit&) = delete;
+
+  const RendererRuntimeState& state() const { return holder_.state(); }
+  const CameraViewport& viewport() const { return *state().cameraViewport; }
+  [[nodiscard]] Subscription subscribe(Holder<RendererRuntimeState, NeverEqualRuntimeStates>::Listener listener) {
+    return holder_.subscribe(std::move(listener));
+  }
+  // Notified when newly shown renderers are ready to paint.
+  [[nodiscard]] Subscription subscribeRepaint(std::function<void()> listener);
+  bool isClosed() const { return holder_.isClosed(); }
+
+  void bindController(RendererRuntimeHost& host);
+  void setViewport(CameraViewport viewport);
+  void setRendererStates(std::optional<RendererStates> rendererStates,
+                         std::optional<RendererStates> temporaryRendererStates = {});
+  bool rendererStateChangesAffectBaked(const RendererStates& before, const RendererStates& after) const;
+
+  // Baked then unbaked element renderers of the current viewport.
+  CameraViewport::Renderers renderers() const;
+  CameraViewport::Renderers visibleRenderers(const QRectF& rect);
+  // The document area around the camera, grown by the render resolution.
+  QRectF getViewportRect(const TransformCubit& camera, std::optional<QSizeF> viewportSize = {}) const;
+  static bool sameRendererList(const CameraViewport::Renderers& a, const CameraViewport::Renderers& b);
+
+  QCoro::Task<> loadElements(RuntimeDocument document);
+  QCoro::Task<> addUnbaked(RuntimeDocument document, CameraViewport::Renderers added);
+  QCoro::Task<> unbake(RuntimeDocument document, std::optional<CameraViewport::Renderers> backgrounds = {},
+                       std::optional<CameraViewport::Renderers> unbakedElements = {});
+  QCoro::Task<> replaceUnbaked(RuntimeDocument document, CameraViewport::Renderers renderers);
+  void invalidateRenderers(const CameraViewport::Renderers& renderers);
+  QCoro::Task<> updateOnVisible(CameraViewport viewport, RuntimeDocument document,
+                                std::optional<CameraTransform> renderTransform = {});
+  QCoro::Task<> updateVisibleElements();
+
+  struct BakeOptions {
+    std::optional<QSizeF> viewportSize;
+    std::optional<double> pixelRatio;
+    bool reset = false;
+    bool resetAllLayers = false;
+  };
+  QCoro::Task<> bake(RuntimeDocument document, BakeOptions options);
+  QCoro::Task<> delayedBake(const RuntimeDocument& document, std::optional<QSizeF> viewportSize = {},
+                            std::optional<double> pixelRatio = {}, bool testTransform = false);
+  void cancelDelayedBake();
+  // Whether the last bake painted live because its images could not be made.
+  bool isDirectRendering() const { return directRendering_; }
+  void setImageAllocator(ImageAllocator allocator) { allocator_ = std::move(allocator); }
+
+  // Off-screen renderings of the current page (or of the given viewport).
+  QCoro::Task<std::optional<QImage>> renderImage(RuntimeDocument document, ImageExportOptions options,
+                                                 std::shared_ptr<const CameraViewport> cameraViewport = {},
+                                                 QSet<QString> invisibleLayers = {});
+  QCoro::Task<std::optional<QByteArray>> render(RuntimeDocument document, ImageExportOptions options,
+                                                std::shared_ptr<const CameraViewport> cameraViewport = {},
+                                                QSet<QString> invisibleLayers = {});
+  std::unique_ptr<XmlDocument> renderSVG(const RuntimeDocument& document, const SvgExportOptions& options,
+                                         const QSet<QString>& invisibleLayers,
+                                         std::shared_ptr<const CameraViewport> cameraViewport = {}) const;
+  QRectF getPageRect(const QSet<QString>& invisibleLayers) const;
+  // PNG bytes whose header claims more pixels than the image they came from
+  // are cropped back to it; anything unreadable is returned unchanged.
+  static QByteArray cropOversizedPng(const QByteArray& png, const QImage& image);
+
+  QCoro::Task<> disposeRuntime();
+  void close();
+
+ private:
+  class ShownSet {
+   public:
+    bool contains(const RendererBase* r) const { return members_.contains(r); }
+    void add(const std::shared_ptr<RendererBase>& r);
+    void remove(const RendererBase* r);
+    void clear();
+    const std::vector<std::shared_ptr<RendererBase>>& items() const { return items_; }
+
+   private:
+    std::vector<std::shared_ptr<RendererBase>> items_;
+    std::unordered_set<const RendererBase*> members_;
+  };
+
+  void emitState(RendererRuntimeState next);
+  void invalidateSpatialIndex();
+  void retainSpatialIndex(const CameraViewport::Renderers& list, const CameraViewport::Renderers& unbaked);
+  CameraViewport::Renderers visibleIn(const CameraViewport::Renderers& list, const QRectF& rect) const;
+  bool hostGone() const;
+  double multiplier() const;
+  QImage allocate(int width, int height) const;
+  void queueBake(BakeOptions options);
+
+  struct BakeRun;
+  QCoro::Task<> delayedBakeJob(RuntimeDocument document, std::optional<QSizeF> viewportSize,
+                               std::optional<double> pixelRatio, bool testTransform);
+  QImage paintLayer(const BakeRun& run, const CameraViewport::Renderers& list) const;
+  void applyDirectRendering(const BakeRun& run, const CameraViewport::Renderers& visible);
+
+  Scheduler& scheduler_;
+  ResolutionSource resolution_;
+  Holder<RendererRuntimeState, NeverEqualRuntimeStates> holder_;
+  Holder<std::uint64_t> repaint_{0};
+  RendererRuntimeHost* host_ = nullptr;
+  Subscription cameraSubscription_;
+  Timer visibleUpdateTimer_;
+  Timer rebakeTimer_;
+  ShownSet shown_;
+  AsyncMutex bakeLock_;
+  CoalescedAsyncRunner bakeRunner_;
+  std::unique_ptr<RendererSpatialIndex> spatialIndex_;
+  std::optional<CameraViewport::Renderers> indexedRenderers_;
+  std::unordered_set<const RendererBase*> indexedUnbaked_;
+  bool directRendering_ = false;
+  ImageAllocator allocator_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quillet

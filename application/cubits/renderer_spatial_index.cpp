@@ -1,0 +1,75 @@
+#include <application/cubits/renderer_spatial_index.h>
+
+#include <application/renderers/renderer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillet {
+
+namespace {
+
+// Cells far beyond any real page; coordinates past them are not gridded.
+constexpr double kMaxCell = 1e15;
+
+}  // namespace
+
+bool RendererSpatialIndex::overlaps(const QRectF& a, const QRectF& b) {
+  return !(a.right() <= b.left() || b.right() <= a.left() || a.bottom() <= b.top() || b.bottom() <= a.top());
+}
+
+std::uint64_t RendererSpatialIndex::key(std::int64_t column, std::int64_t row) {
+  return (std::uint64_t(column) * 0x9E3779B97F4A7C15ull) ^ std::uint64_t(row);
+}
+
+std::optional<RendererSpatialIndex::CellRange> RendererSpatialIndex::cellsOf(const QRectF& rect) {
+  const double c0 = std::floor(rect.left() / kCellSize), c1 = std::floor(rect.right() / kCellSize);
+  const double r0 = std::floor(rect.top() / kCellSize), r1 = std::floor(rect.bottom() / kCellSize);
+  for (double v : {c0, c1, r0, r1})
+    if (!(std::abs(v) < kMaxCell)) return std::nullopt;  // NaN or beyond the grid
+  return CellRange{std::int64_t(c0), std::int64_t(c1), std::int64_t(r0), std::int64_t(r1)};
+}
+
+RendererSpatialIndex::RendererSpatialIndex(const CameraViewport::Renderers& renderers) : renderers_(renderers) {
+  rects_.reserve(renderers.size());
+  for (std::uint32_t i = 0; i < renderers.size(); ++i) {
+    const auto rect = renderers[i]->expandedRect();
+    rects_.push_back(rect);
+    if (!rect) {
+      unbounded_.push_back(i);
+      continue;
+    }
+    const auto range = cellsOf(rect->normalized());
+    if (!range || range->count() >= double(kLargeCells)) {
+      large_.push_back(i);
+      continue;
+    }
+    for (auto c = range->c0; c <= range->c1; ++c)
+      for (auto r = range->r0; r <= range->r1; ++r) cells_[key(c, r)].push_back(i);
+  }
+}
+
+CameraViewport::Renderers RendererSpatialIndex::query(const QRectF& rect) const {
+  auto matches = [&](std::uint32_t i) { return !rects_[i] || overlaps(*rects_[i], rect); };
+  std::vector<std::shared_ptr<RendererBase>> result;
+  const auto range = cellsOf(rect.normalized());
+  if (!range || range->count() > double(kMaxQueryCells)) {
+    for (std::uint32_t i = 0; i < rects_.size(); ++i)
+      if (matches(i)) result.push_back(renderers_[i]);
+    return CameraViewport::Renderers(std::move(result));
+  }
+  std::vector<std::uint32_t> candidates(large_);
+  candidates.insert(candidates.end(), unbounded_.begin(), unbounded_.end());
+  for (auto c = range->c0; c <= range->c1; ++c)
+    for (auto r = range->r0; r <= range->r1; ++r) {
+      const auto cell = cells_.find(key(c, r));
+      if (cell != cells_.end()) candidates.insert(candidates.end(), cell->second.begin(), cell->second.end());
+    }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (auto i : candidates)
+    if (matches(i)) result.push_back(renderers_[i]);
+  return CameraViewport::Renderers(std::move(result));
+}
+
+}  // namespace quillet

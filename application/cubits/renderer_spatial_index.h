@@ -1,0 +1,50 @@
+#pragma once
+
+#include <application/models/viewport.h>
+
+#include <QRectF>
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace quillet {
+
+// A grid of 1024-unit cells over the renderers' bounds, so that a query
+// visits only the renderers near it. Renderers over 65 or more cells, and
+// those with bounds that are not finite, are scanned by every query; those
+// without bounds always match. Built from one list; queries answer in its order.
+class RendererSpatialIndex {
+ public:
+  static constexpr double kCellSize = 1024;
+  static constexpr std::int64_t kLargeCells = 65;
+  static constexpr std::int64_t kMaxQueryCells = 4096;
+
+  explicit RendererSpatialIndex(const CameraViewport::Renderers& renderers);
+
+  // The renderers of the list whose bounds overlap the rectangle or are absent.
+  CameraViewport::Renderers query(const QRectF& rect) const;
+
+  // Strict on every side; a NaN coordinate counts as overlapping.
+  static bool overlaps(const QRectF& a, const QRectF& b);
+
+  std::size_t cellCount() const { return cells_.size(); }
+  std::size_t largeCount() const { return large_.size(); }
+
+ private:
+  struct CellRange {
+    std::int64_t c0, c1, r0, r1;
+    double count() const { return double(c1 - c0 + 1) * double(r1 - r0 + 1); }
+  };
+  static std::optional<CellRange> cellsOf(const QRectF& rect);
+  static std::uint64_t key(std::int64_t column, std::int64_t row);
+
+  CameraViewport::Renderers renderers_;
+  std::vector<std::optional<QRectF>> rects_;
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
+  std::vector<std::uint32_t> large_;
+  std::vector<std::uint32_t> unbounded_;
+};
+
+}  // namespace quillet

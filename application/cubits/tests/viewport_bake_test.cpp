@@ -1,0 +1,193 @@
+#include <application/cubits/tests/renderer_runtime_fixture.h>
+#include <async_state/core/log_sink.h>
+
+#include <cmath>
+
+namespace quillet {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::boxElement;
+using testing::layer;
+using testing::ProbeRenderer;
+
+constexpr std::int64_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
+
+bool samePixels(const QImage& a, const QImage& b) {
+  return a.size() == b.size() && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+class ViewportBakeTest : public testing::RendererRuntimeTest {};
+
+TEST_F(ViewportBakeTest, AnIncrementalBakeEqualsAFullBake) {
+  load({layer("l", {boxElement("a", QRectF(10, 10, 30, 30), red), boxElement("b", QRectF(50, 50, 30, 30), green)})},
+       "l");
+  bake();
+  ASSERT_TRUE(runtime.viewport().isBaked());
+  ASSERT_TRUE(runtime.viewport().image);
+  const BakedImage before = runtime.viewport().image;
+
+  // Nothing new and nothing moved: the bake keeps what it has.
+  const auto unchanged = runtime.state().cameraViewport;
+  bake();
+  EXPECT_EQ(runtime.state().cameraViewport, unchanged);
+
+  auto stroke = std::make_shared<ProbeRenderer>("c", QRectF(30, 30, 30, 30), blue, "l");
+  run(runtime.addUnbaked(*host.document, {stroke}));
+  EXPECT_EQ(runtime.viewport().image, before);  // still painted, the stroke live on top
+  bake();
+  const CameraViewport& incremental = runtime.viewport();
+  EXPECT_EQ(incremental.bakedElements.size(), 3u);
+  EXPECT_TRUE(incremental.unbakedElements.empty());
+  EXPECT_TRUE(before->isNull());  // the replaced image is released
+  const QImage added = *incremental.image;
+  EXPECT_EQ(added.pixel(45, 45), 0xFF0000FFu);
+
+  bake({.reset = true});
+  EXPECT_TRUE(samePixels(added, *runtime.viewport().image));
+  EXPECT_TRUE(samePixels(paintCanvas(), added));
+}
+
+TEST_F(ViewportBakeTest, AZoomRepaintsEverythingAtTheNewScale) {
+  auto probe = std::make_shared<ProbeRenderer>("p", QRectF(0, 0, 20, 20), red);
+  host.document = RuntimeDocument{};
+  run(runtime.replaceUnbaked(*host.document, {probe}));
+  bake();
+  const int views = probe->viewCalls;
+  host.camera.teleport(QPointF(), 2);
+  bake();
+  EXPECT_GT(probe->viewCalls, views);
+  EXPECT_EQ(probe->lastCamera.size, 2);
+  EXPECT_EQ(runtime.viewport().scale, 2);
+  EXPECT_EQ(runtime.viewport().image->pixel(35, 35), 0xFFFF0000u);  // 20 units at zoom 2
+}
+
+TEST_F(ViewportBakeTest, LayersBelowAndAboveTheCurrentOneGetImagesOfTheirOwn) {
+  const std::vector<DocumentLayer> layers{layer("one", {boxElement("a", QRectF(0, 0, 10, 10), red)}),
+                                          layer("two", {boxElement("b", QRectF(20, 0, 10, 10), green)}),
+                                          layer("three", {boxElement("c", QRectF(40, 0, 10, 10), blue)})};
+  load(layers, "two");
+  bake();
+  const CameraViewport& middle = runtime.viewport();
+  ASSERT_TRUE(middle.belowLayerImage && middle.image && middle.aboveLayerImage);
+  EXPECT_EQ(middle.belowLayerImage->pixel(5, 5), 0xFFFF0000u);
+  EXPECT_EQ(qAlpha(middle.belowLayerImage->pixel(25, 5)), 0);
+  EXPECT_EQ(middle.image->pixel(25, 5), 0xFF00FF00u);
+  EXPECT_EQ(qAlpha(middle.image->pixel(5, 5)), 0);
+  EXPECT_EQ(middle.aboveLayerImage->pixel(45, 5), 0xFF0000FFu);
+  EXPECT_EQ(paintCanvas().pixel(45, 5), 0xFF0000FFu);
+
+  // No layer is current: every layer goes below, the main image is empty.
+  load(layers, std::nullopt);
+  bake();
+  const CameraViewport& none = runtime.viewport();
+  EXPECT_FALSE(none.image);
+  EXPECT_FALSE(none.aboveLayerImage);
+  ASSERT_TRUE(none.belowLayerImage);
+  EXPECT_EQ(none.belowLayerImage->pixel(45, 5), 0xFF0000FFu);
+}
+
+TEST_F(ViewportBakeTest, ACameraMoveDuringTheBakeDiscardsItAndBakesAgain) {
+  load({layer("l", {boxElement("a", QRectF(10, 10, 10, 10), red)})}, "l");
+  bool done = false;
+  auto watch = [](QCoro::Task<> task, bool* flag) -> QCoro::Task<> {
+    co_await task;
+    *flag = true;
+  };
+  auto pending = watch(runtime.bake(*host.document, {.viewportSize = QSizeF(100, 100)}), &done);
+  host.camera.move(QPointF(5, 0));  // while the bake waits
+  for (int i = 0; i < 100 && !runtime.viewport().isBaked(); ++i) scheduler.advance(1ms);
+  EXPECT_TRUE(done);
+  ASSERT_TRUE(runtime.viewport().isBaked());
+  EXPECT_EQ(runtime.viewport().x, 5);  // made for the camera that stands now
+}
+
+TEST_F(ViewportBakeTest, SizesThatAreNotSizesBakeNothing) {
+  load({layer("l", {boxElement("a", QRectF(10, 10, 10, 10), red)})}, "l");
+  const auto before = runtime.state().cameraViewport;
+  for (QSizeF size : {QSizeF(0, 0), QSizeF(std::nan(""), 100), QSizeF(100, std::nan("")),
+                      QSizeF(INFINITY, 100), QSizeF(-5, 100)}) {
+    bake({.viewportSize = size});
+    EXPECT_EQ(runtime.state().cameraViewport, before);
+  }
+  bake({.pixelRatio = std::nan("")});
+  EXPECT_EQ(runtime.state().cameraViewport, before);
+}
+
+TEST_F(ViewportBakeTest, AFailedAllocationPaintsLiveOnceAndTheNextBakeRetries) {
+  QStringList warnings;
+  ScopedLogSink sink([&](LogLevel level, const QString& message, const QString&) {
+    if (level == LogLevel::Warning) warnings << message;
+  });
+  load({layer("l", {boxElement("a", QRectF(10, 10, 10, 10), red)})}, "l");
+  int allocations = 0;
+  runtime.setImageAllocator([&](int w, int h) {
+    return ++allocations == 1 ? QImage() : QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  });
+  bake();
+  EXPECT_EQ(warnings, QStringList({"Viewport image baking failed; using direct rendering"}));
+  EXPECT_TRUE(runtime.isDirectRendering());
+  EXPECT_FALSE(runtime.viewport().isBaked());
+  EXPECT_EQ(paintCanvas().pixel(15, 15), 0xFFFF0000u);  // painted live meanwhile
+
+  bake({.reset = true});
+  EXPECT_FALSE(runtime.isDirectRendering());
+  ASSERT_TRUE(runtime.viewport().isBaked());
+  EXPECT_EQ(runtime.viewport().image->pixel(15, 15), 0xFFFF0000u);
+}
+
+TEST_F(ViewportBakeTest, BakedImagesStayWithinTheirMemoryBound) {
+  load({layer("l", {boxElement("a", QRectF(0, 0, 10, 10), red)})}, "l");
+  int largest = 0;
+  runtime.setImageAllocator([&](int w, int h) {
+    largest = std::max(largest, w * h);
+    return QImage(1, 1, QImage::Format_ARGB32_Premultiplied);  // the size is all this test needs
+  });
+  resolution = RenderResolution::high;
+  bake({.viewportSize = QSizeF(3840, 2160), .pixelRatio = 2});
+  EXPECT_GT(largest, 0);
+  EXPECT_LE(double(largest), RendererCubit::kMaxBakedPixels * 1.001);
+  EXPECT_LT(runtime.viewport().pixelRatio, 2);
+}
+
+TEST_F(ViewportBakeTest, DelayedBakesCollapseIntoOne) {
+  load({layer("l", {boxElement("a", QRectF(10, 10, 10, 10), red)})}, "l");
+  int bakes = 0;
+  auto subscription = runtime.subscribe([&](const RendererRuntimeState& s) { bakes += s.cameraViewport->isBaked(); });
+  for (int i = 0; i < 5; ++i) {
+    auto request = runtime.delayedBake(*host.document, QSizeF(100, 100));
+    scheduler.advance(50ms);
+  }
+  EXPECT_EQ(bakes, 0);
+  scheduler.advance(60ms);
+  EXPECT_EQ(bakes, 1);
+  // A test-transform request for the camera the images were made at does nothing.
+  auto again = runtime.delayedBake(*host.document, QSizeF(100, 100), std::nullopt, true);
+  scheduler.advance(200ms);
+  EXPECT_EQ(bakes, 1);
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+TEST_F(ViewportBakeTest, DisposingTheRuntimeReleasesImagesAndRenderers) {
+  auto probe = std::make_shared<testing::ProbeRenderer>("p", QRectF(0, 0, 20, 20), red);
+  host.document = RuntimeDocument{};
+  run(runtime.replaceUnbaked(*host.document, {probe}));
+  bake();
+  const BakedImage image = runtime.viewport().image;
+  ASSERT_TRUE(image && !image->isNull());
+  auto later = runtime.delayedBake(*host.document);
+  run(runtime.disposeRuntime());
+  EXPECT_TRUE(image->isNull());
+  // The pending delayed bake was dropped: nothing runs after disposal.
+  const auto after = runtime.state().cameraViewport;
+  scheduler.advance(std::chrono::milliseconds(500));
+  EXPECT_EQ(runtime.state().cameraViewport, after);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -285,7 +285,7 @@ void PenHandler::onViewportUpdated(const CameraViewport& viewport) {
   if (submittedElements_.empty()) return;
   QSet<QString> ids;
   for (const auto& r : viewport.unbakedElements) ids.insert(r->id());
-  if (viewport.image)
+  if (viewport.isBaked())
     for (const auto& r : viewport.bakedElements) ids.insert(r->id());
   for (const PenElement& e : submittedElements_)
     if (e.id() && ids.contains(*e.id())) return;

@@ -47,6 +47,10 @@ std::optional<Tool> toolWithColor(const Tool& tool, std::int64_t color) {
 }
 
 std::optional<Tool> toolWithStrokeWidth(const Tool& tool, double width) {
+  // A typed width that is not a number never reaches a record; a table
+  // border of 0 is a border not drawn, other strokes need a width.
+  if (!std::isfinite(width) || width < 0) return std::nullopt;
+  if (width == 0 && !tool.is<TableTool>() && !tool.is<BarcodeTool>()) return std::nullopt;
   if (auto t = tool.as<PenTool>()) return t->withProperty(t->property().withStrokeWidth(width));
   if (auto t = tool.as<ShapeTool>()) return t->withProperty(t->property().withStrokeWidth(width));
   if (auto t = tool.as<LaserTool>()) return t->withStrokeWidth(width);

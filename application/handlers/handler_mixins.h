@@ -37,7 +37,8 @@ struct ColorToolbar : HandlerToolbar {
 // other kinds.
 std::optional<Tool> toolWithColor(const Tool& tool, std::int64_t color);
 // The record with a new stroke width, every other field kept; none for kinds
-// without one (a barcode tool comes back unchanged).
+// without one and for widths that are not a number, negative or (but for
+// table borders) 0. A barcode tool comes back unchanged.
 std::optional<Tool> toolWithStrokeWidth(const Tool& tool, double width);
 // The colour a coloured tool shows in its bar; none for other kinds.
 std::optional<std::int64_t> toolColor(const Tool& tool);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quillet {
 namespace {
 
@@ -54,6 +56,9 @@ TEST(ToolColorTest, EachColouredToolTakesColourAndWidthInItsOwnField) {
   const Tool wider = *toolWithStrokeWidth(pen, 12);
   EXPECT_EQ(wider.as<PenTool>()->property().strokeWidth(), 12);
   EXPECT_EQ(wider.as<PenTool>()->property().thinning(), 0.9);
+  for (double broken : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    EXPECT_FALSE(toolWithStrokeWidth(pen, broken)) << broken;
+  EXPECT_EQ(toolWithStrokeWidth(TableTool(), 0)->as<TableTool>()->border().width(), 0) << "a border not drawn";
   const BarcodeTool barcode;
   EXPECT_EQ(toolWithStrokeWidth(barcode, 4), Tool(barcode)) << "sent unchanged";
 }

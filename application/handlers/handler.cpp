@@ -1,0 +1,47 @@
+#include <application/handlers/handler.h>
+
+#include <application/renderers/renderer.h>
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace quillet {
+
+HandlerActions Handler::getActions(HandlerHost& host) {
+  return {
+      {HandlerIntent::pasteText, [&host] { host.invokeIntent(ApplicationIntent::paste); }},
+      {HandlerIntent::selectAllText, [&host] { host.invokeIntent(ApplicationIntent::selectAll); }},
+  };
+}
+
+bool Handler::changeTool(HandlerHost& host, Tool tool) {
+  if (!host.state()) return false;
+  host.addDocumentEvent(ToolsChanged({.tools = List<Tool>({std::move(tool)})}));
+  return true;
+}
+
+std::optional<DocumentPage> EventContext::getPage() const {
+  if (auto state = getState()) return state->page();
+  return std::nullopt;
+}
+
+PadElement orientCreatedElement(const PadElement& element, double rotation) {
+  if (rotation == 0) return element;
+  const std::shared_ptr<RendererBase> renderer = RendererBase::fromInstance(element);
+  const QPointF c = renderer->rect().value_or(QRectF()).center();
+  const double cos = std::cos(-rotation), sin = std::sin(-rotation);
+  const QPointF turned(c.x() * cos - c.y() * sin, c.x() * sin + c.y() * cos);
+  RendererBase::TransformOptions options;
+  options.position = turned - c;
+  options.rotation = -rotation * 180 / std::numbers::pi;
+  const std::shared_ptr<RendererBase> transformed = renderer->transform(options);
+  if (!transformed) return element;
+  return element.visit([&](const auto& e) -> PadElement {
+    using T = std::decay_t<decltype(e)>;
+    if (auto typed = dynamic_cast<const Renderer<T>*>(transformed.get())) return typed->element();
+    return element;
+  });
+}
+
+}  // namespace quillet

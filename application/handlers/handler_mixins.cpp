@@ -1,0 +1,119 @@
+#include <application/handlers/handler_mixins.h>
+
+#include <application/cubits/settings/quillet_settings.h>
+#include <quillet_api/models/tool/canvas_tools.h>
+#include <quillet_api/models/tool/drawing_tools.h>
+#include <quillet_api/models/tool/shape_tools.h>
+#include <quillet_api/models/tool/table_tool.h>
+
+#include <cmath>
+
+namespace quillet {
+
+namespace {
+
+// The colour with the alpha byte of another, over the solid paint's blur.
+ElementPaint solidKeepingAlpha(const ElementPaint& current, std::int64_t color) {
+  const std::int64_t alpha = (current.previewColor() >> 24) & 0xFF;
+  return SolidElementPaint({.color = (color & 0xFFFFFF) | (alpha << 24), .blur = current.blur()});
+}
+
+// Halves away from zero, as grid snapping rounds.
+double roundAway(double v) { return std::round(v); }
+
+}  // namespace
+
+PenTool penToolWithColor(const PenTool& tool, std::int64_t color) {
+  return tool.withProperty(tool.property().withPaint(solidKeepingAlpha(tool.property().paint(), color)));
+}
+
+ShapeTool shapeToolWithColor(const ShapeTool& tool, std::int64_t color) {
+  return tool.withProperty(tool.property().withPaint(solidKeepingAlpha(tool.property().paint(), color)));
+}
+
+PolygonTool polygonToolWithColor(const PolygonTool& tool, std::int64_t color) {
+  const ElementPaint& current = tool.property().paint();
+  return tool.withProperty(tool.property().withPaint(SolidElementPaint({.color = color, .blur = current.blur()})));
+}
+
+std::optional<Tool> toolWithColor(const Tool& tool, std::int64_t color) {
+  if (auto t = tool.as<PenTool>()) return penToolWithColor(*t, color);
+  if (auto t = tool.as<ShapeTool>()) return shapeToolWithColor(*t, color);
+  if (auto t = tool.as<PolygonTool>()) return polygonToolWithColor(*t, color);
+  if (auto t = tool.as<LaserTool>()) return t->withColor(color);
+  if (auto t = tool.as<BarcodeTool>()) return t->withColor(color);
+  if (auto t = tool.as<TableTool>()) return t->withBorder(t->border().withColor(color));
+  return std::nullopt;
+}
+
+std::optional<Tool> toolWithStrokeWidth(const Tool& tool, double width) {
+  // A typed width that is not a number never reaches a record; a table
+  // border of 0 is a border not drawn, other strokes need a width.
+  if (!std::isfinite(width) || width < 0) return std::nullopt;
+  if (width == 0 && !tool.is<TableTool>() && !tool.is<BarcodeTool>()) return std::nullopt;
+  if (auto t = tool.as<PenTool>()) return t->withProperty(t->property().withStrokeWidth(width));
+  if (auto t = tool.as<ShapeTool>()) return t->withProperty(t->property().withStrokeWidth(width));
+  if (auto t = tool.as<LaserTool>()) return t->withStrokeWidth(width);
+  if (auto t = tool.as<TableTool>()) return t->withBorder(t->border().withWidth(width));
+  if (tool.as<BarcodeTool>()) return tool;
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> toolColor(const Tool& tool) {
+  if (auto t = tool.as<PenTool>()) return t->property().paint().previewColor();
+  if (auto t = tool.as<ShapeTool>()) return t->property().paint().previewColor();
+  if (auto t = tool.as<PolygonTool>()) return t->property().paint().previewColor();
+  if (auto t = tool.as<LaserTool>()) return t->color();
+  if (auto t = tool.as<BarcodeTool>()) return t->color();
+  if (auto t = tool.as<TableTool>()) return t->border().color();
+  return std::nullopt;
+}
+
+std::optional<double> toolStrokeWidth(const Tool& tool) {
+  if (auto t = tool.as<PenTool>()) return t->property().strokeWidth();
+  if (auto t = tool.as<ShapeTool>()) return t->property().strokeWidth();
+  if (auto t = tool.as<LaserTool>()) return t->strokeWidth();
+  if (auto t = tool.as<TableTool>()) return t->border().width();
+  return std::nullopt;
+}
+
+std::shared_ptr<ColorToolbar> makeColorToolbar(HandlerHost& host, const Tool& tool, bool startedDrawing,
+                                               std::function<void(std::int64_t)> onColor,
+                                               std::function<void(double)> onStrokeWidth) {
+  const SimpleToolbarVisibility visibility = host.settings().simpleToolbarVisibility();
+  if (visibility == SimpleToolbarVisibility::hide) return nullptr;
+  if (visibility == SimpleToolbarVisibility::temporary && startedDrawing) return nullptr;
+  auto bar = std::make_shared<ColorToolbar>();
+  bar->color = toolColor(tool).value_or(0xFF000000);
+  bar->strokeWidth = toolStrokeWidth(tool);
+  bar->onColorChanged = std::move(onColor);
+  bar->onStrokeWidthChanged = std::move(onStrokeWidth);
+  // The eye dropper ends when the pointer is released.
+  bar->onEyeDropper = [&host] {
+    host.changeTemporaryHandler(EyeDropperTool({.name = "", .displayIcon = ""}), TemporaryState::removeAfterRelease);
+  };
+  return bar;
+}
+
+QPointF PointerManipulationHandler::calculatePointerPosition(const std::vector<const Handler*>& toggled,
+                                                             QPointF position, QSizeF viewportSize,
+                                                             const CameraTransform& transform) {
+  for (const Handler* handler : toggled)
+    if (auto manipulating = dynamic_cast<const PointerManipulationHandler*>(handler))
+      position = manipulating->getPointerPosition(position, viewportSize, transform);
+  return position;
+}
+
+QPointF snapToGrid(const GridTool& grid, QPointF position, const CameraTransform& transform) {
+  QPointF global = transform.localToGlobal(position);
+  const double zoom = transform.size;
+  QPointF origin = QPointF(grid.xOffset(), grid.yOffset()) / zoom;
+  if (!grid.positionDependent()) origin += transform.position;
+  QPointF step(grid.xSize(), grid.ySize());
+  if (!grid.zoomDependent()) step /= zoom;
+  if (step.x() > 0) global.setX(roundAway((global.x() - origin.x()) / step.x()) * step.x() + origin.x());
+  if (step.y() > 0) global.setY(roundAway((global.y() - origin.y()) / step.y()) * step.y() + origin.y());
+  return transform.globalToLocal(global);
+}
+
+}  // namespace quillet

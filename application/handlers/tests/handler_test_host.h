@@ -1,0 +1,81 @@
+#pragma once
+
+#include <application/bloc/document_state.h>
+#include <application/cubits/settings/quillet_settings.h>
+#include <application/handlers/handler.h>
+#include <application/services/asset_service.h>
+#include <async_state/time/manual_scheduler.h>
+
+#include <vector>
+
+namespace quillet::testing {
+
+// The editor around a handler under test: a real editing state, real
+// settings and the manual clock; what the handler asks of the editor is recorded.
+class HandlerTestHost : public HandlerHost {
+ public:
+  HandlerTestHost() {
+    editing_ = DocumentLoadSuccess::create(nullptr, nullptr, std::make_shared<AssetService>(),
+                                           {NoteData(), DocumentPage(), QStringLiteral("0.Page")},
+                                           {.currentCollection = "notes", .currentLayer = "layer"});
+    state_ = editing_;
+  }
+
+  DocumentLoadSuccessPtr state() const override { return state_; }
+  void addDocumentEvent(DocumentEvent event) override { events.push_back(std::move(event)); }
+  void refresh(bool allowBake) override { (allowBake ? refreshes : refreshesWithoutBake)++; }
+  void refreshForegrounds() override { foregroundRefreshes++; }
+  void delayedRefreshForegrounds() override { foregroundRefreshes++; }
+  void delayedBake() override { bakes++; }
+  void cancelDelayedBake() override { cancelledBakes++; }
+  void refreshToolbar() override { toolbarRefreshes++; }
+  bool isInBounds(QPointF point) const override { return !bounds || bounds->contains(point); }
+  void updateCursor(std::optional<Qt::CursorShape> shape) override { cursor = shape; }
+  std::vector<const Handler*> toggleableHandlers() const override { return toggled; }
+  void changeTemporaryHandler(Tool tool, TemporaryState state) override { temporary.emplace_back(std::move(tool), state); }
+  bool invokeIntent(ApplicationIntent intent) override {
+    intents.push_back(intent);
+    return handlesIntents;
+  }
+  CameraTransform camera() const override { return transform; }
+  EditorInputState inputState() const override { return input; }
+  const QuilletSettings& settings() const override { return quilletSettings; }
+  Scheduler& scheduler() override { return clock; }
+  void showMessage(const QString& text) override { messages.push_back(text); }
+
+  EventContext context(bool shift = false, bool alt = false, bool ctrl = false) {
+    return EventContext(*this, QSizeF(800, 600), shift, alt, ctrl);
+  }
+  // Leaves the editing state, as a presentation or a failed load does.
+  void leaveEditing() { state_ = nullptr; }
+
+  template <class T>
+  std::vector<T> eventsOf() const {
+    std::vector<T> result;
+    for (const DocumentEvent& e : events)
+      if (auto typed = e.as<T>()) result.push_back(*typed);
+    return result;
+  }
+
+  ManualScheduler clock;
+  QuilletSettings quilletSettings;
+  CameraTransform transform;
+  EditorInputState input;
+  std::optional<QRectF> bounds;
+  std::vector<const Handler*> toggled;
+  bool handlesIntents = true;
+
+  std::vector<DocumentEvent> events;
+  std::vector<std::pair<Tool, TemporaryState>> temporary;
+  std::vector<ApplicationIntent> intents;
+  std::vector<QString> messages;
+  std::optional<Qt::CursorShape> cursor;
+  int refreshes = 0, refreshesWithoutBake = 0, foregroundRefreshes = 0, bakes = 0, cancelledBakes = 0,
+      toolbarRefreshes = 0;
+
+ private:
+  DocumentLoadSuccessPtr editing_;
+  DocumentLoadSuccessPtr state_;
+};
+
+}  // namespace quillet::testing

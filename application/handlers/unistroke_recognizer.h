@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace quillet {
+
+// A template-matching recogniser of single strokes: the stroke is resampled
+// to a fixed number of points along its outline scaled to a reference
+// square, centred,
+// then compared with each template by the optimal cosine distance (the
+// closed-form best rotation, in radians).
+// Strokes that stay close to the segment between their ends are lines
+// whatever the templates say.
+class UnistrokeRecognizer {
+ public:
+  struct Template {
+    QString name;
+    // Normalised points, as `normalize` gives them, of the outline as drawn
+    // and of the outline drawn the other way round.
+    std::vector<QPointF> points;
+    std::vector<QPointF> reversed;
+  };
+  struct Result {
+    QString name;
+    // The optimal cosine distance in radians: 0 is a perfect match.
+    double distance = 0;
+  };
+
+  static constexpr int sampleCount = 64;
+  static constexpr double squareSize = 250;
+  // Average distance, in units of the reference square, below which a stroke is a line.
+  static constexpr double lineTolerance = 25;
+  // Matches farther than this are no match at all.
+  static constexpr double maxDistance = 1;
+
+  // The five shapes: "line", "circle", "rectangle", "triangle", "star".
+  UnistrokeRecognizer();
+  explicit UnistrokeRecognizer(std::vector<Template> templates) : templates_(std::move(templates)) {}
+
+  // Nothing for fewer than sampleCount points or when no template is close enough.
+  std::optional<Result> recognize(const std::vector<QPointF>& points) const;
+
+  // A template from an outline, such as a drawn sample.
+  static Template makeTemplate(QString name, const std::vector<QPointF>& points);
+
+  // Resampled to sampleCount equidistant points along the path; empty for a
+  // path of no length.
+  static std::vector<QPointF> resample(const std::vector<QPointF>& points);
+  // Scaled to the reference square (each axis apart, but thin strokes keep
+  // their proportions), resampled and centred on the origin.
+  static std::vector<QPointF> normalize(const std::vector<QPointF>& points);
+  // The mean distance of the resampled points, scaled uniformly so that
+  // the larger side is the reference square's, from the line through the
+  // first and last point.
+  static double lineDeviation(const std::vector<QPointF>& points);
+  // The smallest angle between the two normalised point vectors over all rotations.
+  static double optimalCosineDistance(const std::vector<QPointF>& a, const std::vector<QPointF>& b);
+
+ private:
+  std::vector<Template> templates_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,207 @@
+// g++ 12 warns that the optional state inside Holder::emitState may be used
+// uninitialised; it is engaged on every path that reads it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <application/cubits/saving/document_save_cubit.h>
+
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/services/quillet_file_system.h>
+#include <async_state/async/detach.h>
+#include <async_state/time/scheduler.h>
+#include <async_state/workers/workers.h>
+#include <quillet_api/helpers/asset_file_type.h>
+#include <quillet_api/helpers/note_transfer.h>
+#include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/document/note_file.h>
+#include <quillet_api/models/state/document_state_keys.h>
+#include <tov_file_system/api/typed_directory_file_system.h>
+#include <tov_file_system_api/names/file_names.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+namespace quillet {
+
+namespace {
+
+bool isDocumentType(const AssetLocation& location) {
+  const std::optional<AssetFileType> type = fileType(location);
+  return type == AssetFileType::note || type == AssetFileType::textNote;
+}
+
+AssetLocation emptyLocation() { return AssetLocation({.path = QString()}); }
+
+// The directory part of a "/"-separated path inside a connection.
+QString directoryOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : path.left(slash);
+}
+
+}  // namespace
+
+SaveConnectionError::SaveConnectionError(const QString& identifier)
+    : std::logic_error(
+          QStringLiteral("Storage connection \"%1\" is unavailable").arg(identifier).toStdString()) {}
+
+DocumentSaveCubit::DocumentSaveCubit(SettingsCubit& settings, Scheduler& scheduler, Workers& workers,
+                                     DocumentSaveState initial, std::optional<QString> initialDirectory)
+    : settings_(settings),
+      scheduler_(scheduler),
+      workers_(workers),
+      initialDirectory_(std::move(initialDirectory)),
+      holder_(std::move(initial)) {}
+
+void DocumentSaveCubit::setSaveState(StateChange change) {
+  DocumentSaveState next = state();
+  if (change.saved && !(change.keepRead && next.saved() == SaveState::absoluteRead)) {
+    next = next.withSaved(*change.saved);
+  }
+  if (change.location) next = next.withLocation(*change.location);
+  if (change.isCreating) next = next.withIsCreating(*change.isCreating);
+  holder_.emitState(std::move(next));
+}
+
+void DocumentSaveCubit::setDelayed(bool delayed) { holder_.emitState(state().withIsSaveDelayed(delayed)); }
+
+void DocumentSaveCubit::changeFullScreen(bool fullScreen) { holder_.emitState(state().withFullScreen(fullScreen)); }
+
+bool DocumentSaveCubit::hasAutosave(const SaveCollaboration* collaboration) const {
+  const QuilletSettings& settings = settings_.state();
+  if (!settings.autosave()) return false;
+  if (collaboration && collaboration->inSession()) return true;
+  const DocumentSaveState& current = state();
+  if (current.embedding() && !current.embedding()->save()) return true;
+  const AssetLocation& location = current.location();
+  if (location.absolute() || current.saved() == SaveState::absoluteRead) {
+    if (!(location.absolute() && isDocumentType(location))) return false;
+  }
+  if (!location.path().isEmpty() && !isDocumentType(location)) return false;
+  if (location.remote().isEmpty()) return true;
+  return settings.getRemote(location.remote()).has_value();
+}
+
+bool DocumentSaveCubit::nothingToWrite(const SaveOptions& options) const {
+  const SaveState saved = state().saved();
+  return !options.location && !options.name && !options.force &&
+         (saved == SaveState::saved || saved == SaveState::absoluteRead);
+}
+
+EncodedDocument DocumentSaveCubit::toFileWithContentHash(const NoteData& data, bool textForm) {
+  const NoteFile file = toFile(data, textForm);
+  return EncodedDocument{file.data(), documentStateContentHash(file.data())};
+}
+
+QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentStatePtr document, const SaveCollaboration* collaboration,
+                                                   SaveSessionStore* session, SaveOptions options) {
+  if (nothingToWrite(options)) {
+    if (session) {
+      auto storing = session->saveNow();
+      co_await storing;
+    }
+    co_return state().location();
+  }
+  if (collaboration && collaboration->isClient()) co_return emptyLocation();
+  if (options.isAutosave && state().isSaveDelayed()) co_return state().location();
+  if (options.isAutosave && settings_.state().delayedAutosave()) {
+    setDelayed(true);
+    const std::int64_t seconds = std::max<std::int64_t>(0, settings_.state().autosaveDelaySeconds());
+    auto waiting = scheduler_.sleep(std::chrono::seconds(seconds));
+    co_await waiting;
+    // A save that started writing meanwhile cleared the flag and took these edits along.
+    if (isClosed() || !state().isSaveDelayed()) co_return state().location();
+  }
+  auto locking = lock_.lock();
+  AsyncMutexLock held = co_await locking;
+  auto saving = saveLocked(std::move(document), session, std::move(options));
+  co_return co_await saving;
+}
+
+QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentStatePtr document, SaveSessionStore* session,
+                                                         SaveOptions options) {
+  if (nothingToWrite(options)) {
+    if (session) {
+      auto storing = session->saveNow();
+      co_await storing;
+    }
+    co_return state().location();
+  }
+  AssetLocation target = options.location ? *options.location : state().location();
+  const AssetLocation previous = state().location();
+  const bool wasRead = state().saved() == SaveState::absoluteRead;
+  // saving cannot be current here: only a save under the lock sets it.
+  const SaveState before = state().saved();
+  const bool outside = previous.absolute() || wasRead;
+
+  std::optional<ExternalStorage> connection = settings_.state().getRemote(target.remote());
+  if (!target.remote().isEmpty() && !connection) throw SaveConnectionError(target.remote());
+  if (!document || !document->fileSystem()) throw std::logic_error("The document has no file system");
+  const std::shared_ptr<QuilletFileSystem::DocumentSystem> store =
+      document->fileSystem()->buildDocumentSystem(connection);
+  if (isClosed()) co_return target;
+
+  setSaveState({.saved = SaveState::saving});
+  setDelayed(false);
+
+  bool written = false;
+  std::exception_ptr failure;
+  try {
+    auto reading = document->saveData(&workers_);
+    std::optional<NoteData> data = co_await reading;
+    if (data && options.name) data = data->setName(options.name);
+    if (isClosed()) co_return target;
+    if (!data || state().embedding()) {
+      // Nothing reached storage: the document keeps the state it had (an
+      // embedded one reaches its host another way and stays unsaved here).
+      if (state().saved() == SaveState::saving) setSaveState({.saved = before});
+      co_return emptyLocation();
+    }
+
+    const bool inPlace = target.absolute() && target.remote().isEmpty() && isDocumentType(target);
+    const bool createNew = !inPlace && ((outside && !options.location) || !isDocumentType(target));
+    const bool textForm = !createNew && fileType(target) == AssetFileType::textNote;
+
+    NoteData copy = *data;
+    auto encoding = workers_.run([copy, textForm] { return toFileWithContentHash(copy, textForm); });
+    const EncodedDocument encoded = co_await encoding;
+
+    auto initializing = store->initialize();
+    co_await initializing;
+    if (inPlace) {
+      auto writing = store->saveAbsolute(target.path(), encoded.bytes);
+      co_await writing;
+    } else if (createNew) {
+      std::optional<QString> directory;
+      if (!outside) directory = target.path().isEmpty() ? initialDirectory_ : directoryOf(target.path());
+      auto creating = store->createFileWithName(NoteFile(encoded.bytes), data->name(),
+                                                FileNameOptions{.directory = directory, .suffix = QStringLiteral(".qlet")});
+      target = (co_await creating).location();
+    } else if (options.location && !(*options.location == previous)) {
+      auto creating = store->createFile(target.path(), NoteFile(encoded.bytes));
+      target = (co_await creating).location();
+    } else {
+      auto writing = store->updateFile(target.path(), NoteFile(encoded.bytes));
+      co_await writing;
+    }
+    written = true;
+    if (isClosed()) co_return target;
+
+    setSaveState({.location = target});
+    detach(settings_.addRecentHistory(target), QStringLiteral("Adding a recent file"));
+    if (session) {
+      const bool remoteStorage = connection && connection->is<DavRemoteStorage>();
+      auto storing = session->saveNow(documentStatePathKeyOrNull(target, remoteStorage), encoded.contentHash);
+      co_await storing;
+    }
+    if (isClosed()) co_return target;
+    const SaveState now = state().saved();
+    setSaveState({.saved = now == SaveState::saving ? SaveState::saved : now, .location = target});
+    co_return target;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!isClosed()) setSaveState({.saved = wasRead && !written ? SaveState::absoluteRead : SaveState::unsaved});
+  std::rethrow_exception(failure);
+}
+
+}  // namespace quillet

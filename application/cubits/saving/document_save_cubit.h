@@ -1,0 +1,119 @@
+#pragma once
+
+// The save state of the open document and the one procedure that writes it
+// to storage: one save at a time, autosaves optionally coalesced behind a
+// delay, the encoding in a background worker, the bytes written through the
+// document's storage connection. UI thread only.
+
+#include <application/cubits/saving/document_save_state.h>
+#include <application/bloc/document_state.h>
+#include <async_state/async/async_mutex.h>
+#include <async_state/state/holder.h>
+
+#include <QByteArray>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace quillet {
+
+class NoteData;
+class NoteFile;
+class Scheduler;
+class SettingsCubit;
+class Workers;
+
+// What saving asks of the collaboration service.
+class SaveCollaboration {
+ public:
+  virtual ~SaveCollaboration() = default;
+  // A session runs, as host or as client.
+  virtual bool inSession() const = 0;
+  // Joined to a host or disconnected from one: a client never writes.
+  virtual bool isClient() const = 0;
+};
+
+// What saving asks of the editor session, which stores the view state
+// beside the document.
+class SaveSessionStore {
+ public:
+  virtual ~SaveSessionStore() = default;
+  virtual QCoro::Task<> saveNow(std::optional<QString> pathKey = std::nullopt,
+                                std::optional<QString> contentHash = std::nullopt) = 0;
+};
+
+// The stored file of a document and the content hash of its bytes.
+struct EncodedDocument {
+  QByteArray bytes;
+  QString contentHash;
+};
+
+class DocumentSaveCubit {
+ public:
+  struct SaveOptions {
+    bool force = false;
+    bool isAutosave = false;
+    // Save to this location instead of the current one.
+    std::optional<AssetLocation> location;
+    // A new document name.
+    std::optional<QString> name;
+  };
+  struct StateChange {
+    std::optional<SaveState> saved;
+    std::optional<AssetLocation> location;
+    std::optional<bool> isCreating;
+    // An absoluteRead document stays absoluteRead whatever saved says.
+    bool keepRead = false;
+  };
+
+  DocumentSaveCubit(SettingsCubit& settings, Scheduler& scheduler, Workers& workers, DocumentSaveState initial,
+                    std::optional<QString> initialDirectory = std::nullopt);
+  DocumentSaveCubit(const DocumentSaveCubit&) = delete;
+  DocumentSaveCubit& operator=(const DocumentSaveCubit&) = delete;
+
+  const DocumentSaveState& state() const { return holder_.state(); }
+  Holder<DocumentSaveState>& holder() { return holder_; }
+  bool isClosed() const { return holder_.isClosed(); }
+  // A save still running stops at its next check and leaves the state alone.
+  void close() { holder_.close(); }
+
+  void setSaveState(StateChange change);
+  void setDelayed(bool delayed);
+  void changeFullScreen(bool fullScreen);
+
+  // Whether an edit may be saved without the user asking.
+  bool hasAutosave(const SaveCollaboration* collaboration) const;
+
+  // The location the document is stored at afterwards; the empty location
+  // when nothing was written for good (a client, an embedded document).
+  // Throws when the connection is gone or the write fails; the document is
+  // then left unsaved (or absoluteRead, when nothing was written yet).
+  QCoro::Task<AssetLocation> save(DocumentStatePtr document, const SaveCollaboration* collaboration,
+                                  SaveSessionStore* session, SaveOptions options);
+
+  // Pure; runs in a background worker.
+  static EncodedDocument toFileWithContentHash(const NoteData& data, bool textForm);
+
+ private:
+  bool nothingToWrite(const SaveOptions& options) const;
+  QCoro::Task<AssetLocation> saveLocked(DocumentStatePtr document, SaveSessionStore* session, SaveOptions options);
+
+  SettingsCubit& settings_;
+  Scheduler& scheduler_;
+  Workers& workers_;
+  std::optional<QString> initialDirectory_;
+  AsyncMutex lock_;
+  Holder<DocumentSaveState> holder_;
+};
+
+// "Storage connection \"<id>\" is unavailable".
+class SaveConnectionError : public std::logic_error {
+ public:
+  explicit SaveConnectionError(const QString& identifier);
+};
+
+}  // namespace quillet

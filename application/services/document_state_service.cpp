@@ -1,0 +1,273 @@
+#include <application/services/document_state_service.h>
+
+#include <async_state/async/detach.h>
+#include <async_state/core/log_sink.h>
+#include <quillet_api/models/state/document_state_keys.h>
+#include <record_kit/core/errors.h>
+#include <tov_file_system/api/file_system_errors.h>
+#include <tov_file_system/api/typed_key_file_system.h>
+#include <tov_file_system/remote/network_exception.h>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace quillet {
+
+namespace {
+
+constexpr qint64 kCleanupIntervalMs = 3600 * 1000;
+
+bool allOn(const DocumentStatePersistenceSettings& s) {
+  return s.page() && s.camera() && s.locks() && s.tool() && s.navigator() && s.layers() && s.areas() &&
+         s.autoThumbnail();
+}
+
+// T with every switched-off category taken from the stored state.
+PersistedDocumentState mergeDisabled(const PersistedDocumentState& next, const PersistedDocumentState& stored,
+                                     const DocumentStatePersistenceSettings& s) {
+  PersistedDocumentState out = next;
+  if (!s.page()) out = out.withPageName(stored.pageName());
+  if (!s.camera()) out = out.withCamera(stored.camera()).withPageCameras(stored.pageCameras());
+  if (!s.locks()) out = out.withLocks(stored.locks());
+  if (!s.tool()) out = out.withSelectedTool(stored.selectedTool());
+  if (!s.navigator()) out = out.withNavigator(stored.navigator());
+  if (!s.layers()) out = out.withLayers(stored.layers());
+  if (!s.areas()) out = out.withAreaNavigator(stored.areaNavigator());
+  if (!s.autoThumbnail()) out = out.withAutoThumbnail(stored.autoThumbnail());
+  return out;
+}
+
+QCoro::Task<std::optional<PersistedDocumentState>> readKey(std::shared_ptr<DocumentStateService::Store> store,
+                                                           QString key) {
+  try {
+    auto reading = store->getFile(key);
+    co_return co_await reading;
+  } catch (const JsonReadError&) {
+    logLine(LogLevel::Warning, QStringLiteral("Failed to parse document state at ") + key);
+  } catch (const FileSystemError&) {
+    logLine(LogLevel::Warning, QStringLiteral("Failed to read document state at ") + key);
+  }
+  co_return std::nullopt;
+}
+
+// Folder stores list their keys as paths with a leading "/"; the keys the
+// editor protects have none, and a mismatch would delete the open document's state.
+QString bareKey(const QString& key) { return key.startsWith(QLatin1Char('/')) ? key.mid(1) : key; }
+
+QCoro::Task<int> runCleanup(std::shared_ptr<DocumentStateService::Store> store,
+                            DocumentStatePersistenceSettings settings, QDateTime now,
+                            std::optional<QString> contentHash, std::optional<QString> pathKey) {
+  auto initializing = store->initialize();
+  co_await initializing;
+  auto listing = store->getKeys();
+  const QStringList keys = co_await listing;
+  QStringList protectedKeys;
+  if (contentHash) protectedKeys << bareKey(documentStateContentKey(*contentHash));
+  if (pathKey) protectedKeys << bareKey(*pathKey);
+
+  std::vector<std::pair<QString, PersistedDocumentState>> entries;
+  for (const QString& key : keys) {
+    auto reading = readKey(store, key);
+    std::optional<PersistedDocumentState> state = co_await reading;
+    if (state) entries.emplace_back(key, std::move(*state));
+  }
+
+  int removed = 0;
+  const QDateTime cutoff = now.addDays(-settings.maxAgeDays());
+  std::vector<std::pair<QString, QDateTime>> kept;
+  for (const auto& entry : entries) {
+    if (protectedKeys.contains(bareKey(entry.first))) continue;
+    const std::optional<QDateTime>& updated = entry.second.updatedAt();
+    if (updated && *updated < cutoff) {
+      auto deleting = store->deleteFile(entry.first);
+      co_await deleting;
+      ++removed;
+    } else {
+      kept.emplace_back(entry.first, updated ? *updated : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    }
+  }
+  const std::size_t limit = static_cast<std::size_t>(std::max<std::int64_t>(0, settings.maxEntries()));
+  if (kept.size() > limit) {
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const std::size_t excess = kept.size() - limit;
+    for (std::size_t i = 0; i < excess; ++i) {
+      auto deleting = store->deleteFile(kept[i].first);
+      co_await deleting;
+      ++removed;
+    }
+  }
+  co_return removed;
+}
+
+}  // namespace
+
+// Shared with a running automatic clean-up, which may outlive the service.
+struct DocumentStateService::Schedule {
+  bool pending = false;
+  bool running = false;
+  std::optional<QDateTime> lastCleanup;
+};
+
+DocumentStateService::DocumentStateService(std::shared_ptr<Store> store, SettingsFunction settings, Options options)
+    : store_(std::move(store)),
+      settings_(std::move(settings)),
+      options_(std::move(options)),
+      schedule_(std::make_shared<Schedule>()) {
+  if (!options_.now) options_.now = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+DocumentStateService::~DocumentStateService() { *alive_ = false; }
+
+QDateTime DocumentStateService::now() const { return options_.now(); }
+
+bool DocumentStateService::persistCamera() const {
+  const DocumentStatePersistenceSettings s = settings_();
+  return s.enabled() && s.camera();
+}
+
+bool DocumentStateService::cleanupPending() const { return schedule_->pending; }
+
+PersistedDocumentState DocumentStateService::applySettings(const PersistedDocumentState& stored,
+                                                           const DocumentStatePersistenceSettings& s) {
+  PersistedDocumentState out = stored;
+  if (!s.page()) out = out.withPageName(std::nullopt);
+  if (!s.camera()) {
+    out = out.withCamera(PersistedCameraState()).withPageCameras({});
+  } else {
+    std::vector<std::pair<QString, PersistedCameraState>> cameras;
+    if (stored.pageName()) cameras.emplace_back(*stored.pageName(), stored.camera());
+    for (const auto& entry : stored.pageCameras()) cameras.push_back(entry);
+    out = out.withPageCameras(Map<PersistedCameraState>(std::move(cameras)));
+  }
+  if (!s.locks()) out = out.withLocks(s.defaultLocks());
+  if (!s.tool()) out = out.withSelectedTool(PersistedToolSelection());
+  if (!s.navigator()) out = out.withNavigator(PersistedNavigatorState());
+  if (!s.layers()) out = out.withLayers(PersistedLayerState());
+  if (!s.areas()) out = out.withAreaNavigator(PersistedAreaNavigatorState());
+  if (!s.autoThumbnail()) out = out.withAutoThumbnail(false);
+  return out;
+}
+
+QCoro::Task<std::optional<PersistedDocumentState>> DocumentStateService::readOrNull(QString key) {
+  return readKey(store_, std::move(key));
+}
+
+QCoro::Task<std::optional<PersistedDocumentState>> DocumentStateService::load(bool contentKnown,
+                                                                              std::optional<QString> contentHash,
+                                                                              std::optional<QString> pathKey) {
+  const bool byContent = contentKnown && contentHash;
+  if (!pathKey && !byContent) co_return std::nullopt;
+  auto locking = lock_.lock();
+  AsyncMutexLock held = co_await locking;
+  const DocumentStatePersistenceSettings settings = settings_();
+  if (!settings.enabled()) co_return std::nullopt;
+  try {
+    auto initializing = store_->initialize();
+    co_await initializing;
+    if (pathKey) {
+      auto reading = readOrNull(*pathKey);
+      if (std::optional<PersistedDocumentState> found = co_await reading) co_return applySettings(*found, settings);
+    }
+    if (byContent) {
+      auto reading = readOrNull(documentStateContentKey(*contentHash));
+      if (std::optional<PersistedDocumentState> found = co_await reading) co_return applySettings(*found, settings);
+    }
+  } catch (const NetworkException&) {
+    logLine(LogLevel::Warning, QStringLiteral("Failed to load document state"));
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<> DocumentStateService::updateEntry(std::optional<QString> previous, std::optional<QString> next,
+                                                const PersistedDocumentState& state, bool force,
+                                                const DocumentStatePersistenceSettings& settings) {
+  if (!previous && !next) co_return;
+  if (previous == next && !force) co_return;
+  if (!next) {
+    auto deleting = store_->deleteFile(*previous);
+    co_await deleting;
+    co_return;
+  }
+  PersistedDocumentState written = state;
+  if (!allOn(settings)) {
+    auto reading = readOrNull(previous ? *previous : *next);
+    if (std::optional<PersistedDocumentState> stored = co_await reading) {
+      written = mergeDisabled(state, *stored, settings);
+    }
+  }
+  auto writing = store_->updateFile(*next, written);
+  co_await writing;
+  if (previous && *previous != *next) {
+    auto deleting = store_->deleteFile(*previous);
+    co_await deleting;
+  }
+}
+
+QCoro::Task<> DocumentStateService::save(PersistedDocumentState state, std::optional<QString> pathKey, bool force,
+                                         SaveKeys keys) {
+  if (!pathKey && !keys.contentKey && !keys.previousContentKey && !keys.previousPathKey) co_return;
+  auto locking = lock_.lock();
+  AsyncMutexLock held = co_await locking;
+  const DocumentStatePersistenceSettings settings = settings_();
+  if (!settings.enabled()) co_return;
+  auto initializing = store_->initialize();
+  co_await initializing;
+  auto paths = updateEntry(keys.previousPathKey, pathKey, state, force, settings);
+  co_await paths;
+  auto contents = updateEntry(keys.previousContentKey, keys.contentKey, state, force, settings);
+  co_await contents;
+  held.unlock();
+  scheduleCleanupAfterSave(state.contentHash(), state.pathKey());
+}
+
+QCoro::Task<int> DocumentStateService::cleanup(std::optional<QString> contentHash, std::optional<QString> pathKey) {
+  auto locking = lock_.lock();
+  AsyncMutexLock held = co_await locking;
+  auto cleaning = runCleanup(store_, settings_(), now(), std::move(contentHash), std::move(pathKey));
+  co_return co_await cleaning;
+}
+
+namespace {
+
+// Holds only what it shares, so the service may go while it waits.
+QCoro::Task<> cleanupAfterSave(std::shared_ptr<DocumentStateService::Store> store,
+                               DocumentStateService::SettingsFunction settings, DocumentStateService::Clock clock,
+                               AsyncMutex* lock, std::shared_ptr<bool> alive,
+                               std::function<void(bool running, std::optional<QDateTime> finished)> mark,
+                               std::optional<QString> contentHash, std::optional<QString> pathKey) {
+  auto locking = lock->lock();
+  AsyncMutexLock held = co_await locking;
+  if (!*alive) co_return;
+  mark(true, std::nullopt);
+  try {
+    auto cleaning = runCleanup(store, settings(), clock(), std::move(contentHash), std::move(pathKey));
+    co_await cleaning;
+  } catch (...) {
+    mark(false, std::nullopt);
+    throw;
+  }
+  mark(false, clock());
+}
+
+}  // namespace
+
+void DocumentStateService::scheduleCleanupAfterSave(std::optional<QString> contentHash,
+                                                    std::optional<QString> pathKey) {
+  Schedule& schedule = *schedule_;
+  if (options_.remoteStore || schedule.pending || schedule.running) return;
+  if (schedule.lastCleanup && schedule.lastCleanup->msecsTo(now()) < kCleanupIntervalMs) return;
+  schedule.pending = true;
+  std::shared_ptr<Schedule> shared = schedule_;
+  auto mark = [shared](bool running, std::optional<QDateTime> finished) {
+    shared->running = running;
+    if (finished) shared->lastCleanup = finished;
+    if (!running) shared->pending = false;
+  };
+  detach(cleanupAfterSave(store_, settings_, options_.now, &lock_, alive_, std::move(mark), std::move(contentHash),
+                          std::move(pathKey)),
+         QStringLiteral("Cleaning up document states"));
+}
+
+}  // namespace quillet

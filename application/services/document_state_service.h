@@ -1,0 +1,86 @@
+#pragma once
+
+// Stores and restores the view state of documents (page, cameras, locks,
+// tool, panels, layers) in a connection's view-state store, under the
+// document's path key and its content key, so that the state is found again
+// after a move or for a copy. Applies the persistence settings on both ways
+// and keeps the store small after saves. UI thread only.
+
+#include <application/cubits/settings/document_state_persistence_settings.h>
+#include <async_state/async/async_mutex.h>
+#include <quillet_api/models/state/persisted_document_state.h>
+
+#include <QDateTime>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillet {
+
+template <class T>
+class TypedKeyFileSystem;
+
+struct DocumentStateServiceOptions {
+  // The store of a WebDAV connection: never cleaned automatically.
+  bool remoteStore = false;
+  // UTC now; the system clock when none.
+  std::function<QDateTime()> now;
+};
+
+class DocumentStateService {
+ public:
+  using Store = TypedKeyFileSystem<PersistedDocumentState>;
+  using SettingsFunction = std::function<DocumentStatePersistenceSettings()>;
+  using Clock = std::function<QDateTime()>;
+
+  using Options = DocumentStateServiceOptions;
+
+  DocumentStateService(std::shared_ptr<Store> store, SettingsFunction settings, Options options = {});
+  ~DocumentStateService();
+  DocumentStateService(const DocumentStateService&) = delete;
+  DocumentStateService& operator=(const DocumentStateService&) = delete;
+
+  QCoro::Task<std::optional<PersistedDocumentState>> load(bool contentKnown, std::optional<QString> contentHash,
+                                                          std::optional<QString> pathKey);
+
+  struct SaveKeys {
+    std::optional<QString> contentKey;
+    std::optional<QString> previousContentKey;
+    std::optional<QString> previousPathKey;
+  };
+  QCoro::Task<> save(PersistedDocumentState state, std::optional<QString> pathKey, bool force, SaveKeys keys = {});
+
+  // The number of removed entries. The current document's keys are kept.
+  QCoro::Task<int> cleanup(std::optional<QString> contentHash = std::nullopt,
+                           std::optional<QString> pathKey = std::nullopt);
+
+  bool persistCamera() const;
+  // An automatic clean-up was started and has not finished.
+  bool cleanupPending() const;
+
+  // The stored state with every switched-off category at its default.
+  static PersistedDocumentState applySettings(const PersistedDocumentState& stored,
+                                              const DocumentStatePersistenceSettings& settings);
+
+ private:
+  struct Schedule;
+  QCoro::Task<std::optional<PersistedDocumentState>> readOrNull(QString key);
+  QCoro::Task<> updateEntry(std::optional<QString> previous, std::optional<QString> next,
+                            const PersistedDocumentState& state, bool force,
+                            const DocumentStatePersistenceSettings& settings);
+  void scheduleCleanupAfterSave(std::optional<QString> contentHash, std::optional<QString> pathKey);
+  QDateTime now() const;
+
+  std::shared_ptr<Store> store_;
+  SettingsFunction settings_;
+  Options options_;
+  AsyncMutex lock_;
+  std::shared_ptr<Schedule> schedule_;
+  // Cleared on destruction; a waiting automatic clean-up then does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quillet

@@ -1,0 +1,126 @@
+// View states in the real view-state store of the default local storage.
+
+#include <application/services/document_state_service.h>
+#include <application/services/tests/storage_fixture.h>
+#include <quillet_api/models/state/document_state_keys.h>
+#include <tov_file_system/api/typed_key_file_system.h>
+
+#include <QDirIterator>
+
+#include <gtest/gtest.h>
+
+namespace quillet::testing {
+namespace {
+
+const QDateTime kNow = QDateTime::fromString(QStringLiteral("2026-06-01T12:00:00Z"), Qt::ISODate);
+
+class DocumentStateServiceTest : public StorageTest {
+ protected:
+  DocumentStateServiceTest() {
+    store = fs->buildDocumentStateSystem(std::nullopt);
+    service = std::make_unique<DocumentStateService>(
+        store, [this] { return persistence; }, DocumentStateService::Options{.now = [this] { return now; }});
+  }
+
+  static PersistedDocumentState stateAt(double x, QDateTime updated = kNow) {
+    return PersistedDocumentState({.pageName = QStringLiteral("1.A"),
+                                   .camera = PersistedCameraState({.positionX = x}),
+                                   .updatedAt = updated});
+  }
+  std::optional<PersistedDocumentState> stored(const QString& key) { return run(store->getFile(key)); }
+  void put(const QString& key, const PersistedDocumentState& state) {
+    run(store->initialize());
+    run(store->updateFile(key, state));
+  }
+
+  DocumentStatePersistenceSettings persistence;
+  QDateTime now = kNow;
+  std::shared_ptr<QuilletFileSystem::DocumentStateSystem> store;
+  std::unique_ptr<DocumentStateService> service;
+};
+
+TEST_F(DocumentStateServiceTest, MovedDocumentTakesItsStateAlong) {
+  persistence = persistence.withCamera(false);
+  put(QStringLiteral("path/old"), stateAt(7));
+  run(service->save(stateAt(99), QStringLiteral("path/new"), false,
+                    {.previousPathKey = QStringLiteral("path/old")}));
+  EXPECT_FALSE(stored(QStringLiteral("path/old")));
+  ASSERT_TRUE(stored(QStringLiteral("path/new")));
+  EXPECT_EQ(stored(QStringLiteral("path/new"))->camera().positionX(), 7) << "a switched-off camera keeps its stored value";
+
+  const auto loaded = run(service->load(false, std::nullopt, QStringLiteral("path/new")));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->camera(), PersistedCameraState());
+  EXPECT_TRUE(loaded->pageCameras().entries().empty());
+}
+
+TEST_F(DocumentStateServiceTest, SameKeysWriteOnlyWhenForced) {
+  put(QStringLiteral("path/a"), stateAt(1));
+  run(service->save(stateAt(2), QStringLiteral("path/a"), false, {.previousPathKey = QStringLiteral("path/a")}));
+  EXPECT_EQ(stored(QStringLiteral("path/a"))->camera().positionX(), 1);
+  run(service->save(stateAt(2), QStringLiteral("path/a"), true, {.previousPathKey = QStringLiteral("path/a")}));
+  EXPECT_EQ(stored(QStringLiteral("path/a"))->camera().positionX(), 2);
+}
+
+TEST_F(DocumentStateServiceTest, LoadPrefersThePathKeyThenTheContentAndMapsPageCameras) {
+  PersistedDocumentState withPages = stateAt(1).withPageCameras(
+      Map<PersistedCameraState>({{QStringLiteral("1.A"), PersistedCameraState({.positionX = 5})}}));
+  put(documentStateContentKey(QStringLiteral("abc")), withPages);
+  const auto byContent = run(service->load(true, QStringLiteral("abc"), QStringLiteral("path/none")));
+  ASSERT_TRUE(byContent);
+  EXPECT_EQ(byContent->pageCameras().find(QStringLiteral("1.A"))->positionX(), 5);
+  EXPECT_FALSE(run(service->load(false, QStringLiteral("abc"), std::nullopt)));
+
+  persistence = persistence.withEnabled(false);
+  EXPECT_FALSE(run(service->load(true, QStringLiteral("abc"), std::nullopt)));
+}
+
+TEST_F(DocumentStateServiceTest, UnreadableEntryReadsAsNothingAndSurvivesCleanup) {
+  put(QStringLiteral("path/broken"), stateAt(1, kNow.addDays(-3000)));
+  QDirIterator files(data, QDir::Files, QDirIterator::Subdirectories);
+  int damaged = 0;
+  while (files.hasNext()) {
+    const QString file = files.next();
+    if (file.contains(QStringLiteral("broken"))) {
+      writeBytes(file, "{not json");
+      ++damaged;
+    }
+  }
+  ASSERT_EQ(damaged, 1);
+  const QStringList keys = run(store->getKeys());
+  for (const QString& key : keys) EXPECT_FALSE(run(service->load(false, std::nullopt, key)));
+  EXPECT_EQ(run(service->cleanup()), 0);
+  EXPECT_EQ(run(store->getKeys()), keys);
+}
+
+TEST_F(DocumentStateServiceTest, CleanupDropsOldAndExcessEntriesButNeverTheCurrentDocument) {
+  persistence = persistence.withMaxEntries(3).withMaxAgeDays(10);
+  put(QStringLiteral("path/ancient"), stateAt(0, kNow.addDays(-30)));
+  put(QStringLiteral("path/current"), stateAt(0, kNow.addDays(-30)));
+  for (int i = 0; i < 4; ++i) put(QStringLiteral("path/e%1").arg(i), stateAt(i, kNow.addSecs(-i)));
+  // e3 is the oldest of the four recent entries; the protected one counts for nothing.
+  EXPECT_EQ(run(service->cleanup(std::nullopt, QStringLiteral("path/current"))), 2);
+  EXPECT_FALSE(stored(QStringLiteral("path/ancient")));
+  EXPECT_FALSE(stored(QStringLiteral("path/e3")));
+  EXPECT_TRUE(stored(QStringLiteral("path/current")));
+  EXPECT_TRUE(stored(QStringLiteral("path/e0")));
+}
+
+TEST_F(DocumentStateServiceTest, AutomaticCleanupRunsAtMostHourly) {
+  persistence = persistence.withMaxAgeDays(10);
+  put(QStringLiteral("path/old1"), stateAt(0, kNow.addDays(-30)));
+  run(service->save(stateAt(1), QStringLiteral("path/a"), false));
+  scheduler.runDue();
+  EXPECT_FALSE(stored(QStringLiteral("path/old1")));
+
+  put(QStringLiteral("path/old2"), stateAt(0, kNow.addDays(-30)));
+  now = kNow.addSecs(3599);
+  run(service->save(stateAt(2), QStringLiteral("path/a"), true));
+  EXPECT_TRUE(stored(QStringLiteral("path/old2"))) << "within the hour";
+  now = kNow.addSecs(3600);
+  run(service->save(stateAt(3), QStringLiteral("path/a"), true));
+  EXPECT_FALSE(stored(QStringLiteral("path/old2")));
+}
+
+}  // namespace
+}  // namespace quillet::testing

@@ -92,7 +92,7 @@ EncodedDocument DocumentSaveCubit::toFileWithContentHash(const NoteData& data, b
   return EncodedDocument{file.data(), documentStateContentHash(file.data())};
 }
 
-QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentStatePtr document, const SaveCollaboration* collaboration,
+QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentSource document, const SaveCollaboration* collaboration,
                                                    SaveSessionStore* session, SaveOptions options) {
   if (nothingToWrite(options)) {
     if (session) {
@@ -117,7 +117,7 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentStatePtr document, co
   co_return co_await saving;
 }
 
-QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentStatePtr document, SaveSessionStore* session,
+QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, SaveSessionStore* session,
                                                          SaveOptions options) {
   if (nothingToWrite(options)) {
     if (session) {
@@ -135,6 +135,7 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentStatePtr docume
 
   std::optional<ExternalStorage> connection = settings_.state().getRemote(target.remote());
   if (!target.remote().isEmpty() && !connection) throw SaveConnectionError(target.remote());
+  const DocumentStatePtr document = source ? source() : nullptr;
   if (!document || !document->fileSystem()) throw std::logic_error("The document has no file system");
   const std::shared_ptr<QuilletFileSystem::DocumentSystem> store =
       document->fileSystem()->buildDocumentSystem(connection);

@@ -14,6 +14,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -92,7 +93,10 @@ class DocumentSaveCubit {
   // when nothing was written for good (a client, an embedded document).
   // Throws when the connection is gone or the write fails; the document is
   // then left unsaved (or absoluteRead, when nothing was written yet).
-  QCoro::Task<AssetLocation> save(DocumentStatePtr document, const SaveCollaboration* collaboration,
+  // document gives the bloc's state as it is when the data is read, so an
+  // autosave that waited writes the edits made meanwhile.
+  using DocumentSource = std::function<DocumentStatePtr()>;
+  QCoro::Task<AssetLocation> save(DocumentSource document, const SaveCollaboration* collaboration,
                                   SaveSessionStore* session, SaveOptions options);
 
   // Pure; runs in a background worker.
@@ -100,7 +104,7 @@ class DocumentSaveCubit {
 
  private:
   bool nothingToWrite(const SaveOptions& options) const;
-  QCoro::Task<AssetLocation> saveLocked(DocumentStatePtr document, SaveSessionStore* session, SaveOptions options);
+  QCoro::Task<AssetLocation> saveLocked(DocumentSource document, SaveSessionStore* session, SaveOptions options);
 
   SettingsCubit& settings_;
   Scheduler& scheduler_;

@@ -61,7 +61,12 @@ class DocumentSaveTest : public StorageTest {
   }
 
   AssetLocation save(DocumentSaveCubit::SaveOptions options = {}, const SaveCollaboration* collaboration = nullptr) {
-    return run(saver->save(document(), collaboration, &session, std::move(options)));
+    return run(saver->save(current(), collaboration, &session, std::move(options)));
+  }
+
+  // The bloc's state as the saver reads it: `latest`, else a fresh document.
+  DocumentSaveCubit::DocumentSource current() {
+    return [this] { return latest ? latest : document(); };
   }
 
   QString documents() const { return data + QStringLiteral("/Documents"); }
@@ -77,6 +82,7 @@ class DocumentSaveTest : public StorageTest {
   FailingWorkers saveWorkers;
   RecordingSession session;
   std::unique_ptr<DocumentSaveCubit> saver;
+  DocumentStatePtr latest;
 };
 
 TEST_F(DocumentSaveTest, SavedDocumentStoresOnlyTheViewState) {
@@ -134,8 +140,9 @@ TEST_F(DocumentSaveTest, DelayedAutosaveCoalescesEditsAndAnExplicitSaveTakesThem
   open(AssetLocation::local(QStringLiteral("/a.qlet")));
   std::vector<std::unique_ptr<TaskProbe<AssetLocation>>> autosaves;
   for (int edit = 0; edit < 10; ++edit) {
+    latest = document(QStringLiteral("Edit %1").arg(edit));
     autosaves.push_back(std::make_unique<TaskProbe<AssetLocation>>(
-        saver->save(document(), nullptr, &session, {.isAutosave = true})));
+        saver->save(current(), nullptr, &session, {.isAutosave = true})));
   }
   EXPECT_TRUE(saver->state().isSaveDelayed());
   scheduler.advance(std::chrono::milliseconds(4999));
@@ -143,10 +150,12 @@ TEST_F(DocumentSaveTest, DelayedAutosaveCoalescesEditsAndAnExplicitSaveTakesThem
   scheduler.advance(std::chrono::milliseconds(1));
   for (auto& probe : autosaves) EXPECT_TRUE(probe->done());
   EXPECT_EQ(session.calls.size(), 1u) << "ten edits write once";
+  EXPECT_EQ(storedName(documents() + QStringLiteral("/a.qlet")), QStringLiteral("Edit 9")) << "with the last edit";
+  latest = nullptr;
   EXPECT_EQ(saver->state().saved(), SaveState::saved);
 
   saver->setSaveState({.saved = SaveState::unsaved});
-  TaskProbe<AssetLocation> waiting(saver->save(document(), nullptr, &session, {.isAutosave = true}));
+  TaskProbe<AssetLocation> waiting(saver->save(current(), nullptr, &session, {.isAutosave = true}));
   save();  // explicit, during the delay
   EXPECT_FALSE(saver->state().isSaveDelayed());
   scheduler.advance(std::chrono::seconds(5));
@@ -157,7 +166,7 @@ TEST_F(DocumentSaveTest, DelayedAutosaveCoalescesEditsAndAnExplicitSaveTakesThem
 TEST_F(DocumentSaveTest, NegativeDelayWaitsNothing) {
   given([](const QuilletSettings& s) { return s.withDelayedAutosave(true).withAutosaveDelaySeconds(-4); });
   open(AssetLocation::local(QStringLiteral("/a.qlet")));
-  TaskProbe<AssetLocation> probe(saver->save(document(), nullptr, &session, {.isAutosave = true}));
+  TaskProbe<AssetLocation> probe(saver->save(current(), nullptr, &session, {.isAutosave = true}));
   scheduler.runDue();
   EXPECT_TRUE(probe.done());
   EXPECT_EQ(files(), QStringList{QStringLiteral("a.qlet")});
@@ -168,7 +177,7 @@ TEST_F(DocumentSaveTest, EditDuringTheSaveKeepsTheDocumentUnsaved) {
   DocumentSaveCubit slow(*cubit, scheduler, held,
                          DocumentSaveState({.location = AssetLocation::local(QStringLiteral("/a.qlet")),
                                             .saved = SaveState::unsaved}));
-  TaskProbe<AssetLocation> probe(slow.save(document(), nullptr, nullptr, {}));
+  TaskProbe<AssetLocation> probe(slow.save(current(), nullptr, nullptr, {}));
   EXPECT_EQ(slow.state().saved(), SaveState::saving);
   slow.setSaveState({.saved = SaveState::unsaved});
   held.releaseAll();

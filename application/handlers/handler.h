@@ -90,6 +90,14 @@ class Handler {
   static std::unique_ptr<Handler> fromTool(const Tool& tool);
 
   const Tool& tool() const { return tool_; }
+  // Takes a changed record of the same kind in place; false (and nothing
+  // changed) for another kind, or when the handler holds state the new
+  // record contradicts, so that the caller builds a new handler.
+  virtual bool replaceTool(const Tool& tool) {
+    if (!tool.sameKind(tool_)) return false;
+    tool_ = tool;
+    return true;
+  }
 
   virtual std::optional<Qt::CursorShape> cursor() const { return std::nullopt; }
   virtual QHash<QString, RendererState> rendererStates() const { return {}; }
@@ -178,6 +186,12 @@ class ToolHandler : public Handler {
  public:
   explicit ToolHandler(T data) : Handler(Tool(data)), data_(std::move(data)) {}
   const T& data() const { return data_; }
+  bool replaceTool(const Tool& tool) override {
+    const T* typed = tool.as<T>();
+    if (typed == nullptr || !Handler::replaceTool(tool)) return false;
+    data_ = *typed;
+    return true;
+  }
 
  private:
   T data_;

@@ -7,6 +7,7 @@
 #include <application/renderers/renderer.h>
 #include <application/services/asset_service.h>
 
+#include <async_state/async/detach.h>
 #include <async_state/core/log_sink.h>
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/helpers/note_transfer.h>
@@ -198,7 +199,8 @@ QCoro::Task<DocumentCommit> presentationEntered(Core core, PresentationModeEnter
     if (!editing) return std::nullopt;
     auto handler = std::make_shared<PresentationHandler>(PresentationTool());
     if (auto owner = weak.lock())
-      if (auto* presentation = presentationOf(*owner)) presentation->installPresentationHandler(handler);
+      if (auto* presentation = presentationOf(*owner))
+        detach(presentation->installPresentationHandler(handler), QStringLiteral("DocumentBloc presentation handler"));
     return DocumentStatePtr(
         std::make_shared<const DocumentPresentationState>(editing, event.track(), handler, event.fullScreen()));
   });

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the presentation and asset events ask of the editor runtime beyond
+// DocumentRuntime. The editor controller implements it beside that
+// interface; the bloc finds it on its runtime and goes without when absent.
+
+#include <application/bloc/document_runtime.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace quillet {
+
+class PresentationHandler;
+
+class PresentationRuntime {
+ public:
+  virtual ~PresentationRuntime() = default;
+
+  // Makes the handler the tool runtime's active one.
+  virtual QCoro::Task<> installPresentationHandler(std::shared_ptr<PresentationHandler> handler) = 0;
+  // Recreates the handler of the current tool index.
+  virtual QCoro::Task<> changeTool() = 0;
+  virtual void setFullScreen(bool fullScreen) = 0;
+  // Prepares those renderers again (their asset changed).
+  virtual void invalidateRenderers(const RendererList& renderers) = 0;
+};
+
+}  // namespace quillet
+
+namespace quillet {
+
+// What DocumentRebuilt asks of the collaboration service besides
+// CollaborationChannel: whether its settings synchronise the tool bar.
+// A service without it keeps the local tool bar.
+class ToolbarSyncSetting {
+ public:
+  virtual ~ToolbarSyncSetting() = default;
+  virtual bool syncsToolbar() const = 0;
+};
+
+}  // namespace quillet

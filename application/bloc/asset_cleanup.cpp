@@ -30,14 +30,21 @@ bool storedPageUses(const QByteArray& json, const QString& path) {
 
 QStringList unusedAssets(const NoteData& data, const QString& editedStem, const DocumentPage& editedPage,
                          const List<PadElement>& removed) {
+  QStringList released;
+  for (const auto& element : removed)
+    for (const auto& source : element.sources()) released.push_back(source);
+  return unusedAssets(data, editedStem, editedPage, released);
+}
+
+QStringList unusedAssets(const NoteData& data, const QString& editedStem, const DocumentPage& editedPage,
+                         const QStringList& released) {
   QStringList candidates;
   QSet<QString> seen;
-  for (const auto& element : removed)
-    for (const auto& source : element.sources())
-      if (isDocumentAsset(source) && !seen.contains(source)) {
-        seen.insert(source);
-        candidates.push_back(source);
-      }
+  for (const auto& source : released)
+    if (isDocumentAsset(source) && !seen.contains(source)) {
+      seen.insert(source);
+      candidates.push_back(source);
+    }
   if (candidates.isEmpty()) return {};
   for (const auto& source : editedPage.sources()) candidates.removeAll(source);
   if (candidates.isEmpty()) return {};

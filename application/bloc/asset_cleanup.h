@@ -20,6 +20,11 @@ bool isDocumentAsset(const QString& source);
 QStringList unusedAssets(const NoteData& data, const QString& editedStem, const DocumentPage& editedPage,
                          const List<PadElement>& removed);
 
+// The same for sources the edit let go of (a page's old backgrounds, say):
+// those of them that are archive entries and that nothing uses any more.
+QStringList unusedAssets(const NoteData& data, const QString& editedStem, const DocumentPage& editedPage,
+                         const QStringList& released);
+
 // Drops the assets from the document and from the asset service's cache.
 NoteData removeAssets(const NoteData& data, const QStringList& paths, AssetService* assets);
 

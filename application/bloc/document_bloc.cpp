@@ -4,6 +4,8 @@
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/element_handlers.h>
 #include <application/bloc/preset_handlers.h>
+#include <application/bloc/page_handlers.h>
+#include <application/bloc/tool_handlers.h>
 #include <application/services/asset_service.h>
 
 #include <async_state/async/detach.h>
@@ -243,6 +245,8 @@ void DocumentBloc::registerHandlers() {
   // then their events pass the event hook and change nothing.
   registerElementHandlers(*core_);
   registerPresetHandlers(*core_);
+  registerPageHandlers(*core_);
+  registerToolHandlers(*core_);
 }
 
 const DocumentStatePtr& DocumentBloc::state() const { return core_->bloc.state(); }

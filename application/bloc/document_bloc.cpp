@@ -3,6 +3,7 @@
 #include <application/bloc/collaboration_channel.h>
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/element_handlers.h>
+#include <application/bloc/layer_handlers.h>
 #include <application/services/asset_service.h>
 
 #include <async_state/async/detach.h>
@@ -241,6 +242,7 @@ void DocumentBloc::registerHandlers() {
   // presets, packs, presentations) register here as they are built; until
   // then their events pass the event hook and change nothing.
   registerElementHandlers(*core_);
+  registerLayerHandlers(*core_);
 }
 
 const DocumentStatePtr& DocumentBloc::state() const { return core_->bloc.state(); }

@@ -6,6 +6,7 @@
 #include <application/bloc/preset_handlers.h>
 #include <application/bloc/page_handlers.h>
 #include <application/bloc/tool_handlers.h>
+#include <application/bloc/layer_handlers.h>
 #include <application/services/asset_service.h>
 
 #include <async_state/async/detach.h>
@@ -247,6 +248,7 @@ void DocumentBloc::registerHandlers() {
   registerPresetHandlers(*core_);
   registerPageHandlers(*core_);
   registerToolHandlers(*core_);
+  registerLayerHandlers(*core_);
 }
 
 const DocumentStatePtr& DocumentBloc::state() const { return core_->bloc.state(); }

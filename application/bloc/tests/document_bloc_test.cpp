@@ -157,9 +157,9 @@ TEST_F(DocumentBlocTest, EveryEventReachesThePeersBeforeItsHandlerWhateverItDoes
   runtime->channel = &channel;
   draw("a");
   add(ElementsRemoved({.elements = Names{"nothing"}}));  // changes nothing
-  add(LayerCreated({.name = "New"}));                // no handler yet: a no-op
+  add(LayerCreated({.name = "New"}));                // changes the page
   EXPECT_EQ(channel.events, (QStringList{"elementsCreated", "elementsRemoved", "layerCreated"}));
-  EXPECT_EQ(bloc->undoCount(), 1u);
+  EXPECT_EQ(bloc->undoCount(), 2u);
 }
 
 TEST_F(DocumentBlocTest, AsAClientUndoAndRedoGoToTheServer) {

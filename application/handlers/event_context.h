@@ -23,7 +23,7 @@ class EventContext {
   DocumentLoadSuccessPtr getState() const { return host_->state(); }
   std::optional<DocumentPage> getPage() const;
   CameraTransform getCameraTransform() const { return host_->camera(); }
-  EditorInputState getInputState() const { return host_->inputState(); }
+  HandlerInputState getInputState() const { return host_->inputState(); }
   const QuilletSettings& getSettings() const { return host_->settings(); }
   double devicePixelRatio() const { return host_->camera().pixelRatio; }
 

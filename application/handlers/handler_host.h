@@ -23,8 +23,9 @@ enum class TemporaryState { allowClick, removeAfterClick, removeAfterRelease };
 // The editor's commands a handler's shortcuts forward to.
 enum class ApplicationIntent { paste, selectAll };
 
-// The state of the canvas's pointer input that handlers read.
-struct EditorInputState {
+// What handlers read of the editor input holder, derived from its state and
+// the settings.
+struct HandlerInputState {
   // Two or more pointers are down and may move the camera.
   bool moveEnabled = false;
   // The pen-only setting when set, else the session's flag.
@@ -64,7 +65,7 @@ class HandlerHost {
   virtual bool invokeIntent(ApplicationIntent intent) = 0;
 
   virtual CameraTransform camera() const = 0;
-  virtual EditorInputState inputState() const = 0;
+  virtual HandlerInputState inputState() const = 0;
   virtual const QuilletSettings& settings() const = 0;
   virtual Scheduler& scheduler() = 0;
   // A short floating message over the canvas.

@@ -38,7 +38,7 @@ class HandlerTestHost : public HandlerHost {
     return handlesIntents;
   }
   CameraTransform camera() const override { return transform; }
-  EditorInputState inputState() const override { return input; }
+  HandlerInputState inputState() const override { return input; }
   const QuilletSettings& settings() const override { return quilletSettings; }
   Scheduler& scheduler() override { return clock; }
   void showMessage(const QString& text) override { messages.push_back(text); }
@@ -60,7 +60,7 @@ class HandlerTestHost : public HandlerHost {
   ManualScheduler clock;
   QuilletSettings quilletSettings;
   CameraTransform transform;
-  EditorInputState input;
+  HandlerInputState input;
   std::optional<QRectF> bounds;
   std::vector<const Handler*> toggled;
   bool handlesIntents = true;

@@ -241,9 +241,8 @@ DocumentBloc::~DocumentBloc() {
 }
 
 void DocumentBloc::registerHandlers() {
-  // The kinds of the other handler groups (pages, tools, layers, areas,
-  // presets, packs, presentations) register here as they are built; until
-  // then their events pass the event hook and change nothing.
+  // One group per family of events; a kind without a handler passes the
+  // event hook and changes nothing.
   registerElementHandlers(*core_);
   registerPresetHandlers(*core_);
   registerPageHandlers(*core_);

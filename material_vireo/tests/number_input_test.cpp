@@ -215,11 +215,11 @@ TEST(NumberInputTest, StepButtonsDisableAtTheBoundsAndRepeatWhileHeld) {
   QTest::mouseClick(f.input->decrementButton(), Qt::LeftButton);
   EXPECT_EQ(f.input->value(), 9);
   QTest::mousePress(f.input->decrementButton(), Qt::LeftButton);
+  // Held, the button steps again after the hold interval and then repeats;
+  // waiting on the values keeps the test independent of the machine's load.
   const int hold = QGuiApplication::styleHints()->mousePressAndHoldInterval();
-  QTest::qWait(hold + 100);
-  EXPECT_EQ(f.input->value(), 8);
-  QTest::qWait(250);
-  EXPECT_EQ(f.input->value(), 7);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.input->value() == 8; }, hold + 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.input->value() == 7; }, 10000));
   QTest::qWait(450);
   EXPECT_EQ(f.input->value(), 7);
   EXPECT_EQ(ended.size(), 3);

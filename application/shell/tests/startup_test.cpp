@@ -69,8 +69,7 @@ TEST_F(StartupTest, OpensTheFileOfTheCommandLineInTheChosenDataDirectoryAndShows
   EXPECT_EQ(run->initialLocation(), "/local/notes/a.qlet");
   EXPECT_EQ(run->fileSystem().getQuilletDirectory(), data.path());
   EXPECT_FALSE(window.isVisible());  // the root shows it once built
-  QTest::qWait(20);
-  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
   EXPECT_EQ(window.windowTitle(), "Tovari Quillet");
   EXPECT_EQ(window.minimumSize(), QSize(410, 300));
   auto* page = qobject_cast<PlaceholderPage*>(run->app().router().currentPage());

@@ -65,7 +65,9 @@ TEST(OptionButtonTest, GesturesGoToTheirSignals) {
   QSignalSpy longPressed(&button, &OptionButton::longPressed);
   const int clicksBefore = int(clicked.size());
   QTest::mousePress(&button, Qt::LeftButton);
-  QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 100);
+  // Waiting on the signal, not a fixed delay, keeps the test independent of load.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return longPressed.size() == 1; },
+                              QGuiApplication::styleHints()->mousePressAndHoldInterval() + 10000));
   QTest::mouseRelease(&button, Qt::LeftButton);
   EXPECT_EQ(longPressed.size(), 1);
   EXPECT_EQ(clicked.size(), clicksBefore);

@@ -95,6 +95,20 @@ void ToolCubit::emitState(ToolRuntimeState next) {
   if (foregroundsMoved) scheduleNetworkingState();
 }
 
+void ToolCubit::clearTemporary(ToolRuntimeState& next) {
+  next.temporaryHandler = nullptr;
+  next.temporaryIndex.reset();
+  next.temporaryForegrounds.reset();
+  next.temporaryCursor.reset();
+  next.temporaryToolbar = nullptr;
+}
+
+void ToolCubit::endTemporary(HandlerHost* bloc, ToolRuntimeState& next) {
+  if (bloc) disposeHandler(*bloc, next.temporaryHandler);
+  if (next.temporaryForegrounds) disposeRenderers(*next.temporaryForegrounds);
+  clearTemporary(next);
+}
+
 void ToolCubit::disposeHandler(HandlerHost& bloc, const HandlerPtr& handler) {
   if (handler) handler->dispose(bloc);
 }
@@ -132,11 +146,7 @@ void ToolCubit::setActiveTool(ToolCursor cursor, Renderers foregrounds, HandlerP
   next.handler = std::move(handler);
   next.index = index;
   next.toolbar = std::move(toolbar);
-  next.temporaryHandler = nullptr;
-  next.temporaryIndex.reset();
-  next.temporaryForegrounds.reset();
-  next.temporaryCursor.reset();
-  next.temporaryToolbar = nullptr;
+  clearTemporary(next);
   emitState(std::move(next));
 }
 
@@ -192,13 +202,7 @@ QCoro::Task<HandlerPtr> ToolCubit::changeTemporaryHandler(ToolRuntimeController&
   // with it, so that nothing names a handler already disposed.
   if (state().temporaryHandler) {
     ToolRuntimeState next = state();
-    disposeHandler(*bloc, next.temporaryHandler);
-    if (next.temporaryForegrounds) disposeRenderers(*next.temporaryForegrounds);
-    next.temporaryHandler = nullptr;
-    next.temporaryIndex.reset();
-    next.temporaryForegrounds.reset();
-    next.temporaryCursor.reset();
-    next.temporaryToolbar = nullptr;
+    endTemporary(bloc, next);
     emitState(std::move(next));
   }
   const SelectState answer = handler->onSelected(*bloc);
@@ -227,14 +231,9 @@ QCoro::Task<HandlerPtr> ToolCubit::changeTemporaryHandlerIndex(ToolRuntimeContro
 void ToolCubit::changeTemporaryHandlerMove(ToolRuntimeController& controller) {
   ToolRuntimeState next = state();
   // What was temporary before is replaced, so it ends here.
-  if (HandlerHost* bloc = controller.bloc()) disposeHandler(*bloc, next.temporaryHandler);
-  if (next.temporaryForegrounds) disposeRenderers(*next.temporaryForegrounds);
+  endTemporary(controller.bloc(), next);
   next.temporaryHandler = makeHandler(Tool(HandTool()));
   next.temporaryState = TemporaryState::removeAfterRelease;
-  next.temporaryIndex.reset();
-  next.temporaryForegrounds.reset();
-  next.temporaryCursor.reset();
-  next.temporaryToolbar = nullptr;
   emitState(std::move(next));
   controller.rendererCubit().setRendererStates(std::nullopt, RendererStates{});
 }
@@ -268,13 +267,7 @@ void ToolCubit::resetTemporaryHandler(ToolRuntimeController& controller, bool fo
     if (state().temporaryState != TemporaryState::removeAfterClick) return;
   }
   ToolRuntimeState next = state();
-  if (HandlerHost* bloc = controller.bloc()) disposeHandler(*bloc, next.temporaryHandler);
-  if (next.temporaryForegrounds) disposeRenderers(*next.temporaryForegrounds);
-  next.temporaryHandler = nullptr;
-  next.temporaryIndex.reset();
-  next.temporaryForegrounds.reset();
-  next.temporaryCursor.reset();
-  next.temporaryToolbar = nullptr;
+  endTemporary(controller.bloc(), next);
   emitState(std::move(next));
   controller.rendererCubit().setRendererStates(std::nullopt, RendererStates{});
 }

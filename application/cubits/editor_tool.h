@@ -173,6 +173,10 @@ class ToolCubit {
   HandlerPtr makeHandler(const Tool& tool) const { return HandlerPtr(factory_(tool)); }
   static void disposeHandler(HandlerHost& bloc, const HandlerPtr& handler);
   static void disposeRenderers(const Renderers& renderers);
+  // Forgets the temporary handler; `endTemporary` also disposes it and its
+  // foregrounds first.
+  static void clearTemporary(ToolRuntimeState& next);
+  static void endTemporary(HandlerHost* bloc, ToolRuntimeState& next);
   QCoro::Task<Renderers> createForegrounds(ToolRuntimeController& controller, const DocumentLoadedPtr& state,
                                            Handler& handler);
   HandlerPtr createHandler(HandlerHost& bloc, const Tool& tool);

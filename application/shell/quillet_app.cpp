@@ -6,6 +6,8 @@
 #include <application/services/logger.h>
 #include <application/shell/app_router.h>
 #include <application/shell/app_theme.h>
+#include <application/shell/close_guard.h>
+#include <application/views/editor/editor_page.h>
 #include <application/shell/placeholder_page.h>
 #include <application/shell/window_platform.h>
 #include <application/shell/window_resize_frame.h>
@@ -22,6 +24,8 @@
 namespace quillet {
 
 namespace {
+
+QCoro::Task<std::optional<CloseRequest>> noCloseRequest() { co_return std::nullopt; }
 
 bool sameAppearance(const QuilletSettings& a, const QuilletSettings& b) {
   return a.theme() == b.theme() && a.localeTag() == b.localeTag() && a.design() == b.design() &&
@@ -57,13 +61,17 @@ QString settingsTitle(const AppLocalizations& l, const QString& id) {
 }  // namespace
 
 QuilletApp::QuilletApp(QString initialLocation, SettingsCubit& settings, bool fullScreen, QWidget& window,
-                       WindowPlatform& platform, Logger* logger, QWidget* parent)
+                       WindowPlatform& platform, Logger* logger, AppServices services, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       window_(window),
       platform_(platform),
       manager_(std::make_unique<WindowManager>(&window)),
-      windowCubit_(std::make_unique<WindowCubit>(*manager_, fullScreen)) {
+      windowCubit_(std::make_unique<WindowCubit>(*manager_, fullScreen)),
+      services_(services) {
+  closeGuard_ = new CloseGuard(window_);
+  // The root's guard never objects, so a close always has an answer.
+  rootGuard_ = closeGuard_->onPreventClose(this, [] { return noCloseRequest(); });
   window_.setWindowTitle(QString::fromLatin1(windowTitle));
   nativeTitleBar_ = settings_.state().nativeTitleBar();
   applyAppearance(settings_.state());
@@ -95,6 +103,7 @@ QuilletApp::QuilletApp(QString initialLocation, SettingsCubit& settings, bool fu
 }
 
 QuilletApp::~QuilletApp() {
+  rootGuard_.dispose();
   settingsSubscription_.cancel();
   if (windowCubit_) windowCubit_->close();
 }
@@ -118,6 +127,20 @@ QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
     case RoutePage::connectionSettings:
       return new PlaceholderPage(l.connection() + QStringLiteral(": ") + match.id, bar, &router);
     case RoutePage::project: {
+      if (services_.fileSystem && services_.scheduler && services_.workers) {
+        EditorEnvironment environment;
+        environment.context = {.settings = &settings_,
+                               .fileSystem = services_.fileSystem,
+                               .windowCubit = windowCubit_.get(),
+                               .scheduler = services_.scheduler,
+                               .workers = services_.workers};
+        environment.shortcuts = services_.shortcuts;
+        environment.closeGuard = closeGuard_;
+        environment.windowPart = bar;
+        environment.toggleFullScreen = [this] { windowCubit_->toggleFullScreen(); };
+        environment.openSettings = [this] { router_->push(QStringLiteral("/settings")); };
+        return new EditorPage(match.project, std::move(environment), &router, &router);
+      }
       const QString name = match.project.location.fileName();
       return new PlaceholderPage(match.project.isNew || name.isEmpty() ? l.newNote() : name, bar, &router);
     }

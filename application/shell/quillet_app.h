@@ -1,5 +1,6 @@
 #pragma once
 
+#include <application/shell/close_guard.h>
 #include <application/shell/page_navigator.h>
 #include <async_state/core/subscription.h>
 
@@ -11,7 +12,12 @@
 namespace quillet {
 
 class AppRouter;
+class Chordkit;
+class CloseGuard;
 class Logger;
+class QuilletFileSystem;
+class Scheduler;
+class Workers;
 class QuilletSettings;
 class SettingsCubit;
 class WindowCubit;
@@ -19,6 +25,15 @@ class WindowManager;
 class WindowPlatform;
 class WindowResizeFrame;
 struct RouteMatch;
+
+// What the editor pages need beyond the settings; without a file system
+// the document routes show a placeholder.
+struct AppServices {
+  QuilletFileSystem* fileSystem = nullptr;
+  Scheduler* scheduler = nullptr;
+  Workers* workers = nullptr;
+  Chordkit* shortcuts = nullptr;
+};
 
 // The root of the user interface inside the host's window: it holds the
 // window state, applies the theme and language of the settings, owns the
@@ -32,12 +47,14 @@ class QuilletApp : public QWidget {
   // `window` is the top-level window this root fills; it stays hidden until
   // the root has been built and the theme applied.
   QuilletApp(QString initialLocation, SettingsCubit& settings, bool fullScreen, QWidget& window,
-             WindowPlatform& platform, Logger* logger, QWidget* parent = nullptr);
+             WindowPlatform& platform, Logger* logger, AppServices services = {}, QWidget* parent = nullptr);
   ~QuilletApp() override;
 
   AppRouter& router() const { return *router_; }
   WindowManager& windowManager() const { return *manager_; }
   WindowCubit& windowCubit() const { return *windowCubit_; }
+  // Asks the editor before the window closes.
+  CloseGuard& closeGuard() const { return *closeGuard_; }
   // Around every page while the system's title bar is off.
   WindowResizeFrame& resizeFrame() const { return *frame_; }
   // How many times the theme and language were applied.
@@ -54,6 +71,9 @@ class QuilletApp : public QWidget {
   WindowPlatform& platform_;
   std::unique_ptr<WindowManager> manager_;
   std::unique_ptr<WindowCubit> windowCubit_;
+  AppServices services_;
+  CloseGuard* closeGuard_ = nullptr;
+  CloseSubscription rootGuard_;
   AppRouter* router_ = nullptr;
   WindowResizeFrame* frame_ = nullptr;
   Subscription settingsSubscription_;

@@ -113,7 +113,12 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     parts.sync = std::make_unique<SyncService>(*parts.fileSystem, parts.scheduler, ConnectivityMonitor::platform());
 
     const bool fullScreen = window.isFullScreen();
-    parts.app = new QuilletApp(parts.initialLocation, *parts.settings, fullScreen, window, platform, &logger, &window);
+    AppServices services{.fileSystem = parts.fileSystem.get(),
+                         .scheduler = &parts.scheduler,
+                         .workers = &parts.workers,
+                         .shortcuts = &chordkit()};
+    parts.app = new QuilletApp(parts.initialLocation, *parts.settings, fullScreen, window, platform, &logger, services,
+                               &window);
     // The root fills the window, as the only content of the host's window.
     auto* layout = window.layout() ? window.layout() : new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,167 @@
+#include <application/shell/close_guard.h>
+
+#include <application/i18n/app_localizations.h>
+#include <async_state/async/detach.h>
+#include <material_vireo/widgets/kit_texts.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <qcoro/qcorosignal.h>
+
+namespace quillet {
+
+CloseSubscription::CloseSubscription(CloseSubscription&& other) noexcept
+    : guard_(std::move(other.guard_)), id_(std::exchange(other.id_, 0)) {}
+
+CloseSubscription& CloseSubscription::operator=(CloseSubscription&& other) noexcept {
+  if (this != &other) {
+    dispose();
+    guard_ = std::move(other.guard_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+void CloseSubscription::dispose() {
+  if (guard_ && id_ != 0) guard_->remove(id_);
+  id_ = 0;
+  guard_ = nullptr;
+}
+
+CloseGuard::CloseGuard(QWidget& window, Ask ask, Exit exit)
+    : QObject(&window), window_(&window), ask_(std::move(ask)), exit_(std::move(exit)) {
+  setObjectName(QStringLiteral("closeGuard"));
+  if (!ask_) ask_ = &CloseGuard::askWithDialog;
+  if (!exit_) exit_ = [](int code) { QCoreApplication::exit(code); };
+  window.installEventFilter(this);
+}
+
+CloseGuard::~CloseGuard() = default;
+
+CloseGuard* CloseGuard::of(const QWidget* widget) {
+  const QWidget* window = widget ? widget->window() : nullptr;
+  return window ? window->findChild<CloseGuard*>(QStringLiteral("closeGuard"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+CloseSubscription CloseGuard::onPreventClose(QWidget* context, Callback callback) {
+  const int id = nextId_++;
+  entries_.push_back(std::make_shared<Entry>(Entry{id, context, std::move(callback)}));
+  return CloseSubscription(this, id);
+}
+
+void CloseGuard::remove(int id) {
+  std::erase_if(entries_, [id](const auto& entry) { return entry->id == id; });
+}
+
+bool CloseGuard::isHandling() const { return !entries_.empty() && entries_.back()->handling; }
+
+bool CloseGuard::eventFilter(QObject* watched, QEvent* event) {
+  // While a guard exists the window never closes by itself.
+  if (watched == window_ && event->type() == QEvent::Close && !allowClose_ && !entries_.empty()) {
+    event->ignore();
+    requestClose();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void CloseGuard::requestClose() {
+  if (closing_) return;
+  if (entries_.empty()) {
+    detach(closeWindow(), QStringLiteral("close window"));
+    return;
+  }
+  detach(answer(entries_.back()->id), QStringLiteral("close request"));
+}
+
+QCoro::Task<bool> CloseGuard::runSave(CloseRequest request) {
+  // Nothing to save with counts as saved.
+  if (!request.onSave) co_return true;
+  try {
+    auto saving = request.onSave();
+    const std::optional<bool> saved = co_await saving;
+    co_return saved.value_or(true);
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<> CloseGuard::answer(int id) {
+  std::shared_ptr<Entry> entry;
+  for (const auto& e : entries_)
+    if (e->id == id) entry = e;
+  if (!entry || entry->handling) co_return;
+  entry->handling = true;
+  QPointer<CloseGuard> self(this);
+  std::optional<CloseRequest> request;
+  try {
+    auto asking = entry->callback();
+    request = co_await asking;
+  } catch (...) {
+    // A guard that cannot tell counts as one that has work to lose.
+    request = CloseRequest{QStringLiteral("There are unsaved changes"), {}};
+  }
+  if (!self) co_return;
+  bool close = !request;
+  if (request) {
+    auto dialog = ask_(entry->context ? entry->context.data() : window_.data(), *request);
+    const CloseAnswer result = co_await dialog;
+    if (!self) co_return;
+    if (result == CloseAnswer::save) {
+      auto saving = runSave(*request);
+      close = co_await saving;
+    } else {
+      close = result == CloseAnswer::discard;
+    }
+  }
+  if (!self) co_return;
+  if (close) {
+    auto closing = closeWindow();
+    co_await closing;
+    co_return;
+  }
+  entry->handling = false;
+}
+
+QCoro::Task<> CloseGuard::closeWindow() {
+  if (closing_) co_return;
+  closing_ = true;
+  QPointer<CloseGuard> self(this);
+  entries_.clear();
+  // Pending writes end before the window and the process do.
+  for (const Flush& flush : flushes_) {
+    auto flushing = guardAsync(QStringLiteral("flush before exit"), flush(), FailurePolicy::LogOnly);
+    co_await flushing;
+    if (!self) co_return;
+  }
+  allowClose_ = true;
+  if (window_) window_->close();
+  Q_EMIT closed();
+  exit_(0);
+}
+
+QCoro::Task<CloseAnswer> CloseGuard::askWithDialog(QWidget* context, CloseRequest request) {
+  const AppLocalizations& texts = AppLocalizations::of(context);
+  QPointer<QMessageBox> box = new QMessageBox(context);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowTitle(texts.sureClose());
+  box->setText(texts.sureClose());
+  box->setInformativeText(request.message);
+  QPushButton* save = box->addButton(texts.save(), QMessageBox::AcceptRole);
+  QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+  box->addButton(KitTexts::cancel(), QMessageBox::RejectRole);
+  box->setDefaultButton(save);
+  box->setObjectName(QStringLiteral("closeDialog"));
+  box->open();
+  co_await qCoro(box.data(), &QMessageBox::finished);
+  if (!box) co_return CloseAnswer::cancel;
+  QAbstractButton* clicked = box->clickedButton();
+  if (clicked == save) co_return CloseAnswer::save;
+  if (clicked == discard) co_return CloseAnswer::discard;
+  co_return CloseAnswer::cancel;
+}
+
+}  // namespace quillet

@@ -1,0 +1,110 @@
+#pragma once
+
+// Asks the screen that owns unsaved work before the window closes. Guards
+// form a stack; only the newest live one answers a close request. The
+// window's own close is held back while any guard exists, and the guard
+// that answers closes the window, after the flush step has finished every
+// pending write, then ends the event loop with code 0.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillet {
+
+struct CloseRequest {
+  QString message;
+  // True: saved; false: not saved; none, or no callback, counts as saved.
+  std::function<QCoro::Task<std::optional<bool>>()> onSave;
+};
+
+enum class CloseAnswer { save, discard, cancel };
+
+class CloseGuard;
+
+// A registered guard; unregisters when disposed or destroyed.
+class CloseSubscription {
+ public:
+  CloseSubscription() = default;
+  CloseSubscription(CloseSubscription&& other) noexcept;
+  CloseSubscription& operator=(CloseSubscription&& other) noexcept;
+  ~CloseSubscription() { dispose(); }
+  void dispose();
+  bool isActive() const { return guard_ && id_ != 0; }
+
+ private:
+  friend class CloseGuard;
+  CloseSubscription(CloseGuard* guard, int id) : guard_(guard), id_(id) {}
+  QPointer<CloseGuard> guard_;
+  int id_ = 0;
+};
+
+class CloseGuard : public QObject {
+  Q_OBJECT
+
+ public:
+  using Callback = std::function<QCoro::Task<std::optional<CloseRequest>>()>;
+  // Shows the request and gives the user's answer.
+  using Ask = std::function<QCoro::Task<CloseAnswer>(QWidget* context, const CloseRequest& request)>;
+  // Finishes pending writes before the process ends.
+  using Flush = std::function<QCoro::Task<>()>;
+  using Exit = std::function<void(int code)>;
+
+  // Watches the window's close events. Without `ask` the alert dialog asks;
+  // without `exit` the event loop ends.
+  CloseGuard(QWidget& window, Ask ask = {}, Exit exit = {});
+  ~CloseGuard() override;
+
+  static CloseGuard* of(const QWidget* widget);
+
+  [[nodiscard]] CloseSubscription onPreventClose(QWidget* context, Callback callback);
+  // Run in order before the window goes; a failing step is logged and skipped.
+  void addFlush(Flush flush) { flushes_.push_back(std::move(flush)); }
+
+  // The user asked to close the window (the close button, the window manager).
+  void requestClose();
+  bool isHandling() const;
+  bool isClosing() const { return closing_; }
+  int guardCount() const { return int(entries_.size()); }
+
+  // The standard dialog: "Save", "Discard", "Cancel".
+  static QCoro::Task<CloseAnswer> askWithDialog(QWidget* context, CloseRequest request);
+
+ Q_SIGNALS:
+  void closed();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class CloseSubscription;
+  struct Entry {
+    int id;
+    QPointer<QWidget> context;
+    Callback callback;
+    bool handling = false;
+  };
+  void remove(int id);
+  QCoro::Task<> answer(int id);
+  QCoro::Task<> closeWindow();
+  static QCoro::Task<bool> runSave(CloseRequest request);
+
+  QPointer<QWidget> window_;
+  Ask ask_;
+  Exit exit_;
+  std::vector<Flush> flushes_;
+  std::vector<std::shared_ptr<Entry>> entries_;
+  int nextId_ = 1;
+  bool closing_ = false;
+  bool allowClose_ = false;
+};
+
+}  // namespace quillet

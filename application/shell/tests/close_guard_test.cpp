@@ -1,0 +1,156 @@
+// The window's close request goes to the newest guard, which asks, saves or
+// closes; the process ends only after the flush steps.
+
+#include <application/shell/close_guard.h>
+
+#include <async_state/async/completer.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace quillet {
+namespace {
+
+QCoro::Task<std::optional<CloseRequest>> noRequest() { co_return std::nullopt; }
+QCoro::Task<std::optional<CloseRequest>> requestOf(CloseRequest request) { co_return request; }
+QCoro::Task<std::optional<bool>> saveResult(std::optional<bool> result) { co_return result; }
+QCoro::Task<std::optional<bool>> failingSave() {
+  throw std::runtime_error("disk full");
+  co_return true;
+}
+QCoro::Task<CloseAnswer> answerFrom(Completer<CloseAnswer> answer) {
+  auto waiting = answer.wait();
+  co_return co_await waiting;
+}
+QCoro::Task<> recordFlush(std::vector<QString>* log) {
+  log->push_back(QStringLiteral("flush"));
+  co_return;
+}
+
+// Widgets need a QApplication before any fixture makes a core application.
+struct WidgetApplication {
+  WidgetApplication() {
+    static int argc = 1;
+    static char name[] = "application_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+  }
+};
+
+// A window with the root's guard; the dialog's answers are given by the test.
+struct GuardRig : WidgetApplication {
+  GuardRig() {
+    guard = new CloseGuard(
+        window,
+        [this](QWidget*, const CloseRequest& request) {
+          asked.push_back(request.message);
+          pending.emplace_back();
+          return answerFrom(pending.back());
+        },
+        [this](int code) { log.push_back(QStringLiteral("exit %1").arg(code)); });
+    guard->addFlush([this] { return recordFlush(&log); });
+    root = guard->onPreventClose(&window, [] { return noRequest(); });
+  }
+
+  CloseSubscription editorGuard(std::function<QCoro::Task<std::optional<bool>>()> onSave) {
+    CloseRequest request{QStringLiteral("There are unsaved changes"), std::move(onSave)};
+    return guard->onPreventClose(&window, [request] { return requestOf(request); });
+  }
+
+  // The window manager's close: the event the close button sends.
+  void closeWindow() {
+    QCloseEvent event;
+    QCoreApplication::sendEvent(&window, &event);
+  }
+  void answer(CloseAnswer a) {
+    ASSERT_FALSE(pending.empty());
+    Completer<CloseAnswer> next = pending.front();
+    pending.pop_front();
+    next.complete(a);
+  }
+  bool exited() const { return std::find(log.begin(), log.end(), QStringLiteral("exit 0")) != log.end(); }
+
+  QWidget window;
+  CloseGuard* guard = nullptr;
+  CloseSubscription root;
+  std::vector<QString> asked;
+  std::deque<Completer<CloseAnswer>> pending;
+  std::vector<QString> log;
+};
+
+class CloseGuardTest : public ::testing::Test, public GuardRig {};
+
+TEST_F(CloseGuardTest, RootGuardAloneClosesAtOnceAfterTheFlush) {
+  closeWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exited(); }, 5000));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("flush"), QStringLiteral("exit 0")}));
+}
+
+TEST_F(CloseGuardTest, CancelKeepsTheWindowAndTheNextCloseAsksAgain) {
+  CloseSubscription editor = editorGuard([] { return saveResult(true); });
+  closeWindow();
+  ASSERT_EQ(asked, std::vector<QString>{QStringLiteral("There are unsaved changes")});
+  // A second click while the dialog is open opens no second one.
+  closeWindow();
+  EXPECT_EQ(asked.size(), 1u);
+  answer(CloseAnswer::cancel);
+  EXPECT_FALSE(exited());
+  closeWindow();
+  EXPECT_EQ(asked.size(), 2u);
+  answer(CloseAnswer::discard);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exited(); }, 5000));
+}
+
+TEST_F(CloseGuardTest, SaveClosesOnlyWhenTheSaveSucceeded) {
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<std::optional<bool>>()> onSave;
+    bool closes;
+  };
+  const std::vector<Case> cases{
+      {"saved", [] { return saveResult(true); }, true},
+      {"none counts as saved", [] { return saveResult(std::nullopt); }, true},
+      {"no callback counts as saved", nullptr, true},
+      {"not saved", [] { return saveResult(false); }, false},
+      {"a failing save keeps the window", [] { return failingSave(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardRig fresh;
+    CloseSubscription editor = fresh.editorGuard(c.onSave);
+    fresh.closeWindow();
+    fresh.answer(CloseAnswer::save);
+    if (c.closes) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.exited(); }, 5000));
+    } else {
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(fresh.exited());
+      EXPECT_FALSE(fresh.guard->isHandling());
+    }
+  }
+}
+
+TEST_F(CloseGuardTest, OlderGuardAnswersOnceTheNewerIsDisposed) {
+  CloseSubscription older = editorGuard([] { return saveResult(true); });
+  {
+    CloseSubscription newer = guard->onPreventClose(&window, [] {
+      return requestOf(CloseRequest{QStringLiteral("newer"), {}});
+    });
+  }
+  closeWindow();
+  EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("There are unsaved changes")});
+  answer(CloseAnswer::cancel);
+  older.dispose();
+  root.dispose();
+  EXPECT_EQ(guard->guardCount(), 0);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,231 @@
+#include <application/views/editor/editor_app_bar.h>
+
+#include <application/bloc/document_bloc.h>
+#include <application/cubits/saving/document_save_cubit.h>
+#include <application/i18n/app_localizations.h>
+#include <application/views/editor/editor_actions.h>
+#include <application/views/editor/editor_runtime.h>
+#include <quillet_api/helpers/asset_file_type.h>
+#include <quillet_api/protocol/document_event.h>
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillet {
+
+std::optional<QString> acceptedAreaName(const DocumentPage& page, const QString& oldName, const QString& typed) {
+  const QString name = typed.trimmed();
+  if (name.isEmpty()) return std::nullopt;
+  if (name == oldName) return name;
+  for (const Area& area : page.areas())
+    if (area.name() == name) return std::nullopt;
+  return name;
+}
+
+namespace {
+
+const DocumentLoadSuccess* editing(const DocumentStatePtr& state) {
+  return state && state->kind() == DocumentState::Kind::editing ? static_cast<const DocumentLoadSuccess*>(state.get())
+                                                                 : nullptr;
+}
+
+// Losing the focus submits the title, as Enter does.
+class TitleField : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  std::function<void()> onFocusLost;
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    QLineEdit::focusOutEvent(event);
+    if (onFocusLost) onFocusLost();
+  }
+};
+
+}  // namespace
+
+EditorAppBar::EditorAppBar(EditorRuntime& runtime, const EditorActions& actions, const AppBarFactory& windowPart,
+                           QWidget* parent)
+    : QWidget(parent), runtime_(runtime), actions_(&actions) {
+  setObjectName(QStringLiteral("editorAppBar"));
+  const AppLocalizations& l = AppLocalizations::of(parent ? parent : this);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 0, 0, 0);
+  row->setSpacing(8);
+
+  menuButton_ = new QToolButton(this);
+  menuButton_->setObjectName(QStringLiteral("mainMenuButton"));
+  menuButton_->setText(QStringLiteral("\u2630"));
+  menuButton_->setPopupMode(QToolButton::InstantPopup);
+  menuButton_->setAutoRaise(true);
+  menuButton_->setMinimumSize(40, 40);
+  buildMenu(actions);
+  row->addWidget(menuButton_);
+
+  auto* titleColumn = new QVBoxLayout();
+  titleColumn->setSpacing(0);
+  auto* field = new TitleField(this);
+  title_ = field;
+  title_->setObjectName(QStringLiteral("titleField"));
+  title_->setPlaceholderText(l.untitled());
+  title_->setFrame(false);
+  title_->setMinimumWidth(100);
+  title_->setMaximumWidth(300);
+  QFont titleFont = title_->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+  title_->setFont(titleFont);
+  path_ = new QLabel(this);
+  path_->setObjectName(QStringLiteral("pathLabel"));
+  QFont small = path_->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  path_->setFont(small);
+  titleColumn->addWidget(title_);
+  titleColumn->addWidget(path_);
+  row->addLayout(titleColumn);
+
+  save_ = new QToolButton(this);
+  save_->setObjectName(QStringLiteral("saveButton"));
+  save_->setAutoRaise(true);
+  save_->setMinimumWidth(42);
+  connect(save_, &QToolButton::clicked, this, [this] { actions_->invoke({QStringLiteral("SaveIntent"), {}}); });
+  row->addWidget(save_);
+
+  // The rest drags the window and holds the window buttons.
+  if (windowPart) {
+    if (QWidget* window = windowPart(QString(), this)) row->addWidget(window, 1);
+  } else {
+    row->addStretch(1);
+  }
+
+  connect(title_, &QLineEdit::returnPressed, this, [this] { submitTitle(); });
+  field->onFocusLost = [this] { submitTitle(); };
+
+  documentSubscription_ = runtime_.bloc().subscribe([this](const DocumentStatePtr&) { refreshFromDocument(); });
+  saveSubscription_ = runtime_.saveCubit().holder().subscribe([this](const DocumentSaveState&) {
+    refreshFromSaveState();
+  });
+  refreshFromDocument();
+  refreshFromSaveState();
+}
+
+void EditorAppBar::buildMenu(const EditorActions& actions) {
+  const AppLocalizations& l = AppLocalizations::of(parentWidget() ? parentWidget() : this);
+  menu_ = new QMenu(menuButton_);
+  menu_->setObjectName(QStringLiteral("mainMenu"));
+  struct Item {
+    QString text;
+    ShortcutIntent intent;
+  };
+  const std::vector<Item> items{
+      {l.newNote(), {QStringLiteral("NewIntent"), {}}},
+      {l.save(), {QStringLiteral("SaveIntent"), {}}},
+      {l.undo(), {QStringLiteral("UndoIntent"), {}}},
+      {l.redo(), {QStringLiteral("RedoIntent"), {}}},
+      {l.zoomIn(), {QStringLiteral("ZoomIntent"), {}}},
+      {l.zoomOut(), {QStringLiteral("ZoomIntent"), {{QStringLiteral("zoomOut"), true}}}},
+      {l.resetZoom(), {QStringLiteral("ZoomIntent"), {{QStringLiteral("reset"), true}}}},
+      {l.hideUI(), {QStringLiteral("HideUIIntent"), {}}},
+      {l.settings(), {QStringLiteral("SettingsIntent"), {}}},
+  };
+  for (const Item& item : items) {
+    if (!actions.has(item.intent.type)) continue;
+    QAction* action = menu_->addAction(item.text);
+    const ShortcutIntent intent = item.intent;
+    connect(action, &QAction::triggered, this, [this, intent] { actions_->invoke(intent); });
+  }
+  menuButton_->setMenu(menu_);
+}
+
+void EditorAppBar::refreshFromDocument() {
+  const DocumentStatePtr state = runtime_.bloc().state();
+  const DocumentLoadSuccess* success = editing(state);
+  const DocumentLoaded* loaded = asLoaded(state);
+  const std::optional<Area> area = success && !success->currentAreaName().isEmpty()
+                                       ? success->page().getAreaByName(success->currentAreaName())
+                                       : std::nullopt;
+  editsArea_ = area.has_value();
+  // A field being edited is never overwritten.
+  if (title_->hasFocus()) return;
+  const QString text = editsArea_ ? area->name() : loaded ? loaded->metadata().name() : QString();
+  if (title_->text() != text) title_->setText(text);
+  refreshFromSaveState();
+}
+
+void EditorAppBar::refreshFromSaveState() {
+  if (runtime_.saveCubit().isClosed()) return;
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const DocumentSaveState& state = runtime_.saveCubit().state();
+  QString text;
+  QString tip;
+  if (state.saved() == SaveState::saving) {
+    text = QStringLiteral("\u231B");
+    tip = l.saving();
+  } else if (state.isSaveDelayed()) {
+    text = QStringLiteral("\u23F2");
+    tip = l.saveDelayed();
+  } else if (state.saved() == SaveState::saved) {
+    text = QStringLiteral("\u2714");
+    tip = l.saved();
+  } else if (state.saved() == SaveState::unsaved) {
+    text = QStringLiteral("\u25CF");
+    tip = l.unsaved();
+  } else {
+    text = QStringLiteral("\u25CB");
+    tip = l.readOnly();
+  }
+  save_->setText(text);
+  save_->setToolTip(tip);
+  save_->setAccessibleName(tip);
+  save_->setEnabled(state.saved() == SaveState::unsaved || state.isSaveDelayed());
+
+  const AssetLocation& location = state.location();
+  path_->setToolTip(location.identifier());
+  if (editsArea_) {
+    path_->setText(location.pathWithoutLeadingSlash());
+  } else if (location.path().isEmpty()) {
+    path_->clear();
+  } else if (!location.absolute() && state.saved() != SaveState::absoluteRead) {
+    path_->setText(location.pathWithoutLeadingSlash());
+  } else {
+    path_->setText(location.path());
+  }
+}
+
+void EditorAppBar::submitTitle() {
+  // Enter and the loss of focus that may follow run one after the other.
+  if (submitting_) return;
+  submitting_ = true;
+  const QString value = title_->text();
+  const DocumentStatePtr state = runtime_.bloc().state();
+  const DocumentLoadSuccess* success = editing(state);
+  if (!success) {
+    submitting_ = false;
+    return;
+  }
+  const QString areaName = success->currentAreaName();
+  const std::optional<Area> area = areaName.isEmpty() ? std::nullopt : success->page().getAreaByName(areaName);
+  if (area) {
+    const std::optional<QString> accepted = acceptedAreaName(success->page(), areaName, value);
+    if (!accepted) {
+      // Refused: the field shows the area's name again.
+      title_->setText(areaName);
+    } else if (*accepted != areaName) {
+      runtime_.bloc().add(AreaChanged({.name = areaName,
+                                       .area = area->withName(*accepted),
+                                       .moveContents = false,
+                                       .pageName = success->pageName()}));
+    } else if (title_->text() != *accepted) {
+      title_->setText(*accepted);
+    }
+  } else if (value != success->metadata().name()) {
+    runtime_.bloc().add(DocumentDescriptionChanged({.name = value}));
+  }
+  submitting_ = false;
+}
+
+}  // namespace quillet

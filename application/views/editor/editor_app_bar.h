@@ -1,0 +1,67 @@
+#pragma once
+
+// The bar above the canvas: the main menu button, the document title (or
+// the current area's name) with the file path beneath it, the save button
+// and the window's own part (drag strip and window buttons).
+
+#include <application/shell/page_navigator.h>
+#include <async_state/core/subscription.h>
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+
+namespace quillet {
+
+class EditorActions;
+class EditorRuntime;
+class Area;
+class DocumentPage;
+
+// An area's new name: trimmed; none when empty or when another area of the
+// page has it already.
+std::optional<QString> acceptedAreaName(const DocumentPage& page, const QString& oldName, const QString& typed);
+
+class EditorAppBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  EditorAppBar(EditorRuntime& runtime, const EditorActions& actions, const AppBarFactory& windowPart,
+               QWidget* parent = nullptr);
+
+  QLineEdit* titleField() const { return title_; }
+  QLabel* pathLabel() const { return path_; }
+  QToolButton* saveButton() const { return save_; }
+  QToolButton* menuButton() const { return menuButton_; }
+  QMenu* mainMenu() const { return menu_; }
+  // Whether the title field edits the current area's name.
+  bool editsArea() const { return editsArea_; }
+
+  // The title field's text as if Enter was pressed.
+  void submitTitle();
+
+ private:
+  void refreshFromDocument();
+  void refreshFromSaveState();
+  void buildMenu(const EditorActions& actions);
+
+  EditorRuntime& runtime_;
+  QToolButton* menuButton_ = nullptr;
+  QMenu* menu_ = nullptr;
+  QLineEdit* title_ = nullptr;
+  QLabel* path_ = nullptr;
+  QToolButton* save_ = nullptr;
+  const EditorActions* actions_ = nullptr;
+  Subscription documentSubscription_;
+  Subscription saveSubscription_;
+  bool editsArea_ = false;
+  bool submitting_ = false;
+};
+
+}  // namespace quillet

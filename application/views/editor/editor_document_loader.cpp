@@ -1,0 +1,204 @@
+#include <application/views/editor/editor_document_loader.h>
+
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/models/document_defaults.h>
+#include <application/services/quillet_file_system.h>
+#include <quillet_api/converter/derived_documents.h>
+#include <quillet_api/helpers/asset_file_type.h>
+#include <quillet_api/models/background/background.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_file.h>
+#include <tov_file_system/api/typed_directory_file_system.h>
+#include <tov_file_system/api/typed_key_file_system.h>
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace quillet {
+
+namespace {
+
+// The source being imported: bytes, a stored file's document, or a document.
+struct Source {
+  std::optional<NoteFile> file;
+  std::optional<NoteData> data;
+};
+
+std::optional<Source> sourceOf(const std::any& value) {
+  if (!value.has_value()) return std::nullopt;
+  if (const auto* bytes = std::any_cast<QByteArray>(&value)) return Source{NoteFile(*bytes), std::nullopt};
+  if (const auto* file = std::any_cast<NoteFile>(&value)) return Source{*file, std::nullopt};
+  if (const auto* data = std::any_cast<NoteData>(&value)) return Source{std::nullopt, *data};
+  return std::nullopt;
+}
+
+bool isDocumentType(const std::optional<AssetFileType>& type) {
+  return type == AssetFileType::note || type == AssetFileType::textNote;
+}
+
+// The import type names a document (or nothing, which reads as one).
+bool importsAsDocument(const QString& importType) {
+  if (importType.isEmpty()) return true;
+  const QString lower = importType.toLower();
+  for (const AssetFileType type : {AssetFileType::note, AssetFileType::textNote}) {
+    if (lower == AssetFileTypeHelper::toString(type).section(u'.', 1).toLower()) return true;
+    if (AssetFileTypeHelper::getFileExtensions(type).contains(lower)) return true;
+    if (AssetFileTypeHelper::isMimeType(type, lower)) return true;
+  }
+  return false;
+}
+
+enum class ImportOutcome { document, failed, cancelled };
+
+struct Imported {
+  ImportOutcome outcome = ImportOutcome::failed;
+  std::optional<NoteData> data;
+  std::optional<QByteArray> bytes;
+};
+
+// Only documents import here; other kinds need the importer and fail.
+Imported importSource(const Source& source, const QString& importType) {
+  if (source.data) return {ImportOutcome::document, source.data, std::nullopt};
+  const NoteFile& file = *source.file;
+  if (!importsAsDocument(importType)) return {};
+  const NoteLoadResult result = file.loadResult();
+  if (result.document) return {ImportOutcome::document, result.document, file.data()};
+  // An encrypted document with no password given ends the open quietly.
+  bool encrypted = false;
+  try {
+    encrypted = file.isEncrypted();
+  } catch (...) {
+  }
+  if (encrypted || result.failure == NoteLoadResult::Failure::wrongPassword) return {ImportOutcome::cancelled};
+  return {};
+}
+
+QString importTypeOf(const ProjectPageOptions& options, const std::optional<AssetFileType>& fileType) {
+  if (!options.type.isEmpty()) return options.type;
+  return fileType ? AssetFileTypeHelper::toString(*fileType).section(u'.', 1) : QString();
+}
+
+// The version the bytes were stored with: loading lifts older documents to
+// the current version, so the loaded metadata no longer tells.
+int storedFileVersion(const std::optional<QByteArray>& bytes, const FileMetadata& loaded) {
+  if (bytes && bytes->startsWith('P')) {
+    try {
+      if (const auto stored = NoteData::fromArchiveBytes(*bytes).getMetadata())
+        return stored->fileVersion().value_or(-1);
+    } catch (...) {
+    }
+  }
+  return loaded.fileVersion().value_or(-1);
+}
+
+QString parentOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  return slash < 0 ? QString() : path.left(slash);
+}
+
+}  // namespace
+
+bool isFileVersionSupported(int fileVersion) { return fileVersion < 0 || (fileVersion >= 7 && fileVersion <= 13); }
+
+QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, QuilletFileSystem& fileSystem,
+                                                 EditorLoaderHooks hooks) {
+  const QuilletSettings settings = fileSystem.settings().state();
+  const bool absolute = options.absolute || options.location.absolute();
+  AssetLocation location = options.location.withAbsolute(absolute);
+  std::optional<QString> directory = options.directory;
+  try {
+    const std::optional<ExternalStorage> connection = settings.getRemote(location.remote());
+    if (!absolute && !location.remote().isEmpty() && !connection) {
+      throw std::logic_error(QStringLiteral("Bad state: Storage connection \"%1\" is unavailable")
+                                 .arg(location.remote())
+                                 .toStdString());
+    }
+    auto documents = fileSystem.buildDocumentSystem(connection);
+    const std::optional<AssetFileType> fileType = quillet::fileType(location);
+    const QString documentName = absolute ? location.fileNameWithoutExtension() : QString();
+
+    Imported imported;
+    bool triedImport = false;
+    if (const std::optional<Source> source = sourceOf(options.data)) {
+      triedImport = true;
+      imported = importSource(*source, importTypeOf(options, fileType));
+    } else if (!location.path().isEmpty()) {
+      if (absolute) {
+        // A missing file gives none and opens a new document; a file that
+        // exists but cannot be read throws and shows the error page, so its
+        // path is never taken for a new document that autosave would write.
+        auto loading = documents->loadAbsolute(location.path());
+        const std::optional<QByteArray> bytes = co_await loading;
+        if (!bytes && QFileInfo::exists(location.path())) {
+          throw std::runtime_error(
+              QStringLiteral("Could not read \"%1\"").arg(location.path()).toStdString());
+        }
+        if (bytes) {
+          triedImport = true;
+          imported = importSource(Source{NoteFile(*bytes), std::nullopt}, importTypeOf(options, fileType));
+        }
+      } else {
+        auto getting = documents->getAsset(location.path());
+        const auto asset = co_await getting;
+        if (asset && asset->asFile() && asset->asFile()->data()) {
+          triedImport = true;
+          imported = importSource(Source{*asset->asFile()->data(), std::nullopt}, importTypeOf(options, fileType));
+        }
+      }
+    }
+    if (triedImport && imported.outcome == ImportOutcome::cancelled) co_return EditorLoadCancelled{};
+    if (triedImport && imported.outcome == ImportOutcome::failed) {
+      co_return EditorLoadFailure{hooks.importFailedMessage, std::nullopt};
+    }
+
+    EditorOpening opening;
+    opening.loaded = imported.data.has_value();
+    if (opening.loaded) {
+      const std::optional<FileMetadata> metadata = imported.data->getMetadata();
+      if (!metadata) co_return EditorLoadCancelled{};
+      const int version = storedFileVersion(imported.bytes, *metadata);
+      if (!isFileVersionSupported(version) && hooks.confirmFileVersion) {
+        auto asking = hooks.confirmFileVersion(version);
+        if (!co_await asking) co_return EditorLoadCancelled{};
+      }
+      opening.data = *imported.data;
+      opening.contentBytes = imported.bytes;
+    } else {
+      if (!absolute) location = location.withPath(QString());
+      std::optional<NoteData> templ;
+      if (!settings.defaultTemplate().isEmpty()) {
+        auto templates = fileSystem.buildTemplateSystem(connection);
+        auto finding = templates->getDefaultFile(settings.defaultTemplate());
+        templ = co_await finding;
+      }
+      const NoteData base = templ ? *templ : DocumentDefaults::createTemplate();
+      opening.data = createDocument(base, documentName, QDateTime::currentDateTime());
+      if (!directory) {
+        if (const auto metadata = base.getMetadata(); metadata && !metadata->directory().isEmpty())
+          directory = metadata->directory();
+      }
+      // A path that named no file is the folder of the new document.
+      if (!absolute && !options.location.path().isEmpty()) directory = options.location.path();
+    }
+    if (location.remote().isEmpty() && connection && !absolute) {
+      location = location.withRemote(connection->identifier());
+    }
+    // A foreign file inside a connection becomes a new document beside it.
+    if (!absolute && !location.path().isEmpty() && !(opening.loaded && isDocumentType(fileType))) {
+      directory = opening.loaded ? parentOf(location.path()) : location.path();
+      location = location.withPath(QString());
+    }
+    opening.location = location;
+    opening.directory = directory;
+    opening.absoluteRead = absolute && opening.loaded && !isDocumentType(fileType);
+    opening.markUnsaved = opening.loaded && !absolute && !isDocumentType(fileType);
+    opening.automaticThumbnail = (options.isNew || !opening.loaded) && !absolute;
+    co_return opening;
+  } catch (const std::exception& error) {
+    co_return EditorLoadFailure{QString::fromUtf8(error.what()), std::nullopt};
+  }
+}
+
+}  // namespace quillet

@@ -1,0 +1,68 @@
+#pragma once
+
+// Turns what a route hands to the editor into the document to open: the
+// handed-over data, else the stored file, else a new document from the
+// default template. Pure of widgets, so every source rule is testable alone.
+
+#include <application/shell/route_table.h>
+#include <quillet_api/models/document/note_data.h>
+#include <tov_file_system_api/location/asset_location.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace quillet {
+
+class QuilletFileSystem;
+
+// A document ready to be shown.
+struct EditorOpening {
+  NoteData data;
+  AssetLocation location = AssetLocation::local(QString());
+  // Where a new document is saved first.
+  std::optional<QString> directory;
+  // Read from storage or handed over (false: a new document).
+  bool loaded = false;
+  // Opened from a foreign file outside every connection: saving writes a
+  // document, never over the foreign file.
+  bool absoluteRead = false;
+  // Imported content that is not stored as a document yet.
+  bool markUnsaved = false;
+  // The bytes the document was read from, for its view-state key.
+  std::optional<QByteArray> contentBytes;
+  // Thumbnails are on by default only for documents made here.
+  bool automaticThumbnail = true;
+};
+
+// The open failed: the editor shows the error page.
+struct EditorLoadFailure {
+  QString message;
+  std::optional<QString> stackTrace;
+};
+
+// The user declined (a password prompt or a version warning): back home.
+struct EditorLoadCancelled {};
+
+using EditorLoadResult = std::variant<EditorOpening, EditorLoadFailure, EditorLoadCancelled>;
+
+struct EditorLoaderHooks {
+  // Asked for a document whose file version this build does not write
+  // without changes; true opens it. None opens it.
+  std::function<QCoro::Task<bool>(int fileVersion)> confirmFileVersion;
+  // The localised text of an import that gave no document.
+  QString importFailedMessage = QStringLiteral("An error occurred while importing the file");
+};
+
+// File versions that open without a warning.
+bool isFileVersionSupported(int fileVersion);
+
+QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, QuilletFileSystem& fileSystem,
+                                                 EditorLoaderHooks hooks);
+
+}  // namespace quillet

@@ -1,0 +1,386 @@
+#include <application/views/editor/editor_page.h>
+
+#include <application/bloc/document_bloc.h>
+#include <application/cubits/saving/document_save_cubit.h>
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/cubits/transform_cubit.h>
+#include <application/i18n/app_localizations.h>
+#include <application/shell/placeholder_page.h>
+#include <application/views/editor/basic_editor_runtime.h>
+#include <application/views/editor/editor_app_bar.h>
+#include <application/views/editor/editor_document_loader.h>
+#include <application/views/editor/global_shortcuts.h>
+#include <application/views/editor/zoom_panel.h>
+#include <application/views/error/error_page.h>
+#include <async_state/async/detach.h>
+#include <chordkit/shortcut_manager/chordkit.h>
+#include <quillet_api/protocol/document_event.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedLayout>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <numbers>
+
+namespace quillet {
+
+namespace {
+
+// Closes a runtime the page no longer shows; it owns the runtime meanwhile.
+QCoro::Task<> closeRuntime(std::unique_ptr<EditorRuntime> runtime) {
+  auto closing = runtime->close();
+  co_await closing;
+}
+
+QCoro::Task<std::optional<CloseRequest>> askPage(QPointer<EditorPage> page) {
+  if (!page) co_return std::nullopt;
+  auto asking = page->closeRequest();
+  co_return co_await asking;
+}
+
+QCoro::Task<std::optional<bool>> savePage(QPointer<EditorPage> page) {
+  if (!page) co_return true;
+  auto saving = page->saveBeforeClose();
+  co_return co_await saving;
+}
+
+QCoro::Task<> flushPage(QPointer<EditorPage> page) {
+  if (!page) co_return;
+  auto flushing = page->flush();
+  co_await flushing;
+}
+
+QCoro::Task<> saveDocument(DocumentBloc* bloc) {
+  auto saving = bloc->save(true);
+  co_await saving;
+}
+
+}  // namespace
+
+EditorPage::EditorPage(ProjectPageOptions options, EditorEnvironment environment, PageNavigator* navigator,
+                       QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), environment_(std::move(environment)), navigator_(navigator) {
+  setObjectName(QStringLiteral("editorPage"));
+  if (!environment_.factory) environment_.factory = createBasicEditorRuntime;
+  faces_ = new QStackedLayout(this);
+  faces_->setContentsMargins(0, 0, 0, 0);
+  progress_ = new ProgressPage(this);
+  faces_->addWidget(progress_);
+  buildActions();
+  if (environment_.closeGuard) {
+    QPointer<EditorPage> self(this);
+    closeSubscription_ = environment_.closeGuard->onPreventClose(this, [self] { return askPage(self); });
+    environment_.closeGuard->addFlush([self] { return flushPage(self); });
+  }
+  // The first load starts once the page is on screen.
+  QTimer::singleShot(0, this, [this] { detach(load(), QStringLiteral("load document")); });
+}
+
+EditorPage::~EditorPage() {
+  ++loadGeneration_;
+  closeSubscription_.dispose();
+  shortcutSubscription_.cancel();
+  disposeRuntime();
+}
+
+void EditorPage::disposeRuntime() {
+  // The views go first: they watch the runtime's holders.
+  delete editor_.data();
+  appBar_ = nullptr;
+  canvas_ = nullptr;
+  zoomPanel_ = nullptr;
+  delete shortcuts_;
+  shortcuts_ = nullptr;
+  if (runtime_) detach(closeRuntime(std::move(runtime_)), QStringLiteral("close document"));
+}
+
+void EditorPage::reload(ProjectPageOptions options) {
+  options_ = std::move(options);
+  ++loadGeneration_;
+  disposeRuntime();
+  delete errorPage_.data();
+  setFace(Face::loading);
+  detach(load(), QStringLiteral("load document"));
+}
+
+void EditorPage::setFace(Face face) {
+  face_ = face;
+  switch (face) {
+    case Face::loading:
+      faces_->setCurrentWidget(progress_);
+      break;
+    case Face::failure:
+      if (errorPage_) faces_->setCurrentWidget(errorPage_);
+      break;
+    case Face::editor:
+      if (editor_) faces_->setCurrentWidget(editor_);
+      break;
+  }
+  Q_EMIT faceChanged(face);
+}
+
+QCoro::Task<> EditorPage::load() {
+  const int generation = ++loadGeneration_;
+  QPointer<EditorPage> self(this);
+  EditorLoaderHooks hooks;
+  hooks.confirmFileVersion = environment_.confirmFileVersion;
+  hooks.importFailedMessage = AppLocalizations::of(this).errorWhileImportingContent();
+  auto loading = loadEditorDocument(options_, *environment_.context.fileSystem, std::move(hooks));
+  EditorLoadResult result = co_await loading;
+  // A newer load or the page's end took over: nothing was built yet.
+  if (!self || generation != loadGeneration_) co_return;
+  if (std::holds_alternative<EditorLoadCancelled>(result)) {
+    if (navigator_) navigator_->go(QStringLiteral("/"));
+    co_return;
+  }
+  if (const auto* failure = std::get_if<EditorLoadFailure>(&result)) {
+    showFailure(*failure);
+    co_return;
+  }
+  EditorRuntimeContext context = environment_.context;
+  context.pixelRatio = devicePixelRatioF();
+  try {
+    install(environment_.factory(std::get<EditorOpening>(result), context));
+  } catch (const std::exception& error) {
+    showFailure({QString::fromUtf8(error.what()), std::nullopt});
+    co_return;
+  }
+  // The document starts on the next frame, when the canvas has its size.
+  QTimer::singleShot(0, this, [this, generation] { detach(startRuntime(generation), QStringLiteral("start document")); });
+}
+
+QCoro::Task<> EditorPage::startRuntime(int generation) {
+  if (generation != loadGeneration_ || !runtime_) co_return;
+  QPointer<EditorPage> self(this);
+  auto starting = runtime_->start();
+  co_await starting;
+  if (!self || generation != loadGeneration_) co_return;
+  if (canvas_) canvas_->setFocus();
+  Q_EMIT runtimeStarted();
+}
+
+void EditorPage::showFailure(const EditorLoadFailure& failure) {
+  delete errorPage_.data();
+  errorPage_ = new ErrorPage(failure.message, failure.stackTrace, navigator_,
+                             environment_.windowPart ? environment_.windowPart : AppBarFactory(plainAppBar), this);
+  faces_->addWidget(errorPage_);
+  setFace(Face::failure);
+}
+
+void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
+  runtime_ = std::move(runtime);
+  auto* editor = new QWidget(this);
+  editor->setObjectName(QStringLiteral("editorFrame"));
+  editor_ = editor;
+  auto* column = new QVBoxLayout(editor);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  appBar_ = new EditorAppBar(*runtime_, actions_, environment_.windowPart, editor);
+  column->addWidget(appBar_);
+  auto* body = new QWidget(editor);
+  body->setObjectName(QStringLiteral("editorBody"));
+  auto* bodyLayout = new QVBoxLayout(body);
+  bodyLayout->setContentsMargins(0, 0, 0, 0);
+  canvas_ = runtime_->createCanvas(body);
+  bodyLayout->addWidget(canvas_);
+  column->addWidget(body, 1);
+  zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, body);
+  faces_->addWidget(editor);
+  bindShortcuts();
+  setFace(Face::editor);
+  placeOverlays();
+}
+
+void EditorPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeOverlays();
+}
+
+void EditorPage::placeOverlays() {
+  if (!zoomPanel_ || !zoomPanel_->parentWidget()) return;
+  QWidget* body = zoomPanel_->parentWidget();
+  zoomPanel_->adjustSize();
+  const QSize size = zoomPanel_->sizeHint();
+  zoomPanel_->setGeometry(body->width() - size.width() - 16, body->height() - size.height() - 16, size.width(),
+                          size.height());
+  zoomPanel_->raise();
+}
+
+bool EditorPage::isEditingText() const {
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus && (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
+                qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus))) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus); !line || !line->isReadOnly()) return true;
+  }
+  return runtime_ && runtime_->isEditingText();
+}
+
+bool EditorPage::shortcutsEnabled(const ShortcutIntent& intent) const {
+  if (!isVisible() || face_ != Face::editor || !runtime_) return false;
+  // A dialog above the editor keeps its keys to itself.
+  if (QApplication::activeModalWidget()) return false;
+  if (options_.embedding && embeddedDroppedIntents().contains(intent.type)) return false;
+  if (isEditingText()) return false;
+  return actions_.has(intent.type);
+}
+
+void EditorPage::bindShortcuts() {
+  if (!environment_.shortcuts) return;
+  shortcuts_ = new GlobalShortcuts(
+      *this, [this](const ShortcutIntent& intent) { return shortcutsEnabled(intent); },
+      [this](const ShortcutIntent& intent) { actions_.invoke(intent); });
+  shortcuts_->setShortcuts(environment_.shortcuts->getShortcuts());
+  shortcutSubscription_ = environment_.shortcuts->addListener([this] {
+    if (shortcuts_ && environment_.shortcuts) shortcuts_->setShortcuts(environment_.shortcuts->getShortcuts());
+  });
+}
+
+void EditorPage::buildActions() {
+  actions_.set(QStringLiteral("UndoIntent"), [this](const QVariantMap&) {
+    if (runtime_) runtime_->bloc().sendUndo();
+  });
+  actions_.set(QStringLiteral("RedoIntent"), [this](const QVariantMap&) {
+    if (runtime_) runtime_->bloc().sendRedo();
+  });
+  actions_.set(QStringLiteral("SaveIntent"), [this](const QVariantMap&) {
+    if (!runtime_ || !runtime_->bloc().state() || runtime_->bloc().state()->kind() != DocumentState::Kind::editing)
+      return;
+    const DocumentSaveState& save = runtime_->saveCubit().state();
+    if (save.embedding() && save.embedding()->save()) {
+      runtime_->saveCubit().setSaveState({.saved = SaveState::saved});
+      return;
+    }
+    detach(saveDocument(&runtime_->bloc()), QStringLiteral("save"));
+  });
+  if (!options_.embedding) {
+    actions_.set(QStringLiteral("NewIntent"), [this](const QVariantMap&) {
+      detach(leaveTo(QStringLiteral("/new")), QStringLiteral("new document"));
+    });
+  }
+  actions_.set(QStringLiteral("ZoomIntent"), [this](const QVariantMap& arguments) {
+    if (!runtime_ || runtime_->transform().isClosed() || !canvas_) return;
+    const QPointF centre(canvas_->width() / 2.0, canvas_->height() / 2.0);
+    const double displayZoom = 1;
+    TransformCubit& transform = runtime_->transform();
+    double target = displayZoom;
+    if (!arguments.value(QStringLiteral("reset")).toBool()) {
+      double step = environment_.context.settings->state().zoomStep() * displayZoom;
+      if (arguments.value(QStringLiteral("zoomOut")).toBool()) step = -step;
+      target = transform.state().size + step;
+    }
+    transform.sizeConstrained(centre, CameraConstraints{}, target);
+  });
+  actions_.set(QStringLiteral("RotateIntent"), [this](const QVariantMap& arguments) {
+    if (!runtime_ || runtime_->transform().isClosed() || !canvas_) return;
+    const QPointF centre(canvas_->width() / 2.0, canvas_->height() / 2.0);
+    double angle = environment_.context.settings->state().rotationStep() * std::numbers::pi / 180;
+    if (!arguments.value(QStringLiteral("right")).toBool()) angle = -angle;
+    runtime_->transform().rotateConstrained(centre, CameraConstraints{}, angle);
+  });
+  auto switchPage = [this](int delta) {
+    if (!runtime_) return;
+    const DocumentStatePtr state = runtime_->bloc().state();
+    if (!state || state->kind() != DocumentState::Kind::editing) return;
+    const auto* loaded = asLoaded(state);
+    const QStringList pages = loaded->data().getPages();
+    const qsizetype index = pages.indexOf(loaded->pageName());
+    const qsizetype next = index + delta;
+    // No wrap-around at either end.
+    if (index < 0 || next < 0 || next >= pages.size()) return;
+    runtime_->bloc().add(PageChanged({.pageName = pages[next]}));
+  };
+  actions_.set(QStringLiteral("NextPageIntent"), [switchPage](const QVariantMap&) { switchPage(1); });
+  actions_.set(QStringLiteral("PreviousPageIntent"), [switchPage](const QVariantMap&) { switchPage(-1); });
+  actions_.set(QStringLiteral("ExitIntent"), [this](const QVariantMap&) {
+    if (runtime_) runtime_->bloc().add(PresentationModeExited());
+  });
+  actions_.set(QStringLiteral("HideUIIntent"), [this](const QVariantMap&) {
+    if (appBar_) appBar_->setVisible(!appBar_->isVisible());
+    if (zoomPanel_) zoomPanel_->setVisible(appBar_ && appBar_->isVisible());
+  });
+  if (environment_.toggleFullScreen) {
+    actions_.set(QStringLiteral("FullScreenIntent"), [this](const QVariantMap&) { environment_.toggleFullScreen(); });
+  }
+  if (environment_.openSettings) {
+    actions_.set(QStringLiteral("SettingsIntent"), [this](const QVariantMap&) { environment_.openSettings(); });
+  }
+  // Served by the canvas input while the keys are held.
+  actions_.set(QStringLiteral("RotateDragIntent"), [](const QVariantMap&) {});
+}
+
+bool EditorPage::hasUnsavedWork() const {
+  if (!runtime_) return true;
+  if (runtime_->saveCubit().isClosed()) return false;
+  return runtime_->saveCubit().state().saved() != SaveState::saved || runtime_->hasPendingViewState();
+}
+
+QCoro::Task<std::optional<CloseRequest>> EditorPage::closeRequest() {
+  // A document still loading counts as unsaved work too.
+  if (!hasUnsavedWork()) co_return std::nullopt;
+  QPointer<EditorPage> self(this);
+  co_return CloseRequest{AppLocalizations::of(this).thereAreUnsavedChanges(), [self] { return savePage(self); }};
+}
+
+QCoro::Task<std::optional<bool>> EditorPage::saveBeforeClose() {
+  if (!runtime_ || runtime_->bloc().isClosed()) co_return false;
+  QPointer<EditorPage> self(this);
+  if (runtime_->saveCubit().state().saved() == SaveState::saved) {
+    auto viewState = runtime_->saveViewState();
+    co_await viewState;
+  } else {
+    auto saving = runtime_->bloc().save(true);
+    co_await saving;
+  }
+  if (!self || !runtime_) co_return false;
+  co_return !hasUnsavedWork();
+}
+
+QCoro::Task<bool> EditorPage::leaveTo(QString location) {
+  if (leaving_) co_return false;
+  leaving_ = true;
+  QPointer<EditorPage> self(this);
+  bool leave = !hasUnsavedWork();
+  if (!leave && runtime_ && runtime_->saveCubit().hasAutosave(nullptr)) {
+    // Saving needs no question when autosave would write it anyway.
+    auto saving = saveBeforeClose();
+    leave = (co_await saving).value_or(true);
+    if (!self) co_return false;
+  }
+  if (!leave) {
+    const CloseGuard::Ask ask = environment_.ask ? environment_.ask : CloseGuard::Ask(&CloseGuard::askWithDialog);
+    const CloseRequest request{AppLocalizations::of(this).thereAreUnsavedChanges(), {}};
+    auto asking = ask(this, request);
+    const CloseAnswer answer = co_await asking;
+    if (!self) co_return false;
+    if (answer == CloseAnswer::save) {
+      auto saving = saveBeforeClose();
+      leave = (co_await saving).value_or(true);
+      if (!self) co_return false;
+    } else {
+      leave = answer == CloseAnswer::discard;
+    }
+  }
+  leaving_ = false;
+  if (leave && navigator_) navigator_->go(location);
+  co_return leave;
+}
+
+QCoro::Task<> EditorPage::flush() {
+  if (!runtime_) co_return;
+  ++loadGeneration_;
+  std::unique_ptr<EditorRuntime> runtime = std::move(runtime_);
+  delete editor_.data();
+  appBar_ = nullptr;
+  canvas_ = nullptr;
+  zoomPanel_ = nullptr;
+  auto closing = closeRuntime(std::move(runtime));
+  co_await closing;
+}
+
+}  // namespace quillet

@@ -1,0 +1,127 @@
+#pragma once
+
+// The editor page: the one screen on which a document is open. It loads the
+// document the route names, holds the per-document runtime while it is
+// open, shows a progress indicator while loading, the error page when the
+// open failed and the editor (app bar and canvas) otherwise, serves the
+// editor's intents, binds their shortcuts for the window, and answers the
+// window's close request while its document has unsaved work.
+
+#include <application/shell/close_guard.h>
+#include <application/shell/page_navigator.h>
+#include <application/shell/route_table.h>
+#include <application/views/editor/editor_actions.h>
+#include <application/views/editor/editor_runtime.h>
+#include <async_state/core/subscription.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QStackedLayout;
+
+namespace quillet {
+
+class Chordkit;
+class EditorAppBar;
+class ErrorPage;
+class GlobalShortcuts;
+class ZoomPanel;
+struct EditorLoadFailure;
+
+struct EditorEnvironment {
+  EditorRuntimeContext context;
+  // None: the basic runtime.
+  EditorRuntimeFactory factory;
+  // None: no keyboard shortcuts.
+  Chordkit* shortcuts = nullptr;
+  // None: the page asks nobody before the window closes.
+  CloseGuard* closeGuard = nullptr;
+  // The window's part of the app bar (drag strip, window buttons).
+  AppBarFactory windowPart;
+  // The question before unsaved work is left; none: the alert dialog.
+  CloseGuard::Ask ask;
+  std::function<void()> openSettings;
+  std::function<void()> toggleFullScreen;
+  // Asked before a document of an unsupported file version opens; none opens it.
+  std::function<QCoro::Task<bool>(int fileVersion)> confirmFileVersion;
+};
+
+class EditorPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Face { loading, failure, editor };
+
+  EditorPage(ProjectPageOptions options, EditorEnvironment environment, PageNavigator* navigator,
+             QWidget* parent = nullptr);
+  ~EditorPage() override;
+
+  Face face() const { return face_; }
+  EditorRuntime* runtime() const { return runtime_.get(); }
+  EditorAppBar* appBar() const { return appBar_; }
+  ErrorPage* errorPage() const { return errorPage_; }
+  QWidget* canvas() const { return canvas_; }
+  ZoomPanel* zoomPanel() const { return zoomPanel_; }
+  GlobalShortcuts* shortcuts() const { return shortcuts_; }
+  const EditorActions& actions() const { return actions_; }
+  // Started by the route; a new one replaces the document.
+  void reload(ProjectPageOptions options);
+
+  // The document or the view state still has work to lose.
+  bool hasUnsavedWork() const;
+  // The window's close guard asks this page.
+  QCoro::Task<std::optional<CloseRequest>> closeRequest();
+  // Saves the document (or only the view state when the document is saved);
+  // true when nothing is left unsaved afterwards.
+  QCoro::Task<std::optional<bool>> saveBeforeClose();
+  // Leaves the editor for `location` once the document is saved, or the
+  // user chose to discard or the save failed and the user chose to
+  // discard; cancelling stays. Every way out of the editor goes here.
+  QCoro::Task<bool> leaveTo(QString location);
+  // Writes what is pending and closes the runtime; before the process ends.
+  QCoro::Task<> flush();
+
+ Q_SIGNALS:
+  void faceChanged(Face face);
+  void runtimeStarted();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QCoro::Task<> load();
+  void showFailure(const EditorLoadFailure& failure);
+  void install(std::unique_ptr<EditorRuntime> runtime);
+  QCoro::Task<> startRuntime(int generation);
+  void disposeRuntime();
+  void buildActions();
+  void bindShortcuts();
+  bool shortcutsEnabled(const ShortcutIntent& intent) const;
+  bool isEditingText() const;
+  void setFace(Face face);
+  void placeOverlays();
+
+  ProjectPageOptions options_;
+  EditorEnvironment environment_;
+  PageNavigator* navigator_;
+  std::unique_ptr<EditorRuntime> runtime_;
+  int loadGeneration_ = 0;
+  Face face_ = Face::loading;
+  QStackedLayout* faces_ = nullptr;
+  QWidget* progress_ = nullptr;
+  QPointer<ErrorPage> errorPage_;
+  QPointer<QWidget> editor_;
+  EditorAppBar* appBar_ = nullptr;
+  QWidget* canvas_ = nullptr;
+  ZoomPanel* zoomPanel_ = nullptr;
+  GlobalShortcuts* shortcuts_ = nullptr;
+  EditorActions actions_;
+  CloseSubscription closeSubscription_;
+  Subscription shortcutSubscription_;
+  bool leaving_ = false;
+};
+
+}  // namespace quillet

@@ -1,0 +1,60 @@
+#pragma once
+
+// What the editor page holds while one document is open: the document bloc,
+// its save holder, the camera and the canvas. The page builds it through an
+// `EditorRuntimeFactory`, so the full editor controller and canvas plug in
+// behind the same seam as the basic runtime.
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace quillet {
+
+class DocumentBloc;
+class DocumentSaveCubit;
+class QuilletFileSystem;
+class Scheduler;
+class SettingsCubit;
+class TransformCubit;
+class WindowCubit;
+class Workers;
+struct EditorOpening;
+
+class EditorRuntime {
+ public:
+  virtual ~EditorRuntime() = default;
+
+  virtual DocumentBloc& bloc() = 0;
+  virtual DocumentSaveCubit& saveCubit() = 0;
+  virtual TransformCubit& transform() = 0;
+  // The canvas, owned by the parent from then on; asked once per runtime.
+  virtual QWidget* createCanvas(QWidget* parent) = 0;
+  // The view state (camera, page, tool) still waits to be written.
+  virtual bool hasPendingViewState() const { return false; }
+  virtual QCoro::Task<> saveViewState() { co_return; }
+  // A text field or the current tool edits text: editor shortcuts stay off.
+  virtual bool isEditingText() const { return false; }
+  // The first-frame start of the opened document.
+  virtual QCoro::Task<> start() = 0;
+  // Writes what is pending and closes every holder; once.
+  virtual QCoro::Task<> close() = 0;
+};
+
+// What a runtime may use; all outlive the editor page.
+struct EditorRuntimeContext {
+  SettingsCubit* settings = nullptr;
+  QuilletFileSystem* fileSystem = nullptr;
+  WindowCubit* windowCubit = nullptr;
+  Scheduler* scheduler = nullptr;
+  Workers* workers = nullptr;
+  double pixelRatio = 1;
+};
+
+using EditorRuntimeFactory =
+    std::function<std::unique_ptr<EditorRuntime>(const EditorOpening& opening, const EditorRuntimeContext& context)>;
+
+}  // namespace quillet

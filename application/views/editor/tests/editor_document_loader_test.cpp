@@ -1,0 +1,142 @@
+// Which document the editor opens for a route, over a real data directory.
+
+#include <application/cubits/saving/document_save_cubit.h>
+#include <application/models/document_defaults.h>
+#include <application/services/tests/storage_fixture.h>
+#include <application/views/editor/editor_document_loader.h>
+#include <quillet_api/models/document/file_metadata.h>
+
+#include <gtest/gtest.h>
+
+namespace quillet::testing {
+namespace {
+
+QCoro::Task<bool> answerWith(bool answer) { co_return answer; }
+
+class EditorLoaderTest : public StorageTest {
+ protected:
+  QString documents() const { return data + QStringLiteral("/Documents"); }
+
+  static QByteArray documentBytes(const QString& name, std::optional<int> version = std::nullopt) {
+    NoteData document = DocumentDefaults::createDocument(name);
+    if (version) document = document.setMetadata(document.getMetadata()->withFileVersion(*version));
+    return DocumentSaveCubit::toFileWithContentHash(document, false).bytes;
+  }
+
+  EditorLoadResult load(ProjectPageOptions options, EditorLoaderHooks hooks = {}) {
+    return run(loadEditorDocument(std::move(options), *fs, std::move(hooks)));
+  }
+
+  static ProjectPageOptions absolute(const QString& path) {
+    return {.absolute = true, .location = AssetLocation({.path = path, .absolute = true})};
+  }
+  static ProjectPageOptions local(const QString& path) { return {.location = AssetLocation::local(path)}; }
+};
+
+TEST_F(EditorLoaderTest, StoredDocumentOpensAtItsLocation) {
+  writeBytes(documents() + QStringLiteral("/plans/Week.qlet"), documentBytes(QStringLiteral("Week")));
+
+  const auto result = load(local(QStringLiteral("plans/Week.qlet")));
+
+  const auto* opening = std::get_if<EditorOpening>(&result);
+  ASSERT_TRUE(opening);
+  EXPECT_TRUE(opening->loaded);
+  EXPECT_EQ(opening->location.path(), QStringLiteral("plans/Week.qlet"));
+  EXPECT_EQ(opening->data.getMetadata()->name(), QStringLiteral("Week"));
+  EXPECT_FALSE(opening->markUnsaved);
+  EXPECT_FALSE(opening->automaticThumbnail);
+  EXPECT_TRUE(opening->contentBytes.has_value());
+}
+
+TEST_F(EditorLoaderTest, PathNamingNoFileIsTheFolderOfANewDocument) {
+  const auto result = load(local(QStringLiteral("inbox")));
+
+  const auto* opening = std::get_if<EditorOpening>(&result);
+  ASSERT_TRUE(opening);
+  EXPECT_FALSE(opening->loaded);
+  EXPECT_TRUE(opening->location.path().isEmpty());
+  EXPECT_EQ(opening->directory, QStringLiteral("inbox"));
+  EXPECT_TRUE(opening->automaticThumbnail);
+  EXPECT_FALSE(opening->data.getPages().isEmpty());
+}
+
+TEST_F(EditorLoaderTest, AbsoluteFiles) {
+  const QString folder = dir.filePath(QStringLiteral("outside"));
+  writeBytes(folder + QStringLiteral("/Mine.qlet"), documentBytes(QStringLiteral("Mine")));
+  writeBytes(folder + QStringLiteral("/Broken.qlet"), "PK\x03\x04 not a document");
+
+  {
+    SCOPED_TRACE("a readable document keeps its path and is saved as it is");
+    const auto result = load(absolute(folder + QStringLiteral("/Mine.qlet")));
+    const auto* opening = std::get_if<EditorOpening>(&result);
+    ASSERT_TRUE(opening);
+    EXPECT_TRUE(opening->loaded);
+    EXPECT_TRUE(opening->location.absolute());
+    EXPECT_EQ(opening->location.path(), folder + QStringLiteral("/Mine.qlet"));
+    EXPECT_FALSE(opening->absoluteRead);
+  }
+  {
+    SCOPED_TRACE("a missing file is a new document to be created there");
+    const auto result = load(absolute(folder + QStringLiteral("/New.qlet")));
+    const auto* opening = std::get_if<EditorOpening>(&result);
+    ASSERT_TRUE(opening);
+    EXPECT_FALSE(opening->loaded);
+    EXPECT_EQ(opening->data.getMetadata()->name(), QStringLiteral("New"));
+  }
+  {
+    SCOPED_TRACE("a path that exists but cannot be read is an error, never a new document over it");
+    const auto result = load(absolute(folder));
+    const auto* failure = std::get_if<EditorLoadFailure>(&result);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->message.contains(folder));
+  }
+  {
+    SCOPED_TRACE("bytes that are no document fail with the import message");
+    const auto result = load(absolute(folder + QStringLiteral("/Broken.qlet")),
+                             {.importFailedMessage = QStringLiteral("could not import")});
+    const auto* failure = std::get_if<EditorLoadFailure>(&result);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, QStringLiteral("could not import"));
+    EXPECT_EQ(readBytes(folder + QStringLiteral("/Broken.qlet")), QByteArray("PK\x03\x04 not a document"));
+  }
+}
+
+TEST_F(EditorLoaderTest, UnknownConnectionFailsNamingIt) {
+  const auto result = load({.location = AssetLocation({.remote = QStringLiteral("work"), .path = "a.qlet"})});
+
+  const auto* failure = std::get_if<EditorLoadFailure>(&result);
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(failure->message.contains(QStringLiteral("Storage connection \"work\" is unavailable")));
+}
+
+TEST_F(EditorLoaderTest, UnsupportedFileVersionAsksFirst) {
+  writeBytes(documents() + QStringLiteral("/Old.qlet"), documentBytes(QStringLiteral("Old"), 14));
+  std::vector<int> asked;
+  auto hooks = [&](bool answer) {
+    EditorLoaderHooks h;
+    h.confirmFileVersion = [&asked, answer](int version) {
+      asked.push_back(version);
+      return answerWith(answer);
+    };
+    return h;
+  };
+
+  EXPECT_TRUE(std::holds_alternative<EditorLoadCancelled>(load(local(QStringLiteral("Old.qlet")), hooks(false))));
+  EXPECT_TRUE(std::holds_alternative<EditorOpening>(load(local(QStringLiteral("Old.qlet")), hooks(true))));
+  EXPECT_EQ(asked, (std::vector<int>{14, 14}));
+}
+
+TEST_F(EditorLoaderTest, HandedOverDataWinsOverTheStoredFile) {
+  writeBytes(documents() + QStringLiteral("/a.qlet"), documentBytes(QStringLiteral("Stored")));
+  ProjectPageOptions options = local(QStringLiteral("a.qlet"));
+  options.data = documentBytes(QStringLiteral("Handed"));
+
+  const auto result = load(options);
+
+  const auto* opening = std::get_if<EditorOpening>(&result);
+  ASSERT_TRUE(opening);
+  EXPECT_EQ(opening->data.getMetadata()->name(), QStringLiteral("Handed"));
+}
+
+}  // namespace
+}  // namespace quillet::testing

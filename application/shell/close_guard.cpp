@@ -1,6 +1,7 @@
 #include <application/shell/close_guard.h>
 
 #include <application/i18n/app_localizations.h>
+#include <async_state/async/completer.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/widgets/kit_texts.h>
 
@@ -9,7 +10,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <qcoro/qcorosignal.h>
 
 namespace quillet {
 
@@ -145,8 +145,7 @@ QCoro::Task<> CloseGuard::closeWindow() {
 
 QCoro::Task<CloseAnswer> CloseGuard::askWithDialog(QWidget* context, CloseRequest request) {
   const AppLocalizations& texts = AppLocalizations::of(context);
-  QPointer<QMessageBox> box = new QMessageBox(context);
-  box->setAttribute(Qt::WA_DeleteOnClose);
+  auto* box = new QMessageBox(context);
   box->setWindowTitle(texts.sureClose());
   box->setText(texts.sureClose());
   box->setInformativeText(request.message);
@@ -155,13 +154,18 @@ QCoro::Task<CloseAnswer> CloseGuard::askWithDialog(QWidget* context, CloseReques
   box->addButton(KitTexts::cancel(), QMessageBox::RejectRole);
   box->setDefaultButton(save);
   box->setObjectName(QStringLiteral("closeDialog"));
+  // The answer is taken when the box finishes, and a box destroyed with its
+  // screen counts as cancelled, so the question always ends.
+  Completer<CloseAnswer> answer;
+  QObject::connect(box, &QMessageBox::finished, box, [box, save, discard, answer]() mutable {
+    QAbstractButton* clicked = box->clickedButton();
+    answer.complete(clicked == save ? CloseAnswer::save : clicked == discard ? CloseAnswer::discard : CloseAnswer::cancel);
+    box->deleteLater();
+  });
+  QObject::connect(box, &QObject::destroyed, [answer]() mutable { answer.complete(CloseAnswer::cancel); });
   box->open();
-  co_await qCoro(box.data(), &QMessageBox::finished);
-  if (!box) co_return CloseAnswer::cancel;
-  QAbstractButton* clicked = box->clickedButton();
-  if (clicked == save) co_return CloseAnswer::save;
-  if (clicked == discard) co_return CloseAnswer::discard;
-  co_return CloseAnswer::cancel;
+  auto waiting = answer.wait();
+  co_return co_await waiting;
 }
 
 }  // namespace quillet

@@ -119,6 +119,9 @@ QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
   const AppBarFactory bar = [this](const QString& title, QWidget* parent) { return appBar(title, parent); };
   switch (match.page) {
     case RoutePage::home:
+      // Until the home screen exists, home is a new note, so every start
+      // (and every way back home) lands in a working editor.
+      if (QWidget* editor = buildEditor(ProjectPageOptions{.isNew = true}, router)) return editor;
       return new PlaceholderPage(l.home(), bar, &router);
     case RoutePage::settings:
       return new PlaceholderPage(l.settings(), bar, &router);
@@ -127,20 +130,7 @@ QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
     case RoutePage::connectionSettings:
       return new PlaceholderPage(l.connection() + QStringLiteral(": ") + match.id, bar, &router);
     case RoutePage::project: {
-      if (services_.fileSystem && services_.scheduler && services_.workers) {
-        EditorEnvironment environment;
-        environment.context = {.settings = &settings_,
-                               .fileSystem = services_.fileSystem,
-                               .windowCubit = windowCubit_.get(),
-                               .scheduler = services_.scheduler,
-                               .workers = services_.workers};
-        environment.shortcuts = services_.shortcuts;
-        environment.closeGuard = closeGuard_;
-        environment.windowPart = bar;
-        environment.toggleFullScreen = [this] { windowCubit_->toggleFullScreen(); };
-        environment.openSettings = [this] { router_->push(QStringLiteral("/settings")); };
-        return new EditorPage(match.project, std::move(environment), &router, &router);
-      }
+      if (QWidget* editor = buildEditor(match.project, router)) return editor;
       const QString name = match.project.location.fileName();
       return new PlaceholderPage(match.project.isNew || name.isEmpty() ? l.newNote() : name, bar, &router);
     }
@@ -150,6 +140,22 @@ QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
       return new ErrorPage(match.error, std::nullopt, &router, bar, &router);
   }
   return nullptr;
+}
+
+QWidget* QuilletApp::buildEditor(const ProjectPageOptions& options, AppRouter& router) {
+  if (!services_.fileSystem || !services_.scheduler || !services_.workers) return nullptr;
+  EditorEnvironment environment;
+  environment.context = {.settings = &settings_,
+                         .fileSystem = services_.fileSystem,
+                         .windowCubit = windowCubit_.get(),
+                         .scheduler = services_.scheduler,
+                         .workers = services_.workers};
+  environment.shortcuts = services_.shortcuts;
+  environment.closeGuard = closeGuard_;
+  environment.windowPart = [this](const QString& title, QWidget* parent) { return appBar(title, parent); };
+  environment.toggleFullScreen = [this] { windowCubit_->toggleFullScreen(); };
+  environment.openSettings = [this] { router_->push(QStringLiteral("/settings")); };
+  return new EditorPage(options, std::move(environment), &router, &router);
 }
 
 void QuilletApp::applyAppearance(const QuilletSettings& settings) {

@@ -24,6 +24,7 @@ class WindowCubit;
 class WindowManager;
 class WindowPlatform;
 class WindowResizeFrame;
+struct ProjectPageOptions;
 struct RouteMatch;
 
 // What the editor pages need beyond the settings; without a file system
@@ -64,6 +65,8 @@ class QuilletApp : public QWidget {
 
  private:
   QWidget* buildPage(const RouteMatch& match, AppRouter& router);
+  // None without the services an editor needs.
+  QWidget* buildEditor(const ProjectPageOptions& options, AppRouter& router);
   void applyAppearance(const QuilletSettings& settings);
 
   SettingsCubit& settings_;

@@ -2,12 +2,15 @@
 // closes; the process ends only after the flush steps.
 
 #include <application/shell/close_guard.h>
+#include <application/shell/tests/widget_application.h>
 
 #include <async_state/async/completer.h>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,18 +36,8 @@ QCoro::Task<> recordFlush(std::vector<QString>* log) {
   co_return;
 }
 
-// Widgets need a QApplication before any fixture makes a core application.
-struct WidgetApplication {
-  WidgetApplication() {
-    static int argc = 1;
-    static char name[] = "application_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-  }
-};
-
 // A window with the root's guard; the dialog's answers are given by the test.
-struct GuardRig : WidgetApplication {
+struct GuardRig : testing::WidgetApplication {
   GuardRig() {
     guard = new CloseGuard(
         window,
@@ -150,6 +143,42 @@ TEST_F(CloseGuardTest, OlderGuardAnswersOnceTheNewerIsDisposed) {
   older.dispose();
   root.dispose();
   EXPECT_EQ(guard->guardCount(), 0);
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+QCoro::Task<> recordAnswer(QWidget* context, std::optional<CloseAnswer>* out) {
+  auto asking = CloseGuard::askWithDialog(context, CloseRequest{QStringLiteral("There are unsaved changes"), {}});
+  *out = co_await asking;
+}
+
+TEST(CloseDialogTest, AnswersByTheClickedButtonAndCancelsWhenItsScreenGoes) {
+  testing::WidgetApplication application;
+  for (const QString& label : {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}) {
+    SCOPED_TRACE(label.toStdString());
+    QWidget context;
+    std::optional<CloseAnswer> answer;
+    recordAnswer(&context, &answer);
+    auto* box = context.findChild<QMessageBox*>(QStringLiteral("closeDialog"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("There are unsaved changes"));
+    for (QAbstractButton* button : box->buttons())
+      if (button->text() == label) button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    EXPECT_EQ(*answer, label == QStringLiteral("Save")      ? CloseAnswer::save
+                       : label == QStringLiteral("Discard") ? CloseAnswer::discard
+                                                           : CloseAnswer::cancel);
+  }
+  std::optional<CloseAnswer> answer;
+  {
+    QWidget context;
+    recordAnswer(&context, &answer);
+  }
+  EXPECT_EQ(answer, CloseAnswer::cancel);
 }
 
 }  // namespace

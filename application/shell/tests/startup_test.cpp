@@ -5,6 +5,9 @@
 #include <application/shell/command_line.h>
 #include <application/shell/data_directory.h>
 #include <application/shell/placeholder_page.h>
+#include <application/cubits/saving/document_save_cubit.h>
+#include <application/models/document_defaults.h>
+#include <application/views/editor/editor_page.h>
 #include <application/shell/quillet_app.h>
 #include <application/shell/startup.h>
 #include <application/shell/window_platform.h>
@@ -43,6 +46,7 @@ class StartupTest : public ::testing::Test {
     QDir(data.path()).mkpath("Documents/notes");
     QFile note(data.filePath("Documents/notes/a.qlet"));
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write(DocumentSaveCubit::toFileWithContentHash(DocumentDefaults::createDocument("a"), false).bytes);
   }
   void TearDown() override {
     run.reset();
@@ -72,9 +76,11 @@ TEST_F(StartupTest, OpensTheFileOfTheCommandLineInTheChosenDataDirectoryAndShows
   EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
   EXPECT_EQ(window.windowTitle(), "Tovari Quillet");
   EXPECT_EQ(window.minimumSize(), QSize(410, 300));
-  auto* page = qobject_cast<PlaceholderPage*>(run->app().router().currentPage());
+  // The editor opens the file.
+  auto* page = qobject_cast<EditorPage*>(run->app().router().currentPage());
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->title(), "a.qlet");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->face() == EditorPage::Face::editor; }, 10000));
+  EXPECT_EQ(page->runtime()->saveCubit().state().location().path(), "notes/a.qlet");
 
   Logger::instance().flush();
   const QByteArray log = readAll(support.filePath("logs.json"));

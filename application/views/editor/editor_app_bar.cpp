@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillet {
 
 std::optional<QString> acceptedAreaName(const DocumentPage& page, const QString& oldName, const QString& typed) {
@@ -32,6 +34,16 @@ namespace {
 const DocumentLoadSuccess* editing(const DocumentStatePtr& state) {
   return state && state->kind() == DocumentState::Kind::editing ? static_cast<const DocumentLoadSuccess*>(state.get())
                                                                  : nullptr;
+}
+
+// The theme may size fonts in pixels or in points.
+QFont scaledFont(QFont font, double factor) {
+  if (font.pixelSize() > 0) {
+    font.setPixelSize(std::max(1, int(font.pixelSize() * factor + 0.5)));
+  } else if (font.pointSizeF() > 0) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+  }
+  return font;
 }
 
 // Losing the focus submits the title, as Enter does.
@@ -76,14 +88,10 @@ EditorAppBar::EditorAppBar(EditorRuntime& runtime, const EditorActions& actions,
   title_->setFrame(false);
   title_->setMinimumWidth(100);
   title_->setMaximumWidth(300);
-  QFont titleFont = title_->font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-  title_->setFont(titleFont);
+  title_->setFont(scaledFont(title_->font(), 1.2));
   path_ = new QLabel(this);
   path_->setObjectName(QStringLiteral("pathLabel"));
-  QFont small = path_->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
-  path_->setFont(small);
+  path_->setFont(scaledFont(path_->font(), 0.85));
   titleColumn->addWidget(title_);
   titleColumn->addWidget(path_);
   row->addLayout(titleColumn);

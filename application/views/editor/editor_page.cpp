@@ -89,12 +89,19 @@ EditorPage::~EditorPage() {
   disposeRuntime();
 }
 
-void EditorPage::disposeRuntime() {
-  // The views go first: they watch the runtime's holders.
-  delete editor_.data();
+void EditorPage::dropViews() {
+  // The views go before the runtime: they watch its holders. The pointers
+  // are cleared first, so nothing reaches a view while it is destroyed.
+  QWidget* editor = editor_.data();
   appBar_ = nullptr;
   canvas_ = nullptr;
   zoomPanel_ = nullptr;
+  editor_ = nullptr;
+  delete editor;
+}
+
+void EditorPage::disposeRuntime() {
+  dropViews();
   delete shortcuts_;
   shortcuts_ = nullptr;
   if (runtime_) detach(closeRuntime(std::move(runtime_)), QStringLiteral("close document"));
@@ -191,6 +198,8 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   bodyLayout->addWidget(canvas_);
   column->addWidget(body, 1);
   zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, body);
+  // The panel floats over the canvas's bottom right corner.
+  body->installEventFilter(this);
   faces_->addWidget(editor);
   bindShortcuts();
   setFace(Face::editor);
@@ -200,6 +209,14 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
 void EditorPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeOverlays();
+}
+
+bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
+  if (zoomPanel_ && watched == zoomPanel_->parentWidget() &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    placeOverlays();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void EditorPage::placeOverlays() {
@@ -375,10 +392,7 @@ QCoro::Task<> EditorPage::flush() {
   if (!runtime_) co_return;
   ++loadGeneration_;
   std::unique_ptr<EditorRuntime> runtime = std::move(runtime_);
-  delete editor_.data();
-  appBar_ = nullptr;
-  canvas_ = nullptr;
-  zoomPanel_ = nullptr;
+  dropViews();
   auto closing = closeRuntime(std::move(runtime));
   co_await closing;
 }

@@ -90,6 +90,7 @@ class EditorPage : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QCoro::Task<> load();
@@ -97,6 +98,7 @@ class EditorPage : public QWidget {
   void install(std::unique_ptr<EditorRuntime> runtime);
   QCoro::Task<> startRuntime(int generation);
   void disposeRuntime();
+  void dropViews();
   void buildActions();
   void bindShortcuts();
   bool shortcutsEnabled(const ShortcutIntent& intent) const;

@@ -6,6 +6,7 @@
 #include <application/models/document_defaults.h>
 #include <application/services/tests/storage_fixture.h>
 #include <application/shortcuts/application_chordkit.h>
+#include <application/shell/tests/widget_application.h>
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/editor/editor_page.h>
 #include <application/views/editor/global_shortcuts.h>
@@ -35,16 +36,6 @@ class RecordingNavigator : public PageNavigator {
 };
 
 QCoro::Task<CloseAnswer> answerWith(CloseAnswer answer) { co_return answer; }
-
-// Widgets need a QApplication before any fixture makes a core application.
-struct WidgetApplication {
-  WidgetApplication() {
-    static int argc = 1;
-    static char name[] = "application_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-  }
-};
 
 class EditorPageTest : public WidgetApplication, public StorageTest {
  protected:

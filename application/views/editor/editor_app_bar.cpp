@@ -3,7 +3,11 @@
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/i18n/app_localizations.h>
+#include <application/services/quillet_file_system.h>
+#include <application/cubits/settings/settings_cubit.h>
 #include <application/views/editor/editor_actions.h>
+#include <async_state/async/detach.h>
+#include <tov_file_system/api/typed_directory_file_system.h>
 #include <application/views/editor/editor_runtime.h>
 #include <quillet_api/helpers/asset_file_type.h>
 #include <quillet_api/protocol/document_event.h>
@@ -208,32 +212,69 @@ void EditorAppBar::submitTitle() {
   // Enter and the loss of focus that may follow run one after the other.
   if (submitting_) return;
   submitting_ = true;
-  const QString value = title_->text();
-  const DocumentStatePtr state = runtime_.bloc().state();
+  detach(submit(QPointer<EditorAppBar>(this), title_->text()), QStringLiteral("rename"));
+}
+
+QCoro::Task<> EditorAppBar::submit(QPointer<EditorAppBar> self, QString value) {
+  struct Done {
+    QPointer<EditorAppBar> bar;
+    ~Done() {
+      if (bar) bar->submitting_ = false;
+    }
+  } done{self};
+  const DocumentStatePtr state = self->runtime_.bloc().state();
   const DocumentLoadSuccess* success = editing(state);
-  if (!success) {
-    submitting_ = false;
-    return;
-  }
+  if (!success) co_return;
   const QString areaName = success->currentAreaName();
   const std::optional<Area> area = areaName.isEmpty() ? std::nullopt : success->page().getAreaByName(areaName);
   if (area) {
     const std::optional<QString> accepted = acceptedAreaName(success->page(), areaName, value);
     if (!accepted) {
       // Refused: the field shows the area's name again.
-      title_->setText(areaName);
+      self->title_->setText(areaName);
     } else if (*accepted != areaName) {
-      runtime_.bloc().add(AreaChanged({.name = areaName,
-                                       .area = area->withName(*accepted),
-                                       .moveContents = false,
-                                       .pageName = success->pageName()}));
-    } else if (title_->text() != *accepted) {
-      title_->setText(*accepted);
+      self->runtime_.bloc().add(AreaChanged({.name = areaName,
+                                             .area = area->withName(*accepted),
+                                             .moveContents = false,
+                                             .pageName = success->pageName()}));
+    } else if (self->title_->text() != *accepted) {
+      self->title_->setText(*accepted);
     }
-  } else if (value != success->metadata().name()) {
-    runtime_.bloc().add(DocumentDescriptionChanged({.name = value}));
+    co_return;
   }
-  submitting_ = false;
+  if (value == success->metadata().name()) co_return;
+  DocumentSaveCubit& save = self->runtime_.saveCubit();
+  const DocumentSaveState saveState = save.state();
+  const AssetLocation old = saveState.location();
+  const std::optional<AssetFileType> type = fileType(old);
+  const bool documentFile = type == AssetFileType::note || type == AssetFileType::textNote;
+  // A document that started new here follows its name with its file; one
+  // opened from a file keeps the file's name.
+  if (!saveState.embedding() && saveState.isCreating() && documentFile && !old.path().isEmpty() &&
+      !old.absolute() && state->fileSystem()) {
+    QuilletFileSystem& fileSystem = *state->fileSystem();
+    const auto connection = fileSystem.settings().state().getRemote(old.remote());
+    const auto store = fileSystem.buildDocumentSystem(connection);
+    const qsizetype slash = old.path().lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : old.path().left(slash);
+    const QString path = store->convertNameToFileSystem(
+        value, FileNameOptions{.directory = folder.isEmpty() ? std::nullopt : std::optional<QString>(folder),
+                               .suffix = type == AssetFileType::textNote ? QStringLiteral(".tqlet")
+                                                                         : QStringLiteral(".qlet")});
+    DocumentBloc* bloc = &self->runtime_.bloc();
+    auto saving = save.save([bloc] { return bloc->state(); }, nullptr, nullptr,
+                            {.force = true, .location = old.withPath(path), .name = value});
+    // A failed save leaves the old file and the name: the error ends here.
+    const AssetLocation written = co_await saving;
+    if (!written.path().isEmpty() && (written.path() != old.path() || written.remote() != old.remote())) {
+      auto deleting = store->deleteAsset(old.path());
+      co_await deleting;
+      auto moving = fileSystem.settings().moveAssetReferences(old, written);
+      co_await moving;
+    }
+    if (!self) co_return;
+  }
+  self->runtime_.bloc().add(DocumentDescriptionChanged({.name = value}));
 }
 
 }  // namespace quillet

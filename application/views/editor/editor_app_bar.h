@@ -7,7 +7,10 @@
 #include <application/shell/page_navigator.h>
 #include <async_state/core/subscription.h>
 
+#include <QPointer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -50,6 +53,7 @@ class EditorAppBar : public QWidget {
   void refreshFromDocument();
   void refreshFromSaveState();
   void buildMenu(const EditorActions& actions);
+  static QCoro::Task<> submit(QPointer<EditorAppBar> self, QString value);
 
   EditorRuntime& runtime_;
   QToolButton* menuButton_ = nullptr;

@@ -202,6 +202,36 @@ TEST_F(EditorPageTest, ZoomKeysMoveTheCameraAndThePanelFollows) {
   EXPECT_EQ(zoomPercentText(2, 2), QStringLiteral("100 %"));
 }
 
+TEST_F(EditorPageTest, RenamingMovesTheFileOfADocumentStartedHereOnly) {
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  edit(QStringLiteral("Old"));
+  run(page->runtime()->bloc().save(true));
+  ASSERT_EQ(documentFiles(), QStringList{QStringLiteral("Old.qlet")});
+
+  auto rename = [&](const QString& name) {
+    page->appBar()->titleField()->setText(name);
+    page->appBar()->submitTitle();
+    run(page->runtime()->bloc().idle());
+    // The references move through the settings, which save on the manual clock.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          scheduler.runDue();
+          return asLoaded(page->runtime()->bloc().state())->metadata().name() == name;
+        },
+        5000));
+  };
+  rename(QStringLiteral("New"));
+  EXPECT_EQ(documentFiles(), QStringList{QStringLiteral("New.qlet")});
+  EXPECT_EQ(page->runtime()->saveCubit().state().location().path(), QStringLiteral("/New.qlet"));
+
+  // A document opened from its file keeps the file's name.
+  run(page->flush());
+  started = false;
+  ASSERT_TRUE(openEditor({.location = AssetLocation::local(QStringLiteral("New.qlet"))}));
+  rename(QStringLiteral("Other"));
+  EXPECT_EQ(documentFiles(), QStringList{QStringLiteral("New.qlet")});
+}
+
 TEST(AreaNameTest, TrimmedAndUnique) {
   auto area = [](const char* name) {
     return Area({.name = QString::fromLatin1(name), .width = 100, .height = 100, .position = QPointF()});

@@ -209,9 +209,9 @@ class BasicEditorRuntime : public EditorRuntime {
 
 }  // namespace
 
-std::unique_ptr<EditorRuntime> createBasicEditorRuntime(const EditorOpening& opening,
-                                                        const EditorRuntimeContext& context) {
-  return std::make_unique<BasicEditorRuntime>(opening, context);
+QCoro::Task<std::unique_ptr<EditorRuntime>> createBasicEditorRuntime(EditorOpening opening,
+                                                                     EditorRuntimeContext context) {
+  co_return std::make_unique<BasicEditorRuntime>(opening, context);
 }
 
 }  // namespace quillet

@@ -138,7 +138,7 @@ QCoro::Task<> EditorPage::load() {
   EditorLoaderHooks hooks;
   hooks.confirmFileVersion = environment_.confirmFileVersion;
   hooks.importFailedMessage = AppLocalizations::of(this).errorWhileImportingContent();
-  auto loading = loadEditorDocument(options_, *environment_.context.fileSystem, std::move(hooks));
+  auto loading = loadEditorDocument(options_, *environment_.context.fileSystem, hooks);
   EditorLoadResult result = co_await loading;
   // A newer load or the page's end took over: nothing was built yet.
   if (!self || generation != loadGeneration_) co_return;
@@ -152,12 +152,24 @@ QCoro::Task<> EditorPage::load() {
   }
   EditorRuntimeContext context = environment_.context;
   context.pixelRatio = devicePixelRatioF();
+  std::unique_ptr<EditorRuntime> runtime;
+  std::optional<EditorLoadFailure> failed;
   try {
-    install(environment_.factory(std::get<EditorOpening>(result), context));
+    auto making = environment_.factory(std::get<EditorOpening>(result), context);
+    runtime = co_await making;
   } catch (const std::exception& error) {
-    showFailure({QString::fromUtf8(error.what()), std::nullopt});
+    failed = EditorLoadFailure{QString::fromUtf8(error.what()), std::nullopt};
+  }
+  if (!self || generation != loadGeneration_) {
+    // Overtaken while it was made: what it built is released.
+    if (runtime) detach(closeRuntime(std::move(runtime)), QStringLiteral("close document"));
     co_return;
   }
+  if (failed || !runtime) {
+    showFailure(failed.value_or(EditorLoadFailure{hooks.importFailedMessage, std::nullopt}));
+    co_return;
+  }
+  install(std::move(runtime));
   // The document starts on the next frame, when the canvas has its size.
   QTimer::singleShot(0, this, [this, generation] { detach(startRuntime(generation), QStringLiteral("start document")); });
 }

@@ -54,7 +54,9 @@ struct EditorRuntimeContext {
   double pixelRatio = 1;
 };
 
-using EditorRuntimeFactory =
-    std::function<std::unique_ptr<EditorRuntime>(const EditorOpening& opening, const EditorRuntimeContext& context)>;
+// May wait (reading the view state, setting renderers up); throws with a
+// readable message when the document cannot be shown.
+using EditorRuntimeFactory = std::function<QCoro::Task<std::unique_ptr<EditorRuntime>>(
+    const EditorOpening& opening, const EditorRuntimeContext& context)>;
 
 }  // namespace quillet

@@ -152,6 +152,7 @@ QCoro::Task<> EditorPage::load() {
   }
   EditorRuntimeContext context = environment_.context;
   context.pixelRatio = devicePixelRatioF();
+  context.shortcuts = environment_.shortcuts;
   std::unique_ptr<EditorRuntime> runtime;
   std::optional<EditorLoadFailure> failed;
   try {
@@ -169,6 +170,7 @@ QCoro::Task<> EditorPage::load() {
     showFailure(failed.value_or(EditorLoadFailure{hooks.importFailedMessage, std::nullopt}));
     co_return;
   }
+  runtime->setIntentHandler([this](const ShortcutIntent& intent) { return actions_.invoke(intent); });
   install(std::move(runtime));
   // The document starts on the next frame, when the canvas has its size.
   QTimer::singleShot(0, this, [this, generation] { detach(startRuntime(generation), QStringLiteral("start document")); });

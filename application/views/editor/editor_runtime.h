@@ -14,6 +14,7 @@ class QWidget;
 
 namespace quillet {
 
+class Chordkit;
 class DocumentBloc;
 class DocumentSaveCubit;
 class QuilletFileSystem;
@@ -23,6 +24,7 @@ class TransformCubit;
 class WindowCubit;
 class Workers;
 struct EditorOpening;
+struct ShortcutIntent;
 
 class EditorRuntime {
  public:
@@ -38,6 +40,9 @@ class EditorRuntime {
   virtual QCoro::Task<> saveViewState() { co_return; }
   // A text field or the current tool edits text: editor shortcuts stay off.
   virtual bool isEditingText() const { return false; }
+  // Where the canvas sends the intents its pointer shortcuts name; true when
+  // an action took it.
+  virtual void setIntentHandler(std::function<bool(const ShortcutIntent& intent)> handler) { (void)handler; }
   // The first-frame start of the opened document.
   virtual QCoro::Task<> start() = 0;
   // Writes what is pending and closes every holder; once.
@@ -51,6 +56,8 @@ struct EditorRuntimeContext {
   WindowCubit* windowCubit = nullptr;
   Scheduler* scheduler = nullptr;
   Workers* workers = nullptr;
+  // The shortcut registry; none in tests without keys.
+  Chordkit* shortcuts = nullptr;
   double pixelRatio = 1;
 };
 

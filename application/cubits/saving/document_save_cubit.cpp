@@ -7,6 +7,8 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
 #include <async_state/async/detach.h>
+#include <async_state/core/failure.h>
+#include <async_state/core/log_sink.h>
 #include <async_state/time/scheduler.h>
 #include <async_state/workers/workers.h>
 #include <quillet_api/helpers/asset_file_type.h>
@@ -197,12 +199,22 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
     if (isClosed()) co_return target;
     const SaveState now = state().saved();
     setSaveState({.saved = now == SaveState::saving ? SaveState::saved : now, .location = target});
+    holder_.emitState(state().withFailure(std::nullopt));
     co_return target;
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!isClosed()) setSaveState({.saved = wasRead && !written ? SaveState::absoluteRead : SaveState::unsaved});
+  if (!isClosed()) {
+    setSaveState({.saved = wasRead && !written ? SaveState::absoluteRead : SaveState::unsaved});
+    holder_.emitState(state().withFailure(describeException(failure)));
+    logLine(LogLevel::Error, QStringLiteral("Saving the document failed"), *state().failure());
+  }
   std::rethrow_exception(failure);
+}
+
+QCoro::Task<> DocumentSaveCubit::idle() {
+  auto locking = lock_.lock();
+  AsyncMutexLock held = co_await locking;
 }
 
 }  // namespace quillet

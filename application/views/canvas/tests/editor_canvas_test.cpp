@@ -201,6 +201,46 @@ TEST_F(CanvasTest, LeavingTheForegroundDropsQueuedInputAndSaves) {
   EXPECT_EQ(callNames(), std::vector<QString>{"down"});
 }
 
+TEST_F(CanvasTest, AHoldKeyReleasedWhileItsToolInstallsTakesTheToolAwayWithTheLift) {
+  useSettings([](const QuilletSettings& s) {
+    return s.withInputConfiguration(
+        InputConfiguration().withHoldShortcuts(List<HoldShortcut>({HoldShortcut({.keyId = Qt::Key_E, .mapping = 1})})));
+  });
+  installGate.emplace();
+  canvas->setFocus();
+  QTest::keyPress(canvas, Qt::Key_E);
+  mouse(press, {20, 20}, Qt::LeftButton, Qt::LeftButton, 1000);
+  QTest::keyRelease(canvas, Qt::Key_E);
+  installGate->complete();
+  advance(50);
+  ASSERT_EQ(callNames(), std::vector<QString>{"down"});
+  EXPECT_EQ(calls[0].tool, "p1");
+  ASSERT_TRUE(toolCubit.state().temporaryHandler);
+  mouse(release, {20, 20}, Qt::LeftButton, Qt::NoButton, 1100);
+  advance(50);
+  EXPECT_FALSE(toolCubit.state().temporaryHandler) << "the hold tool outlived its key";
+}
+
+TEST_F(CanvasTest, APressDuringASlideKeepsTheCameraWhereItIsShown) {
+  useSettings([](const QuilletSettings& s) { return s.withFlags(texts({"smoothNavigation"})); });
+  // The hand handler leaves the drag to the camera.
+  dynamic_cast<RecordingHandler&>(*toolCubit.state().handler).keepsScale = false;
+  mouse(press, {100, 100}, Qt::LeftButton, Qt::LeftButton, 1000);
+  for (int i = 1; i <= 5; ++i) mouse(move, {100.0 + 40 * i, 100}, Qt::LeftButton, Qt::LeftButton, 1000 + 10 * i);
+  mouse(release, {300, 100}, Qt::LeftButton, Qt::NoButton, 1060);
+  ASSERT_TRUE(transform.state().friction) << "the fling did not slide";
+  const QPointF dragged = canvas->visibleTransform().position;
+  const QPointF end = transform.state().position;
+  EXPECT_NE(dragged, end);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->visibleTransform().position != dragged; }, 5000));
+  const CameraTransform shown = canvas->visibleTransform();
+  mouse(press, {50, 50}, Qt::LeftButton, Qt::LeftButton, 3000);
+  EXPECT_FALSE(transform.state().friction);
+  EXPECT_NEAR(transform.state().position.x(), shown.position.x(), 1e-9);
+  EXPECT_NEAR(transform.state().position.y(), shown.position.y(), 1e-9);
+  EXPECT_EQ(canvas->visibleTransform().position, transform.state().position);
+}
+
 TEST_F(CanvasTest, DroppedFilesReachTheImportAtTheirDocumentPointAndErrorsAreShown) {
   transform.teleport({100, 200}, 2.0);
   dropErrors = {QStringLiteral("unsupported file")};

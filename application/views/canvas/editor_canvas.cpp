@@ -5,6 +5,7 @@
 #include <application/cubits/editor_tool.h>
 #include <application/cubits/settings/quillet_settings.h>
 #include <application/i18n/app_localizations.h>
+#include <application/renderers/renderer.h>
 #include <application/renderers/view_painter.h>
 #include <application/services/logger.h>
 #include <application/views/canvas/viewport_input_coordinator.h>
@@ -25,7 +26,9 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace quillet {
 
@@ -56,6 +59,18 @@ bool arrivesAsOwnEvents(const QPointingDevice* device) {
   const PointerDeviceKind kind = pointerDeviceKindOf(device);
   return kind == PointerDeviceKind::touch || kind == PointerDeviceKind::stylus ||
          kind == PointerDeviceKind::invertedStylus;
+}
+
+// The frame around the selected elements; none when no element is selected.
+std::optional<QRectF> selectionBounds(const std::optional<Selection>& selection) {
+  if (!selection) return std::nullopt;
+  std::optional<QRectF> bounds;
+  for (const SelectionItem& item : selection->selected()) {
+    const auto* renderer = std::get_if<std::shared_ptr<RendererBase>>(&item);
+    if (!renderer || !*renderer) continue;
+    if (const auto rect = (*renderer)->expandedRect()) bounds = bounds ? bounds->united(*rect) : *rect;
+  }
+  return bounds;
 }
 
 ColorScheme colorsOf(const QWidget& widget) {
@@ -315,9 +330,11 @@ void EditorCanvas::paintEvent(QPaintEvent* event) {
 
   const ToolRuntimeState& tools = holders_.tools.state();
   auto foregrounds = std::make_shared<const Renderers>(tools.getAllForegrounds());
-  if (foregrounds->empty()) return;
+  const std::optional<QRectF> selection = selectionBounds(tools.selection);
+  if (foregrounds->empty() && !selection) return;
   painter.setRenderHint(QPainter::Antialiasing);
   ForegroundPainter foreground;
+  foreground.selection = selection;
   foreground.colorScheme = colors;
   foreground.renderers = std::move(foregrounds);
   foreground.transform = transform;
@@ -414,10 +431,59 @@ bool EditorCanvas::event(QEvent* event) {
       event->accept();
       return true;
     }
+    case QEvent::NativeGesture:
+      trackpadGesture(static_cast<QNativeGestureEvent&>(*event));
+      event->accept();
+      return true;
     case QEvent::WindowDeactivate: keys_->clear(); break;
     default: break;
   }
   return QWidget::event(event);
+}
+
+// A touchpad pinch is always the camera's: it becomes one two-pointer scale
+// gesture about the pointer, as fingers on a screen would make.
+void EditorCanvas::trackpadGesture(const QNativeGestureEvent& event) {
+  const QPointF at = event.position();
+  const auto update = [&] {
+    ScaleUpdateDetails details;
+    details.localFocalPoint = at;
+    details.scale = trackpadScale_;
+    details.rotation = trackpadRotation_;
+    details.pointerCount = 2;
+    details.focalPointDelta = at - trackpadFocal_;
+    trackpadFocal_ = at;
+    input_->handleScaleUpdate(details);
+  };
+  switch (event.gestureType()) {
+    case Qt::BeginNativeGesture:
+      if (trackpadActive_) input_->handleScaleEnd(ScaleEndDetails{});
+      trackpadActive_ = true;
+      trackpadScale_ = 1;
+      trackpadRotation_ = 0;
+      trackpadFocal_ = at;
+      input_->beginTrackpadGesture();
+      input_->handleScaleStart(ScaleStartDetails{at, 2});
+      break;
+    case Qt::ZoomNativeGesture:
+      if (!trackpadActive_) break;
+      // Qt reports the change of scale since the last event.
+      trackpadScale_ *= std::max(1 + event.value(), 0.01);
+      update();
+      break;
+    case Qt::RotateNativeGesture:
+      if (!trackpadActive_) break;
+      // Degrees since the last event.
+      trackpadRotation_ += event.value() * std::numbers::pi / 180;
+      update();
+      break;
+    case Qt::EndNativeGesture:
+      if (!trackpadActive_) break;
+      trackpadActive_ = false;
+      input_->handleScaleEnd(ScaleEndDetails{});
+      break;
+    default: break;
+  }
 }
 
 void EditorCanvas::wheelEvent(QWheelEvent* event) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QNativeGestureEvent;
 class QPointerEvent;
 class QVariantAnimation;
 
@@ -78,6 +79,7 @@ class EditorCanvas : public QWidget {
 
   void deliver(const QPointerEvent& event);
   void hover(const QPointerEvent& event);
+  void trackpadGesture(const QNativeGestureEvent& event);
   bool acceptsDrops() const;
   void checkViewportSize();
   void scheduleInitialBake();
@@ -117,6 +119,12 @@ class EditorCanvas : public QWidget {
   QPointF slideOffsetFrom_;
   double slideSizeFrom_ = 0;
   int slideToken_ = 0;
+
+  // A touchpad pinch or twist in progress: what it has reached.
+  bool trackpadActive_ = false;
+  double trackpadScale_ = 1;
+  double trackpadRotation_ = 0;
+  QPointF trackpadFocal_;
 };
 
 }  // namespace quillet

@@ -1,7 +1,10 @@
 #include <application/views/canvas/tests/canvas_fixture.h>
 
+#include <quillet_api/models/element/pad_element.h>
+
 #include <QDropEvent>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -160,6 +163,29 @@ TEST_F(CanvasTest, PinchZoomsAboutTheFingersInCanvasPoints) {
   EXPECT_EQ(callNames(), (std::vector<QString>{"down", "down", "scaleEnd"}));
 }
 
+TEST_F(CanvasTest, ATouchpadPinchIsAlwaysTheCamerasAndZoomsAboutThePointer) {
+  // Even a handler that would keep a scale gesture does not get this one.
+  dynamic_cast<RecordingHandler&>(*toolCubit.state().handler).keepsScale = true;
+  const QPointingDevice pad(QStringLiteral("pad"), 9, QInputDevice::DeviceType::TouchPad,
+                            QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 5, 0);
+  const QPointF at(150, 100);
+  const QPointF under = transform.state().localToGlobal(at);
+  const auto send = [&](Qt::NativeGestureType type, double value) {
+    QNativeGestureEvent event(type, &pad, 2, at, canvas->mapTo(window.get(), at), canvas->mapToGlobal(at), value,
+                              QPointF());
+    QApplication::sendEvent(canvas, &event);
+  };
+  send(Qt::BeginNativeGesture, 0);
+  send(Qt::ZoomNativeGesture, 0.5);
+  send(Qt::ZoomNativeGesture, 1.0 / 3);
+  send(Qt::EndNativeGesture, 0);
+  EXPECT_NEAR(transform.state().size, 2.0, 1e-9);
+  const QPointF stays = transform.state().globalToLocal(under);
+  EXPECT_NEAR(stays.x(), at.x(), 1e-6);
+  EXPECT_NEAR(stays.y(), at.y(), 1e-6);
+  EXPECT_EQ(callNames(), std::vector<QString>{"scaleEnd"});
+}
+
 TEST_F(CanvasTest, ShiftSpaceDragRotatesAboutTheCentreAndIgnoresOtherInput) {
   canvas->setFocus();
   QTest::keyPress(canvas, Qt::Key_Space, Qt::ShiftModifier);
@@ -273,6 +299,18 @@ TEST_F(CanvasTest, AResizeOfTwoPixelsBakesOnceAndOneOfOnePixelDoesNot) {
   QCoreApplication::processEvents();
   ASSERT_EQ(bakes.size(), 1u);
   EXPECT_EQ(bakes[0], QSizeF(canvas->size()));
+}
+
+TEST_F(CanvasTest, SelectedElementsAreFramedAboveTheDocument) {
+  const QRectF box(150, 100, 60, 40);
+  auto selected = RendererBase::fromInstance(PadElement(TextureElement(
+      {.id = "box", .firstPosition = box.topLeft(), .secondPosition = box.bottomRight()})));
+  const QColor background = canvas->grab().toImage().pixelColor(box.left(), box.center().y());
+  toolCubit.setSelection(Selection::from(selected));
+  QCoreApplication::processEvents();
+  const QImage shown = canvas->grab().toImage();
+  EXPECT_NE(shown.pixelColor(int(box.left()), int(box.center().y())), background) << "no frame on the left edge";
+  EXPECT_EQ(shown.pixelColor(int(box.center().x()), int(box.center().y())), background) << "the frame is filled";
 }
 
 TEST_F(CanvasTest, ContextMenuOpensAtTheLastPointerPositionElseTheCentre) {

@@ -129,6 +129,9 @@ EditorCanvas::EditorCanvas(EditorCanvasHolders holders, EditorCanvasHost& host, 
 }
 
 EditorCanvas::~EditorCanvas() {
+  // The animation is a child and outlives the members its slots use.
+  slide_->disconnect(this);
+  slide_->stop();
   subscriptions_.clear();
   gestures_.reset();
   input_.reset();

@@ -38,12 +38,17 @@ void GestureRecognizer::pointerDown(const PointerInput& input) {
     rotationBefore_ = 0;
     scale_ = 1;
     rotation_ = 0;
-    longPressTimer_ = scheduler_.start(longPressDelay, [this] { fireLongPress(); });
+    // Long presses and drags are the primary button's; another button only clicks.
+    if (firstButtons_ & pointer_buttons::primary) {
+      longPressTimer_ = scheduler_.start(longPressDelay, [this] { fireLongPress(); });
+    }
     return;
   }
   // A second contact rules out taps and long presses: it is a pinch.
   longPressTimer_.cancel();
-  if (phase_ == Phase::possible) {
+  if (phase_ == Phase::possible && !(firstButtons_ & pointer_buttons::primary)) {
+    phase_ = Phase::rejected;
+  } else if (phase_ == Phase::possible) {
     startScale();
   } else if (phase_ == Phase::scale) {
     rebase();
@@ -58,6 +63,10 @@ void GestureRecognizer::pointerMove(const PointerInput& input) {
   if (phase_ == Phase::possible) {
     if (QLineF(firstPosition_, input.event.localPosition).length() <= slopOf(firstKind_)) return;
     longPressTimer_.cancel();
+    if (!(firstButtons_ & pointer_buttons::primary)) {
+      phase_ = Phase::rejected;
+      return;
+    }
     startScale();
   }
   if (phase_ != Phase::scale) return;

@@ -72,13 +72,27 @@ TEST_F(GestureRecognizerTest, ASmallWobbleIsStillATapButMovingPastTheSlopIsAPan)
   EXPECT_EQ(listener.names(), std::vector<QString>{"tap"});
 
   listener.heard.clear();
-  send(PointerPhase::down, 1, {10, 10}, 100, PointerDeviceKind::mouse, pointer_buttons::secondary);
-  send(PointerPhase::move, 1, {14, 10}, 110, PointerDeviceKind::mouse, pointer_buttons::secondary);
+  send(PointerPhase::down, 1, {10, 10}, 100, PointerDeviceKind::mouse);
+  send(PointerPhase::move, 1, {14, 10}, 110, PointerDeviceKind::mouse);
   send(PointerPhase::up, 1, {14, 10}, 120, PointerDeviceKind::mouse);
-  // A mouse's slop is small: that was a drag, not a right click.
+  // A mouse's slop is small: that was a drag, not a click.
   EXPECT_EQ(listener.names(), (std::vector<QString>{"scaleStart", "scaleUpdate", "scaleEnd"}));
   clock.advance(std::chrono::seconds(1));
   EXPECT_EQ(listener.heard.size(), 3u) << "no long press after the interaction ended";
+}
+
+TEST_F(GestureRecognizerTest, OtherButtonsClickButNeitherDragNorHold) {
+  const int right = pointer_buttons::secondary, middle = pointer_buttons::middle;
+  send(PointerPhase::down, 1, {10, 10}, 0, PointerDeviceKind::mouse, right);
+  send(PointerPhase::up, 1, {10, 10}, 10, PointerDeviceKind::mouse);
+  send(PointerPhase::down, 1, {10, 10}, 100, PointerDeviceKind::mouse, middle);
+  send(PointerPhase::move, 1, {90, 10}, 110, PointerDeviceKind::mouse, middle);
+  send(PointerPhase::up, 1, {90, 10}, 120, PointerDeviceKind::mouse);
+  send(PointerPhase::down, 1, {10, 10}, 200, PointerDeviceKind::mouse, right);
+  clock.advance(std::chrono::seconds(1));
+  send(PointerPhase::up, 1, {10, 10}, 1300, PointerDeviceKind::mouse);
+  // The held right click is still a right click; the middle drag is nothing of ours.
+  EXPECT_EQ(listener.names(), (std::vector<QString>{"secondaryTap", "secondaryTap"}));
 }
 
 TEST_F(GestureRecognizerTest, HoldingStillIsALongPressAndNoTap) {

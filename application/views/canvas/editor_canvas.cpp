@@ -418,18 +418,23 @@ bool EditorCanvas::event(QEvent* event) {
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd: {
       auto& touch = static_cast<QTouchEvent&>(*event);
+      for (const QEventPoint& point : touch.points()) {
+        if (point.state() == QEventPoint::State::Pressed) touchPointers_.insert(point.id());
+        if (point.state() == QEventPoint::State::Released) touchPointers_.remove(point.id());
+      }
       deliver(touch);
       event->accept();
       return true;
     }
     case QEvent::TouchCancel: {
-      auto& touch = static_cast<QTouchEvent&>(*event);
-      for (const QEventPoint& point : touch.points()) {
-        PointerInput cancelled;
-        cancelled.event.pointer = point.id();
-        cancelled.event.kind = PointerDeviceKind::touch;
-        cancelled.event.localPosition = point.position();
-        input_->handlePointerCancel(cancelled);
+      QSet<int> cancelled = touchPointers_;
+      for (const QEventPoint& point : static_cast<QTouchEvent&>(*event).points()) cancelled.insert(point.id());
+      touchPointers_.clear();
+      for (int pointer : cancelled) {
+        PointerInput cancel;
+        cancel.event.pointer = pointer;
+        cancel.event.kind = PointerDeviceKind::touch;
+        input_->handlePointerCancel(cancel);
       }
       event->accept();
       return true;

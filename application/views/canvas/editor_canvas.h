@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QSet>
 #include <QWidget>
 
 #include <cstdint>
@@ -119,6 +120,9 @@ class EditorCanvas : public QWidget {
   QPointF slideOffsetFrom_;
   double slideSizeFrom_ = 0;
   int slideToken_ = 0;
+
+  // Fingers down now: Qt may cancel a touch sequence without naming them.
+  QSet<int> touchPointers_;
 
   // A touchpad pinch or twist in progress: what it has reached.
   bool trackpadActive_ = false;

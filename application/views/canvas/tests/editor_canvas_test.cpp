@@ -186,6 +186,19 @@ TEST_F(CanvasTest, ATouchpadPinchIsAlwaysTheCamerasAndZoomsAboutThePointer) {
   EXPECT_EQ(callNames(), std::vector<QString>{"scaleEnd"});
 }
 
+TEST_F(CanvasTest, ACancelledTouchSequenceLeavesNoFingerDown) {
+  std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+  QTest::touchEvent(canvas, screen.get()).press(0, QPoint(100, 100)).press(1, QPoint(200, 100));
+  ASSERT_EQ(input.state().pointers().size(), 2u);
+  // Qt may cancel without naming the points.
+  QTouchEvent cancel(QEvent::TouchCancel, screen.get());
+  QApplication::sendEvent(canvas, &cancel);
+  EXPECT_TRUE(input.state().pointers().empty());
+  EXPECT_EQ(canvas->input().handlerGesture(), ViewportInputCoordinator::Gesture::undecided);
+  // The handler is not told; the gesture that had begun ends.
+  EXPECT_EQ(callNames(), (std::vector<QString>{"down", "down", "scaleEnd"}));
+}
+
 TEST_F(CanvasTest, ShiftSpaceDragRotatesAboutTheCentreAndIgnoresOtherInput) {
   canvas->setFocus();
   QTest::keyPress(canvas, Qt::Key_Space, Qt::ShiftModifier);

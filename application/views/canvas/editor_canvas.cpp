@@ -369,9 +369,22 @@ void EditorCanvas::hover(const QPointerEvent& event) {
   input_->handleHover(hovered);
 }
 
+// The mouse is one pointer: a button pressed or released while another is
+// held changes its buttons, it neither lands again nor lifts.
+void EditorCanvas::deliverButtonChange(const QMouseEvent& event) {
+  QMouseEvent move(QEvent::MouseMove, event.position(), event.scenePosition(), event.globalPosition(), Qt::NoButton,
+                   event.buttons(), event.modifiers(), event.pointingDevice());
+  move.setTimestamp(event.timestamp());
+  deliver(move);
+}
+
 void EditorCanvas::mousePressEvent(QMouseEvent* event) {
   event->accept();
   if (arrivesAsOwnEvents(event->pointingDevice())) return;
+  if (event->buttons() & ~event->button()) {
+    deliverButtonChange(*event);
+    return;
+  }
   deliver(*event);
 }
 
@@ -379,11 +392,10 @@ void EditorCanvas::mousePressEvent(QMouseEvent* event) {
 // counts repeated presses itself, so it is a press like any other.
 void EditorCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
-  if (arrivesAsOwnEvents(event->pointingDevice())) return;
   QMouseEvent press(QEvent::MouseButtonPress, event->position(), event->scenePosition(), event->globalPosition(),
                     event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
   press.setTimestamp(event->timestamp());
-  deliver(press);
+  mousePressEvent(&press);
 }
 
 void EditorCanvas::mouseMoveEvent(QMouseEvent* event) {
@@ -399,6 +411,10 @@ void EditorCanvas::mouseMoveEvent(QMouseEvent* event) {
 void EditorCanvas::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   if (arrivesAsOwnEvents(event->pointingDevice())) return;
+  if (event->buttons() != Qt::NoButton) {
+    deliverButtonChange(*event);
+    return;
+  }
   deliver(*event);
 }
 

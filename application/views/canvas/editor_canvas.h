@@ -79,6 +79,7 @@ class EditorCanvas : public QWidget {
   };
 
   void deliver(const QPointerEvent& event);
+  void deliverButtonChange(const QMouseEvent& event);
   void hover(const QPointerEvent& event);
   void trackpadGesture(const QNativeGestureEvent& event);
   bool acceptsDrops() const;

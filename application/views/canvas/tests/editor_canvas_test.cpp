@@ -87,6 +87,22 @@ TEST_F(CanvasTest, TapsLongPressesAndRightClicksReachTheirHandlerCalls) {
   EXPECT_EQ(gestures, (std::vector<QString>{"tap", "secondaryTap", "longPressDown", "longPressEnd"}));
 }
 
+TEST_F(CanvasTest, AnotherMouseButtonWhileOneIsHeldChangesTheButtonsOfTheSamePointer) {
+  mouse(press, {10, 10}, Qt::LeftButton, Qt::LeftButton, 1000);
+  mouse(press, {10, 10}, Qt::RightButton, Qt::LeftButton | Qt::RightButton, 1010);
+  mouse(release, {10, 10}, Qt::RightButton, Qt::LeftButton, 1020);
+  EXPECT_EQ(input.state().pointers().size(), 1u);
+  mouse(release, {10, 10}, Qt::LeftButton, Qt::NoButton, 1030);
+  const auto seen = pointerCalls(calls);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].what, "down");
+  EXPECT_EQ(seen[1].what, "move");
+  EXPECT_EQ(seen[1].event.buttons, pointer_buttons::primary | pointer_buttons::secondary);
+  EXPECT_EQ(seen[2].what, "move");
+  EXPECT_EQ(seen[3].what, "up");
+  EXPECT_TRUE(input.state().pointers().empty());
+}
+
 struct WheelCase {
   const char* name;
   Qt::KeyboardModifiers modifiers;

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace quillet::testing {
@@ -65,7 +66,10 @@ class RecordingHandler : public Handler {
     if (!gate_) return {};
     return {std::make_shared<GatedRenderer>(*gate_)};
   }
-  void onPointerDown(const PointerEvent& e, const EventContext&) override { add("down", e); }
+  void onPointerDown(const PointerEvent& e, const EventContext&) override {
+    add("down", e);
+    if (failDowns > 0 && failDowns--) throw std::runtime_error("broken handler");
+  }
   void onPointerMove(const PointerEvent& e, const EventContext&) override { add("move", e); }
   void onPointerUp(const PointerEvent& e, const EventContext&) override { add("up", e); }
   void onPointerHover(const PointerEvent& e, const EventContext&) override { add("hover", e); }
@@ -82,6 +86,7 @@ class RecordingHandler : public Handler {
   void onContextMenu(QPointF position, const EventContext&) override { add("contextMenu", {}, position); }
 
   bool keepsScale = true;
+  int failDowns = 0;
 
  private:
   void add(const char* what, PointerEvent e, QPointF position = {}) {

@@ -103,6 +103,16 @@ TEST_F(CanvasTest, AnotherMouseButtonWhileOneIsHeldChangesTheButtonsOfTheSamePoi
   EXPECT_TRUE(input.state().pointers().empty());
 }
 
+TEST_F(CanvasTest, AHandlerThatThrowsEndsOnlyItsOwnStep) {
+  dynamic_cast<RecordingHandler&>(*toolCubit.state().handler).failDowns = 1;
+  mouse(press, {10, 10}, Qt::LeftButton, Qt::LeftButton, 1000);
+  mouse(release, {10, 10}, Qt::LeftButton, Qt::NoButton, 1010);
+  EXPECT_EQ(callNames(), (std::vector<QString>{"down", "up", "tap"}));
+  ASSERT_EQ(log.problems().size(), 1u);
+  EXPECT_TRUE(log.problems()[0].detail.contains("broken handler")) << log.problems()[0].detail.toStdString();
+  log.lines.clear();
+}
+
 struct WheelCase {
   const char* name;
   Qt::KeyboardModifiers modifiers;

@@ -12,6 +12,7 @@
 #include <application/views/input/gesture_recognizer.h>
 #include <application/views/input/held_keys.h>
 #include <application/views/input/qt_pointer_input.h>
+#include <async_state/async/detach.h>
 #include <async_state/core/failure.h>
 #include <async_state/core/subscription.h>
 
@@ -214,7 +215,7 @@ void EditorCanvas::scheduleInitialBake() {
   if (bakeScheduled_) return;
   bakeScheduled_ = true;
   // After the next frame, so the layout has settled on its size.
-  QTimer::singleShot(0, this, [this] { scope_.spawn(runInitialBake(scope_.token()), QStringLiteral("initial bake")); });
+  QTimer::singleShot(0, this, [this] { detach(runInitialBake(scope_.token()), QStringLiteral("initial bake")); });
 }
 
 QCoro::Task<> EditorCanvas::runInitialBake(LifetimeToken alive) {
@@ -527,7 +528,7 @@ void EditorCanvas::wheelEvent(QWheelEvent* event) {
 void EditorCanvas::leaveForeground() {
   if (!asEditing(host_.documentState())) return;
   input_->reset();
-  scope_.spawn(holders_.tools.resetInput(host_.toolController()), QStringLiteral("reset input"));
+  detach(holders_.tools.resetInput(host_.toolController()), QStringLiteral("reset input"));
   holders_.input.resetInputState();
   host_.save();
 }
@@ -581,7 +582,7 @@ void EditorCanvas::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   if (content.isEmpty()) return;
   const QPointF position = holders_.transform.state().localToGlobal(event->position());
-  scope_.spawn(importDrop(std::move(content), position, scope_.token()), QStringLiteral("import dropped content"));
+  detach(importDrop(std::move(content), position, scope_.token()), QStringLiteral("import dropped content"));
 }
 
 QCoro::Task<> EditorCanvas::importDrop(DroppedContent content, QPointF position, LifetimeToken alive) {

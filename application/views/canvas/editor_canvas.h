@@ -104,6 +104,7 @@ class EditorCanvas : public QWidget {
   std::unique_ptr<ViewportInputCoordinator> input_;
   std::unique_ptr<Gestures> gestureListener_;
   std::unique_ptr<GestureRecognizer> gestures_;
+  // Only its lifetime token: a bake or import finishing after the canvas went does nothing.
   TaskScope scope_{QStringLiteral("editor canvas")};
   std::vector<Subscription> subscriptions_;
 

@@ -5,6 +5,7 @@
 #include <application/cubits/settings/quillet_settings.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/views/input/held_keys.h>
+#include <async_state/async/detach.h>
 
 #include <QGuiApplication>
 #include <QLineF>
@@ -39,8 +40,11 @@ ViewportInputCoordinator::~ViewportInputCoordinator() {
 
 // Serialisation ---------------------------------------------------------------
 
+// A step may still wait (for a tool's installation) when the canvas goes; it
+// then stops at its next check without touching the coordinator, so steps are
+// not the scope's to wait for, only its lifetime token.
 void ViewportInputCoordinator::enqueue(Step step) {
-  scope_.spawn(runStep(inputLock_, generation_, std::move(step), scope_.token()), QStringLiteral("input step"));
+  detach(runStep(inputLock_, generation_, std::move(step), scope_.token()), QStringLiteral("input step"));
 }
 
 QCoro::Task<> ViewportInputCoordinator::runStep(std::shared_ptr<AsyncMutex> lock, int generation, Step step,

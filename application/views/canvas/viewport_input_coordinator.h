@@ -155,6 +155,7 @@ class ViewportInputCoordinator {
   HandlerPtr scaleHandler_;
   std::optional<RotationDrag> rotationDrag_;
   bool rotationMode_ = false;
+  // Only its lifetime token: steps check it after every wait.
   TaskScope scope_{QStringLiteral("viewport input")};
 };
 

@@ -157,6 +157,7 @@ class CanvasTest : public SettingsCubitTest, public EditorCanvasHost, public Too
   void save() override { ++saves; }
   QCoro::Task<QStringList> importDroppedContent(DroppedContent content, QPointF position) override {
     drops.emplace_back(std::move(content), position);
+    if (pendingDrop) return pendingDrop->wait();
     return answer(dropErrors);
   }
   std::optional<SingleActivator> rotationActivator() const override {
@@ -233,6 +234,8 @@ class CanvasTest : public SettingsCubitTest, public EditorCanvasHost, public Too
   int saves = 0;
   std::vector<std::pair<DroppedContent, QPointF>> drops;
   QStringList dropErrors;
+  // Set, an import answers when the test completes it.
+  std::optional<Completer<QStringList>> pendingDrop;
   std::vector<QString> intents;
   std::vector<QString> messages;
 };

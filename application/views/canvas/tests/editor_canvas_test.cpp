@@ -306,6 +306,16 @@ TEST_F(CanvasTest, APressDuringASlideKeepsTheCameraWhereItIsShown) {
   EXPECT_EQ(canvas->visibleTransform().position, transform.state().position);
 }
 
+TEST_F(CanvasTest, InputStillWaitingWhenTheCanvasGoesIsDropped) {
+  installGate.emplace();
+  tablet(QEvent::TabletPress, {10, 20}, 0.5, Qt::LeftButton | Qt::RightButton, 1000);
+  tablet(QEvent::TabletRelease, {10, 20}, 0, Qt::NoButton, 1010);
+  window.reset();
+  installGate->complete();
+  advance(100);
+  EXPECT_TRUE(pointerCalls(calls).empty());
+}
+
 TEST_F(CanvasTest, DroppedFilesReachTheImportAtTheirDocumentPointAndErrorsAreShown) {
   transform.teleport({100, 200}, 2.0);
   dropErrors = {QStringLiteral("unsupported file")};
@@ -323,6 +333,22 @@ TEST_F(CanvasTest, DroppedFilesReachTheImportAtTheirDocumentPointAndErrorsAreSho
   EXPECT_EQ(drops[0].first.urls, urls);
   EXPECT_EQ(drops[0].second, transform.state().localToGlobal({40, 60}));
   EXPECT_EQ(messages, std::vector<QString>{"An error occurred while importing the file"});
+}
+
+TEST_F(CanvasTest, AnImportFinishingAfterTheCanvasWentShowsNothing) {
+  pendingDrop.emplace();
+  QMimeData mime;
+  mime.setText(QStringLiteral("hello"));
+  QDragEnterEvent enter(QPoint(40, 60), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &enter);
+  QDropEvent drop(QPointF(40, 60), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &drop);
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].first.text, QStringLiteral("hello"));
+  window.reset();
+  pendingDrop->complete(QStringList{QStringLiteral("too late")});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(CanvasTest, AResizeOfTwoPixelsBakesOnceAndOneOfOnePixelDoesNot) {

@@ -8,6 +8,7 @@
 #include <application/shell/app_theme.h>
 #include <application/shell/close_guard.h>
 #include <application/views/editor/editor_page.h>
+#include <application/views/editor/full_editor_runtime.h>
 #include <application/shell/placeholder_page.h>
 #include <application/shell/window_platform.h>
 #include <application/shell/window_resize_frame.h>
@@ -145,6 +146,7 @@ QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
 QWidget* QuilletApp::buildEditor(const ProjectPageOptions& options, AppRouter& router) {
   if (!services_.fileSystem || !services_.scheduler || !services_.workers) return nullptr;
   EditorEnvironment environment;
+  environment.factory = createEditorRuntime;
   environment.context = {.settings = &settings_,
                          .fileSystem = services_.fileSystem,
                          .windowCubit = windowCubit_.get(),

@@ -341,6 +341,9 @@ void EditorPage::buildActions() {
   if (environment_.openSettings) {
     actions_.set(QStringLiteral("SettingsIntent"), [this](const QVariantMap&) { environment_.openSettings(); });
   }
+  actions_.set(QStringLiteral("ChangeToolIntent"), [this](const QVariantMap& arguments) {
+    if (runtime_) runtime_->changeTool(arguments.value(QStringLiteral("index")).toInt());
+  });
   // Served by the canvas input while the keys are held.
   actions_.set(QStringLiteral("RotateDragIntent"), [](const QVariantMap&) {});
 }

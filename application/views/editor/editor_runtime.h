@@ -43,6 +43,8 @@ class EditorRuntime {
   // Where the canvas sends the intents its pointer shortcuts name; true when
   // an action took it.
   virtual void setIntentHandler(std::function<bool(const ShortcutIntent& intent)> handler) { (void)handler; }
+  // Selects the tool at that place of the tool bar, as the user would.
+  virtual void changeTool(int index) { (void)index; }
   // The first-frame start of the opened document.
   virtual QCoro::Task<> start() = 0;
   // Writes what is pending and closes every holder; once.

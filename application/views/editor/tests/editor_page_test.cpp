@@ -8,7 +8,9 @@
 #include <application/shortcuts/application_chordkit.h>
 #include <application/shell/tests/widget_application.h>
 #include <application/views/editor/editor_app_bar.h>
+#include <application/views/canvas/editor_canvas.h>
 #include <application/views/editor/editor_page.h>
+#include <application/views/editor/full_editor_runtime.h>
 #include <application/views/editor/global_shortcuts.h>
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
@@ -49,6 +51,7 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
 
   EditorPage& open(ProjectPageOptions options) {
     EditorEnvironment environment;
+    environment.factory = factory;
     environment.context = {.settings = cubit.get(), .fileSystem = fs.get(), .scheduler = &scheduler,
                            .workers = &workers};
     environment.shortcuts = shortcuts.get();
@@ -92,6 +95,8 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   QStringList asked;
   CloseAnswer answer = CloseAnswer::cancel;
   bool started = false;
+  // None: the basic runtime.
+  EditorRuntimeFactory factory;
 };
 
 TEST_F(EditorPageTest, NewDocumentShowsTheEditorWithAPageSavedUntilEdited) {
@@ -230,6 +235,23 @@ TEST_F(EditorPageTest, RenamingMovesTheFileOfADocumentStartedHereOnly) {
   ASSERT_TRUE(openEditor({.location = AssetLocation::local(QStringLiteral("New.qlet"))}));
   rename(QStringLiteral("Other"));
   EXPECT_EQ(documentFiles(), QStringList{QStringLiteral("New.qlet")});
+}
+
+TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
+  factory = createEditorRuntime;
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  EXPECT_TRUE(dynamic_cast<EditorCanvas*>(page->canvas()));
+  page->actions().invoke({QStringLiteral("ChangeToolIntent"), {{QStringLiteral("index"), 1}}});
+  edit(QStringLiteral("Journal"));
+  EXPECT_TRUE(page->hasUnsavedWork());
+  EXPECT_EQ(run(page->saveBeforeClose()), true);
+  EXPECT_EQ(documentFiles(), QStringList{QStringLiteral("Journal.qlet")});
+
+  run(page->flush());
+  started = false;
+  ASSERT_TRUE(openEditor({.location = AssetLocation::local(QStringLiteral("Journal.qlet"))}));
+  EXPECT_EQ(page->appBar()->titleField()->text(), QStringLiteral("Journal"));
+  EXPECT_FALSE(page->hasUnsavedWork());
 }
 
 TEST(AreaNameTest, TrimmedAndUnique) {

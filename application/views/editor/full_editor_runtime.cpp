@@ -1,0 +1,144 @@
+#include <application/views/editor/full_editor_runtime.h>
+
+#include <application/bloc/document_bloc.h>
+#include <application/cubits/editor_controller.h>
+#include <application/cubits/editor_document.h>
+#include <application/cubits/editor_session.h>
+#include <application/cubits/editor_tool.h>
+#include <application/cubits/saving/document_save_cubit.h>
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/cubits/transform_cubit.h>
+#include <application/services/logger.h>
+#include <application/services/quillet_file_system.h>
+#include <application/views/canvas/editor_canvas.h>
+#include <application/views/canvas/editor_canvas_host.h>
+#include <async_state/async/detach.h>
+#include <chordkit/shortcut_manager/chordkit.h>
+#include <quillet_api/helpers/asset_file_type.h>
+
+#include <QPointer>
+
+namespace quillet {
+
+namespace {
+
+class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
+ public:
+  EditorDocumentRuntime(std::unique_ptr<EditorDocument> document, EditorRuntimeContext context)
+      : document_(std::move(document)), context_(context) {}
+
+  // --- the page's view ---
+  DocumentBloc& bloc() override { return document_->bloc(); }
+  DocumentSaveCubit& saveCubit() override { return document_->controller().saveCubit(); }
+  TransformCubit& transform() override { return document_->transformCubit(); }
+  QWidget* createCanvas(QWidget* parent) override {
+    EditorController& controller = document_->controller();
+    auto* canvas = new EditorCanvas({controller.rendererCubit(), document_->transformCubit(), controller.toolCubit(),
+                                     controller.inputCubit()},
+                                    *this, parent);
+    canvas_ = canvas;
+    blocSubscription_ = document_->bloc().subscribe([this](const DocumentStatePtr&) {
+      if (canvas_) canvas_->documentChanged();
+    });
+    return canvas;
+  }
+  bool hasPendingViewState() const override { return !document_->session().isClosed() && document_->session().hasPendingSave(); }
+  QCoro::Task<> saveViewState() override {
+    auto saving = document_->session().saveNow();
+    co_await saving;
+  }
+  bool isEditingText() const override { return document_->controller().isEditingText(); }
+  void setIntentHandler(std::function<bool(const ShortcutIntent& intent)> handler) override {
+    intents_ = std::move(handler);
+  }
+  void changeTool(int index) override {
+    if (closed_) return;
+    EditorController& controller = document_->controller();
+    detach(controller.toolCubit().changeTool(controller, {.index = index, .select = true}),
+           QStringLiteral("change tool"));
+  }
+  QCoro::Task<> start() override { co_return; }
+  QCoro::Task<> close() override {
+    if (closed_) co_return;
+    closed_ = true;
+    blocSubscription_.cancel();
+    auto closing = document_->close();
+    co_await closing;
+  }
+
+  // --- what the canvas asks ---
+  DocumentStatePtr documentState() const override { return document_->bloc().state(); }
+  HandlerHost* handlerHost() override { return closed_ ? nullptr : &document_->controller().handlerHost(); }
+  ToolRuntimeController& toolController() override { return document_->controller(); }
+  const QuilletSettings& settings() const override { return context_.settings->state(); }
+  Scheduler& scheduler() override { return *context_.scheduler; }
+  CameraConstraints cameraConstraints() const override {
+    CameraConstraints constraints;
+    const List<QString>& flags = context_.settings->state().flags();
+    constraints.flags = QStringList(flags.begin(), flags.end());
+    if (canvas_) constraints.viewSize = QSizeF(canvas_->size());
+    if (const DocumentLoaded* loaded = asLoaded(document_->bloc().state());
+        loaded && loaded->kind() == DocumentState::Kind::editing)
+      constraints.page = loaded->page();
+    return constraints;
+  }
+  std::optional<Area> currentArea() const override {
+    const DocumentStatePtr state = document_->bloc().state();
+    if (!state || state->kind() != DocumentState::Kind::editing) return std::nullopt;
+    const auto* editing = static_cast<const DocumentLoadSuccess*>(state.get());
+    if (editing->currentAreaName().isEmpty()) return std::nullopt;
+    return editing->page().getAreaByName(editing->currentAreaName());
+  }
+  bool isEditable() const override { return true; }
+  QCoro::Task<> bake(QSizeF viewportSize, double pixelRatio) override {
+    auto baking = document_->bloc().bake(viewportSize, pixelRatio);
+    co_await baking;
+  }
+  void delayedBake(QSizeF viewportSize, double pixelRatio) override {
+    detach(document_->bloc().delayedBake(viewportSize, pixelRatio), QStringLiteral("bake"));
+  }
+  void save() override { detach(document_->bloc().save(false), QStringLiteral("save on leaving the foreground")); }
+  QCoro::Task<QStringList> importDroppedContent(DroppedContent, QPointF) override { co_return QStringList(); }
+  std::optional<SingleActivator> rotationActivator() const override {
+    return context_.shortcuts ? context_.shortcuts->getActivatorOrNull(QStringLiteral("rotate_drag")) : std::nullopt;
+  }
+  const std::vector<ShortcutDefinition>* shortcutDefinitions() const override {
+    return context_.shortcuts ? &context_.shortcuts->definitions() : nullptr;
+  }
+  bool invokeIntent(const ShortcutIntent& intent) override { return intents_ && intents_(intent); }
+  void showMessage(const QString& text) override { Logger::instance().info(text); }
+
+ private:
+  std::unique_ptr<EditorDocument> document_;
+  EditorRuntimeContext context_;
+  QPointer<EditorCanvas> canvas_;
+  Subscription blocSubscription_;
+  std::function<bool(const ShortcutIntent&)> intents_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+QCoro::Task<std::unique_ptr<EditorRuntime>> createEditorRuntime(EditorOpening opening, EditorRuntimeContext context) {
+  // The file system outlives every page; the document only borrows it.
+  std::shared_ptr<QuilletFileSystem> fileSystem(std::shared_ptr<QuilletFileSystem>(), context.fileSystem);
+  EditorDocumentOptions options;
+  options.location = opening.location;
+  options.absolute = opening.location.absolute();
+  options.initialDirectory = opening.directory;
+  options.defaultAutoThumbnail = opening.automaticThumbnail;
+  options.pixelRatio = context.pixelRatio;
+  options.scheduler = context.scheduler;
+  options.workers = context.workers;
+  auto making = EditorDocument::create(*context.settings, fileSystem, opening.data, options);
+  std::unique_ptr<EditorDocument> document = co_await making;
+  DocumentSaveCubit& save = document->controller().saveCubit();
+  if (opening.absoluteRead) {
+    save.setSaveState({.saved = SaveState::absoluteRead});
+  } else if (opening.markUnsaved) {
+    save.setSaveState({.saved = SaveState::unsaved});
+  }
+  co_return std::make_unique<EditorDocumentRuntime>(std::move(document), context);
+}
+
+}  // namespace quillet

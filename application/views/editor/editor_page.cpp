@@ -2,6 +2,7 @@
 
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/saving/document_save_cubit.h>
+#include <application/cubits/editor_input.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/i18n/app_localizations.h>
@@ -10,6 +11,7 @@
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/editor/editor_document_loader.h>
 #include <application/views/editor/global_shortcuts.h>
+#include <application/views/editor/pen_only_toggle.h>
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
 #include <async_state/async/detach.h>
@@ -96,6 +98,7 @@ void EditorPage::dropViews() {
   appBar_ = nullptr;
   canvas_ = nullptr;
   zoomPanel_ = nullptr;
+  penOnlyToggle_ = nullptr;
   editor_ = nullptr;
   delete editor;
 }
@@ -212,6 +215,16 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   bodyLayout->addWidget(canvas_);
   column->addWidget(body, 1);
   zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, body);
+  if (EditorInputCubit* input = runtime_->input()) {
+    EditorRuntime* shown = runtime_.get();
+    penOnlyToggle_ = new PenOnlyToggle(
+        *input, *environment_.context.settings,
+        [shown] {
+          const DocumentStatePtr state = shown->bloc().state();
+          return state && state->kind() == DocumentState::Kind::editing;
+        },
+        body);
+  }
   // The panel floats over the canvas's bottom right corner.
   body->installEventFilter(this);
   faces_->addWidget(editor);
@@ -241,6 +254,13 @@ void EditorPage::placeOverlays() {
   zoomPanel_->setGeometry(body->width() - size.width() - 16, body->height() - size.height() - 16, size.width(),
                           size.height());
   zoomPanel_->raise();
+  if (penOnlyToggle_) {
+    const QSize toggle = penOnlyToggle_->sizeHint();
+    penOnlyToggle_->setGeometry(zoomPanel_->x() - toggle.width() - 8,
+                                zoomPanel_->y() + (size.height() - toggle.height()) / 2, toggle.width(),
+                                toggle.height());
+    penOnlyToggle_->raise();
+  }
 }
 
 bool EditorPage::isEditingText() const {

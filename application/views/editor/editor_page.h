@@ -28,6 +28,7 @@ class Chordkit;
 class EditorAppBar;
 class ErrorPage;
 class GlobalShortcuts;
+class PenOnlyToggle;
 class ZoomPanel;
 struct EditorLoadFailure;
 
@@ -65,6 +66,7 @@ class EditorPage : public QWidget {
   ErrorPage* errorPage() const { return errorPage_; }
   QWidget* canvas() const { return canvas_; }
   ZoomPanel* zoomPanel() const { return zoomPanel_; }
+  PenOnlyToggle* penOnlyToggle() const { return penOnlyToggle_; }
   GlobalShortcuts* shortcuts() const { return shortcuts_; }
   const EditorActions& actions() const { return actions_; }
   // Started by the route; a new one replaces the document.
@@ -119,6 +121,7 @@ class EditorPage : public QWidget {
   EditorAppBar* appBar_ = nullptr;
   QWidget* canvas_ = nullptr;
   ZoomPanel* zoomPanel_ = nullptr;
+  PenOnlyToggle* penOnlyToggle_ = nullptr;
   GlobalShortcuts* shortcuts_ = nullptr;
   EditorActions actions_;
   CloseSubscription closeSubscription_;

@@ -17,6 +17,7 @@ namespace quillet {
 class Chordkit;
 class DocumentBloc;
 class DocumentSaveCubit;
+class EditorInputCubit;
 class QuilletFileSystem;
 class Scheduler;
 class SettingsCubit;
@@ -33,6 +34,8 @@ class EditorRuntime {
   virtual DocumentBloc& bloc() = 0;
   virtual DocumentSaveCubit& saveCubit() = 0;
   virtual TransformCubit& transform() = 0;
+  // The input holder (pens seen, stylus-only input); none without canvas input.
+  virtual EditorInputCubit* input() { return nullptr; }
   // The canvas, owned by the parent from then on; asked once per runtime.
   virtual QWidget* createCanvas(QWidget* parent) = 0;
   // The view state (camera, page, tool) still waits to be written.

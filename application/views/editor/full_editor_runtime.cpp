@@ -31,6 +31,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   DocumentBloc& bloc() override { return document_->bloc(); }
   DocumentSaveCubit& saveCubit() override { return document_->controller().saveCubit(); }
   TransformCubit& transform() override { return document_->transformCubit(); }
+  EditorInputCubit* input() override { return &document_->controller().inputCubit(); }
   QWidget* createCanvas(QWidget* parent) override {
     EditorController& controller = document_->controller();
     auto* canvas = new EditorCanvas({controller.rendererCubit(), document_->transformCubit(), controller.toolCubit(),

@@ -1,6 +1,7 @@
 #include <application/shell/route_table.h>
 
 #include <application/cubits/settings/collaboration_settings.h>
+#include <quillet_api/helpers/asset_file_type.h>
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -185,6 +186,25 @@ RouteMatch matchRoute(const QString& location, const std::any& extra, const QStr
   RouteMatch result;
   result.error = QStringLiteral("No page for the location %1").arg(location);
   return result;
+}
+
+QString openFileRoute(const AssetLocation& location) {
+  QUrlQuery query;
+  QString route;
+  const QString path = location.pathWithoutLeadingSlash();
+  if (location.absolute()) {
+    route = QStringLiteral("/native");
+    query.addQueryItem(QStringLiteral("path"), QString::fromUtf8(QUrl::toPercentEncoding(location.path())));
+  } else if (!location.remote().isEmpty()) {
+    route = QStringLiteral("/remote/") + QString::fromUtf8(QUrl::toPercentEncoding(location.remote())) +
+            QLatin1Char('/') + QString::fromUtf8(QUrl::toPercentEncoding(path, "/"));
+  } else {
+    route = QStringLiteral("/local/") + QString::fromUtf8(QUrl::toPercentEncoding(path, "/"));
+  }
+  if (const std::optional<AssetFileType> type = fileType(location))
+    query.addQueryItem(QStringLiteral("type"), AssetFileTypeHelper::toString(*type).section(u'.', 1));
+  const QString text = query.toString(QUrl::FullyEncoded);
+  return text.isEmpty() ? route : route + QLatin1Char('?') + text;
 }
 
 }  // namespace quillet

@@ -60,6 +60,11 @@ std::vector<SettingsRoute> buildSettingsRoutes(const std::vector<SettingsTreePag
 // Every route pattern in the order they are tried.
 std::vector<QString> routePatterns();
 
+// The route that opens a stored file: "/native?path=…" for a file outside
+// every connection, "/remote/<connection>/<path>" inside one, else
+// "/local/<path>"; each with "type" when the extension names a file type.
+QString openFileRoute(const AssetLocation& location);
+
 // Resolves a route text with the value handed over by the navigation (empty
 // when none). `defaultRemote` is the connection of "/new" without a query.
 RouteMatch matchRoute(const QString& location, const std::any& extra, const QString& defaultRemote);

@@ -105,3 +105,32 @@ TEST(RouteTable, SettingsRoutesFollowTheTreeAtOneLevel) {
 
 }  // namespace
 }  // namespace quillet
+
+namespace quillet {
+namespace {
+
+TEST(RouteTable, OpenFileRoutesLeadBackToTheirFile) {
+  struct Case {
+    AssetLocation location;
+    QString route;
+  };
+  const std::vector<Case> cases{
+      {AssetLocation::local("notes/a b.qlet"), "/local/notes/a%20b.qlet?type=note"},
+      {AssetLocation({.remote = "work", .path = "/plans/100%.pdf"}), "/remote/work/plans/100%25.pdf?type=pdf"},
+      {AssetLocation({.path = "/home/me/x&y.qlet", .absolute = true}), "/native?path=%2Fhome%2Fme%2Fx%26y.qlet&type=note"},
+      {AssetLocation::local("folder"), "/local/folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route.toStdString());
+    EXPECT_EQ(openFileRoute(c.location), c.route);
+    const RouteMatch match = matchRoute(openFileRoute(c.location), {}, QString());
+    ASSERT_EQ(match.page, RoutePage::project);
+    EXPECT_EQ(match.project.location.path(), c.location.absolute() ? c.location.path()
+                                                                    : c.location.pathWithoutLeadingSlash());
+    EXPECT_EQ(match.project.location.remote(), c.location.remote());
+    EXPECT_EQ(match.project.absolute, c.location.absolute());
+  }
+}
+
+}  // namespace
+}  // namespace quillet

@@ -5,6 +5,7 @@
 #include <application/i18n/app_localizations.h>
 #include <application/services/quillet_file_system.h>
 #include <application/cubits/settings/settings_cubit.h>
+#include <application/shell/route_table.h>
 #include <application/views/editor/editor_actions.h>
 #include <async_state/async/detach.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
@@ -66,8 +67,8 @@ class TitleField : public QLineEdit {
 }  // namespace
 
 EditorAppBar::EditorAppBar(EditorRuntime& runtime, const EditorActions& actions, const AppBarFactory& windowPart,
-                           QWidget* parent)
-    : QWidget(parent), runtime_(runtime), actions_(&actions) {
+                           EditorAppBarNavigation navigation, QWidget* parent)
+    : QWidget(parent), runtime_(runtime), actions_(&actions), navigation_(std::move(navigation)) {
   setObjectName(QStringLiteral("editorAppBar"));
   const AppLocalizations& l = AppLocalizations::of(parent ? parent : this);
   auto* row = new QHBoxLayout(this);
@@ -133,6 +134,9 @@ void EditorAppBar::buildMenu(const EditorActions& actions) {
     QString text;
     ShortcutIntent intent;
   };
+  if (navigation_.leaveTo) {
+    connect(menu_->addAction(l.home()), &QAction::triggered, this, [this] { navigation_.leaveTo(QStringLiteral("/")); });
+  }
   const std::vector<Item> items{
       {l.newNote(), {QStringLiteral("NewIntent"), {}}},
       {l.save(), {QStringLiteral("SaveIntent"), {}}},
@@ -150,7 +154,28 @@ void EditorAppBar::buildMenu(const EditorActions& actions) {
     const ShortcutIntent intent = item.intent;
     connect(action, &QAction::triggered, this, [this, intent] { actions_->invoke(intent); });
   }
+  if (navigation_.settings && navigation_.leaveTo) {
+    recent_ = menu_->addMenu(l.recentFiles());
+    recent_->setObjectName(QStringLiteral("recentMenu"));
+    // Read each time the menu opens: the history changes with every save.
+    connect(menu_, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+    fillRecentMenu();
+  }
   menuButton_->setMenu(menu_);
+}
+
+void EditorAppBar::fillRecentMenu() {
+  recent_->clear();
+  const AssetLocation current = runtime_.saveCubit().isClosed() ? AssetLocation::local(QString())
+                                                                : runtime_.saveCubit().state().location();
+  for (const AssetLocation& location : navigation_.settings->state().history()) {
+    if (location == current) continue;
+    QAction* action = recent_->addAction(location.fileName());
+    action->setToolTip(location.identifier());
+    const QString route = openFileRoute(location);
+    connect(action, &QAction::triggered, this, [this, route] { navigation_.leaveTo(route); });
+  }
+  recent_->setEnabled(!recent_->isEmpty());
 }
 
 void EditorAppBar::refreshFromDocument() {

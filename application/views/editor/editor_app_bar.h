@@ -24,6 +24,7 @@ namespace quillet {
 
 class EditorActions;
 class EditorRuntime;
+class SettingsCubit;
 class Area;
 class DocumentPage;
 
@@ -31,18 +32,26 @@ class DocumentPage;
 // page has it already.
 std::optional<QString> acceptedAreaName(const DocumentPage& page, const QString& oldName, const QString& typed);
 
+// Leaving the editor for another route (home, a recent file) goes through
+// `leaveTo`, which saves or asks first; none offers no such entries.
+struct EditorAppBarNavigation {
+  SettingsCubit* settings = nullptr;
+  std::function<void(const QString& route)> leaveTo;
+};
+
 class EditorAppBar : public QWidget {
   Q_OBJECT
 
  public:
   EditorAppBar(EditorRuntime& runtime, const EditorActions& actions, const AppBarFactory& windowPart,
-               QWidget* parent = nullptr);
+               EditorAppBarNavigation navigation, QWidget* parent = nullptr);
 
   QLineEdit* titleField() const { return title_; }
   QLabel* pathLabel() const { return path_; }
   QToolButton* saveButton() const { return save_; }
   QToolButton* menuButton() const { return menuButton_; }
   QMenu* mainMenu() const { return menu_; }
+  QMenu* recentMenu() const { return recent_; }
   // Whether the title field edits the current area's name.
   bool editsArea() const { return editsArea_; }
 
@@ -53,15 +62,18 @@ class EditorAppBar : public QWidget {
   void refreshFromDocument();
   void refreshFromSaveState();
   void buildMenu(const EditorActions& actions);
+  void fillRecentMenu();
   static QCoro::Task<> submit(QPointer<EditorAppBar> self, QString value);
 
   EditorRuntime& runtime_;
   QToolButton* menuButton_ = nullptr;
   QMenu* menu_ = nullptr;
+  QMenu* recent_ = nullptr;
   QLineEdit* title_ = nullptr;
   QLabel* path_ = nullptr;
   QToolButton* save_ = nullptr;
   const EditorActions* actions_ = nullptr;
+  EditorAppBarNavigation navigation_;
   Subscription documentSubscription_;
   Subscription saveSubscription_;
   bool editsArea_ = false;

@@ -205,7 +205,12 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   auto* column = new QVBoxLayout(editor);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  appBar_ = new EditorAppBar(*runtime_, actions_, environment_.windowPart, editor);
+  EditorAppBarNavigation navigation;
+  navigation.settings = environment_.context.settings;
+  if (!options_.embedding) {
+    navigation.leaveTo = [this](const QString& route) { detach(leaveTo(route), QStringLiteral("leave the editor")); };
+  }
+  appBar_ = new EditorAppBar(*runtime_, actions_, environment_.windowPart, std::move(navigation), editor);
   column->addWidget(appBar_);
   auto* body = new QWidget(editor);
   body->setObjectName(QStringLiteral("editorBody"));

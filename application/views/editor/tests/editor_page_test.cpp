@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
 #include <QTest>
 
@@ -176,6 +177,28 @@ TEST_F(EditorPageTest, NewIntentGoesThroughTheLeaveGuard) {
   page->actions().invoke({QStringLiteral("NewIntent"), {}});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
   EXPECT_TRUE(navigator.gone.isEmpty());
+}
+
+TEST_F(EditorPageTest, RecentFilesLeaveThroughTheSameGuard) {
+  given([](const QuilletSettings& s) {
+    return s.withHistory(List<AssetLocation>{AssetLocation::local(QStringLiteral("a.qlet"))});
+  });
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  edit(QStringLiteral("Draft"));
+  QMenu* recent = page->appBar()->recentMenu();
+  ASSERT_TRUE(recent);
+  ASSERT_EQ(recent->actions().size(), 1);
+  EXPECT_EQ(recent->actions()[0]->text(), QStringLiteral("a.qlet"));
+
+  answer = CloseAnswer::cancel;
+  recent->actions()[0]->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }, 5000));
+  EXPECT_TRUE(navigator.gone.isEmpty());
+
+  answer = CloseAnswer::discard;
+  recent->actions()[0]->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !navigator.gone.isEmpty(); }, 5000));
+  EXPECT_EQ(navigator.gone, QStringList{QStringLiteral("/local/a.qlet?type=note")});
 }
 
 TEST_F(EditorPageTest, ShortcutsStayOffWhileTextIsEdited) {

@@ -94,6 +94,7 @@ EditorPage::~EditorPage() {
 void EditorPage::dropViews() {
   // The views go before the runtime: they watch its holders. The pointers
   // are cleared first, so nothing reaches a view while it is destroyed.
+  inputSubscription_.cancel();
   QWidget* editor = editor_.data();
   appBar_ = nullptr;
   canvas_ = nullptr;
@@ -233,9 +234,27 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   // The panel floats over the canvas's bottom right corner.
   body->installEventFilter(this);
   faces_->addWidget(editor);
+  if (EditorInputCubit* input = runtime_->input()) {
+    // The chrome follows the input holder's hidden-interface state, whoever changed it.
+    inputSubscription_ = input->subscribe([this](const EditorInputState& state) {
+      showChrome(state.hideUi() == HideState::visible);
+    });
+  }
   bindShortcuts();
   setFace(Face::editor);
   placeOverlays();
+}
+
+void EditorPage::showChrome(bool shown) {
+  if (appBar_) appBar_->setVisible(shown);
+  if (zoomPanel_) zoomPanel_->setVisible(shown);
+  if (penOnlyToggle_) {
+    if (shown) {
+      penOnlyToggle_->refresh();
+    } else {
+      penOnlyToggle_->hide();
+    }
+  }
 }
 
 void EditorPage::resizeEvent(QResizeEvent* event) {
@@ -357,8 +376,12 @@ void EditorPage::buildActions() {
     if (runtime_) runtime_->bloc().add(PresentationModeExited());
   });
   actions_.set(QStringLiteral("HideUIIntent"), [this](const QVariantMap&) {
-    if (appBar_) appBar_->setVisible(!appBar_->isVisible());
-    if (zoomPanel_) zoomPanel_->setVisible(appBar_ && appBar_->isVisible());
+    if (!runtime_) return;
+    if (EditorInputCubit* input = runtime_->input()) {
+      input->toggleKeyboardHideUI();
+    } else {
+      showChrome(!appBar_ || !appBar_->isVisible());
+    }
   });
   if (environment_.toggleFullScreen) {
     actions_.set(QStringLiteral("FullScreenIntent"), [this](const QVariantMap&) { environment_.toggleFullScreen(); });

@@ -107,6 +107,7 @@ class EditorPage : public QWidget {
   bool isEditingText() const;
   void setFace(Face face);
   void placeOverlays();
+  void showChrome(bool shown);
 
   ProjectPageOptions options_;
   EditorEnvironment environment_;
@@ -126,6 +127,7 @@ class EditorPage : public QWidget {
   EditorActions actions_;
   CloseSubscription closeSubscription_;
   Subscription shortcutSubscription_;
+  Subscription inputSubscription_;
   bool leaving_ = false;
 };
 

@@ -270,6 +270,13 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
   EXPECT_EQ(run(page->saveBeforeClose()), true);
   EXPECT_EQ(documentFiles(), QStringList{QStringLiteral("Journal.qlet")});
 
+  // Hiding the interface goes through the input holder, and the chrome follows it.
+  page->actions().invoke({QStringLiteral("HideUIIntent"), {}});
+  EXPECT_TRUE(page->appBar()->isHidden());
+  EXPECT_TRUE(page->zoomPanel()->isHidden());
+  page->actions().invoke({QStringLiteral("HideUIIntent"), {}});
+  EXPECT_FALSE(page->appBar()->isHidden());
+
   run(page->flush());
   started = false;
   ASSERT_TRUE(openEditor({.location = AssetLocation::local(QStringLiteral("Journal.qlet"))}));

@@ -17,6 +17,7 @@
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/models/state/document_state_keys.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
+#include <tov_file_system/remote/network_exception.h>
 #include <tov_file_system_api/names/file_names.h>
 
 #include <algorithm>
@@ -168,8 +169,16 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
     auto encoding = workers_.run([copy, textForm] { return toFileWithContentHash(copy, textForm); });
     const EncodedDocument encoded = co_await encoding;
 
-    auto initializing = store->initialize();
-    co_await initializing;
+    const bool remoteStorage = connection && connection->is<DavRemoteStorage>();
+    try {
+      auto initializing = store->initialize();
+      co_await initializing;
+    } catch (const NetworkException&) {
+      // A WebDAV store writes into its cache and queues the upload; the
+      // server is needed only when the queue runs, so an offline save still
+      // keeps the edits.
+      if (!remoteStorage) throw;
+    }
     if (inPlace) {
       auto writing = store->saveAbsolute(target.path(), encoded.bytes);
       co_await writing;
@@ -192,7 +201,6 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
     setSaveState({.location = target});
     detach(settings_.addRecentHistory(target), QStringLiteral("Adding a recent file"));
     if (session) {
-      const bool remoteStorage = connection && connection->is<DavRemoteStorage>();
       auto storing = session->saveNow(documentStatePathKeyOrNull(target, remoteStorage), encoded.contentHash);
       co_await storing;
     }

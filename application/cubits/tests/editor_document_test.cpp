@@ -200,6 +200,34 @@ TEST_F(EditorDocumentTest, TemporaryToolsEndOnTheirEvent) {
   EXPECT_EQ(tools.state().handler->tool().id(), QStringLiteral("p1")) << "the active tool stays";
 }
 
+TEST_F(EditorDocumentTest, ReloadKeepsAnUnchangedToolAndLeavesAnActionTool) {
+  open();
+  ToolCubit& tools = controller().toolCubit();
+  run(tools.changeTool(controller(), {.index = 1, .select = true}));
+  const HandlerPtr chosen = tools.state().handler;
+  run(controller().reloadTool(editing()));
+  EXPECT_EQ(tools.state().handler, chosen) << "the same tool keeps its handler";
+
+  // After an undo the position can hold an action tool: the first tool takes over.
+  const Tool undo(UndoTool({.id = "u"}));
+  const auto undone = editing()->copyWith({.info = DocumentInfo({.tools = List<Tool>({Tool(PenTool({.id = "p1"})), undo})})});
+  run(controller().reloadTool(undone));
+  EXPECT_EQ(tools.state().index, 0);
+  EXPECT_EQ(tools.state().handler->tool().id(), QStringLiteral("p1"));
+}
+
+TEST_F(EditorDocumentTest, ResetRebuildsFromThePageInsteadOfAppending) {
+  given([](const QuilletSettings& s) { return s.withAutosave(false); });
+  open();
+  add(ElementsCreated({.elements = Elements{stroke("s1")}}));
+  // The page as a reset hands it over, with an element the runtime has not seen.
+  const DocumentPage page({.layers = {layerOf("L1"), layerOf("L2", Elements{stroke("s1"), stroke("fresh")})}});
+  const RendererList stray = createPageRenderers(DocumentPage({.layers = {layerOf("x", Elements{stroke("stray")})}}));
+  run(controller().stateChanged(
+      {.state = editing()->copyWith({.page = page}), .addedElements = stray, .documentChanged = false, .reset = true}));
+  EXPECT_EQ(idsOf(controller().renderers()), (QStringList{QStringLiteral("s1"), QStringLiteral("fresh")}));
+}
+
 TEST_F(EditorDocumentTest, FailedAutosaveLeavesTheDocumentUnsavedAndSaysWhy) {
   open();
   std::vector<LoggedLine> lines;

@@ -52,6 +52,11 @@ CloseSubscription CloseGuard::onPreventClose(QWidget* context, Callback callback
   return CloseSubscription(this, id);
 }
 
+void CloseGuard::addFlush(Flush flush, QObject* owner) {
+  std::erase_if(flushes_, [](const FlushStep& step) { return step.owned && !step.owner; });
+  flushes_.push_back({std::move(flush), owner, owner != nullptr});
+}
+
 void CloseGuard::remove(int id) {
   std::erase_if(entries_, [id](const auto& entry) { return entry->id == id; });
 }
@@ -132,8 +137,10 @@ QCoro::Task<> CloseGuard::closeWindow() {
   QPointer<CloseGuard> self(this);
   entries_.clear();
   // Pending writes end before the window and the process do.
-  for (const Flush& flush : flushes_) {
-    auto flushing = guardAsync(QStringLiteral("flush before exit"), flush(), FailurePolicy::LogOnly);
+  const std::vector<FlushStep> steps = flushes_;
+  for (const FlushStep& step : steps) {
+    if (step.owned && !step.owner) continue;
+    auto flushing = guardAsync(QStringLiteral("flush before exit"), step.flush(), FailurePolicy::LogOnly);
     co_await flushing;
     if (!self) co_return;
   }

@@ -66,8 +66,9 @@ class CloseGuard : public QObject {
   static CloseGuard* of(const QWidget* widget);
 
   [[nodiscard]] CloseSubscription onPreventClose(QWidget* context, Callback callback);
-  // Run in order before the window goes; a failing step is logged and skipped.
-  void addFlush(Flush flush) { flushes_.push_back(std::move(flush)); }
+  // Run in order before the window goes; a failing step is logged and
+  // skipped. A step with an owner ends with it.
+  void addFlush(Flush flush, QObject* owner = nullptr);
 
   // The user asked to close the window (the close button, the window manager).
   void requestClose();
@@ -100,7 +101,12 @@ class CloseGuard : public QObject {
   QPointer<QWidget> window_;
   Ask ask_;
   Exit exit_;
-  std::vector<Flush> flushes_;
+  struct FlushStep {
+    Flush flush;
+    QPointer<QObject> owner;
+    bool owned = false;
+  };
+  std::vector<FlushStep> flushes_;
   std::vector<std::shared_ptr<Entry>> entries_;
   int nextId_ = 1;
   bool closing_ = false;

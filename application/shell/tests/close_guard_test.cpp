@@ -80,10 +80,17 @@ struct GuardRig : testing::WidgetApplication {
 class CloseGuardTest : public ::testing::Test, public GuardRig {};
 
 TEST_F(CloseGuardTest, RootGuardAloneClosesAtOnceAfterTheFlush) {
+  // A step whose owner is gone does not run.
+  std::vector<QString> goneLog;
+  {
+    QObject owner;
+    guard->addFlush([&goneLog] { return recordFlush(&goneLog); }, &owner);
+  }
   closeWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return exited(); }, 5000));
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("flush"), QStringLiteral("exit 0")}));
+  EXPECT_TRUE(goneLog.empty());
 }
 
 TEST_F(CloseGuardTest, CancelKeepsTheWindowAndTheNextCloseAsksAgain) {

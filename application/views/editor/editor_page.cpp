@@ -78,7 +78,7 @@ EditorPage::EditorPage(ProjectPageOptions options, EditorEnvironment environment
   if (environment_.closeGuard) {
     QPointer<EditorPage> self(this);
     closeSubscription_ = environment_.closeGuard->onPreventClose(this, [self] { return askPage(self); });
-    environment_.closeGuard->addFlush([self] { return flushPage(self); });
+    environment_.closeGuard->addFlush([self] { return flushPage(self); }, this);
   }
   // The first load starts once the page is on screen.
   QTimer::singleShot(0, this, [this] { detach(load(), QStringLiteral("load document")); });

@@ -131,7 +131,13 @@ QCoro::Task<std::unique_ptr<EditorRuntime>> createEditorRuntime(EditorOpening op
   options.pixelRatio = context.pixelRatio;
   options.scheduler = context.scheduler;
   options.workers = context.workers;
-  auto making = EditorDocument::create(*context.settings, fileSystem, opening.data, options);
+  const std::optional<AssetFileType> type = fileType(opening.location);
+  const bool storedDocument = opening.loaded && !opening.location.absolute() && !opening.location.path().isEmpty() &&
+                              (type == AssetFileType::note || type == AssetFileType::textNote);
+  // A stored document is opened from its file, so its view state (found by
+  // path or by content) comes back; anything else starts from the data.
+  auto making = storedDocument ? EditorDocument::open(*context.settings, fileSystem, options)
+                               : EditorDocument::create(*context.settings, fileSystem, opening.data, options);
   std::unique_ptr<EditorDocument> document = co_await making;
   DocumentSaveCubit& save = document->controller().saveCubit();
   if (opening.absoluteRead) {

@@ -265,6 +265,7 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
   ASSERT_TRUE(openEditor({.isNew = true}));
   EXPECT_TRUE(dynamic_cast<EditorCanvas*>(page->canvas()));
   page->actions().invoke({QStringLiteral("ChangeToolIntent"), {{QStringLiteral("index"), 1}}});
+  page->actions().invoke({QStringLiteral("ZoomIntent"), {}});
   edit(QStringLiteral("Journal"));
   EXPECT_TRUE(page->hasUnsavedWork());
   EXPECT_EQ(run(page->saveBeforeClose()), true);
@@ -282,6 +283,8 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
   ASSERT_TRUE(openEditor({.location = AssetLocation::local(QStringLiteral("Journal.qlet"))}));
   EXPECT_EQ(page->appBar()->titleField()->text(), QStringLiteral("Journal"));
   EXPECT_FALSE(page->hasUnsavedWork());
+  // The view state came back with the file: the camera's zoom.
+  EXPECT_EQ(page->zoomPanel()->valueButton()->text(), QStringLiteral("110 %"));
 }
 
 TEST(AreaNameTest, TrimmedAndUnique) {

@@ -7,6 +7,7 @@
 #include <tov_file_system_api/archive/entry_name.h>
 
 #include <QHash>
+#include <QSet>
 
 #include <zip.h>
 #include <zlib.h>
@@ -465,9 +466,14 @@ QByteArray ZipArchive::write(const ArchiveState& overlay) const {
       overlay.password() ? std::optional<QString>(overlay.password()->text()) : std::nullopt;
   // Kept file entries can be copied as stored when their encryption is what
   // the target asks for: plain for plain, AES-256 with this very password.
+  // (libzip 1.7 copies an encrypted entry only when it is deflated, as it
+  // checks a stored one's CRC against its encrypted bytes, and only with a
+  // CRC, which small entries in the AE-2 form go without.)
   const auto storedAsTarget = [&](std::size_t i) {
     if (!target) return !d_->entries[i].isEncrypted;
-    return d_->stored[i].encryption == ZIP_EM_AES_256 && d_->password == target;
+    const Impl::Stored& stored = d_->stored[i];
+    return stored.encryption == ZIP_EM_AES_256 && stored.compression == ZIP_CM_DEFLATE && stored.crc &&
+           d_->password == target;
   };
 
   // Removed and replaced entries go (all of a name that occurs twice); the
@@ -485,16 +491,30 @@ QByteArray ZipArchive::write(const ArchiveState& overlay) const {
   }
   if (!changed) return d_->bytes.isEmpty() ? emptyZip() : d_->bytes;
 
+  // The entries are written into a new archive, so the added ones can come
+  // first; kept ones are taken from a second reader of the old bytes.
   zip_error_t error;
   zip_error_init(&error);
-  auto* memory = new MemoryTarget(d_->bytes);
+  ZipHandle from;
+  if (!d_->bytes.isEmpty()) {
+    SourceHandle input(zip_source_buffer_create(d_->bytes.constData(), zip_uint64_t(d_->bytes.size()), 0, &error));
+    zip_t* rawFrom = input ? zip_open_from_source(input.get(), ZIP_RDONLY, &error) : nullptr;
+    if (!rawFrom) {
+      const std::string detail = zip_error_strerror(&error);
+      zip_error_fini(&error);
+      throw ArchiveFormatError("Could not write the archive: " + detail);
+    }
+    input.release();  // the reader owns it now
+    from.reset(rawFrom);
+  }
+  auto* memory = new MemoryTarget(QByteArray());
   SourceHandle source(MemoryTarget::create(memory, &error));
   if (!source) {
     delete memory;
     zip_error_fini(&error);
     throw ArchiveError("Could not write the archive");
   }
-  zip_t* rawZip = zip_open_from_source(source.get(), d_->bytes.isEmpty() ? ZIP_TRUNCATE : 0, &error);
+  zip_t* rawZip = zip_open_from_source(source.get(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!rawZip) {
     const std::string detail = zip_error_strerror(&error);
     zip_error_fini(&error);
@@ -502,6 +522,7 @@ QByteArray ZipArchive::write(const ArchiveState& overlay) const {
   }
   zip_error_fini(&error);
   zip_source_keep(source.get());  // both the archive and we hold it; the result is read from it
+  // Declared after the reader, so it is closed (or discarded) first.
   ZipHandle zip(rawZip);
 
   const QByteArray targetUtf8 = target ? target->toUtf8() : QByteArray();
@@ -509,39 +530,70 @@ QByteArray ZipArchive::write(const ArchiveState& overlay) const {
   const auto fail = [&](const char* what, const QString& name) {
     throw ArchiveError(std::string("Could not ") + what + " the entry " + quoted(name) + ": " + zip_strerror(zip.get()));
   };
-  // Sets how a new or replaced entry is stored; its data outlives the call.
-  // Adds a file entry at the end; its data outlives the call. (Replacing an
-  // entry where it stands would be nicer, but libzip 1.7 then ignores the
-  // compression level and deflates at the slowest.)
-  const auto add = [&](const QString& name, const QByteArray& data) {
-    zip_source_t* buffer = zip_source_buffer(zip.get(), data.constData(), zip_uint64_t(data.size()), 0);
-    if (!buffer) fail("store", name);
+  const auto addSource = [&](const QString& name, zip_source_t* data, zip_uint32_t mode) {
     const QByteArray utf8 = name.toUtf8();
-    const zip_int64_t added = zip_file_add(zip.get(), utf8.constData(), buffer, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t added = zip_file_add(zip.get(), utf8.constData(), data, ZIP_FL_ENC_UTF_8);
     if (added < 0) {
-      zip_source_free(buffer);
+      zip_source_free(data);
       fail("add", name);
     }
     const auto at = zip_uint64_t(added);
+    if (zip_file_set_external_attributes(zip.get(), at, 0, ZIP_OPSYS_UNIX, mode << 16) < 0 ||
+        zip_file_set_mtime(zip.get(), at, now, 0) < 0)
+      fail("store", name);
+    return at;
+  };
+  // A new or recoded entry: deflated unless its content is compressed
+  // already, and encrypted for the target; its data outlives the call.
+  const auto add = [&](const QString& name, const QByteArray& data) {
+    zip_source_t* buffer = zip_source_buffer(zip.get(), data.constData(), zip_uint64_t(data.size()), 0);
+    if (!buffer) fail("store", name);
+    const auto at = addSource(name, buffer, 0100644);
     const bool store = isPrecompressed(name);
     if (zip_set_file_compression(zip.get(), at, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : kDeflateLevel) < 0 ||
-        zip_file_set_external_attributes(zip.get(), at, 0, ZIP_OPSYS_UNIX, zip_uint32_t(0100644) << 16) < 0 ||
-        zip_file_set_mtime(zip.get(), at, now, 0) < 0 ||
         zip_file_set_encryption(zip.get(), at, target ? ZIP_EM_AES_256 : ZIP_EM_NONE,
                                 target ? targetUtf8.constData() : nullptr) < 0)
       fail("store", name);
   };
+  // A kept entry stored as the target wants it: its stored bytes are copied.
+  // (The encryption method is named without a password, which keeps libzip
+  // from encrypting them again.)
+  const auto copy = [&](std::size_t i) {
+    const QString& name = d_->entries[i].name;
+    const Impl::Stored& stored = d_->stored[i];
+    zip_source_t* raw = zip_source_zip(zip.get(), from.get(), zip_uint64_t(i),
+                                       stored.encryption != ZIP_EM_NONE ? ZIP_FL_ENCRYPTED : ZIP_FL_COMPRESSED, 0, -1);
+    if (!raw) fail("copy", name);
+    const auto at = addSource(name, raw, 0100644);
+    if (zip_set_file_compression(zip.get(), at, stored.compression, 0) < 0 ||
+        zip_file_set_encryption(zip.get(), at, stored.encryption, nullptr) < 0)
+      fail("store", name);
+  };
 
-  // Kept entries stay where they are; recoded ones follow in archive order,
-  // then the overlay's entries in its order.
-  std::vector<std::pair<QString, QByteArray>> recoded;  // alive until the archive is written
-  for (std::size_t i = 0; i < d_->entries.size(); ++i) {
-    if (actions[i] == Action::keep) continue;
-    if (actions[i] == Action::recode) recoded.emplace_back(d_->entries[i].name, read(i));
-    if (zip_delete(zip.get(), i) < 0) fail("remove", d_->entries[i].name);
-  }
-  for (const auto& [name, data] : recoded) add(name, data);
+  // The overlay's entries in its order, then the kept ones in archive order
+  // (a name that occurs twice once, as it is read: the first).
   for (const auto& [name, data] : overlay.added()) add(name, data);
+  std::vector<QByteArray> recoded;  // alive until the archive is written
+  recoded.reserve(d_->entries.size());
+  QSet<QString> written;
+  for (std::size_t i = 0; i < d_->entries.size(); ++i) {
+    const Entry& entry = d_->entries[i];
+    if (actions[i] == Action::remove || written.contains(entry.name)) continue;
+    written.insert(entry.name);
+    if (entry.isFolder) {
+      const QByteArray utf8 = entry.name.toUtf8();
+      const zip_int64_t added = zip_dir_add(zip.get(), utf8.constData(), ZIP_FL_ENC_UTF_8);
+      if (added < 0 || zip_file_set_external_attributes(zip.get(), zip_uint64_t(added), 0, ZIP_OPSYS_UNIX,
+                                                        zip_uint32_t(040755) << 16) < 0 ||
+          zip_file_set_mtime(zip.get(), zip_uint64_t(added), now, 0) < 0)
+        fail("add", entry.name);
+    } else if (actions[i] == Action::recode) {
+      recoded.push_back(read(i));
+      add(entry.name, recoded.back());
+    } else {
+      copy(i);
+    }
+  }
 
   if (zip_close(zip.get()) < 0) throw ArchiveError(std::string("Could not write the archive: ") + zip_strerror(zip.get()));
   zip.release();  // closed

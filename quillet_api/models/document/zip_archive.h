@@ -58,13 +58,13 @@ class ZipArchive {
   const QByteArray& bytes() const;
   const std::optional<QString>& password() const;
 
-  // ZIP bytes of this archive with the overlay applied: the kept entries in
-  // their order, then the overlay's entries (which replace those of the same
-  // name) in its order; removed paths are left out, and every file entry is
-  // encrypted with the overlay's
-  // password (WinZip AES-256; folder entries stay plain) or stored plain
-  // without one. Kept entries that are already stored that way are copied as
-  // they are, without being decompressed or decrypted. Throws ArchiveError.
+  // ZIP bytes of this archive with the overlay applied: the overlay's entries
+  // (which replace those of the same name) in its order, then the kept
+  // entries in their order; removed paths are left out, and every file entry
+  // is encrypted with the overlay's password (WinZip AES-256; folder entries
+  // stay plain) or stored plain without one. Kept entries that are already
+  // stored that way are copied as they are, without being decompressed or
+  // decrypted. An unchanged archive gives its own bytes. Throws ArchiveError.
   QByteArray write(const ArchiveState& overlay) const;
 
  private:

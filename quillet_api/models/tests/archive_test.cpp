@@ -173,21 +173,37 @@ TEST_F(ArchiveTest, SavingCopiesUnchangedEntriesAsStored) {
   const QStringList after = zipinfoLines(path("saved.zip"));
   const auto bigLine = [](const QStringList& lines) {
     for (const auto& line : lines)
-      if (line.endsWith("0.big.json")) return line.section(u' ', 3, 5);  // size, attributes, compressed size
+      if (line.endsWith("0.big.json")) return line.section(u' ', 3, 3) + u' ' + line.section(u' ', 5, 5);  // size, compressed size
     return QString();
   };
   EXPECT_EQ(bigLine(after), bigLine(before));
   EXPECT_TRUE(saved.contains(storedSlice(original)));
   EXPECT_EQ(runTool("unzip", {"-t", path("saved.zip")}).exitCode, 0);
+  // The replaced entry comes first; the copied ones follow in their order,
+  // the folders zip made among them as folders.
+  ASSERT_EQ(after.size(), 4) << after.join('\n').toStdString();
+  EXPECT_TRUE(after[0].endsWith("QLET/pages/1.small.json")) << after[0].toStdString();
+  EXPECT_TRUE(after[1].startsWith("drwxr-xr-x") && after[1].endsWith(" QLET/")) << after[1].toStdString();
+  EXPECT_TRUE(after[2].startsWith("drwxr-xr-x") && after[2].endsWith(" QLET/pages/")) << after[2].toStdString();
+  EXPECT_TRUE(after[3].startsWith("-rw-r--r--") && after[3].endsWith("QLET/pages/0.big.json")) << after[3].toStdString();
+  EXPECT_EQ(NoteData::fromArchiveBytes(saved).getAsset("QLET/pages/0.big.json"), strokeText(20000));
   // Nothing changed: the very bytes come back.
   EXPECT_EQ(doc.exportAsBytes(), original);
 
-  // Encrypted entries with the same password are kept as stored too.
+  // Encrypted entries with the same password are kept as stored too, the
+  // stored (not deflated) image among them, and read back with it.
   const NoteData locked = NoteData::fromArchiveBytes(
-      doc.changePassword(QStringLiteral("pw")).exportAsBytes(), QStringLiteral("pw"));
+      doc.setAsset("QLET/thumbnail.png", QByteArray(3000, 'p')).changePassword(QStringLiteral("pw")).exportAsBytes(),
+      QStringLiteral("pw"));
   const QByteArray lockedBytes = locked.exportAsBytes();
   const QByteArray resaved = locked.setAsset("QLET/pages/1.small.json", "{}").exportAsBytes();
   EXPECT_TRUE(resaved.contains(storedSlice(lockedBytes)));
+  const NoteData reread = NoteData::fromArchiveBytes(resaved, QStringLiteral("pw"));
+  EXPECT_EQ(reread.getAsset("QLET/pages/0.big.json"), strokeText(20000));
+  EXPECT_EQ(reread.getAsset("QLET/thumbnail.png"), QByteArray(3000, 'p'));
+  writeFile(path("resaved.qlet"), resaved);
+  const auto tested = runTool("7z", {"t", "-ppw", path("resaved.qlet")});
+  EXPECT_EQ(tested.exitCode, 0) << tested.output.toStdString();
 }
 
 TEST(ZipDetectionTest, LooksAtTheFirstFileEntry) {

@@ -38,14 +38,20 @@ struct ScaleStartDetails {
   QPointF localFocalPoint;
   int pointerCount = 1;
 };
+// Scale and rotation are relative to the gesture's start (rotation in
+// radians); the focal point delta is since the previous update.
 struct ScaleUpdateDetails {
   QPointF localFocalPoint;
   double scale = 1;
   double rotation = 0;
   int pointerCount = 1;
+  QPointF focalPointDelta;
 };
+// Velocity in logical pixels per second; pointers still in contact.
 struct ScaleEndDetails {
   QPointF velocity;
+  double scaleVelocity = 0;
+  int pointerCount = 0;
 };
 struct TapUpDetails {
   PointerDeviceKind kind = PointerDeviceKind::mouse;

@@ -3,10 +3,13 @@
 #include <quillet_api/models/document/archive_error.h>
 #include <quillet_api/models/document/winzip_aes.h>
 #include <quillet_api/models/document/zip_crypto.h>
+#include <quillet_api/models/document/zip_directory.h>
+#include <quillet_api/models/document/zip_stream_writer.h>
 #include <tov_file_system_api/archive/archive_state.h>
 #include <tov_file_system_api/archive/entry_name.h>
 
 #include <QHash>
+#include <QIODevice>
 
 #include <zip.h>
 #include <zlib.h>
@@ -220,6 +223,9 @@ struct ZipArchive::Impl {
   // libzip handles are not thread-safe: every use of zip goes through mutex.
   std::mutex mutex;
   ZipHandle zip;
+  // Where each entry's stored data lies, read on the first save.
+  std::once_flag directoryOnce;
+  std::optional<std::vector<ZipDirectoryEntry>> directory;
 };
 
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
@@ -461,6 +467,78 @@ QByteArray ZipArchive::readStored(std::size_t index, qsizetype limit) const {
 }
 
 QByteArray ZipArchive::write(const ArchiveState& overlay) const {
+  ByteSink sink;
+  if (writeByCopying(overlay, sink)) return std::move(sink.bytes);
+  return writeWithLibzip(overlay);
+}
+
+void ZipArchive::write(const ArchiveState& overlay, QIODevice& out) const {
+  DeviceSink sink(out);
+  if (writeByCopying(overlay, sink)) return;
+  const QByteArray bytes = writeWithLibzip(overlay);
+  sink.write(bytes.constData(), std::size_t(bytes.size()));
+}
+
+bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) const {
+  if (overlay.password()) return false;
+  const std::vector<ZipDirectoryEntry>* directory = nullptr;
+  if (!d_->bytes.isEmpty()) {
+    std::call_once(d_->directoryOnce, [&] {
+      auto read = readZipDirectory(d_->bytes);
+      // The directory must be the one libzip read, name for name.
+      if (read && read->size() == d_->entries.size()) {
+        for (std::size_t i = 0; i < read->size(); ++i)
+          if (QString::fromUtf8((*read)[i].name) != d_->entries[i].name) return;
+        d_->directory = std::move(read);
+      }
+    });
+    if (!d_->directory) return false;
+    directory = &*d_->directory;
+  }
+
+  std::vector<std::size_t> kept;
+  bool changed = !overlay.added().empty();
+  for (std::size_t i = 0; i < d_->entries.size(); ++i) {
+    const Entry& entry = d_->entries[i];
+    if (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name)) {
+      changed = true;
+      continue;
+    }
+    // Encrypted entries are decrypted on a save without a password.
+    if (entry.isEncrypted && !entry.isFolder) return false;
+    kept.push_back(i);
+  }
+  if (!changed) {
+    const QByteArray bytes = d_->bytes.isEmpty() ? emptyZip() : d_->bytes;
+    sink.expect(std::uint64_t(bytes.size()));
+    sink.write(bytes.constData(), std::size_t(bytes.size()));
+    return true;
+  }
+  if (kept.size() + overlay.added().size() >= 0xffff) return false;
+
+  std::vector<ZipContent> contents;
+  contents.reserve(overlay.added().size());
+  for (const auto& [name, data] : overlay.added()) contents.push_back({name, &data, isPrecompressed(name)});
+  const std::vector<EncodedZipEntry> encoded = encodeZipEntries(contents, kDeflateLevel);
+
+  std::uint64_t total = ZipStreamWriter::endSize();
+  for (const std::size_t i : kept) total += ZipStreamWriter::sizeOf((*directory)[i]);
+  for (const auto& e : encoded) total += ZipStreamWriter::sizeOf(e);
+  // Offsets past 4 GiB need ZIP64, which libzip writes.
+  if (total >= 0xffffffffu) return false;
+
+  sink.expect(total);
+  ZipStreamWriter writer(sink, std::time(nullptr));
+  for (const std::size_t i : kept) {
+    const ZipDirectoryEntry& e = (*directory)[i];
+    writer.addCopied(e, d_->bytes.constData() + e.dataOffset);
+  }
+  for (const auto& e : encoded) writer.addNew(e);
+  writer.finish();
+  return true;
+}
+
+QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
   const std::optional<QString> target =
       overlay.password() ? std::optional<QString>(overlay.password()->text()) : std::nullopt;
   // Kept file entries can be copied as stored when their encryption is what

@@ -48,6 +48,27 @@ QByteArray emptyZip() {
   return bytes;
 }
 
+// Where each moved archive entry goes: its own path to its new one.
+QHash<QString, QString> moveTargets(const ArchiveState& overlay) {
+  QHash<QString, QString> out;
+  for (const auto& [to, from] : overlay.moved()) out.insert(from, to);
+  return out;
+}
+
+// An entry's extra fields without Info-ZIP's Unicode path (0x7075), which
+// would name the entry by its old path after a rename.
+QByteArray withoutUnicodePath(const QByteArray& extra) {
+  QByteArray out;
+  for (qsizetype at = 0; at + 4 <= extra.size();) {
+    const auto id = std::uint16_t(std::uint8_t(extra[at]) | std::uint8_t(extra[at + 1]) << 8);
+    const qsizetype size = qsizetype(std::uint8_t(extra[at + 2]) | std::uint8_t(extra[at + 3]) << 8);
+    if (at + 4 + size > extra.size()) return out;
+    if (id != 0x7075) out.append(extra.mid(at, 4 + size));
+    at += 4 + size;
+  }
+  return out;
+}
+
 [[noreturn]] void throwEntryError(int code, const std::string& detail, const QString& name) {
   switch (code) {
     case ZIP_ER_WRONGPASSWD: throw WrongPasswordError(true);
@@ -496,16 +517,26 @@ bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) cons
     directory = &*d_->directory;
   }
 
+  const QHash<QString, QString> targets = moveTargets(overlay);
   std::vector<std::size_t> kept;
+  // Kept entries that are moved, by their place in kept.
+  QHash<std::size_t, QString> renamed;
   bool changed = !overlay.added().empty();
   for (std::size_t i = 0; i < d_->entries.size(); ++i) {
     const Entry& entry = d_->entries[i];
-    if (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name)) {
+    const auto target = targets.constFind(entry.name);
+    const bool moving = target != targets.constEnd() && indexOf(entry.name) == i;
+    if (!moving && (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name) ||
+                    overlay.moved().contains(entry.name))) {
       changed = true;
       continue;
     }
     // Encrypted entries are decrypted on a save without a password.
     if (entry.isEncrypted && !entry.isFolder) return false;
+    if (moving) {
+      renamed.insert(kept.size(), *target);
+      changed = true;
+    }
     kept.push_back(i);
   }
   if (!changed) {
@@ -522,17 +553,30 @@ bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) cons
   const std::vector<EncodedZipEntry> encoded = encodeZipEntries(contents, kDeflateLevel);
 
   std::uint64_t total = ZipStreamWriter::endSize();
-  for (const std::size_t i : kept) total += ZipStreamWriter::sizeOf((*directory)[i]);
+  // Moved entries keep their data and attributes under the new name.
+  std::vector<ZipDirectoryEntry> moved;
+  moved.reserve(std::size_t(renamed.size()));
+  const auto entryAt = [&](std::size_t k) -> const ZipDirectoryEntry& {
+    const auto to = renamed.constFind(k);
+    if (to == renamed.constEnd()) return (*directory)[kept[k]];
+    ZipDirectoryEntry e = (*directory)[kept[k]];
+    e.name = to->toUtf8();
+    e.localExtra = withoutUnicodePath(e.localExtra);
+    e.centralExtra = withoutUnicodePath(e.centralExtra);
+    e.flags = ZipStreamWriter::withNameFlag(e.flags, e.name);
+    return moved.emplace_back(std::move(e));
+  };
+  std::vector<const ZipDirectoryEntry*> copied;
+  copied.reserve(kept.size());
+  for (std::size_t k = 0; k < kept.size(); ++k) copied.push_back(&entryAt(k));
+  for (const auto* e : copied) total += ZipStreamWriter::sizeOf(*e);
   for (const auto& e : encoded) total += ZipStreamWriter::sizeOf(e);
   // Offsets past 4 GiB need ZIP64, which libzip writes.
   if (total >= 0xffffffffu) return false;
 
   sink.expect(total);
   ZipStreamWriter writer(sink, std::time(nullptr));
-  for (const std::size_t i : kept) {
-    const ZipDirectoryEntry& e = (*directory)[i];
-    writer.addCopied(e, d_->bytes.constData() + e.dataOffset);
-  }
+  for (const auto* e : copied) writer.addCopied(*e, d_->bytes.constData() + e->dataOffset);
   for (const auto& e : encoded) writer.addNew(e);
   writer.finish();
   return true;
@@ -550,15 +594,25 @@ QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
 
   // Removed and replaced entries go (all of a name that occurs twice); the
   // overlay writes the replaced ones again.
+  // Moved entries are written again under their new name (libzip's rename
+  // refuses some of the names a chain of moves passes through).
   enum class Action { keep, recode, remove };
   std::vector<Action> actions(d_->entries.size(), Action::keep);
+  std::vector<QString> names(d_->entries.size());
+  const QHash<QString, QString> targets = moveTargets(overlay);
   bool changed = !overlay.added().empty();
   for (std::size_t i = 0; i < d_->entries.size(); ++i) {
     const Entry& entry = d_->entries[i];
-    if (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name))
-      actions[i] = Action::remove;
-    else if (!entry.isFolder && !storedAsTarget(i))
+    names[i] = entry.name;
+    const auto target = targets.constFind(entry.name);
+    if (target != targets.constEnd() && indexOf(entry.name) == i) {
+      names[i] = *target;
       actions[i] = Action::recode;
+    } else if (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name) ||
+               overlay.moved().contains(entry.name)) {
+      actions[i] = Action::remove;
+    }
+    if (actions[i] == Action::keep && !entry.isFolder && !storedAsTarget(i)) actions[i] = Action::recode;
     changed = changed || actions[i] != Action::keep;
   }
   if (!changed) return d_->bytes.isEmpty() ? emptyZip() : d_->bytes;
@@ -615,9 +669,10 @@ QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
   std::vector<std::pair<QString, QByteArray>> recoded;  // alive until the archive is written
   for (std::size_t i = 0; i < d_->entries.size(); ++i) {
     if (actions[i] == Action::keep) continue;
-    if (actions[i] == Action::recode) recoded.emplace_back(d_->entries[i].name, read(i));
+    if (actions[i] == Action::recode) recoded.emplace_back(names[i], read(i));
     if (zip_delete(zip.get(), i) < 0) fail("remove", d_->entries[i].name);
   }
+
   for (const auto& [name, data] : recoded) add(name, data);
   for (const auto& [name, data] : overlay.added()) add(name, data);
 

@@ -169,12 +169,16 @@ void ZipStreamWriter::addCopied(const ZipDirectoryEntry& e, const char* data) {
   ++count_;
 }
 
+std::uint16_t ZipStreamWriter::withNameFlag(std::uint16_t flags, const QByteArray& name) {
+  return isAscii(name) ? std::uint16_t(flags & ~kUtf8Flag) : std::uint16_t(flags | kUtf8Flag);
+}
+
 void ZipStreamWriter::addNew(const EncodedZipEntry& e) {
   ZipDirectoryEntry d;
   d.name = e.name;
   d.versionMadeBy = kMadeByUnix;
   d.versionNeeded = e.method == 0 ? 10 : 20;
-  d.flags = isAscii(e.name) ? 0 : kUtf8Flag;
+  d.flags = withNameFlag(0, e.name);
   d.method = e.method;
   d.dosTime = dosTime_;
   d.dosDate = dosDate_;

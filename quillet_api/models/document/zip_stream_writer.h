@@ -70,6 +70,8 @@ class ZipStreamWriter {
   static std::uint64_t sizeOf(const ZipDirectoryEntry& entry);
   static std::uint64_t sizeOf(const EncodedZipEntry& entry);
   static std::uint64_t endSize() { return 22; }
+  // flags with the UTF-8 bit set as name needs it.
+  static std::uint16_t withNameFlag(std::uint16_t flags, const QByteArray& name);
 
   // data: the entry's compressed bytes (entry.compressedSize of them).
   void addCopied(const ZipDirectoryEntry& entry, const char* data);

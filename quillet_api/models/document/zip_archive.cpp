@@ -490,14 +490,24 @@ QByteArray ZipArchive::readStored(std::size_t index, qsizetype limit) const {
 QByteArray ZipArchive::write(const ArchiveState& overlay) const {
   ByteSink sink;
   if (writeByCopying(overlay, sink)) return std::move(sink.bytes);
-  return writeWithLibzip(overlay);
+  return writeWithLibzip(withMovesRead(overlay));
 }
 
 void ZipArchive::write(const ArchiveState& overlay, QIODevice& out) const {
   DeviceSink sink(out);
   if (writeByCopying(overlay, sink)) return;
-  const QByteArray bytes = writeWithLibzip(overlay);
+  const QByteArray bytes = writeWithLibzip(withMovesRead(overlay));
   sink.write(bytes.constData(), std::size_t(bytes.size()));
+}
+
+ArchiveState ZipArchive::withMovesRead(const ArchiveState& overlay) const {
+  // The general path knows no moves: each moved entry is written again.
+  ArchiveState out = overlay;
+  for (const auto& [to, from] : overlay.moved()) {
+    const auto at = indexOf(from);
+    out = out.withAsset(to, at ? read(*at) : QByteArray());
+  }
+  return out;
 }
 
 bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) const {
@@ -525,9 +535,11 @@ bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) cons
   for (std::size_t i = 0; i < d_->entries.size(); ++i) {
     const Entry& entry = d_->entries[i];
     const auto target = targets.constFind(entry.name);
-    const bool moving = target != targets.constEnd() && indexOf(entry.name) == i;
-    if (!moving && (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name) ||
-                    overlay.moved().contains(entry.name))) {
+    const bool first = indexOf(entry.name) == i;
+    const bool moving = target != targets.constEnd() && first;
+    // A name held twice is written once: the first, which readers see.
+    if (!first || (!moving && (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name) ||
+                               overlay.moved().contains(entry.name)))) {
       changed = true;
       continue;
     }
@@ -574,10 +586,11 @@ bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) cons
   // Offsets past 4 GiB need ZIP64, which libzip writes.
   if (total >= 0xffffffffu) return false;
 
+  // The overlay's entries first, in its order, then the kept ones in theirs.
   sink.expect(total);
   ZipStreamWriter writer(sink, std::time(nullptr));
-  for (const auto* e : copied) writer.addCopied(*e, d_->bytes.constData() + e->dataOffset);
   for (const auto& e : encoded) writer.addNew(e);
+  for (const auto* e : copied) writer.addCopied(*e, d_->bytes.constData() + e->dataOffset);
   writer.finish();
   return true;
 }
@@ -594,25 +607,15 @@ QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
 
   // Removed and replaced entries go (all of a name that occurs twice); the
   // overlay writes the replaced ones again.
-  // Moved entries are written again under their new name (libzip's rename
-  // refuses some of the names a chain of moves passes through).
   enum class Action { keep, recode, remove };
   std::vector<Action> actions(d_->entries.size(), Action::keep);
-  std::vector<QString> names(d_->entries.size());
-  const QHash<QString, QString> targets = moveTargets(overlay);
   bool changed = !overlay.added().empty();
   for (std::size_t i = 0; i < d_->entries.size(); ++i) {
     const Entry& entry = d_->entries[i];
-    names[i] = entry.name;
-    const auto target = targets.constFind(entry.name);
-    if (target != targets.constEnd() && indexOf(entry.name) == i) {
-      names[i] = *target;
-      actions[i] = Action::recode;
-    } else if (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name) ||
-               overlay.moved().contains(entry.name)) {
+    if (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name))
       actions[i] = Action::remove;
-    }
-    if (actions[i] == Action::keep && !entry.isFolder && !storedAsTarget(i)) actions[i] = Action::recode;
+    else if (!entry.isFolder && !storedAsTarget(i))
+      actions[i] = Action::recode;
     changed = changed || actions[i] != Action::keep;
   }
   if (!changed) return d_->bytes.isEmpty() ? emptyZip() : d_->bytes;
@@ -669,7 +672,7 @@ QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
   std::vector<std::pair<QString, QByteArray>> recoded;  // alive until the archive is written
   for (std::size_t i = 0; i < d_->entries.size(); ++i) {
     if (actions[i] == Action::keep) continue;
-    if (actions[i] == Action::recode) recoded.emplace_back(names[i], read(i));
+    if (actions[i] == Action::recode) recoded.emplace_back(d_->entries[i].name, read(i));
     if (zip_delete(zip.get(), i) < 0) fail("remove", d_->entries[i].name);
   }
 

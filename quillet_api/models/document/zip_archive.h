@@ -61,13 +61,13 @@ class ZipArchive {
   const QByteArray& bytes() const;
   const std::optional<QString>& password() const;
 
-  // ZIP bytes of this archive with the overlay applied: the kept entries in
-  // their order, then the overlay's entries (which replace those of the same
-  // name) in its order; removed paths are left out, and every file entry is
-  // encrypted with the overlay's
-  // password (WinZip AES-256; folder entries stay plain) or stored plain
-  // without one. Kept entries that are already stored that way are copied as
-  // they are, without being decompressed or decrypted. Throws ArchiveError.
+  // ZIP bytes of this archive with the overlay applied: the overlay's entries
+  // (which replace those of the same name) in its order, then the kept
+  // entries in their order; removed paths are left out, and every file entry
+  // is encrypted with the overlay's password (WinZip AES-256; folder entries
+  // stay plain) or stored plain without one. Kept entries that are already
+  // stored that way are copied as they are, without being decompressed or
+  // decrypted. An unchanged archive gives its own bytes. Throws ArchiveError.
   QByteArray write(const ArchiveState& overlay) const;
   // The same bytes, written to out as they are made: kept entries are copied
   // from the archive's bytes and only the overlay's entries are compressed
@@ -80,8 +80,10 @@ class ZipArchive {
   // nothing written) when the archive or the overlay needs the general path:
   // encryption, ZIP64, or a directory this writer does not vouch for.
   bool writeByCopying(const ArchiveState& overlay, ZipSink& sink) const;
-  // The general path through libzip.
+  // The general path through libzip, for an overlay without moved entries.
   QByteArray writeWithLibzip(const ArchiveState& overlay) const;
+  // The overlay with its moved entries read into added ones.
+  ArchiveState withMovesRead(const ArchiveState& overlay) const;
   // The entry's bytes as stored (compressed, and encrypted if it is), up to limit.
   QByteArray readStored(std::size_t index, qsizetype limit = std::numeric_limits<qsizetype>::max()) const;
   // The data of a stored or deflated entry, decrypted, inflated and checked.

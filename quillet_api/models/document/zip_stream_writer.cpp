@@ -46,36 +46,46 @@ bool isAscii(const QByteArray& name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
-EncodedZipEntry encode(const ZipContent& content, int level) {
-  EncodedZipEntry out;
-  out.name = content.name.toUtf8();
+// A piece of an entry's content, compressed on its own. Pieces after the
+// first start from the 32 KiB before them as their dictionary and all but the
+// last end on a byte boundary without ending the stream, so that their
+// outputs, joined, are one deflate stream (as parallel gzip tools make them).
+struct Piece {
+  std::size_t entry = 0;
+  qsizetype begin = 0;
+  qsizetype end = 0;
+  bool last = true;
+  QByteArray out;
+  uLong crc = 0;
+};
+
+constexpr qsizetype kPieceSize = qsizetype(256) << 10;
+constexpr qsizetype kWindow = 32768;
+
+void compressPiece(const ZipContent& content, Piece& piece, int level) {
   const QByteArray& bytes = *content.bytes;
-  if (std::uint64_t(bytes.size()) >= 0xffffffffu) throw ArchiveError("An entry is too large for this writer");
-  out.size = std::uint32_t(bytes.size());
-  out.crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
-  if (!content.store && !bytes.isEmpty()) {
-    z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-      throw ArchiveError("Could not start compressing");
-    QByteArray packed(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-    stream.avail_out = uInt(packed.size());
-    const int result = deflate(&stream, Z_FINISH);
-    const qsizetype written = qsizetype(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) throw ArchiveError("Could not compress the entry \"" + content.name.toStdString() + "\"");
-    if (written < bytes.size()) {
-      packed.truncate(written);
-      out.method = Z_DEFLATED;
-      out.data = std::move(packed);
-      return out;
-    }
+  const auto* data = reinterpret_cast<const Bytef*>(bytes.constData());
+  const qsizetype length = piece.end - piece.begin;
+  piece.crc = crc32(0, data + piece.begin, uInt(length));
+  if (content.store || bytes.isEmpty()) return;
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw ArchiveError("Could not start compressing");
+  if (piece.begin > 0) {
+    const qsizetype from = std::max<qsizetype>(0, piece.begin - kWindow);
+    deflateSetDictionary(&stream, data + from, uInt(piece.begin - from));
   }
-  out.method = 0;
-  out.data = bytes;  // shared, not copied
-  return out;
+  // The bound covers the data; a flush adds a few bytes more.
+  piece.out.resize(qsizetype(deflateBound(&stream, uLong(length))) + 64);
+  stream.next_in = const_cast<Bytef*>(data + piece.begin);
+  stream.avail_in = uInt(length);
+  stream.next_out = reinterpret_cast<Bytef*>(piece.out.data());
+  stream.avail_out = uInt(piece.out.size());
+  const int result = deflate(&stream, piece.last ? Z_FINISH : Z_SYNC_FLUSH);
+  piece.out.truncate(qsizetype(stream.total_out));
+  const bool done = piece.last ? result == Z_STREAM_END : (result == Z_OK && stream.avail_in == 0);
+  deflateEnd(&stream);
+  if (!done) throw ArchiveError("Could not compress the entry \"" + content.name.toStdString() + "\"");
 }
 
 }  // namespace
@@ -86,15 +96,25 @@ void DeviceSink::write(const char* data, std::size_t size) {
 }
 
 std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& contents, int level) {
-  std::vector<EncodedZipEntry> out(contents.size());
+  std::vector<Piece> pieces;
   std::uint64_t total = 0;
-  for (const auto& c : contents) total += std::uint64_t(c.bytes->size());
+  for (std::size_t k = 0; k < contents.size(); ++k) {
+    const qsizetype size = contents[k].bytes->size();
+    if (std::uint64_t(size) >= 0xffffffffu) throw ArchiveError("An entry is too large for this writer");
+    total += std::uint64_t(size);
+    // Large entries are split, so that one changed page uses every core too.
+    const bool split = !contents[k].store && size >= 2 * kPieceSize;
+    for (qsizetype at = 0; at < size || at == 0; at += split ? kPieceSize : std::max<qsizetype>(size, 1)) {
+      const qsizetype end = split ? std::min(size, at + kPieceSize) : size;
+      pieces.push_back({k, at, end, end == size, {}, 0});
+      if (end == size) break;
+    }
+  }
   // Threads pay off only when there is more to compress than starting them costs.
   constexpr std::uint64_t kWorthAThread = std::uint64_t(256) << 10;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers =
-      std::min<std::size_t>({std::size_t(cores) - 1, contents.size() - std::min<std::size_t>(contents.size(), 1),
-                             std::size_t(total / kWorthAThread)});
+  const std::size_t helpers = std::min<std::size_t>(
+      {std::size_t(cores) - 1, pieces.size() - std::min<std::size_t>(pieces.size(), 1), std::size_t(total / kWorthAThread)});
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::atomic<bool> failed{false};
@@ -102,9 +122,9 @@ std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& con
   const auto work = [&] {
     while (!failed) {
       const std::size_t i = next++;
-      if (i >= contents.size()) break;
+      if (i >= pieces.size()) break;
       try {
-        out[i] = encode(contents[i], level);
+        compressPiece(contents[pieces[i].entry], pieces[i], level);
       } catch (...) {
         std::lock_guard lock(failureMutex);
         if (!failure) failure = std::current_exception();
@@ -118,6 +138,33 @@ std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& con
   work();
   for (auto& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
+
+  std::vector<EncodedZipEntry> out(contents.size());
+  for (std::size_t p = 0; p < pieces.size();) {
+    const std::size_t k = pieces[p].entry;
+    const QByteArray& bytes = *contents[k].bytes;
+    EncodedZipEntry& e = out[k];
+    e.name = contents[k].name.toUtf8();
+    e.size = std::uint32_t(bytes.size());
+    uLong crc = 0;
+    qsizetype packedSize = 0;
+    std::size_t q = p;
+    for (; q < pieces.size() && pieces[q].entry == k; ++q) {
+      crc = crc32_combine(crc, pieces[q].crc, z_off_t(pieces[q].end - pieces[q].begin));
+      packedSize += pieces[q].out.size();
+    }
+    e.crc = std::uint32_t(crc);
+    // Stored when deflate would not make it smaller.
+    if (!contents[k].store && !bytes.isEmpty() && packedSize < bytes.size()) {
+      e.method = Z_DEFLATED;
+      e.data.reserve(packedSize);
+      for (std::size_t r = p; r < q; ++r) e.data.append(pieces[r].out);
+    } else {
+      e.method = 0;
+      e.data = bytes;  // shared, not copied
+    }
+    p = q;
+  }
   return out;
 }
 

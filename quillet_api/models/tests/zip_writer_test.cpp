@@ -69,6 +69,9 @@ TEST_F(ZipWriterTest, KeptEntriesOfAStreamedZipAndNewOnesReadBackEverywhere) {
     edited = edited.setAsset(name, strokeText(8000, k + 2));
     expected[name] = strokeText(8000, k + 2);
   }
+  // A page large enough to be compressed in pieces that join into one stream.
+  edited = edited.setAsset("QLET/pages/20.large.json", strokeText(40000, 9));
+  expected["QLET/pages/20.large.json"] = strokeText(40000, 9);
   edited = edited.setAsset("QLET/thumbnail.png", QByteArray(1000, 'x')).setAsset("QLET/noise.bin", "\x01\x7f");
   expected["QLET/thumbnail.png"] = QByteArray(1000, 'x');
   expected["QLET/noise.bin"] = "\x01\x7f";

@@ -69,6 +69,8 @@ struct ProcessRun {
 // resident memory, so call it while that is small); its peak memory counts
 // what fn needed beside that.
 inline ProcessRun inChild(const std::function<void()>& fn) {
+  // What this process has printed must not be printed again by the copy.
+  std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {

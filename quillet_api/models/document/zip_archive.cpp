@@ -537,9 +537,11 @@ bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) cons
     const auto target = targets.constFind(entry.name);
     const bool first = indexOf(entry.name) == i;
     const bool moving = target != targets.constEnd() && first;
-    // A name held twice is written once: the first, which readers see.
-    if (!first || (!moving && (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name) ||
-                               overlay.moved().contains(entry.name)))) {
+    // A name held twice is written once: the first, which readers see (an
+    // unchanged archive still gives back its own bytes).
+    if (!first) continue;
+    if (!moving && (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name) ||
+                    overlay.moved().contains(entry.name))) {
       changed = true;
       continue;
     }

@@ -10,6 +10,7 @@
 #include <quillet_api/helpers/content_digest.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 
 #include <QDir>
@@ -519,6 +520,9 @@ TEST(XoppImportPages, ManyPagesAndThePageLimit) {
   ASSERT_EQ(stems.size(), 5000);
   EXPECT_EQ(stems[4999], "4999.5000");
   EXPECT_EQ(note.addPage(DocumentPage(), QString()).second, "5000.5001");
+  // Compressed once on import: a save copies the entries as they are.
+  EXPECT_TRUE(note.state().isEmpty());
+  EXPECT_EQ(note.exportAsBytes(), note.archive()->bytes());
   EXPECT_EQ(errorOf([&] { xoppMigrator(emptyPages(100001)); }), "Xournal++ document has more than 100000 pages");
 }
 

@@ -3,10 +3,13 @@
 #include <quillet_api/models/document/archive_error.h>
 #include <quillet_api/models/document/winzip_aes.h>
 #include <quillet_api/models/document/zip_crypto.h>
+#include <quillet_api/models/document/zip_directory.h>
+#include <quillet_api/models/document/zip_stream_writer.h>
 #include <tov_file_system_api/archive/archive_state.h>
 #include <tov_file_system_api/archive/entry_name.h>
 
 #include <QHash>
+#include <QIODevice>
 #include <QSet>
 
 #include <zip.h>
@@ -44,6 +47,27 @@ QByteArray emptyZip() {
   bytes[2] = 5;
   bytes[3] = 6;
   return bytes;
+}
+
+// Where each moved archive entry goes: its own path to its new one.
+QHash<QString, QString> moveTargets(const ArchiveState& overlay) {
+  QHash<QString, QString> out;
+  for (const auto& [to, from] : overlay.moved()) out.insert(from, to);
+  return out;
+}
+
+// An entry's extra fields without Info-ZIP's Unicode path (0x7075), which
+// would name the entry by its old path after a rename.
+QByteArray withoutUnicodePath(const QByteArray& extra) {
+  QByteArray out;
+  for (qsizetype at = 0; at + 4 <= extra.size();) {
+    const auto id = std::uint16_t(std::uint8_t(extra[at]) | std::uint8_t(extra[at + 1]) << 8);
+    const qsizetype size = qsizetype(std::uint8_t(extra[at + 2]) | std::uint8_t(extra[at + 3]) << 8);
+    if (at + 4 + size > extra.size()) return out;
+    if (id != 0x7075) out.append(extra.mid(at, 4 + size));
+    at += 4 + size;
+  }
+  return out;
 }
 
 [[noreturn]] void throwEntryError(int code, const std::string& detail, const QString& name) {
@@ -221,6 +245,9 @@ struct ZipArchive::Impl {
   // libzip handles are not thread-safe: every use of zip goes through mutex.
   std::mutex mutex;
   ZipHandle zip;
+  // Where each entry's stored data lies, read on the first save.
+  std::once_flag directoryOnce;
+  std::optional<std::vector<ZipDirectoryEntry>> directory;
 };
 
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
@@ -462,6 +489,116 @@ QByteArray ZipArchive::readStored(std::size_t index, qsizetype limit) const {
 }
 
 QByteArray ZipArchive::write(const ArchiveState& overlay) const {
+  ByteSink sink;
+  if (writeByCopying(overlay, sink)) return std::move(sink.bytes);
+  return writeWithLibzip(withMovesRead(overlay));
+}
+
+void ZipArchive::write(const ArchiveState& overlay, QIODevice& out) const {
+  DeviceSink sink(out);
+  if (writeByCopying(overlay, sink)) return;
+  const QByteArray bytes = writeWithLibzip(withMovesRead(overlay));
+  sink.write(bytes.constData(), std::size_t(bytes.size()));
+}
+
+ArchiveState ZipArchive::withMovesRead(const ArchiveState& overlay) const {
+  // The general path knows no moves: each moved entry is written again.
+  ArchiveState out = overlay;
+  for (const auto& [to, from] : overlay.moved()) {
+    const auto at = indexOf(from);
+    out = out.withAsset(to, at ? read(*at) : QByteArray());
+  }
+  return out;
+}
+
+bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) const {
+  if (overlay.password()) return false;
+  const std::vector<ZipDirectoryEntry>* directory = nullptr;
+  if (!d_->bytes.isEmpty()) {
+    std::call_once(d_->directoryOnce, [&] {
+      auto read = readZipDirectory(d_->bytes);
+      // The directory must be the one libzip read, name for name.
+      if (read && read->size() == d_->entries.size()) {
+        for (std::size_t i = 0; i < read->size(); ++i)
+          if (QString::fromUtf8((*read)[i].name) != d_->entries[i].name) return;
+        d_->directory = std::move(read);
+      }
+    });
+    if (!d_->directory) return false;
+    directory = &*d_->directory;
+  }
+
+  const QHash<QString, QString> targets = moveTargets(overlay);
+  std::vector<std::size_t> kept;
+  // Kept entries that are moved, by their place in kept.
+  QHash<std::size_t, QString> renamed;
+  bool changed = !overlay.added().empty();
+  for (std::size_t i = 0; i < d_->entries.size(); ++i) {
+    const Entry& entry = d_->entries[i];
+    const auto target = targets.constFind(entry.name);
+    const bool first = indexOf(entry.name) == i;
+    const bool moving = target != targets.constEnd() && first;
+    // A name held twice is written once: the first, which readers see (an
+    // unchanged archive still gives back its own bytes).
+    if (!first) continue;
+    if (!moving && (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name) ||
+                    overlay.moved().contains(entry.name))) {
+      changed = true;
+      continue;
+    }
+    // Encrypted entries are decrypted on a save without a password.
+    if (entry.isEncrypted && !entry.isFolder) return false;
+    if (moving) {
+      renamed.insert(kept.size(), *target);
+      changed = true;
+    }
+    kept.push_back(i);
+  }
+  if (!changed) {
+    const QByteArray bytes = d_->bytes.isEmpty() ? emptyZip() : d_->bytes;
+    sink.expect(std::uint64_t(bytes.size()));
+    sink.write(bytes.constData(), std::size_t(bytes.size()));
+    return true;
+  }
+  if (kept.size() + overlay.added().size() >= 0xffff) return false;
+
+  std::vector<ZipContent> contents;
+  contents.reserve(overlay.added().size());
+  for (const auto& [name, data] : overlay.added()) contents.push_back({name, &data, isPrecompressed(name)});
+  const std::vector<EncodedZipEntry> encoded = encodeZipEntries(contents, kDeflateLevel);
+
+  std::uint64_t total = ZipStreamWriter::endSize();
+  // Moved entries keep their data and attributes under the new name.
+  std::vector<ZipDirectoryEntry> moved;
+  moved.reserve(std::size_t(renamed.size()));
+  const auto entryAt = [&](std::size_t k) -> const ZipDirectoryEntry& {
+    const auto to = renamed.constFind(k);
+    if (to == renamed.constEnd()) return (*directory)[kept[k]];
+    ZipDirectoryEntry e = (*directory)[kept[k]];
+    e.name = to->toUtf8();
+    e.localExtra = withoutUnicodePath(e.localExtra);
+    e.centralExtra = withoutUnicodePath(e.centralExtra);
+    e.flags = ZipStreamWriter::withNameFlag(e.flags, e.name);
+    return moved.emplace_back(std::move(e));
+  };
+  std::vector<const ZipDirectoryEntry*> copied;
+  copied.reserve(kept.size());
+  for (std::size_t k = 0; k < kept.size(); ++k) copied.push_back(&entryAt(k));
+  for (const auto* e : copied) total += ZipStreamWriter::sizeOf(*e);
+  for (const auto& e : encoded) total += ZipStreamWriter::sizeOf(e);
+  // Offsets past 4 GiB need ZIP64, which libzip writes.
+  if (total >= 0xffffffffu) return false;
+
+  // The overlay's entries first, in its order, then the kept ones in theirs.
+  sink.expect(total);
+  ZipStreamWriter writer(sink, std::time(nullptr));
+  for (const auto& e : encoded) writer.addNew(e);
+  for (const auto* e : copied) writer.addCopied(*e, d_->bytes.constData() + e->dataOffset);
+  writer.finish();
+  return true;
+}
+
+QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
   const std::optional<QString> target =
       overlay.password() ? std::optional<QString>(overlay.password()->text()) : std::nullopt;
   // Kept file entries can be copied as stored when their encryption is what

@@ -9,9 +9,12 @@
 #include <optional>
 #include <vector>
 
+class QIODevice;
+
 namespace quillet {
 
 class ArchiveState;
+class ZipSink;
 
 // A ZIP archive as read from its bytes: the directory is parsed when it is
 // opened, an entry is decompressed (and decrypted) only when it is read.
@@ -66,8 +69,21 @@ class ZipArchive {
   // stored that way are copied as they are, without being decompressed or
   // decrypted. An unchanged archive gives its own bytes. Throws ArchiveError.
   QByteArray write(const ArchiveState& overlay) const;
+  // The same bytes, written to out as they are made: kept entries are copied
+  // from the archive's bytes and only the overlay's entries are compressed
+  // (in parallel), so a save costs about the change, not the document.
+  // Throws ArchiveError, also when out fails.
+  void write(const ArchiveState& overlay, QIODevice& out) const;
 
  private:
+  // Writes to sink by copying kept entries as they are stored; false (with
+  // nothing written) when the archive or the overlay needs the general path:
+  // encryption, ZIP64, or a directory this writer does not vouch for.
+  bool writeByCopying(const ArchiveState& overlay, ZipSink& sink) const;
+  // The general path through libzip, for an overlay without moved entries.
+  QByteArray writeWithLibzip(const ArchiveState& overlay) const;
+  // The overlay with its moved entries read into added ones.
+  ArchiveState withMovesRead(const ArchiveState& overlay) const;
   // The entry's bytes as stored (compressed, and encrypted if it is), up to limit.
   QByteArray readStored(std::size_t index, qsizetype limit = std::numeric_limits<qsizetype>::max()) const;
   // The data of a stored or deflated entry, decrypted, inflated and checked.

@@ -6,7 +6,9 @@
 #include <record_kit/core/errors.h>
 #include <tov_file_system/api/file_system_errors.h>
 #include <tov_file_system/api/typed_key_file_system.h>
+#include <tov_file_system/api/key_file_system.h>
 #include <tov_file_system/remote/network_exception.h>
+#include <tov_file_system/remote/remote_file_system.h>
 
 #include <algorithm>
 #include <exception>
@@ -50,6 +52,21 @@ QCoro::Task<std::optional<PersistedDocumentState>> readKey(std::shared_ptr<Docum
     logLine(LogLevel::Warning, QStringLiteral("Failed to read document state at ") + key);
   }
   co_return std::nullopt;
+}
+
+// Over a WebDAV store the state goes straight into its cache and upload
+// queue: the folder checks of the key store would ask the server.
+QCoro::Task<> writeEntry(std::shared_ptr<DocumentStateService::Store> store, QString key,
+                         PersistedDocumentState state) {
+  if (const auto keys = std::dynamic_pointer_cast<KeyDirectoryFileSystem>(store->fileSystem())) {
+    if (const auto remote = std::dynamic_pointer_cast<RemoteFileSystem>(keys->directory())) {
+      auto writing = remote->updateFile(key, encodePersistedDocumentState(state));
+      co_await writing;
+      co_return;
+    }
+  }
+  auto writing = store->updateFile(key, state);
+  co_await writing;
 }
 
 // Folder stores list their keys as paths with a leading "/"; the keys the
@@ -197,7 +214,7 @@ QCoro::Task<> DocumentStateService::updateEntry(std::optional<QString> previous,
       written = mergeDisabled(state, *stored, settings);
     }
   }
-  auto writing = store_->updateFile(*next, written);
+  auto writing = writeEntry(store_, *next, written);
   co_await writing;
   if (previous && *previous != *next) {
     auto deleting = store_->deleteFile(*previous);
@@ -212,8 +229,14 @@ QCoro::Task<> DocumentStateService::save(PersistedDocumentState state, std::opti
   AsyncMutexLock held = co_await locking;
   const DocumentStatePersistenceSettings settings = settings_();
   if (!settings.enabled()) co_return;
-  auto initializing = store_->initialize();
-  co_await initializing;
+  try {
+    auto initializing = store_->initialize();
+    co_await initializing;
+  } catch (const NetworkException&) {
+    // A WebDAV store writes into its cache and queues the upload; an
+    // offline editor still keeps its view state.
+    if (!options_.remoteStore) throw;
+  }
   auto paths = updateEntry(keys.previousPathKey, pathKey, state, force, settings);
   co_await paths;
   auto contents = updateEntry(keys.previousContentKey, keys.contentKey, state, force, settings);

@@ -7,6 +7,8 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
 #include <async_state/async/detach.h>
+#include <async_state/core/failure.h>
+#include <async_state/core/log_sink.h>
 #include <async_state/time/scheduler.h>
 #include <async_state/workers/workers.h>
 #include <quillet_api/helpers/asset_file_type.h>
@@ -15,6 +17,7 @@
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/models/state/document_state_keys.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
+#include <tov_file_system/remote/network_exception.h>
 #include <tov_file_system_api/names/file_names.h>
 
 #include <algorithm>
@@ -166,8 +169,16 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
     auto encoding = workers_.run([copy, textForm] { return toFileWithContentHash(copy, textForm); });
     const EncodedDocument encoded = co_await encoding;
 
-    auto initializing = store->initialize();
-    co_await initializing;
+    const bool remoteStorage = connection && connection->is<DavRemoteStorage>();
+    try {
+      auto initializing = store->initialize();
+      co_await initializing;
+    } catch (const NetworkException&) {
+      // A WebDAV store writes into its cache and queues the upload; the
+      // server is needed only when the queue runs, so an offline save still
+      // keeps the edits.
+      if (!remoteStorage) throw;
+    }
     if (inPlace) {
       auto writing = store->saveAbsolute(target.path(), encoded.bytes);
       co_await writing;
@@ -190,19 +201,28 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
     setSaveState({.location = target});
     detach(settings_.addRecentHistory(target), QStringLiteral("Adding a recent file"));
     if (session) {
-      const bool remoteStorage = connection && connection->is<DavRemoteStorage>();
       auto storing = session->saveNow(documentStatePathKeyOrNull(target, remoteStorage), encoded.contentHash);
       co_await storing;
     }
     if (isClosed()) co_return target;
     const SaveState now = state().saved();
     setSaveState({.saved = now == SaveState::saving ? SaveState::saved : now, .location = target});
+    holder_.emitState(state().withFailure(std::nullopt));
     co_return target;
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!isClosed()) setSaveState({.saved = wasRead && !written ? SaveState::absoluteRead : SaveState::unsaved});
+  if (!isClosed()) {
+    setSaveState({.saved = wasRead && !written ? SaveState::absoluteRead : SaveState::unsaved});
+    holder_.emitState(state().withFailure(describeException(failure)));
+    logLine(LogLevel::Error, QStringLiteral("Saving the document failed"), *state().failure());
+  }
   std::rethrow_exception(failure);
+}
+
+QCoro::Task<> DocumentSaveCubit::idle() {
+  auto locking = lock_.lock();
+  AsyncMutexLock held = co_await locking;
 }
 
 }  // namespace quillet

@@ -99,6 +99,9 @@ class DocumentSaveCubit {
   QCoro::Task<AssetLocation> save(DocumentSource document, const SaveCollaboration* collaboration,
                                   SaveSessionStore* session, SaveOptions options);
 
+  // Completes when no save is writing.
+  QCoro::Task<> idle();
+
   // Pure; runs in a background worker.
   static EncodedDocument toFileWithContentHash(const NoteData& data, bool textForm);
 

@@ -124,3 +124,27 @@ TEST_F(DocumentStateServiceTest, AutomaticCleanupRunsAtMostHourly) {
 
 }  // namespace
 }  // namespace quillet::testing
+
+namespace quillet::testing {
+namespace {
+
+TEST_F(DocumentStateServiceTest, WebDavStoreKeepsTheStateWhileTheServerIsAway) {
+  ensureApplication();
+  const DavRemoteStorage dav({.name = "Dav", .username = "u", .url = "http://127.0.0.1:1/"});
+  setConnections({dav});
+  auto remote = fs->buildDocumentStateSystem(ExternalStorage(dav));
+  DocumentStateService offline(remote, [this] { return persistence; }, {.remoteStore = true});
+  run(offline.save(stateAt(5), QStringLiteral("path/doc"), true));
+  // In the connection's cache, waiting for the upload.
+  QString cached;
+  for (QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    const QString file = it.next();
+    if (file.endsWith(QStringLiteral("/path/doc"))) cached = file;
+  }
+  ASSERT_FALSE(cached.isEmpty());
+  EXPECT_EQ(decodePersistedDocumentState(readBytes(cached)).camera().positionX(), 5);
+  EXPECT_FALSE(offline.cleanupPending()) << "never cleaned automatically";
+}
+
+}  // namespace
+}  // namespace quillet::testing

@@ -10,6 +10,7 @@
 #include <quillet_api/helpers/note_transfer.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
+#include <quillet_api/models/state/document_state_keys.h>
 
 #include <QDir>
 #include <QFile>
@@ -285,6 +286,32 @@ TEST_F(DocumentSaveTest, KeepReadAndClosedHolder) {
   EXPECT_EQ(save().path(), QStringLiteral("/a.qlet"));
   EXPECT_EQ(saver->state(), before);
   EXPECT_TRUE(files().isEmpty());
+}
+
+}  // namespace
+}  // namespace quillet::testing
+
+namespace quillet::testing {
+namespace {
+
+// A document of a WebDAV connection whose server cannot be reached: the
+// write lands in the connection's cache (the queue uploads it later), and
+// the view state is keyed without the connection, which has its own store.
+TEST_F(DocumentSaveTest, WebDavDocumentIsWrittenToTheCacheAndKeyedForItsOwnStore) {
+  ensureApplication();
+  const DavRemoteStorage dav({.name = "Dav", .username = "u", .url = "http://127.0.0.1:1/"});
+  setConnections({dav});
+  const ExternalStorage connection(dav);
+  const AssetLocation location({.remote = connection.identifier(), .path = QStringLiteral("/a.qlet")});
+  open(location);
+  EXPECT_TRUE(saver->hasAutosave(nullptr));
+  EXPECT_EQ(save(), location);
+  EXPECT_EQ(saver->state().saved(), SaveState::saved);
+  const QString cached = fs->getQuilletDocumentsDirectory(connection) + QStringLiteral("/a.qlet");
+  EXPECT_EQ(storedName(cached), QStringLiteral("Notes"));
+  ASSERT_EQ(session.calls.size(), 1u);
+  EXPECT_EQ(session.calls[0].first, documentStatePathKey(location, true));
+  EXPECT_NE(session.calls[0].first, documentStatePathKey(location, false));
 }
 
 }  // namespace

@@ -1,0 +1,551 @@
+// g++ 12 warns that the optional state inside Holder::emitState may be used
+// uninitialised; it is engaged on every path that reads it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <application/cubits/editor_controller.h>
+
+#include <application/bloc/document_bloc.h>
+#include <application/bloc/element_arrangement.h>
+#include <application/cubits/editor_renderer.h>
+#include <application/cubits/editor_session.h>
+#include <application/cubits/editor_tool.h>
+#include <application/cubits/editor_view.h>
+#include <application/cubits/saving/document_save_cubit.h>
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/cubits/transform_cubit.h>
+#include <application/renderers/elements/pen_renderer.h>
+#include <async_state/async/detach.h>
+#include <async_state/core/log_sink.h>
+#include <quillet_api/models/document/document_info.h>
+#include <tov_file_system_api/location/asset_location.h>
+
+#include <unordered_set>
+
+namespace quillet {
+
+namespace {
+
+CameraViewport::Renderers listOf(const RendererList& renderers) { return CameraViewport::Renderers(renderers); }
+
+// Tools that act once when chosen and never stay selected.
+bool isActionTool(const Tool& tool) {
+  return tool.is<EyeDropperTool>() || tool.is<ExportTool>() || tool.is<FullScreenTool>() ||
+         tool.is<CollectionTool>() || tool.is<RedoTool>() || tool.is<UndoTool>() || tool.is<ImportTool>();
+}
+
+bool continuesStroke(const RendererList& added) {
+  for (const auto& renderer : added)
+    if (const auto* pen = dynamic_cast<const PenRenderer*>(renderer.get()); pen && pen->element().combineId())
+      return true;
+  return false;
+}
+
+QRectF areaRect(const Area& area) {
+  return QRectF(area.position(), QSizeF(area.width(), area.height())).normalized();
+}
+
+}  // namespace
+
+// What handlers reach of the editor: the bloc through the controller, the
+// runtimes, camera, input and settings.
+class EditorController::Host : public HandlerHost {
+ public:
+  explicit Host(EditorController& owner) : owner_(owner) {}
+
+  DocumentLoadSuccessPtr state() const override { return asEditing(owner_.documentState()); }
+  void addDocumentEvent(DocumentEvent event) override {
+    if (DocumentBloc* bloc = owner_.activeDocumentBloc()) bloc->add(std::move(event));
+  }
+  void refresh(bool allowBake) override {
+    if (owner_.disposed_) return;
+    detach(owner_.tools_->refresh(owner_, allowBake), QStringLiteral("Refreshing the tool"));
+  }
+  void refreshForegrounds() override {
+    if (owner_.disposed_) return;
+    detach(owner_.tools_->refreshForegrounds(owner_), QStringLiteral("Refreshing foregrounds"));
+  }
+  void delayedRefreshForegrounds() override {
+    if (owner_.disposed_) return;
+    detach(owner_.tools_->delayedRefreshForegrounds(owner_), QStringLiteral("Refreshing foregrounds"));
+  }
+  void delayedBake() override {
+    if (owner_.disposed_) return;
+    if (const auto document = owner_.activeDocument())
+      detach(owner_.renderer_->delayedBake(*document), QStringLiteral("Baking the viewport"));
+  }
+  void cancelDelayedBake() override { owner_.renderer_->cancelDelayedBake(); }
+  void refreshToolbar() override {
+    if (owner_.disposed_) return;
+    detach(owner_.tools_->refreshToolbar(owner_), QStringLiteral("Refreshing the option bar"));
+  }
+  bool isInBounds(QPointF point) const override {
+    const DocumentLoadSuccessPtr editing = state();
+    if (!editing || editing->currentAreaName().isEmpty()) return true;
+    const std::optional<Area> area = editing->page().getAreaByName(editing->currentAreaName());
+    return !area || areaRect(*area).contains(point);
+  }
+  void updateCursor(std::optional<Qt::CursorShape> cursor) override { owner_.tools_->setCursor(cursor); }
+  std::vector<const Handler*> toggleableHandlers() const override {
+    std::vector<const Handler*> handlers;
+    for (const auto& [position, handler] : owner_.tools_->state().toggleableHandlers) handlers.push_back(handler.get());
+    return handlers;
+  }
+  void changeTemporaryHandler(Tool tool, TemporaryState temporaryState) override {
+    if (owner_.disposed_) return;
+    detach(owner_.tools_->changeTemporaryHandler(owner_, tool, std::nullopt, temporaryState),
+           QStringLiteral("Changing the temporary tool"));
+  }
+  bool invokeIntent(ApplicationIntent intent) override {
+    return owner_.intentHandler_ && owner_.intentHandler_(intent);
+  }
+  CameraTransform camera() const override { return owner_.camera_.state(); }
+  HandlerInputState inputState() const override {
+    const EditorInputState& input = owner_.input_->state();
+    return HandlerInputState{.moveEnabled = owner_.input_->moveEnabled(),
+                             .effectivePenOnlyInput = owner_.input_->effectivePenOnlyInput(),
+                             .buttons = int(input.buttons().value_or(0))};
+  }
+  const QuilletSettings& settings() const override { return owner_.settings_.state(); }
+  Scheduler& scheduler() override { return owner_.scheduler_; }
+  void showMessage(const QString& text) override {
+    if (owner_.messageSink_) owner_.messageSink_(text);
+  }
+
+ private:
+  EditorController& owner_;
+};
+
+EditorController::EditorController(SettingsCubit& settings, TransformCubit& camera, Scheduler& scheduler,
+                                   Workers& workers, Options options)
+    : settings_(settings), camera_(camera), scheduler_(scheduler), workers_(workers), session_(options.session) {
+  renderer_ = std::make_unique<RendererCubit>(scheduler_, settings_);
+  std::optional<int> index;
+  if (session_) index = session_->state().selectedTool().toolIndex();
+  tools_ = std::make_unique<ToolCubit>(scheduler_, index);
+  input_ = std::make_unique<EditorInputCubit>(settings_);
+  save_ = std::make_unique<DocumentSaveCubit>(
+      settings_, scheduler_, workers_,
+      DocumentSaveState({.location = AssetLocation({.path = QString()}),
+                         .embedding = options.embedding,
+                         .saved = options.absolute ? SaveState::absoluteRead : SaveState::saved}),
+      options.initialDirectory);
+  view_ = std::make_unique<EditorViewCubit>(
+      EditorViewState::fromSession(session_ ? std::optional(session_->state()) : std::nullopt), session_);
+  host_ = std::make_unique<Host>(*this);
+
+  renderer_->bindController(*this);
+  tools_->bindController(this);
+  input_->setToolRuntime(this);
+  view_->bindToolCubit(tools_.get());
+}
+
+EditorController::~EditorController() = default;
+
+HandlerHost& EditorController::handlerHost() { return *host_; }
+
+DocumentBloc* EditorController::activeDocumentBloc() const {
+  return bloc_ && !bloc_->isClosed() ? bloc_ : nullptr;
+}
+
+DocumentLoadedPtr EditorController::activeDocumentState() const {
+  DocumentBloc* bloc = activeDocumentBloc();
+  if (!bloc || !asLoaded(bloc->state())) return nullptr;
+  return std::static_pointer_cast<const DocumentLoaded>(bloc->state());
+}
+
+bool EditorController::isEditingText() const {
+  if (editingTextProbe_ && editingTextProbe_()) return true;
+  const HandlerPtr handler = tools_->getHandler();
+  return handler && handler->isEditingText();
+}
+
+// --- DocumentRuntime ---
+
+QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
+  renderer_->cancelDelayedBake();
+  RendererList setup;
+  std::unordered_set<const RendererBase*> seen;
+  const auto collect = [&](const RendererList& list) {
+    for (const auto& renderer : list)
+      if (renderer && seen.insert(renderer.get()).second) setup.push_back(renderer);
+  };
+  if (change.backgrounds) collect(*change.backgrounds);
+  if (change.replacedElements) collect(*change.replacedElements);
+  collect(change.addedElements);
+  for (const auto& renderer : setup) {
+    auto preparing = renderer->setup(change.state->data(), change.state->assetService().get(), change.state->page());
+    co_await preparing;
+  }
+
+  const DocumentLoadSuccessPtr current = asEditing(documentState());
+  if (!current || disposed_) co_return;
+  tools_->state().handler->onDocumentUpdated(current, change.previous);
+
+  const RuntimeDocument document = RuntimeDocument::of(current);
+  if (change.replacedElements) {
+    RendererList all = *change.replacedElements;
+    all.insert(all.end(), change.addedElements.begin(), change.addedElements.end());
+    auto replacing = renderer_->replaceUnbaked(document, listOf(all));
+    co_await replacing;
+  } else if (continuesStroke(change.addedElements)) {
+    RendererList all = renderer_->renderers().vec();
+    all.insert(all.end(), change.addedElements.begin(), change.addedElements.end());
+    auto unbaking = renderer_->unbake(document, std::nullopt, listOf(all));
+    co_await unbaking;
+  } else if (change.unbake || change.backgrounds) {
+    std::optional<CameraViewport::Renderers> backgrounds;
+    if (change.backgrounds) backgrounds = listOf(*change.backgrounds);
+    auto unbaking = renderer_->unbake(document, std::move(backgrounds));
+    co_await unbaking;
+  } else if (!change.reset) {
+    auto adding = renderer_->addUnbaked(document, listOf(change.addedElements));
+    co_await adding;
+  }
+  if (disposed_) co_return;
+
+  if (change.documentChanged) save_->setSaveState({.saved = SaveState::unsaved});
+  const bool refreshWanted = change.shouldRefresh && change.shouldRefresh();
+  const bool embedded = save_->state().embedding().has_value();
+
+  if (change.reset) {
+    auto reloading = reloadRuntime(change.state);
+    co_await reloading;
+  } else {
+    if (refreshWanted) {
+      auto refreshing = tools_->refresh(*this, !embedded && !change.replacedElements);
+      co_await refreshing;
+    }
+    if (change.replacedElements && !disposed_) {
+      if (const DocumentLoadSuccessPtr now = asEditing(documentState())) {
+        auto baking = renderer_->bake(RuntimeDocument::of(now), {.reset = true, .resetAllLayers = change.resetAllLayers});
+        co_await baking;
+      }
+    }
+  }
+  if (embedded || disposed_) co_return;
+  if (change.updateIndex) {
+    auto updating = tools_->updateIndex(*this);
+    co_await updating;
+  }
+  if (change.documentChanged && save_->hasAutosave(nullptr)) {
+    // Not awaited: its outcome shows in the save state.
+    detach(autosave(weak_from_this().lock(), saveSource(change.state)), QStringLiteral("Autosaving the document"));
+  }
+}
+
+QCoro::Task<> EditorController::autosave(std::shared_ptr<EditorController> keepAlive,
+                                         DocumentSaveCubit::DocumentSource source) {
+  auto saving = save_->save(std::move(source), nullptr, session_, {.isAutosave = true});
+  co_await saving;
+  (void)keepAlive;
+}
+
+DocumentSaveCubit::DocumentSource EditorController::saveSource(DocumentStatePtr fallback) const {
+  // A delayed autosave reads the bloc's state when it writes, so edits made
+  // while it waited are written with it.
+  return [this, fallback = std::move(fallback)]() -> DocumentStatePtr {
+    if (disposed_) return fallback;
+    if (DocumentBloc* bloc = activeDocumentBloc()) return bloc->state();
+    return fallback;
+  };
+}
+
+QCoro::Task<> EditorController::reload(DocumentStatePtr state) { return reloadRuntime(std::move(state)); }
+
+QCoro::Task<> EditorController::reloadRuntime(DocumentStatePtr state) {
+  if (!state) state = documentState();
+  if (!asLoaded(state) || disposed_) co_return;
+  const DocumentLoadedPtr loaded = std::static_pointer_cast<const DocumentLoaded>(state);
+  auto retooling = reloadTool(loaded);
+  co_await retooling;
+  auto loading = renderer_->loadElements(RuntimeDocument::of(loaded));
+  co_await loading;
+  if (disposed_) co_return;
+  tools_->state().handler->onRenderersReloaded(renderer_->renderers().vec());
+  auto refreshing = tools_->refresh(*this, false);
+  co_await refreshing;
+  // Not awaited: the bake follows the last of a burst of changes, and the
+  // bloc's next handler need not wait for it.
+  detach(renderer_->delayedBake(RuntimeDocument::of(loaded)), QStringLiteral("Baking the viewport"));
+}
+
+QCoro::Task<> EditorController::reloadTool(DocumentLoadedPtr state) {
+  const int index = tools_->state().index.value_or(0);
+  const auto& tools = state->info().tools();
+  if (index < 0 || std::size_t(index) >= tools.size() || isActionTool(tools[std::size_t(index)])) {
+    auto changing = tools_->changeTool(*this, {.index = 0, .allowBake = false});
+    co_await changing;
+    co_return;
+  }
+  if (tools[std::size_t(index)] == tools_->state().handler->tool()) co_return;
+  auto changing = tools_->changeTool(*this, {.index = index, .allowBake = false});
+  co_await changing;
+}
+
+QCoro::Task<> EditorController::load(DocumentLoadedPtr state) {
+  const AssetLocation& location = save_->state().location();
+  if (location.path().isEmpty()) {
+    save_->setSaveState({.isCreating = true});
+  } else {
+    save_->setSaveState({.saved = SaveState::saved, .isCreating = false, .keepRead = true});
+  }
+  auto loading = renderer_->loadElements(RuntimeDocument::of(state));
+  co_await loading;
+  if (disposed_) co_return;
+  std::optional<int> index = tools_->state().index;
+  if (state->kind() == DocumentState::Kind::editing) {
+    index = session_ ? std::optional<int>(session_->resolveToolIndex(state->info())) : std::nullopt;
+  }
+  auto changing = tools_->changeTool(*this, {.index = index.value_or(0), .allowBake = false});
+  co_await changing;
+  if (disposed_) co_return;
+  detach(renderer_->delayedBake(RuntimeDocument::of(state)), QStringLiteral("Baking the viewport"));
+}
+
+QCoro::Task<std::optional<AssetLocation>> EditorController::save(DocumentStatePtr state, bool force) {
+  if (disposed_) co_return std::nullopt;
+  auto saving = save_->save(saveSource(std::move(state)), nullptr, session_, {.force = force});
+  const AssetLocation location = co_await saving;
+  if (location.path().isEmpty()) co_return std::nullopt;
+  co_return location;
+}
+
+QCoro::Task<> EditorController::close() {
+  if (disposed_) co_return;
+  disposed_ = true;
+  auto disposing = tools_->disposeRuntime(*host_);
+  co_await disposing;
+  bloc_ = nullptr;
+  auto releasing = renderer_->disposeRuntime();
+  co_await releasing;
+  renderer_->close();
+  auto closingTools = tools_->close();
+  co_await closingTools;
+  input_->close();
+  save_->close();
+  view_->close();
+}
+
+void EditorController::setLocation(const AssetLocation& location) { save_->setSaveState({.location = location}); }
+
+void EditorController::pageChanged(const QString& pageName, bool reset) {
+  if (session_) {
+    session_->updatePage(pageName);
+  } else if (reset) {
+    camera_.teleport(QPointF(), 1.0, 0.0);
+  }
+}
+
+void EditorController::teleport(QPointF position, std::optional<double> zoom) { camera_.teleport(position, zoom); }
+
+RendererList EditorController::renderers() const { return renderer_->renderers().vec(); }
+
+std::optional<RendererList> EditorController::selectedRenderers() const {
+  const std::optional<Selection>& selection = tools_->state().selection;
+  if (!selection) return std::nullopt;
+  RendererList selected;
+  for (const SelectionItem& item : selection->selected())
+    if (const auto* renderer = std::get_if<std::shared_ptr<RendererBase>>(&item)) selected.push_back(*renderer);
+  if (selected.empty()) return std::nullopt;
+  return selected;
+}
+
+void EditorController::changeSelection(std::optional<RendererList> selected) {
+  if (!selected) {
+    tools_->setSelection(std::nullopt);
+    return;
+  }
+  std::vector<SelectionItem> items(selected->begin(), selected->end());
+  tools_->setSelection(Selection::fromList(std::move(items)));
+}
+
+void EditorController::removeFromSelection(const QStringList& elementIds) {
+  const std::optional<Selection>& selection = tools_->state().selection;
+  if (!selection) return;
+  std::vector<SelectionItem> gone;
+  for (const SelectionItem& item : selection->selected())
+    if (const auto* renderer = std::get_if<std::shared_ptr<RendererBase>>(&item);
+        renderer && elementIds.contains((*renderer)->id()))
+      gone.push_back(item);
+  if (!gone.empty()) tools_->removeSelection(gone);
+}
+
+bool EditorController::onRenderersCreated(const RendererList& renderers) {
+  return tools_->state().handler->onRenderersCreated(renderers);
+}
+
+bool EditorController::onRendererUpdated(const std::shared_ptr<RendererBase>& old, const RendererList& updated) {
+  return tools_->state().handler->onRendererUpdated(old, updated);
+}
+
+QCoro::Task<> EditorController::refresh(DocumentLoadSuccessPtr state, bool allowBake) {
+  (void)state;
+  if (disposed_) co_return;
+  auto refreshing = tools_->refresh(*this, allowBake);
+  co_await refreshing;
+}
+
+QCoro::Task<> EditorController::refreshToolbar() {
+  if (disposed_) co_return;
+  auto refreshing = tools_->refreshToolbar(*this);
+  co_await refreshing;
+}
+
+QCoro::Task<> EditorController::refreshForegrounds(DocumentLoadSuccessPtr state, bool delayed) {
+  (void)state;
+  if (disposed_) co_return;
+  if (delayed) {
+    auto refreshing = tools_->delayedRefreshForegrounds(*this);
+    co_await refreshing;
+  } else {
+    auto refreshing = tools_->refreshForegrounds(*this);
+    co_await refreshing;
+  }
+}
+
+QCoro::Task<> EditorController::bake(DocumentLoadedPtr state, std::optional<QSizeF> viewportSize,
+                                     std::optional<double> pixelRatio, bool delayed) {
+  if (disposed_ || !state) co_return;
+  const RuntimeDocument document = RuntimeDocument::of(state);
+  if (delayed) {
+    auto baking = renderer_->delayedBake(document, viewportSize, pixelRatio);
+    co_await baking;
+  } else {
+    auto baking = renderer_->bake(document, {.viewportSize = viewportSize, .pixelRatio = pixelRatio});
+    co_await baking;
+  }
+}
+
+void EditorController::updateCursor(Qt::CursorShape cursor) { tools_->setCursor(cursor); }
+
+// --- ToolRuntimeController ---
+
+DocumentStatePtr EditorController::documentState() const {
+  DocumentBloc* bloc = activeDocumentBloc();
+  return bloc ? bloc->state() : nullptr;
+}
+
+HandlerHost* EditorController::bloc() { return activeDocumentBloc() ? host_.get() : nullptr; }
+
+void EditorController::resetInputState() { input_->resetInputState(); }
+
+void EditorController::updateSelectedTool(const Tool& tool, int index) {
+  if (session_) session_->updateSelectedTool(tool, index);
+}
+
+std::optional<QPointF> EditorController::lastPointerPosition() const { return input_->state().lastPosition(); }
+
+CameraTransform EditorController::camera() const { return camera_.state(); }
+
+QString EditorController::networkingName() const { return view_->state().userName; }
+
+// --- RendererRuntimeHost ---
+
+std::optional<RuntimeDocument> EditorController::activeDocument() const {
+  const DocumentLoadedPtr loaded = activeDocumentState();
+  if (!loaded) return std::nullopt;
+  return RuntimeDocument::of(loaded);
+}
+
+void EditorController::viewportUpdated(const CameraViewport& viewport) {
+  if (!disposed_) tools_->state().handler->onViewportUpdated(viewport);
+}
+
+// --- EditorSessionAccess ---
+
+void EditorController::renamePages(const QMap<QString, QString>& renames) {
+  if (session_) session_->renamePages(renames);
+}
+
+void EditorController::removePage(const QString& pageName) {
+  if (session_) session_->removePage(pageName);
+}
+
+void EditorController::updateAutoThumbnail(bool enabled) {
+  if (session_) session_->updateAutoThumbnail(enabled);
+}
+
+// --- ToolRuntimeAccess ---
+
+std::optional<int> EditorController::toolIndex() const { return tools_->state().index; }
+
+void EditorController::setToolIndex(int index) { tools_->setIndex(index); }
+
+std::optional<Tool> EditorController::currentTool() const {
+  const ToolRuntimeState& state = tools_->state();
+  if (!state.index || !state.handler) return std::nullopt;
+  return state.handler->tool();
+}
+
+std::optional<int> EditorController::temporaryIndex() const { return tools_->state().temporaryIndex; }
+
+std::optional<Tool> EditorController::temporaryTool() const {
+  const HandlerPtr& handler = tools_->state().temporaryHandler;
+  if (!handler) return std::nullopt;
+  return handler->tool();
+}
+
+std::optional<std::vector<Tool>> EditorController::toolSelection() const {
+  const std::optional<Selection>& selection = tools_->state().selection;
+  if (!selection) return std::nullopt;
+  std::vector<Tool> selected;
+  for (const SelectionItem& item : selection->selected())
+    if (const auto* tool = std::get_if<Tool>(&item)) selected.push_back(*tool);
+  if (selected.empty()) return std::nullopt;
+  return selected;
+}
+
+void EditorController::setToolSelection(std::vector<Tool> tools) {
+  std::vector<SelectionItem> items(tools.begin(), tools.end());
+  tools_->setSelection(Selection::fromList(std::move(items)));
+}
+
+QCoro::Task<> EditorController::updateTool(Tool tool) {
+  if (disposed_) co_return;
+  auto updating = tools_->updateTool(*this, tool);
+  co_await updating;
+}
+
+QCoro::Task<> EditorController::updateTogglingTools(std::vector<Tool> changed) {
+  if (disposed_) co_return;
+  auto updating = tools_->updateTogglingTools(*this, changed);
+  co_await updating;
+}
+
+QCoro::Task<> EditorController::updateTemporaryTool(Tool tool) {
+  if (disposed_) co_return;
+  auto updating = tools_->updateTemporaryTool(*this, tool);
+  co_await updating;
+}
+
+// --- LayerViewRuntime ---
+
+void EditorController::updateLayer(const DocumentLoadSuccessPtr& state) {
+  if (session_ && state)
+    session_->updateLayer(state->currentCollection(), state->currentLayer(), state->invisibleLayers());
+}
+
+void EditorController::unbake(DocumentLoadSuccessPtr state) {
+  if (disposed_ || !state) return;
+  detach(renderer_->unbake(RuntimeDocument::of(state)), QStringLiteral("Unbaking the viewport"));
+}
+
+QCoro::Task<> EditorController::bakeAllLayers(DocumentLoadSuccessPtr state) {
+  if (disposed_ || !state) co_return;
+  auto baking = renderer_->bake(RuntimeDocument::of(state), {.reset = true, .resetAllLayers = true});
+  co_await baking;
+}
+
+void EditorController::replaceSelectedArea(const Area& old, const Area& replacement) {
+  const std::optional<Selection>& selection = tools_->state().selection;
+  if (!selection || !selection->contains(SelectionItem(old))) return;
+  std::vector<SelectionItem> items;
+  for (const SelectionItem& item : selection->selected()) items.push_back(item == SelectionItem(old) ? replacement : item);
+  tools_->setSelection(Selection::fromList(std::move(items)));
+}
+
+void EditorController::scheduleNetworkingState() {
+  if (!disposed_) tools_->scheduleNetworkingState();
+}
+
+}  // namespace quillet

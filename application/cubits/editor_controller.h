@@ -1,0 +1,184 @@
+#pragma once
+
+// The runtime of one open document: creates and owns the renderer, tool,
+// input, save and view holders, and is where the document bloc hands over
+// every new state (renderers set up, baked and unbaked sets updated, the
+// document marked unsaved, the tool refreshed, an autosave started). It
+// rebuilds the runtime after undo and redo and tears it down at close.
+// UI thread only.
+
+#include <application/bloc/document_runtime.h>
+#include <application/bloc/editor_session_access.h>
+#include <application/bloc/layer_view_runtime.h>
+#include <application/bloc/tool_runtime_access.h>
+#include <application/cubits/editor_input.h>
+#include <application/cubits/renderer_host.h>
+#include <application/cubits/tool_runtime_controller.h>
+#include <application/cubits/saving/document_save_cubit.h>
+#include <application/handlers/handler_host.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillet {
+
+class DocumentBloc;
+class EditorSessionCubit;
+class EditorViewCubit;
+class RendererCubit;
+class SettingsCubit;
+class ToolCubit;
+class TransformCubit;
+class Workers;
+
+class EditorController : public DocumentRuntime,
+                         public ToolRuntimeController,
+                         public RendererRuntimeHost,
+                         public EditorSessionAccess,
+                         public ToolRuntimeAccess,
+                         public LayerViewRuntime,
+                         public NetworkingStateScheduler,
+                         public std::enable_shared_from_this<EditorController> {
+ public:
+  struct Options {
+    // Opened from a path outside every storage connection.
+    bool absolute = false;
+    // The view state remembered between openings; none keeps nothing.
+    EditorSessionCubit* session = nullptr;
+    std::optional<SaveEmbedding> embedding;
+    // Where a new document's file is created.
+    std::optional<QString> initialDirectory;
+  };
+
+  // Settings, camera, scheduler, workers and session outlive the controller.
+  EditorController(SettingsCubit& settings, TransformCubit& camera, Scheduler& scheduler, Workers& workers,
+                   Options options);
+  ~EditorController() override;
+  EditorController(const EditorController&) = delete;
+  EditorController& operator=(const EditorController&) = delete;
+
+  // The bloc this runtime serves; it holds the controller, so only a plain
+  // reference comes back, cleared by close.
+  void attach(DocumentBloc& bloc) { bloc_ = &bloc; }
+  // The bloc while it is attached and not closing.
+  DocumentBloc* activeDocumentBloc() const;
+  DocumentLoadedPtr activeDocumentState() const;
+
+  SettingsCubit& settingsCubit() { return settings_; }
+  TransformCubit& transformCubit() override { return camera_; }
+  RendererCubit& rendererCubit() override { return *renderer_; }
+  ToolCubit& toolCubit() { return *tools_; }
+  EditorInputCubit& inputCubit() { return *input_; }
+  DocumentSaveCubit& saveCubit() { return *save_; }
+  EditorViewCubit& viewCubit() { return *view_; }
+  EditorSessionCubit* editorSessionCubit() { return session_; }
+  // What handlers reach of the editor.
+  HandlerHost& handlerHost();
+
+  // A text field of the page has the keyboard focus (the canvas sets it).
+  void setEditingTextProbe(std::function<bool()> probe) { editingTextProbe_ = std::move(probe); }
+  // Whether keys and pointer input belong to a text field rather than the canvas.
+  bool isEditingText() const;
+  // Where a handler's floating message goes; dropped when none.
+  void setMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
+  // Runs the editor's commands (paste, select all); false when none does.
+  void setIntentHandler(std::function<bool(ApplicationIntent)> handler) { intentHandler_ = std::move(handler); }
+
+  QCoro::Task<> reloadRuntime(DocumentStatePtr state);
+  QCoro::Task<> reloadTool(DocumentLoadedPtr state);
+
+  // DocumentRuntime.
+  QCoro::Task<> stateChanged(DocumentStateChange change) override;
+  QCoro::Task<> reload(DocumentStatePtr state) override;
+  QCoro::Task<> load(DocumentLoadedPtr state) override;
+  QCoro::Task<std::optional<AssetLocation>> save(DocumentStatePtr state, bool force) override;
+  QCoro::Task<> close() override;
+  bool isClosed() const override { return disposed_; }
+  void setLocation(const AssetLocation& location) override;
+  void pageChanged(const QString& pageName, bool reset) override;
+  void teleport(QPointF position, std::optional<double> zoom) override;
+  RendererList renderers() const override;
+  std::optional<RendererList> selectedRenderers() const override;
+  void changeSelection(std::optional<RendererList> selected) override;
+  void removeFromSelection(const QStringList& elementIds) override;
+  bool onRenderersCreated(const RendererList& renderers) override;
+  bool onRendererUpdated(const std::shared_ptr<RendererBase>& old, const RendererList& updated) override;
+  bool isEditable() const override { return true; }
+  CollaborationChannel* collaboration() const override { return nullptr; }
+  QCoro::Task<> refresh(DocumentLoadSuccessPtr state, bool allowBake) override;
+  QCoro::Task<> refreshToolbar() override;
+  QCoro::Task<> refreshForegrounds(DocumentLoadSuccessPtr state, bool delayed) override;
+  QCoro::Task<> bake(DocumentLoadedPtr state, std::optional<QSizeF> viewportSize, std::optional<double> pixelRatio,
+                     bool delayed) override;
+  void updateCursor(Qt::CursorShape cursor) override;
+
+  // ToolRuntimeController.
+  DocumentStatePtr documentState() const override;
+  HandlerHost* bloc() override;
+  void resetInputState() override;
+  void updateSelectedTool(const Tool& tool, int index) override;
+  std::optional<QPointF> lastPointerPosition() const override;
+  CameraTransform camera() const override;
+  void sendNetworkingUser(NetworkingUser user) override { (void)user; }
+  QString networkingName() const override;
+
+  // RendererRuntimeHost.
+  bool isDisposed() const override { return disposed_; }
+  std::optional<RuntimeDocument> activeDocument() const override;
+  void viewportUpdated(const CameraViewport& viewport) override;
+
+  // EditorSessionAccess.
+  void renamePages(const QMap<QString, QString>& renames) override;
+  void removePage(const QString& pageName) override;
+  void updateAutoThumbnail(bool enabled) override;
+
+  // ToolRuntimeAccess.
+  std::optional<int> toolIndex() const override;
+  void setToolIndex(int index) override;
+  std::optional<Tool> currentTool() const override;
+  std::optional<int> temporaryIndex() const override;
+  std::optional<Tool> temporaryTool() const override;
+  std::optional<std::vector<Tool>> toolSelection() const override;
+  void setToolSelection(std::vector<Tool> tools) override;
+  QCoro::Task<> updateTool(Tool tool) override;
+  QCoro::Task<> updateTogglingTools(std::vector<Tool> changed) override;
+  QCoro::Task<> updateTemporaryTool(Tool tool) override;
+
+  // LayerViewRuntime.
+  void updateLayer(const DocumentLoadSuccessPtr& state) override;
+  void unbake(DocumentLoadSuccessPtr state) override;
+  QCoro::Task<> bakeAllLayers(DocumentLoadSuccessPtr state) override;
+  void replaceSelectedArea(const Area& old, const Area& replacement) override;
+
+  // NetworkingStateScheduler.
+  void scheduleNetworkingState() override;
+
+ private:
+  class Host;
+  friend class Host;
+
+  // The bloc's state when it is read, else the given one.
+  DocumentSaveCubit::DocumentSource saveSource(DocumentStatePtr fallback) const;
+  // Keeps the controller alive while a detached autosave runs.
+  QCoro::Task<> autosave(std::shared_ptr<EditorController> keepAlive, DocumentSaveCubit::DocumentSource source);
+
+  SettingsCubit& settings_;
+  TransformCubit& camera_;
+  Scheduler& scheduler_;
+  Workers& workers_;
+  EditorSessionCubit* session_;
+  std::unique_ptr<RendererCubit> renderer_;
+  std::unique_ptr<ToolCubit> tools_;
+  std::unique_ptr<EditorInputCubit> input_;
+  std::unique_ptr<DocumentSaveCubit> save_;
+  std::unique_ptr<EditorViewCubit> view_;
+  std::unique_ptr<Host> host_;
+  DocumentBloc* bloc_ = nullptr;
+  bool disposed_ = false;
+  std::function<bool()> editingTextProbe_;
+  std::function<void(const QString&)> messageSink_;
+  std::function<bool(ApplicationIntent)> intentHandler_;
+};
+
+}  // namespace quillet

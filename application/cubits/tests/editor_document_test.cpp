@@ -1,0 +1,309 @@
+// g++ 12 warns that the optional state inside Holder::emitState may be used
+// uninitialised; it is engaged on every path that reads it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// One open document end to end, headless: a real data directory, the real
+// bloc, controller, session and view-state store, time on the manual clock.
+
+#include <application/bloc/document_bloc.h>
+#include <application/bloc/tests/bloc_test_support.h>
+#include <application/cubits/editor_controller.h>
+#include <application/cubits/editor_document.h>
+#include <application/cubits/editor_renderer.h>
+#include <application/cubits/editor_session.h>
+#include <application/cubits/editor_tool.h>
+#include <application/cubits/saving/document_save_cubit.h>
+#include <application/cubits/transform_cubit.h>
+#include <application/services/tests/storage_fixture.h>
+#include <quillet_api/helpers/note_transfer.h>
+#include <quillet_api/models/document/document_info.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_file.h>
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace quillet::testing {
+namespace {
+
+QCoro::Task<> openInto(std::unique_ptr<EditorDocument>* out, SettingsCubit* settings,
+                       std::shared_ptr<QuilletFileSystem> fileSystem, EditorDocumentOptions options) {
+  auto opening = EditorDocument::open(*settings, std::move(fileSystem), std::move(options));
+  *out = co_await opening;
+}
+
+QCoro::Task<> createInto(std::unique_ptr<EditorDocument>* out, SettingsCubit* settings,
+                         std::shared_ptr<QuilletFileSystem> fileSystem, NoteData data,
+                         EditorDocumentOptions options) {
+  auto creating = EditorDocument::create(*settings, std::move(fileSystem), std::move(data), std::move(options));
+  *out = co_await creating;
+}
+
+class EditorDocumentTest : public StorageTest {
+ protected:
+  EditorDocumentTest() : shared(fs.get(), [](QuilletFileSystem*) {}) {
+    given([](const QuilletSettings& s) { return s.withAutosave(true).withDelayedAutosave(false); });
+    auto [first, stem1] = NoteData().addPage(
+        DocumentPage({.layers = {layerOf("L1"), layerOf("L2")}}), QStringLiteral("One"));
+    auto [both, stem2] = first.addPage(DocumentPage({.layers = {layerOf("L1"), layerOf("L2")}}), QStringLiteral("Two"));
+    pages = {stem1, stem2};
+    sample = both.setInfo(DocumentInfo({.tools = List<Tool>({Tool(PenTool({.id = "p1"})), Tool(PenTool({.id = "p2"})),
+                                                            Tool(UndoTool({.id = "u"}))})}))
+                 .setMetadata(FileMetadata({.type = NoteFileType::document, .name = "Notes"}));
+    writeBytes(path(), toFile(sample).data());
+  }
+  ~EditorDocumentTest() override {
+    if (doc && !doc->isClosed()) run(doc->close());
+  }
+
+  QString path() const { return data + QStringLiteral("/Documents/a.qlet"); }
+  EditorDocumentOptions options(AssetLocation location = AssetLocation::local(QStringLiteral("/a.qlet"))) {
+    return {.location = std::move(location), .scheduler = &scheduler, .workers = &workers};
+  }
+  void open(EditorDocumentOptions o) { run(openInto(&doc, cubit.get(), shared, std::move(o))); }
+  void open() { open(options()); }
+  void reopen() {
+    run(doc->close());
+    open();
+  }
+
+  EditorController& controller() { return doc->controller(); }
+  DocumentSaveCubit& saver() { return controller().saveCubit(); }
+  DocumentLoadSuccessPtr editing() { return asEditing(doc->bloc().state()); }
+  void add(DocumentEvent event) {
+    ASSERT_TRUE(doc->bloc().add(std::move(event)));
+    run(doc->bloc().idle());
+  }
+  // The strokes of the current page of the stored file.
+  int storedStrokes() {
+    const std::optional<NoteData> stored = NoteFile(readBytes(path())).load();
+    if (!stored) return -1;
+    const std::optional<DocumentPage> page = stored->getPage(pages[0]);
+    int count = 0;
+    for (const auto& layer : page->layers()) count += int(layer.content().size());
+    return count;
+  }
+  // Every save state the holder goes through from now on.
+  void recordSaves() {
+    saves = std::make_unique<Subscription>(saver().holder().subscribe([this](const DocumentSaveState& s) {
+      if (!states.empty() && states.back() == s.saved()) return;
+      states.push_back(s.saved());
+      if (s.saved() == SaveState::saving) ++writes;
+    }));
+  }
+
+  std::shared_ptr<QuilletFileSystem> shared;
+  NoteData sample;
+  QStringList pages;
+  std::unique_ptr<EditorDocument> doc;
+  std::unique_ptr<Subscription> saves;
+  std::vector<SaveState> states;
+  int writes = 0;
+};
+
+TEST_F(EditorDocumentTest, AStrokeIsUnbakedMarksTheDocumentUnsavedAndIsAutosaved) {
+  open();
+  EXPECT_EQ(saver().state().saved(), SaveState::saved);
+  recordSaves();
+  add(ElementsCreated({.elements = Elements{stroke("s1")}}));
+
+  const CameraViewport& viewport = controller().rendererCubit().viewport();
+  EXPECT_EQ(idsOf(viewport.unbakedElements.vec()), QStringList{QStringLiteral("s1")}) << "appended, not baked yet";
+  EXPECT_EQ(states, (std::vector<SaveState>{SaveState::unsaved, SaveState::saving, SaveState::saved}));
+  EXPECT_EQ(storedStrokes(), 1) << "the autosave wrote the .qlet";
+}
+
+TEST_F(EditorDocumentTest, FiveSecondDelayTurnsTenEditsIntoOneWrite) {
+  given([](const QuilletSettings& s) { return s.withDelayedAutosave(true).withAutosaveDelaySeconds(5); });
+  open();
+  recordSaves();
+  for (int i = 0; i < 10; ++i) {
+    add(ElementsCreated({.elements = Elements{stroke(QStringLiteral("s%1").arg(i), 20.0 * i)}}));
+    scheduler.advance(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(saver().state().saved(), SaveState::unsaved);
+  EXPECT_TRUE(saver().state().isSaveDelayed());
+  scheduler.advance(std::chrono::milliseconds(3999));
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(storedStrokes(), 0);
+  scheduler.advance(std::chrono::milliseconds(1));
+  run(saver().idle());
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(storedStrokes(), 10) << "the one write holds every edit";
+  scheduler.advance(std::chrono::seconds(10));
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(saver().state().saved(), SaveState::saved);
+}
+
+TEST_F(EditorDocumentTest, CameraPageToolAndLayersComeBackAfterReopening) {
+  given([](const QuilletSettings& s) { return s.withAutosave(false); });
+  open();
+  EXPECT_EQ(editing()->pageName(), pages[0]);
+  add(PageChanged({.pageName = pages[1]}));
+  doc->transformCubit().teleport(QPointF(100, 50), 2.0);
+  run(controller().toolCubit().changeTool(controller(), {.index = 1, .select = true}));
+  add(CurrentLayerChanged({.name = "L1"}));
+  add(LayerVisibilityChanged({.id = "L2", .visible = false}));
+  ASSERT_TRUE(doc->session().hasPendingSave());
+
+  reopen();
+  EXPECT_EQ(editing()->pageName(), pages[1]);
+  const CameraTransform& camera = doc->transformCubit().state();
+  EXPECT_EQ(camera.position, QPointF(100, 50));
+  EXPECT_EQ(camera.size, 2.0);
+  EXPECT_EQ(controller().toolCubit().state().index, 1);
+  EXPECT_EQ(controller().toolCubit().state().handler->tool().id(), QStringLiteral("p2"));
+  EXPECT_EQ(editing()->currentLayer(), QStringLiteral("L1"));
+  EXPECT_EQ(editing()->invisibleLayers(), QSet<QString>{QStringLiteral("L2")});
+
+  // The first page kept its own camera: the origin it was left at.
+  add(PageChanged({.pageName = pages[0]}));
+  EXPECT_EQ(doc->transformCubit().state().position, QPointF());
+  add(PageChanged({.pageName = pages[1]}));
+  EXPECT_EQ(doc->transformCubit().state().position, QPointF(100, 50));
+}
+
+TEST_F(EditorDocumentTest, TemporaryToolsEndOnTheirEvent) {
+  open();
+  struct Case {
+    TemporaryState state;
+    bool endsOnDown;
+    bool endsOnSecondDown;
+    bool endsOnRelease;
+  };
+  const Case cases[] = {
+      {TemporaryState::allowClick, false, true, false},
+      {TemporaryState::removeAfterClick, true, true, false},
+      {TemporaryState::removeAfterRelease, false, false, true},
+  };
+  ToolCubit& tools = controller().toolCubit();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.state));
+    const auto start = [&] {
+      controller().handlerHost().changeTemporaryHandler(Tool(PenTool({.id = "t"})), c.state);
+      run(doc->bloc().idle());
+      ASSERT_TRUE(tools.state().temporaryHandler);
+    };
+    start();
+    tools.resetDownHandler(controller());
+    EXPECT_EQ(!tools.state().temporaryHandler, c.endsOnDown);
+    if (tools.state().temporaryHandler) {
+      tools.resetDownHandler(controller());
+      EXPECT_EQ(!tools.state().temporaryHandler, c.endsOnSecondDown);
+    }
+    start();
+    tools.resetReleaseHandler(controller());
+    EXPECT_EQ(!tools.state().temporaryHandler, c.endsOnRelease);
+    tools.resetTemporaryHandler(controller(), true);
+  }
+  EXPECT_EQ(tools.state().handler->tool().id(), QStringLiteral("p1")) << "the active tool stays";
+}
+
+TEST_F(EditorDocumentTest, ReloadKeepsAnUnchangedToolAndLeavesAnActionTool) {
+  open();
+  ToolCubit& tools = controller().toolCubit();
+  run(tools.changeTool(controller(), {.index = 1, .select = true}));
+  const HandlerPtr chosen = tools.state().handler;
+  run(controller().reloadTool(editing()));
+  EXPECT_EQ(tools.state().handler, chosen) << "the same tool keeps its handler";
+
+  // After an undo the position can hold an action tool: the first tool takes over.
+  const Tool undo(UndoTool({.id = "u"}));
+  const auto undone = editing()->copyWith({.info = DocumentInfo({.tools = List<Tool>({Tool(PenTool({.id = "p1"})), undo})})});
+  run(controller().reloadTool(undone));
+  EXPECT_EQ(tools.state().index, 0);
+  EXPECT_EQ(tools.state().handler->tool().id(), QStringLiteral("p1"));
+}
+
+TEST_F(EditorDocumentTest, ResetRebuildsFromThePageInsteadOfAppending) {
+  given([](const QuilletSettings& s) { return s.withAutosave(false); });
+  open();
+  add(ElementsCreated({.elements = Elements{stroke("s1")}}));
+  // The page as a reset hands it over, with an element the runtime has not seen.
+  const DocumentPage page({.layers = {layerOf("L1"), layerOf("L2", Elements{stroke("s1"), stroke("fresh")})}});
+  const RendererList stray = createPageRenderers(DocumentPage({.layers = {layerOf("x", Elements{stroke("stray")})}}));
+  run(controller().stateChanged(
+      {.state = editing()->copyWith({.page = page}), .addedElements = stray, .documentChanged = false, .reset = true}));
+  EXPECT_EQ(idsOf(controller().renderers()), (QStringList{QStringLiteral("s1"), QStringLiteral("fresh")}));
+}
+
+TEST_F(EditorDocumentTest, FailedAutosaveLeavesTheDocumentUnsavedAndSaysWhy) {
+  open();
+  std::vector<LoggedLine> lines;
+  ScopedLogSink sink{[&](LogLevel level, const QString& message, const QString& detail) {
+    lines.push_back({level, message, detail});
+  }};
+  // The document's place is taken by a folder: the write cannot land.
+  QFile::remove(path());
+  QDir().mkpath(path());
+  add(ElementsCreated({.elements = Elements{stroke("s1")}}));
+  run(saver().idle());
+  EXPECT_EQ(saver().state().saved(), SaveState::unsaved);
+  ASSERT_TRUE(saver().state().failure());
+  EXPECT_FALSE(saver().state().failure()->isEmpty());
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LoggedLine& l) {
+    return l.level == LogLevel::Error && l.message == QStringLiteral("Saving the document failed");
+  }));
+
+  // Once the place is free the next save writes, and the reason goes.
+  QDir(path()).removeRecursively();
+  EXPECT_EQ(run(doc->save()), AssetLocation::local(QStringLiteral("/a.qlet")));
+  EXPECT_EQ(saver().state().saved(), SaveState::saved);
+  EXPECT_FALSE(saver().state().failure());
+  EXPECT_EQ(storedStrokes(), 1);
+}
+
+TEST_F(EditorDocumentTest, EmbeddedDocumentNeitherAutosavesNorBecomesSaved) {
+  EditorDocumentOptions o = options();
+  o.embedding = SaveEmbedding();
+  open(std::move(o));
+  const QByteArray before = readBytes(path());
+  add(ElementsCreated({.elements = Elements{stroke("s1")}}));
+  EXPECT_EQ(saver().state().saved(), SaveState::unsaved);
+  EXPECT_EQ(run(doc->save()), std::nullopt);
+  EXPECT_EQ(saver().state().saved(), SaveState::unsaved) << "nothing was written";
+  EXPECT_EQ(readBytes(path()), before);
+}
+
+TEST_F(EditorDocumentTest, ViewOnlyChangeNeitherMarksUnsavedNorSaves) {
+  open();
+  recordSaves();
+  add(LayerVisibilityChanged({.id = "L2", .visible = false}));
+  EXPECT_TRUE(states.empty());
+  EXPECT_EQ(storedStrokes(), 0);
+}
+
+TEST_F(EditorDocumentTest, NewDocumentFromMemoryBecomesAFileOnFirstSave) {
+  run(createInto(&doc, cubit.get(), shared, sample.setName(QStringLiteral("Fresh")), options(AssetLocation({.path = QString()}))));
+  EXPECT_TRUE(saver().state().isCreating());
+  add(ElementsCreated({.elements = Elements{stroke("s1")}}));
+  EXPECT_EQ(saver().state().location().path(), QStringLiteral("/Fresh.qlet"));
+  EXPECT_EQ(saver().state().saved(), SaveState::saved);
+}
+
+TEST_F(EditorDocumentTest, OpeningSomethingElseFailsClearly) {
+  writeBytes(data + QStringLiteral("/Documents/bad.qlet"), "not a document");
+  for (const QString& name : {QStringLiteral("/missing.qlet"), QStringLiteral("/bad.qlet")}) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_ANY_THROW(open(options(AssetLocation::local(name))));
+    EXPECT_FALSE(doc);
+  }
+  EXPECT_THROW(open(options(AssetLocation({.remote = QStringLiteral("gone"), .path = QStringLiteral("/a.qlet")}))),
+               SaveConnectionError);
+}
+
+TEST_F(EditorDocumentTest, CloseReleasesTheRuntimeOnce) {
+  open();
+  DocumentBloc& bloc = doc->bloc();
+  run(doc->close());
+  EXPECT_TRUE(controller().isClosed());
+  EXPECT_EQ(controller().activeDocumentBloc(), nullptr);
+  EXPECT_TRUE(bloc.isClosed());
+  run(doc->close());
+  run(controller().close());
+  EXPECT_TRUE(doc->session().isClosed());
+}
+
+}  // namespace
+}  // namespace quillet::testing

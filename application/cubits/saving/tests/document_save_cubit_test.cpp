@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 class RecordingSession : public SaveSessionStore {
@@ -288,4 +288,4 @@ TEST_F(DocumentSaveTest, KeepReadAndClosedHolder) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

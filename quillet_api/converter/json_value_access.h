@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quillet::jsonAccess {
+namespace quillet::json_access {
 
 [[noreturn]] void throwWrongKind(const JsonValue& value, std::string_view key, const char* expected);
 
@@ -38,4 +38,4 @@ JsonValue recordValue(const T& record) {
   return JsonValue::parse(record.toJsonText());
 }
 
-}  // namespace quillet::jsonAccess
+}  // namespace quillet::json_access

@@ -17,7 +17,7 @@
 
 namespace quillet {
 
-using namespace jsonAccess;
+using namespace json_access;
 
 namespace {
 

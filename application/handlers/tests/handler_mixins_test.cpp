@@ -12,7 +12,7 @@
 namespace quillet {
 namespace {
 
-using testing::HandlerTestHost;
+using test_support::HandlerTestHost;
 
 constexpr std::int64_t opaqueRed = 0xFFFF0000;
 

@@ -10,21 +10,21 @@ namespace quillet {
 namespace {
 
 // The editor around the pen, with the real document bloc behind it.
-class BlocHost : public testing::HandlerTestHost {
+class BlocHost : public test_support::HandlerTestHost {
  public:
-  explicit BlocHost(testing::BlocFixture& fixture) : fixture_(fixture) {}
+  explicit BlocHost(test_support::BlocFixture& fixture) : fixture_(fixture) {}
   DocumentLoadSuccessPtr state() const override { return fixture_.editing(); }
   void addDocumentEvent(DocumentEvent event) override { fixture_.add(std::move(event)); }
 
  private:
-  testing::BlocFixture& fixture_;
+  test_support::BlocFixture& fixture_;
 };
 
-class PenDocumentTest : public testing::BlocFixture {
+class PenDocumentTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
-    testing::ensureGuiApplication();
-    open({{"Page", DocumentPage({.layers = {testing::layerOf("l")}})}});
+    test_support::ensureGuiApplication();
+    open({{"Page", DocumentPage({.layers = {test_support::layerOf("l")}})}});
   }
 };
 

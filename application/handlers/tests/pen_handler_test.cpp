@@ -15,7 +15,7 @@
 namespace quillet {
 namespace {
 
-using testing::HandlerTestHost;
+using test_support::HandlerTestHost;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 

@@ -9,7 +9,7 @@
 namespace quillet {
 namespace {
 
-using testing::HandlerTestHost;
+using test_support::HandlerTestHost;
 
 const QSizeF viewport(800, 600);
 

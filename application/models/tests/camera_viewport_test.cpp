@@ -22,7 +22,7 @@ QStringList ids(const CameraViewport::Renderers& list) {
   return out;
 }
 
-BakedImage image(int w, int h) { return std::make_shared<QImage>(testing::transparentImage(w, h)); }
+BakedImage image(int w, int h) { return std::make_shared<QImage>(test_support::transparentImage(w, h)); }
 
 TEST(CameraViewport, GeometryOfAnEmptyViewportIsZero) {
   CameraViewport viewport;
@@ -96,7 +96,7 @@ TEST(CameraViewport, DisposingKeepsTheImagesTheNextViewportShares) {
 }
 
 TEST(CameraViewport, BuildOfAPage) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   const auto empty = QCoro::waitFor(CameraViewport::build(NoteData(), nullptr, DocumentPage()));
   EXPECT_TRUE(empty.backgrounds.empty());
   EXPECT_TRUE(empty.unbakedElements.empty());

@@ -79,7 +79,7 @@ TEST(RendererBase, IdsAndVisibility) {
 TEST(RendererBase, RotatedBoundsAndCanvasTransform) {
   ProbeRenderer plain(texture(QPointF(0, 0), QPointF(10, 20)));
   EXPECT_EQ(plain.expandedRect(), QRectF(0, 0, 10, 20));
-  QImage image = testing::transparentImage(4, 4);
+  QImage image = test_support::transparentImage(4, 4);
   QPainter painter(&image);
   EXPECT_FALSE(plain.transformCanvas(painter));
 
@@ -154,13 +154,13 @@ TEST(RendererTransform, ScaleKeepsRotatedBoundsCorner) {
 }
 
 TEST(RendererArea, FirstOverlappingAreaInPageOrder) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   auto area = [](QString name, double x, double w) {
     return Area({.name = std::move(name), .width = w, .height = 100, .position = QPointF(x, 0)});
   };
   const DocumentPage page({.areas = List<Area>({area("edge", 10, 50), area("first", 5, 50), area("second", 0, 50)})});
   ProbeRenderer r(texture(QPointF(0, 0), QPointF(10, 10)));
-  testing::await(r.setup(NoteData(), nullptr, page));
+  test_support::await(r.setup(NoteData(), nullptr, page));
   ASSERT_TRUE(r.area());
   EXPECT_EQ(r.area()->name(), "first");
 
@@ -170,7 +170,7 @@ TEST(RendererArea, FirstOverlappingAreaInPageOrder) {
   EXPECT_EQ(r.area()->name(), "first");
 
   const DocumentPage touching({.areas = List<Area>({area("edge", 10, 50)})});
-  testing::await(r.setup(NoteData(), nullptr, touching));
+  test_support::await(r.setup(NoteData(), nullptr, touching));
   EXPECT_FALSE(r.area());
 }
 

@@ -28,9 +28,9 @@ ShapeElement shape(QPointF first, QPointF second, PathShape kind, double width =
 }
 
 QImage paint(ShapeRenderer& renderer, int size = 64) {
-  testing::ensureGuiApplication();
-  testing::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
-  QImage image = testing::transparentImage(size, size);
+  test_support::ensureGuiApplication();
+  test_support::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
+  QImage image = test_support::transparentImage(size, size);
   QPainter painter(&image);
   renderer.build(painter, QSizeF(size, size), CameraTransform(), nullptr);
   return image;
@@ -39,7 +39,7 @@ QImage paint(ShapeRenderer& renderer, int size = 64) {
 bool drawn(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 128; }
 
 TEST(ShapeRenderer, ShapesMatchTheReferenceImage) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   auto dotted = [](ShapeElement e, double dash = 1, double gap = 1) {
     return e.withProperty(
         e.property().withStrokeStyle(StrokeStyle::dotted).withDashMultiplier(dash).withGapMultiplier(gap));
@@ -60,7 +60,7 @@ TEST(ShapeRenderer, ShapesMatchTheReferenceImage) {
   painter.setRenderHint(QPainter::Antialiasing);
   for (const ShapeElement& element : shapes) {
     ShapeRenderer renderer(element);
-    testing::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
+    test_support::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
     renderer.build(painter, QSizeF(460, 230), CameraTransform(), nullptr);
   }
   // Turned and sheared by the base about the rectangle's centre.
@@ -69,7 +69,7 @@ TEST(ShapeRenderer, ShapesMatchTheReferenceImage) {
   turned.build(painter, QSizeF(460, 230), CameraTransform(), nullptr);
   if (saved) painter.restore();
   painter.end();
-  EXPECT_LT(testing::compareWithReference(image, "shapes.png"), 0.002);
+  EXPECT_LT(test_support::compareWithReference(image, "shapes.png"), 0.002);
 }
 
 TEST(ShapeRenderer, StrokeLiesInsideTheRectangleAndWidthZeroShowsOnlyTheFill) {
@@ -214,7 +214,7 @@ struct Exported {
 };
 Exported exported(const ShapeElement& element, const QRectF& viewport = QRectF(-100, -100, 400, 400)) {
   Exported result;
-  XmlElement* svg = XmlHelper::createElement(*result.xml, "svg");
+  XmlElement* svg = xml_helper::createElement(*result.xml, "svg");
   ShapeRenderer(element).buildSvg(*result.xml, NoteData(), viewport);
   if (!svg->children().empty()) result.element = svg->children().back().get();
   return result;
@@ -308,12 +308,12 @@ TEST(ShapeRenderer, TransformMovesScalesAndMirrorsThePoints) {
 }
 
 TEST(ShapeRenderer, DependsOnTheAssetsOfBothPaints) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   ShapeElement element = shape(QPointF(0, 0), QPointF(10, 10),
                                RectangleShape({.fillPaint = ImageElementPaint({.source = "fill.png"})}));
   element = element.withProperty(element.property().withPaint(SvgElementPaint({.source = "stroke.svg"})));
   ShapeRenderer renderer(element);
-  testing::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
+  test_support::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
   EXPECT_TRUE(renderer.onAssetUpdate("fill.png"));
   EXPECT_TRUE(renderer.onAssetUpdate("stroke.svg"));
   EXPECT_FALSE(renderer.onAssetUpdate("other.png"));

@@ -27,7 +27,7 @@
 namespace quillet {
 namespace {
 
-QByteArray readData(const QString& name) { return testing::fixtureFile("xopp", name); }
+QByteArray readData(const QString& name) { return test_support::fixtureFile("xopp", name); }
 
 // gzip of the parts fed one after the other, so large inputs need not exist whole.
 QByteArray gzipStream(const std::function<bool(QByteArray&)>& nextPart) {

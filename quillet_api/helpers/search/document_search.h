@@ -1,6 +1,6 @@
 #pragma once
 
-#include <quillet_api/helpers/search/generator.h>
+#include <async_state/async/generator.h>
 #include <quillet_api/helpers/search/search_result.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/note_data.h>
@@ -21,7 +21,7 @@ using SearchSequence = Generator<SearchResult>;
 QRegularExpression literalSearchPattern(const QString& text);
 
 // A value is found when the pattern matches anywhere in it.
-namespace GlobalSearchHelper {
+namespace global_search_helper {
 // Every page in page order: its name, then what the page search finds there
 // (with the page's stem); the tools of the document info come last. The page
 // named currentPageName (by stem or name) is searched as currentPage, the
@@ -30,17 +30,17 @@ namespace GlobalSearchHelper {
 // the next() that reaches it.
 SearchSequence search(NoteData note, QRegularExpression pattern, QString currentPageName = QString(),
                       std::optional<DocumentPage> currentPage = std::nullopt);
-}  // namespace GlobalSearchHelper
+}  // namespace global_search_helper
 
-namespace PageSearchHelper {
+namespace page_search_helper {
 // Areas, then named waypoints, then text and markdown elements of all layers,
 // each in order, with an empty page stem.
 SearchSequence search(DocumentPage page, QRegularExpression pattern);
-}  // namespace PageSearchHelper
+}  // namespace page_search_helper
 
-namespace DocumentInfoSearchHelper {
+namespace document_info_search_helper {
 // The tools whose stored name matches, with their index in the tool list.
 SearchSequence search(DocumentInfo info, QRegularExpression pattern);
-}  // namespace DocumentInfoSearchHelper
+}  // namespace document_info_search_helper
 
 }  // namespace quillet

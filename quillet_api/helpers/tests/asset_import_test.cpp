@@ -57,7 +57,7 @@ TEST(AssetImport, ListsAssetsAndFindsFreeNames) {
 }
 
 TEST(AssetFileType, LooksUpExtensionsAndMimeTypesInDeclarationOrder) {
-  using namespace AssetFileTypeHelper;
+  using namespace asset_file_type_helper;
   EXPECT_EQ(fromFileExtension(QStringLiteral(".PNG")), AssetFileType::image);
   EXPECT_EQ(fromFileExtension(QStringLiteral("tqlet")), AssetFileType::textNote);
   EXPECT_EQ(fromFileExtension(std::nullopt), std::nullopt);

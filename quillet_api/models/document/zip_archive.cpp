@@ -242,7 +242,7 @@ struct ZipArchive::Impl {
   };
   std::vector<Stored> stored;
   QHash<QString, std::size_t> index;
-  // libzip handles are not thread-safe: every use of zip goes through mutex.
+  // libzip handles are not thread-safe: every use of `zip` holds `mutex`.
   std::mutex mutex;
   ZipHandle zip;
   // Where each entry's stored data lies, read on the first save.
@@ -658,8 +658,10 @@ QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
     throw ArchiveFormatError("Could not write the archive: " + detail);
   }
   zip_error_fini(&error);
-  zip_source_keep(source.get());  // both the archive and we hold it; the result is read from it
-  // Declared after the reader, so it is closed (or discarded) first.
+  // The archive and we both hold the source: the result is read from it after
+  // the archive is closed. The archive is declared after the reader `from`, so
+  // it is closed (or discarded) before the reader.
+  zip_source_keep(source.get());
   ZipHandle zip(rawZip);
 
   const QByteArray targetUtf8 = target ? target->toUtf8() : QByteArray();

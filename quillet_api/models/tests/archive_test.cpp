@@ -12,11 +12,11 @@
 namespace quillet {
 namespace {
 
-using testing::readFile;
-using testing::runTool;
-using testing::strokeText;
-using testing::writeFile;
-using testing::zipinfoLines;
+using test_support::readFile;
+using test_support::runTool;
+using test_support::strokeText;
+using test_support::writeFile;
+using test_support::zipinfoLines;
 
 class ArchiveTest : public ::testing::Test {
  protected:

@@ -287,7 +287,7 @@ QCoro::Task<DocumentCommit> prepareAreaChanged(std::shared_ptr<DocumentBlocCore>
       } else if (temporary->list) {
         renderers = *temporary->list;
       }
-      moved = movedContents(renderers, area_helper::rect(*old), offset);
+      moved = movedContents(renderers, AreaHelper::rect(*old), offset);
     }
     temporary->dispose();
     if (!moved.isEmpty())

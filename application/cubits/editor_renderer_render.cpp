@@ -202,7 +202,7 @@ std::unique_ptr<XmlDocument> RendererCubit::renderSVG(const RuntimeDocument& doc
   const CameraTransform transform = exportTransform(options, 1);
   const QRectF area = transform.localToGlobalRect(QRectF(QPointF(), size));
   auto xml = std::make_unique<XmlDocument>();
-  XmlElement* svg = xml_helper::createElement(
+  XmlElement* svg = XmlHelper::createElement(
       *xml, QStringLiteral("svg"),
       {{QStringLiteral("xmlns"), QStringLiteral("http://www.w3.org/2000/svg")},
        {QStringLiteral("xmlns:xlink"), QStringLiteral("http://www.w3.org/1999/xlink")},
@@ -216,7 +216,7 @@ std::unique_ptr<XmlDocument> RendererCubit::renderSVG(const RuntimeDocument& doc
   const QRectF everywhere(QPointF(-1e9, -1e9), QPointF(1e9, 1e9));
   for (const auto& r : cameraViewport ? cameraViewport->unbakedElements : renderers()) {
     if (r->layer() && invisibleLayers.contains(*r->layer())) continue;
-    if (const auto bounds = r->expandedRect(); bounds && !rect_helper::overlaps(*bounds, area)) continue;
+    if (const auto bounds = r->expandedRect(); bounds && !RectHelper::overlaps(*bounds, area)) continue;
     const std::size_t before = svg->children().size();
     r->buildSvg(*xml, document.data, everywhere);
     const auto rect = r->rect();

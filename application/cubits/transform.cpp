@@ -22,7 +22,7 @@ template <class Map>
 QRectF boundsOf(const QRectF& rect, Map map) {
   const std::array<QPointF, 4> corners{map(rect.topLeft()), map(rect.topRight()), map(rect.bottomLeft()),
                                        map(rect.bottomRight())};
-  return rect_helper::boundsOf(corners);
+  return RectHelper::boundsOf(corners);
 }
 
 // A friction simulation with drag 0.001 per second glides u / ln 1000 in

@@ -135,7 +135,7 @@ void TransformCubit::teleportToArea(const Area& area, QSizeF viewportSize, Rende
     const QSizeF s = viewportSize / factorOf(resolution);
     const double zoom =
         CameraTransform::clampZoom(std::min(s.width() / area.width(), s.height() / area.height()));
-    teleport(area_helper::rect(area).center() - QPointF(s.width() / 2, s.height() / 2) / zoom, zoom);
+    teleport(AreaHelper::rect(area).center() - QPointF(s.width() / 2, s.height() / 2) / zoom, zoom);
     return;
   }
   teleport(area.position());
@@ -174,16 +174,16 @@ QCoro::Task<> TransformCubit::navigateToRelativeArea(AreaNavigation navigation, 
 std::optional<Area> TransformCubit::getRelativeArea(const Area& area, const DocumentPage& page, int dx, int dy,
                                                     bool exact) {
   if (dx == 0 && dy == 0) return std::nullopt;
-  const QRectF rect = area_helper::rect(area);
+  const QRectF rect = AreaHelper::rect(area);
   const QRectF target = rect.translated(dx * rect.width(), dy * rect.height());
   const QRectF shrunk = target.adjusted(kAreaTolerance, kAreaTolerance, -kAreaTolerance, -kAreaTolerance);
   for (const Area& other : page.areas()) {
-    const QRectF r = area_helper::rect(other);
+    const QRectF r = AreaHelper::rect(other);
     const bool matches =
         exact ? std::abs(r.left() - target.left()) < kAreaTolerance && std::abs(r.top() - target.top()) < kAreaTolerance &&
                     std::abs(r.width() - target.width()) < kAreaTolerance &&
                     std::abs(r.height() - target.height()) < kAreaTolerance
-              : rect_helper::overlaps(r, shrunk);
+              : RectHelper::overlaps(r, shrunk);
     if (matches) return other;
   }
   return std::nullopt;
@@ -202,7 +202,7 @@ std::optional<CameraBounds> TransformCubit::calculateViewportBounds(const Camera
 
   CameraBounds bounds{-kInfinity, -kInfinity, kInfinity, kInfinity};
   if (multiplier || currentArea) {
-    const QRectF content = currentArea ? area_helper::rect(*currentArea)
+    const QRectF content = currentArea ? AreaHelper::rect(*currentArea)
                                        : constraints.contentRect ? constraints.contentRect() : QRectF();
     const double m = multiplier.value_or(1);
     bounds.left = content.left() - w * m - visible.left();
@@ -228,12 +228,12 @@ std::optional<CameraBounds> TransformCubit::calculateViewportBounds(const Camera
 }
 
 QRectF TransformCubit::getContentRect(const CameraViewport::Renderers& renderers, const std::optional<Area>& area) {
-  if (area) return area_helper::rect(*area);
+  if (area) return AreaHelper::rect(*area);
   std::vector<QRectF> bounds;
   for (const auto& renderer : renderers)
     if (const auto r = renderer->expandedRect()) bounds.push_back(*r);
   // By their edges: a stroke as thin as a line still counts.
-  return rects_helper::expandRects(bounds).value_or(QRectF());
+  return RectsHelper::expandRects(bounds).value_or(QRectF());
 }
 
 CameraTransform TransformCubit::clampTransform(const CameraConstraints& constraints,

@@ -52,7 +52,7 @@ QRectF RulerHandler::getRect(QSizeF viewportSize) const {
 
 bool RulerHandler::isPointerInside(QPointF position, QSizeF viewportSize) const {
   const QRectF r = getRect(viewportSize);
-  return containsHalfOpen(r, offset_helper::rotate(position, r.center(), -radians(rotation())));
+  return containsHalfOpen(r, OffsetHelper::rotate(position, r.center(), -radians(rotation())));
 }
 
 QPointF RulerHandler::getPointerPosition(QPointF position, QSizeF viewportSize, const CameraTransform& transform) const {
@@ -61,7 +61,7 @@ QPointF RulerHandler::getPointerPosition(QPointF position, QSizeF viewportSize, 
   if (!isPointerInside(position, viewportSize)) return position;
   const QRectF r = getRect(viewportSize);
   const double angle = radians(rotation());
-  const QPointF turned = offset_helper::rotate(position, r.center(), -angle);
+  const QPointF turned = OffsetHelper::rotate(position, r.center(), -angle);
   const QRectF upper(r.left(), r.top(), r.width(), r.height() / 2);
   const QRectF lower = upper.translated(0, r.height() / 2);
   QPointF snapped;
@@ -71,7 +71,7 @@ QPointF RulerHandler::getPointerPosition(QPointF position, QSizeF viewportSize, 
     snapped = QPointF(turned.x(), r.bottom());
   else
     return position;
-  return offset_helper::rotate(snapped, r.center(), angle);
+  return OffsetHelper::rotate(snapped, r.center(), angle);
 }
 
 void RulerHandler::beginTransform(QPointF pointer) {

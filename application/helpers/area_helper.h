@@ -13,7 +13,7 @@ namespace quillet {
 
 class DocumentPage;
 
-namespace area_helper {
+namespace AreaHelper {
 
 // The area's rectangle with a non-negative size: a negative width or height
 // extends left of or above its position.
@@ -22,24 +22,24 @@ QRectF rect(const Area& area);
 // (left and top edges inclusive, right and bottom exclusive).
 bool hit(const Area& area, QPointF point, double tolerance = 0);
 
-}  // namespace area_helper
+}  // namespace AreaHelper
 
-namespace document_area_helper {
+namespace DocumentAreaHelper {
 
 // The first area of the page that contains the point.
 std::optional<Area> getArea(const DocumentPage& page, QPointF point);
 // Every area hit within the tolerance, in page order.
 std::vector<Area> getAreas(const DocumentPage& page, QPointF point, double tolerance);
 
-}  // namespace document_area_helper
+}  // namespace DocumentAreaHelper
 
-namespace document_page_helper {
+namespace DocumentPageHelper {
 
 // The first default area name ("Area <n>" in English) not used on the page,
 // counting from the number of areas plus one. areaIndex is the localized
 // message for n.
 QString createAreaName(const DocumentPage& page, const std::function<QString(int)>& areaIndex);
 
-}  // namespace document_page_helper
+}  // namespace DocumentPageHelper
 
 }  // namespace quillet

@@ -4,14 +4,14 @@
 
 namespace quillet {
 
-QPointF offset_helper::rotate(QPointF point, QPointF center, double radians) {
+QPointF OffsetHelper::rotate(QPointF point, QPointF center, double radians) {
   const QPointF d = point - center;
   const double c = std::cos(radians), s = std::sin(radians);
   return center + QPointF(d.x() * c - d.y() * s, d.x() * s + d.y() * c);
 }
 
-QString offset_helper::rounded(double value) { return QString::number(value, 'f', 3); }
-QString offset_helper::roundedX(QPointF offset) { return rounded(offset.x()); }
-QString offset_helper::roundedY(QPointF offset) { return rounded(offset.y()); }
+QString OffsetHelper::rounded(double value) { return QString::number(value, 'f', 3); }
+QString OffsetHelper::roundedX(QPointF offset) { return rounded(offset.x()); }
+QString OffsetHelper::roundedY(QPointF offset) { return rounded(offset.y()); }
 
 }  // namespace quillet

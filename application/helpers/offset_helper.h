@@ -7,7 +7,7 @@
 
 namespace quillet {
 
-namespace offset_helper {
+namespace OffsetHelper {
 
 // The point turned about the centre by radians.
 QPointF rotate(QPointF point, QPointF center, double radians);
@@ -21,13 +21,13 @@ QString roundedX(QPointF offset);
 QString roundedY(QPointF offset);
 QString rounded(double value);
 
-}  // namespace offset_helper
+}  // namespace OffsetHelper
 
-namespace point_helper {
+namespace PointHelper {
 
 inline QPointF toOffset(const SimplePoint& point) { return QPointF(point.x(), point.y()); }
 inline QPointF toOffset(const PathPoint& point) { return QPointF(point.x(), point.y()); }
 
-}  // namespace point_helper
+}  // namespace PointHelper
 
 }  // namespace quillet

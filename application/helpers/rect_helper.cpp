@@ -14,22 +14,22 @@ double nanMax(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN 
 
 }  // namespace
 
-QRectF rect_helper::normalized(const QRectF& rect) {
+QRectF RectHelper::normalized(const QRectF& rect) {
   double l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
-std::array<QPointF, 4> rect_helper::toPolygon(const QRectF& rect, double rotation) {
+std::array<QPointF, 4> RectHelper::toPolygon(const QRectF& rect, double rotation) {
   std::array<QPointF, 4> corners{rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
   if (rotation == 0) return corners;
   const QPointF center = rect.center();
-  for (QPointF& corner : corners) corner = offset_helper::rotate(corner, center, rotation);
+  for (QPointF& corner : corners) corner = OffsetHelper::rotate(corner, center, rotation);
   return corners;
 }
 
-QRectF rect_helper::boundsOf(std::span<const QPointF> points) {
+QRectF RectHelper::boundsOf(std::span<const QPointF> points) {
   if (points.empty()) return QRectF();
   double l = points[0].x(), r = l, t = points[0].y(), b = t;
   for (QPointF p : points) {
@@ -41,11 +41,11 @@ QRectF rect_helper::boundsOf(std::span<const QPointF> points) {
   return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
-bool rect_helper::overlaps(const QRectF& a, const QRectF& b) {
+bool RectHelper::overlaps(const QRectF& a, const QRectF& b) {
   return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
 }
 
-std::optional<QRectF> rects_helper::expandRects(const std::vector<QRectF>& rects) {
+std::optional<QRectF> RectsHelper::expandRects(const std::vector<QRectF>& rects) {
   if (rects.empty()) return std::nullopt;
   double l = rects[0].left(), t = rects[0].top(), r = rects[0].right(), b = rects[0].bottom();
   for (std::size_t i = 1; i < rects.size(); ++i) {

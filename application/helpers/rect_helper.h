@@ -10,7 +10,7 @@
 
 namespace quillet {
 
-namespace rect_helper {
+namespace RectHelper {
 
 // Left and right swapped when left > right, top and bottom likewise; a NaN
 // edge swaps nothing.
@@ -22,14 +22,14 @@ QRectF boundsOf(std::span<const QPointF> points);
 // Whether the two rectangles share inner points; touching edges do not count.
 bool overlaps(const QRectF& a, const QRectF& b);
 
-}  // namespace rect_helper
+}  // namespace RectHelper
 
-namespace rects_helper {
+namespace RectsHelper {
 
 // The union of the rectangles by their edges (a NaN edge gives NaN); none
 // for no rectangles.
 std::optional<QRectF> expandRects(const std::vector<QRectF>& rects);
 
-}  // namespace rects_helper
+}  // namespace RectsHelper
 
 }  // namespace quillet

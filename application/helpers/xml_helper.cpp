@@ -80,7 +80,7 @@ QByteArray XmlDocument::toByteArray() const {
   return out.toUtf8();
 }
 
-XmlElement* xml_helper::createElement(XmlNode& parent, const QString& name, const XmlAttributes& attributes,
+XmlElement* XmlHelper::createElement(XmlNode& parent, const QString& name, const XmlAttributes& attributes,
                                      const std::optional<QString>& id) {
   auto element = std::make_unique<XmlElement>(name);
   if (id) element->setAttribute(QStringLiteral("id"), *id);
@@ -88,7 +88,7 @@ XmlElement* xml_helper::createElement(XmlNode& parent, const QString& name, cons
   return parent.appendChild(std::move(element));
 }
 
-XmlElement* xml_helper::getOrCreateElement(XmlNode& parent, const QString& name) {
+XmlElement* XmlHelper::getOrCreateElement(XmlNode& parent, const QString& name) {
   if (XmlElement* last = parent.lastChild(name)) return last;
   return createElement(parent, name);
 }

@@ -57,7 +57,7 @@ class XmlDocument : public XmlNode {
   QByteArray toByteArray() const;
 };
 
-namespace xml_helper {
+namespace XmlHelper {
 
 // A new childless element appended last to the parent: "id" first when
 // given, then the attributes in order.
@@ -66,6 +66,6 @@ XmlElement* createElement(XmlNode& parent, const QString& name, const XmlAttribu
 // The last direct child element of that name, or a new one appended.
 XmlElement* getOrCreateElement(XmlNode& parent, const QString& name);
 
-}  // namespace xml_helper
+}  // namespace XmlHelper
 
 }  // namespace quillet

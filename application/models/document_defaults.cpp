@@ -36,7 +36,7 @@ DocumentDefaults::AssetReader& assetReader() {
 
 // Colours still at the default black become white on a dark background.
 Tool fitToBackground(const Tool& tool, std::uint32_t background) {
-  if (!color_helper::isDark(QColor::fromRgba(background))) return tool;
+  if (!ColorHelper::isDark(QColor::fromRgba(background))) return tool;
   const PenTool* pen = std::get_if<PenTool>(&tool.variant());
   if (!pen) return tool;
   const auto* solid = std::get_if<SolidElementPaint>(&pen->property().paint().variant());

@@ -24,7 +24,7 @@ QPointF rotated(QPointF p, double angle) {
   return QPointF(p.x() * c - p.y() * s, p.x() * s + p.y() * c);
 }
 
-QRectF boundsOf(const std::array<QPointF, 4>& points) { return rect_helper::boundsOf(points); }
+QRectF boundsOf(const std::array<QPointF, 4>& points) { return RectHelper::boundsOf(points); }
 
 // A factor too close to 0 to divide by, kept with its sign.
 double nonZeroScale(double factor) {
@@ -55,7 +55,7 @@ QString RendererBase::id() const { return createUniqueId(); }
 
 bool RendererBase::isVisible(const QRectF& query) const {
   const auto bounds = expandedRect();
-  return !bounds || rect_helper::overlaps(*bounds, query);
+  return !bounds || RectHelper::overlaps(*bounds, query);
 }
 
 QPointF RendererBase::transformPoint(QPointF point, std::optional<QRectF> about) const {
@@ -130,7 +130,7 @@ std::shared_ptr<RendererBase> RendererBase::transform(const TransformOptions& op
   const double newShear = (unitA.x() * b.x() + unitA.y() * b.y()) / w;
 
   const QRectF oldBounds = expandedAabbFor(r, theta, k);
-  const QRectF scaled = rect_helper::normalized(QRectF(QPointF(L, T), QPointF(L + W * u, T + H * w)));
+  const QRectF scaled = RectHelper::normalized(QRectF(QPointF(L, T), QPointF(L + W * u, T + H * w)));
   const QRectF newBounds = expandedAabbFor(scaled, newRotation / kDegrees, newShear);
 
   QPointF position = options.position + QPointF(L, T);
@@ -165,7 +165,7 @@ void RendererBase::updateArea(const DocumentPage& page) {
   area_.reset();
   if (!r) return;
   for (const Area& candidate : page.areas()) {
-    if (rect_helper::overlaps(area_helper::rect(candidate), *r)) {
+    if (RectHelper::overlaps(AreaHelper::rect(candidate), *r)) {
       area_ = candidate;
       return;
     }
@@ -174,7 +174,7 @@ void RendererBase::updateArea(const DocumentPage& page) {
 
 bool RendererBase::onAreaUpdate(const std::optional<Area>& area) {
   const auto r = rect();
-  if (area && r && rect_helper::overlaps(area_helper::rect(*area), *r)) area_ = area;
+  if (area && r && RectHelper::overlaps(AreaHelper::rect(*area), *r)) area_ = area;
   return false;
 }
 

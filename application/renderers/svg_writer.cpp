@@ -19,7 +19,7 @@ QString svgOpacity(std::int64_t argb) { return svgNumber(double(argb >> 24 & 0xF
 void appendSvgPath(XmlDocument& xml, const QString& d, std::int64_t argb) {
   XmlElement* svg = xml.firstChild(QStringLiteral("svg"));
   if (!svg) return;
-  xml_helper::createElement(*svg, QStringLiteral("path"),
+  XmlHelper::createElement(*svg, QStringLiteral("path"),
                            {{"d", d},
                             {"fill", svgColor(argb)},
                             {"fill-opacity", svgOpacity(argb)},

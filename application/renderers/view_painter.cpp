@@ -37,7 +37,7 @@ void drawAreaFrame(QPainter& painter, const Area& area, QColor color, double zoo
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(color, 5 / zoom));
   const double grow = 2.5 / zoom;
-  painter.drawRect(area_helper::rect(area).adjusted(-grow, -grow, grow, grow));
+  painter.drawRect(AreaHelper::rect(area).adjusted(-grow, -grow, grow, grow));
   painter.restore();
 }
 
@@ -109,10 +109,10 @@ void ViewPainter::paint(QPainter& painter, QSizeF size) const {
                                        : colors ? colors->primary : QColor::fromRgba(0xFF4CAF50),
                   zoom);
     const QRectF visible = transform.localToGlobalRect(QRectF(QPointF(0, 0), size));
-    const QRectF current = area_helper::rect(*currentArea);
+    const QRectF current = AreaHelper::rect(*currentArea);
     for (const Area& other : page.areas()) {
-      const QRectF r = area_helper::rect(other);
-      if (other == *currentArea || !rect_helper::overlaps(r, visible) || rect_helper::overlaps(r, current)) continue;
+      const QRectF r = AreaHelper::rect(other);
+      if (other == *currentArea || !RectHelper::overlaps(r, visible) || RectHelper::overlaps(r, current)) continue;
       drawAreaFrame(painter, other,
                     other.color() ? argb(*other.color()) : colors ? colors->secondary : QColor::fromRgba(0xFF9E9E9E),
                     zoom);

@@ -76,8 +76,8 @@ ColorPicker::ColorPicker(QWidget* parent, ColorPickerOptions options)
   compact_ = compactFor(parent);
   setWindowTitle(VireoLocalizations::of(this).color());
   color_ = options_.value.value_or(options_.defaultColor);  // alpha as given until something changes
-  hsv_ = hsvOf(color_helper::toColor(color_));
-  hsl_ = hslOf(color_helper::toColor(color_));
+  hsv_ = hsvOf(ColorHelper::toColor(color_));
+  hsl_ = hslOf(ColorHelper::toColor(color_));
   auto* layout = new QVBoxLayout(content());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(build(compact_));
@@ -95,7 +95,7 @@ QWidget* ColorPicker::build(bool compact) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* leading = new QLabel;
-  leading->setPixmap(kit_icons::icon(kit_icons::Glyph::palette, theme.scheme.onSurfaceVariant).pixmap(24, 24));
+  leading->setPixmap(KitIcons::icon(KitIcons::Glyph::palette, theme.scheme.onSurfaceVariant).pixmap(24, 24));
   column->addWidget(new Header(texts.color(), leading, {}, true, 56, this));
 
   // Preview: wheel, swatch, hexadecimal field and its actions.
@@ -111,21 +111,21 @@ QWidget* ColorPicker::build(bool compact) {
   wheelRow->addStretch(1);
   previewLayout->addLayout(wheelRow);
   connect(wheel_, &ColorWheelPicker::picked, this, [this](SRGBColor c) { applyColor(c); });
-  swatch_ = new ColorButton(color_helper::toColor(color_), false, 48, preview);
+  swatch_ = new ColorButton(ColorHelper::toColor(color_), false, 48, preview);
   hex_ = new QLineEdit(preview);
   hex_->setPlaceholderText(QStringLiteral("HEX"));
   hex_->setToolTip(QStringLiteral("HEX"));
   auto* hash = new QLabel(QStringLiteral("#"), preview);
   connect(hex_, &QLineEdit::returnPressed, this, &ColorPicker::submitHex);
   struct ActionSpec {
-    kit_icons::Glyph glyph;
+    KitIcons::Glyph glyph;
     QString text;
     const char* name;
     void (ColorPicker::*slot)();
   };
-  const ActionSpec actions[] = {{kit_icons::Glyph::reset, texts.reset(), "reset", &ColorPicker::resetColor},
-                                {kit_icons::Glyph::copy, kit_texts::copy(), "copy", &ColorPicker::copyHex},
-                                {kit_icons::Glyph::paste, kit_texts::paste(), "paste", &ColorPicker::pasteHex}};
+  const ActionSpec actions[] = {{KitIcons::Glyph::reset, texts.reset(), "reset", &ColorPicker::resetColor},
+                                {KitIcons::Glyph::copy, KitTexts::copy(), "copy", &ColorPicker::copyHex},
+                                {KitIcons::Glyph::paste, KitTexts::paste(), "paste", &ColorPicker::pasteHex}};
   auto* hexRow = new QHBoxLayout;
   hexRow->setContentsMargins(16, 8, 16, 8);
   hexRow->setSpacing(8);
@@ -143,12 +143,12 @@ QWidget* ColorPicker::build(bool compact) {
   for (const ActionSpec& spec : actions) {
     QAbstractButton* button;
     if (compact) {
-      auto* push = new QPushButton(kit_icons::icon(spec.glyph, iconColor), spec.text);
+      auto* push = new QPushButton(KitIcons::icon(spec.glyph, iconColor), spec.text);
       button = push;
     } else {
       auto* tool = new QToolButton;
       tool->setAutoRaise(true);
-      tool->setIcon(kit_icons::icon(spec.glyph, theme.scheme.onSurfaceVariant));
+      tool->setIcon(KitIcons::icon(spec.glyph, theme.scheme.onSurfaceVariant));
       tool->setToolTip(spec.text);
       button = tool;
     }
@@ -263,7 +263,7 @@ QWidget* ColorPicker::build(bool compact) {
     for (QWidget* w : options_.secondaryActions(closer)) bar->addWidget(w);
   }
   bar->addStretch(1);
-  auto* cancel = new QPushButton(kit_texts::cancel());
+  auto* cancel = new QPushButton(KitTexts::cancel());
   cancel->setObjectName(QStringLiteral("cancel"));
   cancel->setFlat(true);
   cancel->setAutoDefault(false);
@@ -272,7 +272,7 @@ QWidget* ColorPicker::build(bool compact) {
   if (options_.primaryActions) {
     for (QWidget* w : options_.primaryActions(closer)) bar->addWidget(w);
   }
-  auto* ok = new QPushButton(kit_texts::ok());
+  auto* ok = new QPushButton(KitTexts::ok());
   ok->setObjectName(QStringLiteral("ok"));
   ok->setProperty("vireoVariant", QStringLiteral("filled"));
   ok->setAutoDefault(false);
@@ -296,7 +296,7 @@ std::optional<ColorPickerResponse> ColorPicker::ask(QWidget* parent, ColorPicker
 void ColorPicker::applyColor(SRGBColor color, bool syncHex, std::optional<std::array<double, 3>> hsvOverride,
                              std::optional<std::array<double, 3>> hslOverride) {
   color_ = color.withValues({}, {}, {}, 255);
-  const QColor qt = color_helper::toColor(color_);
+  const QColor qt = ColorHelper::toColor(color_);
   hsv_ = hsvOverride.value_or(hsvOf(qt));
   hsl_ = hslOverride.value_or(hslOf(qt));
   if (syncHex) hex_->setText(color_.toHexString({.alpha = false, .leadingHash = false}));
@@ -308,7 +308,7 @@ void ColorPicker::refreshControls() {
   if (SRGBColor::tryParse(hex_->text().trimmed()) != color_) {
     hex_->setText(color_.toHexString({.alpha = false, .leadingHash = false}));
   }
-  const QColor qt = color_helper::toColor(color_);
+  const QColor qt = ColorHelper::toColor(color_);
   wheel_->setColor(color_);
   swatch_->setColor(qt);
   const int channels[] = {int(color_.r()), int(color_.g()), int(color_.b())};
@@ -323,7 +323,7 @@ void ColorPicker::refreshControls() {
   sliders_[2][0]->setValue(clampHue(hsl_[0]));
   sliders_[2][1]->setValue(hsl_[1] * 100);
   sliders_[2][2]->setValue(hsl_[2] * 100);
-  for (ColorButton* b : suggestionButtons_) b->setSelected(color_helper::toSRGB(b->color()) == color_);
+  for (ColorButton* b : suggestionButtons_) b->setSelected(ColorHelper::toSRGB(b->color()) == color_);
 }
 
 void ColorPicker::changeRgb(int channel, double value) {
@@ -335,14 +335,14 @@ void ColorPicker::changeHsv(int component, double shown) {
   std::array<double, 3> hsv = hsv_;
   hsv[component] = component == 0 ? clampHue(shown) : clampUnit(shown / 100);
   const QColor qt = QColor::fromHsvF(float(hsv[0] / 360), float(hsv[1]), float(hsv[2]));
-  applyColor(color_helper::toSRGB(qt), true, hsv, hslOf(qt));
+  applyColor(ColorHelper::toSRGB(qt), true, hsv, hslOf(qt));
 }
 
 void ColorPicker::changeHsl(int component, double shown) {
   std::array<double, 3> hsl = hsl_;
   hsl[component] = component == 0 ? clampHue(shown) : clampUnit(shown / 100);
   const QColor qt = QColor::fromHslF(float(hsl[0] / 360), float(hsl[1]), float(hsl[2]));
-  applyColor(color_helper::toSRGB(qt), true, hsvOf(qt), hsl);
+  applyColor(ColorHelper::toSRGB(qt), true, hsvOf(qt), hsl);
 }
 
 void ColorPicker::changeTab(ColorPickerTab tab) {

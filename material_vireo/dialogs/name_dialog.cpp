@@ -28,7 +28,7 @@ NameDialog::NameDialog(QWidget* parent, NameDialogOptions options)
     : ResponsiveAlertDialog(
           parent, 600,
           {.title = orDefault(options.title, VireoLocalizations::of(parent).enterName()),
-           .actions = {namedButton(kit_texts::cancel(), "cancel"),
+           .actions = {namedButton(KitTexts::cancel(), "cancel"),
                        namedButton(orDefault(options.button, VireoLocalizations::of(parent).create()), "submit")}},
           [&](bool) {
             auto* body = new QWidget;

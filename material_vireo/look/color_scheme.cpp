@@ -16,7 +16,7 @@ QColor tone(QColor key, double lightness, double saturationScale = 1.0) {
                           float(lightness / 100.0));
 }
 
-QColor onColor(QColor background) { return color_helper::isDark(background) ? Qt::white : QColor(0x1c, 0x1b, 0x1f); }
+QColor onColor(QColor background) { return ColorHelper::isDark(background) ? Qt::white : QColor(0x1c, 0x1b, 0x1f); }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ ColorScheme buildColorScheme(const KeyColors& keys, bool dark, bool highContrast
   const auto role = [&](QColor key, std::optional<QColor> container, QColor& main, QColor& onMain, QColor& cont,
                         QColor& onCont) {
     main = dark ? tone(key, 70) : key;
-    if (!dark && color_helper::relativeLuminance(main) > 0.35) main = tone(key, 40);
+    if (!dark && ColorHelper::relativeLuminance(main) > 0.35) main = tone(key, 40);
     onMain = onColor(main);
     cont = container.value_or(tone(key, dark ? 28 : 88, 0.8));
     onCont = dark ? tone(key, 92) : tone(key, 12);

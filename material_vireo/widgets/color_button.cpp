@@ -34,7 +34,7 @@ ColorButton::ColorButton(QColor color, bool selected, std::optional<int> size, Q
 }
 
 ColorButton* ColorButton::srgb(SRGBColor color, bool selected, std::optional<int> size, QWidget* parent) {
-  return new ColorButton(color_helper::toColor(color), selected, size, parent);
+  return new ColorButton(ColorHelper::toColor(color), selected, size, parent);
 }
 
 QSize ColorButton::sizeHint() const { return size_ ? QSize(*size_ + 16, *size_ + 16) : QSize(56, 56); }

@@ -20,7 +20,7 @@ struct Hsv {
 };
 
 Hsv hsvOf(SRGBColor color) {
-  const QColor c = color_helper::toColor(color).toHsv();
+  const QColor c = ColorHelper::toColor(color).toHsv();
   return {std::max(0.0, double(c.hsvHueF())) * 360.0, c.hsvSaturationF(), c.valueF()};
 }
 
@@ -54,13 +54,13 @@ SRGBColor ColorWheelPicker::pickOnWheel(QPointF p) const {
   const double dx = p.x() - box.width() / 2, dy = p.y() - box.height() / 2;
   const double hue = std::fmod(std::atan2(dy, dx) * 180 / std::numbers::pi + 360, 360);
   const double saturation = radius > 0 ? std::min(std::hypot(dx, dy) / radius, 1.0) : 0;
-  return color_helper::hsvToSRGB(hue, saturation, hsvOf(color_).v);
+  return ColorHelper::hsvToSRGB(hue, saturation, hsvOf(color_).v);
 }
 
 SRGBColor ColorWheelPicker::pickOnBar(double x) const {
   const Hsv hsv = hsvOf(color_);
   const double t = width() > 0 ? std::clamp(x / width(), 0.0, 1.0) : 0;
-  return color_helper::hsvToSRGB(hsv.h, hsv.s, t);
+  return ColorHelper::hsvToSRGB(hsv.h, hsv.s, t);
 }
 
 void ColorWheelPicker::paintEvent(QPaintEvent*) {
@@ -92,7 +92,7 @@ void ColorWheelPicker::paintEvent(QPaintEvent*) {
   const QPointF marker = c + QPointF(std::cos(angle), std::sin(angle)) * r * hsv.s;
   p.setBrush(Qt::white);
   p.drawEllipse(marker, 8, 8);
-  p.setBrush(color_helper::toColor(color_));
+  p.setBrush(ColorHelper::toColor(color_));
   p.drawEllipse(marker, 6, 6);
 
   const QRectF bar = barRect();

@@ -47,7 +47,7 @@ ExactSlider::ExactSlider(double value, ExactSliderOptions options, QWidget* pare
   if (options_.defaultValue) {
     reset_ = new QToolButton(this);
     reset_->setAutoRaise(true);
-    reset_->setIcon(kit_icons::icon(kit_icons::Glyph::reset, theme.scheme.onSurfaceVariant));
+    reset_->setIcon(KitIcons::icon(KitIcons::Glyph::reset, theme.scheme.onSurfaceVariant));
     retranslate();
     connect(reset_, &QToolButton::clicked, this, [this] {
       changeValue(*options_.defaultValue);
@@ -74,8 +74,8 @@ ExactSlider* ExactSlider::srgb(SRGBColor channelColor, const QString& header, SR
                                QWidget* parent) {
   return new ExactSlider(value,
                          {.fractionDigits = 0, .header = header, .min = 0, .max = 255, .defaultValue = 255,
-                          .fieldWidth = 80, .color = color_helper::toColor(channelColor),
-                          .thumbColor = color_helper::toColor(thumbColor), .clamp = true},
+                          .fieldWidth = 80, .color = ColorHelper::toColor(channelColor),
+                          .thumbColor = ColorHelper::toColor(thumbColor), .clamp = true},
                          parent);
 }
 

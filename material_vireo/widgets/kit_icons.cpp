@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace quillet::kit_icons {
+namespace quillet::KitIcons {
 
 namespace {
 
@@ -95,4 +95,4 @@ QIcon icon(Glyph glyph, QColor color, int size) {
   return result;
 }
 
-}  // namespace quillet::kit_icons
+}  // namespace quillet::KitIcons

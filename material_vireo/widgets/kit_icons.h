@@ -5,7 +5,7 @@
 
 // The kit's few line icons, drawn in code in the colour they are shown in, so
 // no icon font is needed.
-namespace quillet::kit_icons {
+namespace quillet::KitIcons {
 
 enum class Glyph {
   minus, plus, reset, copy, paste, palette, more, minimize, maximize, restore, close, exitFullScreen, pin, pinFilled,
@@ -14,4 +14,4 @@ enum class Glyph {
 
 QIcon icon(Glyph glyph, QColor color, int size = 24);
 
-}  // namespace quillet::kit_icons
+}  // namespace quillet::KitIcons

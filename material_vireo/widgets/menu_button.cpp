@@ -22,7 +22,7 @@ MenuButton::MenuButton(QMenu* menu, const QIcon& icon, const QString& tooltip, b
     : QToolButton(parent), menu_(menu) {
   setAutoRaise(true);
   setCheckable(true);
-  setIcon(icon.isNull() ? kit_icons::icon(kit_icons::Glyph::more, VireoTheme::of(parent).scheme.onSurfaceVariant)
+  setIcon(icon.isNull() ? KitIcons::icon(KitIcons::Glyph::more, VireoTheme::of(parent).scheme.onSurfaceVariant)
                         : icon);
   setToolTip(tooltip);
   setEnabled(enabled);

@@ -104,9 +104,9 @@ void NumberInput::setOptions(NumberInputOptions options) {
   errorPalette.setColor(QPalette::WindowText, theme.scheme.error);
   error_->setPalette(errorPalette);
   const QColor iconColor = theme.scheme.onSurfaceVariant;
-  buttons_[0]->setIcon(options_.decrementIcon.isNull() ? kit_icons::icon(kit_icons::Glyph::minus, iconColor)
+  buttons_[0]->setIcon(options_.decrementIcon.isNull() ? KitIcons::icon(KitIcons::Glyph::minus, iconColor)
                                                        : options_.decrementIcon);
-  buttons_[1]->setIcon(options_.incrementIcon.isNull() ? kit_icons::icon(kit_icons::Glyph::plus, iconColor)
+  buttons_[1]->setIcon(options_.incrementIcon.isNull() ? KitIcons::icon(KitIcons::Glyph::plus, iconColor)
                                                        : options_.incrementIcon);
   for (auto* button : buttons_) button->setVisible(options_.showStepButtons);
   if (reformat && !edit_->hasFocus()) syncValue(value_);

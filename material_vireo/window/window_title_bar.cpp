@@ -21,7 +21,7 @@
 
 namespace quillet {
 
-using kit_icons::Glyph;
+using KitIcons::Glyph;
 
 WindowButtons::WindowButtons(WindowManager& manager, WindowCubit& cubit, int height, QWidget* parent)
     : QWidget(parent), manager_(manager), cubit_(cubit) {
@@ -98,7 +98,7 @@ QToolButton* WindowButtons::windowButton(bool isClose) {
     hover.setAlphaF(0.75f);
     button->setProperty("vireoHover", hover);
     button->setProperty("vireoPressed", container);
-    button->setIcon(kit_icons::icon(Glyph::close, s.error));
+    button->setIcon(KitIcons::icon(Glyph::close, s.error));
   } else {
     const QColor content = s.onSurfaceVariant.isValid() ? s.onSurfaceVariant : s.onSurface;
     button->setProperty("vireoHover", stateLayer(content, 0.08));
@@ -125,15 +125,15 @@ void WindowButtons::refresh() {
   exitFullScreen_->setToolTip(texts.exitFullScreen());
   const QColor c = s.onSurfaceVariant;
   exitFullScreen_->setVisible(fullScreen_);
-  exitFullScreen_->setIcon(kit_icons::icon(Glyph::exitFullScreen, c));
+  exitFullScreen_->setIcon(KitIcons::icon(Glyph::exitFullScreen, c));
   for (QToolButton* b : {minimize_, maximize_, close_}) b->setVisible(!fullScreen_);
-  minimize_->setIcon(kit_icons::icon(Glyph::minimize, c));
+  minimize_->setIcon(KitIcons::icon(Glyph::minimize, c));
   const bool restore = maximized_ || fullScreen_;
   maximize_->setToolTip(restore ? texts.restore() : texts.maximize());
-  maximize_->setIcon(kit_icons::icon(maximized_ ? Glyph::restore : Glyph::maximize, c));
+  maximize_->setIcon(KitIcons::icon(maximized_ ? Glyph::restore : Glyph::maximize, c));
   maximize_->setIconSize(maximized_ ? QSize(14, 14) : QSize(18, 18));
   onTopAction_->setText(onTop_ ? texts.exitAlwaysOnTop() : texts.alwaysOnTop());
-  onTopAction_->setIcon(kit_icons::icon(onTop_ ? Glyph::pinFilled : Glyph::pin, s.onSurface));
+  onTopAction_->setIcon(KitIcons::icon(onTop_ ? Glyph::pinFilled : Glyph::pin, s.onSurface));
   onTopAction_->setData(onTop_);
   fullScreenAction_->setText(fullScreen_ ? texts.exitFullScreen() : texts.fullScreen());
 }

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace quillet::entry_tree {
+namespace quillet::entryTree {
 
-using json_access::present;
+using jsonAccess::present;
 
 namespace {
 
@@ -205,4 +205,4 @@ JsonObject updateChild(const JsonObject& object, const QString& key, const Objec
 
 JsonValue solidPaint(std::int64_t color) { return JsonObject{{"type", "solid"}, {"color", color}}; }
 
-}  // namespace quillet::entry_tree
+}  // namespace quillet::entryTree

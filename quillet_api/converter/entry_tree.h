@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-namespace quillet::entry_tree {
+namespace quillet::entryTree {
 
 using ObjectUpdate = std::function<JsonObject(JsonObject)>;
 
@@ -50,4 +50,4 @@ JsonObject updateChild(const JsonObject& object, const QString& key, const Objec
 
 JsonValue solidPaint(std::int64_t color);
 
-}  // namespace quillet::entry_tree
+}  // namespace quillet::entryTree

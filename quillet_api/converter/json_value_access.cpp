@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quillet::json_access {
+namespace quillet::jsonAccess {
 
 void throwWrongKind(const JsonValue& value, std::string_view key, const char* expected) {
   throw JsonTypeError("Expected " + std::string(expected) + " for \"" + std::string(key) + "\", got " +
@@ -56,4 +56,4 @@ QByteArray base64Bytes(const JsonValue& value, std::string_view key) {
   return *decoded;
 }
 
-}  // namespace quillet::json_access
+}  // namespace quillet::jsonAccess

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quillet::json_access {
+namespace quillet::jsonAccess {
 
 [[noreturn]] void throwWrongKind(const JsonValue& value, std::string_view key, const char* expected);
 
@@ -38,4 +38,4 @@ JsonValue recordValue(const T& record) {
   return JsonValue::parse(record.toJsonText());
 }
 
-}  // namespace quillet::json_access
+}  // namespace quillet::jsonAccess

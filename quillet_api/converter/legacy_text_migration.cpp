@@ -17,7 +17,7 @@
 
 namespace quillet {
 
-using namespace json_access;
+using namespace jsonAccess;
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 namespace quillet::migrations {
 
-using namespace entry_tree;
-using namespace json_access;
+using namespace entryTree;
+using namespace jsonAccess;
 
 namespace {
 
@@ -24,11 +24,11 @@ const QString kContent = QStringLiteral("content");
 const QString kLayers = QStringLiteral("layers");
 
 NoteData updateInfo(const NoteData& document, const ObjectUpdate& update) {
-  return updateEntry(document, note_paths::info, update);
+  return updateEntry(document, notePaths::info, update);
 }
 
 NoteData updatePages(const NoteData& document, const ObjectUpdate& update) {
-  return updateEntries(document, note_paths::pages, update);
+  return updateEntries(document, notePaths::pages, update);
 }
 
 // Opens the packs stored in a document once each, for the references of one step.
@@ -146,11 +146,11 @@ JsonObject addToolPaints(JsonObject tool) {
 }  // namespace
 
 NoteData moveInfoOutOfPage(const NoteData& document) {
-  QString source = note_paths::pages + QStringLiteral("default.json");
+  QString source = notePaths::pages + QStringLiteral("default.json");
   if (!document.getAsset(source)) {
-    for (const QString& name : document.getAssets(note_paths::pages)) {
+    for (const QString& name : document.getAssets(notePaths::pages)) {
       if (name.endsWith(u'/')) continue;
-      source = note_paths::pages + name;
+      source = notePaths::pages + name;
       break;
     }
   }
@@ -163,7 +163,7 @@ NoteData moveInfoOutOfPage(const NoteData& document) {
       if (!(painter.isObject() && text(painter.toObject(), kType) == u"waypoint")) kept.push_back(painter);
     painters = JsonArray(std::move(kept));
   }
-  return writeObject(document, note_paths::info, page->inserted(QStringLiteral("painters"), painters));
+  return writeObject(document, notePaths::info, page->inserted(QStringLiteral("painters"), painters));
 }
 
 NoteData listBackgroundsAndTools(const NoteData& document) {
@@ -183,7 +183,7 @@ NoteData listBackgroundsAndTools(const NoteData& document) {
   return updateInfo(paged, [](JsonObject info) {
     const JsonValue* tool = info.find(QStringLiteral("tool"));
     info = info.inserted(QStringLiteral("view"), tool ? *tool : JsonValue());
-    const JsonArray painters = requireList(info, QStringLiteral("painters"), note_paths::info);
+    const JsonArray painters = requireList(info, QStringLiteral("painters"), notePaths::info);
     return info.inserted(kTools, mapObjects(painters, [](JsonObject painter) {
       const QString type = text(painter, kType);
       if (type == u"hand") return painter.inserted(kType, QStringLiteral("select"));
@@ -203,7 +203,7 @@ NoteData addLayers(const NoteData& document) {
     return page.inserted(kLayers, JsonArray{layer});
   });
   return updateInfo(paged, [](const JsonObject& info) {
-    return info.inserted(kTools, mapObjects(requireList(info, kTools, note_paths::info), [](JsonObject tool) {
+    return info.inserted(kTools, mapObjects(requireList(info, kTools, notePaths::info), [](JsonObject tool) {
       if (text(tool, kType) == u"layer") return tool.inserted(kType, QStringLiteral("collection"));
       return tool;
     }));
@@ -212,14 +212,14 @@ NoteData addLayers(const NoteData& document) {
 
 NoteData resolvePackReferences(const NoteData& document) {
   PackResolver packs(document);
-  const NoteData paged = updateLayerElements(document, note_paths::pages, [&](JsonObject element) {
+  const NoteData paged = updateLayerElements(document, notePaths::pages, [&](JsonObject element) {
     const QString type = text(element, kType);
     if (isLabelType(type)) return resolveStyleSheet(std::move(element), packs);
     if (type == u"pen") return updateChild(element, kProperty, updatePenFill);
     return element;
   });
   return updateInfo(paged, [&](const JsonObject& info) {
-    return mapList(info, kTools, note_paths::info, [&](JsonObject tool) {
+    return mapList(info, kTools, notePaths::info, [&](JsonObject tool) {
       const QString type = text(tool, kType);
       if (isLabelType(type)) return resolveStyleSheet(std::move(tool), packs);
       if (type == u"stamp") {
@@ -233,8 +233,8 @@ NoteData resolvePackReferences(const NoteData& document) {
 }
 
 NoteData addPaints(const NoteData& document) {
-  NoteData result = updateLayerElements(document, note_paths::pages, addPaintsByType);
-  result = updateInfo(result, [](const JsonObject& info) { return mapList(info, kTools, note_paths::info, addToolPaints); });
+  NoteData result = updateLayerElements(document, notePaths::pages, addPaintsByType);
+  result = updateInfo(result, [](const JsonObject& info) { return mapList(info, kTools, notePaths::info, addToolPaints); });
   result = updateEntries(result, QStringLiteral("QLET/components/"), [](const JsonObject& component) {
     return mapList(component, QStringLiteral("elements"), QStringLiteral("component"), addPaintsByType);
   });

@@ -32,7 +32,7 @@
 
 namespace quillet {
 
-using namespace json_access;
+using namespace jsonAccess;
 
 namespace {
 
@@ -164,7 +164,7 @@ std::shared_ptr<const ZipArchive> convertTextDataToArchive(const JsonObject& inp
                     dotJson, "tool preset name", json);
   note = putMembers(note, objectMember(data, QStringLiteral("toolbars")), QStringLiteral("QLET/toolbars/"), dotJson,
                     "toolbar name", json);
-  note = putMembers(note, objectMember(data, QStringLiteral("pages")), note_paths::pages, dotJson, "page stem",
+  note = putMembers(note, objectMember(data, QStringLiteral("pages")), notePaths::pages, dotJson, "page stem",
                     json);
   note = putMembers(note, objectOrNothing(data, QStringLiteral("packs")), QStringLiteral("QLET/packs/"),
                     QStringLiteral(".qlet"), "pack name", [&](const QString& name, const JsonValue& value) {
@@ -189,7 +189,7 @@ std::shared_ptr<const ZipArchive> convertTextDataToArchive(const JsonObject& inp
       note = note.setThumbnail(uri->data);
     }
   }
-  if (const auto info = objectMember(data, QStringLiteral("info"))) note = note.setAsset(note_paths::info, json({}, *info));
+  if (const auto info = objectMember(data, QStringLiteral("info"))) note = note.setAsset(notePaths::info, json({}, *info));
 
   Members metadata;
   for (const QString& key : metadataKeys())

@@ -441,7 +441,7 @@ NoteData importDocument(const QByteArray& bytes) {
   for (std::size_t k = 0; k < pages.size(); ++k) {
     const auto index = std::int64_t(k);
     added = added.inserted(
-        note_paths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
+        notePaths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
         std::move(pages[k].json));
   }
   // Compressed once here, as the archive of the new document: every save

@@ -39,7 +39,7 @@ const TypeInfo& info(AssetFileType type) { return types()[std::size_t(type)]; }
 
 }  // namespace
 
-namespace asset_file_type_helper {
+namespace AssetFileTypeHelper {
 
 QStringList getFileExtensions(AssetFileType type) { return info(type).extensions; }
 QStringList getMimeTypes(AssetFileType type) { return info(type).mimes; }
@@ -64,9 +64,9 @@ std::optional<AssetFileType> fromMime(const QString& mime) {
   return std::nullopt;
 }
 
-}  // namespace asset_file_type_helper
+}  // namespace AssetFileTypeHelper
 std::optional<AssetFileType> fileType(const AssetLocation& location) {
-  return asset_file_type_helper::fromFileExtension(location.fileExtension());
+  return AssetFileTypeHelper::fromFileExtension(location.fileExtension());
 }
 
 }  // namespace quillet

@@ -13,7 +13,7 @@ class AssetLocation;
 // Declaration order decides ties in every lookup.
 enum class AssetFileType { note, textNote, page, image, markdown, rawText, pdf, svg, xopp, oneNote, oneNotePackage, archive };
 
-namespace asset_file_type_helper {
+namespace AssetFileTypeHelper {
 QStringList getFileExtensions(AssetFileType type);
 QStringList getMimeTypes(AssetFileType type);
 bool isMimeType(AssetFileType type, const QString& mime);
@@ -22,7 +22,7 @@ std::optional<AssetFileType> fromFileExtension(const std::optional<QString>& ext
 std::optional<AssetFileType> fromMime(const QString& mime);
 // "AssetFileType.<name>".
 QString toString(AssetFileType type);
-}  // namespace asset_file_type_helper
+}  // namespace AssetFileTypeHelper
 
 // The type of the file at a location, by its file extension; none when no
 // type has that extension.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace quillet::color_helper {
+namespace quillet::ColorHelper {
 
 namespace {
 
@@ -38,4 +38,4 @@ SRGBColor hsvToSRGB(double hue, double saturation, double value, double alpha) {
   return toSRGB(QColor::fromHsvF(float((h < 0 ? h + 360.0 : h) / 360.0), float(saturation), float(value), float(alpha)));
 }
 
-}  // namespace quillet::color_helper
+}  // namespace quillet::ColorHelper

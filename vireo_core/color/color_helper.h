@@ -8,7 +8,7 @@ namespace quillet {
 
 // Conversions between the stored colour and Qt's floating-point colour, which
 // is used only for painting.
-namespace color_helper {
+namespace ColorHelper {
 
 QColor toColor(SRGBColor color);
 // Rounds each channel × 255 to the nearest byte, halves away from zero.
@@ -19,5 +19,5 @@ double relativeLuminance(const QColor& color);
 // Hue in degrees (0..360), saturation, value and alpha in 0..1.
 SRGBColor hsvToSRGB(double hue, double saturation, double value, double alpha = 1.0);
 
-}  // namespace color_helper
+}  // namespace ColorHelper
 }  // namespace quillet

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace quillet::offset_helper {
+namespace quillet::OffsetHelper {
 
 // With the screen's y axis pointing down a positive angle turns clockwise.
 inline QPointF rotate(QPointF offset, QPointF center, double radians) {
@@ -17,4 +17,4 @@ inline QPointF scaleFromCenter(QPointF offset, QPointF center, double factor) {
   return (offset - center) * factor + center;
 }
 
-}  // namespace quillet::offset_helper
+}  // namespace quillet::OffsetHelper

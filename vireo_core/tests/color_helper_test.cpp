@@ -19,36 +19,36 @@ TEST(SRGBColorTest, ChannelsBeyondOneByteAreClampedNotSpilled) {
 }
 
 TEST(ColorHelperTest, ConvertsBothWaysWithoutLoss) {
-  const QColor black = color_helper::toColor(SRGBColor(0xFF000000));
+  const QColor black = ColorHelper::toColor(SRGBColor(0xFF000000));
   EXPECT_DOUBLE_EQ(black.alphaF(), 1.0);
   EXPECT_DOUBLE_EQ(black.redF(), 0.0);
-  EXPECT_EQ(color_helper::toSRGB(black), SRGBColor(0xFF000000));
+  EXPECT_EQ(ColorHelper::toSRGB(black), SRGBColor(0xFF000000));
   for (std::uint32_t v : {0x00000000u, 0x80FF0000u, 0x12345678u, 0xFFFFFFFFu, 0x7F7F7F7Fu, 0x01FE02FDu}) {
-    EXPECT_EQ(color_helper::toSRGB(color_helper::toColor(SRGBColor(v))).value(), v) << std::hex << v;
+    EXPECT_EQ(ColorHelper::toSRGB(ColorHelper::toColor(SRGBColor(v))).value(), v) << std::hex << v;
   }
-  EXPECT_EQ(color_helper::toSRGB(QColor::fromHsvF(0, 1, 1)), SRGBColor(0xFFFF0000));
+  EXPECT_EQ(ColorHelper::toSRGB(QColor::fromHsvF(0, 1, 1)), SRGBColor(0xFFFF0000));
 }
 
 TEST(ColorHelperTest, DarknessAndHsv) {
-  EXPECT_TRUE(color_helper::isDark(Qt::black));
-  EXPECT_FALSE(color_helper::isDark(Qt::white));
-  EXPECT_TRUE(color_helper::isDark(QColor(0x80, 0x80, 0x80)));  // luminance about 0.22
-  EXPECT_EQ(color_helper::hsvToSRGB(120, 1, 1), SRGBColor(0xFF00FF00));
-  EXPECT_EQ(color_helper::hsvToSRGB(360, 1, 1), SRGBColor(0xFFFF0000));
-  EXPECT_EQ(color_helper::hsvToSRGB(0, 0, 0.5), SRGBColor(0xFF808080));
-  EXPECT_EQ(color_helper::hsvToSRGB(240, 1, 1, 0.5), SRGBColor(0x800000FF));
+  EXPECT_TRUE(ColorHelper::isDark(Qt::black));
+  EXPECT_FALSE(ColorHelper::isDark(Qt::white));
+  EXPECT_TRUE(ColorHelper::isDark(QColor(0x80, 0x80, 0x80)));  // luminance about 0.22
+  EXPECT_EQ(ColorHelper::hsvToSRGB(120, 1, 1), SRGBColor(0xFF00FF00));
+  EXPECT_EQ(ColorHelper::hsvToSRGB(360, 1, 1), SRGBColor(0xFFFF0000));
+  EXPECT_EQ(ColorHelper::hsvToSRGB(0, 0, 0.5), SRGBColor(0xFF808080));
+  EXPECT_EQ(ColorHelper::hsvToSRGB(240, 1, 1, 0.5), SRGBColor(0x800000FF));
 }
 
 TEST(OffsetHelperTest, RotatesAndScalesAboutACentre) {
-  const QPointF r = offset_helper::rotate({1, 0}, {0, 0}, std::numbers::pi / 2);
+  const QPointF r = OffsetHelper::rotate({1, 0}, {0, 0}, std::numbers::pi / 2);
   EXPECT_NEAR(r.x(), 0, 1e-12);
   EXPECT_NEAR(r.y(), 1, 1e-12);
-  const QPointF r2 = offset_helper::rotate({3, 2}, {2, 2}, std::numbers::pi);
+  const QPointF r2 = OffsetHelper::rotate({3, 2}, {2, 2}, std::numbers::pi);
   EXPECT_NEAR(r2.x(), 1, 1e-12);
   EXPECT_NEAR(r2.y(), 2, 1e-12);
-  EXPECT_EQ(offset_helper::scaleFromCenter({5, 7}, {1, 1}, 1), QPointF(5, 7));
-  EXPECT_EQ(offset_helper::scaleFromCenter({5, 7}, {1, 1}, 0), QPointF(1, 1));
-  EXPECT_EQ(offset_helper::scaleFromCenter({5, 7}, {1, 1}, 2), QPointF(9, 13));
+  EXPECT_EQ(OffsetHelper::scaleFromCenter({5, 7}, {1, 1}, 1), QPointF(5, 7));
+  EXPECT_EQ(OffsetHelper::scaleFromCenter({5, 7}, {1, 1}, 0), QPointF(1, 1));
+  EXPECT_EQ(OffsetHelper::scaleFromCenter({5, 7}, {1, 1}, 2), QPointF(9, 13));
 }
 
 enum class Technology { local, webdav };

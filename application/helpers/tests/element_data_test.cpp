@@ -22,10 +22,10 @@ TEST(ElementData, SourcesResolveToBytesOrNothing) {
 
 TEST(XmlHelper, KeepsOrderAndFindsTheLastOfAName) {
   XmlDocument xml;
-  XmlElement* svg = xml_helper::createElement(xml, "svg");
-  xml_helper::createElement(*svg, "defs");
-  XmlElement* second = xml_helper::createElement(*svg, "defs", {{"b", "1"}, {"a", "x\"<&"}}, QString("d2"));
-  EXPECT_EQ(xml_helper::getOrCreateElement(*svg, "defs"), second);
+  XmlElement* svg = XmlHelper::createElement(xml, "svg");
+  XmlHelper::createElement(*svg, "defs");
+  XmlElement* second = XmlHelper::createElement(*svg, "defs", {{"b", "1"}, {"a", "x\"<&"}}, QString("d2"));
+  EXPECT_EQ(XmlHelper::getOrCreateElement(*svg, "defs"), second);
   EXPECT_EQ(xml.toByteArray(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg><defs/><defs id=\"d2\" b=\"1\" a=\"x&quot;&lt;&amp;\"/></svg>");
 }

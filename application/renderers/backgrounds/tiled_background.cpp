@@ -36,9 +36,9 @@ void appendTiledBackgroundSvg(XmlDocument& xml, const NoteData& document, const 
                               const QString& idPrefix, const QString& mediaType) {
   if (!(tileW > 0) || !(tileH > 0)) return;
   const QString id = idPrefix + createUniqueId();
-  XmlElement* svg = xml_helper::getOrCreateElement(xml, QStringLiteral("svg"));
-  XmlElement* defs = xml_helper::getOrCreateElement(*svg, QStringLiteral("defs"));
-  XmlElement* pattern = xml_helper::createElement(
+  XmlElement* svg = XmlHelper::getOrCreateElement(xml, QStringLiteral("svg"));
+  XmlElement* defs = XmlHelper::getOrCreateElement(*svg, QStringLiteral("defs"));
+  XmlElement* pattern = XmlHelper::createElement(
       *defs, QStringLiteral("pattern"),
       {{"id", id},
        {"viewBox", "0,0," + svgNumber(width) + "," + svgNumber(height)},
@@ -47,9 +47,9 @@ void appendTiledBackgroundSvg(XmlDocument& xml, const NoteData& document, const 
        {"patternUnits", "userSpaceOnUse"}});
   // A source without bytes gives an empty data URI: the tile shows nothing.
   const QString href = getUriDataFromSource(document, source, mediaType).value_or("data:" + mediaType + ";base64,");
-  xml_helper::createElement(*pattern, QStringLiteral("image"),
+  XmlHelper::createElement(*pattern, QStringLiteral("image"),
                            {{"xlink:href", href}, {"width", svgNumber(width)}, {"height", svgNumber(height)}});
-  xml_helper::createElement(*svg, QStringLiteral("rect"),
+  XmlHelper::createElement(*svg, QStringLiteral("rect"),
                            {{"x", svgNumber(viewport.left())},
                             {"y", svgNumber(viewport.top())},
                             {"width", svgNumber(viewport.width())},

@@ -97,7 +97,7 @@ std::vector<QPointF> PenRenderer::outlinePoints() const {
   std::vector<inkline::PointVector> points;
   points.reserve(element().points().size());
   for (const PathPoint& p : element().points()) {
-    const QPointF scaled = offset_helper::scaleFromCenter(p.toPoint(), c, factor);
+    const QPointF scaled = OffsetHelper::scaleFromCenter(p.toPoint(), c, factor);
     points.emplace_back(scaled.x(), scaled.y(), p.pressure());
   }
   inkline::StrokeOptions options;
@@ -107,7 +107,7 @@ std::vector<QPointF> PenRenderer::outlinePoints() const {
   options.streamline = std::clamp(property.streamline(), 0.1, 1.0);
   options.simulatePressure = shouldSimulatePressure();
   std::vector<QPointF> outline = inkline::getStroke(points, options);
-  for (QPointF& q : outline) q = offset_helper::scaleFromCenter(q, c, 1 / factor);
+  for (QPointF& q : outline) q = OffsetHelper::scaleFromCenter(q, c, 1 / factor);
   return outline;
 }
 
@@ -168,9 +168,9 @@ void PenRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF&) con
   if (isVisiblePaint(property.paint())) {
     const std::vector<QPointF> outline = outlinePoints();
     if (outline.empty()) return;
-    QString d = "M " + offset_helper::roundedX(outline[0]) + " " + offset_helper::roundedY(outline[0]);
+    QString d = "M " + OffsetHelper::roundedX(outline[0]) + " " + OffsetHelper::roundedY(outline[0]);
     for (std::size_t i = 1; i < outline.size(); ++i)
-      d += " L " + offset_helper::roundedX(outline[i]) + " " + offset_helper::roundedY(outline[i]);
+      d += " L " + OffsetHelper::roundedX(outline[i]) + " " + OffsetHelper::roundedY(outline[i]);
     appendSvgPath(xml, d + " Z", property.paint().previewColor());
   }
 }
@@ -192,7 +192,7 @@ void PenRenderer::clearCachedPaths() {
 
 QRectF PenRenderer::moveRect(QPointF position, double scaleX, double scaleY, bool expanded) const {
   const QRectF& base = expanded ? expandedRect_ : rect_;
-  return rect_helper::normalized(
+  return RectHelper::normalized(
       QRectF(position, QPointF(position.x() + base.width() * scaleX, position.y() + base.height() * scaleY)));
 }
 

@@ -21,7 +21,7 @@ std::optional<QRectF> pointBounds(const Points& points) {
   std::vector<QPointF> all;
   all.reserve(points.size());
   for (const auto& p : points) all.emplace_back(p.x(), p.y());
-  return rect_helper::boundsOf(all);
+  return RectHelper::boundsOf(all);
 }
 
 QString describe(const PadElement& element) {
@@ -42,9 +42,9 @@ std::optional<QRectF> PlaceholderRenderer::boundsOf(const PadElement& element) {
     if constexpr (requires { e.points(); }) {
       return pointBounds(e.points());
     } else if constexpr (requires { e.firstPosition(); e.secondPosition(); }) {
-      return rect_helper::normalized(QRectF(e.firstPosition(), e.secondPosition()));
+      return RectHelper::normalized(QRectF(e.firstPosition(), e.secondPosition()));
     } else if constexpr (requires { e.position(); e.width(); e.height(); }) {
-      return rect_helper::normalized(QRectF(e.position(), QSizeF(e.width(), e.height())));
+      return RectHelper::normalized(QRectF(e.position(), QSizeF(e.width(), e.height())));
     } else if constexpr (requires { e.position(); }) {
       // Text lays out only in its renderer; mark where it starts.
       return QRectF(e.position(), QSizeF(32, 32));

@@ -118,7 +118,7 @@ ShapeRenderer::ShapeRenderer(ShapeElement element, std::optional<QString> layer)
 ShapeRenderer::~ShapeRenderer() = default;
 
 std::optional<QRectF> ShapeRenderer::rect() const {
-  return rect_helper::normalized(QRectF(element().firstPosition(), element().secondPosition()));
+  return RectHelper::normalized(QRectF(element().firstPosition(), element().secondPosition()));
 }
 
 std::optional<QRectF> ShapeRenderer::expandedRect() const {
@@ -249,7 +249,7 @@ void ShapeRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, con
   const ShapeProperty& property = element().property();
   const double w = strokeWidth();
   const QRectF bounds = *rect();
-  const QRectF inner = rect_helper::normalized(bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2));
+  const QRectF inner = RectHelper::normalized(bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2));
   const QPainterPath outline = outlinePath(inner);
   Paint stroke = strokePaintRenderer_->build(property.paint(), expandedRect().value_or(bounds));
 
@@ -268,7 +268,7 @@ void ShapeRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, con
 
 void ShapeRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& viewport) const {
   const QRectF bounds = *rect();
-  if (!rect_helper::overlaps(bounds, viewport)) return;
+  if (!RectHelper::overlaps(bounds, viewport)) return;
   XmlElement* svg = xml.firstChild(QStringLiteral("svg"));
   if (!svg) return;
   const ShapeProperty& property = element().property();
@@ -298,7 +298,7 @@ void ShapeRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& vi
                         " " + "A" + n(bl) + " " + n(bl) + " 0 0 1 " + n(L) + " " + n(B - bl) + " " + "L" + n(L) + " " +
                         n(Tp + tl) + " " + "A" + n(tl) + " " + n(tl) + " 0 0 1 " + n(L + tl) + " " + n(Tp) + " " + "Z";
       const std::int64_t fill = shape.fillPaint().previewColor();
-      xml_helper::createElement(*svg, "path",
+      XmlHelper::createElement(*svg, "path",
                                withDashes({{"d", d},
                                            {"fill", svgColor(fill)},
                                            {"fill-opacity", svgOpacity(fill)},
@@ -307,7 +307,7 @@ void ShapeRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& vi
                                            {"stroke-width", width}}));
     } else if constexpr (std::is_same_v<T, CircleShape>) {
       const std::int64_t fill = shape.fillPaint().previewColor();
-      xml_helper::createElement(*svg, "ellipse",
+      XmlHelper::createElement(*svg, "ellipse",
                                withDashes({{"cx", n(r.center().x())},
                                            {"cy", n(r.center().y())},
                                            {"rx", n(std::abs(r.width() / 2))},
@@ -319,7 +319,7 @@ void ShapeRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& vi
                                            {"stroke-width", width}}));
     } else if constexpr (std::is_same_v<T, LineShape>) {
       const QPointF a = element().firstPosition(), b = element().secondPosition();
-      xml_helper::createElement(*svg, "line",
+      XmlHelper::createElement(*svg, "line",
                                withDashes({{"x1", n(a.x()) + "px"},
                                            {"y1", n(a.y()) + "px"},
                                            {"x2", n(b.x()) + "px"},
@@ -332,7 +332,7 @@ void ShapeRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& vi
       const auto [left, right, apex] = trianglePoints(r, element());
       const QString d = "M" + n(apex.x()) + " " + n(apex.y()) + " L" + n(right.x()) + " " + n(right.y()) + " L" +
                         n(left.x()) + " " + n(left.y()) + " Z";
-      xml_helper::createElement(*svg, "path",
+      XmlHelper::createElement(*svg, "path",
                                withDashes({{"d", d},
                                            {"fill", withAlpha(shape.fillPaint().previewColor())},
                                            {"stroke", withAlpha(strokeColor)},

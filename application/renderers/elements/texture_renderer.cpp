@@ -8,7 +8,7 @@
 namespace quillet {
 
 std::optional<QRectF> TextureRenderer::rect() const {
-  return rect_helper::normalized(QRectF(element().firstPosition(), element().secondPosition()));
+  return RectHelper::normalized(QRectF(element().firstPosition(), element().secondPosition()));
 }
 
 void TextureRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, const ColorScheme*) {

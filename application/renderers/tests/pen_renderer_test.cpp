@@ -91,7 +91,7 @@ TEST(PenRenderer, StrokeWithoutPointsDoesNothing) {
   EXPECT_FALSE(renderer.area());  // not even the base setup ran
   EXPECT_EQ(opaquePixels(paint(renderer)), 0);
   XmlDocument xml;
-  xml_helper::createElement(xml, "svg");
+  XmlHelper::createElement(xml, "svg");
   renderer.buildSvg(xml, NoteData(), QRectF());
   EXPECT_TRUE(xml.firstChild("svg")->children().empty());
 }
@@ -161,7 +161,7 @@ TEST(PenRenderer, SvgHasFillThenOutline) {
                               PenProperty({.paint = SolidElementPaint({.color = 0x80FF0000}),
                                            .fillPaint = SolidElementPaint({.color = 0xFF00FF00})})));
   XmlDocument xml;
-  xml_helper::createElement(xml, "svg");
+  XmlHelper::createElement(xml, "svg");
   renderer.buildSvg(xml, NoteData(), QRectF());
   const auto paths = xml.firstChild("svg")->childrenNamed("path");
   ASSERT_EQ(paths.size(), 2u);

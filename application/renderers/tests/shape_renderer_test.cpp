@@ -214,7 +214,7 @@ struct Exported {
 };
 Exported exported(const ShapeElement& element, const QRectF& viewport = QRectF(-100, -100, 400, 400)) {
   Exported result;
-  XmlElement* svg = xml_helper::createElement(*result.xml, "svg");
+  XmlElement* svg = XmlHelper::createElement(*result.xml, "svg");
   ShapeRenderer(element).buildSvg(*result.xml, NoteData(), viewport);
   if (!svg->children().empty()) result.element = svg->children().back().get();
   return result;

@@ -253,7 +253,7 @@ TEST(PatternTextureSvg, RendersLikeTheCanvasInRsvg) {
                                 .boxXColor = 0xFF0000FF, .boxYColor = 0xFFFF0000, .boxColor = 0xFFFFFFCC,
                                 .boxXStroke = 3, .boxYStroke = 3});
   XmlDocument xml;
-  xml_helper::createElement(xml, "svg", {{"xmlns", "http://www.w3.org/2000/svg"}, {"width", "100"}, {"height", "100"}});
+  XmlHelper::createElement(xml, "svg", {{"xmlns", "http://www.w3.org/2000/svg"}, {"width", "100"}, {"height", "100"}});
   drawPatternTextureOnSvg(texture, xml, QSizeF(100, 100), QPointF(0, 0));
   QTemporaryDir dir;
   QFile file(dir.filePath("pattern.svg"));

@@ -86,11 +86,11 @@ void drawSurfaceTextureOnCanvas(const SurfaceTexture& texture, QPainter& painter
 
 void drawPatternTextureOnSvg(const PatternTexture& texture, XmlDocument& xml, QSizeF size, QPointF position,
                              bool extend) {
-  XmlElement* svg = xml_helper::getOrCreateElement(xml, QStringLiteral("svg"));
+  XmlElement* svg = XmlHelper::getOrCreateElement(xml, QStringLiteral("svg"));
   XmlElement* group =
-      xml_helper::createElement(*svg, QStringLiteral("g"), {}, QStringLiteral("pattern-texture-") + createUniqueId());
+      XmlHelper::createElement(*svg, QStringLiteral("g"), {}, QStringLiteral("pattern-texture-") + createUniqueId());
   auto px = [](double value) { return svgNumber(value) + QStringLiteral("px"); };
-  xml_helper::createElement(*group, QStringLiteral("rect"),
+  XmlHelper::createElement(*group, QStringLiteral("rect"),
                            {{"x", px(position.x())},
                             {"y", px(position.y())},
                             {"width", px(size.width())},
@@ -98,7 +98,7 @@ void drawPatternTextureOnSvg(const PatternTexture& texture, XmlDocument& xml, QS
                             {"fill", svgColor(texture.boxColor())},
                             {"fill-opacity", svgOpacity(texture.boxColor())}});
   auto line = [&](QPointF from, QPointF to, std::int64_t color, double stroke) {
-    xml_helper::createElement(*group, QStringLiteral("line"),
+    XmlHelper::createElement(*group, QStringLiteral("line"),
                              {{"x1", px(from.x())},
                               {"y1", px(from.y())},
                               {"x2", px(to.x())},

@@ -23,7 +23,7 @@ QToolButton* copyButton(const QString& text, const QString& tooltip, QWidget* pa
   auto* button = new QToolButton(parent);
   button->setToolTip(tooltip);
   button->setAccessibleName(tooltip);
-  button->setIcon(kit_icons::icon(kit_icons::Glyph::copy, VireoTheme::of(parent).scheme.onSurfaceVariant));
+  button->setIcon(KitIcons::icon(KitIcons::Glyph::copy, VireoTheme::of(parent).scheme.onSurfaceVariant));
   QObject::connect(button, &QToolButton::clicked, button,
                    [text] { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); });
   return button;

@@ -65,7 +65,7 @@ QWidget* themedColumn(const QString& name, const VireoTheme& theme, WindowManage
 
   auto* search = new QToolButton;
   search->setAutoRaise(true);
-  search->setIcon(kit_icons::icon(kit_icons::Glyph::palette, s.onSurfaceVariant));
+  search->setIcon(KitIcons::icon(KitIcons::Glyph::palette, s.onSurfaceVariant));
   layout->addWidget(new WindowTitleBar(manager, cubit, {.title = name, .actions = {search}}, false, column));
   layout->addWidget(new Header(QStringLiteral("Header"), nullptr, {}, true, 56, column));
 
@@ -119,7 +119,7 @@ QWidget* themedColumn(const QString& name, const VireoTheme& theme, WindowManage
   layout->addWidget(narrow);
   layout->addWidget(ExactSlider::srgb(SRGBColor(0xFFFF0000), QStringLiteral("Red"), SRGBColor(0xFFC00000), 192, column));
   layout->addWidget(new OffsetListTile({12.5, 3}, {.title = QStringLiteral("Position"), .trimZeros = true}, column));
-  layout->addWidget(new AdvancedSwitchListTile(kit_icons::icon(kit_icons::Glyph::pin, s.onSurfaceVariant),
+  layout->addWidget(new AdvancedSwitchListTile(KitIcons::icon(KitIcons::Glyph::pin, s.onSurfaceVariant),
                                                QStringLiteral("Keep on top"), QStringLiteral("Over every window"),
                                                QStringLiteral("On"), true, column));
 
@@ -129,12 +129,12 @@ QWidget* themedColumn(const QString& name, const VireoTheme& theme, WindowManage
     swatches << ColorButton::srgb(SRGBColor(rgb), selected, 32);
   }
   layout->addWidget(row(column, swatches));
-  auto* tile = new BoxTile(QStringLiteral("Notebook"), kit_icons::icon(kit_icons::Glyph::copy, s.onSurfaceVariant, 32), 96,
+  auto* tile = new BoxTile(QStringLiteral("Notebook"), KitIcons::icon(KitIcons::Glyph::copy, s.onSurfaceVariant, 32), 96,
                            QStringLiteral("Local"));
   tile->setSelected(true);
-  layout->addWidget(row(column, {tile, new BoxTile(QStringLiteral("Sketch"), kit_icons::icon(kit_icons::Glyph::paste,
+  layout->addWidget(row(column, {tile, new BoxTile(QStringLiteral("Sketch"), KitIcons::icon(KitIcons::Glyph::paste,
                                                                                           s.onSurfaceVariant, 32), 96),
-                                 horizontalTab(kit_icons::icon(kit_icons::Glyph::palette, s.primary), QStringLiteral("Tab"))}));
+                                 horizontalTab(KitIcons::icon(KitIcons::Glyph::palette, s.primary), QStringLiteral("Tab"))}));
 
   // Dialogs are shown embedded, as their windows would look.
   // The picker takes the form it has on a screen as wide as the column.

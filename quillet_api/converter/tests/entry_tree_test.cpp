@@ -9,7 +9,7 @@
 namespace quillet {
 namespace {
 
-using namespace entry_tree;
+using namespace entryTree;
 
 // Marks every element and renames its "layer" to show the update ran.
 JsonObject mark(JsonObject element) {

@@ -14,7 +14,7 @@ QRegularExpression literalSearchPattern(const QString& text) {
   return QRegularExpression(QRegularExpression::escape(text), QRegularExpression::CaseInsensitiveOption);
 }
 
-SearchSequence global_search_helper::search(NoteData note, QRegularExpression pattern, QString currentPageName,
+SearchSequence GlobalSearchHelper::search(NoteData note, QRegularExpression pattern, QString currentPageName,
                                           std::optional<DocumentPage> currentPage) {
   const std::vector<PageName> pages = note.getPagesWithNames();
   for (const PageName& entry : pages) {
@@ -28,19 +28,19 @@ SearchSequence global_search_helper::search(NoteData note, QRegularExpression pa
       SearchResult found = PageResult({.name = entry.stem});
       co_yield found;
     }
-    auto results = page_search_helper::search(std::move(*page), pattern);
+    auto results = PageSearchHelper::search(std::move(*page), pattern);
     while (auto result = results.next()) {
       SearchResult found = result->withPage(entry.stem);
       co_yield found;
     }
   }
   if (auto info = note.getInfo()) {
-    auto tools = document_info_search_helper::search(std::move(*info), pattern);
+    auto tools = DocumentInfoSearchHelper::search(std::move(*info), pattern);
     while (auto result = tools.next()) co_yield *result;
   }
 }
 
-SearchSequence page_search_helper::search(DocumentPage page, QRegularExpression pattern) {
+SearchSequence PageSearchHelper::search(DocumentPage page, QRegularExpression pattern) {
   for (const Area& area : page.areas()) {
     if (!matches(pattern, area.name())) continue;
     SearchResult found = AreaResult({.area = area});
@@ -63,7 +63,7 @@ SearchSequence page_search_helper::search(DocumentPage page, QRegularExpression 
   }
 }
 
-SearchSequence document_info_search_helper::search(DocumentInfo info, QRegularExpression pattern) {
+SearchSequence DocumentInfoSearchHelper::search(DocumentInfo info, QRegularExpression pattern) {
   std::int64_t index = 0;
   for (const Tool& tool : info.tools()) {
     if (matches(pattern, tool.name())) {

@@ -21,7 +21,7 @@ using SearchSequence = Generator<SearchResult>;
 QRegularExpression literalSearchPattern(const QString& text);
 
 // A value is found when the pattern matches anywhere in it.
-namespace global_search_helper {
+namespace GlobalSearchHelper {
 // Every page in page order: its name, then what the page search finds there
 // (with the page's stem); the tools of the document info come last. The page
 // named currentPageName (by stem or name) is searched as currentPage, the
@@ -30,17 +30,17 @@ namespace global_search_helper {
 // the next() that reaches it.
 SearchSequence search(NoteData note, QRegularExpression pattern, QString currentPageName = QString(),
                       std::optional<DocumentPage> currentPage = std::nullopt);
-}  // namespace global_search_helper
+}  // namespace GlobalSearchHelper
 
-namespace page_search_helper {
+namespace PageSearchHelper {
 // Areas, then named waypoints, then text and markdown elements of all layers,
 // each in order, with an empty page stem.
 SearchSequence search(DocumentPage page, QRegularExpression pattern);
-}  // namespace page_search_helper
+}  // namespace PageSearchHelper
 
-namespace document_info_search_helper {
+namespace DocumentInfoSearchHelper {
 // The tools whose stored name matches, with their index in the tool list.
 SearchSequence search(DocumentInfo info, QRegularExpression pattern);
-}  // namespace document_info_search_helper
+}  // namespace DocumentInfoSearchHelper
 
 }  // namespace quillet

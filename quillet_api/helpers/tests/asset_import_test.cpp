@@ -57,7 +57,7 @@ TEST(AssetImport, ListsAssetsAndFindsFreeNames) {
 }
 
 TEST(AssetFileType, LooksUpExtensionsAndMimeTypesInDeclarationOrder) {
-  using namespace asset_file_type_helper;
+  using namespace AssetFileTypeHelper;
   EXPECT_EQ(fromFileExtension(QStringLiteral(".PNG")), AssetFileType::image);
   EXPECT_EQ(fromFileExtension(QStringLiteral("tqlet")), AssetFileType::textNote);
   EXPECT_EQ(fromFileExtension(std::nullopt), std::nullopt);

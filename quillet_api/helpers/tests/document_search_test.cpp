@@ -43,7 +43,7 @@ TEST(DocumentSearchTest, FindsPagesAreasWaypointsLabelsAndToolsInDocumentOrder) 
   std::tie(note, secondStem) = note.addPage(pageOf({text("intro again")}), "Second");
   note = note.setInfo(DocumentInfo({.tools = {PenTool({.name = "Intro pen"}), HandTool(), PenTool({.name = "intro 2"})}}));
 
-  const auto results = drain(global_search_helper::search(note, literalSearchPattern("intro")));
+  const auto results = drain(GlobalSearchHelper::search(note, literalSearchPattern("intro")));
   const std::vector<SearchResult> expected = {
       PageResult({.name = introStem}),
       AreaResult({.area = area, .page = introStem}),
@@ -69,24 +69,24 @@ TEST(DocumentSearchTest, FindsPagesAreasWaypointsLabelsAndToolsInDocumentOrder) 
   EXPECT_EQ(results[7].as<ToolResult>()->index(), 2);
   EXPECT_EQ(results[0].toString(), "SearchResult.page(name: " + introStem + ")");
   // The pattern is literal: "." is no wildcard.
-  EXPECT_TRUE(drain(global_search_helper::search(note, literalSearchPattern("intr."))).empty());
+  EXPECT_TRUE(drain(GlobalSearchHelper::search(note, literalSearchPattern("intr."))).empty());
 }
 
 TEST(DocumentSearchTest, TheEditorsPageStandsInForItsStoredVersion) {
   auto [note, stem] = NoteData().addPage(pageOf({text("stored")}), "Draft");
   const DocumentPage unsaved = pageOf({text("stored"), text("unsaved words")});
   const auto pattern = literalSearchPattern("unsaved");
-  EXPECT_EQ(drain(global_search_helper::search(note, pattern, "Draft", unsaved)).size(), 1u) << "by name";
-  EXPECT_EQ(drain(global_search_helper::search(note, pattern, stem, unsaved)).size(), 1u) << "by stem";
-  EXPECT_TRUE(drain(global_search_helper::search(note, pattern, "Draft")).empty());
-  EXPECT_TRUE(drain(global_search_helper::search(note, pattern, "Elsewhere", unsaved)).empty());
+  EXPECT_EQ(drain(GlobalSearchHelper::search(note, pattern, "Draft", unsaved)).size(), 1u) << "by name";
+  EXPECT_EQ(drain(GlobalSearchHelper::search(note, pattern, stem, unsaved)).size(), 1u) << "by stem";
+  EXPECT_TRUE(drain(GlobalSearchHelper::search(note, pattern, "Draft")).empty());
+  EXPECT_TRUE(drain(GlobalSearchHelper::search(note, pattern, "Elsewhere", unsaved)).empty());
 }
 
 TEST(DocumentSearchTest, AnUnreadablePageYieldsNothingNotEvenItsName) {
   NoteData note = NoteData().addPage(pageOf({text("word")}), "word one").first;
   note = note.setAsset("QLET/pages/1.word two.json", "{\"layers\": 5}");
   note = note.setAsset("QLET/pages/2.word three.json", "not json");
-  const auto results = drain(global_search_helper::search(note, literalSearchPattern("word")));
+  const auto results = drain(GlobalSearchHelper::search(note, literalSearchPattern("word")));
   EXPECT_EQ(forms(results).size(), 2) << forms(results).join("\n").toStdString();
 }
 
@@ -98,7 +98,7 @@ TEST(DocumentSearchTest, ACallerThatStopsEarlyNeverReadsTheLaterPages) {
   note = note.setInfo(DocumentInfo({.tools = {PenTool({.name = "needle pen"})}}));
   const NoteData damaged = NoteData::fromArchiveBytes(test_support::damageEntry(note.exportAsBytes(), "QLET/pages/1.B.json"));
 
-  auto results = global_search_helper::search(damaged, literalSearchPattern("needle"));
+  auto results = GlobalSearchHelper::search(damaged, literalSearchPattern("needle"));
   EXPECT_TRUE(results.next()->is<ElementResult>());
   EXPECT_EQ(results.next()->as<ElementResult>()->text(), "needle second");
   // Asking past the first page reaches the damaged entry, and says so.
@@ -109,13 +109,13 @@ TEST(DocumentSearchTest, ACallerThatStopsEarlyNeverReadsTheLaterPages) {
 TEST(DocumentSearchTest, AnEmptyPatternMatchesEverythingNamedAndOnlyToolsAreNotMoved) {
   const DocumentPage page = pageOf({text(""), text("x"), PenElement()}, {Area({.width = 1, .height = 1, .position = QPointF(0, 0)})},
                                    {Waypoint({.position = QPointF(0, 0)}), Waypoint({.name = QString(""), .position = QPointF(1, 1)})});
-  const auto onPage = drain(page_search_helper::search(page, QRegularExpression()));
+  const auto onPage = drain(PageSearchHelper::search(page, QRegularExpression()));
   ASSERT_EQ(onPage.size(), 4u) << forms(onPage).join("\n").toStdString();
   EXPECT_TRUE(onPage[0].is<AreaResult>());
   EXPECT_TRUE(onPage[1].is<WaypointResult>());
   for (const auto& result : onPage) EXPECT_EQ(result.withPage("").toString(), result.toString()) << "empty stems";
 
-  const auto tools = drain(document_info_search_helper::search(DocumentInfo({.tools = {HandTool()}}), QRegularExpression()));
+  const auto tools = drain(DocumentInfoSearchHelper::search(DocumentInfo({.tools = {HandTool()}}), QRegularExpression()));
   ASSERT_EQ(tools.size(), 1u);
   EXPECT_EQ(tools[0].withPage("1.P"), tools[0]);
   EXPECT_EQ(onPage[0].withPage("1.P").as<AreaResult>()->page(), "1.P");

@@ -23,7 +23,7 @@ NoteData NoteData::fromArchiveBytes(QByteArray bytes, std::optional<QString> pas
 }
 
 NoteData NoteData::setMetadata(const FileMetadata& metadata) const {
-  return setAsset(note_paths::metadata, entryBytes(metadata));
+  return setAsset(notePaths::metadata, entryBytes(metadata));
 }
 
 NoteData NoteData::setName(const std::optional<QString>& name) const {
@@ -34,7 +34,7 @@ NoteData NoteData::setName(const std::optional<QString>& name) const {
 }
 
 std::optional<DocumentInfo> NoteData::getInfo() const {
-  const auto bytes = getAsset(note_paths::info);
+  const auto bytes = getAsset(notePaths::info);
   if (!bytes) return std::nullopt;
   if (!isValidUtf8(*bytes)) throw JsonFormatError("The document info is not valid UTF-8");
   try {
@@ -44,8 +44,8 @@ std::optional<DocumentInfo> NoteData::getInfo() const {
   }
 }
 
-NoteData NoteData::setInfo(const DocumentInfo& info) const { return setAsset(note_paths::info, entryBytes(info)); }
+NoteData NoteData::setInfo(const DocumentInfo& info) const { return setAsset(notePaths::info, entryBytes(info)); }
 
-NoteData NoteData::setThumbnail(QByteArray png) const { return setAsset(note_paths::thumbnail, std::move(png)); }
+NoteData NoteData::setThumbnail(QByteArray png) const { return setAsset(notePaths::thumbnail, std::move(png)); }
 
 }  // namespace quillet

@@ -20,8 +20,8 @@ namespace {
 // The stem of a page entry: a path right below the pages folder with its
 // extension cut, as the listing of that folder gives it.
 std::optional<QString> stemOfPath(const QString& path) {
-  if (!path.startsWith(note_paths::pages) || path.size() == note_paths::pages.size()) return std::nullopt;
-  QString name = path.mid(note_paths::pages.size());
+  if (!path.startsWith(notePaths::pages) || path.size() == notePaths::pages.size()) return std::nullopt;
+  QString name = path.mid(notePaths::pages.size());
   if (name.startsWith(u'/')) name.remove(0, 1);
   const qsizetype dot = name.lastIndexOf(u'.');
   if (dot >= 0) name.truncate(dot);

@@ -26,7 +26,7 @@ std::optional<FileMetadata> NoteDisplay::getMetadata() const {
   std::lock_guard lock(cache_->mutex);
   if (!cache_->metadataRead) {
     try {
-      const auto bytes = getAsset(note_paths::metadata);
+      const auto bytes = getAsset(notePaths::metadata);
       if (bytes && !bytes->isEmpty() && isValidUtf8(*bytes))
         cache_->metadata = readEntryRecord<FileMetadata>(*bytes, "metadata");
     } catch (const WrongPasswordError&) {
@@ -44,7 +44,7 @@ std::optional<QByteArray> NoteDisplay::getThumbnail() const {
   std::lock_guard lock(cache_->mutex);
   if (!cache_->thumbnailRead) {
     try {
-      cache_->thumbnail = getAsset(note_paths::thumbnail);
+      cache_->thumbnail = getAsset(notePaths::thumbnail);
     } catch (const WrongPasswordError&) {
       throw;
     } catch (const ArchiveError&) {

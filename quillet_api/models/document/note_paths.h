@@ -3,7 +3,7 @@
 #include <QString>
 
 // The fixed entry names of a document archive.
-namespace quillet::note_paths {
+namespace quillet::notePaths {
 
 inline const QString metadata = QStringLiteral("META-INF/quillet.json");
 inline const QString info = QStringLiteral("QLET/info.json");
@@ -11,4 +11,4 @@ inline const QString thumbnail = QStringLiteral("QLET/thumbnail.png");
 // The folder of the page entries "<n>.<name>.json".
 inline const QString pages = QStringLiteral("QLET/pages/");
 
-}  // namespace quillet::note_paths
+}  // namespace quillet::notePaths

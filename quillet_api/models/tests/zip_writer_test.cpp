@@ -17,10 +17,10 @@
 namespace quillet {
 namespace {
 
-using testing::readFile;
-using testing::runTool;
-using testing::strokeText;
-using testing::writeFile;
+using test_support::readFile;
+using test_support::runTool;
+using test_support::strokeText;
+using test_support::writeFile;
 
 class ZipWriterTest : public ::testing::Test {
  protected:

@@ -1,0 +1,40 @@
+#pragma once
+
+// The editor chrome's widget tests: one application on the offscreen
+// platform, a real document bloc and a real tool runtime.
+
+#include <application/bloc/tests/bloc_test_support.h>
+#include <application/cubits/editor_tool.h>
+#include <application/models/document_defaults.h>
+
+#include <QApplication>
+
+namespace quillet::testing {
+
+inline void ensureChromeApplication() {
+  static int argc = 1;
+  static char name[] = "application_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
+
+inline Tool penTool(QString id) { return PenTool({.id = id.isEmpty() ? std::nullopt : std::optional(id)}); }
+
+// A bloc over a document with the given tool bar and a tool runtime at slot 0.
+class ChromeFixture : public BlocFixture {
+ protected:
+  ChromeFixture() { ensureChromeApplication(); }
+  void openTools(std::vector<Tool> bar) {
+    NoteData data = DocumentDefaults::createDocument("Notes");
+    openData(data.setInfo(DocumentDefaults::createInfo().withTools(List<Tool>(std::move(bar)))));
+  }
+  QStringList barIds() const {
+    QStringList ids;
+    for (const auto& tool : editing()->info().tools()) ids.push_back(tool.id().value_or(QString()));
+    return ids;
+  }
+
+  ToolCubit tools{scheduler, 0};
+};
+
+}  // namespace quillet::testing

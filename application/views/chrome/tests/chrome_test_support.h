@@ -22,7 +22,7 @@ inline Tool penTool(QString id) { return PenTool({.id = id.isEmpty() ? std::null
 
 // A bloc over a document with the given tool bar and a tool runtime at slot 0.
 class ChromeFixture : public BlocFixture {
- protected:
+ public:
   ChromeFixture() { ensureChromeApplication(); }
   void openTools(std::vector<Tool> bar) {
     NoteData data = DocumentDefaults::createDocument("Notes");

@@ -18,6 +18,11 @@ inline void ensureChromeApplication() {
   if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
+// Declared first in a fixture so the application exists before its widgets.
+struct ChromeApp {
+  ChromeApp() { ensureChromeApplication(); }
+};
+
 inline Tool penTool(QString id) { return PenTool({.id = id.isEmpty() ? std::nullopt : std::optional(id)}); }
 
 // A bloc over a document with the given tool bar and a tool runtime at slot 0.

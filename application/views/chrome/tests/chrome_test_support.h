@@ -6,8 +6,10 @@
 #include <application/bloc/tests/bloc_test_support.h>
 #include <application/cubits/editor_tool.h>
 #include <application/models/document_defaults.h>
+#include <application/views/chrome/edit_toolbar.h>
 
 #include <QApplication>
+#include <QToolButton>
 
 namespace quillet::testing {
 
@@ -40,6 +42,33 @@ class ChromeFixture : public BlocFixture {
   }
 
   ToolCubit tools{scheduler, 0};
+};
+
+// The editor around the bar: choosing a tool moves the runtime's index the
+// way the tool runtime does once the handler is made.
+class RecordingToolbarHost : public EditToolbarHost {
+ public:
+  explicit RecordingToolbarHost(ToolCubit& tools) : tools_(tools) {}
+  void changeTool(int index) override {
+    changed.push_back(index);
+    tools_.setIndex(index);
+  }
+  void openAddDialog() override { ++addDialogs; }
+  bool fullScreen() const override { return full; }
+  QWidget* createMainMenu(QWidget* parent, bool) override {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("mainMenu"));
+    return button;
+  }
+  bool editable() const override { return canEdit; }
+
+  std::vector<int> changed;
+  int addDialogs = 0;
+  bool full = false;
+  bool canEdit = true;
+
+ private:
+  ToolCubit& tools_;
 };
 
 }  // namespace quillet::testing

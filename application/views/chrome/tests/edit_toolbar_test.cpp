@@ -12,33 +12,6 @@
 namespace quillet::testing {
 namespace {
 
-// The editor around the bar: choosing a tool moves the runtime's index the
-// way the tool runtime does once the handler is made.
-class RecordingToolbarHost : public EditToolbarHost {
- public:
-  explicit RecordingToolbarHost(ToolCubit& tools) : tools_(tools) {}
-  void changeTool(int index) override {
-    changed.push_back(index);
-    tools_.setIndex(index);
-  }
-  void openAddDialog() override { ++addDialogs; }
-  bool fullScreen() const override { return full; }
-  QWidget* createMainMenu(QWidget* parent, bool) override {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("mainMenu"));
-    return button;
-  }
-  bool editable() const override { return canEdit; }
-
-  std::vector<int> changed;
-  int addDialogs = 0;
-  bool full = false;
-  bool canEdit = true;
-
- private:
-  ToolCubit& tools_;
-};
-
 class EditToolbarTest : public ChromeFixture {
  protected:
   void make(std::vector<Tool> bar, EditToolbar::Options options = {}) {
@@ -206,6 +179,25 @@ TEST_F(EditToolbarTest, TheDocumentButtonAndTheLocksToggle) {
   EXPECT_TRUE(actions[2]->isChecked());
   actions[2]->trigger();
   EXPECT_FALSE(view.state().locks.lockZoom());
+}
+
+TEST_F(EditToolbarTest, ATemporaryToolLeadsTheBarWhileItIsHeld) {
+  make({penTool("a"), penTool("b")});
+  EXPECT_FALSE(toolbar->temporaryButton()->isVisibleTo(toolbar.get()));
+  const Tool held = PenTool({.name = "  Marker ", .id = "m"});
+  tools.setTemporaryTool(std::nullopt, std::nullopt, HandlerPtr(Handler::fromTool(held)), std::nullopt, nullptr);
+  ToolSlotButton* button = toolbar->temporaryButton();
+  ASSERT_TRUE(button->isVisibleTo(toolbar.get()));
+  EXPECT_EQ(button->toolTip(), "Marker");
+  EXPECT_TRUE(button->property("placeholderIcon").toBool());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(selectionHolds("m"));
+  EXPECT_TRUE(button->property("highlighted").toBool());
+
+  // While it is held, tapping the current tool chooses it again instead of opening its panel.
+  QTest::mouseClick(toolbar->toolButton(0), Qt::LeftButton);
+  EXPECT_EQ(host.changed, std::vector<int>{0});
+  EXPECT_FALSE(tools.state().selection.has_value());
 }
 
 TEST_F(EditToolbarTest, CompactBarsRunHorizontallyWithTheCaretUp) {

@@ -15,20 +15,6 @@ namespace {
 
 constexpr int kWait = 30000;  // a ceiling on a loaded machine, not a timing
 
-class ChoosingHost : public EditToolbarHost {
- public:
-  explicit ChoosingHost(ToolCubit& tools) : tools_(tools) {}
-  void changeTool(int index) override {
-    chosen.push_back(index);
-    tools_.setIndex(index);
-  }
-  void openAddDialog() override {}
-  std::vector<int> chosen;
-
- private:
-  ToolCubit& tools_;
-};
-
 class EditToolbarX11Test : public ChromeFixture {
  protected:
   void SetUp() override {
@@ -60,14 +46,14 @@ class EditToolbarX11Test : public ChromeFixture {
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
   }
 
-  ChoosingHost host{tools};
+  RecordingToolbarHost host{tools};
   std::unique_ptr<EditToolbar> toolbar;
 };
 
 TEST_F(EditToolbarX11Test, ClickSelectsDragReordersAndDropOnAddRemoves) {
   moveTo(toolbar->toolButton(1));
   xdotool({QStringLiteral("click"), QStringLiteral("1")});
-  ASSERT_TRUE(waitSettled([&] { return host.chosen == std::vector<int>{1}; }));
+  ASSERT_TRUE(waitSettled([&] { return host.changed == std::vector<int>{1}; }));
   EXPECT_TRUE(toolbar->toolButton(1)->isChecked());
 
   // The current tool, held and dragged onto the third cell.

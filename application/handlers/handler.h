@@ -38,14 +38,20 @@ struct ScaleStartDetails {
   QPointF localFocalPoint;
   int pointerCount = 1;
 };
+// Scale and rotation are relative to the gesture's start (rotation in
+// radians); the focal point delta is since the previous update.
 struct ScaleUpdateDetails {
   QPointF localFocalPoint;
   double scale = 1;
   double rotation = 0;
   int pointerCount = 1;
+  QPointF focalPointDelta;
 };
+// Velocity in logical pixels per second; pointers still in contact.
 struct ScaleEndDetails {
   QPointF velocity;
+  double scaleVelocity = 0;
+  int pointerCount = 0;
 };
 struct TapUpDetails {
   PointerDeviceKind kind = PointerDeviceKind::mouse;
@@ -75,6 +81,23 @@ enum class HandlerIntent { pasteText, selectAllText };
 using HandlerActions = std::map<HandlerIntent, std::function<void()>>;
 
 using Renderers = std::vector<std::shared_ptr<RendererBase>>;
+
+// A number the tool's property panel edits with an exact slider.
+struct RuntimeSliderProperty {
+  QString header;
+  double value = 0;
+  double min = 0;
+  double max = 1;
+  int fractionDigits = 2;
+  // What the reset button goes back to; none shows no reset button.
+  std::optional<double> defaultValue;
+  std::optional<double> step;
+  double fieldWidth = 80;
+  bool clamp = false;
+  // When the user finishes a change.
+  std::function<void(double)> onChangeEnd;
+};
+using RuntimeProperties = std::vector<RuntimeSliderProperty>;
 
 // The input handler of one tool record: it turns pointer, gesture and tap
 // input into document events, foregrounds, an option bar, a cursor and
@@ -150,6 +173,11 @@ class Handler {
   // Built anew on every call; the tool runtime owns and disposes them.
   virtual Renderers createForegrounds(HandlerHost& host, const DocumentPage& page, const std::optional<Area>& area) {
     (void)host, (void)page, (void)area;
+    return {};
+  }
+  // What the tool's property panel shows beside the record's own fields.
+  virtual RuntimeProperties getRuntimeProperties(HandlerHost& host) {
+    (void)host;
     return {};
   }
   virtual bool isEditingText() const { return false; }

@@ -2,6 +2,7 @@
 #include <application/renderers/backgrounds/svg_background_renderer.h>
 #include <application/renderers/backgrounds/texture_background_renderer.h>
 #include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/elements/shape_renderer.h>
 #include <application/renderers/elements/texture_renderer.h>
 #include <application/renderers/shape_points.h>
 #include <application/renderers/tests/render_test_support.h>
@@ -60,7 +61,9 @@ TEST(RendererFactory, MapsElementsAndBackgroundsToTheirRenderers) {
                 RendererBase::fromInstance(Background(SvgBackground({.source = "a.svg", .width = 1, .height = 1})))
                     .get()),
             nullptr);
-  EXPECT_THROW(RendererBase::fromInstance(PadElement(ShapeElement())), std::logic_error);
+  EXPECT_NE(dynamic_cast<ShapeRenderer*>(RendererBase::fromInstance(PadElement(ShapeElement()), "l").get()), nullptr);
+  EXPECT_THROW(RendererBase::fromInstance(PadElement(PdfElement({.source = "a.pdf", .width = 1, .height = 1}))),
+               std::logic_error);
 }
 
 TEST(RendererBase, IdsAndVisibility) {

@@ -1,0 +1,606 @@
+#include <application/views/canvas/editor_canvas.h>
+
+#include <application/cubits/editor_input.h>
+#include <application/cubits/editor_renderer.h>
+#include <application/cubits/editor_tool.h>
+#include <application/cubits/settings/quillet_settings.h>
+#include <application/i18n/app_localizations.h>
+#include <application/renderers/renderer.h>
+#include <application/renderers/view_painter.h>
+#include <application/services/logger.h>
+#include <application/views/canvas/viewport_input_coordinator.h>
+#include <application/views/input/gesture_recognizer.h>
+#include <application/views/input/held_keys.h>
+#include <application/views/input/qt_pointer_input.h>
+#include <async_state/async/detach.h>
+#include <async_state/core/failure.h>
+#include <async_state/core/subscription.h>
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointingDevice>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace quillet {
+
+// Recognised gestures go to the coordinator as they are.
+class EditorCanvas::Gestures : public GestureListener {
+ public:
+  explicit Gestures(ViewportInputCoordinator& input) : input_(input) {}
+  void onTapUp(const TapUpDetails& details) override { input_.handleTapUp(details); }
+  void onSecondaryTapUp(const TapUpDetails& details) override { input_.handleSecondaryTapUp(details); }
+  void onLongPressDown(const LongPressDetails& details) override { input_.handleLongPressDown(details); }
+  void onLongPressEnd(const LongPressDetails& details) override { input_.handleLongPressEnd(details); }
+  void onScaleStart(const ScaleStartDetails& details) override { input_.handleScaleStart(details); }
+  void onScaleUpdate(const ScaleUpdateDetails& details) override { input_.handleScaleUpdate(details); }
+  void onScaleEnd(const ScaleEndDetails& details) override { input_.handleScaleEnd(details); }
+
+ private:
+  ViewportInputCoordinator& input_;
+};
+
+namespace {
+
+// The wheel's notch (120 eighths of a degree) pans this many logical pixels.
+constexpr double kPixelsPerNotch = 50;
+
+bool arrivesAsOwnEvents(const QPointingDevice* device) {
+  // Fingers and pens come as touch and tablet events; Qt's mouse copies of
+  // them would be seen twice.
+  const PointerDeviceKind kind = pointerDeviceKindOf(device);
+  return kind == PointerDeviceKind::touch || kind == PointerDeviceKind::stylus ||
+         kind == PointerDeviceKind::invertedStylus;
+}
+
+// The frame around the selected elements; none when no element is selected.
+std::optional<QRectF> selectionBounds(const std::optional<Selection>& selection) {
+  if (!selection) return std::nullopt;
+  std::optional<QRectF> bounds;
+  for (const SelectionItem& item : selection->selected()) {
+    const auto* renderer = std::get_if<std::shared_ptr<RendererBase>>(&item);
+    if (!renderer || !*renderer) continue;
+    if (const auto rect = (*renderer)->expandedRect()) bounds = bounds ? bounds->united(*rect) : *rect;
+  }
+  return bounds;
+}
+
+ColorScheme colorsOf(const QWidget& widget) {
+  return ColorScheme{widget.palette().color(QPalette::Highlight), widget.palette().color(QPalette::Link)};
+}
+
+}  // namespace
+
+EditorCanvas::EditorCanvas(EditorCanvasHolders holders, EditorCanvasHost& host, QWidget* parent)
+    : QWidget(parent), holders_(holders), host_(host), keys_(std::make_unique<HeldKeys>()) {
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setTabletTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+  setAcceptDrops(true);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+  ViewportInputCoordinator::View view;
+  view.viewportSize = [this] { return QSizeF(size()); };
+  view.settleSlide = [this] { settleSlide(); };
+  view.delayedBake = [this] { delayBake(); };
+  view.gestureInput = [this](const PointerInput& input) {
+    if (gestures_) gestures_->addPointerInput(input);
+  };
+  view.cancelGesturePointer = [this](int pointer) {
+    if (gestures_) gestures_->cancelPointer(pointer);
+  };
+  view.resetGestures = [this] {
+    if (gestures_) gestures_->reset();
+  };
+  input_ = std::make_unique<ViewportInputCoordinator>(holders_, host_, *keys_, std::move(view));
+  gestureListener_ = std::make_unique<Gestures>(*input_);
+  gestures_ = std::make_unique<GestureRecognizer>(host_.scheduler(), *gestureListener_);
+
+  slide_ = new QVariantAnimation(this);
+  slide_->setStartValue(0.0);
+  slide_->setEndValue(1.0);
+  slide_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(slide_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+
+  subscriptions_.push_back(holders_.renderer.subscribe([this](const RendererRuntimeState&) { rendererChanged(); }));
+  subscriptions_.push_back(holders_.renderer.subscribeRepaint([this] {
+    ++repaints_;
+    update();
+  }));
+  subscriptions_.push_back(holders_.tools.subscribe([this](const ToolRuntimeState&) { toolsChanged(); }));
+  subscriptions_.push_back(holders_.transform.subscribe([this](const CameraTransform&) { transformChanged(); }));
+  slideStarted_ = holders_.transform.state().friction ? std::optional(holders_.transform.state().friction->lastUpdate)
+                                                      : std::nullopt;
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) leaveForeground();
+  });
+  lastViewport_ = holders_.renderer.state().cameraViewport.get();
+  toolsChanged();
+}
+
+EditorCanvas::~EditorCanvas() {
+  // The animation is a child and outlives the members its slots use.
+  slide_->disconnect(this);
+  slide_->stop();
+  subscriptions_.clear();
+  gestures_.reset();
+  input_.reset();
+}
+
+// State changes ---------------------------------------------------------------------------
+
+void EditorCanvas::documentChanged() {
+  documentKey_.reset();
+  checkViewportSize();
+  update();
+}
+
+void EditorCanvas::rendererChanged() {
+  const void* viewport = holders_.renderer.state().cameraViewport.get();
+  if (viewport != lastViewport_) {
+    lastViewport_ = viewport;
+    update();
+  }
+  checkViewportSize();
+}
+
+void EditorCanvas::toolsChanged() {
+  const ToolRuntimeState& state = holders_.tools.state();
+  const ToolCursor cursor = state.temporaryCursor ? state.temporaryCursor : state.cursor;
+  if (cursor) {
+    setCursor(*cursor);
+  } else {
+    unsetCursor();
+  }
+  const HandlerPtr handler = input_->viewportHandler();
+  if (handler.get() != lastHandler_) {
+    lastHandler_ = handler.get();
+    bindActions();
+  }
+  // Only the foreground layer is painted anew; the document layer is cached.
+  update();
+}
+
+void EditorCanvas::transformChanged() {
+  const CameraTransform& transform = holders_.transform.state();
+  const std::optional<QDateTime> started =
+      transform.friction ? std::optional(transform.friction->lastUpdate) : std::nullopt;
+  if (started != slideStarted_) {
+    slideStarted_ = started;
+    handleSlideAnimation(transform);
+  }
+  update();
+}
+
+void EditorCanvas::bindActions() {
+  for (QAction* action : actions()) {
+    removeAction(action);
+    action->deleteLater();
+  }
+  HandlerHost* handlerHost = host_.handlerHost();
+  const HandlerPtr handler = input_->viewportHandler();
+  if (!handler || !handlerHost) return;
+  for (auto& [intent, run] : handler->getActions(*handlerHost)) {
+    auto* action = new QAction(this);
+    action->setShortcut(intent == HandlerIntent::pasteText ? QKeySequence::Paste : QKeySequence::SelectAll);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(action, &QAction::triggered, this, [run = run] { guard(QStringLiteral("canvas action"), run); });
+    addAction(action);
+  }
+}
+
+// Bakes -------------------------------------------------------------------------------
+
+void EditorCanvas::checkViewportSize() {
+  const CameraViewport& viewport = holders_.renderer.viewport();
+  const QSizeF made = viewport.viewportSize.value_or(viewport.toRealSize());
+  const QSizeF now = size();
+  if (std::abs(made.width() - now.width()) < 2 && std::abs(made.height() - now.height()) < 2) return;
+  if (!asEditing(host_.documentState())) return;
+  scheduleInitialBake();
+}
+
+void EditorCanvas::scheduleInitialBake() {
+  if (bakeScheduled_) return;
+  bakeScheduled_ = true;
+  // After the next frame, so the layout has settled on its size.
+  QTimer::singleShot(0, this, [this] { detach(runInitialBake(scope_.token()), QStringLiteral("initial bake")); });
+}
+
+QCoro::Task<> EditorCanvas::runInitialBake(LifetimeToken alive) {
+  struct Clear {
+    LifetimeToken alive;
+    bool* flag;
+    ~Clear() {
+      if (alive.isAlive()) *flag = false;
+    }
+  } clear{alive, &bakeScheduled_};
+  co_await guarded(alive, host_.bake(QSizeF(size()), devicePixelRatioF()));
+}
+
+void EditorCanvas::delayBake() { host_.delayedBake(QSizeF(size()), devicePixelRatioF()); }
+
+void EditorCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  documentKey_.reset();
+  checkViewportSize();
+}
+
+// Slide -----------------------------------------------------------------------------------
+
+QPointF EditorCanvas::slideOffset() const {
+  if (slide_->state() != QAbstractAnimation::Running) return {};
+  return slideOffsetFrom_ * (1 - slide_->currentValue().toDouble());
+}
+
+double EditorCanvas::slideSize() const {
+  if (slide_->state() != QAbstractAnimation::Running) return 0;
+  return slideSizeFrom_ * (1 - slide_->currentValue().toDouble());
+}
+
+void EditorCanvas::clearSlideAnimation() {
+  ++slideToken_;
+  slide_->stop();
+  slideOffsetFrom_ = {};
+  slideSizeFrom_ = 0;
+}
+
+void EditorCanvas::handleSlideAnimation(const CameraTransform& transform) {
+  if (!transform.friction) {
+    clearSlideAnimation();
+    return;
+  }
+  const FrictionState& friction = *transform.friction;
+  const int token = ++slideToken_;
+  // A slide that starts while another runs continues from what is shown:
+  // the new slide's start lies that much further back.
+  const QPointF shownOffset = slideOffset();
+  const double shownSize = slideSize();
+  const bool running = slide_->state() == QAbstractAnimation::Running;
+  const int remaining = running ? int(std::lround(double(slide_->duration() - slide_->currentTime()))) : 0;
+  const int next = int(std::lround(friction.duration * 1000));
+  slide_->stop();
+  disconnect(slide_, &QAbstractAnimation::finished, this, nullptr);
+  if (remaining + next <= 0) {
+    clearSlideAnimation();
+    return;
+  }
+  slideOffsetFrom_ = friction.beginOffset + shownOffset;
+  slideSizeFrom_ = friction.beginSize + shownSize;
+  slide_->setDuration(remaining + next);
+  connect(slide_, &QAbstractAnimation::finished, this, [this, token] {
+    if (token == slideToken_) delayBake();
+    update();
+  });
+  slide_->start();
+}
+
+CameraTransform EditorCanvas::visibleTransform() const {
+  return holders_.transform.state().withFrictionless(slideOffset(), slideSize());
+}
+
+void EditorCanvas::settleSlide() {
+  if (!holders_.transform.state().friction) return;
+  const CameraTransform shown = visibleTransform();
+  holders_.transform.teleport(shown.position, shown.size, shown.rotation);
+}
+
+// Painting --------------------------------------------------------------------------------
+
+void EditorCanvas::paintEvent(QPaintEvent* event) {
+  (void)event;
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+  const DocumentStatePtr state = host_.documentState();
+  const DocumentLoaded* loaded = asLoaded(state);
+  if (!loaded) return;
+  const bool presenting = asPresenting(state) != nullptr;
+  const CameraTransform transform = visibleTransform();
+  const ColorScheme colors = colorsOf(*this);
+  const qreal ratio = devicePixelRatioF();
+
+  const LayerKey key{holders_.renderer.state().cameraViewport.get(), state.get(), repaints_, transform, size(), ratio};
+  if (!documentKey_ || !(*documentKey_ == key)) {
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (documentLayer_.size() != pixels) documentLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    documentLayer_.setDevicePixelRatio(ratio);
+    documentLayer_.fill(Qt::transparent);
+    QPainter layer(&documentLayer_);
+    layer.setRenderHint(QPainter::Antialiasing);
+    ViewPainter view;
+    view.page = loaded->page();
+    if (!presenting) {
+      view.currentArea = host_.currentArea();
+      if (const auto editing = asEditing(state)) view.invisibleLayers = editing->invisibleLayers();
+    }
+    view.cameraViewport = holders_.renderer.state().cameraViewport;
+    view.transform = transform;
+    view.colorScheme = colors;
+    view.paint(layer, QSizeF(size()));
+    documentKey_ = key;
+  }
+  painter.drawImage(QPointF(0, 0), documentLayer_);
+
+  const ToolRuntimeState& tools = holders_.tools.state();
+  auto foregrounds = std::make_shared<const Renderers>(tools.getAllForegrounds());
+  const std::optional<QRectF> selection = selectionBounds(tools.selection);
+  if (foregrounds->empty() && !selection) return;
+  painter.setRenderHint(QPainter::Antialiasing);
+  ForegroundPainter foreground;
+  foreground.selection = selection;
+  foreground.colorScheme = colors;
+  foreground.renderers = std::move(foregrounds);
+  foreground.transform = transform;
+  foreground.navigatorPosition = host_.settings().navigatorPosition() == NavigatorPosition::left
+                                     ? ForegroundPainter::NavigatorPosition::left
+                                     : ForegroundPainter::NavigatorPosition::right;
+  foreground.paint(painter, QSizeF(size()));
+}
+
+// Pointer input -----------------------------------------------------------------------------
+
+void EditorCanvas::deliver(const QPointerEvent& event) {
+  for (const PointerInput& input : pointerInputsOf(event)) {
+    switch (input.phase) {
+      case PointerPhase::down: input_->handlePointerDown(input); break;
+      case PointerPhase::move: input_->handlePointerMove(input); break;
+      case PointerPhase::up: input_->handlePointerUp(input); break;
+    }
+  }
+}
+
+void EditorCanvas::hover(const QPointerEvent& event) {
+  if (event.points().isEmpty()) return;
+  const QEventPoint& point = event.points().first();
+  PointerEvent hovered;
+  hovered.pointer = point.id();
+  hovered.localPosition = point.position();
+  hovered.kind = pointerDeviceKindOf(event.pointingDevice());
+  input_->handleHover(hovered);
+}
+
+// The mouse is one pointer: a button pressed or released while another is
+// held changes its buttons, it neither lands again nor lifts.
+void EditorCanvas::deliverButtonChange(const QMouseEvent& event) {
+  QMouseEvent move(QEvent::MouseMove, event.position(), event.scenePosition(), event.globalPosition(), Qt::NoButton,
+                   event.buttons(), event.modifiers(), event.pointingDevice());
+  move.setTimestamp(event.timestamp());
+  deliver(move);
+}
+
+void EditorCanvas::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (arrivesAsOwnEvents(event->pointingDevice())) return;
+  if (event->buttons() & ~event->button()) {
+    deliverButtonChange(*event);
+    return;
+  }
+  deliver(*event);
+}
+
+// Qt turns a quick second press into a double click; the shortcut manager
+// counts repeated presses itself, so it is a press like any other.
+void EditorCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  QMouseEvent press(QEvent::MouseButtonPress, event->position(), event->scenePosition(), event->globalPosition(),
+                    event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+  press.setTimestamp(event->timestamp());
+  mousePressEvent(&press);
+}
+
+void EditorCanvas::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  if (arrivesAsOwnEvents(event->pointingDevice())) return;
+  if (event->buttons() == Qt::NoButton) {
+    hover(*event);
+  } else {
+    deliver(*event);
+  }
+}
+
+void EditorCanvas::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (arrivesAsOwnEvents(event->pointingDevice())) return;
+  if (event->buttons() != Qt::NoButton) {
+    deliverButtonChange(*event);
+    return;
+  }
+  deliver(*event);
+}
+
+void EditorCanvas::tabletEvent(QTabletEvent* event) {
+  // Accepted, so Qt sends no mouse copy of it.
+  event->accept();
+  if (event->type() == QEvent::TabletMove && event->buttons() == Qt::NoButton) {
+    hover(*event);
+    return;
+  }
+  deliver(*event);
+}
+
+bool EditorCanvas::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+      auto& touch = static_cast<QTouchEvent&>(*event);
+      for (const QEventPoint& point : touch.points()) {
+        if (point.state() == QEventPoint::State::Pressed) touchPointers_.insert(point.id());
+        if (point.state() == QEventPoint::State::Released) touchPointers_.remove(point.id());
+      }
+      deliver(touch);
+      event->accept();
+      return true;
+    }
+    case QEvent::TouchCancel: {
+      QSet<int> cancelled = touchPointers_;
+      for (const QEventPoint& point : static_cast<QTouchEvent&>(*event).points()) cancelled.insert(point.id());
+      touchPointers_.clear();
+      for (int pointer : cancelled) {
+        PointerInput cancel;
+        cancel.event.pointer = pointer;
+        cancel.event.kind = PointerDeviceKind::touch;
+        input_->handlePointerCancel(cancel);
+      }
+      event->accept();
+      return true;
+    }
+    case QEvent::NativeGesture:
+      trackpadGesture(static_cast<QNativeGestureEvent&>(*event));
+      event->accept();
+      return true;
+    case QEvent::WindowDeactivate: keys_->clear(); break;
+    default: break;
+  }
+  return QWidget::event(event);
+}
+
+// A touchpad pinch is always the camera's: it becomes one two-pointer scale
+// gesture about the pointer, as fingers on a screen would make.
+void EditorCanvas::trackpadGesture(const QNativeGestureEvent& event) {
+  const QPointF at = event.position();
+  const auto update = [&] {
+    ScaleUpdateDetails details;
+    details.localFocalPoint = at;
+    details.scale = trackpadScale_;
+    details.rotation = trackpadRotation_;
+    details.pointerCount = 2;
+    details.focalPointDelta = at - trackpadFocal_;
+    trackpadFocal_ = at;
+    input_->handleScaleUpdate(details);
+  };
+  switch (event.gestureType()) {
+    case Qt::BeginNativeGesture:
+      if (trackpadActive_) input_->handleScaleEnd(ScaleEndDetails{});
+      trackpadActive_ = true;
+      trackpadScale_ = 1;
+      trackpadRotation_ = 0;
+      trackpadFocal_ = at;
+      input_->beginTrackpadGesture();
+      input_->handleScaleStart(ScaleStartDetails{at, 2});
+      break;
+    case Qt::ZoomNativeGesture:
+      if (!trackpadActive_) break;
+      // Qt reports the change of scale since the last event.
+      trackpadScale_ *= std::max(1 + event.value(), 0.01);
+      update();
+      break;
+    case Qt::RotateNativeGesture:
+      if (!trackpadActive_) break;
+      // Degrees since the last event.
+      trackpadRotation_ += event.value() * std::numbers::pi / 180;
+      update();
+      break;
+    case Qt::EndNativeGesture:
+      if (!trackpadActive_) break;
+      trackpadActive_ = false;
+      input_->handleScaleEnd(ScaleEndDetails{});
+      break;
+    default: break;
+  }
+}
+
+void EditorCanvas::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  ScrollInput scroll;
+  scroll.localPosition = event->position();
+  // Qt's deltas point where the content should go; ours where the view goes.
+  scroll.delta = !event->pixelDelta().isNull() ? -QPointF(event->pixelDelta())
+                                               : -QPointF(event->angleDelta()) / 120.0 * kPixelsPerNotch;
+  scroll.shift = event->modifiers().testFlag(Qt::ShiftModifier);
+  scroll.control = event->modifiers().testFlag(Qt::ControlModifier);
+  input_->handleScroll(scroll);
+}
+
+// Lifecycle and context menu ------------------------------------------------------------
+
+void EditorCanvas::leaveForeground() {
+  if (!asEditing(host_.documentState())) return;
+  input_->reset();
+  detach(holders_.tools.resetInput(host_.toolController()), QStringLiteral("reset input"));
+  holders_.input.resetInputState();
+  host_.save();
+}
+
+void EditorCanvas::openContextMenu() {
+  if (!asLoaded(host_.documentState())) return;
+  const HandlerPtr handler = input_->viewportHandler();
+  const auto context = input_->createEventContext();
+  if (!handler || !context) return;
+  const QPointF position =
+      holders_.input.state().lastPosition().value_or(QPointF(width() / 2.0, height() / 2.0));
+  handler->onContextMenu(position, *context);
+}
+
+// Drops -----------------------------------------------------------------------------------
+
+bool EditorCanvas::acceptsDrops() const {
+  // Not while loading, failed, presenting or without editing rights.
+  return asEditing(host_.documentState()) && host_.isEditable();
+}
+
+void EditorCanvas::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (acceptsDrops() && mime && (mime->hasUrls() || mime->hasText() || mime->hasImage())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void EditorCanvas::dragMoveEvent(QDragMoveEvent* event) {
+  if (acceptsDrops()) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void EditorCanvas::dropEvent(QDropEvent* event) {
+  if (!acceptsDrops() || !event->mimeData()) {
+    event->ignore();
+    return;
+  }
+  const QMimeData& mime = *event->mimeData();
+  DroppedContent content;
+  content.urls = mime.urls();
+  if (content.urls.isEmpty() && mime.hasText()) content.text = mime.text();
+  for (const QString& format : mime.formats()) {
+    if (format.startsWith(QLatin1String("image/"))) content.data.emplace_back(format, mime.data(format));
+  }
+  event->acceptProposedAction();
+  if (content.isEmpty()) return;
+  const QPointF position = holders_.transform.state().localToGlobal(event->position());
+  detach(importDrop(std::move(content), position, scope_.token()), QStringLiteral("import dropped content"));
+}
+
+QCoro::Task<> EditorCanvas::importDrop(DroppedContent content, QPointF position, LifetimeToken alive) {
+  QStringList errors;
+  try {
+    errors = co_await guarded(alive, host_.importDroppedContent(std::move(content), position));
+  } catch (const OwnerGone&) {
+    throw;
+  } catch (const std::exception& error) {
+    if (!alive.isAlive()) co_return;
+    errors << QString::fromUtf8(error.what());
+  }
+  if (!errors.isEmpty()) reportDropError(errors.first());
+}
+
+void EditorCanvas::reportDropError(const QString& error) {
+  Logger::instance().error(QStringLiteral("Could not import dropped content: %1").arg(error));
+  host_.showMessage(AppLocalizations::of(this).errorWhileImportingContent());
+}
+
+}  // namespace quillet

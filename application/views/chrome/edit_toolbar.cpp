@@ -278,6 +278,9 @@ void EditToolbar::rebuild() {
   }
   for (auto* gone : std::as_const(slots_)) {
     placed_.remove(gone);
+    // Out of the grid now; deleted later, as it may be the one whose drop is being handled.
+    gridLayout_->removeWidget(gone);
+    gone->hide();
     gone->deleteLater();
   }
   slots_ = std::move(kept);

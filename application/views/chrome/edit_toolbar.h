@@ -62,6 +62,7 @@ class EditToolbar : public QWidget {
     Qt::Orientation direction = Qt::Horizontal;
     bool floating = false;
   };
+  // The holders and the host outlive the bar.
   struct Sources {
     DocumentBloc& bloc;
     ToolCubit& tools;

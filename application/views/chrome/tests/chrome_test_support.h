@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QToolButton>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 inline void ensureChromeApplication() {
   static int argc = 1;
@@ -71,4 +71,4 @@ class RecordingToolbarHost : public EditToolbarHost {
   ToolCubit& tools_;
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -6,7 +6,7 @@
 
 #include <QTest>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 // The bar over real settings in a temporary preferences file.
@@ -60,4 +60,4 @@ TEST_F(EditToolbarSettingsTest, ToolsBoundToAnInputAreOutlined) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

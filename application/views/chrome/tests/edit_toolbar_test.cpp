@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 class EditToolbarTest : public ChromeFixture {
@@ -207,4 +207,4 @@ TEST_F(EditToolbarTest, CompactBarsRunHorizontallyWithTheCaretUp) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 // The page around the menu. The leave guard holds its continuation until the
@@ -178,4 +178,4 @@ TEST(MainMenuFrame, LimitsFollowTheWindowAndTheInset) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

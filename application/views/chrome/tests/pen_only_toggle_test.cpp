@@ -7,7 +7,7 @@
 
 #include <QTest>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 // Real settings in a temporary preferences file, a real input holder and a
@@ -68,4 +68,4 @@ TEST_F(PenOnlyToggleTest, WithTheSettingSetPressingChangesAndSavesIt) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 constexpr int kWait = 30000;  // a ceiling on a loaded machine, not a timing
@@ -67,4 +67,4 @@ TEST_F(EditToolbarX11Test, ClickSelectsDragReordersAndDropOnAddRemoves) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

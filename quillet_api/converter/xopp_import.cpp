@@ -451,8 +451,8 @@ NoteData importDocument(const QByteArray& bytes) {
   try {
     return NoteData::fromArchiveBytes(imported.exportAsBytes());
   } catch (const ArchiveLimitError&) {
-    // A page so repetitive that it compresses beyond what the reader accepts
-    // from outside stays in the overlay.
+    // A document beyond what the reader accepts from outside (its size
+    // caps) stays in the overlay.
     return imported;
   }
 }

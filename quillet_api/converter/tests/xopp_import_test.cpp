@@ -564,10 +564,11 @@ TEST(XoppImportErrors, UnpackedSizeIsCapped) {
   // Several gzip members read as one text.
   EXPECT_EQ(xopp_import::gunzip(gzip("<xour") + gzip("nal/>")), "<xournal/>");
 
-  // The package's content.xml is refused before it is inflated: this one,
-  // all spaces, already by how far it is compressed.
+  // The package's content.xml is refused by its declared size before it is
+  // read (our writer stores this one, all spaces, rather than deflating it
+  // beyond the reader's ratio).
   const QByteArray large = NoteData().setAsset("content.xml", QByteArray(xopp_import::kMaxXmlSize + 1, ' ')).exportAsBytes();
-  EXPECT_EQ(errorOf([&] { xoppMigrator(large); }), "The entry \"content.xml\" unpacks to more than 200 times its stored size");
+  EXPECT_EQ(errorOf([&] { xoppMigrator(large); }), "Xournal++ document is larger than 256 MiB when unpacked");
 }
 
 }  // namespace

@@ -95,6 +95,28 @@ std::uint8_t dosTimeCheck(std::time_t time) {
 // time, which a save after every stroke notices.
 constexpr int kDeflateLevel = 4;
 
+// Whether deflating these bytes at the written level would pack them beyond
+// the reader's ratio. Only large entries are tried, as smaller ones are never
+// refused; the try's output is counted, not kept.
+bool deflatesBeyondTheRatio(const QByteArray& data) {
+  if (std::uint64_t(data.size()) <= ZipArchive::kRatioFloor) return false;
+  z_stream stream{};
+  if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  std::vector<unsigned char> out(64 << 10);
+  std::uint64_t packed = 0;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+  stream.avail_in = uInt(data.size());
+  int result = Z_OK;
+  do {
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    result = deflate(&stream, Z_FINISH);
+    packed += out.size() - stream.avail_out;
+  } while (result == Z_OK);
+  deflateEnd(&stream);
+  return ZipArchive::beyondRatio(std::uint64_t(data.size()), packed);
+}
+
 // Raw deflate data, fed in pieces; output goes to a sink that enforces the cap.
 class Inflater {
  public:
@@ -313,7 +335,7 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::option
     if (st.valid & ZIP_STAT_CRC) stored.crc = st.crc;
     if (st.valid & ZIP_STAT_MTIME) stored.timeCheck = dosTimeCheck(st.mtime);
     entry.isEncrypted = stored.encryption != ZIP_EM_NONE;
-    if (entry.size > kRatioFloor && entry.size / std::max<std::uint64_t>(stored.storedSize, 1) > kMaxRatio)
+    if (beyondRatio(entry.size, stored.storedSize))
       throw ArchiveLimitError("The entry " + quoted(entry.name) + " unpacks to more than " + std::to_string(kMaxRatio) +
                               " times its stored size");
     impl->stored.push_back(stored);
@@ -688,7 +710,7 @@ QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
     zip_source_t* buffer = zip_source_buffer(zip.get(), data.constData(), zip_uint64_t(data.size()), 0);
     if (!buffer) fail("store", name);
     const auto at = addSource(name, buffer, 0100644);
-    const bool store = isPrecompressed(name);
+    const bool store = isPrecompressed(name) || deflatesBeyondTheRatio(data);
     if (zip_set_file_compression(zip.get(), at, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : kDeflateLevel) < 0 ||
         zip_file_set_encryption(zip.get(), at, target ? ZIP_EM_AES_256 : ZIP_EM_NONE,
                                 target ? targetUtf8.constData() : nullptr) < 0)

@@ -39,6 +39,12 @@ class ZipArchive {
   // crafted entry of a few kilobytes could otherwise unpack to the cap above.
   static constexpr std::uint64_t kMaxRatio = 200;
   static constexpr std::uint64_t kRatioFloor = std::uint64_t(1) << 20;
+  // Whether an entry of `size` bytes stored in `storedSize` bytes is beyond
+  // that ratio. Our writers store such an entry instead of deflating it, so
+  // that a very repetitive page we save always opens again.
+  static constexpr bool beyondRatio(std::uint64_t size, std::uint64_t storedSize) {
+    return size > kRatioFloor && size / (storedSize ? storedSize : 1) > kMaxRatio;
+  }
 
   // Empty bytes give an empty archive. The password decrypts the encrypted
   // entries; it is checked against the first of them here.

@@ -1,6 +1,7 @@
 #include <quillet_api/models/document/zip_stream_writer.h>
 
 #include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/models/document/zip_archive.h>
 
 #include <QIODevice>
 
@@ -154,8 +155,10 @@ std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& con
       packedSize += pieces[q].out.size();
     }
     e.crc = std::uint32_t(crc);
-    // Stored when deflate would not make it smaller.
-    if (!contents[k].store && !bytes.isEmpty() && packedSize < bytes.size()) {
+    // Stored when deflate would not make it smaller, or would pack it beyond
+    // the ratio our reader accepts.
+    if (!contents[k].store && !bytes.isEmpty() && packedSize < bytes.size() &&
+        !ZipArchive::beyondRatio(std::uint64_t(bytes.size()), std::uint64_t(packedSize))) {
       e.method = Z_DEFLATED;
       e.data.reserve(packedSize);
       for (std::size_t r = p; r < q; ++r) e.data.append(pieces[r].out);

@@ -266,9 +266,17 @@ TEST_F(ArchiveTest, EveryWrongPasswordOfTraditionalEncryptionIsReported) {
   EXPECT_EQ(NoteData::fromArchiveBytes(bytes, QStringLiteral("abc")).name(), "Old zip");
 }
 
-TEST(DamagedArchiveTest, EntriesCompressedBeyondTheRatioAreRefused) {
-  // 8 MiB of one repeated byte deflate about 1000 to 1: real entries never do.
-  const QByteArray bomb = NoteData().setAsset("QLET/pages/0.a.json", QByteArray(8 << 20, ' ')).exportAsBytes();
+TEST_F(ArchiveTest, EntriesCompressedBeyondTheRatioAreRefusedButOurSavesOpenAgain) {
+  // 8 MiB of one repeated byte deflate about 1000 to 1: a crafted archive.
+  const QByteArray page(8 << 20, ' ');
+  writeFile(path("page.json"), page);
+  const auto made = runTool("python3", {"-c",
+                                        "import zipfile,sys\n"
+                                        "with zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z:\n"
+                                        "  z.write(sys.argv[2],'QLET/pages/0.a.json')\n",
+                                        path("bomb.qlet"), path("page.json")});
+  ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+  const QByteArray bomb = readFile(path("bomb.qlet"));
   ASSERT_LT(bomb.size(), 64 << 10);
   try {
     (void)NoteData::fromArchiveBytes(bomb);
@@ -276,10 +284,19 @@ TEST(DamagedArchiveTest, EntriesCompressedBeyondTheRatioAreRefused) {
   } catch (const ArchiveLimitError& e) {
     EXPECT_NE(std::string(e.what()).find("times its stored size"), std::string::npos) << e.what();
   }
+  // The same page saved by us is stored rather than deflated beyond the
+  // ratio, with and without a password, so the document opens again.
+  for (const std::optional<QString>& password : {std::optional<QString>(), std::optional<QString>(QStringLiteral("pw"))}) {
+    const QByteArray saved = NoteData().setAsset("QLET/pages/0.a.json", page).changePassword(password).exportAsBytes();
+    EXPECT_GT(saved.size(), page.size());
+    const NoteData reopened = NoteData::fromArchiveBytes(saved, password);
+    EXPECT_EQ(reopened.getAsset("QLET/pages/0.a.json"), page);
+  }
   // Small entries may compress as well as they like; so may larger ones that stay below the ratio.
   EXPECT_NO_THROW(NoteData::fromArchiveBytes(NoteData().setAsset("a.json", QByteArray(1 << 20, ' ')).exportAsBytes()));
-  EXPECT_NO_THROW(NoteData::fromArchiveBytes(
-      NoteData().setAsset("QLET/pages/0.a.json", strokeText(20000)).exportAsBytes()));
+  const QByteArray strokes = NoteData().setAsset("QLET/pages/0.a.json", strokeText(20000)).exportAsBytes();
+  EXPECT_LT(strokes.size(), strokeText(20000).size() / 2);
+  EXPECT_NO_THROW(NoteData::fromArchiveBytes(strokes));
 }
 
 TEST(DamagedArchiveTest, EmptyBytesAreAnEmptyArchive) {

@@ -32,17 +32,25 @@ class List {
   static constexpr std::size_t kBlock = 32;
   static constexpr std::size_t kFanOut = 32;
 
+  // A block (height 0) or an inner node; a flat list of ten points costs
+  // one small block, not the bookkeeping of a tree.
   struct Node {
-    bool leaf = true;
-    int height = 0;  // 0 for a block
+    int height = 0;
     std::size_t size = 0;
-    std::vector<T> items;            // a block
-    std::vector<Ptr> children;       // an inner node
-    std::vector<std::size_t> ends;   // elements up to and including each child
+    bool leaf() const { return height == 0; }
+  };
+  struct Block : Node {
+    std::vector<T> items;
+  };
+  struct Inner : Node {
+    std::vector<Ptr> children;
+    std::vector<std::size_t> ends;  // elements up to and including each child
     // The whole list as one vector, built once if someone asks for it (vec()).
     mutable std::once_flag flatOnce;
     mutable std::vector<T> flat;
   };
+  static const Block& block(const Node* n) { return *static_cast<const Block*>(n); }
+  static const Inner& inner(const Node* n) { return *static_cast<const Inner*>(n); }
 
  public:
   using value_type = T;
@@ -107,17 +115,17 @@ class List {
    private:
     friend class List;
     const_iterator(const Node* root, std::size_t index) : root_(root), index_(index) {
-      if (root_ && root_->leaf) {
-        base_ = root_->items.data();
-        hi_ = root_->items.size();
+      if (root_ && root_->leaf()) {
+        base_ = block(root_).items.data();
+        hi_ = block(root_).items.size();
       }
     }
     void locate() const {
       std::size_t start = 0;
-      const Node* leaf = List::blockAt(root_, index_, start);
-      base_ = leaf->items.data();
+      const Block& leaf = List::blockAt(root_, index_, start);
+      base_ = leaf.items.data();
       lo_ = start;
-      hi_ = start + leaf->items.size();
+      hi_ = start + leaf.items.size();
     }
 
     const Node* root_ = nullptr;
@@ -137,9 +145,9 @@ class List {
   std::size_t size() const { return d_ ? d_->size : 0; }
   bool empty() const { return !d_; }
   const T& operator[](std::size_t i) const {
-    if (d_->leaf) return d_->items[i];
+    if (d_->leaf()) return block(d_.get()).items[i];
     std::size_t start = 0;
-    return blockAt(d_.get(), i, start)->items[i - start];
+    return blockAt(d_.get(), i, start).items[i - start];
   }
   const T& at(std::size_t i) const {
     if (i >= size()) throw std::out_of_range("List::at");
@@ -154,16 +162,17 @@ class List {
   // has been changed builds the vector once and keeps it with this version.
   const std::vector<T>& vec() const {
     if (!d_) return emptyVector();
-    if (d_->leaf) return d_->items;
-    std::call_once(d_->flatOnce, [this] { d_->flat = toVector(); });
-    return d_->flat;
+    if (d_->leaf()) return block(d_.get()).items;
+    const Inner& root = inner(d_.get());
+    std::call_once(root.flatOnce, [&] { root.flat = toVector(); });
+    return root.flat;
   }
 
   // A changed copy; the receiver stays as it is.
   std::vector<T> toVector() const {
     std::vector<T> out;
     out.reserve(size());
-    forEachBlock(d_.get(), [&](const Node& block) { out.insert(out.end(), block.items.begin(), block.items.end()); });
+    forEachBlock(d_.get(), [&](const Block& b) { out.insert(out.end(), b.items.begin(), b.items.end()); });
     return out;
   }
   List appended(T item) const { return inserted(size(), std::move(item)); }
@@ -205,8 +214,8 @@ class List {
     if (d_ == other.d_) return true;
     if (size() != other.size()) return false;
     BlockCursor a(d_.get()), b(other.d_.get());
-    const Node* x = a.next();
-    const Node* y = b.next();
+    const Block* x = a.next();
+    const Block* y = b.next();
     std::size_t i = 0, j = 0;
     while (x && y) {
       if (i == 0 && j == 0 && x == y) {
@@ -238,14 +247,13 @@ class List {
 
   static Ptr makeBlock(std::vector<T> items) {
     if (items.empty()) return nullptr;
-    auto node = std::make_shared<Node>();
+    auto node = std::make_shared<Block>();
     node->size = items.size();
     node->items = std::move(items);
     return node;
   }
   static Ptr makeInner(std::vector<Ptr> children) {
-    auto node = std::make_shared<Node>();
-    node->leaf = false;
+    auto node = std::make_shared<Inner>();
     node->height = children.front()->height + 1;
     node->ends.reserve(children.size());
     for (const auto& child : children) {
@@ -289,26 +297,29 @@ class List {
   // position i (given the block's items and the position within it).
   template <class Fn>
   static std::vector<Ptr> edit(const Node& node, std::size_t i, Fn& fn) {
-    if (node.leaf) {
-      std::vector<T> items = node.items;
+    if (node.leaf()) {
+      std::vector<T> items = block(&node).items;
       fn(items, i);
       return blocks(std::move(items));
     }
-    std::size_t k = std::size_t(std::upper_bound(node.ends.begin(), node.ends.end(), i) - node.ends.begin());
-    if (k == node.children.size()) --k;  // appending: the last child takes it
-    const std::size_t start = k ? node.ends[k - 1] : 0;
-    std::vector<Ptr> replacement = edit(*node.children[k], i - start, fn);
+    const Inner& in = inner(&node);
+    std::size_t k = std::size_t(std::upper_bound(in.ends.begin(), in.ends.end(), i) - in.ends.begin());
+    if (k == in.children.size()) --k;  // appending: the last child takes it
+    const std::size_t start = k ? in.ends[k - 1] : 0;
+    std::vector<Ptr> replacement = edit(*in.children[k], i - start, fn);
     std::vector<Ptr> children;
-    children.reserve(node.children.size() + replacement.size());
-    children.insert(children.end(), node.children.begin(), node.children.begin() + k);
+    children.reserve(in.children.size() + replacement.size());
+    children.insert(children.end(), in.children.begin(), in.children.begin() + k);
     const std::size_t at = children.size();
     children.insert(children.end(), replacement.begin(), replacement.end());
-    children.insert(children.end(), node.children.begin() + k + 1, node.children.end());
+    children.insert(children.end(), in.children.begin() + k + 1, in.children.end());
     // A block left nearly empty by removals joins a neighbour.
-    if (replacement.size() == 1 && replacement[0]->leaf && replacement[0]->size < kBlock / 4 && children.size() > 1) {
+    if (replacement.size() == 1 && replacement[0]->leaf() && replacement[0]->size < kBlock / 4 &&
+        children.size() > 1) {
       const std::size_t left = at > 0 ? at - 1 : at;
-      std::vector<T> joined = children[left]->items;
-      joined.insert(joined.end(), children[left + 1]->items.begin(), children[left + 1]->items.end());
+      std::vector<T> joined = block(children[left].get()).items;
+      const auto& next = block(children[left + 1].get()).items;
+      joined.insert(joined.end(), next.begin(), next.end());
       std::vector<Ptr> merged = blocks(std::move(joined));
       children.erase(children.begin() + left, children.begin() + left + 2);
       children.insert(children.begin() + left, merged.begin(), merged.end());
@@ -323,38 +334,40 @@ class List {
     while (top.size() > 1) top = inners(std::move(top));
     if (top.empty()) return List();
     Ptr root = std::move(top.front());
-    while (!root->leaf && root->children.size() == 1) root = root->children.front();
+    while (!root->leaf() && inner(root.get()).children.size() == 1) root = inner(root.get()).children.front();
     return List(std::move(root));
   }
 
-  static const Node* blockAt(const Node* node, std::size_t i, std::size_t& start) {
+  static const Block& blockAt(const Node* node, std::size_t i, std::size_t& start) {
     start = 0;
-    while (!node->leaf) {
-      const std::size_t k =
-          std::size_t(std::upper_bound(node->ends.begin(), node->ends.end(), i) - node->ends.begin());
-      if (k) start += node->ends[k - 1], i -= node->ends[k - 1];
-      node = node->children[std::min(k, node->children.size() - 1)].get();
+    while (!node->leaf()) {
+      const Inner& in = inner(node);
+      const std::size_t k = std::size_t(std::upper_bound(in.ends.begin(), in.ends.end(), i) - in.ends.begin());
+      if (k) start += in.ends[k - 1], i -= in.ends[k - 1];
+      node = in.children[std::min(k, in.children.size() - 1)].get();
     }
-    return node;
+    return block(node);
   }
 
   static std::size_t unshared(const Node* a, const Node* b) {
     if (!a || a == b) return 0;
-    if (a->leaf || !b) return a->size;
+    if (a->leaf() || !b) return a->size;
+    const Inner& ia = inner(a);
     // b lower: after a root split, b's children are spread over a's.
     if (b->height < a->height) {
       std::size_t n = 0;
-      for (const auto& child : a->children) n += unshared(child.get(), b);
+      for (const auto& child : ia.children) n += unshared(child.get(), b);
       return n;
     }
-    if (b->height > a->height) return unshared(a, b->children.front().get());
+    const Inner& ib = inner(b);
+    if (b->height > a->height) return unshared(a, ib.children.front().get());
     std::size_t n = 0;
-    for (std::size_t k = 0; k < a->children.size(); ++k) {
-      const Node* child = a->children[k].get();
-      if (std::find_if(b->children.begin(), b->children.end(), [&](const Ptr& p) { return p.get() == child; }) !=
-          b->children.end())
+    for (std::size_t k = 0; k < ia.children.size(); ++k) {
+      const Node* child = ia.children[k].get();
+      if (std::find_if(ib.children.begin(), ib.children.end(), [&](const Ptr& p) { return p.get() == child; }) !=
+          ib.children.end())
         continue;
-      n += unshared(child, b->children[std::min(k, b->children.size() - 1)].get());
+      n += unshared(child, ib.children[std::min(k, ib.children.size() - 1)].get());
     }
     return n;
   }
@@ -362,8 +375,8 @@ class List {
   template <class Fn>
   static void forEachBlock(const Node* node, Fn&& fn) {
     if (!node) return;
-    if (node->leaf) return fn(*node);
-    for (const auto& child : node->children) forEachBlock(child.get(), fn);
+    if (node->leaf()) return fn(block(node));
+    for (const auto& child : inner(node).children) forEachBlock(child.get(), fn);
   }
 
   // The blocks of a tree from left to right.
@@ -372,12 +385,13 @@ class List {
     explicit BlockCursor(const Node* root) {
       if (root) stack_.push_back(root);
     }
-    const Node* next() {
+    const Block* next() {
       while (!stack_.empty()) {
         const Node* n = stack_.back();
         stack_.pop_back();
-        if (n->leaf) return n;
-        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack_.push_back(it->get());
+        if (n->leaf()) return &block(n);
+        const auto& children = inner(n).children;
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack_.push_back(it->get());
       }
       return nullptr;
     }

@@ -124,14 +124,18 @@ TEST_F(DocumentBlocTest, HistoryKeepsTheNewestChangesOnly) {
   for (int i = 0; i < 5; ++i) bloc->sendUndo();
   EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"a", "b"}}));
 
-  // On a large page a change copies its layer's list: the budget keeps fewer.
+  // The budget counts what a change did not share with the state before: the
+  // first stroke on a page read as one block copies its 100 elements, the
+  // strokes after it only the block they land in, so more of them fit.
   bloc.reset();
   open({{"Page", DocumentPage({.layers = {layerOf("l", Elements(std::vector<PadElement>(100, stroke("x"))))}})}},
        {.historyBudget = 350});
-  for (const char* id : {"a", "b", "c", "d", "e"}) draw(id);
-  EXPECT_EQ(bloc->undoCount(), 3u);
+  for (const char* id : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) draw(id);
+  EXPECT_GE(bloc->undoCount(), 6u);
+  EXPECT_LT(bloc->undoCount(), 10u);  // the copying first stroke went
+  const std::size_t kept = bloc->undoCount();
   add(DocumentDescriptionChanged({.name = "shares every layer"}));
-  EXPECT_EQ(bloc->undoCount(), 4u);
+  EXPECT_EQ(bloc->undoCount(), kept + 1);
 }
 
 TEST_F(DocumentBlocTest, UndoAcrossAPageChangeTellsTheSessionAndThePeers) {

@@ -155,6 +155,15 @@ TEST_F(ToolEventsTest, ChangingTheActiveToolUpdatesItsHandlerAfterTheEmission) {
   EXPECT_EQ(tools->calls, (QStringList{"toggling 1"}));
 }
 
+TEST_F(ToolEventsTest, ChangingAToolToAnEqualOneIsNoEdit) {
+  const Tool same = editing()->info().tools()[1];
+  add(ToolsChanged({.tools = List<Tool>{same}}));
+  settle();
+  EXPECT_EQ(bloc->undoCount(), 0u);
+  EXPECT_FALSE(runtime->unsaved);
+  EXPECT_TRUE(tools->calls.isEmpty());
+}
+
 TEST_F(ToolEventsTest, ToolsWithoutIdsAreMatchedByTheirPlaceInTheSelection) {
   NoteData data = DocumentDefaults::createDocument("Bare");
   const Tool first = PenTool({.name = "first"}), second = PenTool({.name = "second"});

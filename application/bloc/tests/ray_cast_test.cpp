@@ -10,9 +10,9 @@
 namespace quillet {
 namespace {
 
-using testing::idsOf;
-using testing::layerOf;
-using testing::stroke;
+using test_support::idsOf;
+using test_support::layerOf;
+using test_support::stroke;
 
 // Runs every job at once and counts them.
 class CountingWorkers : public Workers {
@@ -31,7 +31,7 @@ Polygon box(double left, double top, double right, double bottom) {
   return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
 }
 
-class RayCastTest : public testing::BlocFixture {
+class RayCastTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
     PadElement marked = PenElement({.collection = "notes", .id = "c",
@@ -108,7 +108,7 @@ TEST_F(RayCastTest, ManyCandidatesGoToAWorkerWithTheSameResult) {
   std::vector<PadElement> strokes;
   for (int i = 0; i < 100; ++i) strokes.push_back(stroke(QString::number(i), (i % 10) * 20, (i / 10) * 20, 5));
   bloc.reset();
-  runtime = std::make_shared<testing::RecordingRuntime>();
+  runtime = std::make_shared<test_support::RecordingRuntime>();
   open({{"Grid", DocumentPage({.layers = {layerOf("l", Elements(strokes))}})}});
   ASSERT_EQ(runtime->list.size(), 100u);
   // A diagonal band that crosses some strokes and misses the last one.

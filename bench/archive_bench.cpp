@@ -7,11 +7,13 @@
 
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/document/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -93,9 +95,19 @@ int main() {
   const NoteData opened = NoteData::fromArchiveBytes(archive);
   const DocumentPage changed = makePage(random);
   const QString savedPath = dir.filePath("saved.qlet");
-  const double saveSeconds = bench::bestSeconds(5, [&] {
+  const double saveSeconds = bench::medianSeconds(5, [&] {
     const NoteData edited = opened.setPage(changed, stem).first;
     writeFile(savedPath, edited.exportAsBytes());
+  });
+  // The same save streamed to the file through an atomic write, without the
+  // whole archive in memory.
+  const QString streamedPath = dir.filePath("streamed.qlet");
+  const double streamSeconds = bench::medianSeconds(5, [&] {
+    const NoteData edited = opened.setPage(changed, stem).first;
+    QSaveFile file(streamedPath);
+    if (!file.open(QIODevice::WriteOnly)) std::exit(1);
+    edited.archive()->write(edited.state(), file);
+    if (!file.commit()) std::exit(1);
   });
   {
     QFile saved(savedPath);
@@ -114,9 +126,10 @@ int main() {
   const double zipSeconds =
       bench::commandSeconds(5, "cd " + quoted(tree) + " && zip -q " + quoted(zipPath) + " " + quoted(entry));
   bench::figure("save after one page changed", saveSeconds * 1e3, "ms");
+  bench::figure("the same streamed to the file", streamSeconds * 1e3, "ms");
   bench::figure("compress that page alone", pageSeconds * 1e3, "ms");
   bench::figure("zip updating that entry (baseline)", zipSeconds * 1e3, "ms");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
-  bench::ratio(zipSeconds, saveSeconds);
+  bench::ratio(zipSeconds, std::min(saveSeconds, streamSeconds));
   return 0;
 }

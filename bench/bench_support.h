@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quillet::bench {
 
@@ -55,6 +57,44 @@ inline double peakMiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The wall time and peak memory of one whole process.
+struct ProcessRun {
+  double seconds = 0;
+  double peakMiB = 0;
+};
+
+// Runs fn in a forked copy of this process (which starts with this one's
+// resident memory, so call it while that is small); its peak memory counts
+// what fn needed beside that.
+inline ProcessRun inChild(const std::function<void()>& fn) {
+  // What this process has printed must not be printed again by the copy.
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    fn();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "the measured process failed\n");
+    std::exit(2);
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return {took.count(), double(usage.ru_maxrss) / 1024.0};
+}
+
+// A shell command as one process, with the peak memory of the largest
+// process it ran.
+inline ProcessRun commandRun(const std::string& command) {
+  return inChild([&] {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  });
 }
 
 // Whether the Xournal++ baseline can run (xournalpp and xvfb-run on PATH);

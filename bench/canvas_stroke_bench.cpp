@@ -46,7 +46,7 @@ class NoVersion final : public PackageVersion {
 
 // The editor around the canvas: every holder real, the pen handler real, the
 // document a page of strokes; foreground refreshes go straight to the tool runtime.
-class BenchEditor : public testing::HandlerTestHost,
+class BenchEditor : public test_support::HandlerTestHost,
                     public EditorCanvasHost,
                     public ToolRuntimeController,
                     public RendererRuntimeHost {

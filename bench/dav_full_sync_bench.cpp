@@ -41,7 +41,7 @@ T run(QCoro::Task<T> task) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  testing::DavServer server(testing::DavServerKind::rclone, false, false);
+  test_support::DavServer server(test_support::DavServerKind::rclone, false, false);
   if (!server.ok()) {
     std::fprintf(stderr, "rclone did not start: %s\n", qPrintable(server.error()));
     return 2;

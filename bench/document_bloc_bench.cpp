@@ -1,6 +1,6 @@
 // The document bloc on a page of 100,000 strokes: adding one stroke, undo
 // and redo (medians of 21), and what a history of 1,000 strokes adds to the
-// peak memory. The baseline does what a history of deep copies would: copy
+// heap in use and to the peak memory. The baseline does what a history of deep copies would: copy
 // every element of the page for the new state. The ratio is the baseline's
 // time over ours for adding one stroke.
 
@@ -14,6 +14,8 @@
 #include <quillet_api/models/element/pad_element.h>
 #include <quillet_api/protocol/document_event.h>
 #include <tov_file_system_api/location/asset_location.h>
+
+#include <malloc.h>
 
 #include <vector>
 
@@ -35,6 +37,10 @@ PadElement deepCopy(const PadElement& element) {
   std::vector<PathPoint> points(pen.points().begin(), pen.points().end());
   return PenElement({.id = QString(*pen.id()), .points = List<PathPoint>(std::move(points))});
 }
+
+// Bytes the allocator holds for live blocks: unlike the peak, it shows what
+// the history keeps even when freed memory is reused.
+double heapInUseMiB() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 }  // namespace
 
@@ -60,8 +66,15 @@ int main() {
   scheduler.runDue();
 
   const double before = bench::peakMiB();
+  const double heapBefore = heapInUseMiB();
   for (int i = 0; i < 1000; ++i) bloc.add(ElementsCreated({.elements = List<PadElement>{strokeAt(next++)}}));
   const double history = bench::peakMiB() - before;
+  const double heldByHistory = heapInUseMiB() - heapBefore;
+  // What the same 1,000 strokes weigh by themselves, outside any page.
+  const double strokesBefore = heapInUseMiB();
+  std::vector<PadElement> alone;
+  for (int i = 0; i < 1000; ++i) alone.push_back(strokeAt(i));
+  const double strokesAlone = heapInUseMiB() - strokesBefore;
 
   const double deep = bench::medianSeconds(5, [&] {
     std::vector<PadElement> copied;
@@ -73,9 +86,11 @@ int main() {
   });
 
   std::printf("page of %d strokes, history of %zu changes\n", kStrokes, bloc.undoCount());
-  bench::figure("add one stroke", add * 1e3, "ms");
-  bench::figure("undo", undo * 1e3, "ms");
-  bench::figure("redo", redo * 1e3, "ms");
+  bench::figure("add one stroke", add * 1e6, "us");
+  bench::figure("undo", undo * 1e6, "us");
+  bench::figure("redo", redo * 1e6, "us");
+  bench::figure("heap held by 1,000 strokes of history", heldByHistory, "MiB");
+  bench::figure("heap of the same 1,000 strokes alone", strokesAlone, "MiB");
   bench::figure("peak memory added by 1,000 strokes of history", history, "MiB");
   bench::figure("baseline: deep copy of the page for one stroke", deep * 1e3, "ms");
   bench::ratio(deep, add);

@@ -1,10 +1,15 @@
-// Reads and writes a content list of pen strokes with a million points, and
-// compares reading with Python's json module on the same bytes. Also times
-// the raw parse of two JSON libraries, which is how the backend was chosen.
+// Reads and writes a page of pen strokes with a million points through the
+// document's own path (getPage on a saved archive: inflating, parsing and
+// building the records; setPage: writing the text), and compares reading with
+// Python's json module on the same bytes. simdjson's raw parse of those bytes
+// with a reused parser is printed as the limit; the raw parse of nlohmann's
+// ordered_json shows how the backend was chosen.
 
 #include "bench_support.h"
 
+#include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/element/pad_element.h>
+#include <quillet_api/models/page/document_page.h>
 #include <record_kit/json/json_in.h>
 #include <record_kit/json/json_read.h>
 #include <record_kit/json/json_writer.h>
@@ -64,45 +69,71 @@ List<PadElement> readList(std::string text) {
 int main() {
   const auto strokes = makeStrokes();
   std::string text;
-  const double writeSeconds = bench::bestSeconds(3, [&] { text = writeList(strokes); });
+  const double writeSeconds = bench::medianSeconds(3, [&] { text = writeList(strokes); });
   const double mb = double(text.size()) / 1e6;
-  bench::figure("json size", mb, "MB");
+  bench::figure("content list size", mb, "MB");
 
   List<PadElement> read;
-  double readSeconds = 1e300;
+  std::vector<double> readTimes;
   for (int run = 0; run < 3; ++run) {
     std::string copy;
     copy.reserve(text.size() + 64);
     copy = text;
-    readSeconds = std::min(readSeconds, bench::bestSeconds(1, [&] { read = readList(std::move(copy)); }));
+    readTimes.push_back(bench::bestSeconds(1, [&] { read = readList(std::move(copy)); }));
   }
+  std::sort(readTimes.begin(), readTimes.end());
   if (!(read == strokes)) {
     std::fprintf(stderr, "read back differs from what was written\n");
     return 1;
   }
-  bench::figure("write", mb / writeSeconds, "MB/s");
-  bench::figure("read", mb / readSeconds, "MB/s");
+  bench::figure("content list: write into a reserved string", mb / writeSeconds, "MB/s");
+  bench::figure("content list: read in place", mb / readTimes[1], "MB/s");
 
-  const double simdjsonSeconds = bench::bestSeconds(3, [&] { (void)json::Document::parse(text); });
+  // The document's own path.
+  const DocumentPage page({.layers = {DocumentLayer({.id = "ink", .content = strokes})}});
+  NoteData written;
+  const double setSeconds = bench::medianSeconds(3, [&] { written = NoteData().setPage(page, "p").first; });
+  const NoteData opened = NoteData::fromArchiveBytes(written.exportAsBytes());
+  const QString stem = opened.getPages(true).front();
+  const QByteArray pageText = *opened.getRawPage(stem);
+  const double pageMb = double(pageText.size()) / 1e6;
+  std::optional<DocumentPage> got;
+  const double getSeconds = bench::medianSeconds(3, [&] { got = opened.getPage(stem); });
+  if (!got || !(*got == page)) {
+    std::fprintf(stderr, "the page read back differs from what was written\n");
+    return 1;
+  }
+  const double inflateSeconds = bench::medianSeconds(3, [&] { (void)opened.getRawPage(stem); });
+  const double overlaySeconds = bench::medianSeconds(3, [&] { (void)written.getPage(stem); });
+  const std::string_view pageView(pageText.constData(), std::size_t(pageText.size()));
+  const double simdjsonSeconds = bench::medianSeconds(3, [&] { (void)json::Document::parse(pageView); });
   const double nlohmannSeconds = bench::bestSeconds(1, [&] {
-    const auto parsed = nlohmann::ordered_json::parse(text);
+    const auto parsed = nlohmann::ordered_json::parse(pageView);
     (void)parsed;
   });
-  bench::figure("parse only, simdjson", mb / simdjsonSeconds, "MB/s");
-  bench::figure("parse only, nlohmann ordered_json", mb / nlohmannSeconds, "MB/s");
+  bench::figure("page size", pageMb, "MB");
+  bench::figure("setPage (writing the text)", pageMb / setSeconds, "MB/s");
+  bench::figure("getPage from the saved archive", pageMb / getSeconds, "MB/s");
+  bench::figure("  of which inflating the entry", pageMb / inflateSeconds, "MB/s");
+  bench::figure("getPage from the overlay (no inflating)", pageMb / overlaySeconds, "MB/s");
+  bench::figure("parse only, simdjson with a reused parser (the limit)", pageMb / simdjsonSeconds, "MB/s");
+  bench::figure("parse only, nlohmann ordered_json", pageMb / nlohmannSeconds, "MB/s");
+  bench::figure("getPage from the overlay, times simdjson's raw parse", overlaySeconds / simdjsonSeconds, "x");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
 
   QTemporaryDir dir;
-  const QString path = dir.filePath("strokes.json");
+  const QString path = dir.filePath("page.json");
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(pageText) != pageText.size()) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return 1;
   }
   file.close();
-  const double pythonSeconds = bench::commandSeconds(
-      1, "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' '" + path.toStdString() + "'");
-  bench::figure("read, python json (baseline)", mb / pythonSeconds, "MB/s");
-  bench::ratio(pythonSeconds, readSeconds);
+  const double pythonSeconds = bench::medianSeconds(3, [&] {
+    bench::commandSeconds(1, "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' '" + path.toStdString() + "'");
+  });
+  bench::figure("read, python json (baseline, process start included)", pageMb / pythonSeconds, "MB/s");
+  // Python against the whole page path, inflating included.
+  bench::ratio(pythonSeconds, getSeconds);
   return 0;
 }

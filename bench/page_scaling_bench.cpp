@@ -1,6 +1,6 @@
 // How the page operations grow with the document: building it page by page,
-// reading one page, inserting a page at the front and saving after one page
-// changed, at 100, 1,000 and 10,000 pages. Each figure is the median of 3;
+// reading one page, inserting a page at the front, saving after one page
+// changed and saving after the insertion, at 100, 1,000 and 10,000 pages. Each figure is the median of 3;
 // the growth lines divide the 10,000-page time by the 1,000-page one, which
 // stays near 10 for linear work and near 1 for logarithmic work.
 
@@ -23,7 +23,7 @@ DocumentPage smallPage(int k) {
 }
 
 struct Figures {
-  double build, read, insert, save;
+  double build, read, insert, save, insertSave;
 };
 
 Figures measure(int pages) {
@@ -42,7 +42,9 @@ Figures measure(int pages) {
                 for (int k = 0; k < kReads; ++k)
                   if (!opened.getPage(middle)) std::abort();
               }) / kReads;
-  f.insert = bench::medianSeconds(3, [&] { (void)opened.addPage(smallPage(0), "front", true, 0); });
+  NoteData inserted;
+  f.insert = bench::medianSeconds(3, [&] { inserted = opened.addPage(smallPage(0), "front", true, 0).first; });
+  f.insertSave = bench::medianSeconds(3, [&] { (void)inserted.exportAsBytes(); });
   const NoteData changed = opened.setPage(smallPage(1), middle).first;
   f.save = bench::medianSeconds(3, [&] { (void)changed.exportAsBytes(); });
   return f;
@@ -55,8 +57,10 @@ int main() {
   for (int pages : {100, 1000, 10000}) {
     const Figures f = measure(pages);
     all.push_back(f);
-    std::printf("%d pages: build %.1f ms, read one %.3f ms, insert at front %.1f ms, one-page save %.1f ms\n", pages,
-                f.build * 1e3, f.read * 1e3, f.insert * 1e3, f.save * 1e3);
+    std::printf(
+        "%d pages: build %.1f ms, read one %.3f ms, insert at front %.1f ms, one-page save %.1f ms, "
+        "save after the insertion %.1f ms\n",
+        pages, f.build * 1e3, f.read * 1e3, f.insert * 1e3, f.save * 1e3, f.insertSave * 1e3);
   }
   const Figures& a = all[1];
   const Figures& b = all[2];
@@ -64,6 +68,7 @@ int main() {
   bench::figure("growth of read, 10x pages", b.read / a.read, "x");
   bench::figure("growth of insert at front, 10x pages", b.insert / a.insert, "x");
   bench::figure("growth of one-page save, 10x pages", b.save / a.save, "x");
+  bench::figure("growth of save after the insertion, 10x pages", b.insertSave / a.insertSave, "x");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
   // Linear building: 10x the pages should cost about 10x the time.
   bench::ratio(10.0, b.build / a.build);

@@ -1,7 +1,9 @@
 // Lists a local folder of 5,000 files and finds a free name among 50 large
-// documents through the local directory back end, against `ls -l` of the
-// same folders. Neither may read file contents: the bytes this process reads
-// while doing them are printed too.
+// documents through the local directory back end, against a listing of the
+// same folders in this process with std::filesystem (name, size and time of
+// every entry, as `ls -l` gives them). `ls -l` itself is printed for scale
+// only: starting the process costs more than its listing. Neither may read
+// file contents: the bytes this process reads while doing them are printed too.
 
 #include "bench_support.h"
 
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -70,6 +73,19 @@ void fill(const QString& path, qsizetype size) {
   }
 }
 
+// What `ls -l` learns of a folder, without starting a process.
+std::size_t listInProcess(const QString& folder) {
+  std::size_t count = 0;
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.toStdString())) {
+    const auto status = entry.status();
+    if (std::filesystem::is_regular_file(status)) bytes += entry.file_size();
+    (void)entry.last_write_time();
+    ++count;
+  }
+  return bytes > 0 ? count : 0;
+}
+
 }  // namespace
 
 int main() {
@@ -92,21 +108,26 @@ int main() {
   };
   const auto findFree = [&] { free = now(documents.findAvailableName("/Doc.qlet")); };
 
-  const double ours = bench::bestSeconds(7, list);
-  const double lsMany = bench::commandSeconds(7, "ls -l '" + many.toStdString() + "' > /dev/null");
-  const double search = bench::bestSeconds(7, findFree);
-  const double lsLarge = bench::commandSeconds(7, "ls -l '" + large.toStdString() + "' > /dev/null");
-  if (listed != std::size_t(kFiles) || free != "/Doc (50).qlet") {
+  std::size_t baselineCount = 0;
+  const double ours = bench::medianSeconds(7, list);
+  const double plainMany = bench::medianSeconds(7, [&] { baselineCount = listInProcess(many); });
+  const double lsMany = bench::medianSeconds(3, [&] { bench::commandSeconds(1, "ls -l '" + many.toStdString() + "' > /dev/null"); });
+  const double search = bench::medianSeconds(7, findFree);
+  const double plainLarge = bench::medianSeconds(7, [&] { (void)listInProcess(large); });
+  const double lsStart = bench::medianSeconds(3, [&] { bench::commandSeconds(1, "ls -l / > /dev/null"); });
+  if (listed != std::size_t(kFiles) || baselineCount != std::size_t(kFiles) || free != "/Doc (50).qlet") {
     std::fprintf(stderr, "wrong answer: %zu entries, free name %s\n", listed, qPrintable(free));
     return 2;
   }
 
   bench::figure("listing 5000 files", ours * 1000, "ms");
-  bench::figure("ls -l of the same folder", lsMany * 1000, "ms");
+  bench::figure("std::filesystem listing of the same folder (baseline)", plainMany * 1000, "ms");
+  bench::figure("ls -l of the same folder, process start included", lsMany * 1000, "ms");
+  bench::figure("ls -l of a small folder, nearly all process start", lsStart * 1000, "ms");
   std::printf("bytes read by the listing: %lld\n", bytesReadBy(list));
   bench::figure("free name among 50 documents of 8 MiB", search * 1000, "ms");
-  bench::figure("ls -l of that folder", lsLarge * 1000, "ms");
+  bench::figure("std::filesystem listing of that folder (baseline)", plainLarge * 1000, "ms");
   std::printf("bytes read by the search: %lld\n", bytesReadBy(findFree));
-  bench::ratio(lsMany + lsLarge, ours + search);
+  bench::ratio(plainMany + plainLarge, ours + search);
   return 0;
 }

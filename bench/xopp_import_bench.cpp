@@ -1,33 +1,39 @@
-// Imports a 50-page Xournal++ file of 20,000 pressure strokes; compared, on
+// Imports Xournal++ files of 5, 50 and 200 pages of 400 pressure strokes each
+// and saves the document to a file, each as one whole process; compared, on
 // the same file in the same run, with Xournal++ itself opening it and writing
-// a PDF (under a virtual display, with a fresh home directory).
+// a PDF (under a virtual display, with a fresh home directory). Xournal++
+// also renders every page, which our side does not: the ratio favours it.
+// Peak memory is printed for both sides.
 
 #include "bench_support.h"
 
 #include <quillet_api/converter/xopp_gzip.h>
 #include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/models/document/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 using namespace quillet;
 
 namespace {
 
-constexpr int kPages = 50;
-constexpr int kStrokes = 20000;
+constexpr int kStrokesPerPage = 400;
 constexpr int kPointsPerStroke = 80;
 
-QByteArray makeXml(QRandomGenerator& random) {
+QByteArray makeXml(QRandomGenerator& random, int pages) {
+  constexpr int kStrokes = kStrokesPerPage;
   QByteArray xml = "<?xml version=\"1.0\" standalone=\"no\"?>\n<xournal creator=\"bench\" fileversion=\"4\">\n"
                    "<title>Bench</title>\n";
   const auto number = [](double v) { return QByteArray::number(v, 'f', 2); };
-  for (int p = 0; p < kPages; ++p) {
+  for (int p = 0; p < pages; ++p) {
     xml += "<page width=\"595.27559\" height=\"841.88976\">\n"
            "<background type=\"solid\" color=\"#ffffffff\" style=\"lined\"/>\n<layer name=\"Ink\">\n";
-    for (int s = 0; s < kStrokes / kPages; ++s) {
+    for (int s = 0; s < kStrokes; ++s) {
       double x = 20 + random.generateDouble() * 500, y = 20 + random.generateDouble() * 780;
       QByteArray widths = "1.41";
       QByteArray coordinates;
@@ -47,50 +53,70 @@ QByteArray makeXml(QRandomGenerator& random) {
 
 std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
 
+// Our side: read the file, import it, save the document; checks what it got.
+void importAndSave(const QString& path, const QString& savedPath, int pages) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) std::exit(3);
+  const NoteData note = xoppMigrator(in.readAll());
+  QSaveFile out(savedPath);
+  if (!out.open(QIODevice::WriteOnly)) std::exit(3);
+  note.archive()->write(note.state(), out);
+  if (!out.commit()) std::exit(3);
+  if (note.getPages().size() != pages) std::exit(4);
+}
+
 }  // namespace
 
 int main() {
-  QRandomGenerator random(11);
-  const QByteArray xml = makeXml(random);
-  const QByteArray file = xopp_export::gzipCompress(xml);
   QTemporaryDir dir;
-  const QString path = dir.filePath("bench.xopp");
-  {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) return 1;
-  }
-  bench::figure("file size", double(file.size()) / 1e6, "MB");
-  bench::figure("XML size", double(xml.size()) / 1e6, "MB");
-
-  NoteData note;
-  const double ourSeconds = bench::bestSeconds(3, [&] {
-    QFile in(path);
-    in.open(QIODevice::ReadOnly);
-    note = xoppMigrator(in.readAll());
-  });
-  std::size_t strokes = 0;
-  for (const QString& stem : note.getPages(true)) strokes += note.getPage(stem)->content().size();
-  if (note.getPages().size() != kPages || strokes != std::size_t(kStrokes)) {
-    std::fprintf(stderr, "import lost pages or strokes\n");
-    return 1;
-  }
-  bench::figure("our import", ourSeconds * 1e3, "ms");
-  bench::figure("peak memory", bench::peakMiB(), "MiB");
-
-  if (!bench::haveXournalppBaseline()) return 0;
+  const bool baseline = bench::haveXournalppBaseline();
   const QString home = dir.filePath("home");
   const std::string env = "HOME=" + quoted(home) + " ";
-  // The virtual display's start-up is not Xournal++'s work; it is measured
-  // alone and taken off the baseline.
-  const double displaySeconds = bench::commandSeconds(2, env + "xvfb-run -a true");
-  const double theirSeconds =
-      bench::commandSeconds(2, "mkdir -p " + quoted(home) + " && " + env + "xvfb-run -a xournalpp" +
-                                   " --create-pdf=" + quoted(dir.filePath("bench.pdf")) + " " + quoted(path) +
-                                   " > /dev/null 2>&1");
-  const double baseline = theirSeconds - displaySeconds;
-  bench::figure("xournalpp --create-pdf (baseline)", theirSeconds * 1e3, "ms");
-  bench::figure("xvfb-run start-up alone", displaySeconds * 1e3, "ms");
-  bench::figure("ours as a share of Xournal++ without start-up", 100 * ourSeconds / baseline, "%");
-  bench::ratio(baseline, ourSeconds);
+  double displaySeconds = 0;
+  if (baseline) {
+    // The virtual display's start-up is not Xournal++'s work; it is measured
+    // alone and taken off the baseline.
+    std::vector<double> starts;
+    for (int run = 0; run < 3; ++run) starts.push_back(bench::commandRun(env + "xvfb-run -a true").seconds);
+    std::sort(starts.begin(), starts.end());
+    displaySeconds = starts[1];
+    bench::figure("xvfb-run start-up alone", displaySeconds * 1e3, "ms");
+  }
+  double lastRatio = 0;
+  for (const int pages : {5, 50, 200}) {
+    const QString path = dir.filePath(QStringLiteral("bench%1.xopp").arg(pages));
+    qsizetype xmlSize = 0, fileSize = 0;
+    {
+      QRandomGenerator random(11);
+      const QByteArray xml = makeXml(random, pages);
+      const QByteArray file = xopp_export::gzipCompress(xml);
+      xmlSize = xml.size();
+      fileSize = file.size();
+      QFile out(path);
+      if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) return 1;
+    }
+    const QString saved = dir.filePath(QStringLiteral("bench%1.qlet").arg(pages));
+    std::vector<bench::ProcessRun> ours;
+    for (int run = 0; run < 3; ++run) ours.push_back(bench::inChild([&] { importAndSave(path, saved, pages); }));
+    std::sort(ours.begin(), ours.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    std::printf("%d pages: .xopp %.2f MB (XML %.2f MB), .qlet %.2f MB\n", pages, double(fileSize) / 1e6,
+                double(xmlSize) / 1e6, double(QFileInfo(saved).size()) / 1e6);
+    std::printf("%d pages: our import and save %.1f ms, peak %.1f MiB\n", pages, ours[1].seconds * 1e3, ours[1].peakMiB);
+    if (!baseline) continue;
+    std::vector<bench::ProcessRun> theirs;
+    for (int run = 0; run < 3; ++run)
+      theirs.push_back(bench::commandRun("mkdir -p " + quoted(home) + " && " + env + "xvfb-run -a xournalpp" +
+                                         " --create-pdf=" + quoted(dir.filePath("bench.pdf")) + " " + quoted(path) +
+                                         " > /dev/null 2>&1"));
+    std::sort(theirs.begin(), theirs.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    const double their = theirs[1].seconds - displaySeconds;
+    std::printf("%d pages: xournalpp --create-pdf %.1f ms without display start-up, peak %.1f MiB\n", pages,
+                their * 1e3, theirs[1].peakMiB);
+    lastRatio = their / ours[1].seconds;
+    std::printf("%d pages: ratio %.2f, peak memory ours over theirs %.2f\n", pages, lastRatio,
+                ours[1].peakMiB / theirs[1].peakMiB);
+  }
+  // The 200-page case.
+  if (baseline) std::printf("ratio: %.2f\n", lastRatio);
   return 0;
 }

@@ -24,7 +24,8 @@ bool involvesPresentation(const DocumentStatePtr& before, const DocumentStatePtr
   return asPresenting(before) || asPresenting(after);
 }
 
-// The element lists a change copied: those of the layers it did not share.
+// The elements a change copied: those in blocks of the layers' lists it did
+// not share with the state before (a page change shares nothing).
 std::size_t copiedElements(const DocumentStatePtr& before, const DocumentStatePtr& after) {
   const DocumentLoaded* next = asLoaded(after);
   if (!next) return 1;
@@ -33,9 +34,10 @@ std::size_t copiedElements(const DocumentStatePtr& before, const DocumentStatePt
   const auto& layers = next->page().layers();
   std::size_t copied = 1;
   for (std::size_t i = 0; i < layers.size(); ++i) {
-    const bool shared = samePage && i < previous->page().layers().size() &&
-                        layers[i].content().sharesWith(previous->page().layers()[i].content());
-    if (!shared) copied += layers[i].content().size();
+    const auto& content = layers[i].content();
+    copied += samePage && i < previous->page().layers().size()
+                  ? content.unsharedWith(previous->page().layers()[i].content())
+                  : content.size();
   }
   return copied;
 }

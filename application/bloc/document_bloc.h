@@ -44,9 +44,9 @@ class DocumentBloc {
     // Page encoding and asset import; on the UI thread when none.
     Workers* workers = nullptr;
     std::size_t historyCap = 1000;
-    // Element slots the kept changes may hold copies of: a change of a
-    // layer copies that layer's list of elements, so on a large page fewer
-    // changes are kept (about 40 bytes a slot).
+    // Element slots the kept changes may hold copies of: a change counts
+    // the elements of the list blocks it did not share with the state
+    // before (a stroke: one block; a page switch: the whole page).
     std::size_t historyBudget = 10'000'000;
     // A handler still running this long is logged with its event kind.
     Duration slowHandlerAfter = std::chrono::seconds(5);

@@ -102,13 +102,8 @@ QCoro::Task<DocumentCommit> prepareCreated(std::shared_ptr<DocumentBlocCore> cor
     const auto pageState = pageStateOf(current, pageName);
     if (!pageState) return std::nullopt;
     const QString layer = layerId.value_or(pageState->currentLayer());
-    const DocumentPage page = pageState->page().mapLayer(layer, [&](const DocumentLayer& target) {
-      std::vector<PadElement> content;
-      content.reserve(target.content().size() + elements.size());
-      content.insert(content.end(), target.content().begin(), target.content().end());
-      content.insert(content.end(), elements.begin(), elements.end());
-      return target.withContent(List<PadElement>(std::move(content)));
-    });
+    const DocumentPage page = pageState->page().mapLayer(
+        layer, [&](const DocumentLayer& target) { return target.withContent(target.content().appended(elements)); });
     const auto next = pageState->copyWith({.data = withAssets(pageState->data(), assets), .page = page});
     SaveOptions options;
     if (isCurrentPage(current, pageState)) {
@@ -135,21 +130,32 @@ std::optional<Replaced> replaceOnPage(const DocumentPage& page,
   bool changed = false;
   std::vector<PadElement> old;
   const DocumentPage next = page.mapLayers([&](const DocumentLayer& layer) {
-    std::vector<PadElement> content;
+    // Edits in place keep the untouched blocks of the list shared.
+    List<PadElement> content = layer.content();
     bool layerChanged = false;
+    std::size_t at = 0;
     for (const auto& element : layer.content()) {
       const auto found = element.id() ? replacements.constFind(*element.id()) : replacements.constEnd();
       if (found == replacements.constEnd()) {
-        content.push_back(element);
+        ++at;
         continue;
       }
       old.push_back(element);
-      if (found->size() != 1 || (*found)[0] != element) layerChanged = true;
-      content.insert(content.end(), found->begin(), found->end());
+      if (found->size() == 1 && (*found)[0] == element) {
+        ++at;
+        continue;
+      }
+      layerChanged = true;
+      if (found->size() == 1) {
+        content = content.replaced(at++, (*found)[0]);
+      } else {
+        content = content.removed(at).insertedAll(at, found->toVector());
+        at += found->size();
+      }
     }
     if (!layerChanged) return layer;
     changed = true;
-    return layer.withContent(List<PadElement>(std::move(content)));
+    return layer.withContent(content);
   });
   if (!changed) return std::nullopt;
   return Replaced{next, List<PadElement>(std::move(old))};
@@ -231,10 +237,18 @@ QCoro::Task<DocumentCommit> prepareRemoved(std::shared_ptr<DocumentBlocCore> cor
     if (!pageState) return std::nullopt;
     std::vector<PadElement> removed;
     const DocumentPage page = pageState->page().mapLayers([&](const DocumentLayer& layer) {
-      std::vector<PadElement> kept;
-      for (const auto& element : layer.content())
-        (element.id() && ids.contains(*element.id()) ? removed : kept).push_back(element);
-      return kept.size() == layer.content().size() ? layer : layer.withContent(List<PadElement>(std::move(kept)));
+      // Removal in place keeps the untouched blocks of the list shared.
+      List<PadElement> kept = layer.content();
+      std::size_t at = 0;
+      for (const auto& element : layer.content()) {
+        if (element.id() && ids.contains(*element.id())) {
+          removed.push_back(element);
+          kept = kept.removed(at);
+        } else {
+          ++at;
+        }
+      }
+      return kept.size() == layer.content().size() ? layer : layer.withContent(kept);
     });
     if (removed.empty()) return std::nullopt;
     const auto owner = weak.lock();

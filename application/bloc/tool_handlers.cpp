@@ -181,6 +181,7 @@ QCoro::Task<DocumentCommit> prepareToolsChanged(std::shared_ptr<DocumentBlocCore
     const std::optional<int> temporaryIndex = runtime ? runtime->temporaryIndex() : std::nullopt;
     auto tools = toolsOfBar(*editing);
     bool any = false;
+    bool differs = false;
     for (int i = 0; i < int(tools.size()); ++i) {
       const Tool old = tools[i];
       std::optional<Tool> replacement;
@@ -193,6 +194,7 @@ QCoro::Task<DocumentCommit> prepareToolsChanged(std::shared_ptr<DocumentBlocCore
       }
       if (!replacement) continue;
       any = true;
+      differs = differs || !(*replacement == old);
       selection = updateSelection(std::move(selection), old, *replacement);
       const auto same = [&](const std::optional<Tool>& tool) {
         return tool && ((tool->id() && tool->id() == old.id()) || *tool == old);
@@ -201,7 +203,8 @@ QCoro::Task<DocumentCommit> prepareToolsChanged(std::shared_ptr<DocumentBlocCore
       if (temporary && (same(temporary) || temporaryIndex == i)) updates->temporary = replacement;
       tools[i] = *replacement;
     }
-    if (!any) return std::nullopt;
+    // A tool replaced by an equal one is no edit: no history entry, nothing unsaved.
+    if (!any || !differs) return std::nullopt;
     updates->selection = std::move(selection);
     return withTools(*editing, std::move(tools));
   });

@@ -1,5 +1,6 @@
 #include <application/handlers/handler.h>
 
+#include <application/i18n/app_localizations.h>
 #include <application/renderers/renderer.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <stdexcept>
 
 namespace quillet {
+
+const AppLocalizations& HandlerHost::localizations() const { return AppLocalizations::english(); }
 
 HandlerActions Handler::getActions(HandlerHost& host) {
   return {

@@ -82,6 +82,23 @@ using HandlerActions = std::map<HandlerIntent, std::function<void()>>;
 
 using Renderers = std::vector<std::shared_ptr<RendererBase>>;
 
+// A number the tool's property panel edits with an exact slider.
+struct RuntimeSliderProperty {
+  QString header;
+  double value = 0;
+  double min = 0;
+  double max = 1;
+  int fractionDigits = 2;
+  // What the reset button goes back to; none shows no reset button.
+  std::optional<double> defaultValue;
+  std::optional<double> step;
+  double fieldWidth = 80;
+  bool clamp = false;
+  // When the user finishes a change.
+  std::function<void(double)> onChangeEnd;
+};
+using RuntimeProperties = std::vector<RuntimeSliderProperty>;
+
 // The input handler of one tool record: it turns pointer, gesture and tap
 // input into document events, foregrounds, an option bar, a cursor and
 // renderer states. Every operation has a default that does nothing.
@@ -156,6 +173,11 @@ class Handler {
   // Built anew on every call; the tool runtime owns and disposes them.
   virtual Renderers createForegrounds(HandlerHost& host, const DocumentPage& page, const std::optional<Area>& area) {
     (void)host, (void)page, (void)area;
+    return {};
+  }
+  // What the tool's property panel shows beside the record's own fields.
+  virtual RuntimeProperties getRuntimeProperties(HandlerHost& host) {
+    (void)host;
     return {};
   }
   virtual bool isEditingText() const { return false; }

@@ -13,6 +13,7 @@
 
 namespace quillet {
 
+class AppLocalizations;
 class Handler;
 class QuilletSettings;
 class Scheduler;
@@ -70,6 +71,8 @@ class HandlerHost {
   virtual Scheduler& scheduler() = 0;
   // A short floating message over the canvas.
   virtual void showMessage(const QString& text) = 0;
+  // The texts of the editor's language; English unless the editor says.
+  virtual const AppLocalizations& localizations() const;
 };
 
 }  // namespace quillet

@@ -186,7 +186,7 @@ void PenHandler::tickShapeDetection(int pointer, const EventContext& context) {
   if (result->name == "line") {
     shape = LineShape();
     first = positions.front(), second = positions.back();
-    message = AppLocalizations::of(nullptr).line();
+    message = host.localizations().line();
   } else if (result->name == "circle") {
     QPointF mean;
     for (const QPointF& p : positions) mean += p;
@@ -196,7 +196,7 @@ void PenHandler::tickShapeDetection(int pointer, const EventContext& context) {
     radius /= static_cast<double>(positions.size());
     shape = CircleShape({.fillPaint = SolidElementPaint({.color = 0})});
     first = mean - QPointF(radius, radius), second = mean + QPointF(radius, radius);
-    message = AppLocalizations::of(nullptr).circle();
+    message = host.localizations().circle();
   } else if (result->name == "rectangle" || result->name == "triangle") {
     double minX = positions.front().x(), maxX = minX, minY = positions.front().y(), maxY = minY;
     for (const QPointF& p : positions) {

@@ -4,6 +4,8 @@
 // its own file when it gains behaviour of its own.
 
 #include <application/handlers/handler_mixins.h>
+#include <application/handlers/ruler_handler.h>
+#include <application/handlers/shape_handler.h>
 #include <quillet_api/models/tool/canvas_tools.h>
 #include <quillet_api/models/tool/drawing_tools.h>
 #include <quillet_api/models/tool/label_tool.h>
@@ -45,10 +47,6 @@ class LaserHandler : public ColoredHandler<ToolHandler<LaserTool>> {
  public:
   using ColoredHandler::ColoredHandler;
 };
-class ShapeHandler : public ColoredHandler<ToolHandler<ShapeTool>> {
- public:
-  using ColoredHandler::ColoredHandler;
-};
 class TableHandler : public ColoredHandler<ToolHandler<TableTool>> {
  public:
   using ColoredHandler::ColoredHandler;
@@ -78,19 +76,6 @@ class GridHandler : public ToolHandler<GridTool>, public PointerManipulationHand
   QPointF getPointerPosition(QPointF position, QSizeF viewportSize, const CameraTransform& transform) const override {
     (void)viewportSize;
     return snapToGrid(data(), position, transform);
-  }
-};
-class RulerHandler : public ToolHandler<RulerTool>, public PointerManipulationHandler {
- public:
-  using ToolHandler::ToolHandler;
-  SelectState onSelected(HandlerHost& host) override {
-    (void)host;
-    return SelectState::toggle;
-  }
-  // The ruler's own geometry comes with its placement; until then it moves nothing.
-  QPointF getPointerPosition(QPointF position, QSizeF viewportSize, const CameraTransform& transform) const override {
-    (void)viewportSize, (void)transform;
-    return position;
   }
 };
 

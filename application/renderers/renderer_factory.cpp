@@ -4,6 +4,7 @@
 #include <application/renderers/backgrounds/svg_background_renderer.h>
 #include <application/renderers/backgrounds/texture_background_renderer.h>
 #include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/elements/shape_renderer.h>
 #include <application/renderers/elements/texture_renderer.h>
 #include <quillet_api/models/element/pad_element.h>
 
@@ -17,6 +18,8 @@ std::shared_ptr<RendererBase> RendererBase::fromInstance(const PadElement& eleme
     using T = std::decay_t<decltype(e)>;
     if constexpr (std::is_same_v<T, PenElement>) {
       return std::make_shared<PenRenderer>(e, std::move(layer));
+    } else if constexpr (std::is_same_v<T, ShapeElement>) {
+      return std::make_shared<ShapeRenderer>(e, std::move(layer));
     } else if constexpr (std::is_same_v<T, TextureElement>) {
       return std::make_shared<TextureRenderer>(e, std::move(layer));
     } else {

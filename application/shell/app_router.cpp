@@ -81,7 +81,8 @@ void AppRouter::pop() {
   pages_.pop_back();
   setCurrentWidget(pages_.back().widget);
   removeWidget(page.widget);
-  // Later: the pop may come from a click on the page itself.
+  // Deleted once control returns to the event loop: the pop may come from a
+  // click on the page itself.
   page.widget->deleteLater();
   logRoute(false, page.match);
   Q_EMIT pageChanged(pages_.back().location);

@@ -20,7 +20,7 @@ namespace quillet {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TaskProbe;
+using test_support::TaskProbe;
 
 QCoro::Task<> failAfter(ManualScheduler *scheduler, Duration delay, std::string message)
 {
@@ -30,7 +30,7 @@ QCoro::Task<> failAfter(ManualScheduler *scheduler, Duration delay, std::string 
 
 TEST(Detach, FailureOfAnUnawaitedTaskIsLogged)
 {
-    testing::LogCapture log;
+    test_support::LogCapture log;
     ManualScheduler scheduler;
     detach(failAfter(&scheduler, 5ms, "disk full"), "Backup");
     EXPECT_TRUE(log.problems().empty());
@@ -43,7 +43,7 @@ TEST(Detach, FailureOfAnUnawaitedTaskIsLogged)
 
 TEST(Guard, BoundariesCatchLogAndReportPerPolicy)
 {
-    testing::LogCapture log;
+    test_support::LogCapture log;
     std::vector<QString> reported;
     setFailureReporter([&](const QString &what, const QString &message) { reported.push_back(what + ": " + message); });
 
@@ -95,7 +95,7 @@ struct Owner {
 
 TEST(TaskScope, GuardedAwaitDoesNotResumeIntoADestroyedOwner)
 {
-    testing::LogCapture log;
+    test_support::LogCapture log;
     ManualScheduler scheduler;
     auto kept = std::make_unique<Owner>(scheduler);
     auto dropped = std::make_unique<Owner>(scheduler);

@@ -17,7 +17,7 @@ namespace quillet {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TaskProbe;
+using test_support::TaskProbe;
 using Items = std::vector<std::string>;
 
 // A small document: a list of items on a page.
@@ -144,7 +144,7 @@ protected:
     void add(DocEvent event) { bloc.add(std::move(event)); }
     const Items &items() const { return bloc.state().items; }
 
-    testing::LogCapture log;
+    test_support::LogCapture log;
     ManualScheduler scheduler;
     Seen seen;
     std::vector<TransitionCause> causes;

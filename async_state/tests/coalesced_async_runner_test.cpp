@@ -17,7 +17,7 @@ namespace quillet {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TaskProbe;
+using test_support::TaskProbe;
 
 struct Started {
     int job;
@@ -46,7 +46,7 @@ protected:
         return [this, id, duration, fail] { return work(this, id, duration, fail); };
     }
 
-    testing::LogCapture log;
+    test_support::LogCapture log;
     ManualScheduler scheduler;
     std::vector<Started> runs;
     int active = 0;

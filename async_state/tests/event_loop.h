@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // A QCoreApplication for the few tests that need Qt's real event loop.
 class EventLoop {
@@ -31,4 +31,4 @@ private:
     QCoreApplication app_;
 };
 
-} // namespace quillet::testing
+} // namespace quillet::test_support

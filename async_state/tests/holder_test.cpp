@@ -139,7 +139,7 @@ TEST(Holder, ListenerMayDestroyTheHolder)
 
 TEST(Holder, FailingListenerIsLoggedAndTheOthersStillHear)
 {
-    testing::LogCapture log;
+    test_support::LogCapture log;
     Holder<int> holder(0);
     int calls = 0;
     auto bad = holder.subscribe([](const int &) { throw std::runtime_error("listener broke"); });

@@ -17,7 +17,7 @@ namespace quillet {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TaskProbe;
+using test_support::TaskProbe;
 
 template <class T>
 QCoro::Task<T> answerAfter(ManualScheduler *scheduler, Duration delay, T value, bool fail = false)

@@ -6,7 +6,7 @@
 
 #include <async_state/core/log_sink.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // Collects the package's log lines for the lifetime of the object.
 class LogCapture {
@@ -42,4 +42,4 @@ private:
     ScopedLogSink sink_;
 };
 
-} // namespace quillet::testing
+} // namespace quillet::test_support

@@ -74,7 +74,7 @@ TEST(ManualScheduler, CancelledOrDroppedTimersNeverFire)
 TEST(ManualScheduler, SleepResumesAtTheDueTime)
 {
     ManualScheduler scheduler;
-    testing::TaskProbe<void> sleeper(scheduler.sleep(25ms));
+    test_support::TaskProbe<void> sleeper(scheduler.sleep(25ms));
     scheduler.advance(24ms);
     EXPECT_FALSE(sleeper.done());
     scheduler.advance(1ms);
@@ -83,7 +83,7 @@ TEST(ManualScheduler, SleepResumesAtTheDueTime)
 
 TEST(ManualScheduler, FailingCallbackIsLoggedNotThrown)
 {
-    testing::LogCapture log;
+    test_support::LogCapture log;
     ManualScheduler scheduler;
     auto timer = scheduler.start(1ms, [] { throw std::runtime_error("tick broke"); });
     EXPECT_NO_THROW(scheduler.advance(1ms));

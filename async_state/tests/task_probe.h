@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // Awaits a task from the outside, so a test can see whether and how it ended
 // without running an event loop.
@@ -46,4 +46,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-} // namespace quillet::testing
+} // namespace quillet::test_support

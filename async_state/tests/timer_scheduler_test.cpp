@@ -22,7 +22,7 @@ QCoro::Task<> sleepThenQuit(TimerScheduler *scheduler, std::vector<int> *steps)
 
 TEST(TimerScheduler, FiresOnTheEventLoopAndNotAfterCancel)
 {
-    testing::EventLoop loop;
+    test_support::EventLoop loop;
     TimerScheduler scheduler;
     std::vector<int> steps;
     QThread *firedOn = nullptr;

@@ -16,7 +16,7 @@
 namespace quillet {
 namespace {
 
-using testing::TaskProbe;
+using test_support::TaskProbe;
 
 TEST(InlineWorkers, DeliverResultsAndErrorsAtOnce)
 {
@@ -62,7 +62,7 @@ QCoro::Task<> runOnPool(PoolWorkers *workers, std::shared_ptr<Threads> threads)
 
 TEST(PoolWorkers, RunOffTheUiThreadAndDeliverBackOnIt)
 {
-    testing::EventLoop loop;
+    test_support::EventLoop loop;
     PoolWorkers workers;
     auto threads = std::make_shared<Threads>();
     loop.run([&] { runOnPool(&workers, threads); });

@@ -20,7 +20,8 @@ void KeyRecorder::toggleRecording() {
 
 void KeyRecorder::rebuild() {
   if (content_ != nullptr) {
-    // Later: the old content may be the one whose event handler got us here.
+    // Deleted once control returns to the event loop: the old content may be
+    // the one whose event handler got us here.
     content_->hide();
     content_->setParent(nullptr);
     content_->deleteLater();

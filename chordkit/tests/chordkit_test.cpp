@@ -12,8 +12,8 @@
 namespace quillet {
 namespace {
 
-using testing::FakeChordkitStore;
-using testing::TaskProbe;
+using test_support::FakeChordkitStore;
+using test_support::TaskProbe;
 
 const SingleActivator kCtrlZ = SingleActivator::of(Qt::Key_Z, Qt::ControlModifier);
 const SingleActivator kCtrlY = SingleActivator::of(Qt::Key_Y, Qt::ControlModifier);
@@ -44,7 +44,7 @@ class ChordkitTest : public ::testing::Test {
   std::shared_ptr<FakeChordkitStore::Log> store = std::make_shared<FakeChordkitStore::Log>();
   Subscription subscription;
   int notified = 0;
-  testing::LogCapture log;
+  test_support::LogCapture log;
 };
 
 TEST_F(ChordkitTest, DuplicateIdsAreRefused) {

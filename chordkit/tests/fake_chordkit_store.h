@@ -10,7 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // A store in memory whose load answers when the test says so.
 class FakeChordkitStore final : public ChordkitStore {
@@ -38,4 +38,4 @@ class FakeChordkitStore final : public ChordkitStore {
   std::shared_ptr<Log> log_;
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

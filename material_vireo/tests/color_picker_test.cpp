@@ -14,11 +14,11 @@ namespace quillet {
 namespace {
 
 struct PickerFixture {
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
   PickerFixture(int width = 1200) {
     window.resize(width, 900);
-    testing::showActive(window);
+    test_support::showActive(window);
   }
 };
 
@@ -103,7 +103,7 @@ TEST(ColorPickerTest, HueSurvivesOnGrey) {
 TEST(ColorPickerTest, AnRgbRowRefusesTypedValuesBeyondAByte) {
   PickerFixture f;
   ColorPicker picker(&f.window, {.value = SRGBColor(0xFF102030)});
-  testing::showActive(picker);
+  test_support::showActive(picker);
   QLineEdit* red = picker.slider(ColorPickerTab::rgb, 0)->field()->lineEdit();
   red->setFocus();
   red->selectAll();
@@ -114,7 +114,7 @@ TEST(ColorPickerTest, AnRgbRowRefusesTypedValuesBeyondAByte) {
 }
 
 TEST(ColorWheelPickerTest, PicksHueAndSaturationButKeepsBrightness) {
-  testing::KitApp app;
+  test_support::KitApp app;
   ColorWheelPicker wheel(SRGBColor(0xFF000000));
   wheel.resize(300, 356);
   const QRectF box = wheel.wheelRect();

@@ -11,11 +11,11 @@ namespace quillet {
 namespace {
 
 TEST(ResponsiveDialogTest, FullScreenBelowTheBreakpoint) {
-  testing::KitApp app;
+  test_support::KitApp app;
   for (const auto& [width, fullScreen] : {std::pair{599, true}, std::pair{600, false}}) {
     QWidget window;
     window.resize(width, 500);
-    testing::showActive(window);
+    test_support::showActive(window);
     std::optional<bool> built;
     ResponsiveDialog dialog(&window, 600, [&](bool flag) {
       built = flag;
@@ -34,11 +34,11 @@ TEST(ResponsiveDialogTest, FullScreenBelowTheBreakpoint) {
 }
 
 struct NameDialogFixture {
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
   NameDialogFixture() {
     window.resize(800, 600);
-    testing::showActive(window);
+    test_support::showActive(window);
   }
 };
 

@@ -15,11 +15,11 @@ namespace {
 using Arrangement = ExactSlider::Arrangement;
 
 TEST(ExactSliderTest, ArrangementFollowsTheWidth) {
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;  // no layout: the slider takes exactly the width it is given
   window.resize(800, 400);
   ExactSlider& slider = *new ExactSlider(1, {.header = "Width", .min = 0, .max = 10, .defaultValue = 0}, &window);
-  testing::showActive(window);
+  test_support::showActive(window);
   const struct {
     int width;
     Arrangement expected;
@@ -40,7 +40,7 @@ TEST(ExactSliderTest, ArrangementFollowsTheWidth) {
 }
 
 TEST(ExactSliderTest, DivisionsKeepEveryPositionOnTheGrid) {
-  testing::KitApp app;
+  test_support::KitApp app;
   EXPECT_EQ(ExactSlider::divisionsOf({.fractionDigits = 0, .min = 0, .max = 10}), 10);
   EXPECT_EQ(ExactSlider::divisionsOf({.fractionDigits = 1, .min = 1, .max = 3}), 20);
   ExactSlider slider(0, {.fractionDigits = 0, .min = 0, .max = 10, .useDivisions = true});
@@ -52,7 +52,7 @@ TEST(ExactSliderTest, DivisionsKeepEveryPositionOnTheGrid) {
 }
 
 TEST(ExactSliderTest, SliderSnapsToTheStepAndReportsEveryMove) {
-  testing::KitApp app;
+  test_support::KitApp app;
   ExactSlider stepped(0, {.min = 0, .max = 10, .step = 0.5});
   QSignalSpy changed(&stepped, &ExactSlider::valueChanged);
   stepped.slider()->setValue(1260);  // 1.26 of 0..10
@@ -66,7 +66,7 @@ TEST(ExactSliderTest, SliderSnapsToTheStepAndReportsEveryMove) {
 }
 
 TEST(ExactSliderTest, ResetButtonReportsTheDefaultEvenWhenEqual) {
-  testing::KitApp app;
+  test_support::KitApp app;
   ExactSlider without(3, {.min = 0, .max = 10});
   EXPECT_EQ(without.resetButton(), nullptr);
   ExactSlider slider(4, {.min = 0, .max = 10, .defaultValue = 4});
@@ -78,14 +78,14 @@ TEST(ExactSliderTest, ResetButtonReportsTheDefaultEvenWhenEqual) {
 }
 
 TEST(ExactSliderTest, TypedValuesBeyondTheRangeFollowClamp) {
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
   auto* unclamped = new ExactSlider(10, {.fractionDigits = 0, .min = 0, .max = 255}, &window);
   auto* channel = ExactSlider::srgb(SRGBColor(0xFFFF0000), "Red", SRGBColor(0xFF000000), 300, &window);
   layout->addWidget(unclamped);
   layout->addWidget(channel);
-  testing::showActive(window);
+  test_support::showActive(window);
   EXPECT_EQ(channel->value(), 255);
   EXPECT_EQ(channel->field()->lineEdit()->text(), "255");
 

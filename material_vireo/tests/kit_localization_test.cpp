@@ -55,7 +55,7 @@ class KitLocalizationTest : public ::testing::TestWithParam<ShownTexts> {
   }
   static QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
 };
 
@@ -74,7 +74,7 @@ TEST_P(KitLocalizationTest, titleBarButtonsAndTheirMenus) {
   window.layout()->addWidget(bar);
   // Installed after the bar was built: the texts are read when it is shown.
   install(window);
-  testing::showActive(window);
+  test_support::showActive(window);
   WindowButtons* buttons = bar->windowButtons();
   EXPECT_EQ(buttons->minimizeButton()->toolTip(), text(t.minimize));
   EXPECT_EQ(buttons->maximizeButton()->toolTip(), text(t.maximize));
@@ -102,7 +102,7 @@ TEST_P(KitLocalizationTest, colourPickerAndNameDialog) {
   const ShownTexts& t = GetParam();
   window.resize(1200, 900);
   install(window);
-  testing::showActive(window);
+  test_support::showActive(window);
   ColorPicker picker(&window, {});
   picker.open();
   EXPECT_EQ(picker.windowTitle(), text(t.color));
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Catalogues, KitLocalizationTest, ::testing::ValuesIn(kS
                          });
 
 TEST(KitLocalizationChange, aShownTitleBarFollowsANewCatalogueOnALanguageChange) {
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
   WindowManager manager(&window);
   WindowCubit cubit(manager, false);
@@ -146,7 +146,7 @@ TEST(KitLocalizationChange, aShownTitleBarFollowsANewCatalogueOnALanguageChange)
   auto* layout = new QVBoxLayout(&window);
   layout->addWidget(bar);
   layout->addWidget(slider);
-  testing::showActive(window);
+  test_support::showActive(window);
   EXPECT_EQ(bar->windowButtons()->minimizeButton()->toolTip(), "Minimize");
   VireoLocalizations::install(window, lookupVireoLocalizations(LocaleTag::parse(u"fr")));
   QEvent change(QEvent::LanguageChange);

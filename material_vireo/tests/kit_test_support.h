@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // One application for the whole test program, with the kit's look.
 inline QApplication& kitApplication() {
@@ -35,4 +35,4 @@ inline void showActive(QWidget& window) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

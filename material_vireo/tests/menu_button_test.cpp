@@ -11,12 +11,12 @@ namespace quillet {
 namespace {
 
 TEST(MenuButtonTest, TogglesItsMenuAndShowsItOpen) {
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
   auto* menu = new QMenu(&window);
   menu->addAction("One");
   auto* button = new MenuButton(menu, {}, "More", true, false, nullptr, &window);
-  testing::showActive(window);
+  test_support::showActive(window);
   button->click();
   EXPECT_TRUE(menu->isVisible());
   EXPECT_TRUE(button->isChecked());
@@ -33,21 +33,21 @@ TEST(MenuButtonTest, TogglesItsMenuAndShowsItOpen) {
 }
 
 TEST(MenuButtonTest, CalculatedOffsetOpensBelowTheButtonInsideALargerAnchor) {
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
   window.resize(400, 300);
   std::unique_ptr<QMenu> menu(new QMenu);
   menu->addAction("One");
   auto* button = new MenuButton(menu.get(), {}, {}, true, true, &window, &window);
   button->move(120, 40);
-  testing::showActive(window);
+  test_support::showActive(window);
   button->click();
   EXPECT_EQ(menu->pos(), button->mapToGlobal(QPoint(0, button->height())));
   menu->close();
 }
 
 TEST(ContextRegionTest, SecondaryClickOpensTheMenuWhereThePointerIs) {
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
   window.resize(400, 300);
   auto* layout = new QHBoxLayout(&window);
@@ -60,7 +60,7 @@ TEST(ContextRegionTest, SecondaryClickOpensTheMenuWhereThePointerIs) {
     return row;
   }, {&action}, "Options", &window);
   layout->addWidget(region);
-  testing::showActive(window);
+  test_support::showActive(window);
   for (const QPoint at : {QPoint(10, 10), QPoint(200, 100)}) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, region->mapToGlobal(at));
     QApplication::sendEvent(region, &event);

@@ -14,8 +14,8 @@
 namespace quillet {
 namespace {
 
-using testing::kitApplication;
-using testing::showActive;
+using test_support::kitApplication;
+using test_support::showActive;
 
 struct Fixture {
   explicit Fixture(double value, NumberInputOptions options) {
@@ -32,7 +32,7 @@ struct Fixture {
     QTest::keyClicks(input->lineEdit(), text);
   }
   void leave() { other->setFocus(); }
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
   NumberInput* input;
   QLineEdit* other;

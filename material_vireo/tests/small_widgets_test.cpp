@@ -23,12 +23,12 @@ TEST(OffsetListTileTest, TrimmedDigitsDropTrailingZeros) {
 }
 
 TEST(OffsetListTileTest, TypingIntoXKeepsY) {
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
   auto* tile = new OffsetListTile({3, 0.25}, {.title = "Position", .trimZeros = true}, &window);
   window.resize(400, 100);
   tile->resize(400, 80);
-  testing::showActive(window);
+  test_support::showActive(window);
   EXPECT_EQ(tile->xField()->lineEdit()->text(), "3");
   EXPECT_EQ(tile->yField()->lineEdit()->text(), "0.25");
   QSignalSpy changed(tile, &OffsetListTile::valueChanged);
@@ -41,7 +41,7 @@ TEST(OffsetListTileTest, TypingIntoXKeepsY) {
 }
 
 TEST(AdvancedSwitchListTileTest, RowTapAndSwitchAreSeparate) {
-  testing::KitApp app;
+  test_support::KitApp app;
   AdvancedSwitchListTile tile(QIcon(), "Sync", "Every hour", "1 h", false);
   tile.resize(400, 64);
   tile.show();
@@ -55,7 +55,7 @@ TEST(AdvancedSwitchListTileTest, RowTapAndSwitchAreSeparate) {
 }
 
 TEST(BoxTileTest, CornersOnlyWhenGivenAndTapsReported) {
-  testing::KitApp app;
+  test_support::KitApp app;
   BoxTile plain("Notes", QIcon(), 120);
   EXPECT_EQ(plain.topLeading(), nullptr);
   EXPECT_EQ(plain.topTrailing(), nullptr);
@@ -71,10 +71,10 @@ TEST(BoxTileTest, CornersOnlyWhenGivenAndTapsReported) {
 }
 
 TEST(BottomSheetTest, SitsAtTheBottomOfItsWindowAndShrinksToItsContent) {
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
   window.resize(500, 800);
-  testing::showActive(window);
+  test_support::showActive(window);
   BottomSheet sheet(&window, "Export", {new QLabel("PNG"), new QLabel("SVG")});
   sheet.open();
   EXPECT_EQ(sheet.geometry().bottom(), window.geometry().bottom());

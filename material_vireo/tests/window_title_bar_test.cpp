@@ -12,7 +12,7 @@ namespace quillet {
 namespace {
 
 struct TitleBarFixture {
-  testing::KitApp app;
+  test_support::KitApp app;
   QWidget window;
   WindowManager manager{&window};
   WindowCubit cubit{manager, false};
@@ -64,7 +64,7 @@ TEST(WindowTitleBarTest, PreferredHeightCountsTheTabBar) {
 TEST(WindowTitleBarTest, FullScreenShowsOnlyTheExitButtonAndFollowsTheSystem) {
   TitleBarFixture f;
   auto* bar = f.make({.title = "Notes"});
-  testing::showActive(f.window);
+  test_support::showActive(f.window);
   WindowButtons* buttons = bar->windowButtons();
   f.cubit.changeFullScreen(true);
   EXPECT_TRUE(f.cubit.state().fullScreen);
@@ -85,7 +85,7 @@ TEST(WindowTitleBarTest, FullScreenShowsOnlyTheExitButtonAndFollowsTheSystem) {
 TEST(WindowTitleBarTest, MaximizeMenuTogglesAlwaysOnTop) {
   TitleBarFixture f;
   auto* bar = f.make({.title = "Notes"});
-  testing::showActive(f.window);
+  test_support::showActive(f.window);
   WindowButtons* buttons = bar->windowButtons();
   QMenu* menu = buttons->maximizeMenu();
   QTest::mousePress(buttons->maximizeButton(), Qt::RightButton);

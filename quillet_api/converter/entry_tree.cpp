@@ -7,8 +7,12 @@
 #include <quillet_api/models/document/entry_json.h>
 
 #include <record_kit/core/errors.h>
+#include <record_kit/json/json_in.h>
+#include <record_kit/json/json_writer.h>
 
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace quillet::entryTree {
 
@@ -20,7 +24,108 @@ namespace {
   throw ArchiveFormatError("The entry \"" + where.toStdString() + "\" " + what);
 }
 
+[[noreturn]] void notAList(const QString& key, const QString& where) {
+  throw ArchiveFormatError("\"" + key.toStdString() + "\" of \"" + where.toStdString() + "\" is not a list");
+}
+
+bool hasDuplicateKeys(const json::In& object) {
+  std::unordered_set<std::string_view> keys;
+  for (json::ObjectCursor c(object); c.next();)
+    if (!keys.insert(c.key()).second) return true;
+  return false;
+}
+
+// Whether the page can be written member by member as its tree would be:
+// a key given twice keeps only its last value in a tree.
+bool streamable(const json::In& page) {
+  if (hasDuplicateKeys(page)) return false;
+  const auto layers = page.find("layers");
+  if (!layers || !layers->isArray()) return true;
+  for (json::ArrayCursor c(*layers); c.next();)
+    if (c.value().isObject() && hasDuplicateKeys(c.value())) return false;
+  return true;
+}
+
+// Writes the object's members, the list under listKey (when present and not
+// null) through writeItem, the others as they are.
+template <class WriteItem>
+void writeWithList(JsonWriter& out, const json::In& object, std::string_view listKey, const QString& where,
+                   const WriteItem& writeItem) {
+  out.beginObject();
+  for (json::ObjectCursor c(object); c.next();) {
+    const json::In value = c.value();
+    out.key(QString::fromUtf8(c.key().data(), qsizetype(c.key().size())));
+    if (c.key() != listKey || value.isNull()) {
+      out.value(value.toValue());
+      continue;
+    }
+    if (!value.isArray()) notAList(QString::fromLatin1(listKey.data(), qsizetype(listKey.size())), where);
+    out.beginArray();
+    for (json::ArrayCursor item(value); item.next();) {
+      if (item.value().isObject())
+        writeItem(item.value());
+      else
+        out.value(item.value().toValue());
+    }
+    out.endArray();
+  }
+  out.endObject();
+}
+
 }  // namespace
+
+NoteData updateLayerElements(const NoteData& document, const QString& folder, const ObjectUpdate& updateElement) {
+  const ObjectUpdate asTree = [&](const JsonObject& page) {
+    return mapList(page, QStringLiteral("layers"), QStringLiteral("page"), [&](const JsonObject& layer) {
+      return mapList(layer, QStringLiteral("content"), QStringLiteral("layer"), updateElement);
+    });
+  };
+  NoteData result = document;
+  const QStringList names = document.getAssets(folder);
+  for (const QString& name : names) {
+    if (name.isEmpty() || name.endsWith(u'/')) continue;
+    const QString path = folder + name;
+    std::optional<QByteArray> bytes = result.getAsset(path);
+    if (!bytes) continue;
+    if (LoadBudget* budget = LoadBudget::current())
+      budget->spend(std::uint64_t(bytes->size()) * LoadBudget::kTreeFactor, path);
+    if (!isValidUtf8(*bytes)) fail(path, "is not valid UTF-8");
+    std::string text;
+    // The new text is about as long as the old one; reserving spares the
+    // copies of growing it, and pages never written stay untouched.
+    text.reserve(std::size_t(bytes->size()) + std::size_t(bytes->size()) / 2);
+    {
+      std::optional<json::Document> parsed;
+      try {
+        parsed.emplace(json::Document::parse(std::string_view(bytes->constData(), std::size_t(bytes->size()))));
+      } catch (const JsonReadError&) {
+        fail(path, "is not JSON");
+      }
+      bytes.reset();  // the parsed form holds its own copy
+      const json::In page = parsed->root();
+      if (!page.isObject()) fail(path, "does not hold a JSON object");
+      if (!streamable(page)) {
+        parsed.reset();
+        result = updateEntry(result, path, asTree);
+        continue;
+      }
+      JsonWriter out(text);
+      try {
+        writeWithList(out, page, "layers", QStringLiteral("page"), [&](const json::In& layer) {
+          writeWithList(out, layer, "content", QStringLiteral("layer"), [&](const json::In& element) {
+            out.value(JsonValue(updateElement(element.toValue().toObject())));
+          });
+        });
+      } catch (const PackDepthError&) {
+        throw;  // about the whole chain of packs, not this entry
+      } catch (const ArchiveFormatError& error) {
+        throw ArchiveFormatError("The entry \"" + path.toStdString() + "\": " + error.what());
+      }
+    }
+    result = result.setAsset(path, QByteArray::fromStdString(text));
+  }
+  return result;
+}
 
 std::optional<JsonObject> readObject(const NoteData& document, const QString& path) {
   const auto bytes = document.getAsset(path);

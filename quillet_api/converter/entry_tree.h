@@ -28,6 +28,12 @@ NoteData updateEntry(const NoteData& document, const QString& path, const Object
 // listing order; folder entries are passed over.
 NoteData updateEntries(const NoteData& document, const QString& folder, const ObjectUpdate& update);
 
+// The same as updateEntries with every element of every layer of each page
+// updated (mapList of "layers", then of each layer's "content"), but written
+// as it is read: only one element is a tree at a time, so a large page costs
+// about its parsed form and its new text, not two trees.
+NoteData updateLayerElements(const NoteData& document, const QString& folder, const ObjectUpdate& updateElement);
+
 // The list under key: empty when absent or null. Throws ArchiveFormatError
 // when it holds another kind of value.
 JsonArray listOrEmpty(const JsonObject& object, const QString& key, const QString& where);

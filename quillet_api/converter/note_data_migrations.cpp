@@ -31,13 +31,6 @@ NoteData updatePages(const NoteData& document, const ObjectUpdate& update) {
   return updateEntries(document, notePaths::pages, update);
 }
 
-// The elements of every layer of a page; layers that are none are passed over.
-JsonObject updateLayerElements(const JsonObject& page, const ObjectUpdate& updateElement) {
-  return mapList(page, kLayers, QStringLiteral("page"), [&](const JsonObject& layer) {
-    return mapList(layer, kContent, QStringLiteral("layer"), updateElement);
-  });
-}
-
 // Opens the packs stored in a document once each, for the references of one step.
 class PackResolver {
  public:
@@ -219,13 +212,11 @@ NoteData addLayers(const NoteData& document) {
 
 NoteData resolvePackReferences(const NoteData& document) {
   PackResolver packs(document);
-  const NoteData paged = updatePages(document, [&](const JsonObject& page) {
-    return updateLayerElements(page, [&](JsonObject element) {
-      const QString type = text(element, kType);
-      if (isLabelType(type)) return resolveStyleSheet(std::move(element), packs);
-      if (type == u"pen") return updateChild(element, kProperty, updatePenFill);
-      return element;
-    });
+  const NoteData paged = updateLayerElements(document, notePaths::pages, [&](JsonObject element) {
+    const QString type = text(element, kType);
+    if (isLabelType(type)) return resolveStyleSheet(std::move(element), packs);
+    if (type == u"pen") return updateChild(element, kProperty, updatePenFill);
+    return element;
   });
   return updateInfo(paged, [&](const JsonObject& info) {
     return mapList(info, kTools, notePaths::info, [&](JsonObject tool) {
@@ -242,9 +233,7 @@ NoteData resolvePackReferences(const NoteData& document) {
 }
 
 NoteData addPaints(const NoteData& document) {
-  NoteData result = updatePages(document, [](const JsonObject& page) {
-    return updateLayerElements(page, addPaintsByType);
-  });
+  NoteData result = updateLayerElements(document, notePaths::pages, addPaintsByType);
   result = updateInfo(result, [](const JsonObject& info) { return mapList(info, kTools, notePaths::info, addToolPaints); });
   result = updateEntries(result, QStringLiteral("QLET/components/"), [](const JsonObject& component) {
     return mapList(component, QStringLiteral("elements"), QStringLiteral("component"), addPaintsByType);

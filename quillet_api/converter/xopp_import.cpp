@@ -6,6 +6,7 @@
 #include <quillet_api/converter/xopp_values.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/image_type.h>
+#include <quillet_api/models/document/archive_error.h>
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_paths.h>
@@ -443,7 +444,17 @@ NoteData importDocument(const QByteArray& bytes) {
         notePaths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
         std::move(pages[k].json));
   }
-  return note.updateState(note.state().withAdded(std::move(added)));
+  // Compressed once here, as the archive of the new document: every save
+  // after this copies the entries instead of compressing them again, and the
+  // document holds its pages compressed.
+  const NoteData imported = note.updateState(note.state().withAdded(std::move(added)));
+  try {
+    return NoteData::fromArchiveBytes(imported.exportAsBytes());
+  } catch (const ArchiveLimitError&) {
+    // A document beyond what the reader accepts from outside (its size
+    // caps) stays in the overlay.
+    return imported;
+  }
 }
 
 }  // namespace

@@ -40,11 +40,7 @@ bool equalValues(const std::optional<T>& a, const std::optional<T>& b) {
 }
 template <class T>
 bool equalValues(const List<T>& a, const List<T>& b) {
-  if (a.sharesWith(b)) return true;
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!equalValues(a[i], b[i])) return false;
-  return true;
+  return a.equals(b, [](const T& x, const T& y) { return equalValues(x, y); });
 }
 template <class V>
 bool equalValues(const Map<V>& a, const Map<V>& b) {

@@ -269,10 +269,34 @@ Element parsePadded(simdjson::dom::parser& parser, const char* data, std::size_t
 
 }  // namespace
 
+namespace {
+
+// The padded copy of a text is made in a buffer each thread keeps, for the
+// same reason as the parsers: a fresh one would cost more than the parse.
+class PaddedCopy {
+ public:
+  const char* of(std::string_view text) {
+    const std::size_t need = text.size() + simdjson::SIMDJSON_PADDING;
+    if (need > capacity_ || (capacity_ > kKeptCapacity && need <= kKeptCapacity)) {
+      buffer_.reset(new char[need]);
+      capacity_ = need;
+    }
+    std::memcpy(buffer_.get(), text.data(), text.size());
+    std::memset(buffer_.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    return buffer_.get();
+  }
+
+ private:
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+};
+thread_local PaddedCopy paddedCopy;
+
+}  // namespace
+
 Document Document::parse(std::string_view text) {
   Document doc;
-  simdjson::padded_string padded(text);
-  store(doc.root_.raw_, parsePadded(doc.impl_->parser(), padded.data(), text.size()));
+  store(doc.root_.raw_, parsePadded(doc.impl_->parser(), paddedCopy.of(text), text.size()));
   doc.root_.setKind();
   return doc;
 }

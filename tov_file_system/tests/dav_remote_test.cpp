@@ -22,9 +22,9 @@
 namespace quillet {
 namespace {
 
-using testing::DavServer;
-using testing::DavServerKind;
-using testing::await;
+using test_support::DavServer;
+using test_support::DavServerKind;
+using test_support::await;
 
 QByteArray readFile(const QString& path) {
   QFile f(path);
@@ -48,7 +48,7 @@ void writeFile(const QString& path, const QByteArray& bytes, std::optional<QDate
 class DavRemoteTest : public ::testing::TestWithParam<DavServerKind> {
  protected:
   void SetUp() override {
-    testing::ensureApplication();
+    test_support::ensureApplication();
     server_ = std::make_unique<DavServer>(GetParam());
     ASSERT_TRUE(server_->ok()) << server_->error().toStdString();
     passwords_ = std::make_shared<InMemoryPasswordStorage>();
@@ -66,7 +66,7 @@ class DavRemoteTest : public ::testing::TestWithParam<DavServerKind> {
   }
 
   std::unique_ptr<DavRemoteDirectoryFileSystem> make(const DavRemoteStorage& record) {
-    FileSystemConfig config = testing::configIn(cache_.path() + "/Documents");
+    FileSystemConfig config = test_support::configIn(cache_.path() + "/Documents");
     config.passwordStorage = passwords_;
     return std::make_unique<DavRemoteDirectoryFileSystem>(config, record);
   }
@@ -101,7 +101,7 @@ TEST_P(DavRemoteTest, ListReadWriteMoveDelete) {
 
   // A second device sees both through the server alone.
   QTemporaryDir otherCache;
-  FileSystemConfig config = testing::configIn(otherCache.path());
+  FileSystemConfig config = test_support::configIn(otherCache.path());
   config.passwordStorage = passwords_;
   DavRemoteDirectoryFileSystem other(config, *record_);
   const auto listing = await(other.getAsset("/Notes"));
@@ -210,10 +210,10 @@ TEST_P(DavRemoteTest, OfflineReadsComeFromTheCache) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DavRemoteTest, ::testing::Values(DavServerKind::rclone, DavServerKind::apache),
-                         [](const auto& info) { return std::string(testing::nameOf(info.param)); });
+                         [](const auto& info) { return std::string(test_support::nameOf(info.param)); });
 
 TEST(DavTls, SelfSignedCertificateOnlyWithTheRightPin) {
-  testing::ensureApplication();
+  test_support::ensureApplication();
   DavServer server(DavServerKind::rclone, true);
   ASSERT_TRUE(server.ok()) << server.error().toStdString();
   auto passwords = std::make_shared<InMemoryPasswordStorage>();
@@ -227,7 +227,7 @@ TEST(DavTls, SelfSignedCertificateOnlyWithTheRightPin) {
   EXPECT_TRUE(await(DavRemoteDirectoryFileSystem::checkConnectivity(passwords, record, pin)));
 
   QTemporaryDir cache;
-  FileSystemConfig config = testing::configIn(cache.path());
+  FileSystemConfig config = test_support::configIn(cache.path());
   config.passwordStorage = passwords;
   DavRemoteDirectoryFileSystem unpinned(config, record);
   try {
@@ -243,7 +243,7 @@ TEST(DavTls, SelfSignedCertificateOnlyWithTheRightPin) {
 }
 
 TEST(DavTransportSafety, NoPasswordOverPlainHttpToOtherHosts) {
-  testing::ensureApplication();
+  test_support::ensureApplication();
   auto passwords = std::make_shared<InMemoryPasswordStorage>();
   const DavRemoteStorage record({.username = "u", .url = "http://192.0.2.1:9/"});
   await(passwords->write(record, "secret"));

@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 enum class DavServerKind { rclone, apache };
 
@@ -151,4 +151,4 @@ class DavServer {
   QString error_;
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

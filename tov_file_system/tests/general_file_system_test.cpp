@@ -17,8 +17,8 @@
 namespace quillet {
 namespace {
 
-using testing::await;
-using testing::configIn;
+using test_support::await;
+using test_support::configIn;
 
 TEST(NormalizePath, CanonicalFormFromTheRoot) {
   const std::pair<const char*, const char*> rows[] = {
@@ -93,8 +93,8 @@ TEST(Reset, WaitsForEveryDeletionAndReportsItsErrors) {
   await(fs.updateFile("/stuck.qlet", "s"));
   await(fs.updateFile("/dir/b.qlet", "b"));
 
-  auto outcome = std::make_shared<testing::Outcome<void>>();
-  testing::drive(outcome, fs.initialize(true));
+  auto outcome = std::make_shared<test_support::Outcome<void>>();
+  test_support::drive(outcome, fs.initialize(true));
   // The first deletion has started; nothing is initialised while it runs.
   EXPECT_EQ(fs.started, 1);
   EXPECT_FALSE(outcome->done);

@@ -30,8 +30,8 @@
 namespace quillet {
 namespace {
 
-using testing::await;
-using testing::configIn;
+using test_support::await;
+using test_support::configIn;
 
 constexpr qsizetype kLimit = 1 << 20;
 
@@ -302,7 +302,7 @@ TEST_F(IODirectory, ConnectionRecordGivesTheFolderAndTheRemoteName) {
 }
 
 TEST_F(IODirectory, BackgroundWritesRunOnAWorkerAndStaySerialised) {
-  testing::ensureApplication();
+  test_support::ensureApplication();
   IODirectoryFileSystem pooled(configIn(store), {.useIsolates = true, .workers = std::make_shared<PoolWorkers>()});
   EXPECT_TRUE(pooled.useIsolates());
   await(pooled.updateFile("/big.qlet", QByteArray(3 * kLimit, 'b')));

@@ -19,8 +19,8 @@
 namespace quillet {
 namespace {
 
-using testing::await;
-using testing::configIn;
+using test_support::await;
+using test_support::configIn;
 
 struct KeyBackEnd {
   const char* name;

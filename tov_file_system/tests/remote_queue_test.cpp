@@ -16,13 +16,13 @@
 namespace quillet {
 namespace {
 
-using testing::await;
+using test_support::await;
 
 // A server that records the uploads and fails them while told to.
 class ScriptedRemote : public RemoteFileSystem {
  public:
   ScriptedRemote(const QString& cache, std::shared_ptr<Scheduler> scheduler)
-      : RemoteFileSystem(testing::configIn(cache), {}, std::move(scheduler)),
+      : RemoteFileSystem(test_support::configIn(cache), {}, std::move(scheduler)),
         record_(DavRemoteStorage({.username = "u", .url = "https://dav.example/"})) {}
 
   const DavRemoteStorage& remoteStorage() const override { return record_; }

@@ -24,7 +24,7 @@ inline void PrintTo(const QStringList& list, std::ostream* out) {
   *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
 }
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // One application for the process, for the tests that reach a thread pool.
 inline void ensureApplication() {
@@ -88,4 +88,4 @@ inline FileSystemConfig configIn(const QString& directory, QString pathKey = QSt
   return config;
 }
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -18,8 +18,8 @@
 namespace quillet {
 namespace {
 
-using testing::await;
-using testing::configIn;
+using test_support::await;
+using test_support::configIn;
 
 // Notes are stored as "note:" followed by their text; anything else is no note.
 struct NoteCodec {

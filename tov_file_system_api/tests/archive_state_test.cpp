@@ -32,6 +32,35 @@ TEST(ArchiveStateTest, APathIsNeverAddedAndRemovedAtOnce) {
   EXPECT_EQ(*back.added().find("a"), "1");
 }
 
+TEST(ArchiveStateTest, MovedEntriesPointAtTheArchivePathTheyCameFrom) {
+  // "a" and "b" are archive entries; "n" was only added.
+  const ArchiveState base = ArchiveState().withAsset("n", "new");
+  const auto movedTwice = base.withMovedAsset("a", "x").withMovedAsset("x", "y");
+  EXPECT_EQ(*movedTwice.movedFrom("y"), "a");
+  EXPECT_FALSE(movedTwice.moved().contains("x"));
+  EXPECT_TRUE(movedTwice.removed().contains("a"));
+  EXPECT_TRUE(movedTwice.removed().contains("x"));
+
+  // Back where it came from it is the archive's entry again.
+  const auto back = movedTwice.withMovedAsset("y", "a");
+  EXPECT_TRUE(back.moved().empty());
+  EXPECT_FALSE(back.removed().contains("a"));
+
+  // Onto another entry: that one is replaced, and the path is no longer removed or added.
+  const auto onto = base.withoutAssets({"b"}).withMovedAsset("a", "b").withMovedAsset("b", "n");
+  EXPECT_EQ(*onto.movedFrom("n"), "a");
+  EXPECT_EQ(onto.added().find("n"), nullptr);
+  EXPECT_FALSE(onto.removed().contains("n"));
+
+  // An added entry moves as added bytes; writing or removing a moved path ends the move.
+  const auto addedMove = base.withMovedAsset("n", "m");
+  EXPECT_TRUE(addedMove.moved().empty());
+  EXPECT_EQ(*addedMove.added().find("m"), "new");
+  EXPECT_FALSE(movedTwice.withAsset("y", "2").moved().contains("y"));
+  EXPECT_FALSE(movedTwice.withoutAssets({"y"}).moved().contains("y"));
+  EXPECT_FALSE(movedTwice.isEmpty());
+}
+
 TEST(ArchiveStateTest, AReplacedPathKeepsItsPlace) {
   const auto state = ArchiveState().withAsset("x", "1").withAsset("y", "2").withAsset("x", "3");
   EXPECT_EQ(addedPaths(state), (QStringList{"x", "y"}));
@@ -54,8 +83,12 @@ TEST(ArchiveStateTest, ValueEqualityIgnoresOrderAndHidesThePassword) {
 TEST(ArchiveStateTest, JsonRoundTrip) {
   const auto state = ArchiveState().withAsset("QLET/info.json", "{}").withoutAssets({"old"}).withPassword(Secret("pw"));
   const std::string text = state.toJsonText();
-  EXPECT_EQ(text, R"({"added":{"QLET/info.json":"e30="},"removed":["old"],"password":"pw"})");
+  EXPECT_EQ(text, R"({"added":{"QLET/info.json":"e30="},"removed":["old"],"moved":{},"password":"pw"})");
   EXPECT_EQ(ArchiveState::fromJsonText(text), state);
+  // Texts from before moved entries read as none moved.
+  EXPECT_EQ(ArchiveState::fromJsonText(R"({"added":{"QLET/info.json":"e30="},"removed":["old"],"password":"pw"})"), state);
+  const auto moved = state.withMovedAsset("a", "b");
+  EXPECT_EQ(ArchiveState::fromJsonText(moved.toJsonText()), moved);
 }
 
 TEST(ArchiveStateTest, ManyEntriesKeepTheirOrderWhenReplaced) {

@@ -3,9 +3,9 @@
 namespace quillet {
 namespace {
 
-using testing::idsOf;
-using testing::layerOf;
-using testing::stroke;
+using test_support::idsOf;
+using test_support::layerOf;
+using test_support::stroke;
 using Presets = List<AreaPreset>;
 
 Area area(QString name, double x = 0, double y = 0, double size = 100, bool initial = false) {
@@ -32,7 +32,7 @@ Waypoint waypoint(std::optional<QString> name, double x = 0) {
   return Waypoint({.name = std::move(name), .position = QPointF(x, 0)});
 }
 
-class AreaEventsTest : public testing::LayerFixture {
+class AreaEventsTest : public test_support::LayerFixture {
  protected:
   void SetUp() override {
     openPages({{"Page", DocumentPage({.layers = {layerOf("l", {stroke("in", 10, 10), stroke("far", 500, 500),

@@ -31,7 +31,7 @@ using Replacements = Map<List<PadElement>>;
 
 }  // namespace quillet
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 inline PadElement stroke(QString id, double x = 0, double y = 0, double size = 10) {
   return PenElement({.id = std::move(id),
@@ -235,4 +235,4 @@ class BlocFixture : public ::testing::Test {
   std::unique_ptr<DocumentBloc> bloc;
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -7,11 +7,11 @@ namespace quillet {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::idsOf;
-using testing::layerOf;
-using testing::stroke;
+using test_support::idsOf;
+using test_support::layerOf;
+using test_support::stroke;
 
-class DocumentBlocTest : public testing::BlocFixture {
+class DocumentBlocTest : public test_support::BlocFixture {
  protected:
   void SetUp() override { open({{"Page", DocumentPage({.layers = {layerOf("l")}})}}); }
 
@@ -117,25 +117,29 @@ TEST_F(DocumentBlocTest, UndoIsRefusedWhileAPresentationRuns) {
 
 TEST_F(DocumentBlocTest, HistoryKeepsTheNewestChangesOnly) {
   bloc.reset();
-  runtime = std::make_shared<testing::RecordingRuntime>();
+  runtime = std::make_shared<test_support::RecordingRuntime>();
   open({{"Page", DocumentPage({.layers = {layerOf("l")}})}}, {.historyCap = 3});
   for (const char* id : {"a", "b", "c", "d", "e"}) draw(id);
   EXPECT_EQ(bloc->undoCount(), 3u);
   for (int i = 0; i < 5; ++i) bloc->sendUndo();
   EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"a", "b"}}));
 
-  // On a large page a change copies its layer's list: the budget keeps fewer.
+  // The budget counts what a change did not share with the state before: the
+  // first stroke on a page read as one block copies its 100 elements, the
+  // strokes after it only the block they land in, so more of them fit.
   bloc.reset();
   open({{"Page", DocumentPage({.layers = {layerOf("l", Elements(std::vector<PadElement>(100, stroke("x"))))}})}},
        {.historyBudget = 350});
-  for (const char* id : {"a", "b", "c", "d", "e"}) draw(id);
-  EXPECT_EQ(bloc->undoCount(), 3u);
+  for (const char* id : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) draw(id);
+  EXPECT_GE(bloc->undoCount(), 6u);
+  EXPECT_LT(bloc->undoCount(), 10u);  // the copying first stroke went
+  const std::size_t kept = bloc->undoCount();
   add(DocumentDescriptionChanged({.name = "shares every layer"}));
-  EXPECT_EQ(bloc->undoCount(), 4u);
+  EXPECT_EQ(bloc->undoCount(), kept + 1);
 }
 
 TEST_F(DocumentBlocTest, UndoAcrossAPageChangeTellsTheSessionAndThePeers) {
-  testing::RecordingChannel channel;
+  test_support::RecordingChannel channel;
   runtime->channel = &channel;
   switchPage("1.Other");
   EXPECT_EQ(editing()->pageName(), "1.Other");
@@ -153,7 +157,7 @@ TEST_F(DocumentBlocTest, UndoAcrossAPageChangeTellsTheSessionAndThePeers) {
 }
 
 TEST_F(DocumentBlocTest, EveryEventReachesThePeersBeforeItsHandlerWhateverItDoes) {
-  testing::RecordingChannel channel;
+  test_support::RecordingChannel channel;
   runtime->channel = &channel;
   draw("a");
   add(ElementsRemoved({.elements = Names{"nothing"}}));  // changes nothing
@@ -163,7 +167,7 @@ TEST_F(DocumentBlocTest, EveryEventReachesThePeersBeforeItsHandlerWhateverItDoes
 }
 
 TEST_F(DocumentBlocTest, AsAClientUndoAndRedoGoToTheServer) {
-  testing::RecordingChannel channel;
+  test_support::RecordingChannel channel;
   channel.client = true;
   channel.connected = true;
   runtime->channel = &channel;
@@ -180,7 +184,7 @@ TEST_F(DocumentBlocTest, AsAClientUndoAndRedoGoToTheServer) {
 }
 
 TEST_F(DocumentBlocTest, ErrorAndPlaceholderBlocsTakeEventsAndChangeNothing) {
-  testing::RecordingChannel channel;
+  test_support::RecordingChannel channel;
   runtime->channel = &channel;
   std::vector<std::unique_ptr<DocumentBloc>> blocs;
   blocs.push_back(DocumentBloc::error(nullptr, runtime, nullptr, "Cannot open", std::nullopt, {.scheduler = &scheduler}));
@@ -191,7 +195,7 @@ TEST_F(DocumentBlocTest, ErrorAndPlaceholderBlocsTakeEventsAndChangeNothing) {
     EXPECT_TRUE(made->add(ElementsCreated({.elements = Elements{stroke("a")}})));
     scheduler.runDue();
     EXPECT_EQ(made->state(), failed);
-    testing::TaskProbe<void> closing(made->close());
+    test_support::TaskProbe<void> closing(made->close());
     EXPECT_TRUE(closing.done());
     EXPECT_EQ(made->state(), failed);  // a bloc without document has no closing state
   }
@@ -205,7 +209,7 @@ TEST_F(DocumentBlocTest, ErrorAndPlaceholderBlocsTakeEventsAndChangeNothing) {
 
 TEST_F(DocumentBlocTest, CloseEndsInTheClosingStateAndRefusesLaterEvents) {
   draw("a");
-  testing::TaskProbe<void> closing(bloc->close());
+  test_support::TaskProbe<void> closing(bloc->close());
   EXPECT_TRUE(closing.done());
   EXPECT_EQ(bloc->state()->kind(), DocumentState::Kind::closing);
   EXPECT_TRUE(runtime->closed);
@@ -213,14 +217,14 @@ TEST_F(DocumentBlocTest, CloseEndsInTheClosingStateAndRefusesLaterEvents) {
   EXPECT_FALSE(bloc->add(ElementsCreated({.elements = Elements{stroke("b")}})));
   EXPECT_EQ(bloc->runtime(), nullptr);
 
-  testing::TaskProbe<void> refreshing(bloc->refresh());
-  testing::TaskProbe<void> baking(bloc->bake());
+  test_support::TaskProbe<void> refreshing(bloc->refresh());
+  test_support::TaskProbe<void> baking(bloc->bake());
   EXPECT_TRUE(refreshing.done() && baking.done());
   EXPECT_EQ(runtime->refreshes + runtime->bakes, 0);
 }
 
 TEST(DocumentBlocDefaults, ANewDocumentTakesElementEditsAndUndoesThemWhole) {
-  struct Fixture : testing::BlocFixture {
+  struct Fixture : test_support::BlocFixture {
     void TestBody() override {}
   } f;
   f.openData(DocumentDefaults::createDocument("Notes"));
@@ -248,10 +252,10 @@ TEST(DocumentBlocDefaults, ANewDocumentTakesElementEditsAndUndoesThemWhole) {
 }
 
 TEST(DocumentBlocFailures, AFailedHandlerIsLoggedAndLeavesLaterEventsAlone) {
-  struct Fixture : testing::BlocFixture {
+  struct Fixture : test_support::BlocFixture {
     void TestBody() override {}
   } f;
-  testing::FailingWorkers workers;
+  test_support::FailingWorkers workers;
   f.open({{"Page", DocumentPage({.layers = {layerOf("l")}})}}, {.workers = &workers});
   workers.fail = true;
   f.add(ElementsCreated({.elements = Elements{stroke("lost")}}));
@@ -259,7 +263,7 @@ TEST(DocumentBlocFailures, AFailedHandlerIsLoggedAndLeavesLaterEventsAlone) {
   f.add(ElementsCreated({.elements = Elements{stroke("kept")}}));
   EXPECT_EQ(idsOf(f.page()), (std::vector<QStringList>{{"kept"}}));
   EXPECT_EQ(f.bloc->undoCount(), 1u);
-  const bool logged = std::any_of(f.lines.begin(), f.lines.end(), [](const testing::LoggedLine& line) {
+  const bool logged = std::any_of(f.lines.begin(), f.lines.end(), [](const test_support::LoggedLine& line) {
     return line.level == LogLevel::Error && line.message.contains("ElementsCreated") && line.detail.contains("worker lost");
   });
   EXPECT_TRUE(logged);
@@ -271,7 +275,7 @@ class HeldDocumentBlocTest : public DocumentBlocTest {
   void SetUp() override {
     open({{"Page", DocumentPage({.layers = {layerOf("l")}})}}, {.workers = &workers});
   }
-  testing::HeldWorkers workers;
+  test_support::HeldWorkers workers;
 };
 
 TEST_F(HeldDocumentBlocTest, EditsWhosePreparationsOverlapAreAllKept) {
@@ -289,13 +293,13 @@ TEST_F(HeldDocumentBlocTest, EditsWhosePreparationsOverlapAreAllKept) {
 TEST_F(HeldDocumentBlocTest, AHandlerThatNeverEndsIsLoggedAndEndsWithTheDocument) {
   draw("stuck");
   scheduler.advance(5s);
-  const bool logged = std::any_of(lines.begin(), lines.end(), [](const testing::LoggedLine& line) {
+  const bool logged = std::any_of(lines.begin(), lines.end(), [](const test_support::LoggedLine& line) {
     return line.level == LogLevel::Warning && line.message.contains("still running") &&
            line.detail.contains("ElementsCreated");
   });
   EXPECT_TRUE(logged);
 
-  testing::TaskProbe<void> closing(bloc->close());
+  test_support::TaskProbe<void> closing(bloc->close());
   EXPECT_TRUE(closing.done());
   EXPECT_EQ(bloc->state()->kind(), DocumentState::Kind::closing);
   workers.releaseAll();  // finishing late changes nothing

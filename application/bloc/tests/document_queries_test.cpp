@@ -7,8 +7,8 @@
 namespace quillet {
 namespace {
 
-using testing::boxElement;
-using testing::layer;
+using test_support::boxElement;
+using test_support::layer;
 
 DocumentLoadSuccessPtr editingOf(DocumentPage page, QString areaName = {}, QSet<QString> hidden = {}) {
   return DocumentLoadSuccess::create(nullptr, nullptr, nullptr, {.page = std::move(page), .pageName = "1.Page"},
@@ -54,7 +54,7 @@ TEST(DocumentQueriesTest, RenderersFollowPagePaintOrderAndUnknownOnesDrop) {
   EXPECT_EQ(ordered[2], given[1]);
 }
 
-class ThumbnailTest : public testing::RendererRuntimeTest {
+class ThumbnailTest : public test_support::RendererRuntimeTest {
  protected:
   std::optional<QImage> thumbnail(DocumentStatePtr state) {
     std::optional<QByteArray> png;

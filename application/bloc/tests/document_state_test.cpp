@@ -10,7 +10,7 @@
 namespace quillet {
 namespace {
 
-using testing::TaskProbe;
+using test_support::TaskProbe;
 
 DocumentLayer layer(std::optional<QString> id, List<PadElement> content = {}) {
   return DocumentLayer({.id = std::move(id), .content = std::move(content)});

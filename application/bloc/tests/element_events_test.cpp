@@ -8,9 +8,9 @@
 namespace quillet {
 namespace {
 
-using testing::idsOf;
-using testing::layerOf;
-using testing::stroke;
+using test_support::idsOf;
+using test_support::layerOf;
+using test_support::stroke;
 using Ids = std::vector<QStringList>;
 
 const QByteArray png("\x89PNG\r\n\x1a\n first", 14);
@@ -22,7 +22,7 @@ PadElement image(QString id, QString source) {
 
 QString storedPath(const QByteArray& bytes) { return "QLET/images/" + getAssetFileName(bytes, "png"); }
 
-class ElementEventsTest : public testing::BlocFixture {
+class ElementEventsTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
     open({{"Page", DocumentPage({.layers = {layerOf("l", {stroke("a"), stroke("b", 20), stroke("c", 40)}),
@@ -97,7 +97,7 @@ TEST_F(ElementEventsTest, ArrangingRestacksElementsAndRenderersAlike) {
 
 TEST_F(ElementEventsTest, ForwardAndBackwardStepPastTheNextOverlappingElement) {
   bloc.reset();
-  runtime = std::make_shared<testing::RecordingRuntime>();
+  runtime = std::make_shared<test_support::RecordingRuntime>();
   stems.clear();
   // a and c overlap, b lies apart between them.
   open({{"Page", DocumentPage({.layers = {layerOf("l", {stroke("a", 0, 0, 10), stroke("b", 500, 500, 10),
@@ -167,7 +167,7 @@ TEST_F(ElementEventsTest, AReadOnlyEmbeddingOnlyRestacks) {
   EXPECT_EQ(idsOf(page()), (Ids{{"c", "a", "b"}, {"d"}}));
 }
 
-class ElementAssetsTest : public testing::BlocFixture {
+class ElementAssetsTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
     open({{"Page", DocumentPage({.layers = {layerOf("l")}})}, {"Other", DocumentPage({.layers = {layerOf("x")}})}});

@@ -3,9 +3,9 @@
 namespace quillet {
 namespace {
 
-using testing::idsOf;
-using testing::layerOf;
-using testing::stroke;
+using test_support::idsOf;
+using test_support::layerOf;
+using test_support::stroke;
 using Ids = std::vector<QStringList>;
 
 QStringList layerIds(const DocumentPage& page) {
@@ -14,7 +14,7 @@ QStringList layerIds(const DocumentPage& page) {
   return ids;
 }
 
-class LayerEventsTest : public testing::LayerFixture {
+class LayerEventsTest : public test_support::LayerFixture {
  protected:
   void SetUp() override {
     openPages({{"Page", DocumentPage({.layers = {layerOf("L1", {stroke("a")}), layerOf("L2", {stroke("b", 20)}),

@@ -8,7 +8,7 @@
 #include <application/bloc/layer_view_runtime.h>
 #include <application/models/document_defaults.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 class ViewRecordingRuntime : public RecordingRuntime, public LayerViewRuntime {
  public:
@@ -58,4 +58,4 @@ class LayerFixture : public BlocFixture {
   std::shared_ptr<ViewRecordingRuntime> view = std::make_shared<ViewRecordingRuntime>();
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -9,11 +9,11 @@
 namespace quillet {
 namespace {
 
-using testing::layerOf;
-using testing::stroke;
+using test_support::layerOf;
+using test_support::stroke;
 
 // The editor runtime with a session holder that records what it is told.
-class SessionRuntime : public testing::RecordingRuntime, public EditorSessionAccess {
+class SessionRuntime : public test_support::RecordingRuntime, public EditorSessionAccess {
  public:
   void renamePages(const QMap<QString, QString>& r) override {
     for (auto it = r.begin(); it != r.end(); ++it) renames.push_back({it.key(), it.value()});
@@ -28,7 +28,7 @@ class SessionRuntime : public testing::RecordingRuntime, public EditorSessionAcc
   std::vector<QPointF> teleports;
 };
 
-class PageEventsTest : public testing::BlocFixture {
+class PageEventsTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
     session = std::make_shared<SessionRuntime>();
@@ -51,7 +51,7 @@ class PageEventsTest : public testing::BlocFixture {
   QStringList names() const { return editing()->data().getPages(true); }
 
   std::shared_ptr<SessionRuntime> session;
-  testing::HeldWorkers workers;
+  test_support::HeldWorkers workers;
   QStringList pages;
 };
 
@@ -113,7 +113,7 @@ TEST_F(PageEventsTest, SwitchingStoresTheOldPageAndDoesNotMarkUnsaved) {
   add(PageChanged({.pageName = pages[2], .position = QPointF(5, 6), .zoom = 2.0}));
   settle();
   EXPECT_EQ(editing()->pageName(), pages[2]);
-  EXPECT_EQ(testing::idsOf(page()), (std::vector<QStringList>{{"q", "r"}}));
+  EXPECT_EQ(test_support::idsOf(page()), (std::vector<QStringList>{{"q", "r"}}));
   EXPECT_EQ(editing()->data().getPage(pages[0])->layers().back().content().back().id(), "new");
   EXPECT_FALSE(runtime->unsaved);
   EXPECT_EQ(session->teleports, std::vector<QPointF>{QPointF(5, 6)});
@@ -206,7 +206,7 @@ TEST_F(PageEventsTest, RemovingPages) {
   add(PageRemoved({.page = pages[0]}));
   settle();
   EXPECT_EQ(editing()->pageName(), pages[2]);
-  EXPECT_EQ(testing::idsOf(page()), (std::vector<QStringList>{{"q", "r"}}));
+  EXPECT_EQ(test_support::idsOf(page()), (std::vector<QStringList>{{"q", "r"}}));
   EXPECT_TRUE(runtime->changes.back().reset);
   // The only one: an empty page named "".
   add(PageRemoved({.page = pages[2]}));

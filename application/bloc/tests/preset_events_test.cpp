@@ -12,11 +12,11 @@
 namespace quillet {
 namespace {
 
-using testing::layerOf;
-using testing::stroke;
+using test_support::layerOf;
+using test_support::stroke;
 
 // The recorder with the presentation and asset hooks of the editor runtime.
-class PresentingRuntime : public testing::RecordingRuntime, public PresentationRuntime {
+class PresentingRuntime : public test_support::RecordingRuntime, public PresentationRuntime {
  public:
   QCoro::Task<> installPresentationHandler(std::shared_ptr<PresentationHandler> handler) override {
     installed = std::move(handler);
@@ -27,7 +27,7 @@ class PresentingRuntime : public testing::RecordingRuntime, public PresentationR
     co_return;
   }
   void setFullScreen(bool value) override { fullScreen = value; }
-  void invalidateRenderers(const RendererList& renderers) override { invalidated = testing::idsOf(renderers); }
+  void invalidateRenderers(const RendererList& renderers) override { invalidated = test_support::idsOf(renderers); }
 
   std::shared_ptr<PresentationHandler> installed;
   std::optional<bool> fullScreen;
@@ -35,7 +35,7 @@ class PresentingRuntime : public testing::RecordingRuntime, public PresentationR
   int toolChanges = 0;
 };
 
-class ToolbarChannel : public testing::RecordingChannel, public ToolbarSyncSetting {
+class ToolbarChannel : public test_support::RecordingChannel, public ToolbarSyncSetting {
  public:
   bool syncsToolbar() const override { return sync; }
   bool sync = false;
@@ -59,7 +59,7 @@ AnimationTrack track(QString name, int duration = 250) {
   return AnimationTrack({.name = std::move(name), .duration = duration});
 }
 
-class PresetEventsTest : public testing::BlocFixture {
+class PresetEventsTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
     runtime = presenting;

@@ -11,10 +11,10 @@
 namespace quillet {
 namespace {
 
-using testing::layerOf;
+using test_support::layerOf;
 
 // The editor runtime with a tool runtime that records what it is asked.
-class ToolRuntime : public testing::RecordingRuntime, public ToolRuntimeAccess {
+class ToolRuntime : public test_support::RecordingRuntime, public ToolRuntimeAccess {
  public:
   std::optional<int> toolIndex() const override { return index; }
   void setToolIndex(int i) override {
@@ -60,7 +60,7 @@ QStringList namesOf(const List<Tool>& tools) {
   return names;
 }
 
-class ToolEventsTest : public testing::BlocFixture {
+class ToolEventsTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
     tools = std::make_shared<ToolRuntime>();
@@ -155,6 +155,15 @@ TEST_F(ToolEventsTest, ChangingTheActiveToolUpdatesItsHandlerAfterTheEmission) {
   EXPECT_EQ(tools->calls, (QStringList{"toggling 1"}));
 }
 
+TEST_F(ToolEventsTest, ChangingAToolToAnEqualOneIsNoEdit) {
+  const Tool same = editing()->info().tools()[1];
+  add(ToolsChanged({.tools = List<Tool>{same}}));
+  settle();
+  EXPECT_EQ(bloc->undoCount(), 0u);
+  EXPECT_FALSE(runtime->unsaved);
+  EXPECT_TRUE(tools->calls.isEmpty());
+}
+
 TEST_F(ToolEventsTest, ToolsWithoutIdsAreMatchedByTheirPlaceInTheSelection) {
   NoteData data = DocumentDefaults::createDocument("Bare");
   const Tool first = PenTool({.name = "first"}), second = PenTool({.name = "second"});
@@ -186,7 +195,7 @@ TEST_F(ToolEventsTest, AnEmbeddingThatMayNotEditKeepsTheToolBar) {
 
 const QByteArray png("\x89PNG\r\n\x1a\n back", 13);
 
-class BackgroundEventsTest : public testing::BlocFixture {
+class BackgroundEventsTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
     path = "QLET/images/" + getAssetFileName(png, "png");

@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 QCoro::Task<> openInto(std::unique_ptr<EditorDocument>* out, SettingsCubit* settings,
@@ -306,4 +306,4 @@ TEST_F(EditorDocumentTest, CloseReleasesTheRuntimeOnce) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

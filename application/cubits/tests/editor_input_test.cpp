@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 struct CountingTools final : NetworkingStateScheduler {
@@ -134,4 +134,4 @@ TEST(EditorInputStateTest, TextFormAndEquality) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 const QString kPath = QStringLiteral("path/doc");
@@ -213,4 +213,4 @@ TEST_F(EditorSessionTest, StoredToolIdWinsOverItsIndex) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

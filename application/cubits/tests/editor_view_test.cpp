@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 class RecordingViewSession : public EditorViewSession {
@@ -92,4 +92,4 @@ TEST_F(EditorViewPresenceTest, ANewUserNameSchedulesThePresenceOnce) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

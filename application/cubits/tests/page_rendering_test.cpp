@@ -11,11 +11,11 @@
 namespace quillet {
 namespace {
 
-using testing::boxElement;
-using testing::layer;
-using testing::ProbeRenderer;
+using test_support::boxElement;
+using test_support::layer;
+using test_support::ProbeRenderer;
 
-class PageRenderingTest : public testing::RendererRuntimeTest {
+class PageRenderingTest : public test_support::RendererRuntimeTest {
  protected:
   std::optional<QImage> renderImage(ImageExportOptions options, QSet<QString> hidden = {}) {
     std::optional<QImage> result;
@@ -81,7 +81,7 @@ QByteArray png(const QImage& image) {
 }
 
 TEST(PageRendering, OversizedPngsAreCroppedToTheirImage) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   QImage large(1000, 500, QImage::Format_ARGB32);
   large.fill(Qt::red);
   const QImage source(999, 500, QImage::Format_ARGB32);

@@ -14,7 +14,7 @@
 
 #include <stdexcept>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // The editor as the runtime sees it: a camera and the loaded document.
 class TestRuntimeHost : public RendererRuntimeHost {
@@ -136,4 +136,4 @@ class RendererRuntimeTest : public ::testing::Test {
   }
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

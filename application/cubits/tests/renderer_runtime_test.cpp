@@ -9,9 +9,9 @@ namespace quillet {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::boxElement;
-using testing::layer;
-using testing::ProbeRenderer;
+using test_support::boxElement;
+using test_support::layer;
+using test_support::ProbeRenderer;
 using Renderers = CameraViewport::Renderers;
 
 std::shared_ptr<ProbeRenderer> probe(QString id, QRectF rect, std::int64_t color = 0xFF000000,
@@ -46,7 +46,7 @@ TEST(RendererSpatialIndex, CellsLargeEntriesAndQueries) {
   EXPECT_EQ(ids(index.query(QRectF(1e6 + 5, 1e6 + 5, 1, 1))), QStringList({"free", "far", "nan"}));
 }
 
-class RendererRuntimeTest : public testing::RendererRuntimeTest {};
+class RendererRuntimeTest : public test_support::RendererRuntimeTest {};
 
 TEST_F(RendererRuntimeTest, ViewportRectFollowsTheResolution) {
   host.camera.teleport(QPointF(10.5, 0), 2);
@@ -80,8 +80,8 @@ TEST_F(RendererRuntimeTest, LoadingReusesRenderersOfUnchangedElements) {
 TEST_F(RendererRuntimeTest, AnElementWithoutRendererDoesNotFailThePage) {
   ScopedLogSink quiet([](LogLevel, const QString&, const QString&) {});
   load({layer("l", {boxElement("box", QRectF(0, 0, 10, 10), 0xFFFF0000),
-                    PadElement(ShapeElement({.id = "shape", .firstPosition = QPointF(40, 40),
-                                             .secondPosition = QPointF(60, 60)}))})});
+                    PadElement(PdfElement({.id = "pdf", .position = QPointF(40, 40), .source = "a.pdf",
+                                           .width = 20, .height = 20}))})});
   ASSERT_EQ(runtime.renderers().size(), 2u);
   EXPECT_TRUE(std::dynamic_pointer_cast<PlaceholderRenderer>(runtime.renderers()[1]));
   const QImage canvas = paintCanvas();

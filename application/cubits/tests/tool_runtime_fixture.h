@@ -13,7 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // Counts what the runtime does with each handler it makes, by serial number,
 // so that handlers already gone are still accounted for.
@@ -149,4 +149,4 @@ class ToolRuntimeTest : public ::testing::Test, public ToolRuntimeController {
   std::vector<NetworkingUser> sent;
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

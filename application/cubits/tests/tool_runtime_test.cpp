@@ -1,6 +1,6 @@
 #include <application/cubits/tests/tool_runtime_fixture.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 TEST_F(ToolRuntimeTest, ChangingToolInstallsANewHandlerAndEndsTheOldOnes) {
@@ -315,4 +315,4 @@ TEST_F(ToolRuntimeTest, PresenceCarriesPointerAndDrawnElements) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -7,9 +7,9 @@ namespace quillet {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::boxElement;
-using testing::layer;
-using testing::ProbeRenderer;
+using test_support::boxElement;
+using test_support::layer;
+using test_support::ProbeRenderer;
 
 constexpr std::int64_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
 
@@ -17,7 +17,7 @@ bool samePixels(const QImage& a, const QImage& b) {
   return a.size() == b.size() && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
 
-class ViewportBakeTest : public testing::RendererRuntimeTest {};
+class ViewportBakeTest : public test_support::RendererRuntimeTest {};
 
 TEST_F(ViewportBakeTest, AnIncrementalBakeEqualsAFullBake) {
   load({layer("l", {boxElement("a", QRectF(10, 10, 30, 30), red), boxElement("b", QRectF(50, 50, 30, 30), green)})},
@@ -174,7 +174,7 @@ namespace quillet {
 namespace {
 
 TEST_F(ViewportBakeTest, DisposingTheRuntimeReleasesImagesAndRenderers) {
-  auto probe = std::make_shared<testing::ProbeRenderer>("p", QRectF(0, 0, 20, 20), red);
+  auto probe = std::make_shared<test_support::ProbeRenderer>("p", QRectF(0, 0, 20, 20), red);
   host.document = RuntimeDocument{};
   run(runtime.replaceUnbaked(*host.document, {probe}));
   bake();

@@ -12,7 +12,7 @@
 namespace quillet {
 namespace {
 
-using testing::HandlerTestHost;
+using test_support::HandlerTestHost;
 
 constexpr std::int64_t opaqueRed = 0xFFFF0000;
 
@@ -78,6 +78,66 @@ TEST(ColoredHandlerTest, ColourChangeGoesOutOnlyWhileEditing) {
   host.leaveEditing();
   pen.changeToolColor(host, 0xFF00FF00);
   EXPECT_EQ(host.events.size(), 1u);
+}
+
+TEST(ColoredHandlerTest, EveryColouredHandlerSendsItsOwnRecordWithTheColour) {
+  const ElementPaint halfBlue = SolidElementPaint({.color = 0x800000FF});
+  struct Case {
+    std::unique_ptr<Handler> handler;
+    std::int64_t expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({Handler::fromTool(PenTool({.id = "t", .property = PenProperty({.paint = halfBlue})})), 0x80FF0000});
+  cases.push_back({Handler::fromTool(ShapeTool({.id = "t", .property = ShapeProperty({.shape = LineShape(), .paint = halfBlue})})),
+                   0x80FF0000});
+  cases.push_back({Handler::fromTool(PolygonTool({.id = "t", .property = PolygonProperty({.paint = halfBlue})})), opaqueRed});
+  cases.push_back({Handler::fromTool(LaserTool({.id = "t"})), opaqueRed});
+  cases.push_back({Handler::fromTool(TableTool({.id = "t"})), opaqueRed});
+  cases.push_back({Handler::fromTool(BarcodeTool({.id = "t"})), opaqueRed});
+  for (Case& c : cases) {
+    HandlerTestHost host;
+    const Tool before = c.handler->tool();
+    if (auto h = dynamic_cast<PenHandler*>(c.handler.get())) h->changeToolColor(host, opaqueRed);
+    if (auto h = dynamic_cast<ShapeHandler*>(c.handler.get())) h->changeToolColor(host, opaqueRed);
+    if (auto h = dynamic_cast<PolygonHandler*>(c.handler.get())) h->changeToolColor(host, opaqueRed);
+    if (auto h = dynamic_cast<LaserHandler*>(c.handler.get())) h->changeToolColor(host, opaqueRed);
+    if (auto h = dynamic_cast<TableHandler*>(c.handler.get())) h->changeToolColor(host, opaqueRed);
+    if (auto h = dynamic_cast<BarcodeHandler*>(c.handler.get())) h->changeToolColor(host, opaqueRed);
+    const auto sent = host.eventsOf<ToolsChanged>();
+    ASSERT_EQ(sent.size(), 1u) << before.typeValue();
+    const Tool& changed = sent[0].tools()[0];
+    EXPECT_TRUE(changed.sameKind(before)) << before.typeValue();
+    EXPECT_EQ(changed.id(), "t");
+    EXPECT_EQ(toolColor(changed), c.expected) << before.typeValue();
+    EXPECT_EQ(c.handler->tool(), before) << "what is drawn next takes the colour, not this handler";
+  }
+}
+
+TEST(ColoredHandlerTest, ShapeBarTogglesDrawingFromTheCentreAndTheConstraint) {
+  HandlerTestHost host;
+  ShapeHandler handler{ShapeTool({.id = "s", .property = ShapeTool::defaultProperty(), .drawFromCenter = true})};
+  auto bar = std::dynamic_pointer_cast<const ColorToolbar>(handler.getToolbar(host));
+  ASSERT_TRUE(bar);
+  ASSERT_EQ(bar->actions.size(), 2u);
+  EXPECT_EQ(bar->actions[0].tooltip, "Center");
+  EXPECT_TRUE(bar->actions[0].selected);
+  EXPECT_EQ(bar->actions[1].tooltip, "Constraint");
+  EXPECT_FALSE(bar->actions[1].selected);
+
+  bar->actions[0].onPressed();
+  bar->actions[1].onPressed();
+  const auto sent = host.eventsOf<ToolsChanged>();
+  ASSERT_EQ(sent.size(), 2u);
+  const ShapeTool* centre = sent[0].tools()[0].as<ShapeTool>();
+  EXPECT_FALSE(centre->drawFromCenter());
+  EXPECT_FALSE(centre->constrain());
+  const ShapeTool* constrained = sent[1].tools()[0].as<ShapeTool>();
+  EXPECT_TRUE(constrained->drawFromCenter()) << "each press inverts one flag of the handler's record";
+  EXPECT_TRUE(constrained->constrain());
+  EXPECT_EQ(constrained->id(), "s");
+
+  // Other coloured bars have no extra actions.
+  EXPECT_TRUE(std::dynamic_pointer_cast<const ColorToolbar>(PenHandler{PenTool()}.getToolbar(host))->actions.empty());
 }
 
 TEST(ColoredHandlerTest, OptionBarFollowsItsVisibilitySetting) {

@@ -13,7 +13,7 @@
 namespace quillet {
 namespace {
 
-using testing::HandlerTestHost;
+using test_support::HandlerTestHost;
 
 TEST(HandlerFactoryTest, EveryToolKindGetsItsHandler) {
   struct Case {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // The editor around a handler under test: a real editing state, real
 // settings and the manual clock; what the handler asks of the editor is recorded.
@@ -78,4 +78,4 @@ class HandlerTestHost : public HandlerHost {
   DocumentLoadSuccessPtr state_;
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

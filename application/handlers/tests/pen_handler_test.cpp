@@ -15,7 +15,7 @@
 namespace quillet {
 namespace {
 
-using testing::HandlerTestHost;
+using test_support::HandlerTestHost;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -259,6 +259,26 @@ TEST_F(PenHandlerTest, RestingPenTurnsItsStrokeIntoAShape) {
   EXPECT_EQ(created().size(), 1u);
 }
 
+TEST_F(PenHandlerTest, ShapeUnderATurnedCameraLandsWhereItWasDrawn) {
+  // Turned by 30 degrees, zoomed and panned: the circle drawn on the screen
+  // is built unturned and then turned back into the document.
+  host.transform = CameraTransform{.position = QPointF(40, -25), .size = 2, .rotation = std::numbers::pi / 6};
+  PenHandler pen{PenTool({.shapeDetectionEnabled = true})};
+  draw(pen, 1, circleMoves(70));
+  host.clock.advance(Duration(500));
+  const auto shapes = created();
+  ASSERT_EQ(shapes.size(), 1u);
+  const ShapeElement* circle = shapes[0].as<ShapeElement>();
+  ASSERT_TRUE(circle);
+  EXPECT_NEAR(circle->rotation(), 330, 1e-6);
+  const QPointF centre = (circle->firstPosition() + circle->secondPosition()) / 2;
+  const QPointF expected = host.transform.localToGlobal(QPointF(300, 300));
+  EXPECT_NEAR(centre.x(), expected.x(), 2);
+  EXPECT_NEAR(centre.y(), expected.y(), 2);
+  // About 80 view pixels of radius at zoom 2.
+  EXPECT_NEAR(std::abs(circle->secondPosition().x() - circle->firstPosition().x()), 2 * 80 * 0.95 / 2, 6);
+}
+
 TEST_F(PenHandlerTest, StrokesThatStayStrokes) {
   struct Case {
     const char* what;
@@ -360,6 +380,24 @@ TEST_F(PenHandlerTest, ResetSubmitsAndDisposeForgets) {
   EXPECT_TRUE(pen.elements().empty());
   EXPECT_TRUE(pen.submittedElements().empty());
   EXPECT_EQ(created().size(), 1u) << "disposing submits nothing";
+}
+
+TEST_F(PenHandlerTest, ColourChangeAppliesToTheNextStroke) {
+  PenHandler pen{PenTool({.id = "pen"})};
+  draw(pen, 1, {{0, 0}, {10, 10}});
+  pen.changeToolColor(host, 0xFF2E7D32);
+  pen.onPointerUp(at(1, {20, 20}), host.context());
+  EXPECT_EQ(created()[0].as<PenElement>()->property().paint().previewColor(), 0xFF000000)
+      << "the stroke under way keeps its colour";
+
+  // The tool runtime builds the next handler from the record that was sent.
+  const auto next = Handler::fromTool(host.eventsOf<ToolsChanged>().at(0).tools()[0]);
+  auto* green = dynamic_cast<PenHandler*>(next.get());
+  ASSERT_TRUE(green);
+  draw(*green, 1, {{0, 0}, {10, 10}});
+  green->onPointerUp(at(1, {20, 20}), host.context());
+  ASSERT_EQ(created().size(), 2u);
+  EXPECT_EQ(created()[1].as<PenElement>()->property().paint().previewColor(), 0xFF2E7D32);
 }
 
 TEST_F(PenHandlerTest, CursorHidesWhileDrawingWhenAsked) {

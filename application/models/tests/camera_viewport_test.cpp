@@ -22,7 +22,7 @@ QStringList ids(const CameraViewport::Renderers& list) {
   return out;
 }
 
-BakedImage image(int w, int h) { return std::make_shared<QImage>(testing::transparentImage(w, h)); }
+BakedImage image(int w, int h) { return std::make_shared<QImage>(test_support::transparentImage(w, h)); }
 
 TEST(CameraViewport, GeometryOfAnEmptyViewportIsZero) {
   CameraViewport viewport;
@@ -96,7 +96,7 @@ TEST(CameraViewport, DisposingKeepsTheImagesTheNextViewportShares) {
 }
 
 TEST(CameraViewport, BuildOfAPage) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   const auto empty = QCoro::waitFor(CameraViewport::build(NoteData(), nullptr, DocumentPage()));
   EXPECT_TRUE(empty.backgrounds.empty());
   EXPECT_TRUE(empty.unbakedElements.empty());
@@ -107,8 +107,8 @@ TEST(CameraViewport, BuildOfAPage) {
                                {DocumentLayer({.id = "l", .content = List<PadElement>({
                                    PadElement(TextureElement({.id = "t", .firstPosition = QPointF(0, 0),
                                                               .secondPosition = QPointF(10, 10)})),
-                                   PadElement(ShapeElement({.id = "s", .firstPosition = QPointF(5, 5),
-                                                            .secondPosition = QPointF(25, 15)})),
+                                   PadElement(PdfElement({.id = "s", .position = QPointF(5, 5), .source = "a.pdf",
+                                                          .width = 20, .height = 10})),
                                })})})});
   const auto viewport = QCoro::waitFor(CameraViewport::build(NoteData(), nullptr, page));
   ASSERT_EQ(viewport.unbakedElements.size(), 2u);

@@ -21,7 +21,7 @@
 namespace quillet {
 namespace {
 
-using testing::await;
+using test_support::await;
 
 std::uint32_t penColor(const NoteData& document) {
   const DocumentInfo info = *document.getInfo();

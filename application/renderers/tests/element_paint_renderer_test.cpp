@@ -54,15 +54,15 @@ TEST(ElementPaintRenderer, GradientsSpanTheReferenceRectangle) {
 }
 
 TEST(ElementPaintRenderer, ImagePaintTilesFromTheOriginOnceLoaded) {
-  testing::ensureGuiApplication();
-  testing::CountingAssetService assets;
+  test_support::ensureGuiApplication();
+  test_support::CountingAssetService assets;
   ElementPaintRenderer renderer;
   const QString source = checkerSource();
   const ElementPaint paint = ImageElementPaint({.source = source, .tint = 0xFFFFFF00, .scale = 2});
   EXPECT_EQ(renderer.build(paint, QRectF(5, 5, 10, 10)).brush.style(), Qt::SolidPattern);  // not loaded: the tint
   EXPECT_EQ(renderer.build(paint, QRectF(5, 5, 10, 10)).brush.color(), QColor(0xFFFFFF00));
 
-  testing::await(renderer.setup(paint, NoteData(), &assets));
+  test_support::await(renderer.setup(paint, NoteData(), &assets));
   const Paint loaded = renderer.build(paint, QRectF(5, 5, 10, 10));
   ASSERT_EQ(loaded.brush.style(), Qt::TexturePattern);
   EXPECT_EQ(loaded.brush.transform(), QTransform::fromScale(2, 2));  // no move to the element
@@ -72,22 +72,22 @@ TEST(ElementPaintRenderer, ImagePaintTilesFromTheOriginOnceLoaded) {
   EXPECT_EQ(tile.pixel(0, 1), 0xFF000000);
   EXPECT_TRUE(renderer.uses(source));
 
-  testing::await(renderer.setup(paint, NoteData(), &assets));
+  test_support::await(renderer.setup(paint, NoteData(), &assets));
   EXPECT_EQ(assets.requests, 1);  // same source: loaded once
 
-  testing::await(renderer.setup(SolidElementPaint(), NoteData(), &assets));
+  test_support::await(renderer.setup(SolidElementPaint(), NoteData(), &assets));
   EXPECT_FALSE(renderer.hasImage());
   EXPECT_FALSE(renderer.uses(source));
 }
 
 TEST(ElementPaintRenderer, UnreadableImageShowsTheTintAndRetries) {
-  testing::ensureGuiApplication();
-  testing::CountingAssetService assets;
+  test_support::ensureGuiApplication();
+  test_support::CountingAssetService assets;
   ElementPaintRenderer renderer;
   const ElementPaint paint = ImageElementPaint({.source = "images/missing.png", .tint = 0xFF00FF00});
-  testing::await(renderer.setup(paint, NoteData(), &assets));
+  test_support::await(renderer.setup(paint, NoteData(), &assets));
   EXPECT_EQ(renderer.build(paint, QRectF()).brush.color(), QColor(0xFF00FF00));
-  testing::await(renderer.setup(paint, NoteData(), &assets));
+  test_support::await(renderer.setup(paint, NoteData(), &assets));
   EXPECT_EQ(assets.requests, 2);
 }
 

@@ -28,7 +28,7 @@ std::vector<PathPoint> wave(QPointF origin, double length, bool pressure) {
 }
 
 QImage paint(PenRenderer& renderer, int w = 160, int h = 80) {
-  QImage image = testing::transparentImage(w, h);
+  QImage image = test_support::transparentImage(w, h);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   renderer.build(painter, QSizeF(w, h), CameraTransform(), nullptr);
@@ -43,7 +43,7 @@ int opaquePixels(const QImage& image) {
 }
 
 TEST(PenRenderer, PressureStrokesMatchTheReferenceImage) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   const PenProperty thick({.strokeWidth = 10, .thinning = 0.6});
   std::vector<std::shared_ptr<PenRenderer>> strokes = {
       std::make_shared<PenRenderer>(stroke(wave(QPointF(20, 40), 200, true), thick)),
@@ -67,27 +67,27 @@ TEST(PenRenderer, PressureStrokesMatchTheReferenceImage) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   for (auto& renderer : strokes) {
-    testing::await(renderer->setup(NoteData(), nullptr, DocumentPage()));
+    test_support::await(renderer->setup(NoteData(), nullptr, DocumentPage()));
     renderer->build(painter, QSizeF(480, 240), CameraTransform(), nullptr);
   }
   painter.end();
-  EXPECT_LT(testing::compareWithReference(image, "pen_strokes.png"), 0.002);
+  EXPECT_LT(test_support::compareWithReference(image, "pen_strokes.png"), 0.002);
 }
 
 TEST(PenRenderer, RectanglesFromPointsAndWidth) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   PenRenderer renderer(stroke({PathPoint(10, 10, 1), PathPoint(30, 20, 0)}, PenProperty({.strokeWidth = 2, .thinning = 0.5})));
   EXPECT_EQ(renderer.rect(), QRectF(QPointF(10, 10), QPointF(30, 20)));
   EXPECT_EQ(renderer.expandedRect(), QRectF());  // until set up
-  testing::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
+  test_support::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
   EXPECT_EQ(renderer.expandedRect(), QRectF(QPointF(7.5, 7.5), QPointF(32, 22)));
 }
 
 TEST(PenRenderer, StrokeWithoutPointsDoesNothing) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   PenRenderer renderer(stroke({}));
   const Area area({.width = 100, .height = 100, .position = QPointF(-50, -50)});
-  testing::await(renderer.setup(NoteData(), nullptr, DocumentPage({.areas = List<Area>({area})})));
+  test_support::await(renderer.setup(NoteData(), nullptr, DocumentPage({.areas = List<Area>({area})})));
   EXPECT_FALSE(renderer.area());  // not even the base setup ran
   EXPECT_EQ(opaquePixels(paint(renderer)), 0);
   XmlDocument xml;
@@ -97,7 +97,7 @@ TEST(PenRenderer, StrokeWithoutPointsDoesNothing) {
 }
 
 TEST(PenRenderer, InvisiblePaintsAreSkipped) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   const auto line = std::vector<PathPoint>{PathPoint(20, 20), PathPoint(140, 20), PathPoint(80, 70)};
   PenRenderer none(stroke(line, PenProperty({.paint = SolidElementPaint({.color = 0x00FF0000})})));
   EXPECT_EQ(opaquePixels(paint(none)), 0);

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 double compareWithReference(const QImage& rendered, const QString& name, int tolerance) {
   const QString path = QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/renderers/tests/data/") + name;
@@ -26,4 +26,4 @@ double compareWithReference(const QImage& rendered, const QString& name, int tol
   return double(differing) / (double(actual.width()) * actual.height());
 }
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <exception>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // QPainter, QPicture and QtSvg want a GUI application; one for the whole run.
 inline void ensureGuiApplication() {
@@ -58,4 +58,4 @@ class CountingAssetService : public AssetService {
 // Returns the share of pixels whose channels differ by more than tolerance.
 double compareWithReference(const QImage& rendered, const QString& name, int tolerance = 12);
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -2,6 +2,7 @@
 #include <application/renderers/backgrounds/svg_background_renderer.h>
 #include <application/renderers/backgrounds/texture_background_renderer.h>
 #include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/elements/shape_renderer.h>
 #include <application/renderers/elements/texture_renderer.h>
 #include <application/renderers/shape_points.h>
 #include <application/renderers/tests/render_test_support.h>
@@ -60,7 +61,9 @@ TEST(RendererFactory, MapsElementsAndBackgroundsToTheirRenderers) {
                 RendererBase::fromInstance(Background(SvgBackground({.source = "a.svg", .width = 1, .height = 1})))
                     .get()),
             nullptr);
-  EXPECT_THROW(RendererBase::fromInstance(PadElement(ShapeElement())), std::logic_error);
+  EXPECT_NE(dynamic_cast<ShapeRenderer*>(RendererBase::fromInstance(PadElement(ShapeElement()), "l").get()), nullptr);
+  EXPECT_THROW(RendererBase::fromInstance(PadElement(PdfElement({.source = "a.pdf", .width = 1, .height = 1}))),
+               std::logic_error);
 }
 
 TEST(RendererBase, IdsAndVisibility) {
@@ -76,7 +79,7 @@ TEST(RendererBase, IdsAndVisibility) {
 TEST(RendererBase, RotatedBoundsAndCanvasTransform) {
   ProbeRenderer plain(texture(QPointF(0, 0), QPointF(10, 20)));
   EXPECT_EQ(plain.expandedRect(), QRectF(0, 0, 10, 20));
-  QImage image = testing::transparentImage(4, 4);
+  QImage image = test_support::transparentImage(4, 4);
   QPainter painter(&image);
   EXPECT_FALSE(plain.transformCanvas(painter));
 
@@ -151,13 +154,13 @@ TEST(RendererTransform, ScaleKeepsRotatedBoundsCorner) {
 }
 
 TEST(RendererArea, FirstOverlappingAreaInPageOrder) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   auto area = [](QString name, double x, double w) {
     return Area({.name = std::move(name), .width = w, .height = 100, .position = QPointF(x, 0)});
   };
   const DocumentPage page({.areas = List<Area>({area("edge", 10, 50), area("first", 5, 50), area("second", 0, 50)})});
   ProbeRenderer r(texture(QPointF(0, 0), QPointF(10, 10)));
-  testing::await(r.setup(NoteData(), nullptr, page));
+  test_support::await(r.setup(NoteData(), nullptr, page));
   ASSERT_TRUE(r.area());
   EXPECT_EQ(r.area()->name(), "first");
 
@@ -167,7 +170,7 @@ TEST(RendererArea, FirstOverlappingAreaInPageOrder) {
   EXPECT_EQ(r.area()->name(), "first");
 
   const DocumentPage touching({.areas = List<Area>({area("edge", 10, 50)})});
-  testing::await(r.setup(NoteData(), nullptr, touching));
+  test_support::await(r.setup(NoteData(), nullptr, touching));
   EXPECT_FALSE(r.area());
 }
 

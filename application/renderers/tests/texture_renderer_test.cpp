@@ -62,7 +62,7 @@ TEST(PatternTexture, WorkPerPaintIsCapped) {
   // A huge export with tiny spacing stops at the cap instead of writing millions of lines.
   EXPECT_EQ(svgVerticalLines(columns(0.001, 1, 0), 1e6).size(), std::size_t(kMaxPatternLines));
   // On a canvas, lines closer than a device pixel are not drawn at all.
-  QImage image = testing::transparentImage(50, 50);
+  QImage image = test_support::transparentImage(50, 50);
   QPainter painter(&image);
   drawPatternTextureOnCanvas(PatternTexture({.boxWidth = 0.5, .boxHeight = 0.5, .boxXColor = 0xFF000000,
                                              .boxYColor = 0xFF000000, .boxColor = 0xFFFFFFFF}),
@@ -96,7 +96,7 @@ QRgb backgroundPixelAt(RendererBase& background, QPointF cameraPosition, QPointF
 }
 
 TEST(TextureBackgroundRenderer, PaperStaysFixedToThePage) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   TextureBackgroundRenderer paper(TextureBackground({.texture = PatternTexture({.boxWidth = 20, .boxHeight = 0,
                                                                                   .boxXColor = 0xFF000000,
                                                                                   .boxXStroke = 2})}));
@@ -148,11 +148,11 @@ QString pngSource(QColor color, int w, int h) {
 }
 
 TEST(ImageBackgroundRenderer, TilesCoverTheViewAndExport) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   AssetService assets;
   ImageBackgroundRenderer background(
       ImageBackground({.source = pngSource(Qt::red, 4, 4), .width = 4, .height = 4, .scaleX = 10, .scaleY = 5}));
-  testing::await(background.setup(NoteData(), &assets, DocumentPage()));
+  test_support::await(background.setup(NoteData(), &assets, DocumentPage()));
   ASSERT_TRUE(background.image());
   EXPECT_EQ(backgroundPixelAt(background, QPointF(-33, 7), QPointF(0, 30)), 0xFFFF0000u);
 
@@ -173,31 +173,31 @@ TEST(ImageBackgroundRenderer, TilesCoverTheViewAndExport) {
   EXPECT_TRUE(none.children().empty());
 
   ImageBackgroundRenderer missing(ImageBackground({.source = "images/none.png", .width = 4, .height = 4}));
-  testing::await(missing.setup(NoteData(), &assets, DocumentPage()));  // no error leaves setup
+  test_support::await(missing.setup(NoteData(), &assets, DocumentPage()));  // no error leaves setup
   EXPECT_FALSE(missing.image());
 }
 
 TEST(SvgBackgroundRenderer, DrawsTilesAndRejectsBrokenSvg) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
     <rect width="10" height="10" fill="#0000ff"/></svg>)";
   SvgBackgroundRenderer background(
       SvgBackground({.source = makeBase64DataUri(svg, "image/svg+xml"), .width = 10, .height = 10}));
-  testing::await(background.setup(NoteData(), nullptr, DocumentPage()));
+  test_support::await(background.setup(NoteData(), nullptr, DocumentPage()));
   ASSERT_TRUE(background.hasPicture());
   EXPECT_EQ(backgroundPixelAt(background, QPointF(3, 3), QPointF(55, 55)), 0xFF0000FFu);
 
   SvgBackgroundRenderer broken(
       SvgBackground({.source = makeBase64DataUri("<svg><rect", "image/svg+xml"), .width = 10, .height = 10}));
-  EXPECT_THROW(testing::await(broken.setup(NoteData(), nullptr, DocumentPage())), std::invalid_argument);
+  EXPECT_THROW(test_support::await(broken.setup(NoteData(), nullptr, DocumentPage())), std::invalid_argument);
 
   SvgBackgroundRenderer absent(SvgBackground({.source = "images/none.svg", .width = 10, .height = 10}));
-  testing::await(absent.setup(NoteData(), nullptr, DocumentPage()));
+  test_support::await(absent.setup(NoteData(), nullptr, DocumentPage()));
   EXPECT_FALSE(absent.hasPicture());
 }
 
 TEST(SvgReferences, LocalFilesAndTheNetworkAreNeverRead) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   QTemporaryDir dir;
   const QString secret = dir.filePath("secret.png");
   QImage red(10, 10, QImage::Format_ARGB32);
@@ -231,7 +231,7 @@ TEST(SvgReferences, LocalFilesAndTheNetworkAreNeverRead) {
 }
 
 TEST(PatternTemplatePreview, DrawnByThePatternPainter) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   const QImage ruled = patternTemplatePreview(PatternTemplate::ruled);
   EXPECT_EQ(ruled.size(), QSize(128, 128));
   EXPECT_NE(ruled, patternTemplatePreview(PatternTemplate::quad));
@@ -247,7 +247,7 @@ namespace {
 
 // rsvg-convert is the oracle: our SVG of a pattern renders like our canvas.
 TEST(PatternTextureSvg, RendersLikeTheCanvasInRsvg) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
   const PatternTexture texture({.boxWidth = 20, .boxHeight = 25, .boxXCount = 2, .boxYCount = 1, .boxXSpace = 10,
                                 .boxXColor = 0xFF0000FF, .boxYColor = 0xFFFF0000, .boxColor = 0xFFFFFFCC,

@@ -21,7 +21,7 @@ std::shared_ptr<RendererBase> box(QRectF r, std::int64_t color, std::optional<QS
 }
 
 QImage paintView(const ViewPainter& view, int w = 100, int h = 100) {
-  QImage image = testing::transparentImage(w, h);
+  QImage image = test_support::transparentImage(w, h);
   QPainter painter(&image);
   view.paint(painter, QSizeF(w, h));
   return image;
@@ -100,7 +100,7 @@ TEST(ViewPainter, BakedPictureIsDrawnIntoItsRectangle) {
 }
 
 TEST(ViewPainter, CombinedStrokesDoNotDarkenEachOther) {
-  testing::ensureGuiApplication();
+  test_support::ensureGuiApplication();
   auto pen = [](double y, std::optional<QString> combine) {
     return std::make_shared<PenRenderer>(
         PenElement({.zoom = 1.0, .combineId = combine,
@@ -111,7 +111,7 @@ TEST(ViewPainter, CombinedStrokesDoNotDarkenEachOther) {
     std::vector<std::shared_ptr<PenRenderer>> strokes = {pen(45, combine), pen(50, combine), pen(55, combine)};
     std::vector<std::shared_ptr<RendererBase>> renderers;
     for (auto& s : strokes) {
-      testing::await(s->setup(NoteData(), nullptr, DocumentPage()));
+      test_support::await(s->setup(NoteData(), nullptr, DocumentPage()));
       renderers.push_back(s);
     }
     renderers.insert(renderers.begin() + 1, box(QRectF(0, 0, 5, 5), 0xFFFF0000));
@@ -143,7 +143,7 @@ TEST(ForegroundPainter, SelectionFrameSkipsTheNavigator) {
   foreground.colorScheme = ColorScheme{QColor(0xFF, 0, 0xFF), QColor()};
   foreground.selection = QRectF(5, 20, 40, 40);
   auto paintForeground = [&] {
-    QImage image = testing::transparentImage(200, 100);
+    QImage image = test_support::transparentImage(200, 100);
     QPainter painter(&image);
     foreground.paint(painter, QSizeF(200, 100));
     return image;

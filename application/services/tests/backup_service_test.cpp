@@ -19,12 +19,12 @@
 namespace quillet {
 namespace {
 
-using testing::await;
+using test_support::await;
 
 // zipinfo's listing of the archive: names only, or the long form.
 QStringList zipinfo(const QByteArray& archive, bool names = true) {
   QTemporaryDir dir;
-  testing::writeBytes(dir.filePath("a.zip"), archive);
+  test_support::writeBytes(dir.filePath("a.zip"), archive);
   QProcess tool;
   tool.start("zipinfo", names ? QStringList{"-1", dir.filePath("a.zip")} : QStringList{dir.filePath("a.zip")});
   tool.waitForFinished(30000);
@@ -35,7 +35,7 @@ QStringList zipsIn(const QString& folder) {
   return QDir(folder).entryList({"*.zip"}, QDir::Files, QDir::Name);
 }
 
-class BackupServiceTest : public testing::StorageTest {
+class BackupServiceTest : public test_support::StorageTest {
  protected:
   void SetUp() override {
     vault = LocalStorage({.name = "Vault", .paths = Map<QString>({{"", dir.filePath("vault")}})});
@@ -153,7 +153,7 @@ TEST_F(BackupServiceTest, DueBackupRunsAtOnceAndTheNextOneAfterTheInterval) {
   settle();
   // Backups are only added: three runs, three archives.
   EXPECT_EQ(zipsIn(vaultBackups()).size(), 3);
-  const QStringList names = zipinfo(testing::readBytes(vaultBackups() + "/" + zipsIn(vaultBackups()).front()));
+  const QStringList names = zipinfo(test_support::readBytes(vaultBackups() + "/" + zipsIn(vaultBackups()).front()));
   EXPECT_TRUE(names.contains("Documents/top.qlet"));
 }
 
@@ -174,7 +174,7 @@ TEST_F(BackupServiceTest, ChangingTheIntervalMovesTheTimer) {
 
 TEST_F(BackupServiceTest, FailedBackupIsRetriedAfterAnHourWhateverElseIsSaved) {
   // A file where the connection's folder should be: every write fails.
-  testing::writeBytes(dir.filePath("vault"), "not a folder");
+  test_support::writeBytes(dir.filePath("vault"), "not a folder");
   schedule(60, std::nullopt, *vault);
   startService();
   settle();
@@ -224,21 +224,21 @@ TEST_F(BackupServiceTest, BackupFolderInsideTheDocumentsDoesNotBackUpItself) {
   settle();
   const QStringList backups = zipsIn(data + "/Documents/vault/Backups");
   ASSERT_EQ(backups.size(), 2);
-  const QStringList names = zipinfo(testing::readBytes(data + "/Documents/vault/Backups/" + backups.last()));
+  const QStringList names = zipinfo(test_support::readBytes(data + "/Documents/vault/Backups/" + backups.last()));
   EXPECT_TRUE(names.contains("Documents/top.qlet"));
   for (const QString& name : names) EXPECT_FALSE(name.contains("Backups")) << name.toStdString();
 }
 
 TEST_F(BackupServiceTest, WebDavConnectionReceivesTheArchiveAtOnce) {
-  testing::ensureApplication();
-  testing::DavServer server(testing::DavServerKind::rclone);
+  test_support::ensureApplication();
+  test_support::DavServer server(test_support::DavServerKind::rclone);
   ASSERT_TRUE(server.ok()) << server.error().toStdString();
   const DavRemoteStorage dav({.name = "Dav", .username = "u", .url = server.url()});
   await(passwords->write(dav, "p"));
   schedule(60, start, dav);
   startService();
   const QString name = run(service->backupNow());
-  const QByteArray uploaded = testing::readBytes(server.root() + "/Backups/" + name);
+  const QByteArray uploaded = test_support::readBytes(server.root() + "/Backups/" + name);
   EXPECT_TRUE(zipinfo(uploaded).contains("Documents/top.qlet"));
 }
 

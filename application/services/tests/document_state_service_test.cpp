@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 const QDateTime kNow = QDateTime::fromString(QStringLiteral("2026-06-01T12:00:00Z"), Qt::ISODate);
@@ -123,9 +123,9 @@ TEST_F(DocumentStateServiceTest, AutomaticCleanupRunsAtMostHourly) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 TEST_F(DocumentStateServiceTest, WebDavStoreKeepsTheStateWhileTheServerIsAway) {
@@ -147,4 +147,4 @@ TEST_F(DocumentStateServiceTest, WebDavStoreKeepsTheStateWhileTheServerIsAway) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -292,4 +292,4 @@ TEST_F(InvokePointerShortcutTest, LongPressAndRegistryShortcuts) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -16,8 +16,8 @@
 namespace quillet {
 namespace {
 
-using testing::await;
-using testing::readBytes;
+using test_support::await;
+using test_support::readBytes;
 
 LocalStorage localConnection(const QString& base, Map<QString> paths = {}) {
   return LocalStorage({.name = "Box", .paths = paths.inserted(QString(), base)});
@@ -27,7 +27,7 @@ NoteData namedPack(const QString& name) {
   return DocumentDefaults::createPack().setMetadata(DocumentDefaults::createMetadata(name, NoteFileType::pack));
 }
 
-class QuilletFileSystemTest : public testing::StorageTest {};
+class QuilletFileSystemTest : public test_support::StorageTest {};
 
 TEST_F(QuilletFileSystemTest, DisabledKindListsNothingAndRefusesWrites) {
   const ExternalStorage box = localConnection(dir.filePath("box"), Map<QString>({{"templates", ""}}));
@@ -93,7 +93,7 @@ TEST_F(QuilletFileSystemTest, RenamedConnectionKeepsItsCachedFiles) {
   const DavRemoteStorage dav({.name = "Old", .username = "u", .url = "http://127.0.0.1:1/"});
   setConnections({dav});
   const QString before = data + "/Remotes/" + ExternalStorage(dav).directoryName() + "/Documents/a.qlet";
-  testing::writeBytes(before, "cached");
+  test_support::writeBytes(before, "cached");
   const DavRemoteStorage renamed = dav.withName("New");
   setConnections({renamed});
   EXPECT_EQ(readBytes(data + "/Remotes/" + ExternalStorage(renamed).directoryName() + "/Documents/a.qlet"), "cached");

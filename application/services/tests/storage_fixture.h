@@ -15,7 +15,7 @@
 
 #include <memory>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 inline void writeBytes(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -67,4 +67,4 @@ class StorageTest : public SettingsCubitTest {
   std::unique_ptr<QuilletFileSystem> fs;
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

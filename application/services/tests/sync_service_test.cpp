@@ -17,8 +17,8 @@
 namespace quillet {
 namespace {
 
-using testing::DavServer;
-using testing::DavServerKind;
+using test_support::DavServer;
+using test_support::DavServerKind;
 
 class SwitchedConnectivity final : public ConnectivityMonitor {
  public:
@@ -37,10 +37,10 @@ class SwitchedConnectivity final : public ConnectivityMonitor {
   Listener listener_;
 };
 
-class SyncServiceTest : public testing::StorageTest {
+class SyncServiceTest : public test_support::StorageTest {
  protected:
   void SetUp() override {
-    testing::ensureApplication();
+    test_support::ensureApplication();
     server = std::make_unique<DavServer>(DavServerKind::rclone);
     ASSERT_TRUE(server->ok()) << server->error().toStdString();
     dav = DavRemoteStorage({.name = "Dav",
@@ -48,7 +48,7 @@ class SyncServiceTest : public testing::StorageTest {
                             .username = "u",
                             .url = server->url(),
                             .pinnedPaths = Map<List<QString>>({{"documents", List<QString>({"/"})}})});
-    testing::await(passwords->write(*dav, "p"));
+    test_support::await(passwords->write(*dav, "p"));
   }
   void TearDown() override {
     if (HasFailure()) {
@@ -101,10 +101,10 @@ class SyncServiceTest : public testing::StorageTest {
 
 TEST_F(SyncServiceTest, StartUpSyncKeepsOneSyncAndOneStorePerConnection) {
   // A file of the server reaches the cache through the start-up sync.
-  testing::writeBytes(server->root() + "/Documents/remote.qlet", "from the server");
+  test_support::writeBytes(server->root() + "/Documents/remote.qlet", "from the server");
   start(SyncMode::always);
   ASSERT_TRUE(waitFor([&] { return storedLastSynced().has_value(); })) << "the start-up sync stores its time";
-  EXPECT_EQ(testing::readBytes(cached("/remote.qlet")), "from the server");
+  EXPECT_EQ(test_support::readBytes(cached("/remote.qlet")), "from the server");
 
   ASSERT_EQ(service->syncs().size(), 1u);
   auto sync = service->syncs().front();
@@ -117,10 +117,10 @@ TEST_F(SyncServiceTest, StartUpSyncKeepsOneSyncAndOneStorePerConnection) {
   EXPECT_GE(service->overviewStream().latest()->cachedFiles, 1);
 
   // A document written locally goes up with a requested sync.
-  testing::await(documents->initialize());
-  testing::await(documents->updateFile("/local.qlet", NoteFile("written here")));
+  test_support::await(documents->initialize());
+  test_support::await(documents->updateFile("/local.qlet", NoteFile("written here")));
   run(service->syncRemote("Dav"));
-  EXPECT_TRUE(waitFor([&] { return testing::readBytes(server->root() + "/Documents/local.qlet") == "written here"; }));
+  EXPECT_TRUE(waitFor([&] { return test_support::readBytes(server->root() + "/Documents/local.qlet") == "written here"; }));
   EXPECT_EQ(service->syncs().front(), sync);
 }
 
@@ -174,7 +174,7 @@ TEST_F(SyncServiceTest, RecordChangesKeepOrReplaceTheSync) {
 
   auto other = std::make_unique<DavServer>(DavServerKind::rclone);
   ASSERT_TRUE(other->ok());
-  testing::await(passwords->write(dav->withUrl(other->url()), "p"));
+  test_support::await(passwords->write(dav->withUrl(other->url()), "p"));
   setConnections({dav->withUrl(other->url())});
   ASSERT_EQ(service->syncs().size(), 1u);
   EXPECT_NE(service->syncs().front(), first) << "another server replaces it";

@@ -22,8 +22,8 @@
 namespace quillet {
 namespace {
 
-using testing::await;
-using testing::configIn;
+using test_support::await;
+using test_support::configIn;
 
 struct Backend {
   const char* name;

@@ -37,7 +37,7 @@ QCoro::Task<> recordFlush(std::vector<QString>* log) {
 }
 
 // A window with the root's guard; the dialog's answers are given by the test.
-struct GuardRig : testing::WidgetApplication {
+struct GuardRig : test_support::WidgetApplication {
   GuardRig() {
     guard = new CloseGuard(
         window,
@@ -164,7 +164,7 @@ QCoro::Task<> recordAnswer(QWidget* context, std::optional<CloseAnswer>* out) {
 }
 
 TEST(CloseDialogTest, AnswersByTheClickedButtonAndCancelsWhenItsScreenGoes) {
-  testing::WidgetApplication application;
+  test_support::WidgetApplication application;
   for (const QString& label : {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}) {
     SCOPED_TRACE(label.toStdString());
     QWidget context;

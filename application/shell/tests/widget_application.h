@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // Widgets need a QApplication before any fixture makes a core application.
 struct WidgetApplication {
@@ -14,4 +14,4 @@ struct WidgetApplication {
   }
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

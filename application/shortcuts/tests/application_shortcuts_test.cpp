@@ -22,7 +22,7 @@
 namespace quillet {
 namespace {
 
-using testing::TaskProbe;
+using test_support::TaskProbe;
 
 SingleActivator keys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   return SingleActivator::of(key, modifiers);
@@ -102,7 +102,7 @@ class ApplicationChordkitTest : public ::testing::Test {
   QTemporaryDir dir;
   ManualScheduler scheduler;
   InlineWorkers workers;
-  testing::LogCapture log;
+  test_support::LogCapture log;
 };
 
 TEST_F(ApplicationChordkitTest, ARecordedCombinationSurvivesARestart) {

@@ -10,8 +10,8 @@
 #include <application/views/editor/basic_editor_runtime.h>
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/editor/editor_document_loader.h>
+#include <application/views/chrome/pen_only_toggle.h>
 #include <application/views/editor/global_shortcuts.h>
-#include <application/views/editor/pen_only_toggle.h>
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
 #include <async_state/async/detach.h>
@@ -222,14 +222,7 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   column->addWidget(body, 1);
   zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, body);
   if (EditorInputCubit* input = runtime_->input()) {
-    EditorRuntime* shown = runtime_.get();
-    penOnlyToggle_ = new PenOnlyToggle(
-        *input, *environment_.context.settings,
-        [shown] {
-          const DocumentStatePtr state = shown->bloc().state();
-          return state && state->kind() == DocumentState::Kind::editing;
-        },
-        body);
+    penOnlyToggle_ = new PenOnlyToggle(runtime_->bloc(), *input, *environment_.context.settings, body);
   }
   // The panel floats over the canvas's bottom right corner.
   body->installEventFilter(this);
@@ -248,13 +241,7 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
 void EditorPage::showChrome(bool shown) {
   if (appBar_) appBar_->setVisible(shown);
   if (zoomPanel_) zoomPanel_->setVisible(shown);
-  if (penOnlyToggle_) {
-    if (shown) {
-      penOnlyToggle_->refresh();
-    } else {
-      penOnlyToggle_->hide();
-    }
-  }
+  if (penOnlyToggle_) penOnlyToggle_->setVisible(shown && penOnlyToggle_->shown());
 }
 
 void EditorPage::resizeEvent(QResizeEvent* event) {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 inline QString fixtureFolder(const QString& name) {
   return QStringLiteral(QUILLET_API_SOURCE_DIR "/converter/tests/data/") + name;
@@ -70,4 +70,4 @@ inline JsonValue at(JsonValue value, std::initializer_list<Step> path) {
 
 inline JsonValue solid(std::int64_t color) { return JsonObject{{"type", "solid"}, {"color", color}}; }
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

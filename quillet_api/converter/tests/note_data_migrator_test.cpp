@@ -22,10 +22,10 @@
 namespace quillet {
 namespace {
 
-using testing::at;
-using testing::entryObject;
-using testing::fixtureBytes;
-using testing::solid;
+using test_support::at;
+using test_support::entryObject;
+using test_support::fixtureBytes;
+using test_support::solid;
 
 constexpr std::int64_t kRed = 0xFFF44336;
 
@@ -75,7 +75,7 @@ TEST(NoteDataMigratorTest, ADocumentWithoutVersionIsStampedNotMigrated) {
   EXPECT_GE(*metadata->updatedAt(), before);
   // Only the metadata was rewritten: the page has no paint added.
   EXPECT_EQ(document.state().added().size(), 1u);
-  EXPECT_EQ(document.getAsset("QLET/pages/0.a.json"), testing::fixtureFile("noversion", "QLET/pages/0.a.json"));
+  EXPECT_EQ(document.getAsset("QLET/pages/0.a.json"), test_support::fixtureFile("noversion", "QLET/pages/0.a.json"));
 }
 
 TEST(NoteDataMigratorTest, ANewerVersionIsOpenedUnchanged) {
@@ -86,7 +86,7 @@ TEST(NoteDataMigratorTest, ANewerVersionIsOpenedUnchanged) {
 }
 
 TEST(NoteDataMigratorTest, PasswordsOpenEncryptedDocuments) {
-  const QByteArray bytes = testing::fixtureData("v10").changePassword("pw").exportAsBytes();
+  const QByteArray bytes = test_support::fixtureData("v10").changePassword("pw").exportAsBytes();
   EXPECT_THROW(noteDataMigrator(bytes, QString("wrong")), WrongPasswordError);
   EXPECT_THROW(noteDataMigrator(bytes), WrongPasswordError);
   const NoteData document = noteDataMigrator(bytes, QString("pw"));
@@ -144,7 +144,7 @@ TEST(NoteDataMigratorTest, Version10ContentBecomesOneLayer) {
 }
 
 TEST(NoteDataMigratorTest, Version11ReferencesResolveFromAStoredPack) {
-  const NoteData document = testing::fixtureData("v11");
+  const NoteData document = test_support::fixtureData("v11");
   const QByteArray bytes =
       document.setAsset("QLET/packs/basic.qlet", fixtureBytes("packs/basic")).exportAsBytes();
   const NoteData migrated = noteDataMigrator(bytes);

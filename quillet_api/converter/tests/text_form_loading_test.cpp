@@ -23,7 +23,7 @@ std::vector<std::string> toolKinds(const NoteData& document) {
 }
 
 TEST(TextFormLoadingTest, ATextBasedFileLoadsBack) {
-  const NoteData document = noteDataMigrator(testing::fixtureBytes("v12"));
+  const NoteData document = noteDataMigrator(test_support::fixtureBytes("v12"));
   const NoteFile file = toFile(document, true);
   ASSERT_FALSE(file.data().isEmpty());
   EXPECT_EQ(file.data().front(), '{');
@@ -38,16 +38,16 @@ TEST(TextFormLoadingTest, ATextBasedFileLoadsBack) {
 }
 
 TEST(TextFormLoadingTest, AVersion3TextFormPassesEveryMigration) {
-  const NoteData document = noteDataMigrator(testing::fixtureFile("", "legacy_v3.tqlet"));
+  const NoteData document = noteDataMigrator(test_support::fixtureFile("", "legacy_v3.tqlet"));
   EXPECT_EQ(document.getMetadata()->fileVersion(), 13);
   // The hand painter put first by the text form's own steps selects now.
   EXPECT_EQ(toolKinds(document), (std::vector<std::string>{"select", "undo", "redo", "pen", "eraser", "stamp"}));
   const auto info = document.getInfo();
   ASSERT_TRUE(info);
   EXPECT_EQ(info->tools()[4].as<EraserTool>()->mode(), EraserMode::path);
-  const JsonValue page = testing::entryObject(document, "QLET/pages/.json");
-  EXPECT_EQ(testing::at(page, {"backgrounds", 0, "type"}), "texture");
-  EXPECT_EQ(testing::at(page, {"layers", 0, "content", 0, "type"}), "pen");
+  const JsonValue page = test_support::entryObject(document, "QLET/pages/.json");
+  EXPECT_EQ(test_support::at(page, {"backgrounds", 0, "type"}), "texture");
+  EXPECT_EQ(test_support::at(page, {"layers", 0, "content", 0, "type"}), "pen");
 }
 
 TEST(TextFormLoadingTest, TextFormsWithEntriesOutsideTheArchiveFailClearly) {

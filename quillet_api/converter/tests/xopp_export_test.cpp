@@ -19,8 +19,8 @@
 namespace quillet {
 namespace {
 
-using testing::parseXml;
-using testing::XmlNode;
+using test_support::parseXml;
+using test_support::XmlNode;
 
 NoteData documentOf(const std::vector<DocumentPage>& pages, const QString& name = QStringLiteral("Doc")) {
   NoteData note = NoteData().setMetadata(FileMetadata({.type = NoteFileType::document, .name = name}));
@@ -273,10 +273,10 @@ TEST(XoppExportTest, ImagesBecomePngAndOnlyPdfDataBecomesATexImage) {
 TEST(XoppExportTest, TheFileIsTheXmlInGzip) {
   const NoteData note = documentOf({pageOf({label("Grüße", QPointF(0, 0))})});
   QTemporaryDir dir;
-  testing::writeFile(dir.filePath("out.xopp.gz"), xoppExporter(note));
-  const auto result = testing::runTool("gzip", {"-d", dir.filePath("out.xopp.gz")});
+  test_support::writeFile(dir.filePath("out.xopp.gz"), xoppExporter(note));
+  const auto result = test_support::runTool("gzip", {"-d", dir.filePath("out.xopp.gz")});
   ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
-  EXPECT_EQ(testing::readFile(dir.filePath("out.xopp")), buildXoppXml(note).toUtf8());
+  EXPECT_EQ(test_support::readFile(dir.filePath("out.xopp")), buildXoppXml(note).toUtf8());
 }
 
 TEST(XoppExportTest, SkipsUnreadablePagesButFailsOnADamagedArchive) {
@@ -285,7 +285,7 @@ TEST(XoppExportTest, SkipsUnreadablePagesButFailsOnADamagedArchive) {
   note = note.addPage(pageOf({label(QString("padding ").repeated(40), QPointF(0, 0))}), "Last").first;
   EXPECT_EQ(parseXml(buildXoppXml(note)).all("page").size(), 2u);
   // A file with a page silently missing would pass for a good export.
-  const NoteData damaged = NoteData::fromArchiveBytes(testing::damageEntry(note.exportAsBytes(), "QLET/pages/2.Last.json"));
+  const NoteData damaged = NoteData::fromArchiveBytes(test_support::damageEntry(note.exportAsBytes(), "QLET/pages/2.Last.json"));
   EXPECT_THROW(xoppExporter(damaged), ArchiveError);
 }
 

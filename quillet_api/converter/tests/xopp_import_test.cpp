@@ -10,6 +10,7 @@
 #include <quillet_api/helpers/content_digest.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 
 #include <QDir>
@@ -26,7 +27,7 @@
 namespace quillet {
 namespace {
 
-QByteArray readData(const QString& name) { return testing::fixtureFile("xopp", name); }
+QByteArray readData(const QString& name) { return test_support::fixtureFile("xopp", name); }
 
 // gzip of the parts fed one after the other, so large inputs need not exist whole.
 QByteArray gzipStream(const std::function<bool(QByteArray&)>& nextPart) {
@@ -519,6 +520,9 @@ TEST(XoppImportPages, ManyPagesAndThePageLimit) {
   ASSERT_EQ(stems.size(), 5000);
   EXPECT_EQ(stems[4999], "4999.5000");
   EXPECT_EQ(note.addPage(DocumentPage(), QString()).second, "5000.5001");
+  // Compressed once on import: a save copies the entries as they are.
+  EXPECT_TRUE(note.state().isEmpty());
+  EXPECT_EQ(note.exportAsBytes(), note.archive()->bytes());
   EXPECT_EQ(errorOf([&] { xoppMigrator(emptyPages(100001)); }), "Xournal++ document has more than 100000 pages");
 }
 
@@ -560,10 +564,11 @@ TEST(XoppImportErrors, UnpackedSizeIsCapped) {
   // Several gzip members read as one text.
   EXPECT_EQ(xopp_import::gunzip(gzip("<xour") + gzip("nal/>")), "<xournal/>");
 
-  // The package's content.xml is refused before it is inflated: this one,
-  // all spaces, already by how far it is compressed.
+  // The package's content.xml is refused by its declared size before it is
+  // read (our writer stores this one, all spaces, rather than deflating it
+  // beyond the reader's ratio).
   const QByteArray large = NoteData().setAsset("content.xml", QByteArray(xopp_import::kMaxXmlSize + 1, ' ')).exportAsBytes();
-  EXPECT_EQ(errorOf([&] { xoppMigrator(large); }), "The entry \"content.xml\" unpacks to more than 200 times its stored size");
+  EXPECT_EQ(errorOf([&] { xoppMigrator(large); }), "Xournal++ document is larger than 256 MiB when unpacked");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace quillet {
 namespace {
 
-QByteArray fixture(const char* name) { return testing::fixtureFile("xopp", name); }
+QByteArray fixture(const char* name) { return test_support::fixtureFile("xopp", name); }
 
 TEST(XoppRoundTripTest, ASecondRoundWritesTheSameXml) {
   for (const char* name : {"strokes.xml", "text_images.xml"}) {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 struct XmlNode {
   QString name;
@@ -68,4 +68,4 @@ inline XmlNode parseXml(const QString& text) {
   return root;
 }
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

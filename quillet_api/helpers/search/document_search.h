@@ -1,6 +1,6 @@
 #pragma once
 
-#include <quillet_api/helpers/search/generator.h>
+#include <async_state/async/generator.h>
 #include <quillet_api/helpers/search/search_result.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/note_data.h>

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // The ZIP bytes with the stored data of the named entry flipped in its
 // middle, so that reading that entry fails its checksum or its inflation
@@ -17,4 +17,4 @@ inline QByteArray damageEntry(QByteArray zip, const QByteArray& name) {
   return zip;
 }
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

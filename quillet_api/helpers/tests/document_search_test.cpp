@@ -96,7 +96,7 @@ TEST(DocumentSearchTest, ACallerThatStopsEarlyNeverReadsTheLaterPages) {
   NoteData note = NoteData().addPage(pageOf({text("needle first"), text("needle second")}), "A").first;
   note = note.addPage(pageOf(List<PadElement>(filler)), "B").first;
   note = note.setInfo(DocumentInfo({.tools = {PenTool({.name = "needle pen"})}}));
-  const NoteData damaged = NoteData::fromArchiveBytes(testing::damageEntry(note.exportAsBytes(), "QLET/pages/1.B.json"));
+  const NoteData damaged = NoteData::fromArchiveBytes(test_support::damageEntry(note.exportAsBytes(), "QLET/pages/1.B.json"));
 
   auto results = GlobalSearchHelper::search(damaged, literalSearchPattern("needle"));
   EXPECT_TRUE(results.next()->is<ElementResult>());

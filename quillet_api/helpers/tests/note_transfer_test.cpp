@@ -17,9 +17,9 @@
 namespace quillet {
 namespace {
 
-using testing::fixtureBytes;
+using test_support::fixtureBytes;
 
-QByteArray encrypted() { return testing::fixtureData("v10").changePassword("pw").exportAsBytes(); }
+QByteArray encrypted() { return test_support::fixtureData("v10").changePassword("pw").exportAsBytes(); }
 
 TEST(NoteFileTest, LoadsAreCachedPerPassword) {
   const NoteFile file(fixtureBytes("v10"));
@@ -89,7 +89,7 @@ TEST(NoteFileTest, ConcurrentLoadsOfOneFileAgree) {
 }
 
 TEST(NoteTransferTest, TheBase64FormRoundTrips) {
-  const NoteData document = testing::fixtureData("v12");
+  const NoteData document = test_support::fixtureData("v12");
   const QString text = toJson(document);
   EXPECT_EQ(QByteArray::fromBase64(text.toLatin1()), document.exportAsBytes());
   const NoteData back = noteDataFromJson(text);
@@ -106,9 +106,9 @@ TEST(NoteTransferTest, StoredPacksOpenMigrated) {
   const auto pack = getBundledPack(document, "basic");
   ASSERT_TRUE(pack);
   EXPECT_EQ(pack->getMetadata()->fileVersion(), 13);
-  EXPECT_EQ(testing::at(testing::entryObject(*pack, "QLET/components/Star.json"),
+  EXPECT_EQ(test_support::at(test_support::entryObject(*pack, "QLET/components/Star.json"),
                         {"elements", 0, "property", "paint"}),
-            testing::solid(0xFFF44336));
+            test_support::solid(0xFFF44336));
   EXPECT_EQ(getBundledPack(document, "broken"), std::nullopt);
   EXPECT_EQ(getBundledPack(document, "absent"), std::nullopt);
 }
@@ -119,8 +119,8 @@ TEST(NoteTransferTest, APackInAnEventArrivesMigrated) {
   const DocumentEvent event = DocumentEvent::fromJsonText(text);
   const NoteData& pack = event.as<PackAdded>()->pack().document();
   EXPECT_EQ(pack.getMetadata()->fileVersion(), 13);
-  EXPECT_EQ(testing::at(testing::entryObject(pack, "QLET/components/Star.json"), {"elements", 0, "property", "paint"}),
-            testing::solid(0xFFF44336));
+  EXPECT_EQ(test_support::at(test_support::entryObject(pack, "QLET/components/Star.json"), {"elements", 0, "property", "paint"}),
+            test_support::solid(0xFFF44336));
 }
 
 }  // namespace

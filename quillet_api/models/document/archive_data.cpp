@@ -11,6 +11,10 @@ ArchiveData::ArchiveData(std::shared_ptr<const ZipArchive> archive, ArchiveState
 
 std::optional<QByteArray> ArchiveData::getAsset(const QString& path) const {
   if (const QByteArray* added = state_.added().find(path)) return *added;
+  if (const QString* source = state_.movedFrom(path)) {
+    if (auto index = archive_->indexOf(*source)) return archive_->read(*index);
+    return std::nullopt;
+  }
   if (state_.removed().contains(path)) return std::nullopt;
   if (auto index = archive_->indexOf(path)) return archive_->read(*index);
   return std::nullopt;
@@ -32,6 +36,7 @@ QStringList ArchiveData::getAssets(const QString& prefix, bool cutExtension) con
     names.push_back(std::move(name));
   };
   for (const auto& entry : archive_->entries()) consider(entry.name);
+  for (const auto& [path, source] : state_.moved()) consider(path);
   for (const auto& [path, bytes] : state_.added()) consider(path);
   return names;
 }

@@ -27,9 +27,9 @@ class ArchiveData {
   std::optional<QByteArray> getAsset(const QString& path) const;
 
   // The names below prefix that are present, prefix cut off (and one "/"
-  // after it), archive entries first in archive order, then added ones. The
-  // prefix's own folder entry is left out. With cutExtension each name is cut
-  // at its last ".".
+  // after it), archive entries first in archive order, then moved ones in
+  // path order, then added ones. The prefix's own folder entry is left out.
+  // With cutExtension each name is cut at its last ".".
   QStringList getAssets(const QString& prefix, bool cutExtension = false) const;
 
   // The merged entries as a new archive, unencrypted.

@@ -4,6 +4,7 @@
 
 #include <record_kit/json/json_in.h>
 #include <record_kit/json/json_read.h>
+#include <record_kit/json/json_writer.h>
 
 #include <QByteArray>
 
@@ -22,9 +23,17 @@ T readEntryRecord(const QByteArray& bytes, std::string_view what) {
   return json::readRecord<T>(document.root(), what);
 }
 
+// An empty text buffer that this thread reuses, so that writing a large
+// entry neither grows a fresh buffer step by step nor touches new memory
+// each time; only the final copy is new.
+std::string& entryTextBuffer();
+
 template <class T>
 QByteArray entryBytes(const T& record) {
-  return QByteArray::fromStdString(record.toJsonText());
+  std::string& text = entryTextBuffer();
+  JsonWriter writer(text);
+  record.writeJson(writer);
+  return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 }  // namespace quillet

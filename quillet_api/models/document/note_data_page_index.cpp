@@ -47,12 +47,14 @@ NoteData NoteData::updateState(ArchiveState state) const {
 }
 
 bool NoteData::hasEntry(const QString& path) const {
-  if (state().added().contains(path)) return true;
+  if (state().added().contains(path) || state().moved().contains(path)) return true;
   return !state().removed().contains(path) && archive()->indexOf(path);
 }
 
 std::uint64_t NoteData::placeOf(const QString& path) const {
-  // Archive entries in their order, then the overlay's own in its order.
+  // Archive entries in their order (a moved one where it came from), then
+  // the overlay's own in its order.
+  if (const QString* source = state().movedFrom(path)) return archive()->indexOf(*source).value_or(0);
   if (const auto at = archive()->indexOf(path)) return *at;
   return archive()->entries().size() + state().added().orderOf(path).value_or(0);
 }
@@ -64,9 +66,12 @@ const PageIndex& NoteData::pageIndex() const {
     const auto& entries = archive()->entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const QString& name = entries[i].name;
-      if (state().removed().contains(name) || archive()->indexOf(name) != i) continue;
+      if (state().removed().contains(name) || state().moved().contains(name) || archive()->indexOf(name) != i)
+        continue;
       if (const auto stem = stemOfPath(name)) index = index.inserted(*stem, i);
     }
+    for (const auto& [path, source] : state().moved())
+      if (const auto stem = stemOfPath(path)) index = index.inserted(*stem, placeOf(path));
     for (const auto& [path, bytes] : state().added()) {
       if (archive()->indexOf(path)) continue;
       if (const auto stem = stemOfPath(path)) index = index.inserted(*stem, placeOf(path));
@@ -88,8 +93,20 @@ NoteData NoteData::setAsset(const QString& path, QByteArray bytes) const {
   if (!stem) {
     if (known) next.pages_->index = pageIndex();
   } else if (known) {
-    next.pages_->index = hasEntry(path) ? pageIndex() : pageIndex().inserted(*stem, next.placeOf(path));
+    // A moved page written over is an added one now, with the place of one.
+    const std::uint64_t place = next.placeOf(path);
+    if (!hasEntry(path)) next.pages_->index = pageIndex().inserted(*stem, place);
+    else if (placeOf(path) != place) next.pages_->index = pageIndex().erased(*stem, placeOf(path)).inserted(*stem, place);
+    else next.pages_->index = pageIndex();
   }
+  return next;
+}
+
+NoteData NoteData::movedTo(ArchiveState state, PageIndex pages, const std::vector<QString>& stems) const {
+  NoteData next(archive(), std::move(state), parent_, cacheOf(std::nullopt));
+  for (const QString& stem : stems)
+    pages = pages.inserted(stem, next.placeOf(notePaths::pages + stem + QStringLiteral(".json")));
+  next.pages_->index = std::move(pages);
   return next;
 }
 

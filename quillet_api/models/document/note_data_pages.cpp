@@ -115,20 +115,26 @@ std::pair<NoteData, QString> NoteData::placePage(QByteArray json, const QString&
 NoteData NoteData::realignPages(std::int64_t index, const RenameCallback& onRename) const {
   const std::vector<PageStem> moving = pageIndex().pagesFrom(index);
   if (moving.empty()) return *this;
-  // The bytes move as they are, so a page that cannot be read survives too.
-  std::vector<QByteArray> contents;
-  QStringList paths;
-  for (const auto& page : moving) {
-    contents.push_back(getAsset(pagePath(page.stem)).value_or(QByteArray()));
-    paths.push_back(pagePath(page.stem));
-  }
-  NoteData document = removeAssets(paths);
+  // The entries are renamed, not read: a page that cannot be read survives
+  // too, and its stored data is copied by the next save. Every page first
+  // goes to a path no page has, so a later page's new name never meets an
+  // earlier page's old one.
   std::vector<std::pair<QString, QString>> renamed;
   for (std::size_t k = 0; k < moving.size(); ++k) {
     const QString stem = PageStem::make(index + 1 + std::int64_t(k), moving[k].name);
-    document = document.setAsset(pagePath(stem), std::move(contents[k]));
     if (stem != moving[k].stem) renamed.emplace_back(moving[k].stem, stem);
   }
+  const auto parked = [](std::size_t k) { return notePaths::pages + QStringLiteral("moving/%1").arg(k); };
+  ArchiveState moved = state();
+  PageIndex pages = pageIndex();
+  for (std::size_t k = 0; k < renamed.size(); ++k) {
+    pages = pages.erased(renamed[k].first, placeOf(pagePath(renamed[k].first)));
+    moved = moved.withMovedAsset(pagePath(renamed[k].first), parked(k));
+  }
+  for (std::size_t k = 0; k < renamed.size(); ++k) moved = moved.withMovedAsset(parked(k), pagePath(renamed[k].second));
+  std::vector<QString> stems;
+  for (const auto& [from, to] : renamed) stems.push_back(to);
+  NoteData document = movedTo(std::move(moved), std::move(pages), stems);
   if (onRename)
     for (const auto& [from, to] : renamed) onRename(from, to);
   return document;

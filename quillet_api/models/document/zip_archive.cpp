@@ -3,10 +3,14 @@
 #include <quillet_api/models/document/archive_error.h>
 #include <quillet_api/models/document/winzip_aes.h>
 #include <quillet_api/models/document/zip_crypto.h>
+#include <quillet_api/models/document/zip_directory.h>
+#include <quillet_api/models/document/zip_stream_writer.h>
 #include <tov_file_system_api/archive/archive_state.h>
 #include <tov_file_system_api/archive/entry_name.h>
 
 #include <QHash>
+#include <QIODevice>
+#include <QSet>
 
 #include <zip.h>
 #include <zlib.h>
@@ -45,6 +49,27 @@ QByteArray emptyZip() {
   return bytes;
 }
 
+// Where each moved archive entry goes: its own path to its new one.
+QHash<QString, QString> moveTargets(const ArchiveState& overlay) {
+  QHash<QString, QString> out;
+  for (const auto& [to, from] : overlay.moved()) out.insert(from, to);
+  return out;
+}
+
+// An entry's extra fields without Info-ZIP's Unicode path (0x7075), which
+// would name the entry by its old path after a rename.
+QByteArray withoutUnicodePath(const QByteArray& extra) {
+  QByteArray out;
+  for (qsizetype at = 0; at + 4 <= extra.size();) {
+    const auto id = std::uint16_t(std::uint8_t(extra[at]) | std::uint8_t(extra[at + 1]) << 8);
+    const qsizetype size = qsizetype(std::uint8_t(extra[at + 2]) | std::uint8_t(extra[at + 3]) << 8);
+    if (at + 4 + size > extra.size()) return out;
+    if (id != 0x7075) out.append(extra.mid(at, 4 + size));
+    at += 4 + size;
+  }
+  return out;
+}
+
 [[noreturn]] void throwEntryError(int code, const std::string& detail, const QString& name) {
   switch (code) {
     case ZIP_ER_WRONGPASSWD: throw WrongPasswordError(true);
@@ -69,6 +94,28 @@ std::uint8_t dosTimeCheck(std::time_t time) {
 // Deflate level of written entries: within 3% of level 6's size at half its
 // time, which a save after every stroke notices.
 constexpr int kDeflateLevel = 4;
+
+// Whether deflating these bytes at the written level would pack them beyond
+// the reader's ratio. Only large entries are tried, as smaller ones are never
+// refused; the try's output is counted, not kept.
+bool deflatesBeyondTheRatio(const QByteArray& data) {
+  if (std::uint64_t(data.size()) <= ZipArchive::kRatioFloor) return false;
+  z_stream stream{};
+  if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  std::vector<unsigned char> out(64 << 10);
+  std::uint64_t packed = 0;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+  stream.avail_in = uInt(data.size());
+  int result = Z_OK;
+  do {
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    result = deflate(&stream, Z_FINISH);
+    packed += out.size() - stream.avail_out;
+  } while (result == Z_OK);
+  deflateEnd(&stream);
+  return ZipArchive::beyondRatio(std::uint64_t(data.size()), packed);
+}
 
 // Raw deflate data, fed in pieces; output goes to a sink that enforces the cap.
 class Inflater {
@@ -217,9 +264,12 @@ struct ZipArchive::Impl {
   };
   std::vector<Stored> stored;
   QHash<QString, std::size_t> index;
-  // libzip handles are not thread-safe: every use of zip goes through mutex.
+  // libzip handles are not thread-safe: every use of `zip` holds `mutex`.
   std::mutex mutex;
   ZipHandle zip;
+  // Where each entry's stored data lies, read on the first save.
+  std::once_flag directoryOnce;
+  std::optional<std::vector<ZipDirectoryEntry>> directory;
 };
 
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
@@ -285,7 +335,7 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::option
     if (st.valid & ZIP_STAT_CRC) stored.crc = st.crc;
     if (st.valid & ZIP_STAT_MTIME) stored.timeCheck = dosTimeCheck(st.mtime);
     entry.isEncrypted = stored.encryption != ZIP_EM_NONE;
-    if (entry.size > kRatioFloor && entry.size / std::max<std::uint64_t>(stored.storedSize, 1) > kMaxRatio)
+    if (beyondRatio(entry.size, stored.storedSize))
       throw ArchiveLimitError("The entry " + quoted(entry.name) + " unpacks to more than " + std::to_string(kMaxRatio) +
                               " times its stored size");
     impl->stored.push_back(stored);
@@ -461,13 +511,128 @@ QByteArray ZipArchive::readStored(std::size_t index, qsizetype limit) const {
 }
 
 QByteArray ZipArchive::write(const ArchiveState& overlay) const {
+  ByteSink sink;
+  if (writeByCopying(overlay, sink)) return std::move(sink.bytes);
+  return writeWithLibzip(withMovesRead(overlay));
+}
+
+void ZipArchive::write(const ArchiveState& overlay, QIODevice& out) const {
+  DeviceSink sink(out);
+  if (writeByCopying(overlay, sink)) return;
+  const QByteArray bytes = writeWithLibzip(withMovesRead(overlay));
+  sink.write(bytes.constData(), std::size_t(bytes.size()));
+}
+
+ArchiveState ZipArchive::withMovesRead(const ArchiveState& overlay) const {
+  // The general path knows no moves: each moved entry is written again.
+  ArchiveState out = overlay;
+  for (const auto& [to, from] : overlay.moved()) {
+    const auto at = indexOf(from);
+    out = out.withAsset(to, at ? read(*at) : QByteArray());
+  }
+  return out;
+}
+
+bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) const {
+  if (overlay.password()) return false;
+  const std::vector<ZipDirectoryEntry>* directory = nullptr;
+  if (!d_->bytes.isEmpty()) {
+    std::call_once(d_->directoryOnce, [&] {
+      auto read = readZipDirectory(d_->bytes);
+      // The directory must be the one libzip read, name for name.
+      if (read && read->size() == d_->entries.size()) {
+        for (std::size_t i = 0; i < read->size(); ++i)
+          if (QString::fromUtf8((*read)[i].name) != d_->entries[i].name) return;
+        d_->directory = std::move(read);
+      }
+    });
+    if (!d_->directory) return false;
+    directory = &*d_->directory;
+  }
+
+  const QHash<QString, QString> targets = moveTargets(overlay);
+  std::vector<std::size_t> kept;
+  // Kept entries that are moved, by their place in kept.
+  QHash<std::size_t, QString> renamed;
+  bool changed = !overlay.added().empty();
+  for (std::size_t i = 0; i < d_->entries.size(); ++i) {
+    const Entry& entry = d_->entries[i];
+    const auto target = targets.constFind(entry.name);
+    const bool first = indexOf(entry.name) == i;
+    const bool moving = target != targets.constEnd() && first;
+    // A name held twice is written once: the first, which readers see (an
+    // unchanged archive still gives back its own bytes).
+    if (!first) continue;
+    if (!moving && (overlay.removed().contains(entry.name) || overlay.added().contains(entry.name) ||
+                    overlay.moved().contains(entry.name))) {
+      changed = true;
+      continue;
+    }
+    // Encrypted entries are decrypted on a save without a password.
+    if (entry.isEncrypted && !entry.isFolder) return false;
+    if (moving) {
+      renamed.insert(kept.size(), *target);
+      changed = true;
+    }
+    kept.push_back(i);
+  }
+  if (!changed) {
+    const QByteArray bytes = d_->bytes.isEmpty() ? emptyZip() : d_->bytes;
+    sink.expect(std::uint64_t(bytes.size()));
+    sink.write(bytes.constData(), std::size_t(bytes.size()));
+    return true;
+  }
+  if (kept.size() + overlay.added().size() >= 0xffff) return false;
+
+  std::vector<ZipContent> contents;
+  contents.reserve(overlay.added().size());
+  for (const auto& [name, data] : overlay.added()) contents.push_back({name, &data, isPrecompressed(name)});
+  const std::vector<EncodedZipEntry> encoded = encodeZipEntries(contents, kDeflateLevel);
+
+  std::uint64_t total = ZipStreamWriter::endSize();
+  // Moved entries keep their data and attributes under the new name.
+  std::vector<ZipDirectoryEntry> moved;
+  moved.reserve(std::size_t(renamed.size()));
+  const auto entryAt = [&](std::size_t k) -> const ZipDirectoryEntry& {
+    const auto to = renamed.constFind(k);
+    if (to == renamed.constEnd()) return (*directory)[kept[k]];
+    ZipDirectoryEntry e = (*directory)[kept[k]];
+    e.name = to->toUtf8();
+    e.localExtra = withoutUnicodePath(e.localExtra);
+    e.centralExtra = withoutUnicodePath(e.centralExtra);
+    e.flags = ZipStreamWriter::withNameFlag(e.flags, e.name);
+    return moved.emplace_back(std::move(e));
+  };
+  std::vector<const ZipDirectoryEntry*> copied;
+  copied.reserve(kept.size());
+  for (std::size_t k = 0; k < kept.size(); ++k) copied.push_back(&entryAt(k));
+  for (const auto* e : copied) total += ZipStreamWriter::sizeOf(*e);
+  for (const auto& e : encoded) total += ZipStreamWriter::sizeOf(e);
+  // Offsets past 4 GiB need ZIP64, which libzip writes.
+  if (total >= 0xffffffffu) return false;
+
+  // The overlay's entries first, in its order, then the kept ones in theirs.
+  sink.expect(total);
+  ZipStreamWriter writer(sink, std::time(nullptr));
+  for (const auto& e : encoded) writer.addNew(e);
+  for (const auto* e : copied) writer.addCopied(*e, d_->bytes.constData() + e->dataOffset);
+  writer.finish();
+  return true;
+}
+
+QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
   const std::optional<QString> target =
       overlay.password() ? std::optional<QString>(overlay.password()->text()) : std::nullopt;
   // Kept file entries can be copied as stored when their encryption is what
   // the target asks for: plain for plain, AES-256 with this very password.
+  // (libzip 1.7 copies an encrypted entry only when it is deflated, as it
+  // checks a stored one's CRC against its encrypted bytes, and only with a
+  // CRC, which small entries in the AE-2 form go without.)
   const auto storedAsTarget = [&](std::size_t i) {
     if (!target) return !d_->entries[i].isEncrypted;
-    return d_->stored[i].encryption == ZIP_EM_AES_256 && d_->password == target;
+    const Impl::Stored& stored = d_->stored[i];
+    return stored.encryption == ZIP_EM_AES_256 && stored.compression == ZIP_CM_DEFLATE && stored.crc &&
+           d_->password == target;
   };
 
   // Removed and replaced entries go (all of a name that occurs twice); the
@@ -485,23 +650,40 @@ QByteArray ZipArchive::write(const ArchiveState& overlay) const {
   }
   if (!changed) return d_->bytes.isEmpty() ? emptyZip() : d_->bytes;
 
+  // The entries are written into a new archive, so the added ones can come
+  // first; kept ones are taken from a second reader of the old bytes.
   zip_error_t error;
   zip_error_init(&error);
-  auto* memory = new MemoryTarget(d_->bytes);
+  ZipHandle from;
+  if (!d_->bytes.isEmpty()) {
+    SourceHandle input(zip_source_buffer_create(d_->bytes.constData(), zip_uint64_t(d_->bytes.size()), 0, &error));
+    zip_t* rawFrom = input ? zip_open_from_source(input.get(), ZIP_RDONLY, &error) : nullptr;
+    if (!rawFrom) {
+      const std::string detail = zip_error_strerror(&error);
+      zip_error_fini(&error);
+      throw ArchiveFormatError("Could not write the archive: " + detail);
+    }
+    input.release();  // the reader owns it now
+    from.reset(rawFrom);
+  }
+  auto* memory = new MemoryTarget(QByteArray());
   SourceHandle source(MemoryTarget::create(memory, &error));
   if (!source) {
     delete memory;
     zip_error_fini(&error);
     throw ArchiveError("Could not write the archive");
   }
-  zip_t* rawZip = zip_open_from_source(source.get(), d_->bytes.isEmpty() ? ZIP_TRUNCATE : 0, &error);
+  zip_t* rawZip = zip_open_from_source(source.get(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!rawZip) {
     const std::string detail = zip_error_strerror(&error);
     zip_error_fini(&error);
     throw ArchiveFormatError("Could not write the archive: " + detail);
   }
   zip_error_fini(&error);
-  zip_source_keep(source.get());  // both the archive and we hold it; the result is read from it
+  // The archive and we both hold the source: the result is read from it after
+  // the archive is closed. The archive is declared after the reader `from`, so
+  // it is closed (or discarded) before the reader.
+  zip_source_keep(source.get());
   ZipHandle zip(rawZip);
 
   const QByteArray targetUtf8 = target ? target->toUtf8() : QByteArray();
@@ -509,39 +691,70 @@ QByteArray ZipArchive::write(const ArchiveState& overlay) const {
   const auto fail = [&](const char* what, const QString& name) {
     throw ArchiveError(std::string("Could not ") + what + " the entry " + quoted(name) + ": " + zip_strerror(zip.get()));
   };
-  // Sets how a new or replaced entry is stored; its data outlives the call.
-  // Adds a file entry at the end; its data outlives the call. (Replacing an
-  // entry where it stands would be nicer, but libzip 1.7 then ignores the
-  // compression level and deflates at the slowest.)
-  const auto add = [&](const QString& name, const QByteArray& data) {
-    zip_source_t* buffer = zip_source_buffer(zip.get(), data.constData(), zip_uint64_t(data.size()), 0);
-    if (!buffer) fail("store", name);
+  const auto addSource = [&](const QString& name, zip_source_t* data, zip_uint32_t mode) {
     const QByteArray utf8 = name.toUtf8();
-    const zip_int64_t added = zip_file_add(zip.get(), utf8.constData(), buffer, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t added = zip_file_add(zip.get(), utf8.constData(), data, ZIP_FL_ENC_UTF_8);
     if (added < 0) {
-      zip_source_free(buffer);
+      zip_source_free(data);
       fail("add", name);
     }
     const auto at = zip_uint64_t(added);
-    const bool store = isPrecompressed(name);
+    if (zip_file_set_external_attributes(zip.get(), at, 0, ZIP_OPSYS_UNIX, mode << 16) < 0 ||
+        zip_file_set_mtime(zip.get(), at, now, 0) < 0)
+      fail("store", name);
+    return at;
+  };
+  // A new or recoded entry: deflated unless its content is compressed
+  // already, and encrypted for the target; its data outlives the call.
+  const auto add = [&](const QString& name, const QByteArray& data) {
+    zip_source_t* buffer = zip_source_buffer(zip.get(), data.constData(), zip_uint64_t(data.size()), 0);
+    if (!buffer) fail("store", name);
+    const auto at = addSource(name, buffer, 0100644);
+    const bool store = isPrecompressed(name) || deflatesBeyondTheRatio(data);
     if (zip_set_file_compression(zip.get(), at, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : kDeflateLevel) < 0 ||
-        zip_file_set_external_attributes(zip.get(), at, 0, ZIP_OPSYS_UNIX, zip_uint32_t(0100644) << 16) < 0 ||
-        zip_file_set_mtime(zip.get(), at, now, 0) < 0 ||
         zip_file_set_encryption(zip.get(), at, target ? ZIP_EM_AES_256 : ZIP_EM_NONE,
                                 target ? targetUtf8.constData() : nullptr) < 0)
       fail("store", name);
   };
+  // A kept entry stored as the target wants it: its stored bytes are copied.
+  // (The encryption method is named without a password, which keeps libzip
+  // from encrypting them again.)
+  const auto copy = [&](std::size_t i) {
+    const QString& name = d_->entries[i].name;
+    const Impl::Stored& stored = d_->stored[i];
+    zip_source_t* raw = zip_source_zip(zip.get(), from.get(), zip_uint64_t(i),
+                                       stored.encryption != ZIP_EM_NONE ? ZIP_FL_ENCRYPTED : ZIP_FL_COMPRESSED, 0, -1);
+    if (!raw) fail("copy", name);
+    const auto at = addSource(name, raw, 0100644);
+    if (zip_set_file_compression(zip.get(), at, stored.compression, 0) < 0 ||
+        zip_file_set_encryption(zip.get(), at, stored.encryption, nullptr) < 0)
+      fail("store", name);
+  };
 
-  // Kept entries stay where they are; recoded ones follow in archive order,
-  // then the overlay's entries in its order.
-  std::vector<std::pair<QString, QByteArray>> recoded;  // alive until the archive is written
-  for (std::size_t i = 0; i < d_->entries.size(); ++i) {
-    if (actions[i] == Action::keep) continue;
-    if (actions[i] == Action::recode) recoded.emplace_back(d_->entries[i].name, read(i));
-    if (zip_delete(zip.get(), i) < 0) fail("remove", d_->entries[i].name);
-  }
-  for (const auto& [name, data] : recoded) add(name, data);
+  // The overlay's entries in its order, then the kept ones in archive order
+  // (a name that occurs twice once, as it is read: the first).
   for (const auto& [name, data] : overlay.added()) add(name, data);
+  std::vector<QByteArray> recoded;  // alive until the archive is written
+  recoded.reserve(d_->entries.size());
+  QSet<QString> written;
+  for (std::size_t i = 0; i < d_->entries.size(); ++i) {
+    const Entry& entry = d_->entries[i];
+    if (actions[i] == Action::remove || written.contains(entry.name)) continue;
+    written.insert(entry.name);
+    if (entry.isFolder) {
+      const QByteArray utf8 = entry.name.toUtf8();
+      const zip_int64_t added = zip_dir_add(zip.get(), utf8.constData(), ZIP_FL_ENC_UTF_8);
+      if (added < 0 || zip_file_set_external_attributes(zip.get(), zip_uint64_t(added), 0, ZIP_OPSYS_UNIX,
+                                                        zip_uint32_t(040755) << 16) < 0 ||
+          zip_file_set_mtime(zip.get(), zip_uint64_t(added), now, 0) < 0)
+        fail("add", entry.name);
+    } else if (actions[i] == Action::recode) {
+      recoded.push_back(read(i));
+      add(entry.name, recoded.back());
+    } else {
+      copy(i);
+    }
+  }
 
   if (zip_close(zip.get()) < 0) throw ArchiveError(std::string("Could not write the archive: ") + zip_strerror(zip.get()));
   zip.release();  // closed

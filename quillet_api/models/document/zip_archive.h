@@ -9,9 +9,12 @@
 #include <optional>
 #include <vector>
 
+class QIODevice;
+
 namespace quillet {
 
 class ArchiveState;
+class ZipSink;
 
 // A ZIP archive as read from its bytes: the directory is parsed when it is
 // opened, an entry is decompressed (and decrypted) only when it is read.
@@ -36,6 +39,12 @@ class ZipArchive {
   // crafted entry of a few kilobytes could otherwise unpack to the cap above.
   static constexpr std::uint64_t kMaxRatio = 200;
   static constexpr std::uint64_t kRatioFloor = std::uint64_t(1) << 20;
+  // Whether an entry of `size` bytes stored in `storedSize` bytes is beyond
+  // that ratio. Our writers store such an entry instead of deflating it, so
+  // that a very repetitive page we save always opens again.
+  static constexpr bool beyondRatio(std::uint64_t size, std::uint64_t storedSize) {
+    return size > kRatioFloor && size / (storedSize ? storedSize : 1) > kMaxRatio;
+  }
 
   // Empty bytes give an empty archive. The password decrypts the encrypted
   // entries; it is checked against the first of them here.
@@ -58,16 +67,29 @@ class ZipArchive {
   const QByteArray& bytes() const;
   const std::optional<QString>& password() const;
 
-  // ZIP bytes of this archive with the overlay applied: the kept entries in
-  // their order, then the overlay's entries (which replace those of the same
-  // name) in its order; removed paths are left out, and every file entry is
-  // encrypted with the overlay's
-  // password (WinZip AES-256; folder entries stay plain) or stored plain
-  // without one. Kept entries that are already stored that way are copied as
-  // they are, without being decompressed or decrypted. Throws ArchiveError.
+  // ZIP bytes of this archive with the overlay applied: the overlay's entries
+  // (which replace those of the same name) in its order, then the kept
+  // entries in their order; removed paths are left out, and every file entry
+  // is encrypted with the overlay's password (WinZip AES-256; folder entries
+  // stay plain) or stored plain without one. Kept entries that are already
+  // stored that way are copied as they are, without being decompressed or
+  // decrypted. An unchanged archive gives its own bytes. Throws ArchiveError.
   QByteArray write(const ArchiveState& overlay) const;
+  // The same bytes, written to out as they are made: kept entries are copied
+  // from the archive's bytes and only the overlay's entries are compressed
+  // (in parallel), so a save costs about the change, not the document.
+  // Throws ArchiveError, also when out fails.
+  void write(const ArchiveState& overlay, QIODevice& out) const;
 
  private:
+  // Writes to sink by copying kept entries as they are stored; false (with
+  // nothing written) when the archive or the overlay needs the general path:
+  // encryption, ZIP64, or a directory this writer does not vouch for.
+  bool writeByCopying(const ArchiveState& overlay, ZipSink& sink) const;
+  // The general path through libzip, for an overlay without moved entries.
+  QByteArray writeWithLibzip(const ArchiveState& overlay) const;
+  // The overlay with its moved entries read into added ones.
+  ArchiveState withMovesRead(const ArchiveState& overlay) const;
   // The entry's bytes as stored (compressed, and encrypted if it is), up to limit.
   QByteArray readStored(std::size_t index, qsizetype limit = std::numeric_limits<qsizetype>::max()) const;
   // The data of a stored or deflated entry, decrypted, inflated and checked.

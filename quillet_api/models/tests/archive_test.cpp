@@ -12,11 +12,11 @@
 namespace quillet {
 namespace {
 
-using testing::readFile;
-using testing::runTool;
-using testing::strokeText;
-using testing::writeFile;
-using testing::zipinfoLines;
+using test_support::readFile;
+using test_support::runTool;
+using test_support::strokeText;
+using test_support::writeFile;
+using test_support::zipinfoLines;
 
 class ArchiveTest : public ::testing::Test {
  protected:
@@ -173,21 +173,37 @@ TEST_F(ArchiveTest, SavingCopiesUnchangedEntriesAsStored) {
   const QStringList after = zipinfoLines(path("saved.zip"));
   const auto bigLine = [](const QStringList& lines) {
     for (const auto& line : lines)
-      if (line.endsWith("0.big.json")) return line.section(u' ', 3, 5);  // size, attributes, compressed size
+      if (line.endsWith("0.big.json")) return line.section(u' ', 3, 3) + u' ' + line.section(u' ', 5, 5);  // size, compressed size
     return QString();
   };
   EXPECT_EQ(bigLine(after), bigLine(before));
   EXPECT_TRUE(saved.contains(storedSlice(original)));
   EXPECT_EQ(runTool("unzip", {"-t", path("saved.zip")}).exitCode, 0);
+  // The replaced entry comes first; the copied ones follow in their order,
+  // the folders zip made among them as folders.
+  ASSERT_EQ(after.size(), 4) << after.join('\n').toStdString();
+  EXPECT_TRUE(after[0].endsWith("QLET/pages/1.small.json")) << after[0].toStdString();
+  EXPECT_TRUE(after[1].startsWith("drwxr-xr-x") && after[1].endsWith(" QLET/")) << after[1].toStdString();
+  EXPECT_TRUE(after[2].startsWith("drwxr-xr-x") && after[2].endsWith(" QLET/pages/")) << after[2].toStdString();
+  EXPECT_TRUE(after[3].startsWith("-rw-r--r--") && after[3].endsWith("QLET/pages/0.big.json")) << after[3].toStdString();
+  EXPECT_EQ(NoteData::fromArchiveBytes(saved).getAsset("QLET/pages/0.big.json"), strokeText(20000));
   // Nothing changed: the very bytes come back.
   EXPECT_EQ(doc.exportAsBytes(), original);
 
-  // Encrypted entries with the same password are kept as stored too.
+  // Encrypted entries with the same password are kept as stored too, the
+  // stored (not deflated) image among them, and read back with it.
   const NoteData locked = NoteData::fromArchiveBytes(
-      doc.changePassword(QStringLiteral("pw")).exportAsBytes(), QStringLiteral("pw"));
+      doc.setAsset("QLET/thumbnail.png", QByteArray(3000, 'p')).changePassword(QStringLiteral("pw")).exportAsBytes(),
+      QStringLiteral("pw"));
   const QByteArray lockedBytes = locked.exportAsBytes();
   const QByteArray resaved = locked.setAsset("QLET/pages/1.small.json", "{}").exportAsBytes();
   EXPECT_TRUE(resaved.contains(storedSlice(lockedBytes)));
+  const NoteData reread = NoteData::fromArchiveBytes(resaved, QStringLiteral("pw"));
+  EXPECT_EQ(reread.getAsset("QLET/pages/0.big.json"), strokeText(20000));
+  EXPECT_EQ(reread.getAsset("QLET/thumbnail.png"), QByteArray(3000, 'p'));
+  writeFile(path("resaved.qlet"), resaved);
+  const auto tested = runTool("7z", {"t", "-ppw", path("resaved.qlet")});
+  EXPECT_EQ(tested.exitCode, 0) << tested.output.toStdString();
 }
 
 TEST(ZipDetectionTest, LooksAtTheFirstFileEntry) {
@@ -250,9 +266,17 @@ TEST_F(ArchiveTest, EveryWrongPasswordOfTraditionalEncryptionIsReported) {
   EXPECT_EQ(NoteData::fromArchiveBytes(bytes, QStringLiteral("abc")).name(), "Old zip");
 }
 
-TEST(DamagedArchiveTest, EntriesCompressedBeyondTheRatioAreRefused) {
-  // 8 MiB of one repeated byte deflate about 1000 to 1: real entries never do.
-  const QByteArray bomb = NoteData().setAsset("QLET/pages/0.a.json", QByteArray(8 << 20, ' ')).exportAsBytes();
+TEST_F(ArchiveTest, EntriesCompressedBeyondTheRatioAreRefusedButOurSavesOpenAgain) {
+  // 8 MiB of one repeated byte deflate about 1000 to 1: a crafted archive.
+  const QByteArray page(8 << 20, ' ');
+  writeFile(path("page.json"), page);
+  const auto made = runTool("python3", {"-c",
+                                        "import zipfile,sys\n"
+                                        "with zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z:\n"
+                                        "  z.write(sys.argv[2],'QLET/pages/0.a.json')\n",
+                                        path("bomb.qlet"), path("page.json")});
+  ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+  const QByteArray bomb = readFile(path("bomb.qlet"));
   ASSERT_LT(bomb.size(), 64 << 10);
   try {
     (void)NoteData::fromArchiveBytes(bomb);
@@ -260,10 +284,19 @@ TEST(DamagedArchiveTest, EntriesCompressedBeyondTheRatioAreRefused) {
   } catch (const ArchiveLimitError& e) {
     EXPECT_NE(std::string(e.what()).find("times its stored size"), std::string::npos) << e.what();
   }
+  // The same page saved by us is stored rather than deflated beyond the
+  // ratio, with and without a password, so the document opens again.
+  for (const std::optional<QString>& password : {std::optional<QString>(), std::optional<QString>(QStringLiteral("pw"))}) {
+    const QByteArray saved = NoteData().setAsset("QLET/pages/0.a.json", page).changePassword(password).exportAsBytes();
+    EXPECT_GT(saved.size(), page.size());
+    const NoteData reopened = NoteData::fromArchiveBytes(saved, password);
+    EXPECT_EQ(reopened.getAsset("QLET/pages/0.a.json"), page);
+  }
   // Small entries may compress as well as they like; so may larger ones that stay below the ratio.
   EXPECT_NO_THROW(NoteData::fromArchiveBytes(NoteData().setAsset("a.json", QByteArray(1 << 20, ' ')).exportAsBytes()));
-  EXPECT_NO_THROW(NoteData::fromArchiveBytes(
-      NoteData().setAsset("QLET/pages/0.a.json", strokeText(20000)).exportAsBytes()));
+  const QByteArray strokes = NoteData().setAsset("QLET/pages/0.a.json", strokeText(20000)).exportAsBytes();
+  EXPECT_LT(strokes.size(), strokeText(20000).size() / 2);
+  EXPECT_NO_THROW(NoteData::fromArchiveBytes(strokes));
 }
 
 TEST(DamagedArchiveTest, EmptyBytesAreAnEmptyArchive) {

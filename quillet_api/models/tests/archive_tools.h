@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 struct ToolResult {
   int exitCode = -1;
@@ -66,4 +66,4 @@ inline QByteArray strokeText(int points, int seed = 1) {
   return out + "]}";
 }
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

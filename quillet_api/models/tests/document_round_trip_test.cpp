@@ -52,7 +52,7 @@ void expectSameDocument(const NoteData& a, const NoteData& b) {
   for (const QString& stem : a.getPages(true)) {
     SCOPED_TRACE(stem.toStdString());
     ASSERT_TRUE(b.getPage(stem));
-    EXPECT_TRUE(testing::samePage(*a.getPage(stem), *b.getPage(stem)));
+    EXPECT_TRUE(test_support::samePage(*a.getPage(stem), *b.getPage(stem)));
   }
   EXPECT_EQ(a.getMetadata(), b.getMetadata());
   ASSERT_TRUE(b.getInfo());
@@ -81,12 +81,12 @@ TEST(DocumentRoundTripTest, EncryptedRoundTripAndSevenZipAgrees) {
   expectSameDocument(doc, NoteData::fromArchiveBytes(bytes, QStringLiteral("correct horse")));
 
   QTemporaryDir dir;
-  testing::writeFile(dir.filePath("doc.qlet"), bytes);
-  const auto tested = testing::runTool("7z", {"t", "-pcorrect horse", dir.filePath("doc.qlet")});
+  test_support::writeFile(dir.filePath("doc.qlet"), bytes);
+  const auto tested = test_support::runTool("7z", {"t", "-pcorrect horse", dir.filePath("doc.qlet")});
   EXPECT_EQ(tested.exitCode, 0) << tested.output.toStdString();
-  const auto extracted = testing::runTool("7z", {"x", "-pcorrect horse", "-o" + dir.filePath("out"), dir.filePath("doc.qlet")});
+  const auto extracted = test_support::runTool("7z", {"x", "-pcorrect horse", "-o" + dir.filePath("out"), dir.filePath("doc.qlet")});
   ASSERT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
-  EXPECT_EQ(testing::readFile(dir.filePath("out/QLET/pages/1.Chapter 1.2.json")), *doc.getRawPage("Chapter 1.2"));
+  EXPECT_EQ(test_support::readFile(dir.filePath("out/QLET/pages/1.Chapter 1.2.json")), *doc.getRawPage("Chapter 1.2"));
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ TEST(NoteDataTest, ExportWritesEachEntryOnce) {
   const NoteData doc = stored().setAsset("QLET/pages/0.a.json", "changed").setAsset("QLET/info.json", "{}")
                            .removeAsset("QLET/thumbnail.png");
   const auto merged = doc.exportArchive();
-  // The kept entries in their order, then the overlay's in its order.
+  // The overlay's entries in its order (a replaced one among them), then the kept ones in theirs.
   EXPECT_EQ(entryNames(*merged).join(", ").toStdString(),
-            "META-INF/quillet.json, QLET/pages/1.b.json, QLET/pages/0.a.json, QLET/info.json");
+            "QLET/pages/0.a.json, QLET/info.json, META-INF/quillet.json, QLET/pages/1.b.json");
   const NoteData reread(merged);
   EXPECT_EQ(reread.getAsset("QLET/pages/0.a.json"), "changed");
   EXPECT_EQ(reread.getAsset("QLET/thumbnail.png"), std::nullopt);

@@ -45,7 +45,7 @@ TEST(PageTest, EveryMemberRoundTrips) {
       R"("extra":{"xopp:title":"t"}})";
   const DocumentPage page = DocumentPage::fromJsonText(text);
   EXPECT_EQ(page.toJsonText(), text);
-  EXPECT_TRUE(testing::samePage(DocumentPage::fromJsonText(page.toJsonText()), page));
+  EXPECT_TRUE(test_support::samePage(DocumentPage::fromJsonText(page.toJsonText()), page));
   EXPECT_TRUE(page.toString().startsWith("DocumentPage(animations: [AnimationTrack(name: A"));
 }
 

@@ -2,7 +2,7 @@
 
 #include <quillet_api/models/page/document_page.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // Page equality for pages read back from storage: backgrounds compare by
 // identity, so theirs are compared field by field instead.
@@ -13,4 +13,4 @@ inline bool samePage(const DocumentPage& a, const DocumentPage& b) {
   return a.withBackgrounds({}) == b.withBackgrounds({});
 }
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

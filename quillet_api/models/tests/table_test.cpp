@@ -90,10 +90,9 @@ TEST(TableJsonTest, ValuesOfTheWrongKind) {
     EXPECT_THROW(TableElement::fromJsonText(json), JsonReadError) << json;
 }
 
-// Counts were taken as they came: a document could demand rows * columns
-// cells (overflowing, or exhausting memory in the first operation) or
-// negative sizes. The reader now refuses counts outside 1 to 1000 per axis
-// and tables of more than 100,000 cells.
+// A document must not demand rows * columns cells that overflow or exhaust
+// memory in the first operation, nor negative sizes: the reader refuses
+// counts outside 1 to 1000 per axis and tables of more than 100,000 cells.
 TEST(TableJsonTest, ReaderRefusesTablesOutsideTheLimits) {
   for (const char* json : {R"({"rows":0})", R"({"columns":-3})", R"({"rows":1001})", R"({"rows":400,"columns":400})",
                            R"({"rows":9223372036854775807,"columns":9223372036854775807})", R"({"rows":1e18})"})
@@ -321,7 +320,7 @@ TEST(TableRowTest, MovingBorders) {
 
 // Two neighbours read from a document with weights below the floor leave
 // the limits of the move crossed (0.1 - before above after - 0.1), which
-// std::clamp does not allow; the table is now returned unchanged.
+// std::clamp does not allow; the table is returned unchanged.
 TEST(TableRowTest, MovingBetweenNeighboursBelowTheFloor) {
   const auto t = table(3, 1).withRowSizes({0.05, 0.05, 1});
   EXPECT_EQ(t.moveBorder(TableAxis::horizontal, 1, 0.2), t);

@@ -13,11 +13,11 @@
 namespace quillet {
 namespace {
 
-using testing::await;
-using testing::lookUpSecret;
+using test_support::await;
+using test_support::lookUpSecret;
 
 TEST(SecurePasswordStore, WritesReadAndKeysByIdentifier) {
-  testing::ensureApplication();
+  test_support::ensureApplication();
   SecureStoragePasswordStorage store;
   const DavRemoteStorage unnamed({.username = "me", .url = "https://dav.example/"});
   const DavRemoteStorage work({.name = "Work", .username = "me", .url = "https://dav.example/"});

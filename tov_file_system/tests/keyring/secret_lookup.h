@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QString>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // "" when the keyring has no such entry.
 inline QString lookUpSecret(const QString& key) {
@@ -17,4 +17,4 @@ inline QString lookUpSecret(const QString& key) {
   return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -15,7 +15,7 @@
 namespace quillet {
 namespace {
 
-using testing::TaskProbe;
+using test_support::TaskProbe;
 
 class JsonFilePreferencesStoreTest : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class JsonFilePreferencesStoreTest : public ::testing::Test {
   QTemporaryDir dir;
   ManualScheduler scheduler;
   InlineWorkers workers;
-  testing::LogCapture log;
+  test_support::LogCapture log;
 };
 
 TEST_F(JsonFilePreferencesStoreTest, KindsSurviveAReopen) {

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 class RecordingSession : public SaveSessionStore {
@@ -289,9 +289,9 @@ TEST_F(DocumentSaveTest, KeepReadAndClosedHolder) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 // A document of a WebDAV connection whose server cannot be reached: the
@@ -315,4 +315,4 @@ TEST_F(DocumentSaveTest, WebDavDocumentIsWrittenToTheCacheAndKeyedForItsOwnStore
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

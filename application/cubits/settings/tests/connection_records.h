@@ -4,7 +4,7 @@
 
 #include <tov_file_system_api/storage/external_storage.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 inline DavRemoteStorage dav(const char* name, const char* user = "me") {
   return DavRemoteStorage({.name = name, .username = user, .url = "https://dav.example/"});
@@ -13,4 +13,4 @@ inline LocalStorage local(const char* name, const char* base = "/data") {
   return LocalStorage({.name = name, .paths = {{QString(), QString::fromLatin1(base)}}});
 }
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

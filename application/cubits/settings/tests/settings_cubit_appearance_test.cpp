@@ -3,8 +3,8 @@
 namespace quillet {
 namespace {
 
-using testing::SettingsCubitTest;
-using testing::TaskProbe;
+using test_support::SettingsCubitTest;
+using test_support::TaskProbe;
 
 TEST_F(SettingsCubitTest, ALocaleIsStoredByItsLanguageTag) {
   const std::vector<std::pair<std::optional<LocaleTag>, QString>> cases = {

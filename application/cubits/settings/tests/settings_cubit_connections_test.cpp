@@ -8,23 +8,23 @@
 namespace quillet {
 namespace {
 
-using testing::dav;
-using testing::FieldCase;
-using testing::local;
-using testing::texts;
+using test_support::dav;
+using test_support::FieldCase;
+using test_support::local;
+using test_support::texts;
 
 const DavRemoteStorage* davAt(const QuilletSettings& s, std::size_t index) {
   return s.connections()[index].as<DavRemoteStorage>();
 }
 
-class SettingsConnectionsTest : public testing::SettingsCubitTest {
+class SettingsConnectionsTest : public test_support::SettingsCubitTest {
  protected:
   void givenConnections(List<ExternalStorage> connections) {
     given([&](const QuilletSettings& s) { return s.withConnections(connections); });
   }
   // The task's error, or "" when it succeeded.
   std::string failureOf(QCoro::Task<> task) {
-    testing::TaskProbe<void> probe(std::move(task));
+    test_support::TaskProbe<void> probe(std::move(task));
     scheduler.runDue();
     if (!probe.done()) return "not done";
     return probe.failed() ? describeException(probe.error()).toStdString() : std::string();

@@ -3,8 +3,8 @@
 namespace quillet {
 namespace {
 
-using testing::FieldCase;
-using testing::SettingsCubitTest;
+using test_support::FieldCase;
+using test_support::SettingsCubitTest;
 
 List<std::int64_t> colors(std::initializer_list<std::int64_t> items) { return List<std::int64_t>(items); }
 

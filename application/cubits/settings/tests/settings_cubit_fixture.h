@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 inline List<QString> texts(std::initializer_list<const char*> items) {
   std::vector<QString> out;
@@ -110,4 +110,4 @@ class SettingsCubitTest : public ::testing::Test {
   Subscription subscription;
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -8,8 +8,8 @@
 namespace quillet {
 namespace {
 
-using testing::FieldCase;
-using testing::SettingsCubitTest;
+using test_support::FieldCase;
+using test_support::SettingsCubitTest;
 
 TEST_F(SettingsCubitTest, InputOperationsStoreTheirValueUnbounded) {
   const InputConfiguration config({.backMouse = 4});

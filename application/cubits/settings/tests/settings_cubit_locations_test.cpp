@@ -3,8 +3,8 @@
 namespace quillet {
 namespace {
 
-using testing::SettingsCubitTest;
-using testing::texts;
+using test_support::SettingsCubitTest;
+using test_support::texts;
 
 AssetLocation at(const char* remote, const char* path, bool absolute = false) {
   return AssetLocation({.remote = QString::fromLatin1(remote), .path = QString::fromLatin1(path), .absolute = absolute});

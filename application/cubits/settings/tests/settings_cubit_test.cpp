@@ -5,9 +5,9 @@
 namespace quillet {
 namespace {
 
-using testing::SettingsCubitTest;
-using testing::texts;
-using testing::TaskProbe;
+using test_support::SettingsCubitTest;
+using test_support::texts;
+using test_support::TaskProbe;
 
 TEST_F(SettingsCubitTest, AnEqualRecordIsHeardOnlyTheFirstTimeButAlwaysWrittenWhole) {
   finish(cubit->changeShowVerboseLogs(false));
@@ -129,12 +129,12 @@ TEST(SettingsCubitSaveTest, AFailedSaveFailsTheTaskAndKeepsTheRecord) {
   QTemporaryDir dir;
   ManualScheduler scheduler;
   InlineWorkers workers;
-  testing::LogCapture log;
+  test_support::LogCapture log;
   // The store's folder is a file, so nothing can be written below it.
   writeFileAtomically(dir.filePath(QStringLiteral("blocker")), "x");
   JsonFilePreferencesStore store(dir.filePath(QStringLiteral("blocker/prefs.json")), scheduler, workers);
   NoSettingsWindow window;
-  testing::PendingVersion version;
+  test_support::PendingVersion version;
   SettingsCubit cubit(QuilletSettings(), store, window, version);
   TaskProbe<void> saved(cubit.changeShowVerboseLogs(true));
   scheduler.runDue();

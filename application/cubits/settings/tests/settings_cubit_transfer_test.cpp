@@ -6,9 +6,9 @@
 namespace quillet {
 namespace {
 
-using testing::SettingsCubitTest;
-using testing::TaskProbe;
-using testing::texts;
+using test_support::SettingsCubitTest;
+using test_support::TaskProbe;
+using test_support::texts;
 
 const List<AssetLocation> kHistory = {AssetLocation({.path = QStringLiteral("/kept.qlet")})};
 const List<ExternalStorage> kConnections = {LocalStorage({.name = QStringLiteral("Disk")})};

@@ -3,7 +3,7 @@
 namespace quillet {
 namespace {
 
-using testing::SettingsCubitTest;
+using test_support::SettingsCubitTest;
 
 TEST_F(SettingsCubitTest, ViewOperationsStoreTheirValue) {
   expectEachStored({

@@ -17,7 +17,7 @@
 namespace quillet {
 namespace {
 
-using testing::TaskProbe;
+using test_support::TaskProbe;
 
 const char* const kChildFile = "QUILLET_SETTINGS_CHILD_FILE";
 
@@ -132,7 +132,7 @@ class SettingsPreferencesTest : public ::testing::Test {
   QTemporaryDir dir;
   ManualScheduler scheduler;
   InlineWorkers workers;
-  testing::LogCapture log;
+  test_support::LogCapture log;
 };
 
 TEST_F(SettingsPreferencesTest, AnEmptyStoreGivesTheDefaults) {

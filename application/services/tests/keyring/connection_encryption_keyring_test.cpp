@@ -17,8 +17,8 @@
 namespace quillet {
 namespace {
 
-using testing::await;
-using testing::lookUpSecret;
+using test_support::await;
+using test_support::lookUpSecret;
 
 // Whether 7z accepts the archive with that password.
 bool sevenZipAccepts(const QByteArray& archive, const QString& password) {
@@ -53,7 +53,7 @@ std::string errorOf(const std::function<void()>& action) {
 }
 
 TEST(ConnectionEncryptionStore, KeepsOnePasswordPerIdentifierInMemoryAndKeyring) {
-  testing::ensureApplication();
+  test_support::ensureApplication();
   ConnectionEncryptionPasswordStorage store;
   const DavRemoteStorage work = dav("Work");
   // Same server and user, another name: another identifier and key.
@@ -81,7 +81,7 @@ TEST(ConnectionEncryptionStore, KeepsOnePasswordPerIdentifierInMemoryAndKeyring)
 }
 
 TEST(ConnectionEncryptionStore, PreloadsOnlyMarkedWebDavConnections) {
-  testing::ensureApplication();
+  test_support::ensureApplication();
   const DavRemoteStorage markedDav = dav("Marked");
   const DavRemoteStorage unmarked = dav("Unmarked", false);
   const LocalStorage local({.name = "Local", .extra = marked()});
@@ -99,7 +99,7 @@ TEST(ConnectionEncryptionStore, PreloadsOnlyMarkedWebDavConnections) {
 }
 
 TEST(ConnectionEncryptionStore, MovesThePasswordOfARenamedConnection) {
-  testing::ensureApplication();
+  test_support::ensureApplication();
   ConnectionEncryptionPasswordStorage store;
   const DavRemoteStorage before = dav("Before");
   const DavRemoteStorage after = dav("After");
@@ -122,7 +122,7 @@ TEST(ConnectionEncryptionStore, MovesThePasswordOfARenamedConnection) {
 class ConnectionEncryptionFunctions : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensureApplication();
+    test_support::ensureApplication();
     await(connectionEncryptionPasswordStorage().write(encrypted, "connection pw"));
   }
   void TearDown() override { await(connectionEncryptionPasswordStorage().remove(encrypted)); }
@@ -220,7 +220,7 @@ TEST_F(ConnectionEncryptionFunctions, TemplatesAndPacksTakeTheConnectionPassword
 
 // Run with no session bus: every operation reports the missing store.
 TEST(NoCredentialStoreConnectionEncryption, ReportsFailuresAndKeepsNoUnstoredPassword) {
-  testing::ensureApplication();
+  test_support::ensureApplication();
   ConnectionEncryptionPasswordStorage store;
   const DavRemoteStorage work = dav("Work");
   // Start-up goes on: the connection is listed as failed and has no password.

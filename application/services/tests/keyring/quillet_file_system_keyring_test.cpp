@@ -16,7 +16,7 @@
 namespace quillet {
 namespace {
 
-using testing::await;
+using test_support::await;
 
 bool sevenZipAccepts(const QString& file, const QString& password) {
   QProcess tool;
@@ -25,11 +25,11 @@ bool sevenZipAccepts(const QString& file, const QString& password) {
   return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-class EncryptedConnectionStores : public testing::StorageTest {
+class EncryptedConnectionStores : public test_support::StorageTest {
  protected:
   void SetUp() override {
-    testing::ensureApplication();
-    server = std::make_unique<testing::DavServer>(testing::DavServerKind::rclone);
+    test_support::ensureApplication();
+    server = std::make_unique<test_support::DavServer>(test_support::DavServerKind::rclone);
     ASSERT_TRUE(server->ok()) << server->error().toStdString();
     dav = DavRemoteStorage({.name = "Sealed",
                             .paths = Map<QString>({{"documents", "Documents"}, {"packs", "Packs"}}),
@@ -43,7 +43,7 @@ class EncryptedConnectionStores : public testing::StorageTest {
 
   QString cache(const QString& kind) const { return data + "/Remotes/" + ExternalStorage(*dav).directoryName() + kind; }
 
-  std::unique_ptr<testing::DavServer> server;
+  std::unique_ptr<test_support::DavServer> server;
   std::optional<DavRemoteStorage> dav;
 };
 
@@ -63,7 +63,7 @@ TEST_F(EncryptedConnectionStores, NewContentNeedsAndGetsTheConnectionPassword) {
   const NoteFile plain(DocumentDefaults::createDocument("Plan").exportAsBytes());
   await(documents->createFile("/plan.qlet", plain));
   const QString stored = cache("/Documents/plan.qlet");
-  EXPECT_TRUE(NoteFile(testing::readBytes(stored)).isEncrypted());
+  EXPECT_TRUE(NoteFile(test_support::readBytes(stored)).isEncrypted());
   EXPECT_TRUE(sevenZipAccepts(stored, "sealed pw"));
   EXPECT_FALSE(sevenZipAccepts(stored, "other pw"));
 

@@ -28,7 +28,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 inline void ensureWidgetApplication() {
   static int argc = 1;
@@ -240,4 +240,4 @@ class CanvasTest : public SettingsCubitTest, public EditorCanvasHost, public Too
   std::vector<QString> messages;
 };
 
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 constexpr auto press = QEvent::MouseButtonPress;
@@ -389,4 +389,4 @@ TEST_F(CanvasTest, ContextMenuOpensAtTheLastPointerPositionElseTheCentre) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 QCoro::Task<bool> answerWith(bool answer) { co_return answer; }
@@ -139,4 +139,4 @@ TEST_F(EditorLoaderTest, HandedOverDataWinsOverTheStoredFile) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -26,7 +26,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 class RecordingNavigator : public PageNavigator {
@@ -310,4 +310,4 @@ TEST(AreaNameTest, TrimmedAndUnique) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

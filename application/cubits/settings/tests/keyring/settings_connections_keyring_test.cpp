@@ -14,20 +14,20 @@
 namespace quillet {
 namespace {
 
-using testing::await;
-using testing::dav;
-using testing::local;
-using testing::lookUpSecret;
+using test_support::await;
+using test_support::dav;
+using test_support::local;
+using test_support::lookUpSecret;
 
 QString loginKey(const ExternalStorage& c) { return SecureStoragePasswordStorage::keyOf(c); }
 QString encryptionKey(const ExternalStorage& c) { return ConnectionEncryptionPasswordStorage::keyOf(c); }
 
-class SettingsConnectionsKeyringTest : public testing::SettingsCubitTest {
+class SettingsConnectionsKeyringTest : public test_support::SettingsCubitTest {
  protected:
   // Runs the operation to its end through the event loop the keyring answers
   // on; its error as text, "" on success.
   std::string settle(QCoro::Task<> task) {
-    testing::TaskProbe<void> probe(std::move(task));
+    test_support::TaskProbe<void> probe(std::move(task));
     QElapsedTimer clock;
     clock.start();
     while (!probe.done() && clock.elapsed() < 10000) {

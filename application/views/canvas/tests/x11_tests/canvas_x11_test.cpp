@@ -7,7 +7,7 @@
 
 #include <numbers>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 namespace {
 
 constexpr int kWait = 20000;
@@ -72,4 +72,4 @@ TEST_F(CanvasX11Test, HoldingShiftSpaceWhileDraggingRotatesTheCamera) {
 }
 
 }  // namespace
-}  // namespace quillet::testing
+}  // namespace quillet::test_support

@@ -11,9 +11,9 @@ namespace quillet {
 // body up to its next value, so nothing past what the caller takes is ever
 // computed. An exception in the body comes out of the next() that ran into
 // it. Coroutine bodies should take their parameters by value: the frame
-// outlives the call that made it. Build each value into a named local and
-// co_yield that: g++ 12 destroys temporaries inside a co_yield expression
-// twice.
+// outlives the call that made it. Prefer building each value into a named
+// local and yielding that: g++ 12 destroys some temporaries inside a co_yield
+// expression twice.
 template <class T>
 class Generator {
  public:
@@ -24,12 +24,14 @@ class Generator {
     Generator get_return_object() { return Generator(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
-    std::suspend_always yield_value(T& v) {
-      value = std::move(v);
+    // The promise owns its own copy: the yielded object may be a temporary,
+    // or a local the body keeps using after the caller has taken the value.
+    std::suspend_always yield_value(const T& v) {
+      value.emplace(v);
       return {};
     }
     std::suspend_always yield_value(T&& v) {
-      value = std::move(v);
+      value.emplace(std::move(v));
       return {};
     }
     void return_void() {}

@@ -1,0 +1,164 @@
+#include <application/bloc/ray_cast.h>
+
+#include <application/bloc/document_bloc.h>
+#include <application/renderers/renderer.h>
+#include <quillet_api/models/element/pad_element.h>
+
+#include <async_state/workers/workers.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace quillet {
+
+namespace {
+
+// What a test needs of a renderer; plain values, so it may go to a worker.
+struct SmallRenderer {
+  HitCalculatorPtr calculator;
+  std::optional<QString> layer;
+  QString collection;
+};
+
+struct RayCastParams {
+  QSet<QString> invisibleLayers;
+  std::vector<SmallRenderer> candidates;
+  Polygon polygon;
+  std::optional<QString> collection;
+  std::optional<QString> layer;
+  HitElementMode mode = HitElementMode::touchAnywhere;
+};
+
+std::vector<std::size_t> executeRayCast(const RayCastParams& p) {
+  std::vector<std::size_t> hits;
+  for (std::size_t i = 0; i < p.candidates.size(); ++i) {
+    const SmallRenderer& c = p.candidates[i];
+    if (c.layer && p.invisibleLayers.contains(*c.layer)) continue;
+    if (p.collection && c.collection != *p.collection) continue;
+    if (p.layer && c.layer.value_or(QString()) != *p.layer) continue;
+    if (c.calculator->hitPolygon(p.polygon, p.mode)) hits.push_back(i);
+  }
+  return hits;
+}
+
+// A rectangle's edges, ordered; a side of infinite extent (which QRectF
+// itself turns into NaN) stays infinite.
+struct Edges {
+  double left, top, right, bottom;
+  static std::pair<double, double> span(double from, double extent) {
+    double to = from + extent;
+    if (std::isnan(to)) to = extent > 0 ? std::numeric_limits<double>::infinity()
+                                         : -std::numeric_limits<double>::infinity();
+    return {std::min(from, to), std::max(from, to)};
+  }
+  static Edges of(const QRectF& r) {
+    const auto [l, rt] = span(r.x(), r.width());
+    const auto [t, b] = span(r.y(), r.height());
+    return {l, t, rt, b};
+  }
+  bool finite() const {
+    return std::isfinite(left) && std::isfinite(top) && std::isfinite(right) && std::isfinite(bottom);
+  }
+  QRectF rect() const { return QRectF(QPointF(left, top), QPointF(right, bottom)); }
+};
+
+}  // namespace
+
+QCoro::Task<RendererList> rayCastPolygon(Workers* workers, DocumentStatePtr state,
+                                         std::shared_ptr<DocumentRuntime> runtime, Polygon polygon,
+                                         RayCastOptions options) {
+  const auto editing = asEditing(state);
+  if (!editing || !runtime || polygon.empty() || !HitCalculator::isFinitePolygon(polygon)) co_return RendererList();
+  RendererList candidates;
+  if (options.renderers) {
+    candidates = *options.renderers;
+  } else {
+    double left = polygon.front().x(), right = left, top = polygon.front().y(), bottom = top;
+    for (const QPointF& p : polygon) {
+      left = std::min(left, p.x()), right = std::max(right, p.x());
+      top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
+    }
+    constexpr double grow = 0.0000001;
+    const QRectF bounds(QPointF(left - grow, top - grow), QPointF(right + grow, bottom + grow));
+    for (const auto& renderer : runtime->renderers())
+      if (renderer->isVisible(bounds)) candidates.push_back(renderer);
+  }
+  if (candidates.empty()) co_return RendererList();
+
+  RayCastParams params;
+  params.invisibleLayers = editing->invisibleLayers();
+  params.candidates.reserve(candidates.size());
+  for (const auto& renderer : candidates) {
+    const auto& element = renderer->sourceElement();
+    params.candidates.push_back({hitCalculatorOf(*renderer), renderer->layer(),
+                                 element ? element->collection() : QString()});
+  }
+  params.polygon = std::move(polygon);
+  if (options.useCollection) params.collection = editing->currentCollection();
+  if (options.useLayer) params.layer = editing->currentLayer();
+  params.mode = options.hitElementMode.value_or(HitElementMode::touchAnywhere);
+
+  std::vector<std::size_t> hits;
+  if (workers && params.candidates.size() >= kRayCastWorkerThreshold) {
+    auto testing = workers->run([params = std::move(params)] { return executeRayCast(params); });
+    hits = co_await testing;
+  } else {
+    hits = executeRayCast(params);
+  }
+  RendererList result;
+  result.reserve(hits.size());
+  for (std::size_t i : hits) result.push_back(candidates[i]);
+  co_return result;
+}
+
+QCoro::Task<RendererList> rayCastRect(Workers* workers, DocumentStatePtr state,
+                                      std::shared_ptr<DocumentRuntime> runtime, QRectF rect, double rotation,
+                                      RayCastOptions options) {
+  Edges edges = Edges::of(rect);
+  if (!edges.finite()) {
+    // Everything: what lies within the bounds of all the runtime's renderers.
+    std::optional<QRectF> all;
+    if (runtime)
+      for (const auto& renderer : runtime->renderers())
+        if (const auto r = renderer->expandedRect()) all = all ? all->united(*r) : *r;
+    if (!all) co_return RendererList();
+    const QRectF grown = all->adjusted(-1, -1, 1, 1);
+    edges = {std::max(edges.left, grown.left()), std::max(edges.top, grown.top()),
+             std::min(edges.right, grown.right()), std::min(edges.bottom, grown.bottom())};
+    if (!(edges.left <= edges.right) || !(edges.top <= edges.bottom)) co_return RendererList();
+  }
+  rect = edges.rect();
+  Polygon polygon{rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
+  if (rotation != 0) {
+    const QPointF c = rect.center();
+    const double a = rotation * std::numbers::pi / 180, cs = std::cos(a), sn = std::sin(a);
+    for (QPointF& p : polygon) {
+      const QPointF d = p - c;
+      p = c + QPointF(d.x() * cs - d.y() * sn, d.x() * sn + d.y() * cs);
+    }
+  }
+  co_return co_await rayCastPolygon(workers, std::move(state), std::move(runtime), std::move(polygon),
+                                    std::move(options));
+}
+
+QCoro::Task<RendererList> rayCast(const DocumentBloc& bloc, Workers* workers, QPointF point, double radius,
+                                  double cameraRotation, RayCastOptions options) {
+  const QRectF square(point - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+  return rayCastRect(bloc, workers, square, -cameraRotation * 180 / std::numbers::pi, std::move(options));
+}
+
+QCoro::Task<RendererList> rayCastRect(const DocumentBloc& bloc, Workers* workers, QRectF rect, double rotation,
+                                      RayCastOptions options) {
+  DocumentStatePtr state = options.docState ? options.docState : bloc.state();
+  return rayCastRect(workers, std::move(state), bloc.runtime(), rect, rotation, std::move(options));
+}
+
+QCoro::Task<RendererList> rayCastPolygon(const DocumentBloc& bloc, Workers* workers, Polygon polygon,
+                                         RayCastOptions options) {
+  DocumentStatePtr state = options.docState ? options.docState : bloc.state();
+  return rayCastPolygon(workers, std::move(state), bloc.runtime(), std::move(polygon), std::move(options));
+}
+
+}  // namespace quillet

@@ -1,0 +1,256 @@
+#include <quillet_api/models/document/zip_stream_writer.h>
+
+#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/models/document/zip_archive.h>
+
+#include <QIODevice>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace quillet {
+
+namespace {
+
+constexpr std::uint16_t kUtf8Flag = 1 << 11;
+constexpr std::uint16_t kDescriptorFlag = 1 << 3;
+constexpr std::uint16_t kMadeByUnix = 3 << 8 | 20;
+constexpr std::uint32_t kFileMode = std::uint32_t(0100644) << 16;
+
+void le16(QByteArray& out, std::uint16_t v) {
+  out.append(char(v & 0xff));
+  out.append(char(v >> 8));
+}
+void le32(QByteArray& out, std::uint32_t v) {
+  le16(out, std::uint16_t(v & 0xffff));
+  le16(out, std::uint16_t(v >> 16));
+}
+
+// The fields that the local header and the directory entry share, in their order.
+void putShared(QByteArray& out, const ZipDirectoryEntry& e, std::uint16_t flags) {
+  le16(out, e.versionNeeded);
+  le16(out, flags);
+  le16(out, e.method);
+  le16(out, e.dosTime);
+  le16(out, e.dosDate);
+  le32(out, e.crc);
+  le32(out, e.compressedSize);
+  le32(out, e.size);
+}
+
+bool isAscii(const QByteArray& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+// A piece of an entry's content, compressed on its own. Pieces after the
+// first start from the 32 KiB before them as their dictionary and all but the
+// last end on a byte boundary without ending the stream, so that their
+// outputs, joined, are one deflate stream (as parallel gzip tools make them).
+struct Piece {
+  std::size_t entry = 0;
+  qsizetype begin = 0;
+  qsizetype end = 0;
+  bool last = true;
+  QByteArray out;
+  uLong crc = 0;
+};
+
+constexpr qsizetype kPieceSize = qsizetype(256) << 10;
+constexpr qsizetype kWindow = 32768;
+
+void compressPiece(const ZipContent& content, Piece& piece, int level) {
+  const QByteArray& bytes = *content.bytes;
+  const auto* data = reinterpret_cast<const Bytef*>(bytes.constData());
+  const qsizetype length = piece.end - piece.begin;
+  piece.crc = crc32(0, data + piece.begin, uInt(length));
+  if (content.store || bytes.isEmpty()) return;
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw ArchiveError("Could not start compressing");
+  if (piece.begin > 0) {
+    const qsizetype from = std::max<qsizetype>(0, piece.begin - kWindow);
+    deflateSetDictionary(&stream, data + from, uInt(piece.begin - from));
+  }
+  // The bound covers the data; a flush adds a few bytes more.
+  piece.out.resize(qsizetype(deflateBound(&stream, uLong(length))) + 64);
+  stream.next_in = const_cast<Bytef*>(data + piece.begin);
+  stream.avail_in = uInt(length);
+  stream.next_out = reinterpret_cast<Bytef*>(piece.out.data());
+  stream.avail_out = uInt(piece.out.size());
+  const int result = deflate(&stream, piece.last ? Z_FINISH : Z_SYNC_FLUSH);
+  piece.out.truncate(qsizetype(stream.total_out));
+  const bool done = piece.last ? result == Z_STREAM_END : (result == Z_OK && stream.avail_in == 0);
+  deflateEnd(&stream);
+  if (!done) throw ArchiveError("Could not compress the entry \"" + content.name.toStdString() + "\"");
+}
+
+}  // namespace
+
+void DeviceSink::write(const char* data, std::size_t size) {
+  if (device_.write(data, qint64(size)) != qint64(size))
+    throw ArchiveError("Could not write the archive: " + device_.errorString().toStdString());
+}
+
+std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& contents, int level) {
+  std::vector<Piece> pieces;
+  std::uint64_t total = 0;
+  for (std::size_t k = 0; k < contents.size(); ++k) {
+    const qsizetype size = contents[k].bytes->size();
+    if (std::uint64_t(size) >= 0xffffffffu) throw ArchiveError("An entry is too large for this writer");
+    total += std::uint64_t(size);
+    // Large entries are split, so that one changed page uses every core too.
+    const bool split = !contents[k].store && size >= 2 * kPieceSize;
+    for (qsizetype at = 0; at < size || at == 0; at += split ? kPieceSize : std::max<qsizetype>(size, 1)) {
+      const qsizetype end = split ? std::min(size, at + kPieceSize) : size;
+      pieces.push_back({k, at, end, end == size, {}, 0});
+      if (end == size) break;
+    }
+  }
+  // Threads pay off only when there is more to compress than starting them costs.
+  constexpr std::uint64_t kWorthAThread = std::uint64_t(256) << 10;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = std::min<std::size_t>(
+      {std::size_t(cores) - 1, pieces.size() - std::min<std::size_t>(pieces.size(), 1), std::size_t(total / kWorthAThread)});
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  std::mutex failureMutex;
+  const auto work = [&] {
+    while (!failed) {
+      const std::size_t i = next++;
+      if (i >= pieces.size()) break;
+      try {
+        compressPiece(contents[pieces[i].entry], pieces[i], level);
+      } catch (...) {
+        std::lock_guard lock(failureMutex);
+        if (!failure) failure = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+  work();
+  for (auto& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
+
+  std::vector<EncodedZipEntry> out(contents.size());
+  for (std::size_t p = 0; p < pieces.size();) {
+    const std::size_t k = pieces[p].entry;
+    const QByteArray& bytes = *contents[k].bytes;
+    EncodedZipEntry& e = out[k];
+    e.name = contents[k].name.toUtf8();
+    e.size = std::uint32_t(bytes.size());
+    uLong crc = 0;
+    qsizetype packedSize = 0;
+    std::size_t q = p;
+    for (; q < pieces.size() && pieces[q].entry == k; ++q) {
+      crc = crc32_combine(crc, pieces[q].crc, z_off_t(pieces[q].end - pieces[q].begin));
+      packedSize += pieces[q].out.size();
+    }
+    e.crc = std::uint32_t(crc);
+    // Stored when deflate would not make it smaller, or would pack it beyond
+    // the ratio our reader accepts.
+    if (!contents[k].store && !bytes.isEmpty() && packedSize < bytes.size() &&
+        !ZipArchive::beyondRatio(std::uint64_t(bytes.size()), std::uint64_t(packedSize))) {
+      e.method = Z_DEFLATED;
+      e.data.reserve(packedSize);
+      for (std::size_t r = p; r < q; ++r) e.data.append(pieces[r].out);
+    } else {
+      e.method = 0;
+      e.data = bytes;  // shared, not copied
+    }
+    p = q;
+  }
+  return out;
+}
+
+ZipStreamWriter::ZipStreamWriter(ZipSink& sink, std::time_t now) : sink_(sink) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int year = std::max(local.tm_year + 1900, 1980);
+  dosTime_ = std::uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+  dosDate_ = std::uint16_t((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+}
+
+std::uint64_t ZipStreamWriter::sizeOf(const ZipDirectoryEntry& e) {
+  return 30 + 46 + 2 * std::uint64_t(e.name.size()) + std::uint64_t(e.localExtra.size()) + e.compressedSize +
+         std::uint64_t(e.centralExtra.size()) + std::uint64_t(e.comment.size());
+}
+
+std::uint64_t ZipStreamWriter::sizeOf(const EncodedZipEntry& e) {
+  return 30 + 46 + 2 * std::uint64_t(e.name.size()) + std::uint64_t(e.data.size());
+}
+
+void ZipStreamWriter::addCopied(const ZipDirectoryEntry& e, const char* data) {
+  // Sizes and checksum go into the local header, so no descriptor follows the data.
+  const std::uint16_t flags = e.flags & ~kDescriptorFlag;
+  QByteArray local;
+  local.reserve(30 + e.name.size() + e.localExtra.size());
+  le32(local, 0x04034b50);
+  putShared(local, e, flags);
+  le16(local, std::uint16_t(e.name.size()));
+  le16(local, std::uint16_t(e.localExtra.size()));
+  local.append(e.name);
+  local.append(e.localExtra);
+  put(local);
+  sink_.write(data, e.compressedSize);
+
+  le32(directory_, 0x02014b50);
+  le16(directory_, e.versionMadeBy);
+  putShared(directory_, e, flags);
+  le16(directory_, std::uint16_t(e.name.size()));
+  le16(directory_, std::uint16_t(e.centralExtra.size()));
+  le16(directory_, std::uint16_t(e.comment.size()));
+  le16(directory_, 0);
+  le16(directory_, e.internalAttributes);
+  le32(directory_, e.externalAttributes);
+  le32(directory_, std::uint32_t(offset_));
+  directory_.append(e.name);
+  directory_.append(e.centralExtra);
+  directory_.append(e.comment);
+  offset_ += std::uint64_t(local.size()) + e.compressedSize;
+  ++count_;
+}
+
+std::uint16_t ZipStreamWriter::withNameFlag(std::uint16_t flags, const QByteArray& name) {
+  return isAscii(name) ? std::uint16_t(flags & ~kUtf8Flag) : std::uint16_t(flags | kUtf8Flag);
+}
+
+void ZipStreamWriter::addNew(const EncodedZipEntry& e) {
+  ZipDirectoryEntry d;
+  d.name = e.name;
+  d.versionMadeBy = kMadeByUnix;
+  d.versionNeeded = e.method == 0 ? 10 : 20;
+  d.flags = withNameFlag(0, e.name);
+  d.method = e.method;
+  d.dosTime = dosTime_;
+  d.dosDate = dosDate_;
+  d.crc = e.crc;
+  d.compressedSize = std::uint32_t(e.data.size());
+  d.size = e.size;
+  d.externalAttributes = kFileMode;
+  addCopied(d, e.data.constData());
+}
+
+void ZipStreamWriter::finish() {
+  put(directory_);
+  QByteArray end;
+  le32(end, 0x06054b50);
+  le16(end, 0);
+  le16(end, 0);
+  le16(end, std::uint16_t(count_));
+  le16(end, std::uint16_t(count_));
+  le32(end, std::uint32_t(directory_.size()));
+  le32(end, std::uint32_t(offset_));
+  le16(end, 0);
+  put(end);
+}
+
+}  // namespace quillet

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <quillet_api/models/document/zip_directory.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+class QIODevice;
+
+namespace quillet {
+
+// Where a written archive goes: a file as it is written, or one buffer sized
+// once for the whole archive.
+class ZipSink {
+ public:
+  virtual ~ZipSink() = default;
+  // The exact size of what follows, told before the first write.
+  virtual void expect(std::uint64_t total) { (void)total; }
+  // Throws ArchiveError when the bytes cannot be written.
+  virtual void write(const char* data, std::size_t size) = 0;
+};
+
+class ByteSink : public ZipSink {
+ public:
+  void expect(std::uint64_t total) override { bytes.reserve(qsizetype(total)); }
+  void write(const char* data, std::size_t size) override { bytes.append(data, qsizetype(size)); }
+  QByteArray bytes;
+};
+
+class DeviceSink : public ZipSink {
+ public:
+  explicit DeviceSink(QIODevice& device) : device_(device) {}
+  void write(const char* data, std::size_t size) override;
+
+ private:
+  QIODevice& device_;
+};
+
+// A new entry, compressed and ready to be written.
+struct EncodedZipEntry {
+  QByteArray name;  // UTF-8
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t size = 0;
+  QByteArray data;
+};
+
+// Compresses each entry's content (deflate at level, or stored when deflate
+// would not make it smaller or store is set), spread over the cores when
+// there is enough to compress. Throws ArchiveError.
+struct ZipContent {
+  QString name;
+  const QByteArray* bytes = nullptr;
+  bool store = false;
+};
+std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& contents, int level);
+
+// Writes a plain (not ZIP64, not encrypted) archive to a sink: copied entries
+// keep their compressed data and their attributes, new ones are files with
+// mode 0644 and the given time.
+class ZipStreamWriter {
+ public:
+  ZipStreamWriter(ZipSink& sink, std::time_t now);
+
+  // Bytes that copied and new entries will take, for the sink's expect().
+  static std::uint64_t sizeOf(const ZipDirectoryEntry& entry);
+  static std::uint64_t sizeOf(const EncodedZipEntry& entry);
+  static std::uint64_t endSize() { return 22; }
+  // flags with the UTF-8 bit set as name needs it.
+  static std::uint16_t withNameFlag(std::uint16_t flags, const QByteArray& name);
+
+  // data: the entry's compressed bytes (entry.compressedSize of them).
+  void addCopied(const ZipDirectoryEntry& entry, const char* data);
+  void addNew(const EncodedZipEntry& entry);
+  // The central directory and its end record.
+  void finish();
+
+ private:
+  void put(const QByteArray& bytes) { sink_.write(bytes.constData(), std::size_t(bytes.size())); }
+  ZipSink& sink_;
+  std::uint16_t dosTime_ = 0;
+  std::uint16_t dosDate_ = 0;
+  std::uint64_t offset_ = 0;
+  QByteArray directory_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace quillet

@@ -79,7 +79,8 @@ TEST(GeneratedUnion, SharedMembersFollowTheKind) {
   EXPECT_NE(plain, boxed);
   EXPECT_EQ(plain, Figure(PlainFigure({.label = QStringLiteral("p")})));
   EXPECT_EQ(plain.hash(), Figure(PlainFigure({.label = QStringLiteral("p")})).hash());
-  EXPECT_EQ(boxed.toString().left(11), QStringLiteral("Figure.box("));
+  // The string form names the kind, not its "type" value.
+  EXPECT_TRUE(boxed.toString().startsWith(QStringLiteral("Figure.boxed(label: ")));
   EXPECT_EQ(Figure::fromJsonText(boxed.toJsonText()), boxed);
 }
 

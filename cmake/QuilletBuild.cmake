@@ -1,7 +1,9 @@
 # Shared build settings: warnings, ccache and the helpers every package uses.
 
+# A launcher given on the command line (scripts/build-cost times each compile
+# with one) wins over the cache.
 find_program(QUILLET_CCACHE ccache)
-if(QUILLET_CCACHE)
+if(QUILLET_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${QUILLET_CCACHE})
 endif()
 
@@ -18,14 +20,100 @@ if(QUILLET_WERROR)
   target_compile_options(quillet_warnings INTERFACE -Werror)
 endif()
 
-# quillet_package(NAME SOURCES... [LIBS ...])
-# A static library whose headers sit next to its sources.
+# How the build is kept fast (scripts/build-cost prints what it costs):
+# every target of more than a few files precompiles the standard, Qt and
+# record headers it can use, and generated record sources compile in batches.
+# Both can be turned off, which the fuzz build does, so that every file keeps
+# compiling on its own.
+option(QUILLET_PCH "Precompile the common headers of each package and test program" ON)
+option(QUILLET_UNITY "Compile generated record sources in batches" ON)
+set(QUILLET_UNITY_BATCH 8 CACHE STRING "Generated record sources per batch")
+# Line tables are enough for backtraces and sanitizer reports, and cost far
+# less to write and link than full debug information.
+set(QUILLET_DEBUG_INFO full CACHE STRING "Debug information: full (-g), lines (-g1) or none")
+set_property(CACHE QUILLET_DEBUG_INFO PROPERTY STRINGS full lines none)
+if(QUILLET_DEBUG_INFO STREQUAL "lines")
+  string(REGEX REPLACE "(^| )-g( |$)" " -g1 " CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  string(REGEX REPLACE "(^| )-g( |$)" " -g1 " CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
+elseif(QUILLET_DEBUG_INFO STREQUAL "none")
+  string(REGEX REPLACE "(^| )-g( |$)" " " CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  string(REGEX REPLACE "(^| )-g( |$)" " " CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
+elseif(NOT QUILLET_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "QUILLET_DEBUG_INFO must be full, lines or none, not ${QUILLET_DEBUG_INFO}")
+endif()
+
+# The libraries reached from the given ones: those and, through every package
+# among them, what it links PUBLIC. What a target may include, and so what
+# its precompiled header may hold and what the layering check allows.
+function(_quillet_reach out)
+  get_property(packages GLOBAL PROPERTY QUILLET_PACKAGES)
+  set(seen)
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current IN_LIST packages)
+      get_property(links GLOBAL PROPERTY QUILLET_PUBLIC_${current})
+      list(APPEND queue ${links})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Precompiles the heavy headers that every file of TARGET may use: only those
+# of libraries it links, so a file never sees a header its target cannot
+# include. Small targets would pay more for the header than they save.
+function(_quillet_precompile target)
+  if(NOT QUILLET_PCH)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS 4)
+    return()
+  endif()
+  _quillet_reach(reach ${ARGN})
+  set(headers <algorithm> <cstdint> <functional> <map> <memory> <optional> <stdexcept> <string>
+              <string_view> <utility> <variant> <vector>)
+  if(Qt6::Core IN_LIST reach)
+    list(APPEND headers <QByteArray> <QDateTime> <QHash> <QList> <QObject> <QPointF> <QString> <QStringList>)
+  endif()
+  if(Qt6::Gui IN_LIST reach OR Qt6::Widgets IN_LIST reach)
+    list(APPEND headers <QColor> <QImage> <QPainter> <QPainterPath> <QTransform>)
+  endif()
+  if(Qt6::Widgets IN_LIST reach)
+    list(APPEND headers <QWidget>)
+  endif()
+  if(QCoro6::Core IN_LIST reach)
+    list(APPEND headers <qcoro/qcorotask.h>)
+  endif()
+  if(record_kit IN_LIST reach AND NOT target STREQUAL "record_kit")
+    list(APPEND headers <record_kit/core/value_ops.h> <record_kit/json/json_value.h>)
+  endif()
+  if(GTest::gtest IN_LIST reach)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# quillet_package(NAME SOURCES... [PUBLIC libs...] [PRIVATE libs...])
+# A static library whose headers sit next to its sources. PUBLIC names what
+# its headers include, so its users get it too; PRIVATE what only its
+# sources use. (LIBS is read as PUBLIC.)
 function(quillet_package name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC;PRIVATE" ${ARGN})
+  list(APPEND ARG_PUBLIC ${ARG_LIBS})
   add_library(${name} STATIC ${ARG_SOURCES})
   set_property(GLOBAL APPEND PROPERTY QUILLET_PACKAGES ${name})
+  set_property(GLOBAL PROPERTY QUILLET_PUBLIC_${name} ${ARG_PUBLIC})
   target_include_directories(${name} PUBLIC ${QUILLET_SOURCE_ROOT} ${QUILLET_GENERATED_ROOT})
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE quillet_warnings)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} quillet_warnings)
+  # After the caller has added every source (generated records included).
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_precompile [[${name}]] ${ARG_PUBLIC} ${ARG_PRIVATE})")
 endfunction()
 
 # quillet_test(NAME SOURCES... LIBS ...)
@@ -37,6 +125,7 @@ function(quillet_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock quillet_warnings)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_precompile [[${name}]] ${ARG_LIBS} GTest::gtest)")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -3,26 +3,23 @@
 # Writes every package's link closure (the packages it may include) to the
 # build folder and registers a test that fails when a source of a package
 # includes <other/...> from a package outside that closure. Call it once,
-# after every package is defined.
+# after every package is defined. A package may include what it links and
+# what those packages link PUBLIC; what they keep PRIVATE is theirs alone.
 
 function(_quillet_link_closure target out)
   get_property(packages GLOBAL PROPERTY QUILLET_PACKAGES)
-  set(seen)
-  set(queue ${target})
-  while(queue)
-    list(POP_FRONT queue current)
-    get_target_property(links ${current} LINK_LIBRARIES)
-    if(NOT links)
-      continue()
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if(NOT links)
+    set(links)
+  endif()
+  _quillet_reach(reach ${links})
+  set(closure)
+  foreach(link IN LISTS reach)
+    if(link IN_LIST packages AND NOT link STREQUAL target)
+      list(APPEND closure ${link})
     endif()
-    foreach(link IN LISTS links)
-      if(link IN_LIST packages AND NOT link IN_LIST seen)
-        list(APPEND seen ${link})
-        list(APPEND queue ${link})
-      endif()
-    endforeach()
-  endwhile()
-  set(${out} ${seen} PARENT_SCOPE)
+  endforeach()
+  set(${out} ${closure} PARENT_SCOPE)
 endfunction()
 
 function(quillet_layering_check)

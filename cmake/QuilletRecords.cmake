@@ -42,4 +42,15 @@ function(quillet_records target)
   # moc's scan from waiting on the generator.
   set_source_files_properties(${headers} ${sources} PROPERTIES SKIP_AUTOGEN ON)
   target_sources(${target} PRIVATE ${stamp} ${sources})
+  # Each generated source is small beside the headers it parses, so they
+  # compile a batch at a time; hand-written sources stay on their own.
+  if(QUILLET_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set(index 0)
+    foreach(source IN LISTS sources)
+      math(EXPR batch "${index} / ${QUILLET_UNITY_BATCH}")
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_records_${batch})
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endif()
 endfunction()

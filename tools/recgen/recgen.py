@@ -60,6 +60,10 @@ BUILTIN_READ = {
 }
 
 
+def comment(doc: list[str], indent: str = "") -> list[str]:
+    return [f"{indent}//{' ' + line if line else ''}" for line in doc]
+
+
 def cpp_ident(name: str) -> str:
     return name + "_" if name in CPP_KEYWORDS else name
 
@@ -111,15 +115,20 @@ class Generator:
             return f"QStringLiteral({d})" if d != '""' else "QString()"
         return d
 
-    def read_expr(self, t: TypeRef, value: str, key: str) -> str:
-        """An expression reading a present, non-null JSON value."""
+    def read_expr(self, t: TypeRef, value: str, key: str, depth: int = 0) -> str:
+        """An expression reading a present, non-null JSON value. Nested
+        containers get their own names at each depth, so no lambda's
+        parameters shadow those of the lambda around it."""
         if t.name == "list" or t.name == "map":
             item = t.item
             item_cpp = self.cpp_type(item)
-            body = self.read_item(item, "item", "k")
+            suffix = str(depth) if depth else ""
+            item_name, key_name = f"item{suffix}", f"k{suffix}"
+            body = self.read_item(item, item_name, key_name, depth + 1)
             fn = "json::readList" if t.name == "list" else "json::readMap"
             return (f"{fn}<{item_cpp}>({value}, {key}, "
-                    f"[](const json::In& item, std::string_view k) {{ (void)k; return {body}; }})")
+                    f"[](const json::In& {item_name}, std::string_view {key_name}) "
+                    f"{{ (void){key_name}; return {body}; }})")
         if t.name in BUILTIN_READ:
             return f"{BUILTIN_READ[t.name]}({value}, {key})"
         if t.name == "id":
@@ -129,12 +138,12 @@ class Generator:
             return f"read{t.name}({value}, {key})"
         return f"json::readRecord<{t.name}>({value}, {key})"
 
-    def read_item(self, t: TypeRef, value: str, key: str) -> str:
+    def read_item(self, t: TypeRef, value: str, key: str, depth: int = 0) -> str:
         if t.optional:
-            inner = self.read_expr(TypeRef(t.name, False, t.item), value, key)
+            inner = self.read_expr(TypeRef(t.name, False, t.item), value, key, depth)
             return (f"({value}.isNull() ? {self.cpp_type(t)}() : "
                     f"{self.cpp_type(t)}({inner}))")
-        return self.read_expr(t, value, key)
+        return self.read_expr(t, value, key, depth)
 
     def headers_for_type(self, t: TypeRef, own: SchemaFile, out: set[str]) -> None:
         if t.item is not None:
@@ -166,6 +175,7 @@ class Generator:
             for f in fields:
                 self.headers_for_type(f.type, sf, includes)
         h.append("// Generated from " + sf.rel + ".rec; do not edit.")
+        h += comment(sf.doc)
         h.append("#pragma once")
         h.append("")
         for inc in sorted(includes) + [i for i in sf.includes if i not in includes]:
@@ -182,8 +192,6 @@ class Generator:
         h.append("}  // namespace quillet")
         h.append("")
         h.append(f"namespace {sf.namespace} {{")
-        if sf.namespace != "quillet":
-            h.append("using namespace ::quillet;")
         h.append("")
 
         c.append("// Generated from " + sf.rel + ".rec; do not edit.")
@@ -195,6 +203,15 @@ class Generator:
         c.append("#include <record_kit/json/json_writer.h>")
         for s in sf.sources:
             c.append(f"#include {s}")
+        c.append("")
+        # The generated code itself (not the headers above) keeps to stricter
+        # warnings than the build's, so a generator change cannot bring back
+        # shadowed names or casts to a value's own type.
+        c.append("#pragma GCC diagnostic push")
+        c.append("#if defined(__GNUC__) && !defined(__clang__)")
+        c.append("#pragma GCC diagnostic error \"-Wshadow\"")
+        c.append("#pragma GCC diagnostic error \"-Wuseless-cast\"")
+        c.append("#endif")
         c.append("")
         c.append(f"namespace {sf.namespace} {{")
         c.append("")
@@ -222,6 +239,8 @@ class Generator:
                 h.append(f"  std::size_t operator()(const {q}& v) const {{ return v.hash(); }}")
                 h.append("};")
         c.append(f"}}  // namespace {sf.namespace}")
+        c.append("")
+        c.append("#pragma GCC diagnostic pop")
         c.append("")
         return "\n".join(h) + "\n", "\n".join(c)
 
@@ -266,6 +285,7 @@ class Generator:
 
     def emit_enum(self, e: Enum, h: list[str], c: list[str]) -> None:
         n = e.name
+        h += comment(e.doc)
         h.append(f"enum class {n} {{ " + ", ".join(cpp_ident(v) for v, _ in e.values) + " };")
         h.append("")
         h.append(f"// \"{n}.<name>\", the way the model prints values.")
@@ -335,9 +355,18 @@ class Generator:
         return r.name
 
     def emit_record(self, r: Record, h: list[str], c: list[str]) -> None:
+        self.emit_record_class(r, h)
+        self.emit_record_values(r, c)
+        self.emit_record_writer(r, c)
+        self.emit_record_reader(r, c)
+        self.emit_from_json_text(r.name, c)
+        self.emit_preferences(r, c)
+
+    def emit_record_class(self, r: Record, h: list[str]) -> None:
         n = r.name
         fields = r.fields
         has_required = any(f.required for f in fields)
+        h += comment(r.doc)
         h.append(f"class {n} {{")
         h.append(" public:")
         h.append("  struct Fields {")
@@ -346,6 +375,7 @@ class Generator:
             init = f" = {d}" if d is not None else ""
             if f.default is None and not f.required:
                 init = ""
+            h += comment(f.doc, "    ")
             h.append(f"    {self.member_type(f)} {cpp_ident(f.name)}{init};")
         h.append("  };")
         h.append("")
@@ -422,7 +452,11 @@ class Generator:
         if r.after:
             h.append("")
 
-        # --- implementation
+    def emit_record_values(self, r: Record, c: list[str]) -> None:
+        """Constructors, copy-with, equality, hash and the string form."""
+        n = r.name
+        fields = r.fields
+        has_required = any(f.required for f in fields)
         store = (lambda e: e) if r.value else (lambda e: f"std::make_shared<const Fields>({e})")
         if not has_required:
             if r.value or r.identity:
@@ -447,7 +481,7 @@ class Generator:
             c.append(f"  return {n}(std::move(copy));")
             c.append("}")
             c.append("")
-        # equality
+        # Equality.
         c.append(f"bool {n}::operator==(const {n}& other) const {{")
         if r.identity:
             if r.value:
@@ -488,11 +522,12 @@ class Generator:
         c.append("  return out;")
         c.append("}")
         c.append("")
-        # writing
+    def emit_record_writer(self, r: Record, c: list[str]) -> None:
+        n = r.name
         c.append(f"void {n}::writeJson(JsonWriter& writer) const {{")
         c.append("  writer.beginObject();")
         # Local fields stay out of JSON; the reader skips them too.
-        wire = [f for f in fields if not f.local]
+        wire = [f for f in r.fields if not f.local]
         for f in wire:
             c.append(f"  writer.key({cstr(f.json_key)});")
             value = f"unwrapRequired(d().{cpp_ident(f.name)})"
@@ -507,7 +542,10 @@ class Generator:
         c.append("}")
         c.append("")
         self.emit_to_json_text(n, c)
-        # reading
+
+    def emit_record_reader(self, r: Record, c: list[str]) -> None:
+        n = r.name
+        wire = [f for f in r.fields if not f.local]
         keys = [f.json_key for f in wire]
         tagged = r.type_value is not None and not r.union.untagged
         if tagged:
@@ -531,7 +569,7 @@ class Generator:
             if f.missing:
                 read = self.field_read(f, f"*found[{i}]")
                 inits.append(f".{cpp_ident(f.name)} = json::present(found[{i}]) ? {read} "
-                             f": {self.cpp_type(f.type)}({f.missing})")
+                             f": {self.cpp_type(f.type)}{{{f.missing}}}")
                 continue
             value = f"json::requireValue(found[{i}], {cstr(f.json_key)})"
             inits.append(f".{cpp_ident(f.name)} = {self.field_read(f, value)}")
@@ -557,8 +595,6 @@ class Generator:
         c.append(f"  return {n}(std::move(fields));")
         c.append("}")
         c.append("")
-        self.emit_from_json_text(n, c)
-        self.emit_preferences(r, c)
 
     @staticmethod
     def pref_fields(r: Record) -> list[Field]:
@@ -635,15 +671,25 @@ class Generator:
     # --- unions ---------------------------------------------------------------
 
     def emit_union(self, u: Union, h: list[str], c: list[str]) -> None:
+        self.emit_union_class(u, h)
+        self.emit_union_source(u, c)
+
+    def emit_union_class(self, u: Union, h: list[str]) -> None:
         n = u.name
         kinds = [k.record.name for k in u.kinds]
         common = u.prefix + u.suffix
+        h += comment(u.doc)
         h.append(f"class {n} {{")
         h.append(" public:")
         h.append(f"  using Variant = std::variant<{', '.join(kinds)}>;")
         h.append("")
         for k in kinds:
             h.append(f"  {n}({k} value);  // NOLINT: every kind is a {n}")
+        h.append(f"  {n}(const {n}& other);")
+        h.append(f"  {n}({n}&& other) noexcept;")
+        h.append(f"  {n}& operator=(const {n}& other);")
+        h.append(f"  {n}& operator=({n}&& other) noexcept;")
+        h.append(f"  ~{n}();")
         h.append("")
         h.append("  const Variant& variant() const { return v_; }")
         h.append("  template <class T>")
@@ -657,6 +703,7 @@ class Generator:
         h.append("")
         for f in common:
             t = self.cpp_type(f.type)
+            h += comment(f.doc, "  ")
             h.append(f"  const {t}& {cpp_ident(f.name)}() const;")
         for f in common:
             t = self.cpp_type(f.type)
@@ -688,44 +735,63 @@ class Generator:
         if u.after:
             h.append("")
 
+    def emit_union_source(self, u: Union, c: list[str]) -> None:
+        n = u.name
+        kinds = [k.record.name for k in u.kinds]
+        common = u.prefix + u.suffix
+        identity = all(k.record.identity for k in u.kinds)
         for k in kinds:
             c.append(f"{n}::{n}({k} value) : v_(std::move(value)) {{}}")
+        # The variant's copy, move and destruction are instantiated here once,
+        # not in every file that passes the union around.
+        c.append(f"{n}::{n}(const {n}&) = default;")
+        c.append(f"{n}::{n}({n}&&) noexcept = default;")
+        c.append(f"{n}& {n}::operator=(const {n}&) = default;")
+        c.append(f"{n}& {n}::operator=({n}&&) noexcept = default;")
+        c.append(f"{n}::~{n}() = default;")
         c.append("")
         c.append(f"std::string_view {n}::typeValue() const {{")
-        c.append("  return std::visit([](const auto& v) -> std::string_view { return std::decay_t<decltype(v)>::kTypeValue; }, v_);")
+        self.emit_kind_switch(kinds, c, lambda i, k: f"return {k}::kTypeValue;")
         c.append("}")
         c.append("")
         for f in common:
             t = self.cpp_type(f.type)
             fid = cpp_ident(f.name)
+            with_name = f"with{upper_first(f.name)}"
             c.append(f"const {t}& {n}::{fid}() const {{")
-            c.append(f"  return std::visit([](const auto& v) -> const {t}& {{ return v.{fid}(); }}, v_);")
+            self.emit_kind_switch(kinds, c, lambda i, k: f"return {self.alternative(i)}->{fid}();")
             c.append("}")
             c.append("")
-            c.append(f"{n} {n}::with{upper_first(f.name)}({t} value) const {{")
-            c.append(f"  return std::visit([&](const auto& v) -> {n} {{ return v.with{upper_first(f.name)}(std::move(value)); }}, v_);")
+            c.append(f"{n} {n}::{with_name}({t} value) const {{")
+            self.emit_kind_switch(
+                kinds, c, lambda i, k: f"return {self.alternative(i)}->{with_name}(std::move(value));")
             c.append("}")
             c.append("")
-        c.append(f"bool {n}::operator==(const {n}& other) const {{ return v_ == other.v_; }}")
+        c.append(f"bool {n}::operator==(const {n}& other) const {{")
+        c.append("  if (v_.index() != other.v_.index()) return false;")
+        self.emit_kind_switch(
+            kinds, c, lambda i, k: f"return *{self.alternative(i)} == *{self.alternative(i, 'other.v_')};")
+        c.append("}")
         c.append("")
         if identity:
             c.append(f"bool {n}::sameFields(const {n}& other) const {{")
-            c.append("  return std::visit([&](const auto& v) {")
-            c.append("    const auto* o = other.as<std::decay_t<decltype(v)>>();")
-            c.append("    return o != nullptr && v.sameFields(*o);")
-            c.append("  }, v_);")
+            c.append("  if (v_.index() != other.v_.index()) return false;")
+            self.emit_kind_switch(
+                kinds, c,
+                lambda i, k: f"return {self.alternative(i)}->sameFields(*{self.alternative(i, 'other.v_')});")
             c.append("}")
             c.append("")
         c.append(f"std::size_t {n}::hash() const {{")
-        c.append("  return hashCombine(v_.index(), std::visit([](const auto& v) { return v.hash(); }, v_));")
+        self.emit_kind_switch(
+            kinds, c, lambda i, k: f"return hashCombine(v_.index(), {self.alternative(i)}->hash());")
         c.append("}")
         c.append("")
         c.append(f"QString {n}::toString() const {{")
-        c.append("  return std::visit([](const auto& v) { return v.toString(); }, v_);")
+        self.emit_kind_switch(kinds, c, lambda i, k: f"return {self.alternative(i)}->toString();")
         c.append("}")
         c.append("")
         c.append(f"void {n}::writeJson(JsonWriter& writer) const {{")
-        c.append("  std::visit([&](const auto& v) { v.writeJson(writer); }, v_);")
+        self.emit_kind_switch(kinds, c, lambda i, k: f"return {self.alternative(i)}->writeJson(writer);")
         c.append("}")
         c.append("")
         self.emit_to_json_text(n, c)
@@ -745,6 +811,23 @@ class Generator:
         c.append("}")
         c.append("")
         self.emit_from_json_text(n, c)
+
+
+    @staticmethod
+    def alternative(index: int, variant: str = "v_") -> str:
+        return f"std::get_if<{index}>(&{variant})"
+
+    @staticmethod
+    def emit_kind_switch(kinds: list[str], c: list[str], body) -> None:
+        """One switch over the variant's index, with body(index, kind) as the
+        statement of each kind: a single dispatch instead of a std::visit,
+        whose instantiation costs far more to compile. A union only ever
+        holds one of its kinds, so the last one is the default."""
+        c.append("  switch (v_.index()) {")
+        for i, k in enumerate(kinds[:-1]):
+            c.append(f"    case {i}: {body(i, k)}")
+        c.append(f"    default: {body(len(kinds) - 1, kinds[-1])}")
+        c.append("  }")
 
 
 def write_if_changed(path: Path, text: str) -> None:

@@ -47,6 +47,10 @@ into C++. The format is line based, indented by two spaces:
       methods
         | ...
 
+Comment lines right above a declaration, a field or a kind, and a comment
+ending such a line, become // comments over the generated class or field; a
+comment block at the top of the file, ended by a blank line, opens the header.
+
 A kind lists a common field by its bare name to place it elsewhere.
 A kind's name opens its string form ("PathShape.circle("); it is also the
 "type" value unless '= "value"' gives another one.
@@ -108,6 +112,7 @@ class Field:
     pref: str | None = None        # preference key
     pref_read: str | None = None   # fn(prefs, key, fallback) in place of readPreference
     pref_write: str | None = None  # fn(changes, key, value) in place of writePreference
+    doc: list[str] = dataclasses.field(default_factory=list)
 
     @property
     def json_key(self) -> str:
@@ -132,6 +137,7 @@ class Record:
     variant_name: str | None = None   # the kind's name in the string form
     check: str | None = None          # validates the fields a reader read
     line: int = 0
+    doc: list[str] = dataclasses.field(default_factory=list)
 
 
 @dataclasses.dataclass
@@ -140,6 +146,7 @@ class Kind:
     class_name: str
     record: Record | None = None
     variant_name: str | None = None   # when it differs from type_value
+    doc: list[str] = dataclasses.field(default_factory=list)
 
 
 @dataclasses.dataclass
@@ -153,6 +160,7 @@ class Union:
     after: list[str] = dataclasses.field(default_factory=list)
     untagged: bool = False   # one kind, read and written without "type"
     line: int = 0
+    doc: list[str] = dataclasses.field(default_factory=list)
 
 
 @dataclasses.dataclass
@@ -160,7 +168,7 @@ class Enum:
     name: str
     file: "SchemaFile"
     values: list[tuple[str, str]] = dataclasses.field(default_factory=list)  # (C++ name, JSON name)
-    methods: list[str] = dataclasses.field(default_factory=list)
+    doc: list[str] = dataclasses.field(default_factory=list)
     after: list[str] = dataclasses.field(default_factory=list)
 
 
@@ -178,8 +186,9 @@ class SchemaFile:
     includes: list[str] = dataclasses.field(default_factory=list)
     sources: list[str] = dataclasses.field(default_factory=list)
     imports: list[str] = dataclasses.field(default_factory=list)
-    namespace: str = "quillet"
+    namespace: str = "quillet"   # every schema's types live here
     decls: list = dataclasses.field(default_factory=list)  # in order of appearance
+    doc: list[str] = dataclasses.field(default_factory=list)   # the file's opening comment
 
 
 _FIELD_RE = re.compile(r"^(?P<name>[A-Za-z_][A-Za-z0-9_]*)\s*:\s*(?P<rest>.+)$")
@@ -224,7 +233,25 @@ def _split_attributes(rest: str, where: str) -> tuple[str, dict[str, str]]:
     return head, attrs
 
 
-def parse_field(text: str, where: str) -> Field:
+def _comment_start(line: str) -> int | None:
+    """Where a comment ending the line starts: the first " #" outside a
+    string literal (a default may contain " #", and a comment may quote)."""
+    in_string = False
+    for i, ch in enumerate(line):
+        if ch == '"' and (i == 0 or line[i - 1] != "\\"):
+            in_string = not in_string
+        elif ch == "#" and not in_string and i > 0 and line[i - 1] == " ":
+            return i
+    return None
+
+
+def _comment_text(text: str) -> str:
+    text = text[1:] if text.startswith(" ") else text
+    # A backslash ending a // comment would continue it onto the next line.
+    return text.rstrip().rstrip("\\").rstrip()
+
+
+def parse_field(text: str, where: str, doc: list[str] | None = None) -> Field:
     m = _FIELD_RE.match(text)
     if not m:
         if re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", text):
@@ -254,6 +281,7 @@ def parse_field(text: str, where: str) -> Field:
         raise SchemaError(f"{where}: @prefread and @prefwrite need @pref")
     if field.local and (field.required or field.type.name == "id"):
         raise SchemaError(f"{where}: a @local field needs a default or '?'")
+    field.doc = list(doc or [])
     return field
 
 
@@ -266,12 +294,21 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
     kind_record = None    # Record of the kind being filled
     raw_target = None     # list receiving '|' lines
     raw_indent = -1
+    pending: list[str] = []   # comment lines waiting for what they describe
+    opening = True            # nothing but comments so far
 
     for number, raw in enumerate(lines, 1):
         where = f"{path}:{number}"
         stripped = raw.strip()
-        if not stripped or stripped.startswith("#"):
+        if stripped.startswith("#"):
+            pending.append(_comment_text(stripped[1:]))
             continue
+        if not stripped:
+            if opening and pending and not sf.doc:
+                sf.doc = pending
+            pending = []
+            continue
+        opening = False
         indent = len(raw) - len(raw.lstrip(" "))
         if indent % 2:
             raise SchemaError(f"{where}: indent by two spaces")
@@ -283,8 +320,11 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
             continue
         raw_target = None
         # Comments may end a line, but not inside a string default.
-        if " #" in stripped and '"' not in stripped.split(" #", 1)[1]:
-            stripped = stripped.split(" #", 1)[0].rstrip()
+        doc, pending = pending, []
+        cut = _comment_start(stripped)
+        if cut is not None:
+            doc = doc + [_comment_text(stripped[cut + 1:])]
+            stripped = stripped[:cut].rstrip()
         words = stripped.split()
 
         if level == 0:
@@ -301,24 +341,22 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
                     raise SchemaError(f"{where}: 'extern <Name> <header>'")
                 sf.decls.append(Extern(words[1], sf, words[2]))
                 current = None
-            elif head == "namespace":
-                sf.namespace = words[1]
             elif head == "record":
                 options = set(words[2:])
                 bad = options - {"value", "identity"}
                 if bad:
                     raise SchemaError(f"{where}: unknown record option {sorted(bad)}")
                 current = Record(words[1], sf, value="value" in options,
-                                 identity="identity" in options, line=number)
+                                 identity="identity" in options, line=number, doc=doc)
                 sf.decls.append(current)
             elif head == "union":
                 options = set(words[2:])
                 if options - {"untagged"}:
                     raise SchemaError(f"{where}: unknown union option {sorted(options - {'untagged'})}")
-                current = Union(words[1], sf, untagged="untagged" in options, line=number)
+                current = Union(words[1], sf, untagged="untagged" in options, line=number, doc=doc)
                 sf.decls.append(current)
             elif head == "enum":
-                current = Enum(words[1], sf)
+                current = Enum(words[1], sf, doc=doc)
                 sf.decls.append(current)
             else:
                 raise SchemaError(f"{where}: unknown declaration {head!r}")
@@ -329,6 +367,8 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
 
         if stripped in ("methods", "after"):
             owner = kind_record if (level == 2 and kind_record) else current
+            if isinstance(owner, Enum) and stripped == "methods":
+                raise SchemaError(f"{where}: an enum has no class to hold methods; use 'after'")
             raw_target = owner.methods if stripped == "methods" else owner.after
             raw_indent = level
             continue
@@ -346,12 +386,12 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
             if words[0] == "check" and len(words) == 2:
                 current.check = words[1]
                 continue
-            current.fields.append(parse_field(stripped, where))
+            current.fields.append(parse_field(stripped, where, doc))
         else:  # Union
             if level == 1:
                 kind_record = None
                 if words[0] in ("prefix", "suffix"):
-                    f = parse_field(stripped[len(words[0]):].strip(), where)
+                    f = parse_field(stripped[len(words[0]):].strip(), where, doc)
                     (current.prefix if words[0] == "prefix" else current.suffix).append(f)
                 elif words[0] == "kind":
                     m = re.fullmatch(r'kind\s+"?([^\s"=]+)"?'
@@ -359,9 +399,9 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
                     if not m:
                         raise SchemaError(f"{where}: 'kind <name> [= \"type value\"] <Class>'")
                     if m.group(2) is None:
-                        current.kinds.append(Kind(m.group(1), m.group(3)))
+                        current.kinds.append(Kind(m.group(1), m.group(3), doc=doc))
                     else:
-                        current.kinds.append(Kind(m.group(2), m.group(3), variant_name=m.group(1)))
+                        current.kinds.append(Kind(m.group(2), m.group(3), variant_name=m.group(1), doc=doc))
                 else:
                     raise SchemaError(f"{where}: expected prefix, suffix or kind")
             elif level == 2:
@@ -369,10 +409,10 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
                 if kind is None:
                     raise SchemaError(f"{where}: field outside a kind")
                 if kind.record is None:
-                    kind.record = Record(kind.class_name, sf, line=number)
+                    kind.record = Record(kind.class_name, sf, line=number, doc=kind.doc)
                     sf.decls.append(kind.record)
                 kind_record = kind.record
-                kind_record.fields.append(parse_field(stripped, where))
+                kind_record.fields.append(parse_field(stripped, where, doc))
             else:
                 raise SchemaError(f"{where}: too deep")
     # A kind with no body of its own and no record elsewhere is filled by link().
@@ -413,7 +453,7 @@ class Registry:
                     rec = kind.record or self.types.get(kind.class_name)
                     if rec is None:
                         # A kind without fields of its own.
-                        rec = Record(kind.class_name, d.file, line=d.line)
+                        rec = Record(kind.class_name, d.file, line=d.line, doc=kind.doc)
                         d.file.decls.insert(d.file.decls.index(d), rec)
                         self.types[rec.name] = rec
                     if not isinstance(rec, Record):

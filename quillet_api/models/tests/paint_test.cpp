@@ -25,8 +25,14 @@ TEST(ElementPaintTest, MinimalObjectsReadTheirDefaults) {
   };
   for (const auto& c : cases) {
     const auto paint = ElementPaint::fromJsonText(c.json);
-    const std::string expected =
-        c.written ? c.written : std::string(R"({"gradient":)") + kDefaultLinear + R"(,"blur":0.0,"type":"gradient"})";
+    // Appended one piece at a time: gcc 12 reports a false array-bounds
+    // error on the inlined chain of operator+ here.
+    std::string expected;
+    if (c.written) {
+      expected = c.written;
+    } else {
+      expected.append(R"({"gradient":)").append(kDefaultLinear).append(R"(,"blur":0.0,"type":"gradient"})");
+    }
     EXPECT_EQ(paint.toJsonText(), expected) << c.json;
   }
   EXPECT_EQ(ElementPaint::fromJsonText(R"({"type":"gradient"})"), ElementPaint(GradientElementPaint()));

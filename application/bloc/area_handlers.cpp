@@ -244,9 +244,8 @@ QCoro::Task<DocumentCommit> prepareAreaChanged(std::shared_ptr<DocumentBlocCore>
   if (e.moveContents() && e.pageName() && *e.pageName() != editing->pageName()) {
     const auto pageState = pageStateOf(state, e.pageName());
     if (!pageState) co_return DocumentCommit::none();
-    temporary->list = createPageRenderers(pageState->page());
-    auto setup = setupRenderers(*temporary->list, pageState->data(), core->assetService.get(), pageState->page());
-    co_await setup;  // a failure disposes them with the holder
+    auto setup = setUpPageRenderers(pageState, core->assetService.get());
+    temporary->list = co_await setup;
   }
   std::weak_ptr<DocumentBlocCore> weak = core;
   co_return core->write([e, temporary, weak](const DocumentStatePtr& current) -> std::optional<StateWrite> {

@@ -3,6 +3,7 @@
 #include <application/renderers/renderer.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace quillet {
 
@@ -135,6 +136,33 @@ QCoro::Task<> setupRenderers(RendererList renderers, NoteData data, AssetService
     auto setup = renderer->setup(data, assets, page);
     co_await setup;
   }
+}
+
+QCoro::Task<RendererList> setUpAllOrDispose(RendererList renderers, NoteData data, AssetService* assets,
+                                            DocumentPage page) {
+  std::vector<QCoro::Task<>> setups;
+  setups.reserve(renderers.size());
+  for (const auto& renderer : renderers) setups.push_back(renderer->setup(data, assets, page));
+  // Every set-up is awaited before anything is disposed: none may still be
+  // running on a renderer that is already released.
+  std::exception_ptr failure;
+  for (auto& setup : setups) {
+    try {
+      co_await setup;
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) {
+    disposeRenderers(renderers);
+    std::rethrow_exception(failure);
+  }
+  co_return renderers;
+}
+
+QCoro::Task<RendererList> setUpPageRenderers(DocumentLoadedPtr state, AssetService* assets) {
+  auto setup = setUpAllOrDispose(createPageRenderers(state->page()), state->data(), assets, state->page());
+  co_return co_await setup;
 }
 
 void disposeRenderers(const RendererList& renderers) {

@@ -31,6 +31,12 @@ std::optional<Arranged> arrangeElements(const DocumentPage& page, const Renderer
 // One renderer per element of the page, in paint order.
 RendererList createPageRenderers(const DocumentPage& page);
 QCoro::Task<> setupRenderers(RendererList renderers, NoteData data, AssetService* assets, DocumentPage page);
+// Sets every renderer up at once; when any set-up fails, every one of them
+// is disposed and the first error passes on.
+QCoro::Task<RendererList> setUpAllOrDispose(RendererList renderers, NoteData data, AssetService* assets,
+                                            DocumentPage page);
+// The renderers of the state's page, set up that way.
+QCoro::Task<RendererList> setUpPageRenderers(DocumentLoadedPtr state, AssetService* assets);
 void disposeRenderers(const RendererList& renderers);
 
 }  // namespace quillet

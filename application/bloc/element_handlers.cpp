@@ -301,9 +301,8 @@ QCoro::Task<DocumentCommit> prepareArranged(std::shared_ptr<DocumentBlocCore> co
   if (pageName && *pageName != editing->pageName()) {
     const auto pageState = pageStateOf(state, pageName);
     if (!pageState) co_return DocumentCommit::none();
-    temporary->list = createPageRenderers(pageState->page());
-    auto setup = setupRenderers(*temporary->list, pageState->data(), core->assetService.get(), pageState->page());
-    co_await setup;  // a failure disposes them with the holder
+    auto setup = setUpPageRenderers(pageState, core->assetService.get());
+    temporary->list = co_await setup;
   }
   const Arrangement arrangement = event.arrangement();
   const QStringList ids(event.elements().begin(), event.elements().end());

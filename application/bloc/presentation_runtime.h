@@ -6,9 +6,12 @@
 
 #include <application/bloc/document_runtime.h>
 
+#include <QPointF>
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace quillet {
 
@@ -23,6 +26,10 @@ class PresentationRuntime {
   // Recreates the handler of the current tool index.
   virtual QCoro::Task<> changeTool() = 0;
   virtual void setFullScreen(bool fullScreen) = 0;
+  // Moves the camera to what a presentation track gives (rotation in
+  // radians); a value the track has no key for stays as it is.
+  virtual void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
+                          std::optional<double> rotation) = 0;
   // Prepares those renderers again (their asset changed).
   virtual void invalidateRenderers(const RendererList& renderers) = 0;
 };

@@ -203,6 +203,18 @@ QCoro::Task<DocumentCommit> presentationEntered(Core core, PresentationModeEnter
         detach(presentation->installPresentationHandler(handler), QStringLiteral("DocumentBloc presentation handler"));
     return DocumentStatePtr(
         std::make_shared<const DocumentPresentationState>(editing, event.track(), handler, event.fullScreen()));
+  },
+  [weak](DocumentStatePtr, DocumentStatePtr next) -> QCoro::Task<> {
+    // The show starts where the track's first frame puts the camera.
+    auto owner = weak.lock();
+    const auto presenting = asPresenting(next);
+    auto* presentation = owner ? presentationOf(*owner) : nullptr;
+    if (!presenting || !presentation || !owner->runtime) return nothing();
+    const AnimationTrack& track = presenting->track();
+    const std::int64_t frame = presenting->tick();
+    presentation->moveCamera(track.interpolateCameraPosition(frame), track.interpolateCameraZoom(frame),
+                             track.interpolateCameraRotation(frame));
+    return owner->runtime->bake(presenting, std::nullopt, std::nullopt, true);
   });
 }
 

@@ -28,6 +28,16 @@ class PresentingRuntime : public test_support::RecordingRuntime, public Presenta
   }
   void setFullScreen(bool value) override { fullScreen = value; }
   void invalidateRenderers(const RendererList& renderers) override { invalidated = test_support::idsOf(renderers); }
+  void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
+                  std::optional<double> rotation) override {
+    cameras.push_back({position, zoom, rotation});
+  }
+
+  struct Camera {
+    std::optional<QPointF> position;
+    std::optional<double> zoom, rotation;
+  };
+  std::vector<Camera> cameras;
 
   std::shared_ptr<PresentationHandler> installed;
   std::optional<bool> fullScreen;
@@ -183,6 +193,30 @@ TEST_F(PresetEventsTest, PresentationFreezesTheDocumentAndReturnsToItsState) {
   EXPECT_TRUE(editing()->info().exportPresets().empty());
   EXPECT_EQ(presenting->toolChanges, 1);
   EXPECT_FALSE(presenting->unsaved);
+}
+
+TEST_F(PresetEventsTest, ThePresentationStartsWithTheCameraOfItsFirstFrame) {
+  // Keys after frame 0 are held back to it; rotation is only keyed later.
+  AnimationTrack tour = track("tour");
+  tour = tour.withKeys(AnimationKeys({{10, AnimationKey({.cameraPosition = QPointF(50, 60), .cameraZoom = 2.0})},
+                                      {20, AnimationKey({.cameraPosition = QPointF(0, 0), .cameraRotation = 1.0})},
+                                      {30, AnimationKey({.cameraZoom = 4.0})}}));
+  const int bakesBefore = presenting->bakes;
+  add(PresentationModeEntered({.track = tour, .fullScreen = false}));
+  settle();
+  ASSERT_EQ(presenting->cameras.size(), 1u);
+  EXPECT_EQ(presenting->cameras[0].position, QPointF(50, 60));
+  EXPECT_EQ(presenting->cameras[0].zoom, 2.0);
+  EXPECT_EQ(presenting->cameras[0].rotation, 1.0);
+  EXPECT_EQ(presenting->bakes, bakesBefore + 1);
+
+  add(PresentationModeExited());
+  add(PresentationModeEntered({.track = track("still"), .fullScreen = false}));
+  settle();
+  ASSERT_EQ(presenting->cameras.size(), 2u);
+  EXPECT_FALSE(presenting->cameras[1].position) << "a track without keys leaves the camera where it is";
+  EXPECT_FALSE(presenting->cameras[1].zoom);
+  EXPECT_FALSE(presenting->cameras[1].rotation);
 }
 
 TEST_F(PresetEventsTest, LeavingThePresentationRestoresTheWindowsFullScreen) {

@@ -14,6 +14,7 @@
 #include <application/cubits/editor_tool.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/cubits/tests/open_editor_document.h>
 #include <application/services/tests/storage_fixture.h>
 #include <quillet_api/helpers/note_transfer.h>
 #include <quillet_api/models/document/document_info.h>
@@ -26,12 +27,6 @@
 
 namespace quillet::test_support {
 namespace {
-
-QCoro::Task<> openInto(std::unique_ptr<EditorDocument>* out, SettingsCubit* settings,
-                       std::shared_ptr<QuilletFileSystem> fileSystem, EditorDocumentOptions options) {
-  auto opening = EditorDocument::open(*settings, std::move(fileSystem), std::move(options));
-  *out = co_await opening;
-}
 
 QCoro::Task<> createInto(std::unique_ptr<EditorDocument>* out, SettingsCubit* settings,
                          std::shared_ptr<QuilletFileSystem> fileSystem, NoteData data,

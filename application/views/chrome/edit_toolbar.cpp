@@ -414,8 +414,16 @@ void EditToolbar::dropTool(ToolSlotButton* button, QPoint global) {
     sources_.tools.insertSelection(*tool);
     return;
   }
-  if (!tool->id()) return;
   const int count = int(shown_.size());
+  if (!tool->id()) {
+    // Tools of a document that never stored ids: the whole bar is written
+    // back in its new order, and the bloc gives each tool an id on the way.
+    std::vector<Tool> tools = shown_;
+    tools.erase(tools.begin() + from);
+    if (to < count) tools.insert(tools.begin() + to, *tool);
+    if (to <= count) sources_.bloc.add(ToolsReplaced({.tools = List<Tool>(std::move(tools))}));
+    return;
+  }
   if (to < count)
     sources_.bloc.add(ToolReordered({.id = *tool->id(), .newIndex = from < to ? to + 1 : to}));
   else if (to == count)

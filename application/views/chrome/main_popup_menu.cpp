@@ -3,6 +3,7 @@
 #include <application/i18n/app_localizations.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 
+#include <QFile>
 #include <QMenu>
 
 #include <algorithm>
@@ -23,8 +24,13 @@ MainPopupMenu::MainPopupMenu(MainMenuHost& host, EditorViewCubit& view, bool flo
   setObjectName(QStringLiteral("mainMenu"));
   setToolTip(AppLocalizations::of(parent ? static_cast<QObject*>(parent) : this).actions());
   setAccessibleName(toolTip());
-  setIcon(QIcon(QStringLiteral(":/quillet/images/logo.png")));
-  if (icon().isNull()) setText(QStringLiteral("Q"));
+  // An icon of a missing file is not null, only empty: ask for the file.
+  const QString logo = QStringLiteral(":/quillet/images/logo.png");
+  if (QFile::exists(logo)) {
+    setIcon(QIcon(logo));
+  } else {
+    setText(QStringLiteral("Q"));
+  }
   setAutoRaise(true);
   menu_ = new QMenu(this);
   menu_->setObjectName(QStringLiteral("mainMenuEntries"));

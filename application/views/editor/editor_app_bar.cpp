@@ -5,7 +5,6 @@
 #include <application/i18n/app_localizations.h>
 #include <application/services/quillet_file_system.h>
 #include <application/cubits/settings/settings_cubit.h>
-#include <application/shell/route_table.h>
 #include <application/views/editor/editor_actions.h>
 #include <async_state/async/detach.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
@@ -17,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,22 +65,18 @@ class TitleField : public QLineEdit {
 }  // namespace
 
 EditorAppBar::EditorAppBar(EditorRuntime& runtime, const EditorActions& actions, const AppBarFactory& windowPart,
-                           EditorAppBarNavigation navigation, QWidget* parent)
-    : QWidget(parent), runtime_(runtime), actions_(&actions), navigation_(std::move(navigation)) {
+                           EditorAppBarParts parts, QWidget* parent)
+    : QWidget(parent), runtime_(runtime), actions_(&actions) {
   setObjectName(QStringLiteral("editorAppBar"));
   const AppLocalizations& l = AppLocalizations::of(parent ? parent : this);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 0, 0, 0);
   row->setSpacing(8);
 
-  menuButton_ = new QToolButton(this);
-  menuButton_->setObjectName(QStringLiteral("mainMenuButton"));
-  menuButton_->setText(QStringLiteral("\u2630"));
-  menuButton_->setPopupMode(QToolButton::InstantPopup);
-  menuButton_->setAutoRaise(true);
-  menuButton_->setMinimumSize(40, 40);
-  buildMenu(actions);
-  row->addWidget(menuButton_);
+  if (parts.menu && (menuButton_ = parts.menu(this))) {
+    menuButton_->setMinimumSize(40, 40);
+    row->addWidget(menuButton_);
+  }
 
   auto* titleColumn = new QVBoxLayout();
   titleColumn->setSpacing(0);
@@ -107,6 +101,9 @@ EditorAppBar::EditorAppBar(EditorRuntime& runtime, const EditorActions& actions,
   save_->setMinimumWidth(42);
   connect(save_, &QToolButton::clicked, this, [this] { actions_->invoke({QStringLiteral("SaveIntent"), {}}); });
   row->addWidget(save_);
+  toolbarSlot_ = new QHBoxLayout();
+  toolbarSlot_->setContentsMargins(0, 0, 0, 0);
+  row->addLayout(toolbarSlot_, 3);
 
   // The rest drags the window and holds the window buttons.
   if (windowPart) {
@@ -124,58 +121,6 @@ EditorAppBar::EditorAppBar(EditorRuntime& runtime, const EditorActions& actions,
   });
   refreshFromDocument();
   refreshFromSaveState();
-}
-
-void EditorAppBar::buildMenu(const EditorActions& actions) {
-  const AppLocalizations& l = AppLocalizations::of(parentWidget() ? parentWidget() : this);
-  menu_ = new QMenu(menuButton_);
-  menu_->setObjectName(QStringLiteral("mainMenu"));
-  struct Item {
-    QString text;
-    ShortcutIntent intent;
-  };
-  if (navigation_.leaveTo) {
-    connect(menu_->addAction(l.home()), &QAction::triggered, this, [this] { navigation_.leaveTo(QStringLiteral("/")); });
-  }
-  const std::vector<Item> items{
-      {l.newNote(), {QStringLiteral("NewIntent"), {}}},
-      {l.save(), {QStringLiteral("SaveIntent"), {}}},
-      {l.undo(), {QStringLiteral("UndoIntent"), {}}},
-      {l.redo(), {QStringLiteral("RedoIntent"), {}}},
-      {l.zoomIn(), {QStringLiteral("ZoomIntent"), {}}},
-      {l.zoomOut(), {QStringLiteral("ZoomIntent"), {{QStringLiteral("zoomOut"), true}}}},
-      {l.resetZoom(), {QStringLiteral("ZoomIntent"), {{QStringLiteral("reset"), true}}}},
-      {l.hideUI(), {QStringLiteral("HideUIIntent"), {}}},
-      {l.settings(), {QStringLiteral("SettingsIntent"), {}}},
-  };
-  for (const Item& item : items) {
-    if (!actions.has(item.intent.type)) continue;
-    QAction* action = menu_->addAction(item.text);
-    const ShortcutIntent intent = item.intent;
-    connect(action, &QAction::triggered, this, [this, intent] { actions_->invoke(intent); });
-  }
-  if (navigation_.settings && navigation_.leaveTo) {
-    recent_ = menu_->addMenu(l.recentFiles());
-    recent_->setObjectName(QStringLiteral("recentMenu"));
-    // Read each time the menu opens: the history changes with every save.
-    connect(menu_, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
-    fillRecentMenu();
-  }
-  menuButton_->setMenu(menu_);
-}
-
-void EditorAppBar::fillRecentMenu() {
-  recent_->clear();
-  const AssetLocation current = runtime_.saveCubit().isClosed() ? AssetLocation::local(QString())
-                                                                : runtime_.saveCubit().state().location();
-  for (const AssetLocation& location : navigation_.settings->state().history()) {
-    if (location == current) continue;
-    QAction* action = recent_->addAction(location.fileName());
-    action->setToolTip(location.identifier());
-    const QString route = openFileRoute(location);
-    connect(action, &QAction::triggered, this, [this, route] { navigation_.leaveTo(route); });
-  }
-  recent_->setEnabled(!recent_->isEmpty());
 }
 
 void EditorAppBar::refreshFromDocument() {

@@ -15,9 +15,9 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QToolButton;
 
 namespace quillet {
@@ -32,11 +32,9 @@ class DocumentPage;
 // page has it already.
 std::optional<QString> acceptedAreaName(const DocumentPage& page, const QString& oldName, const QString& typed);
 
-// Leaving the editor for another route (home, a recent file) goes through
-// `leaveTo`, which saves or asks first; none offers no such entries.
-struct EditorAppBarNavigation {
-  SettingsCubit* settings = nullptr;
-  std::function<void(const QString& route)> leaveTo;
+// What the page puts into the bar: the main menu's button (none: no menu).
+struct EditorAppBarParts {
+  std::function<QWidget*(QWidget* parent)> menu;
 };
 
 class EditorAppBar : public QWidget {
@@ -44,14 +42,14 @@ class EditorAppBar : public QWidget {
 
  public:
   EditorAppBar(EditorRuntime& runtime, const EditorActions& actions, const AppBarFactory& windowPart,
-               EditorAppBarNavigation navigation, QWidget* parent = nullptr);
+               EditorAppBarParts parts, QWidget* parent = nullptr);
 
   QLineEdit* titleField() const { return title_; }
   QLabel* pathLabel() const { return path_; }
   QToolButton* saveButton() const { return save_; }
-  QToolButton* menuButton() const { return menuButton_; }
-  QMenu* mainMenu() const { return menu_; }
-  QMenu* recentMenu() const { return recent_; }
+  QWidget* menuButton() const { return menuButton_; }
+  // Where a one-row inline tool bar sits, between the title and the window's part.
+  QBoxLayout* toolbarSlot() const { return toolbarSlot_; }
   // Whether the title field edits the current area's name.
   bool editsArea() const { return editsArea_; }
 
@@ -61,19 +59,15 @@ class EditorAppBar : public QWidget {
  private:
   void refreshFromDocument();
   void refreshFromSaveState();
-  void buildMenu(const EditorActions& actions);
-  void fillRecentMenu();
   static QCoro::Task<> submit(QPointer<EditorAppBar> self, QString value);
 
   EditorRuntime& runtime_;
-  QToolButton* menuButton_ = nullptr;
-  QMenu* menu_ = nullptr;
-  QMenu* recent_ = nullptr;
+  QWidget* menuButton_ = nullptr;
+  QBoxLayout* toolbarSlot_ = nullptr;
   QLineEdit* title_ = nullptr;
   QLabel* path_ = nullptr;
   QToolButton* save_ = nullptr;
   const EditorActions* actions_ = nullptr;
-  EditorAppBarNavigation navigation_;
   Subscription documentSubscription_;
   Subscription saveSubscription_;
   bool editsArea_ = false;

@@ -3,6 +3,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/editor_input.h>
+#include <application/cubits/editor_view.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/i18n/app_localizations.h>
@@ -10,15 +11,20 @@
 #include <application/views/editor/basic_editor_runtime.h>
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/editor/editor_document_loader.h>
+#include <application/views/chrome/edit_toolbar.h>
+#include <application/views/chrome/main_popup_menu.h>
 #include <application/views/chrome/pen_only_toggle.h>
+#include <application/views/editor/editor_chrome_host.h>
 #include <application/views/editor/global_shortcuts.h>
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
 #include <async_state/async/detach.h>
 #include <chordkit/shortcut_manager/chordkit.h>
+#include <material_vireo/window/window_cubit.h>
 #include <quillet_api/protocol/document_event.h>
 
 #include <QAbstractSpinBox>
+#include <QHBoxLayout>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -70,6 +76,7 @@ EditorPage::EditorPage(ProjectPageOptions options, EditorEnvironment environment
     : QWidget(parent), options_(std::move(options)), environment_(std::move(environment)), navigator_(navigator) {
   setObjectName(QStringLiteral("editorPage"));
   if (!environment_.factory) environment_.factory = createBasicEditorRuntime;
+  chromeHost_ = std::make_unique<EditorChromeHost>(*this);
   faces_ = new QStackedLayout(this);
   faces_->setContentsMargins(0, 0, 0, 0);
   progress_ = new ProgressPage(this);
@@ -95,13 +102,26 @@ void EditorPage::dropViews() {
   // The views go before the runtime: they watch its holders. The pointers
   // are cleared first, so nothing reaches a view while it is destroyed.
   inputSubscription_.cancel();
+  settingsSubscription_.cancel();
+  windowSubscription_.cancel();
   QWidget* editor = editor_.data();
   appBar_ = nullptr;
   canvas_ = nullptr;
   zoomPanel_ = nullptr;
   penOnlyToggle_ = nullptr;
+  toolbar_ = nullptr;
+  toolbarLayout_ = nullptr;
+  toolbarPlace_ = ToolbarPlace::hidden;
+  chromeShown_ = true;
+  mainMenu_ = nullptr;
+  body_ = nullptr;
+  canvasArea_ = nullptr;
+  bodyRow_ = nullptr;
+  centre_ = nullptr;
   editor_ = nullptr;
   delete editor;
+  // The menu and the tool bar watched it; they are gone now.
+  ownView_.reset();
 }
 
 void EditorPage::disposeRuntime() {
@@ -206,26 +226,40 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   auto* column = new QVBoxLayout(editor);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  EditorAppBarNavigation navigation;
-  navigation.settings = environment_.context.settings;
-  if (!options_.embedding) {
-    navigation.leaveTo = [this](const QString& route) { detach(leaveTo(route), QStringLiteral("leave the editor")); };
-  }
-  appBar_ = new EditorAppBar(*runtime_, actions_, environment_.windowPart, std::move(navigation), editor);
+  if (!runtime_->view()) ownView_ = std::make_unique<EditorViewCubit>();
+  EditorAppBarParts parts;
+  parts.menu = [this](QWidget* parent) {
+    mainMenu_ = static_cast<MainPopupMenu*>(chromeHost_->createMainMenu(parent, false));
+    return mainMenu_;
+  };
+  appBar_ = new EditorAppBar(*runtime_, actions_, environment_.windowPart, std::move(parts), editor);
   column->addWidget(appBar_);
-  auto* body = new QWidget(editor);
-  body->setObjectName(QStringLiteral("editorBody"));
-  auto* bodyLayout = new QVBoxLayout(body);
-  bodyLayout->setContentsMargins(0, 0, 0, 0);
-  canvas_ = runtime_->createCanvas(body);
-  bodyLayout->addWidget(canvas_);
-  column->addWidget(body, 1);
-  zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, body);
+  // The body: tool bars at its edges around the canvas area, which holds
+  // the canvas and the panels floating over it.
+  body_ = new QWidget(editor);
+  body_->setObjectName(QStringLiteral("editorBody"));
+  bodyRow_ = new QHBoxLayout(body_);
+  bodyRow_->setContentsMargins(0, 0, 0, 0);
+  bodyRow_->setSpacing(0);
+  auto* centre = new QWidget(body_);
+  centre_ = new QVBoxLayout(centre);
+  centre_->setContentsMargins(0, 0, 0, 0);
+  centre_->setSpacing(0);
+  bodyRow_->addWidget(centre, 1);
+  canvasArea_ = new QWidget(centre);
+  canvasArea_->setObjectName(QStringLiteral("canvasArea"));
+  auto* canvasLayout = new QVBoxLayout(canvasArea_);
+  canvasLayout->setContentsMargins(0, 0, 0, 0);
+  canvas_ = runtime_->createCanvas(canvasArea_);
+  canvasLayout->addWidget(canvas_);
+  centre_->addWidget(canvasArea_, 1);
+  column->addWidget(body_, 1);
+  zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, canvasArea_);
   if (EditorInputCubit* input = runtime_->input()) {
-    penOnlyToggle_ = new PenOnlyToggle(runtime_->bloc(), *input, *environment_.context.settings, body);
+    penOnlyToggle_ = new PenOnlyToggle(runtime_->bloc(), *input, *environment_.context.settings, canvasArea_);
   }
   // The panel floats over the canvas's bottom right corner.
-  body->installEventFilter(this);
+  canvasArea_->installEventFilter(this);
   faces_->addWidget(editor);
   if (EditorInputCubit* input = runtime_->input()) {
     // The chrome follows the input holder's hidden-interface state, whoever changed it.
@@ -233,24 +267,138 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
       showChrome(state.hideUi() == HideState::visible);
     });
   }
+  if (SettingsCubit* settings = environment_.context.settings) {
+    settingsSubscription_ = settings->subscribe([this](const QuilletSettings&) { placeToolbar(); });
+  }
+  if (WindowCubit* window = environment_.context.windowCubit) {
+    windowSubscription_ = window->subscribe([this](const WindowState&) { placeToolbar(); });
+  }
+  placeToolbar();
   bindShortcuts();
   setFace(Face::editor);
   placeOverlays();
 }
 
 void EditorPage::showChrome(bool shown) {
+  chromeShown_ = shown;
   if (appBar_) appBar_->setVisible(shown);
   if (zoomPanel_) zoomPanel_->setVisible(shown);
   if (penOnlyToggle_) penOnlyToggle_->setVisible(shown && penOnlyToggle_->shown());
+  placeToolbar();
+}
+
+NavigatorPlacement EditorPage::placeNavigator() const {
+  NavigatorPlacementInputs in;
+  in.body = body_ ? QSizeF(body_->size()) : QSizeF(size());
+  in.fullScreen = chromeHost_->fullScreen();
+  in.rail = options_.embedding.has_value() ||
+            (environment_.context.settings && environment_.context.settings->state().navigationRail());
+  in.uiVisible = chromeShown_;
+  const DocumentStatePtr state = runtime_ ? runtime_->bloc().state() : nullptr;
+  in.editing = state && state->kind() == DocumentState::Kind::editing;
+  in.navigatorEnabled = const_cast<EditorPage*>(this)->viewCubit().state().navigatorEnabled;
+  return navigatorPlacement(in);
+}
+
+EditorViewCubit& EditorPage::viewCubit() {
+  if (runtime_ && runtime_->view()) return *runtime_->view();
+  if (!ownView_) ownView_ = std::make_unique<EditorViewCubit>();
+  return *ownView_;
+}
+
+void EditorPage::placeToolbar() {
+  if (!runtime_ || !runtime_->tools() || !body_ || !appBar_) return;
+  const QuilletSettings* settings = environment_.context.settings ? &environment_.context.settings->state() : nullptr;
+  const ToolbarPosition position = settings ? settings->toolbarPosition() : ToolbarPosition::inline_;
+  const int rows = settings ? settings->toolbarRows() : 1;
+  const bool compact = width() < 600;
+  const bool fullScreen = chromeHost_->fullScreen();
+  const bool uiVisible = chromeShown_;
+  ToolbarPlace place = ToolbarPlace::hidden;
+  if (!uiVisible) {
+    place = ToolbarPlace::hidden;
+  } else if (compact) {
+    // Narrow bodies keep the tools at the bottom, whatever the setting says.
+    place = ToolbarPlace::bottom;
+  } else {
+    switch (position) {
+      case ToolbarPosition::inline_:
+        // One inline row sits in the app bar; full screen has no app bar.
+        place = fullScreen || rows >= 2 ? ToolbarPlace::top : ToolbarPlace::appBar;
+        break;
+      case ToolbarPosition::top:
+        place = ToolbarPlace::top;
+        break;
+      case ToolbarPosition::bottom:
+        place = ToolbarPlace::bottom;
+        break;
+      case ToolbarPosition::left:
+        place = ToolbarPlace::left;
+        break;
+      case ToolbarPosition::right:
+        place = ToolbarPlace::right;
+        break;
+    }
+  }
+  const Qt::Orientation direction =
+      place == ToolbarPlace::left || place == ToolbarPlace::right ? Qt::Vertical : Qt::Horizontal;
+  if (toolbar_ && (toolbar_->direction() != direction || place == ToolbarPlace::hidden ||
+                   compact != toolbarCompact_)) {
+    // Its axis is fixed when it is made: a new axis needs a new bar.
+    if (toolbarLayout_) toolbarLayout_->removeWidget(toolbar_);
+    delete toolbar_;
+    toolbar_ = nullptr;
+    toolbarLayout_ = nullptr;
+  }
+  toolbarPlace_ = place;
+  if (place == ToolbarPlace::hidden) return;
+  if (!toolbar_) {
+    toolbarCompact_ = compact;
+    toolbar_ = new EditToolbar({.bloc = runtime_->bloc(), .tools = *runtime_->tools(), .host = *chromeHost_,
+                                .settings = environment_.context.settings, .view = &viewCubit()},
+                               {.compact = compact, .direction = direction, .floating = false}, body_);
+    toolbar_->setObjectName(QStringLiteral("editToolbar"));
+  }
+  QBoxLayout* target = nullptr;
+  int index = 0;
+  switch (place) {
+    case ToolbarPlace::appBar:
+      target = appBar_->toolbarSlot();
+      break;
+    case ToolbarPlace::top:
+      target = centre_;
+      break;
+    case ToolbarPlace::bottom:
+      target = centre_;
+      index = -1;
+      break;
+    case ToolbarPlace::left:
+      target = bodyRow_;
+      break;
+    case ToolbarPlace::right:
+      target = bodyRow_;
+      index = -1;
+      break;
+    case ToolbarPlace::hidden:
+      break;
+  }
+  if (toolbarLayout_ != target || toolbarIndex_ != index) {
+    if (toolbarLayout_) toolbarLayout_->removeWidget(toolbar_);
+    target->insertWidget(index, toolbar_);
+    toolbarLayout_ = target;
+    toolbarIndex_ = index;
+  }
+  toolbar_->show();
 }
 
 void EditorPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  placeToolbar();
   placeOverlays();
 }
 
 bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
-  if (zoomPanel_ && watched == zoomPanel_->parentWidget() &&
+  if (zoomPanel_ && watched == canvasArea_ &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
     placeOverlays();
   }
@@ -410,7 +558,7 @@ QCoro::Task<std::optional<bool>> EditorPage::saveBeforeClose() {
   co_return !hasUnsavedWork();
 }
 
-QCoro::Task<bool> EditorPage::leaveTo(QString location) {
+QCoro::Task<bool> EditorPage::mayLeave() {
   if (leaving_) co_return false;
   leaving_ = true;
   QPointer<EditorPage> self(this);
@@ -436,8 +584,29 @@ QCoro::Task<bool> EditorPage::leaveTo(QString location) {
     }
   }
   leaving_ = false;
+  co_return leave;
+}
+
+QCoro::Task<bool> EditorPage::leaveTo(QString location) {
+  bool leave = leaveGranted_;
+  if (!leave) {
+    QPointer<EditorPage> self(this);
+    auto asking = mayLeave();
+    leave = co_await asking;
+    if (!self) co_return false;
+  }
   if (leave && navigator_) navigator_->go(location);
   co_return leave;
+}
+
+QCoro::Task<> EditorPage::leaveWith(std::function<void()> proceed) {
+  QPointer<EditorPage> self(this);
+  auto asking = mayLeave();
+  if (!co_await asking || !self) co_return;
+  // Whatever proceed starts leaves at once: the question was answered.
+  leaveGranted_ = true;
+  proceed();
+  if (self) leaveGranted_ = false;
 }
 
 QCoro::Task<> EditorPage::flush() {

@@ -12,6 +12,7 @@
 #include <application/shell/route_table.h>
 #include <application/views/editor/editor_actions.h>
 #include <application/views/editor/editor_runtime.h>
+#include <application/views/editor/navigator_placement.h>
 #include <async_state/core/subscription.h>
 
 #include <QPointer>
@@ -20,14 +21,19 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QStackedLayout;
 
 namespace quillet {
 
 class Chordkit;
+class EditToolbar;
 class EditorAppBar;
+class EditorChromeHost;
+class EditorViewCubit;
 class ErrorPage;
 class GlobalShortcuts;
+class MainPopupMenu;
 class PenOnlyToggle;
 class ZoomPanel;
 struct EditorLoadFailure;
@@ -67,6 +73,12 @@ class EditorPage : public QWidget {
   QWidget* canvas() const { return canvas_; }
   ZoomPanel* zoomPanel() const { return zoomPanel_; }
   PenOnlyToggle* penOnlyToggle() const { return penOnlyToggle_; }
+  // None with a runtime that has no tool runtime.
+  EditToolbar* toolbar() const { return toolbar_; }
+  MainPopupMenu* mainMenu() const { return mainMenu_; }
+  // Where the tool bar sits now, by the settings, the size and the hidden interface.
+  enum class ToolbarPlace { hidden, appBar, top, bottom, left, right };
+  ToolbarPlace toolbarPlace() const { return toolbarPlace_; }
   GlobalShortcuts* shortcuts() const { return shortcuts_; }
   const EditorActions& actions() const { return actions_; }
   // Started by the route; a new one replaces the document.
@@ -83,6 +95,9 @@ class EditorPage : public QWidget {
   // user chose to discard or the save failed and the user chose to
   // discard; cancelling stays. Every way out of the editor goes here.
   QCoro::Task<bool> leaveTo(QString location);
+  // The same guard, then `proceed` instead of a route; anything `proceed`
+  // leaves through (a route, the New command) does not ask again.
+  QCoro::Task<> leaveWith(std::function<void()> proceed);
   // Writes what is pending and closes the runtime; before the process ends.
   QCoro::Task<> flush();
 
@@ -95,7 +110,14 @@ class EditorPage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class EditorChromeHost;
+
   QCoro::Task<> load();
+  // True when the editor may be left: nothing unsaved, saved now, or discarded.
+  QCoro::Task<bool> mayLeave();
+  EditorViewCubit& viewCubit();
+  NavigatorPlacement placeNavigator() const;
+  void placeToolbar();
   void showFailure(const EditorLoadFailure& failure);
   void install(std::unique_ptr<EditorRuntime> runtime);
   QCoro::Task<> startRuntime(int generation);
@@ -124,6 +146,24 @@ class EditorPage : public QWidget {
   ZoomPanel* zoomPanel_ = nullptr;
   PenOnlyToggle* penOnlyToggle_ = nullptr;
   GlobalShortcuts* shortcuts_ = nullptr;
+  QWidget* body_ = nullptr;
+  QWidget* canvasArea_ = nullptr;
+  QBoxLayout* bodyRow_ = nullptr;
+  QBoxLayout* centre_ = nullptr;
+  EditToolbar* toolbar_ = nullptr;
+  QBoxLayout* toolbarLayout_ = nullptr;
+  int toolbarIndex_ = 0;
+  bool toolbarCompact_ = false;
+  // The interface is not hidden.
+  bool chromeShown_ = true;
+  ToolbarPlace toolbarPlace_ = ToolbarPlace::hidden;
+  MainPopupMenu* mainMenu_ = nullptr;
+  std::unique_ptr<EditorChromeHost> chromeHost_;
+  // The view options of a runtime without its own.
+  std::unique_ptr<EditorViewCubit> ownView_;
+  Subscription settingsSubscription_;
+  Subscription windowSubscription_;
+  bool leaveGranted_ = false;
   EditorActions actions_;
   CloseSubscription closeSubscription_;
   Subscription shortcutSubscription_;

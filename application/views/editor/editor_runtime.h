@@ -18,9 +18,11 @@ class Chordkit;
 class DocumentBloc;
 class DocumentSaveCubit;
 class EditorInputCubit;
+class EditorViewCubit;
 class QuilletFileSystem;
 class Scheduler;
 class SettingsCubit;
+class ToolCubit;
 class TransformCubit;
 class WindowCubit;
 class Workers;
@@ -36,6 +38,10 @@ class EditorRuntime {
   virtual TransformCubit& transform() = 0;
   // The input holder (pens seen, stylus-only input); none without canvas input.
   virtual EditorInputCubit* input() { return nullptr; }
+  // The tool runtime and the view options; none without the full controller
+  // (then the page shows no tool bar and keeps its own view options).
+  virtual ToolCubit* tools() { return nullptr; }
+  virtual EditorViewCubit* view() { return nullptr; }
   // The canvas, owned by the parent from then on; asked once per runtime.
   virtual QWidget* createCanvas(QWidget* parent) = 0;
   // The view state (camera, page, tool) still waits to be written.

@@ -32,6 +32,8 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   DocumentSaveCubit& saveCubit() override { return document_->controller().saveCubit(); }
   TransformCubit& transform() override { return document_->transformCubit(); }
   EditorInputCubit* input() override { return &document_->controller().inputCubit(); }
+  ToolCubit* tools() override { return &document_->controller().toolCubit(); }
+  EditorViewCubit* view() override { return &document_->controller().viewCubit(); }
   QWidget* createCanvas(QWidget* parent) override {
     EditorController& controller = document_->controller();
     auto* canvas = new EditorCanvas({controller.rendererCubit(), document_->transformCubit(), controller.toolCubit(),

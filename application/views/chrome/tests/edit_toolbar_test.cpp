@@ -115,6 +115,24 @@ TEST_F(EditToolbarTest, DraggingTheCurrentToolReordersItAndDroppingOnAddRemovesI
   }
 }
 
+TEST_F(EditToolbarTest, ToolsWithoutIdsStillReorderAndRemove) {
+  // Documents made before tools had ids open with none.
+  auto named = [](const char* name) { return Tool(PenTool({.name = QString::fromLatin1(name)})); };
+  auto names = [&] {
+    QStringList out;
+    for (const auto& tool : editing()->info().tools()) out.push_back(tool.name());
+    return out;
+  };
+  make({named("a"), named("b"), named("c")});
+  tools.setIndex(0);
+  drag(toolbar->toolButton(0), toolbar->toolButton(2));
+  EXPECT_EQ(names(), (QStringList{"b", "c", "a"}));
+  EXPECT_FALSE(barIds().contains(QString())) << "every tool has an id now";
+  tools.setIndex(1);
+  drag(toolbar->toolButton(1), toolbar->addButton());
+  EXPECT_EQ(names(), (QStringList{"b", "a"}));
+}
+
 TEST_F(EditToolbarTest, DropsThatMoveNothing) {
   make({penTool("a"), penTool("b"), penTool("c")});
   // Onto its own cell: the tool joins the selection, the bar stays.

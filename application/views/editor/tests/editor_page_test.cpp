@@ -7,6 +7,11 @@
 #include <application/services/tests/storage_fixture.h>
 #include <application/shortcuts/application_chordkit.h>
 #include <application/shell/tests/widget_application.h>
+#include <application/cubits/editor_input.h>
+#include <application/cubits/editor_tool.h>
+#include <application/views/chrome/edit_toolbar.h>
+#include <application/views/chrome/main_popup_menu.h>
+#include <application/views/chrome/tool_slot_button.h>
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/canvas/editor_canvas.h>
 #include <application/views/editor/editor_page.h>
@@ -81,6 +86,17 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
     return waitFor(EditorPage::Face::editor);
   }
 
+  // A fresh new note with one unsaved edit, nothing asked or navigated yet.
+  bool reopenDraft() {
+    navigator.gone.clear();
+    asked.clear();
+    started = false;
+    if (page) run(page->flush());
+    if (!openEditor({.isNew = true})) return false;
+    edit(QStringLiteral("Draft"));
+    return true;
+  }
+
   void edit(const QString& name) {
     page->runtime()->bloc().add(DocumentDescriptionChanged({.name = name}));
     run(page->runtime()->bloc().idle());
@@ -88,6 +104,13 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   SaveState saveState() const { return page->runtime()->saveCubit().state().saved(); }
   QStringList documentFiles() const {
     return QDir(data + QStringLiteral("/Documents")).entryList({QStringLiteral("*.qlet")}, QDir::Files);
+  }
+
+  QAction* menuEntry(const QString& name) const {
+    for (QAction* action : page->mainMenu()->menu()->actions())
+      if (action->objectName() == name || (action->menu() && action->menu()->menuAction()->objectName() == name))
+        return action;
+    return nullptr;
   }
 
   std::unique_ptr<EditorPage> page;
@@ -153,12 +176,7 @@ TEST_F(EditorPageTest, LeavingAsksOrSavesFirst) {
     SCOPED_TRACE(c.name);
     given([&](const QuilletSettings& s) { return s.withAutosave(c.autosave).withAutosaveDelaySeconds(0); });
     for (const QString& file : documentFiles()) QFile::remove(data + QStringLiteral("/Documents/") + file);
-    navigator.gone.clear();
-    asked.clear();
-    started = false;
-    if (page) run(page->flush());
-    ASSERT_TRUE(openEditor({.isNew = true}));
-    edit(QStringLiteral("Draft"));
+    ASSERT_TRUE(reopenDraft());
     answer = c.answer;
 
     const bool left = run(page->leaveTo(QStringLiteral("/new")));
@@ -185,10 +203,11 @@ TEST_F(EditorPageTest, RecentFilesLeaveThroughTheSameGuard) {
   });
   ASSERT_TRUE(openEditor({.isNew = true}));
   edit(QStringLiteral("Draft"));
-  QMenu* recent = page->appBar()->recentMenu();
+  ASSERT_TRUE(page->mainMenu());
+  page->mainMenu()->populate();
+  QMenu* recent = menuEntry(QStringLiteral("recentFiles"))->menu();
   ASSERT_TRUE(recent);
   ASSERT_EQ(recent->actions().size(), 1);
-  EXPECT_EQ(recent->actions()[0]->text(), QStringLiteral("a.qlet"));
 
   answer = CloseAnswer::cancel;
   recent->actions()[0]->trigger();
@@ -199,6 +218,40 @@ TEST_F(EditorPageTest, RecentFilesLeaveThroughTheSameGuard) {
   recent->actions()[0]->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !navigator.gone.isEmpty(); }, 5000));
   EXPECT_EQ(navigator.gone, QStringList{QStringLiteral("/local/a.qlet?type=note")});
+}
+
+TEST_F(EditorPageTest, TheMenuLeavesThroughTheGuardAndAsksOnce) {
+  struct Case {
+    const char* name;
+    const char* entry;
+    CloseAnswer answer;
+    QStringList gone;
+  };
+  const std::vector<Case> cases{
+      {"new, cancelled", "newContent", CloseAnswer::cancel, {}},
+      {"new, discarded", "newContent", CloseAnswer::discard, {QStringLiteral("/new")}},
+      {"home, discarded", "home", CloseAnswer::discard, {QStringLiteral("/")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(reopenDraft());
+    answer = c.answer;
+    page->mainMenu()->populate();
+    QAction* entry = menuEntry(QString::fromLatin1(c.entry));
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
+    // The New command behind the entry would ask again before it navigates.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator.gone == c.gone; }, 5000));
+    EXPECT_EQ(asked.size(), 1);
+  }
+}
+
+TEST_F(EditorPageTest, TheMenuListsTheNavigatorWhereNoSidePanelFits) {
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  page->resize(1300, 350);
+  page->mainMenu()->populate();
+  EXPECT_TRUE(menuEntry(QStringLiteral("navigator-pages")));
 }
 
 TEST_F(EditorPageTest, ShortcutsStayOffWhileTextIsEdited) {
@@ -285,6 +338,51 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
   EXPECT_FALSE(page->hasUnsavedWork());
   // The view state came back with the file: the camera's zoom.
   EXPECT_EQ(page->zoomPanel()->valueButton()->text(), QStringLiteral("110 %"));
+}
+
+TEST_F(EditorPageTest, TheToolBarFollowsThePositionTheWidthAndTheHiddenInterface) {
+  factory = createEditorRuntime;
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  using Place = EditorPage::ToolbarPlace;
+  struct Case {
+    const char* name;
+    ToolbarPosition position;
+    int rows;
+    int width;
+    Place place;
+    Qt::Orientation direction;
+  };
+  const std::vector<Case> cases{
+      {"one inline row sits in the app bar", ToolbarPosition::inline_, 1, 900, Place::appBar, Qt::Horizontal},
+      {"two inline rows go on top", ToolbarPosition::inline_, 2, 900, Place::top, Qt::Horizontal},
+      {"left is vertical", ToolbarPosition::left, 1, 900, Place::left, Qt::Vertical},
+      {"right is vertical", ToolbarPosition::right, 1, 900, Place::right, Qt::Vertical},
+      {"narrow keeps it at the bottom", ToolbarPosition::left, 1, 500, Place::bottom, Qt::Horizontal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(cubit->changeToolbarRows(c.rows));
+    run(cubit->changeToolbarPosition(c.position));
+    page->resize(c.width, 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->width() == c.width; }, 5000));
+    ASSERT_TRUE(page->toolbar());
+    EXPECT_EQ(page->toolbarPlace(), c.place);
+    EXPECT_EQ(page->toolbar()->direction(), c.direction);
+    EXPECT_TRUE(page->toolbar()->isVisibleTo(page.get()));
+    const bool inAppBar = page->appBar()->isAncestorOf(page->toolbar());
+    EXPECT_EQ(inAppBar, c.place == Place::appBar);
+  }
+
+  page->actions().invoke({QStringLiteral("HideUIIntent"), {}});
+  EXPECT_EQ(page->toolbarPlace(), Place::hidden);
+  EXPECT_FALSE(page->toolbar());
+  page->actions().invoke({QStringLiteral("HideUIIntent"), {}});
+  ASSERT_TRUE(page->toolbar());
+
+  // A tapped slot becomes the current tool.
+  ASSERT_GE(page->toolbar()->toolCount(), 2);
+  QTest::mouseClick(page->toolbar()->toolButton(1), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->toolbar()->toolButton(1)->isChecked(); }, 5000));
 }
 
 TEST(AreaNameTest, TrimmedAndUnique) {

@@ -1,0 +1,100 @@
+#include <application/views/editor/editor_chrome_host.h>
+
+#include <application/cubits/editor_input.h>
+#include <application/cubits/saving/document_save_cubit.h>
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/services/logger.h>
+#include <application/shell/route_table.h>
+#include <application/views/editor/editor_page.h>
+#include <application/views/error/error_page.h>
+#include <application/views/editor/navigator_placement.h>
+#include <async_state/async/detach.h>
+#include <material_vireo/window/window_cubit.h>
+
+namespace quillet {
+
+void EditorChromeHost::changeTool(int index) {
+  if (page_ && page_->runtime_) page_->runtime_->changeTool(index);
+}
+
+void EditorChromeHost::openAddDialog() {
+  // The dialog of new tools is not part of the editor yet.
+  Logger::instance().info(QStringLiteral("Adding tools is not available yet"));
+}
+
+bool EditorChromeHost::fullScreen() const {
+  if (!page_) return false;
+  if (const WindowCubit* window = page_->environment_.context.windowCubit) return window->state().fullScreen;
+  return page_->window()->isFullScreen();
+}
+
+QWidget* EditorChromeHost::createMainMenu(QWidget* parent, bool floating) {
+  if (!page_) return nullptr;
+  return new MainPopupMenu(*this, page_->viewCubit(), floating, parent);
+}
+
+bool EditorChromeHost::editable() const { return true; }
+
+MainMenuState EditorChromeHost::menuState() const {
+  MainMenuState state;
+  if (!page_) return state;
+  EditorPage& page = *page_;
+  state.embedded = page.options_.embedding.has_value();
+  state.fullScreen = fullScreen();
+  state.canToggleFullScreen = bool(page.environment_.toggleFullScreen);
+  if (const SettingsCubit* settings = page.environment_.context.settings) {
+    const AssetLocation current = page.runtime_ && !page.runtime_->saveCubit().isClosed()
+                                      ? page.runtime_->saveCubit().state().location()
+                                      : AssetLocation::local(QString());
+    for (const AssetLocation& location : settings->state().history())
+      if (location != current) state.history.append(location);
+  }
+  const NavigatorPlacement placement = page.placeNavigator();
+  state.navigatorEntries = placement.menuEntries;
+  state.entryOpensSidePanel = placement.entryOpensSidePanel;
+  state.window = page.window()->size();
+  return state;
+}
+
+bool EditorChromeHost::invokeIntent(const QString& type, const QVariantMap& arguments) {
+  return page_ && page_->actions_.invoke({type, arguments});
+}
+
+void EditorChromeHost::guardLeave(std::function<void()> proceed) {
+  if (page_) detach(page_->leaveWith(std::move(proceed)), QStringLiteral("leave the editor"));
+}
+
+// The two below run only after guardLeave allowed leaving.
+void EditorChromeHost::leaveEditor() {
+  if (page_ && page_->navigator_) page_->navigator_->go(QStringLiteral("/"));
+}
+
+void EditorChromeHost::openFile(const AssetLocation& location) {
+  if (page_ && page_->navigator_) page_->navigator_->go(openFileRoute(location));
+}
+
+void EditorChromeHost::exportXopp() { Logger::instance().info(QStringLiteral("Exporting to Xournal++ is not available yet")); }
+
+void EditorChromeHost::openSettings() { invokeIntent(QStringLiteral("SettingsIntent"), {}); }
+
+void EditorChromeHost::toggleFullScreen() { invokeIntent(QStringLiteral("FullScreenIntent"), {}); }
+
+void EditorChromeHost::enterTouchHideUI() {
+  if (!page_ || !page_->runtime_) return;
+  if (EditorInputCubit* input = page_->runtime_->input()) {
+    input->enterTouchHideUI();
+  } else {
+    invokeIntent(QStringLiteral("HideUIIntent"), {});
+  }
+}
+
+void EditorChromeHost::showCollaboration() {}
+
+// No navigator dialog exists yet; the view holder already records the page.
+void EditorChromeHost::openNavigatorDialog(NavigatorPage) {}
+
+void EditorChromeHost::openFromEmbedding() {}
+
+void EditorChromeHost::exitEmbedding() {}
+
+}  // namespace quillet

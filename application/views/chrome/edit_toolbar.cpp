@@ -426,8 +426,13 @@ void EditToolbar::dropTool(ToolSlotButton* button, QPoint global) {
   }
   if (to < count)
     sources_.bloc.add(ToolReordered({.id = *tool->id(), .newIndex = from < to ? to + 1 : to}));
-  else if (to == count)
-    sources_.bloc.add(ToolsRemoved({.tools = List<QString>(std::vector<QString>{*tool->id()})}));
+  else if (to == count) {
+    // Built by push_back: gcc 12 misreads the initializer-list form here as
+    // freeing a pointer into the list (-Wfree-nonheap-object).
+    std::vector<QString> ids;
+    ids.push_back(*tool->id());
+    sources_.bloc.add(ToolsRemoved({.tools = List<QString>(std::move(ids))}));
+  }
 }
 
 void EditToolbar::buildLockMenu() {

@@ -541,6 +541,13 @@ QCoro::Task<std::optional<CloseRequest>> EditorPage::closeRequest() {
   // A document still loading counts as unsaved work too.
   if (!hasUnsavedWork()) co_return std::nullopt;
   QPointer<EditorPage> self(this);
+  // Only the view state (camera, page, tool) waits: it is written without a
+  // question, as the user changed nothing in the document.
+  if (runtime_ && !runtime_->saveCubit().isClosed() && runtime_->saveCubit().state().saved() == SaveState::saved) {
+    auto viewState = runtime_->saveViewState();
+    co_await viewState;
+    if (!self || !runtime_ || !hasUnsavedWork()) co_return std::nullopt;
+  }
   co_return CloseRequest{AppLocalizations::of(this).thereAreUnsavedChanges(), [self] { return savePage(self); }};
 }
 

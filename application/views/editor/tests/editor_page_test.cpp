@@ -338,6 +338,13 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
   EXPECT_FALSE(page->hasUnsavedWork());
   // The view state came back with the file: the camera's zoom.
   EXPECT_EQ(page->zoomPanel()->valueButton()->text(), QStringLiteral("110 %"));
+
+  // A camera change alone is no work of the user's: closing writes it
+  // without a question.
+  page->actions().invoke({QStringLiteral("ZoomIntent"), {}});
+  EXPECT_TRUE(page->hasUnsavedWork());
+  EXPECT_FALSE(run(page->closeRequest()).has_value());
+  EXPECT_FALSE(page->hasUnsavedWork());
 }
 
 TEST_F(EditorPageTest, TheToolBarFollowsThePositionTheWidthAndTheHiddenInterface) {

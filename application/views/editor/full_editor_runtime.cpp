@@ -1,6 +1,7 @@
 #include <application/views/editor/full_editor_runtime.h>
 
 #include <application/bloc/document_bloc.h>
+#include <application/bloc/document_snapshots.h>
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_document.h>
 #include <application/cubits/editor_session.h>
@@ -65,6 +66,13 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     if (closed_) co_return;
     closed_ = true;
     blocSubscription_.cancel();
+    // A failed thumbnail never keeps the document open.
+    try {
+      auto capturing = captureAutomaticThumbnail(document_->bloc(), document_->controller());
+      co_await capturing;
+    } catch (const std::exception& error) {
+      Logger::instance().warning(QStringLiteral("Could not update automatic thumbnail: ") + QString::fromUtf8(error.what()));
+    }
     auto closing = document_->close();
     co_await closing;
   }

@@ -20,9 +20,11 @@
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
 #include <chordkit/shortcut_manager/chordkit.h>
+#include <quillet_api/models/document/note_data.h>
 #include <quillet_api/protocol/document_event.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -332,6 +334,10 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
   EXPECT_FALSE(page->appBar()->isHidden());
 
   run(page->flush());
+  // Closing a saved document took its automatic thumbnail into the file.
+  QFile stored(data + QStringLiteral("/Documents/Journal.qlet"));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(NoteData::fromArchiveBytes(stored.readAll()).getThumbnail());
   started = false;
   ASSERT_TRUE(openEditor({.location = AssetLocation::local(QStringLiteral("Journal.qlet"))}));
   EXPECT_EQ(page->appBar()->titleField()->text(), QStringLiteral("Journal"));

@@ -9,7 +9,7 @@
 
 #include <quillet_api/converter/xopp_gzip.h>
 #include <quillet_api/converter/xopp_import.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 
 #include <QFile>

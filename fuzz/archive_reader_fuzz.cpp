@@ -2,12 +2,12 @@
 // pages can all be read, or a clear error; never a crash. Encrypted archives
 // are opened with the password of the seeds, "fuzz".
 
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
-#include <quillet_api/models/document/zip_archive.h>
-#include <quillet_api/models/document/zip_detection.h>
+#include <quillet_api/archive/zip_archive.h>
+#include <quillet_api/archive/zip_detection.h>
 #include <quillet_api/models/page/document_page.h>
 #include <record_kit/core/errors.h>
 

@@ -4,7 +4,7 @@
 // it also compares equal unless it holds content that compares by identity
 // (backgrounds, packs), which a read makes anew.
 
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/protocol/document_event.h>
 #include <record_kit/core/errors.h>
 

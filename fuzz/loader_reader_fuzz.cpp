@@ -4,9 +4,9 @@
 // archives are opened with the password of the seeds, "fuzz".
 
 #include <quillet_api/converter/note_data_migrator.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/file_metadata.h>
-#include <quillet_api/models/document/zip_detection.h>
+#include <quillet_api/archive/zip_detection.h>
 #include <record_kit/core/errors.h>
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <quillet_api/converter/xopp_export.h>
 #include <quillet_api/converter/xopp_gzip.h>
 #include <quillet_api/converter/xopp_import.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/note_data.h>
 
 #include <cstdint>

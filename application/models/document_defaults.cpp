@@ -6,7 +6,7 @@
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 #include <quillet_api/models/texture/pattern_template.h>
 #include <quillet_api/models/tool/tool.h>

@@ -8,7 +8,7 @@
 #include <quillet_api/helpers/pack_items.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/models/pack/pack_asset_location.h>
 #include <quillet_api/models/pack/pack_item.h>
 #include <quillet_api/models/state/persisted_document_state.h>

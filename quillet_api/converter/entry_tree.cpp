@@ -2,7 +2,7 @@
 
 #include <quillet_api/converter/json_value_access.h>
 #include <quillet_api/converter/load_limits.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/load_errors.h>
 #include <quillet_api/models/document/entry_json.h>
 

@@ -5,7 +5,7 @@
 #include <quillet_api/converter/note_data_migrations.h>
 #include <quillet_api/converter/stored_form.h>
 #include <quillet_api/models/document/file_metadata.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 #include <quillet_api/converter/stored_form.h>
 
 #include <quillet_api/converter/text_form.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/entry_json.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 
 #include <record_kit/core/errors.h>
 #include <tov_file_system_api/archive/entry_name.h>

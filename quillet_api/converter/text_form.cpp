@@ -14,8 +14,8 @@
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/document/note_paths.h>
-#include <quillet_api/models/document/zip_archive.h>
-#include <quillet_api/models/document/zip_detection.h>
+#include <quillet_api/archive/zip_archive.h>
+#include <quillet_api/archive/zip_detection.h>
 #include <quillet_api/models/pack/color_palette.h>
 #include <quillet_api/models/pack/quillet_component.h>
 #include <quillet_api/models/pack/toolbar.h>

@@ -1,7 +1,7 @@
 #include <quillet_api/converter/xopp_decode.h>
 
 #include <quillet_api/converter/xopp_import.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 
 #include <QStringDecoder>
 

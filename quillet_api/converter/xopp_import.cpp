@@ -6,12 +6,12 @@
 #include <quillet_api/converter/xopp_values.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/image_type.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_paths.h>
 #include <quillet_api/models/document/page_stem.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 #include <record_kit/core/unique_id.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/note_data.h>
 
 #include <QByteArray>

@@ -7,7 +7,7 @@
 
 #include <quillet_api/helpers/note_transfer.h>
 #include <quillet_api/helpers/stored_packs.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 
 namespace quillet {
 namespace {

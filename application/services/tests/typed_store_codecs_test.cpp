@@ -3,7 +3,7 @@
 // for templates), over a local folder and in memory.
 
 #include <quillet_api/converter/note_data_migrator.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/page/document_page.h>
 #include <quillet_api/models/state/persisted_document_state.h>

@@ -5,7 +5,7 @@
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
-#include <quillet_api/models/document/zip_detection.h>
+#include <quillet_api/archive/zip_detection.h>
 
 #include <QDateTime>
 

@@ -2,7 +2,7 @@
 // rewriting each page as one tree.
 
 #include <quillet_api/converter/entry_tree.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/converter/tests/fixture_documents.h>
 #include <quillet_api/helpers/note_transfer.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>

@@ -3,12 +3,12 @@
 #include <quillet_api/converter/xopp_xml_writer.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/tests/damaged_entry.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/background/background.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
-#include <quillet_api/models/tests/archive_tools.h>
+#include <quillet_api/archive/tests/archive_tools.h>
 
 #include <QBuffer>
 #include <QImage>

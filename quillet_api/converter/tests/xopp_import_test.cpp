@@ -10,7 +10,7 @@
 #include <quillet_api/helpers/content_digest.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 
 #include <QDir>

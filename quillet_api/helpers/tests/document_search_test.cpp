@@ -1,6 +1,6 @@
 #include <quillet_api/helpers/search/document_search.h>
 #include <quillet_api/helpers/tests/damaged_entry.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 
 #include <gtest/gtest.h>
 

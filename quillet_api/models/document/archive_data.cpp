@@ -1,6 +1,6 @@
 #include <quillet_api/models/document/archive_data.h>
 
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 
 #include <QSet>
 

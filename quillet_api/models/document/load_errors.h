@@ -2,7 +2,7 @@
 
 // The loader's failures that are no damage of the file itself.
 
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 
 namespace quillet {
 

@@ -4,7 +4,7 @@
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_paths.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 
 #include <record_kit/core/errors.h>
 

@@ -2,7 +2,7 @@
 
 #include <quillet_api/models/document/note_paths.h>
 #include <quillet_api/models/document/page_index.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
 #include <quillet_api/models/document/note_display.h>
 
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_paths.h>

@@ -1,9 +1,9 @@
 #include <quillet_api/models/document/note_file.h>
 
 #include <quillet_api/converter/note_data_migrator.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/simple_note_display.h>
-#include <quillet_api/models/document/zip_detection.h>
+#include <quillet_api/archive/zip_detection.h>
 
 #include <exception>
 #include <mutex>

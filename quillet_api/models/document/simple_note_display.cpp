@@ -1,7 +1,7 @@
 #include <quillet_api/models/document/simple_note_display.h>
 
 #include <quillet_api/converter/stored_form.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 
 namespace quillet {
 

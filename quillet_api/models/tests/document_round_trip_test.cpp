@@ -4,7 +4,7 @@
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
-#include <quillet_api/models/tests/archive_tools.h>
+#include <quillet_api/archive/tests/archive_tools.h>
 #include <quillet_api/models/tests/same_page.h>
 
 #include <gtest/gtest.h>

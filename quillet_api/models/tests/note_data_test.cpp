@@ -1,12 +1,12 @@
 // The container: the overlay over an unchanged archive, listing, merging,
 // metadata, info and thumbnail, and what a change shares with its source.
 
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
-#include <quillet_api/models/document/zip_archive.h>
-#include <quillet_api/models/document/zip_detection.h>
+#include <quillet_api/archive/zip_archive.h>
+#include <quillet_api/archive/zip_detection.h>
 #include <record_kit/core/errors.h>
 
 #include <gtest/gtest.h>

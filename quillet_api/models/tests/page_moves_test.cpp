@@ -3,7 +3,7 @@
 
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
-#include <quillet_api/models/tests/archive_tools.h>
+#include <quillet_api/archive/tests/archive_tools.h>
 
 #include <gtest/gtest.h>
 

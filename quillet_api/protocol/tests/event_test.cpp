@@ -3,7 +3,7 @@
 // the string form, the local-only kinds and the checks on what peers send.
 
 #include <quillet_api/models/background/background.h>
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/element/pad_element.h>

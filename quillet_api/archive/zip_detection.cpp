@@ -1,4 +1,4 @@
-#include <quillet_api/models/document/zip_detection.h>
+#include <quillet_api/archive/zip_detection.h>
 
 #include <zip.h>
 

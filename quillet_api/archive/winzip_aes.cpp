@@ -1,6 +1,6 @@
-#include <quillet_api/models/document/winzip_aes.h>
+#include <quillet_api/archive/winzip_aes.h>
 
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

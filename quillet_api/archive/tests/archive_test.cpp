@@ -1,11 +1,11 @@
 // The document archive against real archivers: the layout we write, WinZip
 // AES entries both ways, entries kept as stored, and damaged or hostile input.
 
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/note_data.h>
-#include <quillet_api/models/document/zip_archive.h>
-#include <quillet_api/models/document/zip_detection.h>
-#include <quillet_api/models/tests/archive_tools.h>
+#include <quillet_api/archive/zip_archive.h>
+#include <quillet_api/archive/zip_detection.h>
+#include <quillet_api/archive/tests/archive_tools.h>
 
 #include <gtest/gtest.h>
 

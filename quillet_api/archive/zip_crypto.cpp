@@ -1,6 +1,6 @@
-#include <quillet_api/models/document/zip_crypto.h>
+#include <quillet_api/archive/zip_crypto.h>
 
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 
 #include <zlib.h>
 

@@ -1,10 +1,10 @@
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/zip_archive.h>
 
-#include <quillet_api/models/document/archive_error.h>
-#include <quillet_api/models/document/winzip_aes.h>
-#include <quillet_api/models/document/zip_crypto.h>
-#include <quillet_api/models/document/zip_directory.h>
-#include <quillet_api/models/document/zip_stream_writer.h>
+#include <quillet_api/archive/archive_error.h>
+#include <quillet_api/archive/winzip_aes.h>
+#include <quillet_api/archive/zip_crypto.h>
+#include <quillet_api/archive/zip_directory.h>
+#include <quillet_api/archive/zip_stream_writer.h>
 #include <tov_file_system_api/archive/archive_state.h>
 #include <tov_file_system_api/archive/entry_name.h>
 

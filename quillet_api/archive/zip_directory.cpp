@@ -1,4 +1,4 @@
-#include <quillet_api/models/document/zip_directory.h>
+#include <quillet_api/archive/zip_directory.h>
 
 namespace quillet {
 

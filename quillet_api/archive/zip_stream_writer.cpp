@@ -1,7 +1,7 @@
-#include <quillet_api/models/document/zip_stream_writer.h>
+#include <quillet_api/archive/zip_stream_writer.h>
 
-#include <quillet_api/models/document/archive_error.h>
-#include <quillet_api/models/document/zip_archive.h>
+#include <quillet_api/archive/archive_error.h>
+#include <quillet_api/archive/zip_archive.h>
 
 #include <QIODevice>
 

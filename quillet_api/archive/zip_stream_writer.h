@@ -1,6 +1,6 @@
 #pragma once
 
-#include <quillet_api/models/document/zip_directory.h>
+#include <quillet_api/archive/zip_directory.h>
 
 #include <QByteArray>
 #include <QString>

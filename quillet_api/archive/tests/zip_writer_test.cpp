@@ -1,11 +1,11 @@
 // Saves that copy kept entries as they are stored and compress only the
 // changed ones, checked with real archivers and Python's zipfile.
 
-#include <quillet_api/models/document/archive_error.h>
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/note_data.h>
-#include <quillet_api/models/document/zip_archive.h>
-#include <quillet_api/models/document/zip_directory.h>
-#include <quillet_api/models/tests/archive_tools.h>
+#include <quillet_api/archive/zip_archive.h>
+#include <quillet_api/archive/zip_directory.h>
+#include <quillet_api/archive/tests/archive_tools.h>
 
 #include <QBuffer>
 #include <QSaveFile>

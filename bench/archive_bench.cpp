@@ -73,7 +73,8 @@ int main() {
   if (!mappedFile.open(QIODevice::ReadOnly)) return 1;
   const double openSeconds = bench::bestSeconds(5, [&] {
     const uchar* mapped = mappedFile.map(0, mappedFile.size());
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(mappedFile.size()));
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(mappedFile.size()));
     page = NoteData::fromArchiveBytes(bytes).getPage(stem);
     mappedFile.unmap(const_cast<uchar*>(mapped));
   });
@@ -83,7 +84,8 @@ int main() {
     file.open(QIODevice::ReadOnly);
     page = NoteData::fromArchiveBytes(file.readAll()).getPage(stem);
   });
-  const double unzipOneSeconds = bench::commandSeconds(5, "unzip -p " + quoted(path) + " " + quoted(entry) + " > /dev/null");
+  const double unzipOneSeconds =
+      bench::commandSeconds(5, "unzip -p " + quoted(path) + " " + quoted(entry) + " > /dev/null");
   const double unzipTestSeconds = bench::commandSeconds(3, "unzip -tq " + quoted(path) + " > /dev/null");
   bench::figure("open and read one page", openSeconds * 1e3, "ms");
   bench::figure("the same, reading the whole file first", readWholeSeconds * 1e3, "ms");
@@ -116,7 +118,8 @@ int main() {
   }
   // What the changed page alone costs to compress, for scale.
   const QByteArray pageJson = QByteArray::fromStdString(changed.toJsonText());
-  const double pageSeconds = bench::bestSeconds(5, [&] { (void)NoteData().setAsset("p.json", pageJson).exportAsBytes(); });
+  const double pageSeconds =
+      bench::bestSeconds(5, [&] { (void)NoteData().setAsset("p.json", pageJson).exportAsBytes(); });
 
   const QString tree = dir.filePath("tree");
   const QString zipPath = dir.filePath("zip.qlet");

@@ -145,8 +145,9 @@ int main(int argc, char** argv) {
     bool opened = false;
     auto open = [&]() -> QCoro::Task<> {
       // Named, not a temporary in the awaited call: g++ 12 destroys those twice.
-      EditorDocumentOptions options{
-          .location = AssetLocation::local(QStringLiteral("/bench.qlet")), .scheduler = &scheduler, .workers = &workers};
+      EditorDocumentOptions options{.location = AssetLocation::local(QStringLiteral("/bench.qlet")),
+                                    .scheduler = &scheduler,
+                                    .workers = &workers};
       auto opening = openInto(&doc, &settings, fileSystem, std::move(options));
       co_await opening;
       opened = true;
@@ -188,7 +189,8 @@ int main(int argc, char** argv) {
   const QString extracted = dir.filePath(QStringLiteral("extracted"));
   const std::string unzip = "unzip -q -o '" + file.toStdString() + "' -d '" + extracted.toStdString() + "'";
   if (std::system(unzip.c_str()) != 0) return 2;
-  const std::string zip = "cd '" + extracted.toStdString() + "' && rm -f ../baseline.zip && zip -q -r ../baseline.zip .";
+  const std::string zip =
+      "cd '" + extracted.toStdString() + "' && rm -f ../baseline.zip && zip -q -r ../baseline.zip .";
   const double zipSeconds = bench::commandSeconds(5, zip);
 
   std::printf("autosave ui longest slice ms: %.2f\n", median(longest) * 1000);

@@ -74,7 +74,8 @@ class BenchEditor : public test_support::HandlerTestHost,
       elements.push_back(PadElement(
           PenElement({.zoom = 1.0, .points = List<PathPoint>(points), .property = PenProperty({.strokeWidth = 2})})));
     }
-    return DocumentPage({.layers = List<DocumentLayer>({DocumentLayer({.id = "l", .content = List<PadElement>(elements)})})});
+    return DocumentPage(
+        {.layers = List<DocumentLayer>({DocumentLayer({.id = "l", .content = List<PadElement>(elements)})})});
   }
 
   void drive(QCoro::Task<> task) {

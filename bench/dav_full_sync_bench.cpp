@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     DavRemoteDirectoryFileSystem fs(config, record);
     const auto outcome = run(fs.fullSync());
     downloaded = int(QDir(dir).entryList(QDir::Files).size());
-    if (outcome.failureCount() > 0) std::fprintf(stderr, "%s: %s\n", qPrintable(outcome.describe()), qPrintable(outcome.results.front().describe()));
+    if (outcome.failureCount() > 0)
+      std::fprintf(stderr, "%s: %s\n", qPrintable(outcome.describe()), qPrintable(outcome.results.front().describe()));
     run([](DavRemoteDirectoryFileSystem* f) -> QCoro::Task<bool> {
       co_await f->close();
       co_return true;
@@ -89,9 +90,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   QTemporaryDir target;
-  const std::string copy = "RCLONE_CONFIG=/dev/null rclone copy --webdav-url=" + (server.url() + "Documents").toStdString() +
-                           " --webdav-user u --webdav-pass $(rclone obscure p) :webdav: " +
-                           target.path().toStdString() + "/copy >/dev/null 2>&1";
+  const std::string copy =
+      "RCLONE_CONFIG=/dev/null rclone copy --webdav-url=" + (server.url() + "Documents").toStdString() +
+      " --webdav-user u --webdav-pass $(rclone obscure p) :webdav: " + target.path().toStdString() +
+      "/copy >/dev/null 2>&1";
   const double baseline = bench::bestSeconds(3, [&] {
     QDir(target.path() + "/copy").removeRecursively();
     if (std::system(copy.c_str()) != 0) {

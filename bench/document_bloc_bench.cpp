@@ -58,9 +58,8 @@ int main() {
                     {.data = data}, {.scheduler = &scheduler});
 
   int next = kStrokes;
-  const double add = bench::medianSeconds(21, [&] {
-    bloc.add(ElementsCreated({.elements = List<PadElement>{strokeAt(next++)}}));
-  });
+  const double add =
+      bench::medianSeconds(21, [&] { bloc.add(ElementsCreated({.elements = List<PadElement>{strokeAt(next++)}})); });
   const double undo = bench::medianSeconds(21, [&] { bloc.sendUndo(); });
   const double redo = bench::medianSeconds(21, [&] { bloc.sendRedo(); });
   scheduler.runDue();

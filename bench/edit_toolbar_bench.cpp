@@ -50,7 +50,10 @@ int main(int argc, char** argv) {
   ManualScheduler scheduler;
   DocumentBloc bloc(nullptr, nullptr, nullptr, AssetLocation::local("/bench.qlet"), std::make_shared<AssetService>(),
                     {.data = data}, {.scheduler = &scheduler});
-  { auto loading = bloc.load(); scheduler.runDue(); }
+  {
+    auto loading = bloc.load();
+    scheduler.runDue();
+  }
   ToolCubit toolCubit(scheduler, 0);
   BenchHost host;
   EditToolbar bar({.bloc = bloc, .tools = toolCubit, .host = host}, {});

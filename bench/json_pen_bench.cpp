@@ -58,10 +58,9 @@ std::string writeList(const List<PadElement>& strokes) {
 // over, so the parser pads it in place instead of copying it.
 List<PadElement> readList(std::string text) {
   auto document = json::Document::parseInPlace(std::move(text));
-  return json::readList<PadElement>(document.root(), "content",
-                                    [](const json::In& item, std::string_view key) {
-                                      return json::readRecord<PadElement>(item, key);
-                                    });
+  return json::readList<PadElement>(document.root(), "content", [](const json::In& item, std::string_view key) {
+    return json::readRecord<PadElement>(item, key);
+  });
 }
 
 }  // namespace

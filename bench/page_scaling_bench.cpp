@@ -38,10 +38,12 @@ Figures measure(int pages) {
   const QString middle = QString::number(pages / 2 + 1);
   (void)opened.getPages();  // the index is built once on first use
   constexpr int kReads = 200;
-  f.read = bench::medianSeconds(3, [&] {
-                for (int k = 0; k < kReads; ++k)
-                  if (!opened.getPage(middle)) std::abort();
-              }) / kReads;
+  f.read = bench::medianSeconds(3,
+                                [&] {
+                                  for (int k = 0; k < kReads; ++k)
+                                    if (!opened.getPage(middle)) std::abort();
+                                }) /
+           kReads;
   NoteData inserted;
   f.insert = bench::medianSeconds(3, [&] { inserted = opened.addPage(smallPage(0), "front", true, 0).first; });
   f.insertSave = bench::medianSeconds(3, [&] { (void)inserted.exportAsBytes(); });

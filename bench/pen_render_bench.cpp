@@ -83,12 +83,14 @@ int main(int argc, char** argv) {
   // Outline throughput: one long stroke of 10^6 points.
   std::vector<inkline::PointVector> million;
   million.reserve(1000000);
-  for (int i = 0; i < 1000000; ++i) million.emplace_back(i * 0.7, 30 * std::sin(i * 0.01), 0.3 + 0.4 * std::sin(i * 0.003));
+  for (int i = 0; i < 1000000; ++i)
+    million.emplace_back(i * 0.7, 30 * std::sin(i * 0.01), 0.3 + 0.4 * std::sin(i * 0.003));
   inkline::StrokeOptions options;
   options.size = 50;
   options.simulatePressure = false;
   std::size_t outlineSize = 0;
-  const double outlineSeconds = bench::bestSeconds(3, [&] { outlineSize = inkline::getStroke(million, options).size(); });
+  const double outlineSeconds =
+      bench::bestSeconds(3, [&] { outlineSize = inkline::getStroke(million, options).size(); });
   bench::figure("outline generation", 1e6 / outlineSeconds / 1e6, "million points/s");
   std::printf("outline points: %zu\n", outlineSize);
 

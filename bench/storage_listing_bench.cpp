@@ -111,7 +111,8 @@ int main() {
   std::size_t baselineCount = 0;
   const double ours = bench::medianSeconds(7, list);
   const double plainMany = bench::medianSeconds(7, [&] { baselineCount = listInProcess(many); });
-  const double lsMany = bench::medianSeconds(3, [&] { bench::commandSeconds(1, "ls -l '" + many.toStdString() + "' > /dev/null"); });
+  const double lsMany =
+      bench::medianSeconds(3, [&] { bench::commandSeconds(1, "ls -l '" + many.toStdString() + "' > /dev/null"); });
   const double search = bench::medianSeconds(7, findFree);
   const double plainLarge = bench::medianSeconds(7, [&] { (void)listInProcess(large); });
   const double lsStart = bench::medianSeconds(3, [&] { bench::commandSeconds(1, "ls -l / > /dev/null"); });

@@ -67,7 +67,8 @@ std::vector<std::vector<PathPoint>> makeStrokes(int count) {
 }
 
 PadElement penOf(const std::vector<PathPoint>& points) {
-  return PadElement(PenElement({.zoom = 1.0, .points = List<PathPoint>(points), .property = PenProperty({.strokeWidth = 2})}));
+  return PadElement(
+      PenElement({.zoom = 1.0, .points = List<PathPoint>(points), .property = PenProperty({.strokeWidth = 2})}));
 }
 
 // Runs the task to its end on the manual clock.
@@ -90,15 +91,19 @@ Figures measure(int count, double pixelRatio) {
   BenchHost host;
   CameraViewport start;
   start.viewportSize = QSizeF(kScreenWidth, kScreenHeight);
-  RendererCubit runtime(scheduler, [] { return RenderResolution::performance; },
-                        RendererRuntimeState{std::make_shared<const CameraViewport>(start), {}, {}});
+  RendererCubit runtime(
+      scheduler, [] { return RenderResolution::performance; },
+      RendererRuntimeState{std::make_shared<const CameraViewport>(start), {}, {}});
   runtime.bindController(host);
   std::vector<PadElement> elements;
   for (const auto& points : makeStrokes(count)) elements.push_back(penOf(points));
   host.document = RuntimeDocument{
       NoteData(),
-      DocumentPage({.layers = List<DocumentLayer>({DocumentLayer({.id = "l", .content = List<PadElement>(elements)})})}),
-      nullptr, {}, QString("l")};
+      DocumentPage(
+          {.layers = List<DocumentLayer>({DocumentLayer({.id = "l", .content = List<PadElement>(elements)})})}),
+      nullptr,
+      {},
+      QString("l")};
   drive(scheduler, runtime.loadElements(*host.document));
   RendererCubit::BakeOptions options{QSizeF(kScreenWidth, kScreenHeight), pixelRatio, false, false};
 
@@ -120,12 +125,15 @@ Figures measure(int count, double pixelRatio) {
   runtime.visibleRenderers(QRectF(0, 0, 1, 1));
   std::size_t found = 0;
   int step = 0;
-  figures.querySeconds = bench::medianSeconds(5, [&] {
-    for (int i = 0; i < 100; ++i, ++step) {
-      host.camera.teleport(QPointF((step % 50) * 37.0, (step % 30) * 23.0));
-      found += runtime.visibleRenderers(runtime.getViewportRect(host.camera)).size();
-    }
-  }) / 100;
+  figures.querySeconds =
+      bench::medianSeconds(5,
+                           [&] {
+                             for (int i = 0; i < 100; ++i, ++step) {
+                               host.camera.teleport(QPointF((step % 50) * 37.0, (step % 30) * 23.0));
+                               found += runtime.visibleRenderers(runtime.getViewportRect(host.camera)).size();
+                             }
+                           }) /
+      100;
   std::printf("visible renderers found: %zu\n", found);
   runtime.close();
   return figures;

@@ -27,12 +27,14 @@ constexpr int kPointsPerStroke = 80;
 
 QByteArray makeXml(QRandomGenerator& random, int pages) {
   constexpr int kStrokes = kStrokesPerPage;
-  QByteArray xml = "<?xml version=\"1.0\" standalone=\"no\"?>\n<xournal creator=\"bench\" fileversion=\"4\">\n"
-                   "<title>Bench</title>\n";
+  QByteArray xml =
+      "<?xml version=\"1.0\" standalone=\"no\"?>\n<xournal creator=\"bench\" fileversion=\"4\">\n"
+      "<title>Bench</title>\n";
   const auto number = [](double v) { return QByteArray::number(v, 'f', 2); };
   for (int p = 0; p < pages; ++p) {
-    xml += "<page width=\"595.27559\" height=\"841.88976\">\n"
-           "<background type=\"solid\" color=\"#ffffffff\" style=\"lined\"/>\n<layer name=\"Ink\">\n";
+    xml +=
+        "<page width=\"595.27559\" height=\"841.88976\">\n"
+        "<background type=\"solid\" color=\"#ffffffff\" style=\"lined\"/>\n<layer name=\"Ink\">\n";
     for (int s = 0; s < kStrokes; ++s) {
       double x = 20 + random.generateDouble() * 500, y = 20 + random.generateDouble() * 780;
       QByteArray widths = "1.41";
@@ -43,8 +45,8 @@ QByteArray makeXml(QRandomGenerator& random, int pages) {
         coordinates += number(x) + ' ' + number(y) + ' ';
         if (k + 1 < kPointsPerStroke) widths += ' ' + number(0.5 + random.generateDouble());
       }
-      xml += "<stroke tool=\"pen\" color=\"#3333ccff\" width=\"" + widths + "\">" + coordinates.trimmed() +
-             "</stroke>\n";
+      xml +=
+          "<stroke tool=\"pen\" color=\"#3333ccff\" width=\"" + widths + "\">" + coordinates.trimmed() + "</stroke>\n";
     }
     xml += "</layer>\n</page>\n";
   }
@@ -101,7 +103,8 @@ int main() {
     std::sort(ours.begin(), ours.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
     std::printf("%d pages: .xopp %.2f MB (XML %.2f MB), .qlet %.2f MB\n", pages, double(fileSize) / 1e6,
                 double(xmlSize) / 1e6, double(QFileInfo(saved).size()) / 1e6);
-    std::printf("%d pages: our import and save %.1f ms, peak %.1f MiB\n", pages, ours[1].seconds * 1e3, ours[1].peakMiB);
+    std::printf("%d pages: our import and save %.1f ms, peak %.1f MiB\n", pages, ours[1].seconds * 1e3,
+                ours[1].peakMiB);
     if (!baseline) continue;
     std::vector<bench::ProcessRun> theirs;
     for (int run = 0; run < 3; ++run)

@@ -332,8 +332,8 @@ std::optional<List<T>> reordered(const List<T>& list, Matches matches, std::int6
 }
 
 std::optional<PageWrite> areaReordered(const AreaReordered& e, const DocumentLoadSuccessPtr& state, bool) {
-  const auto areas =
-      reordered(state->page().areas(), [&](const Area& a) { return a.name() == e.name(); }, e.newIndex());
+  const auto areas = reordered(
+      state->page().areas(), [&](const Area& a) { return a.name() == e.name(); }, e.newIndex());
   if (!areas) return std::nullopt;
   return PageWrite{state->copyWith({.page = state->page().withAreas(*areas)}), {}};
 }
@@ -346,8 +346,10 @@ std::optional<Waypoint> distinctWaypoint(const Waypoint& waypoint, const std::ve
   QSet<QString> taken;
   bool origin = false;
   for (const auto& other : others) {
-    if (other.name()) taken.insert(*other.name());
-    else origin = true;
+    if (other.name())
+      taken.insert(*other.name());
+    else
+      origin = true;
   }
   if (!waypoint.name()) return origin ? std::nullopt : std::optional(waypoint);
   if (!taken.contains(*waypoint.name())) return waypoint;
@@ -382,8 +384,10 @@ std::optional<PageWrite> waypointChanged(const WaypointChanged& e, const Documen
   std::vector<Waypoint> waypoints;
   bool placed = false;
   for (const auto& w : existing) {
-    if (w.name() != e.name()) waypoints.push_back(w);
-    else if (!std::exchange(placed, true)) waypoints.push_back(*waypoint);
+    if (w.name() != e.name())
+      waypoints.push_back(w);
+    else if (!std::exchange(placed, true))
+      waypoints.push_back(*waypoint);
   }
   return withWaypoints(state, std::move(waypoints));
 }
@@ -397,8 +401,8 @@ std::optional<PageWrite> waypointRemoved(const WaypointRemoved& e, const Documen
 }
 
 std::optional<PageWrite> waypointReordered(const WaypointReordered& e, const DocumentLoadSuccessPtr& state, bool) {
-  const auto waypoints =
-      reordered(state->page().waypoints(), [&](const Waypoint& w) { return w.name() == e.name(); }, e.newIndex());
+  const auto waypoints = reordered(
+      state->page().waypoints(), [&](const Waypoint& w) { return w.name() == e.name(); }, e.newIndex());
   if (!waypoints) return std::nullopt;
   return PageWrite{state->copyWith({.page = state->page().withWaypoints(*waypoints)}), {}};
 }
@@ -424,8 +428,8 @@ QCoro::Task<DocumentCommit> prepareCurrentArea(std::shared_ptr<DocumentBlocCore>
         const auto owner = weak.lock();
         const DocumentLoaded* loaded = asLoaded(next);
         if (!owner || owner->closing || !owner->runtime || owner->runtime->isClosed() || !loaded) return noBake();
-        return owner->runtime->bake(std::static_pointer_cast<const DocumentLoaded>(next), std::nullopt,
-                                    std::nullopt, true);
+        return owner->runtime->bake(std::static_pointer_cast<const DocumentLoaded>(next), std::nullopt, std::nullopt,
+                                    true);
       });
 }
 

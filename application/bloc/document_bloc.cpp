@@ -48,15 +48,9 @@ QString transitionText(const DocumentStateBloc::TransitionType& t) {
     case TransitionCause::Event:
       cause = std::visit([](const auto& e) { return kindNameOf<std::decay_t<decltype(e)>>(); }, *t.event);
       break;
-    case TransitionCause::Undo:
-      cause = QStringLiteral("undo");
-      break;
-    case TransitionCause::Redo:
-      cause = QStringLiteral("redo");
-      break;
-    case TransitionCause::Direct:
-      cause = QStringLiteral("direct");
-      break;
+    case TransitionCause::Undo: cause = QStringLiteral("undo"); break;
+    case TransitionCause::Redo: cause = QStringLiteral("redo"); break;
+    case TransitionCause::Direct: cause = QStringLiteral("direct"); break;
   }
   return QStringLiteral("%1: %2 -> %3").arg(cause, t.previous->kindName(), t.next->kindName());
 }
@@ -73,9 +67,9 @@ DocumentBlocCore::DocumentBlocCore(DocumentStatePtr initial, std::shared_ptr<Doc
                       .excludeChange = involvesPresentation,
                       .cost = copiedElements,
                       .budget = this->options.historyBudget});
-  reloadRunner = std::make_unique<CoalescedAsyncRunner>(scheduler(), this->options.historyReloadDelay,
-                                                        CoalesceMode::Debounce,
-                                                        QStringLiteral("DocumentBloc history reload"));
+  reloadRunner =
+      std::make_unique<CoalescedAsyncRunner>(scheduler(), this->options.historyReloadDelay, CoalesceMode::Debounce,
+                                             QStringLiteral("DocumentBloc history reload"));
   bloc.setEventHook([this](const DocumentEvents& event) {
     if (auto* channel = collaboration())
       channel->onEvent(std::visit([](const auto& e) { return DocumentEvent(e); }, event));
@@ -161,10 +155,8 @@ DocumentLoadSuccessPtr pageStateOf(const DocumentStatePtr& current, const std::o
   std::optional<DocumentPage> page = editing->data().getPage(*pageName);
   if (!page) return nullptr;
   NoteData data = editing->data().setPage(editing->page(), editing->pageName()).first;
-  return editing->copyWith({.data = std::move(data),
-                            .invisibleLayers = QSet<QString>(),
-                            .page = std::move(*page),
-                            .pageName = *pageName});
+  return editing->copyWith(
+      {.data = std::move(data), .invisibleLayers = QSet<QString>(), .page = std::move(*page), .pageName = *pageName});
 }
 
 std::optional<StateWrite> savePageState(const DocumentStatePtr& current, const DocumentLoadSuccessPtr& pageState,
@@ -207,12 +199,12 @@ DocumentBloc::DocumentBloc(std::shared_ptr<QuilletFileSystem> fileSystem, std::s
                            std::shared_ptr<AssetService> assetService, Opening opening, Options options) {
   if (runtime) runtime->setLocation(location);
   opening = resolveOpening(std::move(opening));
-  auto initial = DocumentLoadSuccess::create(
-      windowCubit, std::move(fileSystem), assetService,
-      {std::move(opening.data), std::move(*opening.page), std::move(*opening.pageName)},
-      {.currentCollection = std::move(opening.currentCollection),
-       .currentLayer = std::move(opening.currentLayer),
-       .invisibleLayers = std::move(opening.invisibleLayers)});
+  auto initial =
+      DocumentLoadSuccess::create(windowCubit, std::move(fileSystem), assetService,
+                                  {std::move(opening.data), std::move(*opening.page), std::move(*opening.pageName)},
+                                  {.currentCollection = std::move(opening.currentCollection),
+                                   .currentLayer = std::move(opening.currentLayer),
+                                   .invisibleLayers = std::move(opening.invisibleLayers)});
   core_ = std::make_shared<DocumentBlocCore>(std::move(initial), std::move(runtime), std::move(assetService),
                                              std::move(options));
   registerHandlers();
@@ -220,8 +212,7 @@ DocumentBloc::DocumentBloc(std::shared_ptr<QuilletFileSystem> fileSystem, std::s
 
 std::unique_ptr<DocumentBloc> DocumentBloc::error(std::shared_ptr<QuilletFileSystem> fileSystem,
                                                   std::shared_ptr<DocumentRuntime> runtime, WindowCubit* windowCubit,
-                                                  QString message, std::optional<QString> stackTrace,
-                                                  Options options) {
+                                                  QString message, std::optional<QString> stackTrace, Options options) {
   auto state = std::make_shared<const DocumentLoadFailure>(windowCubit, std::move(fileSystem), std::move(message),
                                                            std::move(stackTrace));
   return std::unique_ptr<DocumentBloc>(new DocumentBloc(
@@ -356,8 +347,8 @@ QCoro::Task<> refreshForegroundsOf(std::shared_ptr<DocumentRuntime> runtime, Doc
 QCoro::Task<> bakeOf(std::shared_ptr<DocumentRuntime> runtime, DocumentStatePtr current,
                      std::optional<QSizeF> viewportSize, std::optional<double> pixelRatio, bool delayed) {
   if (!runtime || !asLoaded(current)) co_return;
-  auto baking = runtime->bake(std::static_pointer_cast<const DocumentLoaded>(current), viewportSize, pixelRatio,
-                              delayed);
+  auto baking =
+      runtime->bake(std::static_pointer_cast<const DocumentLoaded>(current), viewportSize, pixelRatio, delayed);
   co_await baking;
 }
 

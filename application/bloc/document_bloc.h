@@ -74,8 +74,8 @@ class DocumentBloc {
                                              QString message, std::optional<QString> stackTrace, Options options);
   // The same with an empty message, for the packs dialog.
   static std::unique_ptr<DocumentBloc> placeholder(std::shared_ptr<QuilletFileSystem> fileSystem,
-                                                   std::shared_ptr<DocumentRuntime> runtime,
-                                                   WindowCubit* windowCubit, Options options);
+                                                   std::shared_ptr<DocumentRuntime> runtime, WindowCubit* windowCubit,
+                                                   Options options);
   ~DocumentBloc();
 
   DocumentBloc(const DocumentBloc&) = delete;

@@ -105,8 +105,7 @@ QCoro::Task<> DocumentBlocCore::relay(QCoro::Task<T> task, Completer<T> done) {
 }
 
 template <class T>
-QCoro::Task<T> DocumentBlocCore::supervise(std::shared_ptr<DocumentBlocCore> core, QString what,
-                                           QCoro::Task<T> task) {
+QCoro::Task<T> DocumentBlocCore::supervise(std::shared_ptr<DocumentBlocCore> core, QString what, QCoro::Task<T> task) {
   if (core->closing) throw Cancelled();
   Completer<T> done;
   const std::uint64_t id = core->nextWatch_++;

@@ -15,7 +15,8 @@ bool isInBounds(const DocumentStatePtr& state, QPointF point) {
   const auto editing = asEditing(state);
   if (!editing) return false;
   for (const auto& area : editing->page().areas())
-    if (area.name() == editing->currentAreaName()) return QRectF(area.position(), QSizeF(area.width(), area.height())).normalized().contains(point);
+    if (area.name() == editing->currentAreaName())
+      return QRectF(area.position(), QSizeF(area.width(), area.height())).normalized().contains(point);
   return true;
 }
 
@@ -34,7 +35,8 @@ RendererList orderRenderersByPage(const DocumentPage& page, const RendererList& 
   for (const auto& layer : page.layers())
     for (const auto& element : layer.content())
       if (element.id())
-        if (auto found = byElement.value(QPair<QString, QString>(*element.id(), layer.id().value_or(QString())))) ordered.push_back(found);
+        if (auto found = byElement.value(QPair<QString, QString>(*element.id(), layer.id().value_or(QString()))))
+          ordered.push_back(found);
   return ordered;
 }
 
@@ -89,7 +91,7 @@ QCoro::Task<std::optional<QByteArray>> renderCurrentViewThumbnail(RendererCubit&
   if (!(view.width() > 0) || !(view.height() > 0) || !(ratio > 0)) co_return std::nullopt;
   constexpr double aspect = 16.0 / 9.0;
   QSizeF crop = view.height() < view.width() / aspect ? QSizeF(aspect * view.height(), view.height())
-                                                       : QSizeF(view.width(), view.width() / aspect);
+                                                      : QSizeF(view.width(), view.width() / aspect);
   const QPointF topLeft = view.center() - QPointF(crop.width() / 2, crop.height() / 2);
   const ImageExportOptions options({.width = crop.width() * ratio,
                                     .height = crop.height() * ratio,

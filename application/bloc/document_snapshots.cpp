@@ -27,8 +27,8 @@ bool wantsAutomaticThumbnail(EditorController& controller) {
 
 QCoro::Task<> captureAutomaticThumbnail(DocumentBloc& bloc, EditorController& controller) {
   if (bloc.isClosed() || controller.isClosed() || !wantsAutomaticThumbnail(controller)) co_return;
-  const bool currentView = controller.settingsCubit().state().documentStatePersistence().thumbnailFraming() ==
-                           ThumbnailFraming::viewport;
+  const bool currentView =
+      controller.settingsCubit().state().documentStatePersistence().thumbnailFraming() == ThumbnailFraming::viewport;
   auto rendering = renderAutomaticThumbnail(controller.rendererCubit(), bloc.state(), currentView);
   const std::optional<QByteArray> png = co_await rendering;
   if (!png || png->isEmpty()) co_return;

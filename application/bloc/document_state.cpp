@@ -11,14 +11,10 @@ namespace quillet {
 
 QString DocumentState::kindName() const {
   switch (kind()) {
-    case Kind::closing:
-      return QStringLiteral("DocumentLoadInProgress");
-    case Kind::failure:
-      return QStringLiteral("DocumentLoadFailure");
-    case Kind::editing:
-      return QStringLiteral("DocumentLoadSuccess");
-    case Kind::presenting:
-      return QStringLiteral("DocumentPresentationState");
+    case Kind::closing: return QStringLiteral("DocumentLoadInProgress");
+    case Kind::failure: return QStringLiteral("DocumentLoadFailure");
+    case Kind::editing: return QStringLiteral("DocumentLoadSuccess");
+    case Kind::presenting: return QStringLiteral("DocumentPresentationState");
   }
   return {};
 }
@@ -121,11 +117,11 @@ DocumentLoadSuccessPtr DocumentLoadSuccess::copyWith(Changes c) const {
 }
 
 DocumentPresentationState::DocumentPresentationState(DocumentLoadSuccessPtr editing, AnimationTrack track,
-                                                     std::shared_ptr<PresentationHandler> handler,
-                                                     bool fullScreen, std::int64_t tick)
-    : DocumentLoaded(editing->windowCubit(), editing->fileSystem(), editing->assetService(),
-                     Content{editing->data(), editing->page(), editing->pageName(), editing->metadata(),
-                             editing->info()}),
+                                                     std::shared_ptr<PresentationHandler> handler, bool fullScreen,
+                                                     std::int64_t tick)
+    : DocumentLoaded(
+          editing->windowCubit(), editing->fileSystem(), editing->assetService(),
+          Content{editing->data(), editing->page(), editing->pageName(), editing->metadata(), editing->info()}),
       editing_(std::move(editing)),
       tick_(tick),
       track_(std::move(track)),

@@ -150,8 +150,7 @@ class DocumentLoadSuccess final : public DocumentLoaded {
                       std::shared_ptr<AssetService> assetService, Content content, View view = {});
 
   static DocumentLoadSuccessPtr create(WindowCubit* windowCubit, std::shared_ptr<QuilletFileSystem> fileSystem,
-                                       std::shared_ptr<AssetService> assetService, Content content,
-                                       View view = {});
+                                       std::shared_ptr<AssetService> assetService, Content content, View view = {});
 
   Kind kind() const override { return Kind::editing; }
 

@@ -97,8 +97,8 @@ void step(Elements& content, RendererList& working, const RendererList& all, con
 
 }  // namespace
 
-std::optional<Arranged> arrangeElements(const DocumentPage& page, const RendererList& renderers,
-                                        const QStringList& ids, Arrangement arrangement) {
+std::optional<Arranged> arrangeElements(const DocumentPage& page, const RendererList& renderers, const QStringList& ids,
+                                        Arrangement arrangement) {
   RendererList working = renderers;
   bool changed = false;
   const DocumentPage arranged = page.mapLayers([&](const DocumentLayer& layer) {
@@ -106,13 +106,9 @@ std::optional<Arranged> arrangeElements(const DocumentPage& page, const Renderer
     for (const QString& id : ids) {
       switch (arrangement) {
         case Arrangement::front:
-        case Arrangement::back:
-          toEdge(content, working, id, arrangement == Arrangement::front);
-          break;
+        case Arrangement::back: toEdge(content, working, id, arrangement == Arrangement::front); break;
         case Arrangement::forward:
-        case Arrangement::backward:
-          step(content, working, renderers, id, arrangement == Arrangement::forward);
-          break;
+        case Arrangement::backward: step(content, working, renderers, id, arrangement == Arrangement::forward); break;
       }
     }
     List<PadElement> next(std::move(content));

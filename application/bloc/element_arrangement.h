@@ -25,8 +25,8 @@ struct Arranged {
 // the next or the previous element it overlaps (by the renderers' bounds,
 // the moved one among them), and keep it where it is when that neighbour
 // lies on another layer or there is none. None when nothing moves.
-std::optional<Arranged> arrangeElements(const DocumentPage& page, const RendererList& renderers,
-                                        const QStringList& ids, Arrangement arrangement);
+std::optional<Arranged> arrangeElements(const DocumentPage& page, const RendererList& renderers, const QStringList& ids,
+                                        Arrangement arrangement);
 
 // One renderer per element of the page, in paint order.
 RendererList createPageRenderers(const DocumentPage& page);

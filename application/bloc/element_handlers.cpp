@@ -125,8 +125,7 @@ struct Replaced {
 
 // Each element whose id has a replacement gives way, in place, to its list.
 // None when nothing on the page changes.
-std::optional<Replaced> replaceOnPage(const DocumentPage& page,
-                                      const QHash<QString, List<PadElement>>& replacements) {
+std::optional<Replaced> replaceOnPage(const DocumentPage& page, const QHash<QString, List<PadElement>>& replacements) {
   bool changed = false;
   std::vector<PadElement> old;
   const DocumentPage next = page.mapLayers([&](const DocumentLayer& layer) {
@@ -258,8 +257,7 @@ QCoro::Task<DocumentCommit> prepareRemoved(std::shared_ptr<DocumentBlocCore> cor
     const auto next = pageState->copyWith({.data = data, .page = page});
     SaveOptions options;
     if (isCurrentPage(current, pageState)) {
-      options.runtimeWork = [ids, idList, layer = pageState->currentLayer()](DocumentRuntime& runtime,
-                                                                             SaveOptions& o) {
+      options.runtimeWork = [ids, idList, layer = pageState->currentLayer()](DocumentRuntime& runtime, SaveOptions& o) {
         runtime.removeFromSelection(idList);
         RendererList kept;
         for (const auto& renderer : runtime.renderers()) {
@@ -326,9 +324,8 @@ QCoro::Task<DocumentCommit> prepareArranged(std::shared_ptr<DocumentBlocCore> co
 
 // --- DocumentDescriptionChanged ---
 
-QCoro::Task<DocumentCommit> prepareDescription(std::shared_ptr<DocumentBlocCore> core,
-                                               DocumentDescriptionChanged event, DocumentStatePtr state,
-                                               CancelToken) {
+QCoro::Task<DocumentCommit> prepareDescription(std::shared_ptr<DocumentBlocCore> core, DocumentDescriptionChanged event,
+                                               DocumentStatePtr state, CancelToken) {
   if (!asEditing(state) || !core->isEditable()) co_return DocumentCommit::none();
   auto commit = core->write([event](const DocumentStatePtr& current) -> std::optional<StateWrite> {
     const auto editing = asEditing(current);

@@ -67,7 +67,8 @@ SaveOptions resetting() {
 // elements without a renderer are left out.
 RendererList orderByLayers(const DocumentPage& page, const RendererList& renderers) {
   QHash<QPair<QString, QString>, std::shared_ptr<RendererBase>> byElement;
-  for (const auto& renderer : renderers) byElement.insert({renderer->id(), renderer->layer().value_or(QString())}, renderer);
+  for (const auto& renderer : renderers)
+    byElement.insert({renderer->id(), renderer->layer().value_or(QString())}, renderer);
   RendererList ordered;
   for (const auto& layer : page.layers())
     for (const auto& element : layer.content())
@@ -123,8 +124,7 @@ std::optional<PageWrite> layerOrderChanged(const LayerOrderChanged& e, const Doc
   return PageWrite{state->copyWith({.page = page}), std::move(options)};
 }
 
-std::optional<PageWrite> layersDuplicated(const LayersMerged& e, const DocumentLoadSuccessPtr& state,
-                                          bool onCurrent) {
+std::optional<PageWrite> layersDuplicated(const LayersMerged& e, const DocumentLoadSuccessPtr& state, bool onCurrent) {
   const Ids wanted = idSet(e.layers());
   std::vector<DocumentLayer> layers;
   std::vector<std::pair<QString, QString>> pairs;
@@ -150,7 +150,8 @@ std::optional<PageWrite> layersDuplicated(const LayersMerged& e, const DocumentL
   }
   SaveOptions options;
   if (onCurrent)
-    for (const auto& [element, layer] : copies) options.addedElements.push_back(RendererBase::fromInstance(element, layer));
+    for (const auto& [element, layer] : copies)
+      options.addedElements.push_back(RendererBase::fromInstance(element, layer));
   const DocumentPage page = state->page().withLayers(List<DocumentLayer>(std::move(layers)));
   return PageWrite{state->copyWith({.currentLayer = current, .invisibleLayers = hidden, .page = page}),
                    std::move(options)};
@@ -191,8 +192,7 @@ std::optional<PageWrite> layersMerged(const LayersMerged& e, const DocumentLoadS
   bool currentMerged = false;
   for (auto i : sources) currentMerged = currentMerged || layers[i].id() == state->currentLayer();
   const DocumentPage page = state->page().withLayers(List<DocumentLayer>(std::move(next)));
-  return PageWrite{state->copyWith({.currentLayer = currentMerged ? target : state->currentLayer(), .page = page}),
-                   {}};
+  return PageWrite{state->copyWith({.currentLayer = currentMerged ? target : state->currentLayer(), .page = page}), {}};
 }
 
 // --- elements, layers and collections ---
@@ -284,7 +284,8 @@ DocumentCommit viewCommit(std::shared_ptr<DocumentBlocCore> core, ViewFn change,
       [weak, after](DocumentStatePtr, DocumentStatePtr next) -> QCoro::Task<> {
         auto core = weak.lock();
         const auto editing = asEditing(next);
-        if (!core || core->closing || !core->runtime || core->runtime->isClosed() || !editing) return nothingAfter({}, {});
+        if (!core || core->closing || !core->runtime || core->runtime->isClosed() || !editing)
+          return nothingAfter({}, {});
         if (auto* view = viewOf(*core)) view->updateLayer(editing);
         return after(core, editing);
       });
@@ -297,8 +298,10 @@ QCoro::Task<DocumentCommit> prepareVisibility(std::shared_ptr<DocumentBlocCore> 
       core,
       [e](const DocumentLoadSuccess& s) {
         QSet<QString> hidden = s.invisibleLayers();
-        if (e.visible()) hidden.remove(e.id());
-        else hidden.insert(e.id());
+        if (e.visible())
+          hidden.remove(e.id());
+        else
+          hidden.insert(e.id());
         return DocumentLoadSuccess::Changes{.invisibleLayers = hidden};
       },
       [](std::shared_ptr<DocumentBlocCore> core, DocumentLoadSuccessPtr next) -> QCoro::Task<> {
@@ -325,13 +328,11 @@ QCoro::Task<DocumentCommit> prepareCurrentLayer(std::shared_ptr<DocumentBlocCore
       bakeAll);
 }
 
-QCoro::Task<DocumentCommit> prepareCurrentCollection(std::shared_ptr<DocumentBlocCore> core,
-                                                     CurrentCollectionChanged e, DocumentStatePtr state,
-                                                     CancelToken) {
+QCoro::Task<DocumentCommit> prepareCurrentCollection(std::shared_ptr<DocumentBlocCore> core, CurrentCollectionChanged e,
+                                                     DocumentStatePtr state, CancelToken) {
   if (!asEditing(state) || !core->isEditable()) co_return DocumentCommit::none();
   co_return viewCommit(
-      core,
-      [e](const DocumentLoadSuccess&) { return DocumentLoadSuccess::Changes{.currentCollection = e.name()}; },
+      core, [e](const DocumentLoadSuccess&) { return DocumentLoadSuccess::Changes{.currentCollection = e.name()}; },
       nothingAfter);
 }
 

@@ -96,9 +96,8 @@ QCoro::Task<DocumentCommit> preparePagesAdded(std::shared_ptr<DocumentBlocCore> 
       }
       SaveOptions options;
       options.reset = true;
-      return StateWrite{
-          editing->copyWith({.currentAreaName = area, .data = data, .page = page, .pageName = pageName}),
-          std::move(options)};
+      return StateWrite{editing->copyWith({.currentAreaName = area, .data = data, .page = page, .pageName = pageName}),
+                        std::move(options)};
     } catch (const std::exception& error) {
       // A page name a peer sent that cannot be an entry name: nothing is added.
       logRefused("PagesAdded", error);
@@ -183,11 +182,11 @@ QCoro::Task<DocumentCommit> preparePageReordered(std::shared_ptr<DocumentBlocCor
     if (!editing) return std::nullopt;
     QMap<QString, QString> renames;
     QString name = editing->pageName();
-    const NoteData data = editing->data().reorderPage(
-        event.page(), event.newIndex(), [&](const QString& oldStem, const QString& newStem) {
-          renames.insert(oldStem, newStem);
-          if (oldStem == editing->pageName()) name = newStem;
-        });
+    const NoteData data = editing->data().reorderPage(event.page(), event.newIndex(),
+                                                      [&](const QString& oldStem, const QString& newStem) {
+                                                        renames.insert(oldStem, newStem);
+                                                        if (oldStem == editing->pageName()) name = newStem;
+                                                      });
     if (data.getPages(true) == editing->data().getPages(true)) return std::nullopt;
     if (const auto core = weak.lock())
       if (auto* session = sessionOf(core)) session->renamePages(renames);

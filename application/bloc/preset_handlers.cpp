@@ -100,8 +100,9 @@ QCoro::Task<DocumentCommit> presetUpdated(Core core, ExportPresetUpdated event, 
 QCoro::Task<DocumentCommit> presetRemoved(Core core, ExportPresetRemoved event, DocumentStatePtr, CancelToken) {
   co_return editDocument(*core, [event](const DocumentLoadSuccessPtr& editing) -> DocumentLoadSuccessPtr {
     const DocumentInfo& info = editing->info();
-    return editing->copyWith({.info = info.withExportPresets(filtered(
-                                  info.exportPresets(), [&](const ExportPreset& p) { return p.name() != event.name(); }))});
+    return editing->copyWith({.info = info.withExportPresets(filtered(info.exportPresets(), [&](const ExportPreset& p) {
+      return p.name() != event.name();
+    }))});
   });
 }
 
@@ -117,7 +118,8 @@ std::optional<NoteData> storePack(const NoteData& data, const NoteData& pack, co
   try {
     return setBundledPack(data, name ? pack.setName(*name) : pack);
   } catch (const InvalidEntryNameError& error) {
-    logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: the pack cannot be stored"), QString::fromUtf8(error.what()));
+    logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: the pack cannot be stored"),
+            QString::fromUtf8(error.what()));
     return std::nullopt;
   }
 }
@@ -170,8 +172,7 @@ QCoro::Task<DocumentCommit> animationAdded(Core core, AnimationAdded event, Docu
   });
 }
 
-QCoro::Task<DocumentCommit> animationUpdated(Core core, AnimationUpdated event, DocumentStatePtr state,
-                                             CancelToken) {
+QCoro::Task<DocumentCommit> animationUpdated(Core core, AnimationUpdated event, DocumentStatePtr state, CancelToken) {
   if (!asEditing(state) || !core->isEditable()) co_return DocumentCommit::none();
   co_return editPage(*core, event.pageName(), [event](const DocumentPage& page) -> std::optional<DocumentPage> {
     return page.withAnimations(mapped(page.animations(), [&](const AnimationTrack& track) {
@@ -180,8 +181,7 @@ QCoro::Task<DocumentCommit> animationUpdated(Core core, AnimationUpdated event, 
   });
 }
 
-QCoro::Task<DocumentCommit> animationRemoved(Core core, AnimationRemoved event, DocumentStatePtr state,
-                                             CancelToken) {
+QCoro::Task<DocumentCommit> animationRemoved(Core core, AnimationRemoved event, DocumentStatePtr state, CancelToken) {
   if (!asEditing(state) || !core->isEditable()) co_return DocumentCommit::none();
   co_return editPage(*core, event.pageName(), [event](const DocumentPage& page) -> std::optional<DocumentPage> {
     return page.withAnimations(
@@ -194,28 +194,30 @@ QCoro::Task<DocumentCommit> animationRemoved(Core core, AnimationRemoved event, 
 QCoro::Task<DocumentCommit> presentationEntered(Core core, PresentationModeEntered event, DocumentStatePtr,
                                                 CancelToken) {
   std::weak_ptr<DocumentBlocCore> weak = core;
-  co_return DocumentCommit([weak, event](const DocumentStatePtr& current) -> std::optional<DocumentStatePtr> {
-    const auto editing = asEditing(current);
-    if (!editing) return std::nullopt;
-    auto handler = std::make_shared<PresentationHandler>(PresentationTool());
-    if (auto owner = weak.lock())
-      if (auto* presentation = presentationOf(*owner))
-        detach(presentation->installPresentationHandler(handler), QStringLiteral("DocumentBloc presentation handler"));
-    return DocumentStatePtr(
-        std::make_shared<const DocumentPresentationState>(editing, event.track(), handler, event.fullScreen()));
-  },
-  [weak](DocumentStatePtr, DocumentStatePtr next) -> QCoro::Task<> {
-    // The show starts where the track's first frame puts the camera.
-    auto owner = weak.lock();
-    const auto presenting = asPresenting(next);
-    auto* presentation = owner ? presentationOf(*owner) : nullptr;
-    if (!presenting || !presentation || !owner->runtime) return nothing();
-    const AnimationTrack& track = presenting->track();
-    const std::int64_t frame = presenting->tick();
-    presentation->moveCamera(track.interpolateCameraPosition(frame), track.interpolateCameraZoom(frame),
-                             track.interpolateCameraRotation(frame));
-    return owner->runtime->bake(presenting, std::nullopt, std::nullopt, true);
-  });
+  co_return DocumentCommit(
+      [weak, event](const DocumentStatePtr& current) -> std::optional<DocumentStatePtr> {
+        const auto editing = asEditing(current);
+        if (!editing) return std::nullopt;
+        auto handler = std::make_shared<PresentationHandler>(PresentationTool());
+        if (auto owner = weak.lock())
+          if (auto* presentation = presentationOf(*owner))
+            detach(presentation->installPresentationHandler(handler),
+                   QStringLiteral("DocumentBloc presentation handler"));
+        return DocumentStatePtr(
+            std::make_shared<const DocumentPresentationState>(editing, event.track(), handler, event.fullScreen()));
+      },
+      [weak](DocumentStatePtr, DocumentStatePtr next) -> QCoro::Task<> {
+        // The show starts where the track's first frame puts the camera.
+        auto owner = weak.lock();
+        const auto presenting = asPresenting(next);
+        auto* presentation = owner ? presentationOf(*owner) : nullptr;
+        if (!presenting || !presentation || !owner->runtime) return nothing();
+        const AnimationTrack& track = presenting->track();
+        const std::int64_t frame = presenting->tick();
+        presentation->moveCamera(track.interpolateCameraPosition(frame), track.interpolateCameraZoom(frame),
+                                 track.interpolateCameraRotation(frame));
+        return owner->runtime->bake(presenting, std::nullopt, std::nullopt, true);
+      });
 }
 
 QCoro::Task<DocumentCommit> presentationExited(Core core, PresentationModeExited, DocumentStatePtr, CancelToken) {
@@ -270,8 +272,7 @@ QCoro::Task<DocumentCommit> assetUpdated(Core core, AssetUpdated event, Document
   });
 }
 
-QCoro::Task<DocumentCommit> encryptionChanged(Core core, EncryptionChanged event, DocumentStatePtr state,
-                                              CancelToken) {
+QCoro::Task<DocumentCommit> encryptionChanged(Core core, EncryptionChanged event, DocumentStatePtr state, CancelToken) {
   // The password comes only from the local participant (the collaboration
   // service never sends nor takes this kind), and an embedding that may not
   // edit may not change it either.
@@ -294,15 +295,16 @@ struct Placed {
 Placed placeIn(const NoteData& data, const DocumentLoadSuccess& old) {
   Placed placed;
   const QStringList stems = data.getPages(true);
-  if (stems.contains(old.pageName())) placed.pageName = old.pageName();
-  else if (!stems.isEmpty()) placed.pageName = stems.front();
+  if (stems.contains(old.pageName()))
+    placed.pageName = old.pageName();
+  else if (!stems.isEmpty())
+    placed.pageName = stems.front();
   placed.page = data.getPage(placed.pageName).value_or(DocumentPage());
   const QString& area = old.currentAreaName();
   bool areaFound = area.isEmpty();
   for (const auto& candidate : placed.page.areas()) areaFound = areaFound || candidate.name() == area;
-  placed.areaName = placed.pageName == old.pageName() && areaFound
-                        ? area
-                        : DocumentLoadSuccess::initialAreaName(placed.page);
+  placed.areaName =
+      placed.pageName == old.pageName() && areaFound ? area : DocumentLoadSuccess::initialAreaName(placed.page);
   return placed;
 }
 

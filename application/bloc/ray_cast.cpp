@@ -49,8 +49,8 @@ struct Edges {
   double left, top, right, bottom;
   static std::pair<double, double> span(double from, double extent) {
     double to = from + extent;
-    if (std::isnan(to)) to = extent > 0 ? std::numeric_limits<double>::infinity()
-                                         : -std::numeric_limits<double>::infinity();
+    if (std::isnan(to))
+      to = extent > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
     return {std::min(from, to), std::max(from, to)};
   }
   static Edges of(const QRectF& r) {
@@ -92,8 +92,8 @@ QCoro::Task<RendererList> rayCastPolygon(Workers* workers, DocumentStatePtr stat
   params.candidates.reserve(candidates.size());
   for (const auto& renderer : candidates) {
     const auto& element = renderer->sourceElement();
-    params.candidates.push_back({hitCalculatorOf(*renderer), renderer->layer(),
-                                 element ? element->collection() : QString()});
+    params.candidates.push_back(
+        {hitCalculatorOf(*renderer), renderer->layer(), element ? element->collection() : QString()});
   }
   params.polygon = std::move(polygon);
   if (options.useCollection) params.collection = editing->currentCollection();
@@ -125,8 +125,8 @@ QCoro::Task<RendererList> rayCastRect(Workers* workers, DocumentStatePtr state,
         if (const auto r = renderer->expandedRect()) all = all ? all->united(*r) : *r;
     if (!all) co_return RendererList();
     const QRectF grown = all->adjusted(-1, -1, 1, 1);
-    edges = {std::max(edges.left, grown.left()), std::max(edges.top, grown.top()),
-             std::min(edges.right, grown.right()), std::min(edges.bottom, grown.bottom())};
+    edges = {std::max(edges.left, grown.left()), std::max(edges.top, grown.top()), std::min(edges.right, grown.right()),
+             std::min(edges.bottom, grown.bottom())};
     if (!(edges.left <= edges.right) || !(edges.top <= edges.bottom)) co_return RendererList();
   }
   rect = edges.rect();

@@ -18,9 +18,7 @@ ToolRuntimeAccess* toolsOf(const std::shared_ptr<DocumentBlocCore>& core) {
   return core ? dynamic_cast<ToolRuntimeAccess*>(core->runtime.get()) : nullptr;
 }
 
-Tool withId(const Tool& tool) {
-  return tool.id() && !tool.id()->isEmpty() ? tool : tool.withId(createUniqueId());
-}
+Tool withId(const Tool& tool) { return tool.id() && !tool.id()->isEmpty() ? tool : tool.withId(createUniqueId()); }
 
 std::vector<Tool> toolsOfBar(const DocumentLoadSuccess& state) {
   return std::vector<Tool>(state.info().tools().begin(), state.info().tools().end());
@@ -55,16 +53,15 @@ QCoro::Task<DocumentCommit> prepareToolCreated(std::shared_ptr<DocumentBlocCore>
 QCoro::Task<DocumentCommit> prepareToolsRemoved(std::shared_ptr<DocumentBlocCore> core, ToolsRemoved event,
                                                 DocumentStatePtr state, CancelToken) {
   const QSet<QString> ids(event.tools().begin(), event.tools().end());
-  return toolBarEdit(std::move(core), std::move(state),
-                     [ids](const DocumentLoadSuccess& editing) -> std::optional<StateWrite> {
-                       auto tools = toolsOfBar(editing);
-                       const auto removed =
-                           std::erase_if(tools, [&](const Tool& t) { return t.id() && ids.contains(*t.id()); });
-                       if (removed == 0) return std::nullopt;
-                       SaveOptions options;
-                       options.updateIndex = true;
-                       return withTools(editing, std::move(tools), std::move(options));
-                     });
+  return toolBarEdit(
+      std::move(core), std::move(state), [ids](const DocumentLoadSuccess& editing) -> std::optional<StateWrite> {
+        auto tools = toolsOfBar(editing);
+        const auto removed = std::erase_if(tools, [&](const Tool& t) { return t.id() && ids.contains(*t.id()); });
+        if (removed == 0) return std::nullopt;
+        SaveOptions options;
+        options.updateIndex = true;
+        return withTools(editing, std::move(tools), std::move(options));
+      });
 }
 
 QCoro::Task<DocumentCommit> prepareToolsReplaced(std::shared_ptr<DocumentBlocCore> core, ToolsReplaced event,
@@ -91,27 +88,29 @@ int followIndex(int current, int from, int to) {
 QCoro::Task<DocumentCommit> prepareToolReordered(std::shared_ptr<DocumentBlocCore> core, ToolReordered event,
                                                  DocumentStatePtr state, CancelToken) {
   std::weak_ptr<DocumentBlocCore> weak = core;
-  return toolBarEdit(
-      std::move(core), std::move(state), [event, weak](const DocumentLoadSuccess& editing) -> std::optional<StateWrite> {
-        auto tools = toolsOfBar(editing);
-        const auto found = std::find_if(tools.begin(), tools.end(), [&](const Tool& t) { return t.id() == event.id(); });
-        if (found == tools.end()) return std::nullopt;
-        const int from = int(found - tools.begin());
-        const auto newIndex = event.newIndex();
-        // The index names a gap, 0 to the number of tools; anything else is refused.
-        if (newIndex < 0 || newIndex > std::int64_t(tools.size())) {
-          logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: ToolReordered refused"),
-                  QStringLiteral("index %1 outside 0 to %2").arg(newIndex).arg(tools.size()));
-          return std::nullopt;
-        }
-        const int to = from < newIndex ? int(newIndex) - 1 : int(newIndex);
-        Tool moved = *found;
-        tools.erase(found);
-        tools.insert(tools.begin() + to, std::move(moved));
-        if (auto* runtime = toolsOf(weak.lock()))
-          if (const auto current = runtime->toolIndex()) runtime->setToolIndex(followIndex(*current, from, to));
-        return withTools(editing, std::move(tools));
-      });
+  return toolBarEdit(std::move(core), std::move(state),
+                     [event, weak](const DocumentLoadSuccess& editing) -> std::optional<StateWrite> {
+                       auto tools = toolsOfBar(editing);
+                       const auto found = std::find_if(tools.begin(), tools.end(),
+                                                       [&](const Tool& t) { return t.id() == event.id(); });
+                       if (found == tools.end()) return std::nullopt;
+                       const int from = int(found - tools.begin());
+                       const auto newIndex = event.newIndex();
+                       // The index names a gap, 0 to the number of tools; anything else is refused.
+                       if (newIndex < 0 || newIndex > std::int64_t(tools.size())) {
+                         logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: ToolReordered refused"),
+                                 QStringLiteral("index %1 outside 0 to %2").arg(newIndex).arg(tools.size()));
+                         return std::nullopt;
+                       }
+                       const int to = from < newIndex ? int(newIndex) - 1 : int(newIndex);
+                       Tool moved = *found;
+                       tools.erase(found);
+                       tools.insert(tools.begin() + to, std::move(moved));
+                       if (auto* runtime = toolsOf(weak.lock()))
+                         if (const auto current = runtime->toolIndex())
+                           runtime->setToolIndex(followIndex(*current, from, to));
+                       return withTools(editing, std::move(tools));
+                     });
 }
 
 // --- ToolsChanged ---
@@ -217,9 +216,8 @@ QCoro::Task<DocumentCommit> prepareToolsChanged(std::shared_ptr<DocumentBlocCore
 
 // --- DocumentBackgroundsChanged ---
 
-QCoro::Task<DocumentCommit> prepareBackgrounds(std::shared_ptr<DocumentBlocCore> core,
-                                               DocumentBackgroundsChanged event, DocumentStatePtr state,
-                                               CancelToken) {
+QCoro::Task<DocumentCommit> prepareBackgrounds(std::shared_ptr<DocumentBlocCore> core, DocumentBackgroundsChanged event,
+                                               DocumentStatePtr state, CancelToken) {
   if (!pageStateOf(state, event.pageName()) || !core->isEditable()) co_return DocumentCommit::none();
   const auto pageName = event.pageName();
   const List<Background> backgrounds = event.backgrounds();

@@ -29,8 +29,8 @@ CameraViewport::Renderers listOf(const RendererList& renderers) { return CameraV
 
 // Tools that act once when chosen and never stay selected.
 bool isActionTool(const Tool& tool) {
-  return tool.is<EyeDropperTool>() || tool.is<ExportTool>() || tool.is<FullScreenTool>() ||
-         tool.is<CollectionTool>() || tool.is<RedoTool>() || tool.is<UndoTool>() || tool.is<ImportTool>();
+  return tool.is<EyeDropperTool>() || tool.is<ExportTool>() || tool.is<FullScreenTool>() || tool.is<CollectionTool>() ||
+         tool.is<RedoTool>() || tool.is<UndoTool>() || tool.is<ImportTool>();
 }
 
 bool continuesStroke(const RendererList& added) {
@@ -40,9 +40,7 @@ bool continuesStroke(const RendererList& added) {
   return false;
 }
 
-QRectF areaRect(const Area& area) {
-  return QRectF(area.position(), QSizeF(area.width(), area.height())).normalized();
-}
+QRectF areaRect(const Area& area) { return QRectF(area.position(), QSizeF(area.width(), area.height())).normalized(); }
 
 }  // namespace
 
@@ -143,9 +141,7 @@ EditorController::~EditorController() = default;
 
 HandlerHost& EditorController::handlerHost() { return *host_; }
 
-DocumentBloc* EditorController::activeDocumentBloc() const {
-  return bloc_ && !bloc_->isClosed() ? bloc_ : nullptr;
-}
+DocumentBloc* EditorController::activeDocumentBloc() const { return bloc_ && !bloc_->isClosed() ? bloc_ : nullptr; }
 
 DocumentLoadedPtr EditorController::activeDocumentState() const {
   DocumentBloc* bloc = activeDocumentBloc();
@@ -217,7 +213,8 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
     }
     if (change.replacedElements && !disposed_) {
       if (const DocumentLoadSuccessPtr now = asEditing(documentState())) {
-        auto baking = renderer_->bake(RuntimeDocument::of(now), {.reset = true, .resetAllLayers = change.resetAllLayers});
+        auto baking =
+            renderer_->bake(RuntimeDocument::of(now), {.reset = true, .resetAllLayers = change.resetAllLayers});
         co_await baking;
       }
     }
@@ -540,7 +537,8 @@ void EditorController::replaceSelectedArea(const Area& old, const Area& replacem
   const std::optional<Selection>& selection = tools_->state().selection;
   if (!selection || !selection->contains(SelectionItem(old))) return;
   std::vector<SelectionItem> items;
-  for (const SelectionItem& item : selection->selected()) items.push_back(item == SelectionItem(old) ? replacement : item);
+  for (const SelectionItem& item : selection->selected())
+    items.push_back(item == SelectionItem(old) ? replacement : item);
   tools_->setSelection(Selection::fromList(std::move(items)));
 }
 

@@ -74,8 +74,8 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::open(SettingsCubit&
   }
   NoteData data = decodeNoteData(bytes);
   options.absolute = options.absolute || location.absolute();
-  auto building = build(settings, std::move(fileSystem), std::move(data), documentStateContentHash(bytes),
-                        std::move(options));
+  auto building =
+      build(settings, std::move(fileSystem), std::move(data), documentStateContentHash(bytes), std::move(options));
   co_return co_await building;
 }
 
@@ -124,22 +124,22 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
   document->camera_->teleport(QPointF(camera.positionX(), camera.positionY()), camera.zoom(), camera.rotation());
   document->session_ =
       std::make_unique<EditorSessionCubit>(initial, *document->stateService_, *document->camera_, scheduler);
-  document->controller_ = std::make_shared<EditorController>(
-      settings, *document->camera_, scheduler, workers,
-      EditorController::Options{.absolute = options.absolute,
-                                .session = document->session_.get(),
-                                .embedding = options.embedding,
-                                .initialDirectory = options.initialDirectory});
+  document->controller_ =
+      std::make_shared<EditorController>(settings, *document->camera_, scheduler, workers,
+                                         EditorController::Options{.absolute = options.absolute,
+                                                                   .session = document->session_.get(),
+                                                                   .embedding = options.embedding,
+                                                                   .initialDirectory = options.initialDirectory});
 
   const PersistedLayerState& layers = initial.layers();
   const auto& hidden = layers.invisibleLayers();
-  DocumentBloc::Opening opening{.data = std::move(data),
-                                .pageName = initial.pageName(),
-                                .page = page,
-                                .currentLayer = layers.currentLayer().isEmpty() ? std::nullopt
-                                                                                 : std::optional(layers.currentLayer()),
-                                .currentCollection = layers.currentCollection(),
-                                .invisibleLayers = QSet<QString>(hidden.begin(), hidden.end())};
+  DocumentBloc::Opening opening{
+      .data = std::move(data),
+      .pageName = initial.pageName(),
+      .page = page,
+      .currentLayer = layers.currentLayer().isEmpty() ? std::nullopt : std::optional(layers.currentLayer()),
+      .currentCollection = layers.currentCollection(),
+      .invisibleLayers = QSet<QString>(hidden.begin(), hidden.end())};
   document->bloc_ = std::make_unique<DocumentBloc>(std::move(fileSystem), document->controller_, nullptr, location,
                                                    std::make_shared<AssetService>(), std::move(opening),
                                                    DocumentBloc::Options{.scheduler = &scheduler, .workers = &workers});

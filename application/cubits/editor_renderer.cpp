@@ -70,7 +70,8 @@ RendererCubit::RendererCubit(Scheduler& scheduler, ResolutionSource resolution, 
       bakeRunner_(scheduler, kDelayedBake, CoalesceMode::Debounce, QStringLiteral("Delayed bake")) {}
 
 RendererCubit::RendererCubit(Scheduler& scheduler, const SettingsCubit& settings, RendererRuntimeState initial)
-    : RendererCubit(scheduler, [&settings] { return settings.state().renderResolution(); }, std::move(initial)) {}
+    : RendererCubit(
+          scheduler, [&settings] { return settings.state().renderResolution(); }, std::move(initial)) {}
 
 RendererCubit::~RendererCubit() {
   *alive_ = false;
@@ -211,7 +212,8 @@ QRectF RendererCubit::getViewportRect(const TransformCubit& camera, std::optiona
   };
   grow(left, right, std::ceil(size.width() * m));
   grow(top, bottom, std::ceil(size.height() * m));
-  return QRectF(QPointF(left / t.size, top / t.size) + t.position, QPointF(right / t.size, bottom / t.size) + t.position);
+  return QRectF(QPointF(left / t.size, top / t.size) + t.position,
+                QPointF(right / t.size, bottom / t.size) + t.position);
 }
 
 QCoro::Task<> RendererCubit::updateOnVisible(CameraViewport viewport, RuntimeDocument document,
@@ -224,8 +226,9 @@ QCoro::Task<> RendererCubit::updateOnVisible(CameraViewport viewport, RuntimeDoc
   for (const auto& r : shown_.items())
     if (!visible.contains(r.get())) leaving.push_back(r);
   if (entering.empty() && leaving.empty()) co_return;
-  const CameraTransform transform =
-      renderTransform ? *renderTransform : host_ ? host_->transformCubit().state() : CameraTransform{};
+  const CameraTransform transform = renderTransform ? *renderTransform
+                                    : host_         ? host_->transformCubit().state()
+                                                    : CameraTransform{};
   for (const auto& r : leaving) shown_.remove(r.get());
   if (!entering.empty()) {
     logLine(LogLevel::Verbose, QStringLiteral("Updating visible elements: %1 new").arg(entering.size()));
@@ -438,9 +441,7 @@ QCoro::Task<> RendererCubit::disposeRuntime() {
   bakeRunner_.cancel();
   co_await bakeRunner_.disposeAndWait();
   // A bake that is not run by the runner may still hold the lock.
-  {
-    auto lock = co_await bakeLock_.lock();
-  }
+  { auto lock = co_await bakeLock_.lock(); }
   shown_.clear();
   invalidateSpatialIndex();
   viewport().disposeImages();

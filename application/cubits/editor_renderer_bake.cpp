@@ -157,12 +157,11 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   run.states = state().allRendererStates();
   const bool statesChanged = run.states != v0.rendererStates;
   if (!statesChanged) run.states = v0.rendererStates;
-  const bool sameLook = v0.scale == run.camera.size && v0.resolution == run.resolution &&
-                        v0.pixelRatio == pixelRatio && !statesChanged && v0.invisibleLayers == run.hidden;
+  const bool sameLook = v0.scale == run.camera.size && v0.resolution == run.resolution && v0.pixelRatio == pixelRatio &&
+                        !statesChanged && v0.invisibleLayers == run.hidden;
   const bool coversView = v0.isBaked() && v0.image && sameLook && containsRect(v0.toRect(), run.rect);
-  const bool sameGeometry = sameLook && v0.width == run.logicalSize.width() &&
-                            v0.height == run.logicalSize.height() && v0.x == run.bakeCamera.position.x() &&
-                            v0.y == run.bakeCamera.position.y();
+  const bool sameGeometry = sameLook && v0.width == run.logicalSize.width() && v0.height == run.logicalSize.height() &&
+                            v0.x == run.bakeCamera.position.x() && v0.y == run.bakeCamera.position.y();
   const bool viewChanged = !(coversView || sameGeometry);
   bool reset = options.reset || viewChanged;
   bool resetAllLayers = options.resetAllLayers || viewChanged;
@@ -213,9 +212,9 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   }
   co_await scheduler_.sleep(1ms);
   if (!*alive) co_return;
-  logLine(LogLevel::Verbose, QStringLiteral("Baking viewport (reset: %1, viewChanged: %2, rendererStatesChanged: %3)")
-                                 .arg(reset ? "true" : "false", viewChanged ? "true" : "false",
-                                      statesChanged ? "true" : "false"));
+  logLine(LogLevel::Verbose,
+          QStringLiteral("Baking viewport (reset: %1, viewChanged: %2, rendererStatesChanged: %3)")
+              .arg(reset ? "true" : "false", viewChanged ? "true" : "false", statesChanged ? "true" : "false"));
 
   // A bake whose pixels cannot be had paints live this time and tries again
   // at the next bake.

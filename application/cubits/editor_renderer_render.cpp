@@ -139,8 +139,8 @@ QCoro::Task<std::optional<QImage>> RendererCubit::renderImage(RuntimeDocument do
         co_await pending;
       }
     }
-    QImage image =
-        rasterize(viewport, document, invisibleLayers, options.renderBackground(), transform, size, quality, width, height);
+    QImage image = rasterize(viewport, document, invisibleLayers, options.renderBackground(), transform, size, quality,
+                             width, height);
     if (image.width() != width || image.height() != height) {
       const double fit = std::min(image.width() / size.width(), image.height() / size.height());
       if (fit > 0 && fit < quality) {

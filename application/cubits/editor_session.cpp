@@ -29,8 +29,10 @@ namespace {
 constexpr Duration kThumbnailSaveDelay{250};
 
 PersistedCameraState persistedOf(const CameraTransform& camera) {
-  return PersistedCameraState(
-      {.positionX = camera.position.x(), .positionY = camera.position.y(), .zoom = camera.size, .rotation = camera.rotation});
+  return PersistedCameraState({.positionX = camera.position.x(),
+                               .positionY = camera.position.y(),
+                               .zoom = camera.size,
+                               .rotation = camera.rotation});
 }
 
 std::optional<QString> contentKeyOf(const std::optional<QString>& hash) {
@@ -121,7 +123,8 @@ void EditorSessionCubit::followCamera(const CameraTransform& camera) {
   const PersistedCameraState persisted = persistedOf(camera);
   if (persisted == state().camera()) return;
   PersistedDocumentState next = state().withCamera(persisted);
-  if (const auto& page = state().pageName()) next = next.withPageCameras(state().pageCameras().inserted(*page, persisted));
+  if (const auto& page = state().pageName())
+    next = next.withPageCameras(state().pageCameras().inserted(*page, persisted));
   change(std::move(next));
 }
 
@@ -199,9 +202,11 @@ void EditorSessionCubit::removePage(const QString& pageName) {
 void EditorSessionCubit::renamePages(const QMap<QString, QString>& renames) {
   followCamera(camera_.state());
   PersistedDocumentState next = state();
-  if (const auto& page = next.pageName(); page && renames.contains(*page)) next = next.withPageName(renames.value(*page));
+  if (const auto& page = next.pageName(); page && renames.contains(*page))
+    next = next.withPageName(renames.value(*page));
   std::vector<std::pair<QString, PersistedCameraState>> cameras;
-  for (const auto& entry : next.pageCameras()) cameras.emplace_back(renames.value(entry.first, entry.first), entry.second);
+  for (const auto& entry : next.pageCameras())
+    cameras.emplace_back(renames.value(entry.first, entry.first), entry.second);
   change(next.withPageCameras(Map<PersistedCameraState>(std::move(cameras))));
 }
 
@@ -222,7 +227,8 @@ QCoro::Task<> EditorSessionCubit::saveNow(std::optional<QString> pathKey, std::o
   followCamera(camera_.state());
   const bool wasDirty = dirty_;
   scheduled_.cancel();
-  const bool keysChanged = (pathKey && pathKey != state().pathKey()) || (contentHash && contentHash != state().contentHash());
+  const bool keysChanged =
+      (pathKey && pathKey != state().pathKey()) || (contentHash && contentHash != state().contentHash());
   if (!keysChanged && !wasDirty) co_return;
   const PersistedDocumentState previous = state();
   PersistedDocumentState next = previous.withPathKey(pathKey ? pathKey : previous.pathKey())

@@ -54,8 +54,7 @@ class EditorSessionCubit : public SaveSessionStore, public EditorViewSession {
   // stamped on written states (the system clock when none).
   EditorSessionCubit(PersistedDocumentState initial, DocumentStateService& service, TransformCubit& camera,
                      Scheduler& scheduler, std::optional<QString> pathKey = std::nullopt,
-                     std::optional<QString> contentHash = std::nullopt,
-                     std::function<QDateTime()> now = {});
+                     std::optional<QString> contentHash = std::nullopt, std::function<QDateTime()> now = {});
   ~EditorSessionCubit() override;
   EditorSessionCubit(const EditorSessionCubit&) = delete;
   EditorSessionCubit& operator=(const EditorSessionCubit&) = delete;

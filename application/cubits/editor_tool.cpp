@@ -88,9 +88,10 @@ ToolCubit::~ToolCubit() = default;
 
 void ToolCubit::emitState(ToolRuntimeState next) {
   const ToolRuntimeState& old = state();
-  const bool foregroundsMoved = !sameList(old.foregrounds, next.foregrounds) ||
-                                old.temporaryForegrounds.has_value() != next.temporaryForegrounds.has_value() ||
-                                (old.temporaryForegrounds && !sameList(*old.temporaryForegrounds, *next.temporaryForegrounds));
+  const bool foregroundsMoved =
+      !sameList(old.foregrounds, next.foregrounds) ||
+      old.temporaryForegrounds.has_value() != next.temporaryForegrounds.has_value() ||
+      (old.temporaryForegrounds && !sameList(*old.temporaryForegrounds, *next.temporaryForegrounds));
   holder_.emitState(std::move(next));
   if (foregroundsMoved) scheduleNetworkingState();
 }
@@ -127,7 +128,8 @@ QCoro::Task<Renderers> ToolCubit::createForegrounds(ToolRuntimeController& contr
   // Started together, awaited together.
   std::vector<QCoro::Task<>> setups;
   setups.reserve(renderers.size());
-  for (const auto& renderer : renderers) setups.push_back(renderer->setup(document.data, document.assets, document.page));
+  for (const auto& renderer : renderers)
+    setups.push_back(renderer->setup(document.data, document.assets, document.page));
   for (auto& setup : setups) co_await setup;
   co_return renderers;
 }
@@ -596,12 +598,12 @@ QCoro::Task<> ToolCubit::refresh(ToolRuntimeController& controller, bool bake) {
   std::map<int, Renderers> toggled;
   for (const auto& [position, handler] : present.toggleableHandlers)
     toggled[position] = co_await createForegrounds(controller, loaded, *handler);
-  ForegroundChanges changes{.cursor = ToolCursor(present.handler->cursor()),
-                            .foregrounds = std::move(active),
-                            .temporaryCursor = present.temporaryHandler ? present.temporaryHandler->cursor()
-                                                                        : ToolCursor(),
-                            .temporaryForegrounds = std::move(temporary),
-                            .toggleableForegrounds = std::move(toggled)};
+  ForegroundChanges changes{
+      .cursor = ToolCursor(present.handler->cursor()),
+      .foregrounds = std::move(active),
+      .temporaryCursor = present.temporaryHandler ? present.temporaryHandler->cursor() : ToolCursor(),
+      .temporaryForegrounds = std::move(temporary),
+      .toggleableForegrounds = std::move(toggled)};
   co_await applyRendererStates(controller, loaded, bake, true, changes);
 }
 
@@ -614,11 +616,11 @@ QCoro::Task<> ToolCubit::rebuildForegrounds(ToolRuntimeController& controller) {
   std::optional<Renderers> temporary;
   if (present.temporaryHandler) temporary = co_await createForegrounds(controller, loaded, *present.temporaryHandler);
   Renderers active = co_await createForegrounds(controller, loaded, *present.handler);
-  ForegroundChanges changes{.cursor = ToolCursor(present.handler->cursor()),
-                            .foregrounds = std::move(active),
-                            .temporaryCursor = present.temporaryHandler ? present.temporaryHandler->cursor()
-                                                                        : ToolCursor(),
-                            .temporaryForegrounds = std::move(temporary)};
+  ForegroundChanges changes{
+      .cursor = ToolCursor(present.handler->cursor()),
+      .foregrounds = std::move(active),
+      .temporaryCursor = present.temporaryHandler ? present.temporaryHandler->cursor() : ToolCursor(),
+      .temporaryForegrounds = std::move(temporary)};
   co_await applyRendererStates(controller, loaded, true, false, changes);
 }
 
@@ -720,8 +722,8 @@ void ToolCubit::scheduleNetworkingState() {
 
 void ToolCubit::sendNetworkingState(ToolRuntimeController& controller) {
   const QPointF position = controller.lastPointerPosition().value_or(QPointF());
-  NetworkingUser user{.cursor = controller.camera().localToGlobal(position), .foreground = {},
-                      .name = controller.networkingName()};
+  NetworkingUser user{
+      .cursor = controller.camera().localToGlobal(position), .foreground = {}, .name = controller.networkingName()};
   for (const auto& renderer : state().getAllForegrounds(false))
     if (renderer && renderer->sourceElement()) user.foreground.push_back(*renderer->sourceElement());
   controller.sendNetworkingUser(std::move(user));

@@ -62,8 +62,7 @@ class ToolCubit {
   using HandlerFactory = std::function<std::unique_ptr<Handler>(const Tool&)>;
 
   // The initial hand handler, at the session's tool position.
-  explicit ToolCubit(Scheduler& scheduler, std::optional<int> index = {},
-                     HandlerFactory factory = &Handler::fromTool);
+  explicit ToolCubit(Scheduler& scheduler, std::optional<int> index = {}, HandlerFactory factory = &Handler::fromTool);
   ~ToolCubit();
   ToolCubit(const ToolCubit&) = delete;
   ToolCubit& operator=(const ToolCubit&) = delete;
@@ -184,8 +183,8 @@ class ToolCubit {
   void syncToggleableHandlers(HandlerHost& bloc, const std::vector<Tool>& tools);
   void disposeInactiveHandlers(HandlerHost* bloc);
   QCoro::Task<> rebuildForegrounds(ToolRuntimeController& controller);
-  QCoro::Task<> applyRendererStates(ToolRuntimeController& controller, const DocumentLoadedPtr& state,
-                                    bool bake, bool awaitDelayedBake, const ForegroundChanges& changes);
+  QCoro::Task<> applyRendererStates(ToolRuntimeController& controller, const DocumentLoadedPtr& state, bool bake,
+                                    bool awaitDelayedBake, const ForegroundChanges& changes);
   void sendNetworkingState(ToolRuntimeController& controller);
 
   Scheduler& scheduler_;

@@ -26,9 +26,9 @@ QString EditorViewState::toString() const {
              "lockHorizontal: %4, lockVertical: %5, lockRotation: %6), areaNavigatorCreate: %7, "
              "areaNavigatorExact: %8, areaNavigatorAsk: %9, navigatorEnabled: %10, navigatorPage: %11, "
              "userName: %12, displayCalibration: %13)")
-      .arg(boolText(l.lockCollection()), boolText(l.lockLayer()), boolText(l.lockZoom()),
-           boolText(l.lockHorizontal()), boolText(l.lockVertical()), boolText(l.lockRotation()),
-           boolText(areaNavigatorCreate), boolText(areaNavigatorExact), boolText(areaNavigatorAsk))
+      .arg(boolText(l.lockCollection()), boolText(l.lockLayer()), boolText(l.lockZoom()), boolText(l.lockHorizontal()),
+           boolText(l.lockVertical()), boolText(l.lockRotation()), boolText(areaNavigatorCreate),
+           boolText(areaNavigatorExact), boolText(areaNavigatorAsk))
       .arg(boolText(navigatorEnabled), navigatorPageName(navigatorPage), userName,
            displayCalibration ? QStringLiteral("set") : QStringLiteral("null"));
 }
@@ -57,8 +57,7 @@ void EditorViewCubit::updateLocks(const PersistentLockState& locks) {
   if (session_) session_->updateLocks(locks);
 }
 
-void EditorViewCubit::setAreaNavigator(std::optional<bool> ask, std::optional<bool> create,
-                                       std::optional<bool> exact) {
+void EditorViewCubit::setAreaNavigator(std::optional<bool> ask, std::optional<bool> create, std::optional<bool> exact) {
   EditorViewState next = state();
   next.areaNavigatorAsk = ask.value_or(next.areaNavigatorAsk);
   next.areaNavigatorCreate = create.value_or(next.areaNavigatorCreate);

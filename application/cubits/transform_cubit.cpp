@@ -121,8 +121,7 @@ void TransformCubit::rotate(QPointF focal, double delta) {
   holder_.emitState(state().withRotation(state().rotation + delta, focal));
 }
 
-void TransformCubit::rotateConstrained(QPointF focal, const CameraConstraints& constraints, double delta,
-                                       bool force) {
+void TransformCubit::rotateConstrained(QPointF focal, const CameraConstraints& constraints, double delta, bool force) {
   if (delta != 0 && (!constraints.locks.lockRotation() || force)) rotate(focal, delta);
 }
 
@@ -133,8 +132,7 @@ void TransformCubit::teleportToWaypoint(const Waypoint& waypoint) {
 void TransformCubit::teleportToArea(const Area& area, QSizeF viewportSize, RenderResolution resolution) {
   if (area.width() > 0 && area.height() > 0) {
     const QSizeF s = viewportSize / factorOf(resolution);
-    const double zoom =
-        CameraTransform::clampZoom(std::min(s.width() / area.width(), s.height() / area.height()));
+    const double zoom = CameraTransform::clampZoom(std::min(s.width() / area.width(), s.height() / area.height()));
     teleport(AreaHelper::rect(area).center() - QPointF(s.width() / 2, s.height() / 2) / zoom, zoom);
     return;
   }
@@ -179,19 +177,19 @@ std::optional<Area> TransformCubit::getRelativeArea(const Area& area, const Docu
   const QRectF shrunk = target.adjusted(kAreaTolerance, kAreaTolerance, -kAreaTolerance, -kAreaTolerance);
   for (const Area& other : page.areas()) {
     const QRectF r = AreaHelper::rect(other);
-    const bool matches =
-        exact ? std::abs(r.left() - target.left()) < kAreaTolerance && std::abs(r.top() - target.top()) < kAreaTolerance &&
-                    std::abs(r.width() - target.width()) < kAreaTolerance &&
-                    std::abs(r.height() - target.height()) < kAreaTolerance
-              : RectHelper::overlaps(r, shrunk);
+    const bool matches = exact ? std::abs(r.left() - target.left()) < kAreaTolerance &&
+                                     std::abs(r.top() - target.top()) < kAreaTolerance &&
+                                     std::abs(r.width() - target.width()) < kAreaTolerance &&
+                                     std::abs(r.height() - target.height()) < kAreaTolerance
+                               : RectHelper::overlaps(r, shrunk);
     if (matches) return other;
   }
   return std::nullopt;
 }
 
-std::optional<CameraBounds> TransformCubit::calculateViewportBounds(const CameraConstraints& constraints,
-                                                                    const std::optional<Area>& currentArea,
-                                                                    std::optional<CameraTransform> customTransform) const {
+std::optional<CameraBounds> TransformCubit::calculateViewportBounds(
+    const CameraConstraints& constraints, const std::optional<Area>& currentArea,
+    std::optional<CameraTransform> customTransform) const {
   const auto multiplier = constraints.limitViewportMultiplier;
   if (!multiplier && !constraints.limitViewportPositive && !currentArea) return std::nullopt;
   const CameraTransform camera = (customTransform ? *customTransform : state()).withPosition(QPointF());
@@ -202,8 +200,9 @@ std::optional<CameraBounds> TransformCubit::calculateViewportBounds(const Camera
 
   CameraBounds bounds{-kInfinity, -kInfinity, kInfinity, kInfinity};
   if (multiplier || currentArea) {
-    const QRectF content = currentArea ? AreaHelper::rect(*currentArea)
-                                       : constraints.contentRect ? constraints.contentRect() : QRectF();
+    const QRectF content = currentArea               ? AreaHelper::rect(*currentArea)
+                           : constraints.contentRect ? constraints.contentRect()
+                                                     : QRectF();
     const double m = multiplier.value_or(1);
     bounds.left = content.left() - w * m - visible.left();
     bounds.right = content.right() + w * m - visible.right();

@@ -98,8 +98,8 @@ class TransformCubit {
   static std::optional<Area> getRelativeArea(const Area& area, const DocumentPage& page, int dx, int dy, bool exact);
   // The rectangle the camera position must stay in, none without limits.
   std::optional<CameraBounds> calculateViewportBounds(const CameraConstraints& constraints,
-                                                const std::optional<Area>& currentArea,
-                                                std::optional<CameraTransform> customTransform = {}) const;
+                                                      const std::optional<Area>& currentArea,
+                                                      std::optional<CameraTransform> customTransform = {}) const;
   // The area's rectangle, else the union of the renderers' bounds (the zero
   // rectangle when none has one).
   static QRectF getContentRect(const CameraViewport::Renderers& renderers, const std::optional<Area>& area);

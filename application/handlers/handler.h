@@ -138,14 +138,20 @@ class Handler {
     (void)details, (void)context;
     return true;
   }
-  virtual void onScaleUpdate(const ScaleUpdateDetails& details, const EventContext& context) { (void)details, (void)context; }
+  virtual void onScaleUpdate(const ScaleUpdateDetails& details, const EventContext& context) {
+    (void)details, (void)context;
+  }
   virtual void onScaleEnd(const ScaleEndDetails& details, const EventContext& context) { (void)details, (void)context; }
   // The coordinator took the gesture as a camera move instead.
   virtual void onScaleStartAbort(const EventContext& context) { (void)context; }
   virtual void onTapUp(const TapUpDetails& details, const EventContext& context) { (void)details, (void)context; }
-  virtual void onSecondaryTapUp(const TapUpDetails& details, const EventContext& context) { (void)details, (void)context; }
+  virtual void onSecondaryTapUp(const TapUpDetails& details, const EventContext& context) {
+    (void)details, (void)context;
+  }
   virtual void onLongPressDown(const LongPressDetails& details) { (void)details; }
-  virtual void onLongPressEnd(const LongPressDetails& details, const EventContext& context) { (void)details, (void)context; }
+  virtual void onLongPressEnd(const LongPressDetails& details, const EventContext& context) {
+    (void)details, (void)context;
+  }
   // A right click with the mouse at that position.
   virtual void onContextMenu(QPointF localPosition, const EventContext& context) {
     onSecondaryTapUp(TapUpDetails{PointerDeviceKind::mouse, localPosition}, context);

@@ -127,7 +127,8 @@ void PenHandler::onPointerMove(const PointerEvent& event, const EventContext& co
   stroke.lastLocalPosition = event.localPosition;
   const auto delay = Duration(std::lround(data().shapeDetectionTime() * 1000));
   stroke.shapeDetectionTimer = context.host().scheduler().start(
-      std::max(delay, Duration::zero()), [this, pointer = event.pointer, context] { tickShapeDetection(pointer, context); });
+      std::max(delay, Duration::zero()),
+      [this, pointer = event.pointer, context] { tickShapeDetection(pointer, context); });
   addPoint(context, event.pointer, event.localPosition, event.kind, getPressureOfEvent(event));
   stroke.localPoints.push_back(event.localPosition);
 }
@@ -218,12 +219,13 @@ void PenHandler::tickShapeDetection(int pointer, const EventContext& context) {
           .id = createUniqueId(),
           .firstPosition = camera.localToGlobal(first),
           .secondPosition = camera.localToGlobal(second),
-          .property = ShapeProperty({.strokeWidth = usable(pen.strokeWidth()) ? pen.strokeWidth() : PenProperty().strokeWidth(),
-                                     .shape = *shape,
-                                     .paint = pen.paint(),
-                                     .strokeStyle = StrokeStyle::solid,
-                                     .dashMultiplier = 1,
-                                     .gapMultiplier = 1}),
+          .property =
+              ShapeProperty({.strokeWidth = usable(pen.strokeWidth()) ? pen.strokeWidth() : PenProperty().strokeWidth(),
+                             .shape = *shape,
+                             .paint = pen.paint(),
+                             .strokeStyle = StrokeStyle::solid,
+                             .dashMultiplier = 1,
+                             .gapMultiplier = 1}),
       }),
       current.rotation);
   host.addDocumentEvent(ElementsCreated({

@@ -55,7 +55,8 @@ bool RulerHandler::isPointerInside(QPointF position, QSizeF viewportSize) const 
   return containsHalfOpen(r, OffsetHelper::rotate(position, r.center(), -radians(rotation())));
 }
 
-QPointF RulerHandler::getPointerPosition(QPointF position, QSizeF viewportSize, const CameraTransform& transform) const {
+QPointF RulerHandler::getPointerPosition(QPointF position, QSizeF viewportSize,
+                                         const CameraTransform& transform) const {
   // The ruler works in view space; the camera does not matter.
   (void)transform;
   if (!isPointerInside(position, viewportSize)) return position;

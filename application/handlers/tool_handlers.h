@@ -16,10 +16,10 @@
 
 namespace quillet {
 
-#define QUILLET_PLAIN_HANDLER(Name, ToolType)             \
-  class Name : public ToolHandler<ToolType> {             \
-   public:                                                \
-    using ToolHandler<ToolType>::ToolHandler;             \
+#define QUILLET_PLAIN_HANDLER(Name, ToolType) \
+  class Name : public ToolHandler<ToolType> { \
+   public:                                    \
+    using ToolHandler<ToolType>::ToolHandler; \
   };
 
 QUILLET_PLAIN_HANDLER(SelectHandler, SelectTool)

@@ -25,8 +25,7 @@ std::optional<QByteArray> getDataFromSource(const NoteData& document, const QStr
   }
 }
 
-std::optional<QString> getUriDataFromSource(const NoteData& document, const QString& source,
-                                            const QString& mediaType) {
+std::optional<QString> getUriDataFromSource(const NoteData& document, const QString& source, const QString& mediaType) {
   const auto bytes = getDataFromSource(document, source);
   if (!bytes) return std::nullopt;
   return makeBase64DataUri(*bytes, mediaType);

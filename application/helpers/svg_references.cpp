@@ -45,12 +45,8 @@ QByteArray stripSvgReferences(const QByteArray& svg, const SvgAssetResolver& res
   QXmlStreamWriter writer(&out);
   while (!reader.atEnd()) {
     switch (reader.readNext()) {
-      case QXmlStreamReader::StartDocument:
-        writer.writeStartDocument();
-        break;
-      case QXmlStreamReader::EndDocument:
-        writer.writeEndDocument();
-        break;
+      case QXmlStreamReader::StartDocument: writer.writeStartDocument(); break;
+      case QXmlStreamReader::EndDocument: writer.writeEndDocument(); break;
       case QXmlStreamReader::StartElement: {
         writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
         for (const auto& ns : reader.namespaceDeclarations())
@@ -66,9 +62,7 @@ QByteArray stripSvgReferences(const QByteArray& svg, const SvgAssetResolver& res
         }
         break;
       }
-      case QXmlStreamReader::EndElement:
-        writer.writeEndElement();
-        break;
+      case QXmlStreamReader::EndElement: writer.writeEndElement(); break;
       case QXmlStreamReader::Characters:
         if (reader.isCDATA())
           writer.writeCDATA(reader.text().toString());
@@ -79,12 +73,10 @@ QByteArray stripSvgReferences(const QByteArray& svg, const SvgAssetResolver& res
       case QXmlStreamReader::DTD:
       case QXmlStreamReader::EntityReference:
       case QXmlStreamReader::ProcessingInstruction:
-      default:
-        break;
+      default: break;
     }
   }
-  if (reader.hasError())
-    throw std::invalid_argument("SVG is not well-formed: " + reader.errorString().toStdString());
+  if (reader.hasError()) throw std::invalid_argument("SVG is not well-formed: " + reader.errorString().toStdString());
   return out;
 }
 

@@ -13,7 +13,8 @@ QString escaped(const QString& text) {
 
 void write(const XmlElement& element, QString& out) {
   out += u'<' + element.name();
-  for (const auto& [key, value] : element.attributes()) out += u' ' + key + QStringLiteral("=\"") + escaped(value) + u'"';
+  for (const auto& [key, value] : element.attributes())
+    out += u' ' + key + QStringLiteral("=\"") + escaped(value) + u'"';
   if (element.children().empty()) {
     out += QStringLiteral("/>");
     return;

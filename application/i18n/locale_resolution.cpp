@@ -4,9 +4,7 @@
 
 namespace quillet {
 
-const QList<LocaleTag>& catalogueLocales() {
-  return AppLocalizations::supportedLocales();
-}
+const QList<LocaleTag>& catalogueLocales() { return AppLocalizations::supportedLocales(); }
 
 LocaleTag resolveAppLocale(QStringView languageSetting, const QList<LocaleTag>& systemLocales) {
   const LocaleTag setting = LocaleTag::parse(languageSetting);

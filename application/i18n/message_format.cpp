@@ -89,13 +89,11 @@ class Formatter {
     if (count == 0 && zero) return zero->body;
     if (count == 1 && one) return one->body;
     switch (pluralCategory(pluralLocale_, count)) {
-      case PluralCategory::zero:
-        return zero ? zero->body : other->body;
+      case PluralCategory::zero: return zero ? zero->body : other->body;
       case PluralCategory::one:
         // "1 page" must not stand for 21 pages.
         return one && one->body.contains(countRef) ? one->body : other->body;
-      default:
-        return other->body;
+      default: return other->body;
     }
   }
 

@@ -76,11 +76,10 @@ QString localizedName(PatternTemplate value, const AppLocalizations& t) {
 }
 
 constexpr PatternTemplate kPatternTemplates[] = {
-    PatternTemplate::plain,          PatternTemplate::plainDark,   PatternTemplate::ruled,
-    PatternTemplate::ruledDark,      PatternTemplate::ruledSimple, PatternTemplate::ruledSimpleDark,
-    PatternTemplate::quad,           PatternTemplate::quadDark,    PatternTemplate::quadSimple,
-    PatternTemplate::quadSimpleDark, PatternTemplate::music,       PatternTemplate::musicDark,
-    PatternTemplate::dotted,         PatternTemplate::dottedDark};
+    PatternTemplate::plain,       PatternTemplate::plainDark,       PatternTemplate::ruled, PatternTemplate::ruledDark,
+    PatternTemplate::ruledSimple, PatternTemplate::ruledSimpleDark, PatternTemplate::quad,  PatternTemplate::quadDark,
+    PatternTemplate::quadSimple,  PatternTemplate::quadSimpleDark,  PatternTemplate::music, PatternTemplate::musicDark,
+    PatternTemplate::dotted,      PatternTemplate::dottedDark};
 
 // The red line drawn over a red-lined template's base pattern.
 Background redLine() {
@@ -110,7 +109,9 @@ FileMetadata DocumentDefaults::createMetadata(const QString& name, NoteFileType 
                        .name = name});
 }
 
-FileMetadata DocumentDefaults::createMetadata(const QString& name) { return createMetadata(name, NoteFileType::document); }
+FileMetadata DocumentDefaults::createMetadata(const QString& name) {
+  return createMetadata(name, NoteFileType::document);
+}
 
 std::vector<Tool> DocumentDefaults::createTools(std::optional<std::uint32_t> background) {
   std::vector<Tool> tools{SelectTool({.id = createUniqueId(), .mode = SelectMode::lasso}),
@@ -204,12 +205,13 @@ QCoro::Task<NoteData> DocumentDefaults::getCorePack() {
 }
 
 QCoro::Task<std::vector<NoteData>> DocumentDefaults::getCoreTemplates(const AppLocalizations& texts,
-                                                                     std::optional<PatternBackground> background) {
+                                                                      std::optional<PatternBackground> background) {
   std::vector<NoteData> templates;
   const auto wanted = [&](PatternTemplate value) { return !background || quillet::background(value) == *background; };
   for (const PatternTemplate value : kPatternTemplates) {
     if (!wanted(value)) continue;
-    templates.push_back(createTemplate(localizedName(value, texts), readAsset(asset(value)), {patternBackground(value)}));
+    templates.push_back(
+        createTemplate(localizedName(value, texts), readAsset(asset(value)), {patternBackground(value)}));
   }
   struct RedLined {
     PatternTemplate base;
@@ -240,10 +242,10 @@ std::map<QString, QString> DocumentDefaults::getParagraphTranslations(const AppL
 }
 
 std::map<QString, QString> DocumentDefaults::getSpanTranslations(const AppLocalizations& texts) {
-  return {{QStringLiteral("a"), texts.link()},           {QStringLiteral("checkbox"), texts.checkbox()},
-          {QStringLiteral("del"), texts.deleted()},      {QStringLiteral("em"), texts.emphasis()},
-          {QStringLiteral("img"), texts.image()},        {QStringLiteral("listBullet"), texts.listBullet()},
-          {QStringLiteral("strong"), texts.strong()},    {QStringLiteral("code"), texts.code()}};
+  return {{QStringLiteral("a"), texts.link()},        {QStringLiteral("checkbox"), texts.checkbox()},
+          {QStringLiteral("del"), texts.deleted()},   {QStringLiteral("em"), texts.emphasis()},
+          {QStringLiteral("img"), texts.image()},     {QStringLiteral("listBullet"), texts.listBullet()},
+          {QStringLiteral("strong"), texts.strong()}, {QStringLiteral("code"), texts.code()}};
 }
 
 QString DocumentDefaults::translateParagraph(const QString& name, const AppLocalizations& texts) {

@@ -171,9 +171,9 @@ QCoro::Task<CameraViewport> CameraViewport::build(NoteData document, AssetServic
 }
 
 QString CameraViewport::toString() const {
-  auto size = viewportSize ? QStringLiteral("Size(%1, %2)").arg(number(viewportSize->width()),
-                                                                number(viewportSize->height()))
-                           : QStringLiteral("null");
+  auto size = viewportSize
+                  ? QStringLiteral("Size(%1, %2)").arg(number(viewportSize->width()), number(viewportSize->height()))
+                  : QStringLiteral("null");
   const QString res = quillet::toString(resolution);
   if (!isBaked())
     return QStringLiteral(
@@ -182,8 +182,7 @@ QString CameraViewport::toString() const {
                "x: %11, y: %12, resolution: %13, rendererStates: %14, invisibleLayers: %15, image: %16, "
                "belowLayerImage: %17, aboveLayerImage: %18)")
         .arg(listText(backgrounds), listText(bakedElements), listText(unbakedElements), listText(visibleElements),
-             listText(visibleUnbakedElements), optionalNumber(width), optionalNumber(height), size,
-             number(pixelRatio))
+             listText(visibleUnbakedElements), optionalNumber(width), optionalNumber(height), size, number(pixelRatio))
         .arg(number(scale), number(x), number(y), res, statesText(rendererStates), layersText(invisibleLayers),
              imageText(image), imageText(belowLayerImage), imageText(aboveLayerImage));
   return QStringLiteral(

@@ -46,7 +46,7 @@ std::optional<QString> sourceOf(const std::optional<ElementPaint>& paint) {
 }
 
 QCoro::Task<std::optional<std::shared_ptr<const QImage>>> loadImage(AssetService* assets, QString source,
-                                                                   NoteData document) {
+                                                                    NoteData document) {
   auto image = co_await assets->getImage(std::move(source), std::move(document));
   if (!image) co_return std::nullopt;
   co_return std::make_shared<const QImage>(std::move(*image));
@@ -59,8 +59,7 @@ ElementPaintRenderer::ElementPaintRenderer() : resource_([](const Image&) {}) {}
 ElementPaintRenderer::~ElementPaintRenderer() { dispose(); }
 
 // Not a coroutine itself: it decides at once, and only the load is awaited.
-QCoro::Task<> ElementPaintRenderer::setup(std::optional<ElementPaint> paint, NoteData document,
-                                          AssetService* assets) {
+QCoro::Task<> ElementPaintRenderer::setup(std::optional<ElementPaint> paint, NoteData document, AssetService* assets) {
   std::optional<QString> source = sourceOf(paint);
   if (source == source_ && resource_.value()) return readyTask();
   resource_.clear();
@@ -89,10 +88,9 @@ Paint ElementPaintRenderer::build(const ElementPaint& paint, const QRectF& refer
       const double halfDiagonal = std::sqrt(w * w + h * h) / 2;
       const QPointF center = at(radial->center());
       const double radius = radial->radius() * halfDiagonal;
-      QRadialGradient shader = radial->focal()
-                                   ? QRadialGradient(center, radius, at(*radial->focal()),
-                                                     radial->focalRadius().value_or(0) * halfDiagonal)
-                                   : QRadialGradient(center, radius);
+      QRadialGradient shader = radial->focal() ? QRadialGradient(center, radius, at(*radial->focal()),
+                                                                 radial->focalRadius().value_or(0) * halfDiagonal)
+                                               : QRadialGradient(center, radius);
       shader.setStops(stopsOf(radial->stops()));
       shader.setSpread(QGradient::PadSpread);
       result.brush = QBrush(shader);

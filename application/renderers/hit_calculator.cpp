@@ -66,9 +66,7 @@ QRectF boundsOf(const Polygon& polygon) {
   return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
-Polygon corners(const QRectF& rect) {
-  return {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
-}
+Polygon corners(const QRectF& rect) { return {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()}; }
 
 }  // namespace
 
@@ -106,15 +104,13 @@ bool HitCalculator::isPolygonInPolygon(const Polygon& a, const Polygon& b) {
 
 bool HitCalculator::hitShape(const Polygon& query, const Polygon& outline, HitElementMode mode) {
   switch (mode) {
-    case HitElementMode::none_:
-      return false;
+    case HitElementMode::none_: return false;
     case HitElementMode::full:
       return !outline.empty() &&
              std::all_of(outline.begin(), outline.end(), [&](QPointF p) { return isPointInPolygon(query, p); });
     case HitElementMode::touchEdges:
       return anyEdge(outline, [&](QPointF a, QPointF b) { return isPolygonInPolygon(query, Polygon{a, b}); });
-    case HitElementMode::touchAnywhere:
-      return isPolygonInPolygon(query, outline);
+    case HitElementMode::touchAnywhere: return isPolygonInPolygon(query, outline);
   }
   return false;
 }
@@ -161,8 +157,7 @@ HitCalculatorPtr hitCalculatorOf(const RendererBase& renderer) {
   if (renderer.rotation() == 0 && renderer.shear() == 0) return own;
   const auto rect = renderer.rect();
   return std::make_shared<TransformedHitCalculator>(std::move(own), rect ? rect->center() : QPointF(),
-                                                    renderer.rotation() * std::numbers::pi / 180,
-                                                    renderer.shear());
+                                                    renderer.rotation() * std::numbers::pi / 180, renderer.shear());
 }
 
 }  // namespace quillet

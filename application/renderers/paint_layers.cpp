@@ -47,8 +47,7 @@ void boxBlurLine(const quint32* in, quint32* out, int count, int stride, int rad
   auto at = [&](int i) { return in[std::clamp(i, 0, count - 1) * stride]; };
   for (int i = -radius; i <= radius; ++i) add(at(i), 1);
   for (int i = 0; i < count; ++i) {
-    out[i] = quint32(a / window) << 24 | quint32(r / window) << 16 | quint32(g / window) << 8 |
-                      quint32(b / window);
+    out[i] = quint32(a / window) << 24 | quint32(r / window) << 16 | quint32(g / window) << 8 | quint32(b / window);
     add(at(i + radius + 1), 1);
     add(at(i - radius), -1);
   }

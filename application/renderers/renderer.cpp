@@ -95,8 +95,8 @@ QRectF RendererBase::inverseAabbFor(const QRectF& rect, QPointF center, double a
     const QPointF q = rotated(corner - center, -angle);
     return center + QPointF(q.x() - shear * q.y(), q.y());
   };
-  return boundsOf({inverse(rect.topLeft()), inverse(rect.topRight()), inverse(rect.bottomLeft()),
-                   inverse(rect.bottomRight())});
+  return boundsOf(
+      {inverse(rect.topLeft()), inverse(rect.topRight()), inverse(rect.bottomLeft()), inverse(rect.bottomRight())});
 }
 
 std::shared_ptr<RendererBase> RendererBase::transform(const TransformOptions& options) const {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-
 namespace quillet {
 
 // The shortest text that reads back as the same double, "12.0" for 12.

@@ -67,8 +67,10 @@ void paintRenderers(QPainter& painter, QSizeF size, const CameraTransform& camer
     bool unbounded = false;
     for (RendererBase* member : group) {
       const auto r = member->expandedRect();
-      if (!r) unbounded = true;
-      else bounds = bounds ? bounds->united(*r) : *r;
+      if (!r)
+        unbounded = true;
+      else
+        bounds = bounds ? bounds->united(*r) : *r;
     }
     OffscreenLayer layer(painter, unbounded ? std::nullopt : bounds);
     if (QPainter* inner = layer.painter())
@@ -106,7 +108,8 @@ void ViewPainter::paint(QPainter& painter, QSizeF size) const {
   if (currentArea) {
     drawAreaFrame(painter, *currentArea,
                   currentArea->color() ? argb(*currentArea->color())
-                                       : colors ? colors->primary : QColor::fromRgba(0xFF4CAF50),
+                  : colors             ? colors->primary
+                                       : QColor::fromRgba(0xFF4CAF50),
                   zoom);
     const QRectF visible = transform.localToGlobalRect(QRectF(QPointF(0, 0), size));
     const QRectF current = AreaHelper::rect(*currentArea);
@@ -114,7 +117,9 @@ void ViewPainter::paint(QPainter& painter, QSizeF size) const {
       const QRectF r = AreaHelper::rect(other);
       if (other == *currentArea || !RectHelper::overlaps(r, visible) || RectHelper::overlaps(r, current)) continue;
       drawAreaFrame(painter, other,
-                    other.color() ? argb(*other.color()) : colors ? colors->secondary : QColor::fromRgba(0xFF9E9E9E),
+                    other.color() ? argb(*other.color())
+                    : colors      ? colors->secondary
+                                  : QColor::fromRgba(0xFF9E9E9E),
                     zoom);
     }
     painter.setClipRect(current, Qt::IntersectClip);

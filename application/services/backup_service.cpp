@@ -90,8 +90,9 @@ class ZipWriter {
     }
   }
   [[noreturn]] void fail(const QString& name) {
-    throw std::runtime_error(
-        QStringLiteral("Could not add %1 to the archive: %2").arg(name, QString::fromUtf8(zip_strerror(zip_))).toStdString());
+    throw std::runtime_error(QStringLiteral("Could not add %1 to the archive: %2")
+                                 .arg(name, QString::fromUtf8(zip_strerror(zip_)))
+                                 .toStdString());
   }
 
   zip_source_t* source_ = nullptr;
@@ -185,8 +186,8 @@ QCoro::Task<QByteArray> createQuilletDataArchive(QuilletFileSystem& fileSystem, 
     co_await initializing;
     const QString prefix = folders ? QStringLiteral("Documents/") : QString();
     if (folders) zip.addFolder(prefix);
-    auto adding = addDocumentFolder(documents->fileSystem(), QStringLiteral("/"), prefix,
-                                    options.excludedDocumentsFolder, &zip);
+    auto adding =
+        addDocumentFolder(documents->fileSystem(), QStringLiteral("/"), prefix, options.excludedDocumentsFolder, &zip);
     co_await adding;
     done = 1;
     report(done / total);
@@ -251,7 +252,8 @@ void BackupService::configureSchedule(const QuilletSettings& settings) {
   const QDateTime now = clock_();
   const std::chrono::minutes interval(settings.backupIntervalMinutes());
   if (!isBackupDue(settings.lastBackup(), now, interval)) {
-    const QDateTime due = settings.lastBackup()->addSecs(std::chrono::duration_cast<std::chrono::seconds>(interval).count());
+    const QDateTime due =
+        settings.lastBackup()->addSecs(std::chrono::duration_cast<std::chrono::seconds>(interval).count());
     timer_ = scheduler_.start(Duration(now.msecsTo(due)), [this] {
       if (*alive_) runScheduledBackup();
     });

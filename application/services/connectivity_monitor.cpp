@@ -36,14 +36,10 @@ class NetworkInformationMonitor final : public ConnectivityMonitor {
     if (!info_) return {ConnectivityKind::other};
     if (info_->reachability() == QNetworkInformation::Reachability::Disconnected) return {ConnectivityKind::none};
     switch (info_->transportMedium()) {
-      case QNetworkInformation::TransportMedium::Cellular:
-        return {ConnectivityKind::mobile};
-      case QNetworkInformation::TransportMedium::WiFi:
-        return {ConnectivityKind::wifi};
-      case QNetworkInformation::TransportMedium::Ethernet:
-        return {ConnectivityKind::ethernet};
-      default:
-        return {ConnectivityKind::other};
+      case QNetworkInformation::TransportMedium::Cellular: return {ConnectivityKind::mobile};
+      case QNetworkInformation::TransportMedium::WiFi: return {ConnectivityKind::wifi};
+      case QNetworkInformation::TransportMedium::Ethernet: return {ConnectivityKind::ethernet};
+      default: return {ConnectivityKind::other};
     }
   }
 

@@ -167,7 +167,9 @@ void Logger::handle(const QString& error, const QString& stackTrace, std::option
   log(std::move(entry));
 }
 
-Logger::Logger() { writer_ = std::thread([this] { writeLoop(); }); }
+Logger::Logger() {
+  writer_ = std::thread([this] { writeLoop(); });
+}
 
 Logger::~Logger() {
   flush();

@@ -135,7 +135,8 @@ struct QuilletFileSystem::Context {
 
   // The connection's current record, else the given one: the creation hooks
   // read the encryption mark as it is now.
-  std::optional<ExternalStorage> currentRecord(const QString& key, const std::optional<ExternalStorage>& fallback) const {
+  std::optional<ExternalStorage> currentRecord(const QString& key,
+                                               const std::optional<ExternalStorage>& fallback) const {
     if (key.isEmpty()) return std::nullopt;
     if (const ExternalStorage* found = findByIdentifier(settings->state().connections(), key)) return *found;
     return fallback;
@@ -156,8 +157,7 @@ QString QuilletFileSystem::cacheKey(const std::optional<ExternalStorage>& connec
   return connection ? connection->identifier() : QString();
 }
 
-QuilletFileSystem::QuilletFileSystem(SettingsCubit& settings, Options options)
-    : settings_(settings) {
+QuilletFileSystem::QuilletFileSystem(SettingsCubit& settings, Options options) : settings_(settings) {
   if (!options.passwordStorage) options.passwordStorage = passwordStorage();
   if (!options.platformDocuments) {
     options.platformDocuments = [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); };
@@ -166,8 +166,8 @@ QuilletFileSystem::QuilletFileSystem(SettingsCubit& settings, Options options)
   const auto date = [] { return FileSystemConfig::unnamedDate(); };
   documentsConfig_ = makeConfig(QStringLiteral("documents"), StorageKindFolder::kDocuments, std::nullopt,
                                 [context = context_] { return context->unnamedDocumentName(); });
-  templatesConfig_ = makeConfig(QStringLiteral("templates"), StorageKindFolder::kTemplates,
-                                QStringLiteral("defaultTemplate"), date);
+  templatesConfig_ =
+      makeConfig(QStringLiteral("templates"), StorageKindFolder::kTemplates, QStringLiteral("defaultTemplate"), date);
   packsConfig_ = makeConfig(QStringLiteral("packs"), StorageKindFolder::kPacks, QStringLiteral("defaultPack"), date);
   documentStatesConfig_ =
       makeConfig(QStringLiteral("documentstates"), StorageKindFolder::kDocumentStates, std::nullopt, date);
@@ -227,9 +227,10 @@ std::shared_ptr<QuilletFileSystem::NoteDataSystem> QuilletFileSystem::buildNoteD
   if (auto found = cache.find(key); found != cache.end()) return found->second;
   TypedCodec<NoteData> codec{
       .onEncode = encodeNoteData,
-      .onDecode = [context = context_, key, connection](const QByteArray& bytes) {
-        return decodeConnectionNoteData(context->currentRecord(key, connection), bytes);
-      },
+      .onDecode =
+          [context = context_, key, connection](const QByteArray& bytes) {
+            return decodeConnectionNoteData(context->currentRecord(key, connection), bytes);
+          },
       .onCreate = [context = context_, key, connection](const NoteData& data) -> std::optional<NoteData> {
         return addConnectionPasswordToNoteData(context->currentRecord(key, connection), data);
       }};
@@ -252,23 +253,23 @@ std::shared_ptr<QuilletFileSystem::DocumentStateSystem> QuilletFileSystem::build
     const std::optional<ExternalStorage>& connection) {
   const QString key = cacheKey(connection);
   if (auto found = documentStateSystems_.find(key); found != documentStateSystems_.end()) return found->second;
-  TypedCodec<PersistedDocumentState> codec{.onEncode = encodePersistedDocumentState,
-                                           .onDecode = decodePersistedDocumentState,
-                                           .onCreate = {}};
+  TypedCodec<PersistedDocumentState> codec{
+      .onEncode = encodePersistedDocumentState, .onDecode = decodePersistedDocumentState, .onCreate = {}};
   auto store = DocumentStateSystem::build(documentStatesConfig_, std::move(codec),
                                           cacheAllStorage(connection, documentStatesConfig_.pathKey));
   documentStateSystems_.emplace(key, store);
   return store;
 }
 
-std::shared_ptr<QuilletFileSystem::BackupSystem> QuilletFileSystem::buildBackupSystem(const ExternalStorage& connection) {
+std::shared_ptr<QuilletFileSystem::BackupSystem> QuilletFileSystem::buildBackupSystem(
+    const ExternalStorage& connection) {
   const QString key = cacheKey(connection);
   if (auto found = backupSystems_.find(key); found != backupSystems_.end()) return found->second;
   // Backups always go to the "Backups" folder of the connection's base, whatever its record says.
   const ExternalStorage record =
       connection.withPaths(connection.paths().inserted(backupsConfig_.pathKey, QStringLiteral("Backups")));
-  auto store = DirectoryFileSystem::fromPlatform(backupsConfig_, record,
-                                                 PlatformOptions{.useIsolates = true, .workers = context_->options.workers});
+  auto store = DirectoryFileSystem::fromPlatform(
+      backupsConfig_, record, PlatformOptions{.useIsolates = true, .workers = context_->options.workers});
   backupSystems_.emplace(key, store);
   return store;
 }
@@ -497,7 +498,8 @@ QCoro::Task<std::optional<FileSystemEntity<NoteFile>>> renameDocumentAsset(
   std::optional<QString> suffix;
   if (!directory && !from.fileExtension().isEmpty()) suffix = u'.' + from.fileExtension();
   const QString parent = from.parent();
-  const QString wanted = store->convertNameToFileSystem(newName, FileNameOptions{.directory = parent, .suffix = suffix});
+  const QString wanted =
+      store->convertNameToFileSystem(newName, FileNameOptions{.directory = parent, .suffix = suffix});
   if (GeneralFileSystem::normalizePath(wanted) == GeneralFileSystem::normalizePath(from.path())) co_return entry;
   auto finding = store->findAvailableName(wanted);
   const QString free = co_await finding;

@@ -151,8 +151,7 @@ class QuilletFileSystem {
 
   FileSystemConfig makeConfig(const QString& variant, const QString& folder, std::optional<QString> defaultFileName,
                               std::function<QString()> unnamed) const;
-  std::shared_ptr<NoteDataSystem> buildNoteDataSystem(const FileSystemConfig& config,
-                                                      Cache<NoteDataSystem>& cache,
+  std::shared_ptr<NoteDataSystem> buildNoteDataSystem(const FileSystemConfig& config, Cache<NoteDataSystem>& cache,
                                                       const std::optional<ExternalStorage>& connection);
   void onSettings(const QuilletSettings& next);
 

@@ -45,14 +45,10 @@ bool shouldRecreateSync(const ExternalStorage& before, const ExternalStorage& af
 
 QString toString(SyncFileSystemType kind) {
   switch (kind) {
-    case SyncFileSystemType::documents:
-      return QStringLiteral("SyncFileSystemType.documents");
-    case SyncFileSystemType::documentStates:
-      return QStringLiteral("SyncFileSystemType.documentStates");
-    case SyncFileSystemType::templates:
-      return QStringLiteral("SyncFileSystemType.templates");
-    case SyncFileSystemType::packs:
-      return QStringLiteral("SyncFileSystemType.packs");
+    case SyncFileSystemType::documents: return QStringLiteral("SyncFileSystemType.documents");
+    case SyncFileSystemType::documentStates: return QStringLiteral("SyncFileSystemType.documentStates");
+    case SyncFileSystemType::templates: return QStringLiteral("SyncFileSystemType.templates");
+    case SyncFileSystemType::packs: return QStringLiteral("SyncFileSystemType.packs");
   }
   return QString();
 }
@@ -115,8 +111,8 @@ void RemoteSync::subscribe() {
     }));
     subscriptions_.push_back(entry.second->conflictStream().listen([this, kind](const SyncConflict& conflict) {
       auto& listed = state_.conflicts[kind];
-      const bool known = std::any_of(listed.begin(), listed.end(),
-                                     [&](const SyncConflict& c) { return c.path() == conflict.path(); });
+      const bool known =
+          std::any_of(listed.begin(), listed.end(), [&](const SyncConflict& c) { return c.path() == conflict.path(); });
       if (known) return;
       RemoteSyncState next = state_;
       next.conflicts[kind].push_back(conflict);
@@ -349,9 +345,8 @@ std::shared_ptr<RemoteSync> SyncService::createSync(const QString& identifier, b
   }
   logLine(LogLevel::Info, QStringLiteral("Creating sync for remote: ") + identifier);
   auto sync = RemoteSync::create(fileSystem_, *connection, connectivity_);
-  stateSubscriptions_.insert_or_assign(identifier, sync->stateStream().listen([this](const RemoteSyncState&) {
-    refreshStatus();
-  }));
+  stateSubscriptions_.insert_or_assign(identifier,
+                                       sync->stateStream().listen([this](const RemoteSyncState&) { refreshStatus(); }));
   syncs_.insert_or_assign(identifier, sync);
   order_.push_back(sync);
   if (autoSync) {

@@ -15,7 +15,8 @@ QString AppRouter::routeLogMessage(bool opened, const RouteMatch& match) {
   QStringList arguments;
   if (match.page == RoutePage::project && !match.project.location.path().isEmpty()) {
     arguments << QStringLiteral("path: ") + match.project.location.path();
-    if (!match.project.location.remote().isEmpty()) arguments << QStringLiteral("remote: ") + match.project.location.remote();
+    if (!match.project.location.remote().isEmpty())
+      arguments << QStringLiteral("remote: ") + match.project.location.remote();
   } else if ((match.page == RoutePage::connectionSettings || match.page == RoutePage::settingsDetails) &&
              match.pattern.contains(QLatin1Char(':'))) {
     arguments << QStringLiteral("id: ") + match.id;

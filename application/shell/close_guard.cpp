@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-
 namespace quillet {
 
 CloseSubscription::CloseSubscription(CloseSubscription&& other) noexcept
@@ -166,7 +165,9 @@ QCoro::Task<CloseAnswer> CloseGuard::askWithDialog(QWidget* context, CloseReques
   Completer<CloseAnswer> answer;
   QObject::connect(box, &QMessageBox::finished, box, [box, save, discard, answer]() mutable {
     QAbstractButton* clicked = box->clickedButton();
-    answer.complete(clicked == save ? CloseAnswer::save : clicked == discard ? CloseAnswer::discard : CloseAnswer::cancel);
+    answer.complete(clicked == save      ? CloseAnswer::save
+                    : clicked == discard ? CloseAnswer::discard
+                                         : CloseAnswer::cancel);
     box->deleteLater();
   });
   QObject::connect(box, &QObject::destroyed, [answer]() mutable { answer.complete(CloseAnswer::cancel); });

@@ -57,16 +57,14 @@ std::optional<QString> fileLocation(QString argument, const QString& documentsDi
 
 QString startupBehaviorLocation(const QuilletSettings& settings) {
   switch (settings.onStartup()) {
-    case StartupBehavior::openHomeScreen:
-      break;
+    case StartupBehavior::openHomeScreen: break;
     case StartupBehavior::openLastNote: {
       const auto& history = settings.history();
       if (history.empty()) break;
       const AssetLocation& last = history.front();
       return QStringLiteral("/new?remote=") + encoded(last.remote()) + QStringLiteral("&path=") + encoded(last.path());
     }
-    case StartupBehavior::openNewNote:
-      return QStringLiteral("/new");
+    case StartupBehavior::openNewNote: return QStringLiteral("/new");
   }
   return QStringLiteral("/");
 }

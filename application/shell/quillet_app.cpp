@@ -124,10 +124,8 @@ QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
       // (and every way back home) lands in a working editor.
       if (QWidget* editor = buildEditor(ProjectPageOptions{.isNew = true}, router)) return editor;
       return new PlaceholderPage(l.home(), bar, &router);
-    case RoutePage::settings:
-      return new PlaceholderPage(l.settings(), bar, &router);
-    case RoutePage::settingsDetails:
-      return new PlaceholderPage(settingsTitle(l, match.id), bar, &router);
+    case RoutePage::settings: return new PlaceholderPage(l.settings(), bar, &router);
+    case RoutePage::settingsDetails: return new PlaceholderPage(settingsTitle(l, match.id), bar, &router);
     case RoutePage::connectionSettings:
       return new PlaceholderPage(l.connection() + QStringLiteral(": ") + match.id, bar, &router);
     case RoutePage::project: {
@@ -135,10 +133,8 @@ QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
       const QString name = match.project.location.fileName();
       return new PlaceholderPage(match.project.isNew || name.isEmpty() ? l.newNote() : name, bar, &router);
     }
-    case RoutePage::intent:
-      return new ProgressPage(&router);
-    case RoutePage::error:
-      return new ErrorPage(match.error, std::nullopt, &router, bar, &router);
+    case RoutePage::intent: return new ProgressPage(&router);
+    case RoutePage::error: return new ErrorPage(match.error, std::nullopt, &router, bar, &router);
   }
   return nullptr;
 }

@@ -45,7 +45,8 @@ std::optional<QString> queryValue(const QUrlQuery& query, const QString& key) {
   return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-ProjectPageOptions projectOf(const QString& remote, const QString& path, const QUrlQuery& query, const std::any& extra) {
+ProjectPageOptions projectOf(const QString& remote, const QString& path, const QUrlQuery& query,
+                             const std::any& extra) {
   ProjectPageOptions options;
   options.location = AssetLocation({.remote = remote, .path = path});
   options.type = queryValue(query, QStringLiteral("type")).value_or(QString());
@@ -63,7 +64,8 @@ std::vector<RouteDefinition> buildRoutes(const QString& defaultRemote) {
   using Query = const QUrlQuery&;
   using Extra = const std::any&;
 
-  add(QStringLiteral("/"), QStringLiteral("home"), [](RouteMatch& r, Match, Query, Extra) { r.page = RoutePage::home; });
+  add(QStringLiteral("/"), QStringLiteral("home"),
+      [](RouteMatch& r, Match, Query, Extra) { r.page = RoutePage::home; });
   add(QStringLiteral("/settings"), QString(), [](RouteMatch& r, Match, Query, Extra) { r.page = RoutePage::settings; });
   for (const SettingsRoute& route : buildSettingsRoutes(settingsTree())) {
     if (route.connection) {
@@ -94,9 +96,10 @@ std::vector<RouteDefinition> buildRoutes(const QString& defaultRemote) {
       r.project.data = extra;
     }
   });
-  add(QStringLiteral("/local/:path(.*)"), QStringLiteral("local"), [](RouteMatch& r, Match m, Query query, Extra extra) {
-    r.project = projectOf(QString(), decoded(m.captured(1)), query, extra);
-  });
+  add(QStringLiteral("/local/:path(.*)"), QStringLiteral("local"),
+      [](RouteMatch& r, Match m, Query query, Extra extra) {
+        r.project = projectOf(QString(), decoded(m.captured(1)), query, extra);
+      });
   add(QStringLiteral("/remote/:remote/:path(.*)"), QStringLiteral("remote"),
       [](RouteMatch& r, Match m, Query query, Extra extra) {
         r.project = projectOf(decoded(m.captured(1)), decoded(m.captured(2)), query, extra);

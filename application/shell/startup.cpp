@@ -102,9 +102,8 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
 
     const CommandLine commandLine = parseCommandLine(arguments);
     setDataDirectoryOverride(commandLine.path);
-    parts.initialLocation = initialLocation(commandLine, settings, [&settings] {
-      return getQuilletDocumentsDirectory(settings.documentPath());
-    });
+    parts.initialLocation = initialLocation(
+        commandLine, settings, [&settings] { return getQuilletDocumentsDirectory(settings.documentPath()); });
 
     // The file system and the sync service live for the run; the sync starts its own timers.
     QuilletFileSystem::Options fileSystemOptions;

@@ -2,7 +2,6 @@
 
 #include <application/i18n/app_localizations.h>
 
-
 namespace quillet {
 namespace {
 
@@ -27,7 +26,11 @@ const std::vector<Fixed>& fixedShortcuts() {
       {"undo", Qt::Key_Z, kCtrl, "UndoIntent", {}, &AppLocalizations::undo},
       {"redo", Qt::Key_Y, kCtrl, "RedoIntent", {}, &AppLocalizations::redo},
       {"new", Qt::Key_N, kCtrl, "NewIntent", {{"fromTemplate", false}}, &AppLocalizations::newNote},
-      {"new_from_template", Qt::Key_N, kCtrl | kShift, "NewIntent", {{"fromTemplate", true}},
+      {"new_from_template",
+       Qt::Key_N,
+       kCtrl | kShift,
+       "NewIntent",
+       {{"fromTemplate", true}},
        &AppLocalizations::newFromTemplateShortcut},
       {"background", Qt::Key_B, kCtrl, "BackgroundIntent", {}, &AppLocalizations::background},
       {"exit", Qt::Key_Escape, kNone, "ExitIntent", {}, &AppLocalizations::exit},
@@ -37,14 +40,26 @@ const std::vector<Fixed>& fixedShortcuts() {
       {"previous", Qt::Key_Left, kNone, "PreviousIntent", {}, &AppLocalizations::previousSlide},
       {"next_page", Qt::Key_PageDown, kNone, "NextPageIntent", {}, &AppLocalizations::nextPage},
       {"previous_page", Qt::Key_PageUp, kNone, "PreviousPageIntent", {}, &AppLocalizations::previousPage},
-      {"toggle_presentation", Qt::Key_Space, kNone, "TogglePresentationIntent", {},
+      {"toggle_presentation",
+       Qt::Key_Space,
+       kNone,
+       "TogglePresentationIntent",
+       {},
        &AppLocalizations::pausePresentation},
       {"select_all", Qt::Key_A, kCtrl, "SelectAllIntent", {}, &AppLocalizations::selectAll},
       {"search", Qt::Key_K, kCtrl, "SearchIntent", {}, &AppLocalizations::search},
       {"export", Qt::Key_E, kCtrl, "ExportIntent", {{"isTextBased", false}}, &AppLocalizations::export_},
-      {"export_text", Qt::Key_E, kCtrl | kShift, "ExportIntent", {{"isTextBased", true}},
+      {"export_text",
+       Qt::Key_E,
+       kCtrl | kShift,
+       "ExportIntent",
+       {{"isTextBased", true}},
        &AppLocalizations::exportAsTextShortcut},
-      {"image_export", Qt::Key_E, kCtrl | kShift | kAlt, "ImageExportIntent", {},
+      {"image_export",
+       Qt::Key_E,
+       kCtrl | kShift | kAlt,
+       "ImageExportIntent",
+       {},
        &AppLocalizations::exportAsImageShortcut},
       {"pdf_export", Qt::Key_P, kCtrl | kShift, "PdfExportIntent", {}, &AppLocalizations::exportAsPdfShortcut},
       {"svg_export", Qt::Key_E, kCtrl | kAlt, "SvgExportIntent", {}, &AppLocalizations::exportAsSvgShortcut},
@@ -54,12 +69,24 @@ const std::vector<Fixed>& fixedShortcuts() {
       {"packs", Qt::Key_P, kCtrl | kAlt, "PacksIntent", {}, &AppLocalizations::packs},
       // The keys of the characters "+" and "-", not the keypad's.
       {"zoom_in", Qt::Key_Plus, kCtrl, "ZoomIntent", {{"zoomOut", false}, {"reset", false}}, &AppLocalizations::zoomIn},
-      {"zoom_out", Qt::Key_Minus, kCtrl, "ZoomIntent", {{"zoomOut", true}, {"reset", false}},
+      {"zoom_out",
+       Qt::Key_Minus,
+       kCtrl,
+       "ZoomIntent",
+       {{"zoomOut", true}, {"reset", false}},
        &AppLocalizations::zoomOut},
-      {"reset_zoom", Qt::Key_0, kCtrl | kShift, "ZoomIntent", {{"zoomOut", false}, {"reset", true}},
+      {"reset_zoom",
+       Qt::Key_0,
+       kCtrl | kShift,
+       "ZoomIntent",
+       {{"zoomOut", false}, {"reset", true}},
        &AppLocalizations::resetZoom},
       {"rotate_left", Qt::Key_Left, kCtrl | kShift, "RotateIntent", {{"right", false}}, &AppLocalizations::rotateLeft},
-      {"rotate_right", Qt::Key_Right, kCtrl | kShift, "RotateIntent", {{"right", true}},
+      {"rotate_right",
+       Qt::Key_Right,
+       kCtrl | kShift,
+       "RotateIntent",
+       {{"right", true}},
        &AppLocalizations::rotateRight},
       {"rotate_drag", Qt::Key_Space, kShift, "RotateDragIntent", {}, &AppLocalizations::rotateCanvasByDragging},
       {"paste", Qt::Key_V, kCtrl, "PasteIntent", {}, &AppLocalizations::paste},
@@ -91,7 +118,8 @@ const std::vector<ShortcutDefinition>& applicationShortcutDefinitions() {
   static const std::vector<ShortcutDefinition> all = [] {
     std::vector<ShortcutDefinition> made;
     for (const Fixed& fixed : fixedShortcuts()) {
-      made.push_back({QString::fromLatin1(fixed.id), {QString::fromLatin1(fixed.intent), fixed.arguments},
+      made.push_back({QString::fromLatin1(fixed.id),
+                      {QString::fromLatin1(fixed.intent), fixed.arguments},
                       SingleActivator::of(fixed.key, fixed.modifiers)});
     }
     const auto& tools = changeToolShortcuts();

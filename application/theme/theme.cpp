@@ -7,7 +7,9 @@ namespace {
 KeyColors classicColors() { return {.primary = QColor(0xC4, 0x84, 0x0D), .secondary = QColor(0x7B, 0x8F, 0x96)}; }
 
 KeyColors keys(QRgb primary, QRgb secondary, QRgb tertiary, QRgb appBar) {
-  return {.primary = QColor(primary), .secondary = QColor(secondary), .tertiary = QColor(tertiary),
+  return {.primary = QColor(primary),
+          .secondary = QColor(secondary),
+          .tertiary = QColor(tertiary),
           .appBar = QColor(appBar)};
 }
 

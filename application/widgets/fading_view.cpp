@@ -104,8 +104,7 @@ bool FadingView::eventFilter(QObject* watched, QEvent* event) {
         releasePointer(int(static_cast<QMouseEvent*>(event)->button()));
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

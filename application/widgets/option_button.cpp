@@ -136,7 +136,8 @@ void OptionButton::paintEvent(QPaintEvent*) {
                  tinted(main, int(iconSize), iconColor));
   }
   if (progress_ > 0) {
-    const QIcon indicator = indicatorIcon_.isNull() ? KitIcons::icon(KitIcons::Glyph::caret, iconColor) : indicatorIcon_;
+    const QIcon indicator =
+        indicatorIcon_.isNull() ? KitIcons::icon(KitIcons::Glyph::caret, iconColor) : indicatorIcon_;
     p.save();
     p.setClipRect(QRectF(inner.left(), top + iconSize, inner.width(), indicatorHeight));
     p.drawPixmap(QRectF(inner.center().x() - 7, top + iconSize + 4, 14, 14).toRect(), tinted(indicator, 14, iconColor));

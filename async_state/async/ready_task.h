@@ -5,9 +5,6 @@
 namespace quillet {
 
 // A task that has already completed, for paths that have nothing to wait for.
-inline QCoro::Task<> readyTask()
-{
-    co_return;
-}
+inline QCoro::Task<> readyTask() { co_return; }
 
-} // namespace quillet
+}  // namespace quillet

@@ -13,11 +13,11 @@
 namespace quillet {
 
 enum class CoalesceMode {
-    // Runs the latest task `delay` after the last call.
-    Debounce,
-    // Runs the latest task `delay` after the first call of a quiet period,
-    // and from then on at most once per `delay`.
-    Throttle,
+  // Runs the latest task `delay` after the last call.
+  Debounce,
+  // Runs the latest task `delay` after the first call of a quiet period,
+  // and from then on at most once per `delay`.
+  Throttle,
 };
 
 // Runs only the most recently scheduled task, after a delay, never two at
@@ -27,35 +27,35 @@ enum class CoalesceMode {
 // they go to those futures and, since often nobody awaits them, to the log.
 // UI thread only; the scheduler must outlive the runner.
 class CoalescedAsyncRunner {
-public:
-    using Job = std::function<QCoro::Task<>()>;
+ public:
+  using Job = std::function<QCoro::Task<>()>;
 
-    CoalescedAsyncRunner(Scheduler &scheduler, Duration delay, CoalesceMode mode, QString name);
-    // Disposes; a run in progress finishes on its own.
-    ~CoalescedAsyncRunner();
+  CoalescedAsyncRunner(Scheduler& scheduler, Duration delay, CoalesceMode mode, QString name);
+  // Disposes; a run in progress finishes on its own.
+  ~CoalescedAsyncRunner();
 
-    CoalescedAsyncRunner(const CoalescedAsyncRunner &) = delete;
-    CoalescedAsyncRunner &operator=(const CoalescedAsyncRunner &) = delete;
+  CoalescedAsyncRunner(const CoalescedAsyncRunner&) = delete;
+  CoalescedAsyncRunner& operator=(const CoalescedAsyncRunner&) = delete;
 
-    // The job never runs inside this call, even with a delay of 0. After
-    // dispose, returns a completed task and the job never runs.
-    QCoro::Task<> schedule(Job job);
+  // The job never runs inside this call, even with a delay of 0. After
+  // dispose, returns a completed task and the job never runs.
+  QCoro::Task<> schedule(Job job);
 
-    // Drops the timer and the pending job; the waiting futures complete
-    // normally. A run in progress is not interrupted.
-    void cancel();
-    // Cancels and refuses later jobs.
-    void dispose();
-    // Disposes, then waits for a run in progress.
-    QCoro::Task<> disposeAndWait();
+  // Drops the timer and the pending job; the waiting futures complete
+  // normally. A run in progress is not interrupted.
+  void cancel();
+  // Cancels and refuses later jobs.
+  void dispose();
+  // Disposes, then waits for a run in progress.
+  QCoro::Task<> disposeAndWait();
 
-    bool isRunning() const;
-    bool hasPending() const;
-    bool isDisposed() const;
+  bool isRunning() const;
+  bool hasPending() const;
+  bool isDisposed() const;
 
-private:
-    struct Core;
-    std::shared_ptr<Core> core_;
+ private:
+  struct Core;
+  std::shared_ptr<Core> core_;
 };
 
-} // namespace quillet
+}  // namespace quillet

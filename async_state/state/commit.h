@@ -16,23 +16,23 @@ namespace quillet {
 // renderers sees the states in order.
 template <class S>
 class Commit {
-public:
-    // Returns the next state, or none to change nothing.
-    using Apply = std::function<std::optional<S>(const S &current)>;
-    using After = std::function<QCoro::Task<>(S previous, S next)>;
+ public:
+  // Returns the next state, or none to change nothing.
+  using Apply = std::function<std::optional<S>(const S& current)>;
+  using After = std::function<QCoro::Task<>(S previous, S next)>;
 
-    // Changes nothing.
-    Commit() = default;
-    Commit(Apply apply, After after = {}) : apply_(std::move(apply)), after_(std::move(after)) {}
+  // Changes nothing.
+  Commit() = default;
+  Commit(Apply apply, After after = {}) : apply_(std::move(apply)), after_(std::move(after)) {}
 
-    static Commit none() { return {}; }
+  static Commit none() { return {}; }
 
-    std::optional<S> apply(const S &current) const { return apply_ ? apply_(current) : std::nullopt; }
-    const After &after() const { return after_; }
+  std::optional<S> apply(const S& current) const { return apply_ ? apply_(current) : std::nullopt; }
+  const After& after() const { return after_; }
 
-private:
-    Apply apply_;
-    After after_;
+ private:
+  Apply apply_;
+  After after_;
 };
 
-} // namespace quillet
+}  // namespace quillet

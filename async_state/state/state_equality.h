@@ -10,14 +10,13 @@ namespace quillet {
 // notifies. Handle types (shared pointers) compare by identity through their own ==.
 template <class S>
 struct StateEquality {
-    bool operator()(const S &a, const S &b) const
-    {
-        if constexpr (std::equality_comparable<S>) {
-            return a == b;
-        } else {
-            return false;
-        }
+  bool operator()(const S& a, const S& b) const {
+    if constexpr (std::equality_comparable<S>) {
+      return a == b;
+    } else {
+      return false;
     }
+  }
 };
 
-} // namespace quillet
+}  // namespace quillet

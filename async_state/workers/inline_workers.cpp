@@ -2,10 +2,9 @@
 
 namespace quillet {
 
-QCoro::Task<> InlineWorkers::runJob(std::function<void()> job)
-{
-    job();
-    co_return;
+QCoro::Task<> InlineWorkers::runJob(std::function<void()> job) {
+  job();
+  co_return;
 }
 
-} // namespace quillet
+}  // namespace quillet

@@ -6,8 +6,8 @@ namespace quillet {
 
 // Runs every job at once on the calling thread: deterministic workers for tests.
 class InlineWorkers final : public Workers {
-protected:
-    QCoro::Task<> runJob(std::function<void()> job) override;
+ protected:
+  QCoro::Task<> runJob(std::function<void()> job) override;
 };
 
-} // namespace quillet
+}  // namespace quillet

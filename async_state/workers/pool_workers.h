@@ -9,14 +9,14 @@ namespace quillet {
 // Runs jobs on a thread pool (the global one by default). The result comes
 // back through the caller's event loop, so the caller resumes on its thread.
 class PoolWorkers final : public Workers {
-public:
-    explicit PoolWorkers(QThreadPool *pool = nullptr);
+ public:
+  explicit PoolWorkers(QThreadPool* pool = nullptr);
 
-protected:
-    QCoro::Task<> runJob(std::function<void()> job) override;
+ protected:
+  QCoro::Task<> runJob(std::function<void()> job) override;
 
-private:
-    QThreadPool *pool_;
+ private:
+  QThreadPool* pool_;
 };
 
-} // namespace quillet
+}  // namespace quillet

@@ -4,4 +4,4 @@ namespace quillet {
 
 Workers::~Workers() = default;
 
-} // namespace quillet
+}  // namespace quillet

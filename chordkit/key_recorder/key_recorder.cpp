@@ -6,7 +6,10 @@
 namespace quillet {
 
 KeyRecorder::KeyRecorder(OnRecorded onRecorded, Builder builder, QWidget* parent)
-    : QWidget(parent), onRecorded_(std::move(onRecorded)), builder_(std::move(builder)), layout_(new QVBoxLayout(this)) {
+    : QWidget(parent),
+      onRecorded_(std::move(onRecorded)),
+      builder_(std::move(builder)),
+      layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
   setFocusPolicy(Qt::ClickFocus);
   rebuild();
@@ -40,10 +43,8 @@ bool KeyRecorder::isModifierKey(int key) {
     case Qt::Key_Meta:
     // X11 names the left and right Windows keys on their own.
     case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-      return true;
-    default:
-      return false;
+    case Qt::Key_Super_R: return true;
+    default: return false;
   }
 }
 
@@ -55,9 +56,7 @@ bool KeyRecorder::event(QEvent* event) {
       // key press reaches us.
       event->accept();
       return true;
-    case QEvent::KeyRelease:
-      event->accept();
-      return true;
+    case QEvent::KeyRelease: event->accept(); return true;
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
       event->accept();
@@ -70,8 +69,7 @@ bool KeyRecorder::event(QEvent* event) {
       if (onRecorded_) onRecorded_(recorded);
       return true;
     }
-    default:
-      return QWidget::event(event);
+    default: return QWidget::event(event);
   }
 }
 

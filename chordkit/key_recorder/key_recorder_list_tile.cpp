@@ -54,11 +54,9 @@ KeyRecorderListTile::KeyRecorderListTile(SingleActivator activator, OnRecorded o
       recorder_(nullptr) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  recorder_ = new KeyRecorder([this](const SingleActivator& recorded) { this->recorded(recorded); },
-                              [this](bool recording, std::function<void()> toggle) {
-                                return build(recording, std::move(toggle));
-                              },
-                              this);
+  recorder_ = new KeyRecorder(
+      [this](const SingleActivator& recorded) { this->recorded(recorded); },
+      [this](bool recording, std::function<void()> toggle) { return build(recording, std::move(toggle)); }, this);
   layout->addWidget(recorder_);
 }
 

@@ -11,9 +11,8 @@
 namespace quillet {
 
 ChordkitArgumentError::ChordkitArgumentError(QString invalidValue, QString name, QString message)
-    : std::invalid_argument(QStringLiteral("Invalid argument (%1): %2: \"%3\"")
-                                .arg(name, message, invalidValue)
-                                .toStdString()),
+    : std::invalid_argument(
+          QStringLiteral("Invalid argument (%1): %2: \"%3\"").arg(name, message, invalidValue).toStdString()),
       invalidValue_(std::move(invalidValue)),
       name_(std::move(name)),
       message_(std::move(message)) {}

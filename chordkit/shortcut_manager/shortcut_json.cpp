@@ -78,10 +78,8 @@ StoredShortcuts::StoredShortcuts(const QString& text) : members_(std::make_uniqu
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError) {
-    throw ShortcutTextError(QStringLiteral("not valid JSON (%1 at offset %2)")
-                                .arg(error.errorString())
-                                .arg(error.offset)
-                                .toStdString());
+    throw ShortcutTextError(
+        QStringLiteral("not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset).toStdString());
   }
   if (!document.isObject()) throw ShortcutTextError("not a JSON object");
   members_->object = document.object();

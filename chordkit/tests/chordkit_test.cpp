@@ -88,12 +88,12 @@ TEST_F(ChordkitTest, StoredMembersLoadOnlyWhenWellFormed) {
       {R"({"keyId": 32, "meta": true})", SingleActivator::of(Qt::Key_Space, Qt::MetaModifier)},
       {R"({"keyId": 16777274})", SingleActivator::of(Qt::Key_F11)},
       {R"({"keyId": 1094, "alt": true})", SingleActivator{1094, false, false, true, false}},  // a Cyrillic letter
-      {R"({"keyId": "90", "control": true})", kCtrlZ},       // not an integer
+      {R"({"keyId": "90", "control": true})", kCtrlZ},                                        // not an integer
       {R"({"keyId": 90.5, "control": true})", kCtrlZ},
-      {R"({"keyId": 40000000, "control": true})", kCtrlZ},   // no such key
+      {R"({"keyId": 40000000, "control": true})", kCtrlZ},  // no such key
       {R"({"keyId": -5})", kCtrlZ},
       {R"({"control": true})", kCtrlZ},
-      {R"([90])", kCtrlZ},                                   // not an object
+      {R"([90])", kCtrlZ},  // not an object
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
@@ -107,7 +107,8 @@ TEST_F(ChordkitTest, StoredMembersLoadOnlyWhenWellFormed) {
 
 TEST_F(ChordkitTest, EverySaveWritesAllBindingsInRegistrationOrderAndDropsUnknownIds) {
   const auto registry = open(QStringLiteral(R"({"gone": {"keyId": 65}, "exit": {"keyId": 81, "control": true}})"));
-  TaskProbe<void> changed(registry->updateBinding(QStringLiteral("redo"), SingleActivator::of(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier)));
+  TaskProbe<void> changed(registry->updateBinding(
+      QStringLiteral("redo"), SingleActivator::of(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier)));
   ASSERT_TRUE(changed.done() && !changed.failed());
   EXPECT_EQ(notified, 2);
   ASSERT_EQ(store->saved.size(), 1);
@@ -118,7 +119,8 @@ TEST_F(ChordkitTest, EverySaveWritesAllBindingsInRegistrationOrderAndDropsUnknow
 
   TaskProbe<void> reset(registry->resetBinding(QStringLiteral("exit")));
   ASSERT_TRUE(reset.done() && !reset.failed());
-  EXPECT_TRUE(store->saved.last().endsWith(QStringLiteral(R"("exit":{"keyId":16777216,"control":false,"shift":false,"alt":false,"meta":false}})")));
+  EXPECT_TRUE(store->saved.last().endsWith(
+      QStringLiteral(R"("exit":{"keyId":16777216,"control":false,"shift":false,"alt":false,"meta":false}})")));
   EXPECT_TRUE(store->saved.last().contains(QStringLiteral(R"("redo":{"keyId":90,"control":true,"shift":true)")));
 
   TaskProbe<void> defaults(registry->resetToDefaults());
@@ -166,7 +168,8 @@ TEST_F(ChordkitTest, AnUnreadableStoreIsLoggedAndNeverOverwrittenUntilAReset) {
   const Case cases[] = {
       {"damaged text", [](FakeChordkitStore::Log& s) { s.answer.complete(QStringLiteral(R"({"undo": {"keyId": 8)")); }},
       {"not an object", [](FakeChordkitStore::Log& s) { s.answer.complete(QStringLiteral("[1, 2]")); }},
-      {"failed load", [](FakeChordkitStore::Log& s) { s.answer.fail(std::make_exception_ptr(std::runtime_error("unreadable"))); }},
+      {"failed load",
+       [](FakeChordkitStore::Log& s) { s.answer.fail(std::make_exception_ptr(std::runtime_error("unreadable"))); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -68,7 +68,8 @@ TEST_F(KeyRecorderTest, ModifiersAloneBuildUpAndTheNextKeyIsRecorded) {
   recorder->toggleRecording();
   ASSERT_TRUE(recorder->hasFocus());
   EXPECT_EQ(qobject_cast<QLabel*>(recorder->content())->text(), QStringLiteral("recording"));
-  for (const Qt::Key modifier : {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_Super_L, Qt::Key_Super_R}) {
+  for (const Qt::Key modifier :
+       {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_Super_L, Qt::Key_Super_R}) {
     QTest::keyPress(recorder, modifier);
   }
   QTest::keyRelease(recorder, Qt::Key_Shift);
@@ -189,7 +190,8 @@ TEST_F(KeyRecorderListTileTest, TheResetButtonCallsOnReset) {
   int resets = 0;
   KeyRecorderListTile::Options options;
   options.onReset = [&] { ++resets; };
-  KeyRecorderListTile tile(SingleActivator::of(Qt::Key_Z, Qt::ControlModifier), record, QStringLiteral("Undo"), options);
+  KeyRecorderListTile tile(SingleActivator::of(Qt::Key_Z, Qt::ControlModifier), record, QStringLiteral("Undo"),
+                           options);
   show(tile);
   ASSERT_NE(tile.resetButton(), nullptr);
   EXPECT_EQ(tile.resetButton()->toolTip(), QStringLiteral("Reset"));
@@ -205,7 +207,8 @@ TEST_F(KeyRecorderListTileTest, ACombinationInUseIsNamedAndSwappedOnlyWhenAsked)
     return a == SingleActivator::of(Qt::Key_Z, Qt::ControlModifier) ? QStringLiteral("Undo") : QString();
   };
   options.onSwap = [&](const SingleActivator& a) { swapped.push_back(a); };
-  KeyRecorderListTile tile(SingleActivator::of(Qt::Key_Y, Qt::ControlModifier), record, QStringLiteral("Redo"), options);
+  KeyRecorderListTile tile(SingleActivator::of(Qt::Key_Y, Qt::ControlModifier), record, QStringLiteral("Redo"),
+                           options);
   show(tile);
 
   tap(tile);

@@ -71,7 +71,8 @@ QScrollArea* scrolling(QWidget* content) {
 }  // namespace
 
 ColorPicker::ColorPicker(QWidget* parent, ColorPickerOptions options)
-    : ResponsiveDialog(parent, 0, [](bool) { return new QWidget; }, constraintsFor(parent), insetFor(parent)),
+    : ResponsiveDialog(
+          parent, 0, [](bool) { return new QWidget; }, constraintsFor(parent), insetFor(parent)),
       options_(std::move(options)) {
   compact_ = compactFor(parent);
   setWindowTitle(VireoLocalizations::of(this).color());
@@ -197,9 +198,13 @@ QWidget* ColorPicker::build(bool compact) {
         connect(slider, &ExactSlider::valueChanged, this, [this, row](double v) { changeRgb(row, v); });
       } else {
         slider = new ExactSlider(0,
-                                 {.fractionDigits = 0, .header = (tab == 1 ? hsvHeaders : hslHeaders)[row], .min = 0,
-                                  .max = row == 0 ? 359.0 : 100.0, .defaultValue = row == 2 ? 100.0 : 0.0,
-                                  .fieldWidth = 80, .clamp = true},
+                                 {.fractionDigits = 0,
+                                  .header = (tab == 1 ? hsvHeaders : hslHeaders)[row],
+                                  .min = 0,
+                                  .max = row == 0 ? 359.0 : 100.0,
+                                  .defaultValue = row == 2 ? 100.0 : 0.0,
+                                  .fieldWidth = 80,
+                                  .clamp = true},
                                  page);
         connect(slider, &ExactSlider::valueChanged, this, [this, tab, row](double v) {
           if (tab == 1) {
@@ -314,8 +319,8 @@ void ColorPicker::refreshControls() {
   const int channels[] = {int(color_.r()), int(color_.g()), int(color_.b())};
   for (int row = 0; row < 3; ++row) {
     sliders_[0][row]->setValue(channels[row]);
-    sliders_[0][row]->setThumbColor(QColor(row == 0 ? channels[0] : 0, row == 1 ? channels[1] : 0,
-                                           row == 2 ? channels[2] : 0));
+    sliders_[0][row]->setThumbColor(
+        QColor(row == 0 ? channels[0] : 0, row == 1 ? channels[1] : 0, row == 2 ? channels[2] : 0));
   }
   sliders_[1][0]->setValue(clampHue(hsv_[0]));
   sliders_[1][1]->setValue(hsv_[1] * 100);
@@ -328,7 +333,9 @@ void ColorPicker::refreshControls() {
 
 void ColorPicker::changeRgb(int channel, double value) {
   const int v = clamp8Bit(value);
-  applyColor(channel == 0 ? color_.withValues(v) : channel == 1 ? color_.withValues({}, v) : color_.withValues({}, {}, v));
+  applyColor(channel == 0   ? color_.withValues(v)
+             : channel == 1 ? color_.withValues({}, v)
+                            : color_.withValues({}, {}, v));
 }
 
 void ColorPicker::changeHsv(int component, double shown) {

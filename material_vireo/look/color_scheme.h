@@ -14,8 +14,7 @@ struct ColorScheme {
   QColor tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
   QColor error, onError, errorContainer, onErrorContainer;
   QColor surface, onSurface, onSurfaceVariant;
-  QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
-      surfaceContainerHighest;
+  QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
   QColor outline, outlineVariant;
   QColor inverseSurface, onInverseSurface, inversePrimary;
   QColor appBar;  // the title bar's background

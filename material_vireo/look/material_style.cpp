@@ -136,8 +136,7 @@ void MaterialStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
     case PE_FrameButtonTool:
     case PE_FrameFocusRect:
     case PE_FrameDefaultButton:
-    case PE_FrameButtonBevel:
-      return;
+    case PE_FrameButtonBevel: return;
     case PE_PanelLineEdit:
     case PE_FrameLineEdit: {
       if (element == PE_PanelLineEdit && qobject_cast<const QLineEdit*>(widget) &&
@@ -154,7 +153,10 @@ void MaterialStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
       const QPainterPath shape = rounded(r, 4).united(lower);
       painter->fillPath(shape, enabled ? s.surfaceContainerHighest : stateLayer(s.onSurface, 0.04));
       if (option->state & State_MouseOver && enabled) painter->fillPath(shape, stateLayer(s.onSurface, hoverOpacity));
-      const QColor line = error ? s.error : focused ? s.primary : enabled ? s.onSurfaceVariant : stateLayer(s.onSurface, 0.38);
+      const QColor line = error     ? s.error
+                          : focused ? s.primary
+                          : enabled ? s.onSurfaceVariant
+                                    : stateLayer(s.onSurface, 0.38);
       const double width = focused || error ? 2 : 1;
       painter->fillRect(QRectF(r.left(), r.bottom() - width + 1, r.width(), width), line);
       painter->restore();
@@ -193,7 +195,8 @@ void MaterialStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
         const double cx = on ? track.right() - track.height() / 2 : track.left() + track.height() / 2;
         const QPointF c(cx, track.center().y());
         if (stateOpacity(option, option->state & State_Sunken) > 0) {
-          painter->setBrush(stateLayer(on ? s.primary : s.onSurface, stateOpacity(option, option->state & State_Sunken)));
+          painter->setBrush(
+              stateLayer(on ? s.primary : s.onSurface, stateOpacity(option, option->state & State_Sunken)));
           painter->setPen(Qt::NoPen);
           painter->drawEllipse(c, track.height() / 2 + 4, track.height() / 2 + 4);
         }
@@ -234,8 +237,7 @@ void MaterialStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
       painter->restore();
       return;
     }
-    default:
-      break;
+    default: break;
   }
   QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
@@ -247,7 +249,8 @@ void MaterialStyle::drawControl(ControlElement element, const QStyleOption* opti
     case CE_PushButtonLabel: {
       if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
         QStyleOptionButton copy(*button);
-        const QColor content = option->state & State_Enabled ? pushColors(widget).second : stateLayer(s.onSurface, 0.38);
+        const QColor content =
+            option->state & State_Enabled ? pushColors(widget).second : stateLayer(s.onSurface, 0.38);
         copy.palette.setColor(QPalette::ButtonText, content);
         copy.state &= ~State_HasFocus;
         QProxyStyle::drawControl(element, &copy, painter, widget);
@@ -301,8 +304,7 @@ void MaterialStyle::drawControl(ControlElement element, const QStyleOption* opti
     case CE_MenuEmptyArea:
       painter->fillRect(option->rect, propertyColor(widget, "vireoMenuBackground", s.surfaceContainer));
       return;
-    default:
-      break;
+    default: break;
   }
   QProxyStyle::drawControl(element, option, painter, widget);
 }
@@ -313,7 +315,8 @@ void MaterialStyle::drawComplexControl(ComplexControl control, const QStyleOptio
     if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
       const ColorScheme& s = schemeOf(widget);
       const bool enabled = option->state & State_Enabled;
-      const QColor active = enabled ? propertyColor(widget, "vireoTrackColor", s.primary) : stateLayer(s.onSurface, 0.38);
+      const QColor active =
+          enabled ? propertyColor(widget, "vireoTrackColor", s.primary) : stateLayer(s.onSurface, 0.38);
       const QColor thumbColor = enabled ? propertyColor(widget, "vireoThumbColor", active) : active;
       const QRect groove = subControlRect(CC_Slider, slider, SC_SliderGroove, widget);
       const QRect handle = subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
@@ -330,7 +333,8 @@ void MaterialStyle::drawComplexControl(ComplexControl control, const QStyleOptio
         painter->fillPath(rounded(after, 2), blend(s.surfaceContainerHighest, inactive));
         painter->fillPath(rounded(before, 2), active);
       }
-      const double haloOpacity = stateOpacity(option, slider->activeSubControls & SC_SliderHandle && option->state & State_Sunken);
+      const double haloOpacity =
+          stateOpacity(option, slider->activeSubControls & SC_SliderHandle && option->state & State_Sunken);
       if (haloOpacity > 0) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(stateLayer(thumbColor, haloOpacity * 2));
@@ -373,35 +377,23 @@ QRect MaterialStyle::subElementRect(SubElement element, const QStyleOption* opti
 
 int MaterialStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
   switch (metric) {
-    case PM_SliderThickness:
-      return 40;
+    case PM_SliderThickness: return 40;
     case PM_SliderLength:
-    case PM_SliderControlThickness:
-      return 20;
-    case PM_ButtonMargin:
-      return 24;
+    case PM_SliderControlThickness: return 20;
+    case PM_ButtonMargin: return 24;
     case PM_DefaultFrameWidth:
       if (qobject_cast<const QLineEdit*>(widget)) return 2;
       break;
-    case PM_IndicatorWidth:
-      return isSwitch(widget) ? 52 : 18;
-    case PM_IndicatorHeight:
-      return isSwitch(widget) ? 32 : 18;
+    case PM_IndicatorWidth: return isSwitch(widget) ? 52 : 18;
+    case PM_IndicatorHeight: return isSwitch(widget) ? 32 : 18;
     case PM_ExclusiveIndicatorWidth:
-    case PM_ExclusiveIndicatorHeight:
-      return 20;
-    case PM_ToolTipLabelFrameWidth:
-      return 6;
-    case PM_MenuPanelWidth:
-      return 0;
-    case PM_MenuVMargin:
-      return 8;
-    case PM_TabBarTabVSpace:
-      return 22;
-    case PM_TabBarTabHSpace:
-      return 32;
-    default:
-      break;
+    case PM_ExclusiveIndicatorHeight: return 20;
+    case PM_ToolTipLabelFrameWidth: return 6;
+    case PM_MenuPanelWidth: return 0;
+    case PM_MenuVMargin: return 8;
+    case PM_TabBarTabVSpace: return 22;
+    case PM_TabBarTabHSpace: return 32;
+    default: break;
   }
   return QProxyStyle::pixelMetric(metric, option, widget);
 }
@@ -415,9 +407,7 @@ QSize MaterialStyle::sizeFromContents(ContentsType type, const QStyleOption* opt
       result.setHeight(std::max(result.height(), 40 + delta));
       result.setWidth(std::max(result.width(), size.width() + 48));
       break;
-    case CT_LineEdit:
-      result.setHeight(std::max(result.height(), 40 + delta));
-      break;
+    case CT_LineEdit: result.setHeight(std::max(result.height(), 40 + delta)); break;
     case CT_MenuItem:
       if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
           item && item->menuItemType != QStyleOptionMenuItem::Separator) {
@@ -425,8 +415,7 @@ QSize MaterialStyle::sizeFromContents(ContentsType type, const QStyleOption* opt
         result.setWidth(std::max(result.width() + 24, 112));
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return result;
 }
@@ -434,16 +423,11 @@ QSize MaterialStyle::sizeFromContents(ContentsType type, const QStyleOption* opt
 int MaterialStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                              QStyleHintReturn* returnData) const {
   switch (hint) {
-    case SH_TabBar_Alignment:
-      return VireoTheme::of(widget).centerTabs ? int(Qt::AlignCenter) : int(Qt::AlignLeft);
-    case SH_Slider_AbsoluteSetButtons:
-      return int(Qt::LeftButton);
-    case SH_DialogButtonBox_ButtonsHaveIcons:
-      return 0;
-    case SH_UnderlineShortcut:
-      return 0;
-    default:
-      break;
+    case SH_TabBar_Alignment: return VireoTheme::of(widget).centerTabs ? int(Qt::AlignCenter) : int(Qt::AlignLeft);
+    case SH_Slider_AbsoluteSetButtons: return int(Qt::LeftButton);
+    case SH_DialogButtonBox_ButtonsHaveIcons: return 0;
+    case SH_UnderlineShortcut: return 0;
+    default: break;
   }
   return QProxyStyle::styleHint(hint, option, widget, returnData);
 }

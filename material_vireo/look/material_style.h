@@ -30,8 +30,8 @@ class MaterialStyle : public QProxyStyle {
   static constexpr double pressedOpacity = 0.12;
   static double stateOpacity(const QStyleOption* option, bool pressed);
   // Fills `shape` with `content` at the opacity of the option's state.
-  static void paintStateLayer(QPainter* painter, const QPainterPath& shape, QColor content,
-                              const QStyleOption* option, bool pressed);
+  static void paintStateLayer(QPainter* painter, const QPainterPath& shape, QColor content, const QStyleOption* option,
+                              bool pressed);
 
   void polish(QWidget* widget) override;
   void unpolish(QWidget* widget) override;

@@ -14,7 +14,17 @@ namespace quillet {
 enum class VisualDensity { standard, comfortable, compact };
 
 // The Material 3 type scale, in logical pixels.
-enum class TextStyle { headlineSmall, titleLarge, titleMedium, titleSmall, bodyLarge, bodyMedium, bodySmall, labelLarge, labelSmall };
+enum class TextStyle {
+  headlineSmall,
+  titleLarge,
+  titleMedium,
+  titleSmall,
+  bodyLarge,
+  bodyMedium,
+  bodySmall,
+  labelLarge,
+  labelSmall
+};
 
 // A complete look: colour roles, fonts and density. A widget finds the theme
 // of the nearest ancestor that has one, so one window can show several.

@@ -32,7 +32,9 @@ TEST(ColorPickerTest, OkReturnsAnUntouchedColourWithItsAlpha) {
   EXPECT_FALSE(picker.response()->action.has_value());
 
   ColorPicker touched(&f.window, {.value = SRGBColor(0x80123456)});
-  touched.slider(ColorPickerTab::rgb, 0)->slider()->setValue(touched.slider(ColorPickerTab::rgb, 0)->slider()->maximum());
+  touched.slider(ColorPickerTab::rgb, 0)
+      ->slider()
+      ->setValue(touched.slider(ColorPickerTab::rgb, 0)->slider()->maximum());
   EXPECT_EQ(touched.color(), SRGBColor(0xFFFF3456));
 }
 
@@ -63,7 +65,9 @@ TEST(ColorPickerTest, HexFieldKeepsWhatWasTypedWhileItNamesTheColour) {
     const char* typed;
     std::uint32_t color;
     const char* shown;
-  } cases[] = {{"abc", 0xFFAABBCC, "abc"}, {"abcd", 0xFFAABBCC, "aabbcc"}, {"zz", 0xFFAABBCC, "zz"},
+  } cases[] = {{"abc", 0xFFAABBCC, "abc"},
+               {"abcd", 0xFFAABBCC, "aabbcc"},
+               {"zz", 0xFFAABBCC, "zz"},
                {" 123456 ", 0xFF123456, " 123456 "}};
   for (const auto& c : cases) {
     picker.hexField()->setText(c.typed);
@@ -121,8 +125,8 @@ TEST(ColorWheelPickerTest, PicksHueAndSaturationButKeepsBrightness) {
   EXPECT_EQ(box.width(), 300);
   EXPECT_EQ(wheel.pickOnWheel({box.width(), box.height() / 2}), SRGBColor(0xFF000000));  // black stays black
   wheel.setColor(SRGBColor(0xFFFFFFFF));
-  EXPECT_EQ(wheel.pickOnWheel({150, 150}), SRGBColor(0xFFFFFFFF));  // centre: saturation 0
-  EXPECT_EQ(wheel.pickOnWheel({300, 150}), SRGBColor(0xFFFF0000));  // three o'clock: hue 0
+  EXPECT_EQ(wheel.pickOnWheel({150, 150}), SRGBColor(0xFFFFFFFF));   // centre: saturation 0
+  EXPECT_EQ(wheel.pickOnWheel({300, 150}), SRGBColor(0xFFFF0000));   // three o'clock: hue 0
   EXPECT_EQ(wheel.pickOnWheel({150, 1000}), SRGBColor(0xFF80FF00));  // below: hue 90, rim
   EXPECT_EQ(wheel.pickOnBar(-5), SRGBColor(0xFF000000));
   wheel.setColor(SRGBColor(0xFFFF0000));

@@ -57,16 +57,17 @@ TEST(NameDialogTest, AcceptsAnythingWithoutAValidator) {
 TEST(NameDialogTest, ChecksOnlyOnSubmitAndStaysOpenOnAnError) {
   NameDialogFixture f;
   QString seenInitial;
-  NameDialog dialog(&f.window, {.validator =
-                                    [&](const QString& initial) -> TextCheck {
-                                      seenInitial = initial;
-                                      return [initial](const QString& text) -> std::optional<QString> {
-                                        if (text.isEmpty()) return QStringLiteral("This value should not be empty");
-                                        if (text == "taken" && text != initial) return QStringLiteral("This element already exists");
-                                        return std::nullopt;
-                                      };
-                                    },
-                                .value = "draft", .button = "Rename"});
+  NameDialog dialog(&f.window, {.validator = [&](const QString& initial) -> TextCheck {
+                                  seenInitial = initial;
+                                  return [initial](const QString& text) -> std::optional<QString> {
+                                    if (text.isEmpty()) return QStringLiteral("This value should not be empty");
+                                    if (text == "taken" && text != initial)
+                                      return QStringLiteral("This element already exists");
+                                    return std::nullopt;
+                                  };
+                                },
+                                .value = "draft",
+                                .button = "Rename"});
   dialog.open();
   EXPECT_EQ(seenInitial, "draft");
   dialog.field()->selectAll();

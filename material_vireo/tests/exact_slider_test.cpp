@@ -23,15 +23,18 @@ TEST(ExactSliderTest, ArrangementFollowsTheWidth) {
   const struct {
     int width;
     Arrangement expected;
-  } cases[] = {{299, Arrangement::column}, {300, Arrangement::middle}, {499, Arrangement::middle},
-               {500, Arrangement::wide}, {250, Arrangement::column}};
+  } cases[] = {{299, Arrangement::column},
+               {300, Arrangement::middle},
+               {499, Arrangement::middle},
+               {500, Arrangement::wide},
+               {250, Arrangement::column}};
   for (const auto& c : cases) {
     slider.resize(c.width, 120);
     EXPECT_EQ(slider.arrangement(), c.expected) << c.width;
   }
   // Inline: 180 + 80 + 96 + 48 (reset) + 12 = 416 inside the padding.
-  const ExactSliderOptions inlineOptions{.header = "H", .defaultValue = 1, .inlineLayout = true,
-                                         .contentPadding = QMargins(10, 0, 10, 0)};
+  const ExactSliderOptions inlineOptions{
+      .header = "H", .defaultValue = 1, .inlineLayout = true, .contentPadding = QMargins(10, 0, 10, 0)};
   EXPECT_EQ(ExactSlider::arrangementFor(inlineOptions, 436), Arrangement::oneRow);
   EXPECT_EQ(ExactSlider::arrangementFor(inlineOptions, 435), Arrangement::twoRows);
   ExactSliderOptions twoRows = inlineOptions;

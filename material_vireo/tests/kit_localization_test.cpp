@@ -50,7 +50,8 @@ class KitLocalizationTest : public ::testing::TestWithParam<ShownTexts> {
  protected:
   void install(QWidget& scope) {
     if (GetParam().locale) {
-      VireoLocalizations::install(scope, lookupVireoLocalizations(LocaleTag::parse(QString::fromUtf8(GetParam().locale))));
+      VireoLocalizations::install(scope,
+                                  lookupVireoLocalizations(LocaleTag::parse(QString::fromUtf8(GetParam().locale))));
     }
   }
   static QString text(const char* utf8) { return QString::fromUtf8(utf8); }

@@ -52,13 +52,15 @@ TEST(ContextRegionTest, SecondaryClickOpensTheMenuWhereThePointerIs) {
   window.resize(400, 300);
   auto* layout = new QHBoxLayout(&window);
   QAction action("Delete");
-  auto* region = new ContextRegion([](MenuButton* button, QMenu*) {
-    auto* row = new QWidget;
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->addWidget(new QLabel("Layer"));
-    rowLayout->addWidget(button);
-    return row;
-  }, {&action}, "Options", &window);
+  auto* region = new ContextRegion(
+      [](MenuButton* button, QMenu*) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->addWidget(new QLabel("Layer"));
+        rowLayout->addWidget(button);
+        return row;
+      },
+      {&action}, "Options", &window);
   layout->addWidget(region);
   test_support::showActive(window);
   for (const QPoint at : {QPoint(10, 10), QPoint(200, 100)}) {

@@ -131,8 +131,10 @@ TEST(NumberInputTest, KeysStepWithShiftAndAlt) {
     Qt::KeyboardModifiers modifiers;
     double expected;
   } cases[] = {
-      {Qt::Key_Up, Qt::NoModifier, 12},         {Qt::Key_Down, Qt::NoModifier, 10},
-      {Qt::Key_Up, Qt::ShiftModifier, 20},      {Qt::Key_Up, Qt::AltModifier, 20.2},
+      {Qt::Key_Up, Qt::NoModifier, 12},
+      {Qt::Key_Down, Qt::NoModifier, 10},
+      {Qt::Key_Up, Qt::ShiftModifier, 20},
+      {Qt::Key_Up, Qt::AltModifier, 20.2},
       {Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier, 19.2},
   };
   for (const auto& c : cases) {

@@ -13,8 +13,8 @@ class BoxTile : public QWidget {
   Q_OBJECT
 
  public:
-  BoxTile(const QString& title, const QIcon& icon, int size, const QString& caption = {},
-          QWidget* topLeading = nullptr, QWidget* topTrailing = nullptr, QWidget* parent = nullptr);
+  BoxTile(const QString& title, const QIcon& icon, int size, const QString& caption = {}, QWidget* topLeading = nullptr,
+          QWidget* topTrailing = nullptr, QWidget* parent = nullptr);
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
   QWidget* topLeading() const { return topLeading_; }

@@ -17,7 +17,11 @@
 namespace quillet {
 
 ColorButton::ColorButton(QColor color, bool selected, std::optional<int> size, QWidget* parent)
-    : QAbstractButton(parent), shown_(color), target_(color), selected_(selected), border_(selected ? 4 : 0),
+    : QAbstractButton(parent),
+      shown_(color),
+      target_(color),
+      selected_(selected),
+      border_(selected ? 4 : 0),
       size_(size) {
   setAttribute(Qt::WA_Hover);
   if (size_) setFixedSize(*size_ + 16, *size_ + 16);

@@ -110,8 +110,8 @@ void ColorWheelPicker::paintEvent(QPaintEvent*) {
 }
 
 void ColorWheelPicker::pickAt(QPointF position) {
-  const SRGBColor picked = target_ == Target::wheel ? pickOnWheel(position - wheelRect().topLeft())
-                                                    : pickOnBar(position.x());
+  const SRGBColor picked =
+      target_ == Target::wheel ? pickOnWheel(position - wheelRect().topLeft()) : pickOnBar(position.x());
   Q_EMIT this->picked(picked);
 }
 

@@ -34,8 +34,12 @@ ExactSlider::ExactSlider(double value, ExactSliderOptions options, QWidget* pare
   subtitle_->setFont(theme.font(TextStyle::bodySmall));
   subtitle_->setVisible(!options_.subtitle.isEmpty());
   field_ = new NumberInput(value_,
-                           {.min = options_.min, .max = options_.max, .step = options_.step.value_or(1),
-                            .fractionDigits = options_.fractionDigits, .label = options_.label, .liveUpdate = true,
+                           {.min = options_.min,
+                            .max = options_.max,
+                            .step = options_.step.value_or(1),
+                            .fractionDigits = options_.fractionDigits,
+                            .label = options_.label,
+                            .liveUpdate = true,
                             .clamp = options_.clamp},
                            this);
   field_->setMaximumWidth(int(options_.fieldWidth));
@@ -73,9 +77,15 @@ ExactSlider::ExactSlider(double value, ExactSliderOptions options, QWidget* pare
 ExactSlider* ExactSlider::srgb(SRGBColor channelColor, const QString& header, SRGBColor thumbColor, double value,
                                QWidget* parent) {
   return new ExactSlider(value,
-                         {.fractionDigits = 0, .header = header, .min = 0, .max = 255, .defaultValue = 255,
-                          .fieldWidth = 80, .color = ColorHelper::toColor(channelColor),
-                          .thumbColor = ColorHelper::toColor(thumbColor), .clamp = true},
+                         {.fractionDigits = 0,
+                          .header = header,
+                          .min = 0,
+                          .max = 255,
+                          .defaultValue = 255,
+                          .fieldWidth = 80,
+                          .color = ColorHelper::toColor(channelColor),
+                          .thumbColor = ColorHelper::toColor(thumbColor),
+                          .clamp = true},
                          parent);
 }
 
@@ -140,8 +150,8 @@ ExactSlider::Arrangement ExactSlider::arrangementFor(const ExactSliderOptions& o
     if (width < 500) return Arrangement::middle;
     return Arrangement::wide;
   }
-  const double needed = options.headerWidth + options.fieldWidth + 96 + (options.defaultValue ? 48 : 0) +
-                        (options.leading ? 48 : 0) + 12;
+  const double needed =
+      options.headerWidth + options.fieldWidth + 96 + (options.defaultValue ? 48 : 0) + (options.leading ? 48 : 0) + 12;
   const int inner = width - options.contentPadding.left() - options.contentPadding.right();
   return *options.inlineLayout && needed <= inner ? Arrangement::oneRow : Arrangement::twoRows;
 }

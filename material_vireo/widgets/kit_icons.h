@@ -8,7 +8,20 @@
 namespace quillet::KitIcons {
 
 enum class Glyph {
-  minus, plus, reset, copy, paste, palette, more, minimize, maximize, restore, close, exitFullScreen, pin, pinFilled,
+  minus,
+  plus,
+  reset,
+  copy,
+  paste,
+  palette,
+  more,
+  minimize,
+  maximize,
+  restore,
+  close,
+  exitFullScreen,
+  pin,
+  pinFilled,
   caret
 };
 

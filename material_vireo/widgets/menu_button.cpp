@@ -22,8 +22,7 @@ MenuButton::MenuButton(QMenu* menu, const QIcon& icon, const QString& tooltip, b
     : QToolButton(parent), menu_(menu) {
   setAutoRaise(true);
   setCheckable(true);
-  setIcon(icon.isNull() ? KitIcons::icon(KitIcons::Glyph::more, VireoTheme::of(parent).scheme.onSurfaceVariant)
-                        : icon);
+  setIcon(icon.isNull() ? KitIcons::icon(KitIcons::Glyph::more, VireoTheme::of(parent).scheme.onSurfaceVariant) : icon);
   setToolTip(tooltip);
   setEnabled(enabled);
   // The press that closes an open menu must not reach the button and open it again.

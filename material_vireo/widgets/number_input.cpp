@@ -299,11 +299,8 @@ bool NumberInput::eventFilter(QObject* watched, QEvent* event) {
       reportEnd(value_);
       return true;
     }
-    case QEvent::FocusOut:
-      commitTextValue();
-      break;
-    default:
-      break;
+    case QEvent::FocusOut: commitTextValue(); break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -23,12 +23,15 @@ OffsetListTile::OffsetListTile(QPointF value, OffsetListTileOptions options, QWi
   title_->setFont(VireoTheme::of(this).font(TextStyle::titleMedium));
   for (int axis = 0; axis < 2; ++axis) {
     const double v = axis == 0 ? value.x() : value.y();
-    fields_[axis] = new NumberInput(
-        v,
-        {.min = options_.min, .step = 1, .fractionDigits = digitsFor(v, options_.fractionDigits, options_.trimZeros),
-         .label = axis == 0 ? options_.xLabel : options_.yLabel, .liveUpdate = true, .clamp = true,
-         .fixedDigits = true},
-        this);
+    fields_[axis] = new NumberInput(v,
+                                    {.min = options_.min,
+                                     .step = 1,
+                                     .fractionDigits = digitsFor(v, options_.fractionDigits, options_.trimZeros),
+                                     .label = axis == 0 ? options_.xLabel : options_.yLabel,
+                                     .liveUpdate = true,
+                                     .clamp = true,
+                                     .fixedDigits = true},
+                                    this);
     connect(fields_[axis], &NumberInput::valueChanged, this, [this, axis](double v) {
       value_ = axis == 0 ? QPointF(v, value_.y()) : QPointF(value_.x(), v);
       Q_EMIT valueChanged(value_);

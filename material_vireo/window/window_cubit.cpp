@@ -6,12 +6,10 @@ namespace quillet {
 
 WindowCubit::WindowCubit(WindowManager& manager, bool fullScreen)
     : Holder<WindowState>(WindowState{fullScreen}), manager_(manager) {
-  entered_ = QObject::connect(&manager, &WindowManager::enteredFullScreen, [this] {
-    emitState(state().withFullScreen(true));
-  });
-  left_ = QObject::connect(&manager, &WindowManager::leftFullScreen, [this] {
-    emitState(state().withFullScreen(false));
-  });
+  entered_ = QObject::connect(&manager, &WindowManager::enteredFullScreen,
+                              [this] { emitState(state().withFullScreen(true)); });
+  left_ =
+      QObject::connect(&manager, &WindowManager::leftFullScreen, [this] { emitState(state().withFullScreen(false)); });
 }
 
 WindowCubit::~WindowCubit() { close(); }

@@ -32,9 +32,7 @@ void WindowManager::close() {
   if (window_) window_->close();  // the close guard may still refuse
 }
 
-bool WindowManager::isAlwaysOnTop() const {
-  return window_ && window_->windowFlags() & Qt::WindowStaysOnTopHint;
-}
+bool WindowManager::isAlwaysOnTop() const { return window_ && window_->windowFlags() & Qt::WindowStaysOnTopHint; }
 
 void WindowManager::setAlwaysOnTop(bool onTop) {
   if (!window_ || isAlwaysOnTop() == onTop) return;

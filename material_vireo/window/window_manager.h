@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-
-
 namespace quillet {
 
 // The window operations the title bar needs, over one top-level widget. Qt

@@ -33,7 +33,8 @@ WindowButtons::WindowButtons(WindowManager& manager, WindowCubit& cubit, int hei
   maximize_ = windowButton(false);
   close_ = windowButton(true);
   exitFullScreen_ = windowButton(false);
-  for (QToolButton* b : {exitFullScreen_, minimize_, maximize_, close_}) row->addWidget(b, 0, Qt::AlignTop | Qt::AlignRight);
+  for (QToolButton* b : {exitFullScreen_, minimize_, maximize_, close_})
+    row->addWidget(b, 0, Qt::AlignTop | Qt::AlignRight);
 
   menu_ = new QMenu(this);
   onTopAction_ = menu_->addAction(QString());
@@ -69,11 +70,26 @@ WindowButtons::WindowButtons(WindowManager& manager, WindowCubit& cubit, int hei
   });
   maximize_->installEventFilter(this);
 
-  connect(&manager_, &WindowManager::maximized, this, [this] { maximized_ = true; refresh(); });
-  connect(&manager_, &WindowManager::unmaximized, this, [this] { maximized_ = false; refresh(); });
-  connect(&manager_, &WindowManager::enteredFullScreen, this, [this] { fullScreen_ = true; refresh(); });
-  connect(&manager_, &WindowManager::leftFullScreen, this, [this] { fullScreen_ = false; refresh(); });
-  connect(&manager_, &WindowManager::alwaysOnTopChanged, this, [this](bool onTop) { onTop_ = onTop; refresh(); });
+  connect(&manager_, &WindowManager::maximized, this, [this] {
+    maximized_ = true;
+    refresh();
+  });
+  connect(&manager_, &WindowManager::unmaximized, this, [this] {
+    maximized_ = false;
+    refresh();
+  });
+  connect(&manager_, &WindowManager::enteredFullScreen, this, [this] {
+    fullScreen_ = true;
+    refresh();
+  });
+  connect(&manager_, &WindowManager::leftFullScreen, this, [this] {
+    fullScreen_ = false;
+    refresh();
+  });
+  connect(&manager_, &WindowManager::alwaysOnTopChanged, this, [this](bool onTop) {
+    onTop_ = onTop;
+    refresh();
+  });
   // The holder's state changes at once, before the window manager confirms it.
   cubitSubscription_ = cubit_.subscribe([this](const WindowState& state) {
     fullScreen_ = state.fullScreen;

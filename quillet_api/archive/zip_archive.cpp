@@ -32,8 +32,7 @@ std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " Mi
 // Entries whose content is compressed already gain nothing from deflate, which
 // would only cost time on every save.
 bool isPrecompressed(const QString& name) {
-  static const QStringList extensions = {".png", ".jpg", ".jpeg", ".gif", ".webp",
-                                         ".qlet", ".zip", ".woff", ".woff2"};
+  static const QStringList extensions = {".png", ".jpg", ".jpeg", ".gif", ".webp", ".qlet", ".zip", ".woff", ".woff2"};
   for (const auto& ext : extensions)
     if (name.endsWith(ext, Qt::CaseInsensitive)) return true;
   return false;
@@ -138,7 +137,8 @@ class Inflater {
       const int result = inflate(&stream_, Z_NO_FLUSH);
       sink(out_.get(), kChunk - stream_.avail_out);
       if (result == Z_STREAM_END) {
-        if (stream_.avail_in != 0) throw ArchiveFormatError("The entry " + quoted(name) + " is damaged (data after its end)");
+        if (stream_.avail_in != 0)
+          throw ArchiveFormatError("The entry " + quoted(name) + " is damaged (data after its end)");
         return true;
       }
       if (result != Z_OK && result != Z_BUF_ERROR)
@@ -175,11 +175,11 @@ class MemoryTarget {
   zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
     switch (command) {
       case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(
-            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
-            ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
-            ZIP_SOURCE_REMOVE, -1);
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                                              ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                              ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
       case ZIP_SOURCE_OPEN: readAt_ = 0; return 0;
       case ZIP_SOURCE_READ: {
         const zip_uint64_t n = std::min<zip_uint64_t>(length, zip_uint64_t(input_.size()) - readAt_);
@@ -215,9 +215,15 @@ class MemoryTarget {
       }
       case ZIP_SOURCE_SEEK_WRITE: return seek(writeAt_, output_, data, length);
       case ZIP_SOURCE_TELL_WRITE: return zip_int64_t(writeAt_);
-      case ZIP_SOURCE_COMMIT_WRITE: input_ = std::move(output_); output_ = QByteArray(); return 0;
+      case ZIP_SOURCE_COMMIT_WRITE:
+        input_ = std::move(output_);
+        output_ = QByteArray();
+        return 0;
       case ZIP_SOURCE_ROLLBACK_WRITE: output_ = QByteArray(); return 0;
-      case ZIP_SOURCE_REMOVE: input_ = QByteArray(); output_ = QByteArray(); return 0;
+      case ZIP_SOURCE_REMOVE:
+        input_ = QByteArray();
+        output_ = QByteArray();
+        return 0;
       default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
   }
@@ -689,7 +695,8 @@ QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
   const QByteArray targetUtf8 = target ? target->toUtf8() : QByteArray();
   const std::time_t now = std::time(nullptr);
   const auto fail = [&](const char* what, const QString& name) {
-    throw ArchiveError(std::string("Could not ") + what + " the entry " + quoted(name) + ": " + zip_strerror(zip.get()));
+    throw ArchiveError(std::string("Could not ") + what + " the entry " + quoted(name) + ": " +
+                       zip_strerror(zip.get()));
   };
   const auto addSource = [&](const QString& name, zip_source_t* data, zip_uint32_t mode) {
     const QByteArray utf8 = name.toUtf8();
@@ -744,8 +751,9 @@ QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
     if (entry.isFolder) {
       const QByteArray utf8 = entry.name.toUtf8();
       const zip_int64_t added = zip_dir_add(zip.get(), utf8.constData(), ZIP_FL_ENC_UTF_8);
-      if (added < 0 || zip_file_set_external_attributes(zip.get(), zip_uint64_t(added), 0, ZIP_OPSYS_UNIX,
-                                                        zip_uint32_t(040755) << 16) < 0 ||
+      if (added < 0 ||
+          zip_file_set_external_attributes(zip.get(), zip_uint64_t(added), 0, ZIP_OPSYS_UNIX,
+                                           zip_uint32_t(040755) << 16) < 0 ||
           zip_file_set_mtime(zip.get(), zip_uint64_t(added), now, 0) < 0)
         fail("add", entry.name);
     } else if (actions[i] == Action::recode) {
@@ -756,7 +764,8 @@ QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
     }
   }
 
-  if (zip_close(zip.get()) < 0) throw ArchiveError(std::string("Could not write the archive: ") + zip_strerror(zip.get()));
+  if (zip_close(zip.get()) < 0)
+    throw ArchiveError(std::string("Could not write the archive: ") + zip_strerror(zip.get()));
   zip.release();  // closed
   const QByteArray out = memory->content();
   return out.isEmpty() ? emptyZip() : out;

@@ -14,7 +14,9 @@ constexpr std::uint32_t kFar = 0xffffffff;
 std::uint16_t u16(const QByteArray& b, std::uint64_t at) {
   return std::uint16_t(std::uint8_t(b[qsizetype(at)]) | std::uint8_t(b[qsizetype(at + 1)]) << 8);
 }
-std::uint32_t u32(const QByteArray& b, std::uint64_t at) { return std::uint32_t(u16(b, at)) | std::uint32_t(u16(b, at + 2)) << 16; }
+std::uint32_t u32(const QByteArray& b, std::uint64_t at) {
+  return std::uint32_t(u16(b, at)) | std::uint32_t(u16(b, at + 2)) << 16;
+}
 
 }  // namespace
 
@@ -60,7 +62,8 @@ std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(const QByteArray&
     e.internalAttributes = u16(bytes, at + 36);
     e.externalAttributes = u32(bytes, at + 38);
     const std::uint32_t localOffset = u32(bytes, at + 42);
-    if (u16(bytes, at + 34) != 0 || e.compressedSize == kFar || e.size == kFar || localOffset == kFar) return std::nullopt;
+    if (u16(bytes, at + 34) != 0 || e.compressedSize == kFar || e.size == kFar || localOffset == kFar)
+      return std::nullopt;
     const std::uint64_t variable = at + 46;
     if (variable + nameLength + extraLength + commentLength > directoryEnd) return std::nullopt;
     e.name = bytes.mid(qsizetype(variable), nameLength);
@@ -69,7 +72,8 @@ std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(const QByteArray&
     at = variable + nameLength + extraLength + commentLength;
 
     // The local header: its name must agree, its extra field may differ.
-    if (std::uint64_t(localOffset) + 30 > directoryOffset || u32(bytes, localOffset) != kLocalSignature) return std::nullopt;
+    if (std::uint64_t(localOffset) + 30 > directoryOffset || u32(bytes, localOffset) != kLocalSignature)
+      return std::nullopt;
     const std::uint16_t localName = u16(bytes, localOffset + 26), localExtra = u16(bytes, localOffset + 28);
     const std::uint64_t data = std::uint64_t(localOffset) + 30 + localName + localExtra;
     if (data + e.compressedSize > directoryOffset) return std::nullopt;

@@ -130,7 +130,8 @@ NoteData updateLayerElements(const NoteData& document, const QString& folder, co
 std::optional<JsonObject> readObject(const NoteData& document, const QString& path) {
   const auto bytes = document.getAsset(path);
   if (!bytes) return std::nullopt;
-  if (LoadBudget* budget = LoadBudget::current()) budget->spend(std::uint64_t(bytes->size()) * LoadBudget::kTreeFactor, path);
+  if (LoadBudget* budget = LoadBudget::current())
+    budget->spend(std::uint64_t(bytes->size()) * LoadBudget::kTreeFactor, path);
   if (!isValidUtf8(*bytes)) fail(path, "is not valid UTF-8");
   JsonValue value;
   try {
@@ -174,8 +175,8 @@ NoteData updateEntries(const NoteData& document, const QString& folder, const Ob
 JsonArray listOrEmpty(const JsonObject& object, const QString& key, const QString& where) {
   const JsonValue* value = present(object, key);
   if (!value) return {};
-  if (!value->isArray()) throw ArchiveFormatError("\"" + key.toStdString() + "\" of \"" + where.toStdString() +
-                                                  "\" is not a list");
+  if (!value->isArray())
+    throw ArchiveFormatError("\"" + key.toStdString() + "\" of \"" + where.toStdString() + "\" is not a list");
   return value->toArray();
 }
 

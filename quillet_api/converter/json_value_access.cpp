@@ -51,7 +51,8 @@ const QString& asString(const JsonValue& value, std::string_view key) {
 }
 
 QByteArray base64Bytes(const JsonValue& value, std::string_view key) {
-  auto decoded = QByteArray::fromBase64Encoding(asString(value, key).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  auto decoded =
+      QByteArray::fromBase64Encoding(asString(value, key).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) throw JsonFormatError("The text for \"" + std::string(key) + "\" is not base64");
   return *decoded;
 }

@@ -65,8 +65,7 @@ std::int64_t isoMilliseconds(const QString& text, const char* key) {
   QString trimmed = text;
   trimmed.replace(beyondMilliseconds, QStringLiteral("\\1"));
   const QDateTime time = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
-  if (!time.isValid())
-    throw JsonFormatError("The text for \"" + std::string(key) + "\" is not an ISO 8601 date-time");
+  if (!time.isValid()) throw JsonFormatError("The text for \"" + std::string(key) + "\" is not an ISO 8601 date-time");
   return time.toMSecsSinceEpoch();
 }
 
@@ -133,8 +132,9 @@ JsonObject textLabels(JsonObject data) {
       const auto memberOr = [&](const char* key) { return member(element, str(key)).value_or(JsonValue()); };
       const JsonObject paragraph{
           {str("type"), str("defined")}, {str("alignment"), memberOr("horizontalAlignment")}, {str("span"), element}};
-      const JsonObject property{
-          {str("type"), str("defined")}, {str("paragraph"), paragraph}, {str("alignment"), memberOr("verticalAlignment")}};
+      const JsonObject property{{str("type"), str("defined")},
+                                {str("paragraph"), paragraph},
+                                {str("alignment"), memberOr("verticalAlignment")}};
       JsonObject text{{str("type"), str("text")}, {str("property"), property}};
       // Where the label stood and which element it was survive the change.
       for (const char* key : {"position", "id"})
@@ -159,9 +159,9 @@ JsonObject singlePage(JsonObject data) {
   data = mapList(data, "content", [](JsonObject element) -> std::optional<JsonValue> {
     if (text(element, str("type")) == u"svg") {
       if (const auto source = member(element, str("source")))
-        element = with(element, "source",
-                       makePercentDataUri(asString(*source, "source").toUtf8(),
-                                          QStringLiteral("image/svg+xml;charset=utf-8")));
+        element = with(
+            element, "source",
+            makePercentDataUri(asString(*source, "source").toUtf8(), QStringLiteral("image/svg+xml;charset=utf-8")));
     }
     return element;
   });

@@ -185,11 +185,11 @@ NoteData listBackgroundsAndTools(const NoteData& document) {
     info = info.inserted(QStringLiteral("view"), tool ? *tool : JsonValue());
     const JsonArray painters = requireList(info, QStringLiteral("painters"), notePaths::info);
     return info.inserted(kTools, mapObjects(painters, [](JsonObject painter) {
-      const QString type = text(painter, kType);
-      if (type == u"hand") return painter.inserted(kType, QStringLiteral("select"));
-      if (type == u"move") return painter.inserted(kType, QStringLiteral("hand"));
-      return painter;
-    }));
+                           const QString type = text(painter, kType);
+                           if (type == u"hand") return painter.inserted(kType, QStringLiteral("select"));
+                           if (type == u"move") return painter.inserted(kType, QStringLiteral("hand"));
+                           return painter;
+                         }));
   });
 }
 
@@ -204,9 +204,9 @@ NoteData addLayers(const NoteData& document) {
   });
   return updateInfo(paged, [](const JsonObject& info) {
     return info.inserted(kTools, mapObjects(requireList(info, kTools, notePaths::info), [](JsonObject tool) {
-      if (text(tool, kType) == u"layer") return tool.inserted(kType, QStringLiteral("collection"));
-      return tool;
-    }));
+                           if (text(tool, kType) == u"layer") return tool.inserted(kType, QStringLiteral("collection"));
+                           return tool;
+                         }));
   });
 }
 
@@ -234,7 +234,8 @@ NoteData resolvePackReferences(const NoteData& document) {
 
 NoteData addPaints(const NoteData& document) {
   NoteData result = updateLayerElements(document, notePaths::pages, addPaintsByType);
-  result = updateInfo(result, [](const JsonObject& info) { return mapList(info, kTools, notePaths::info, addToolPaints); });
+  result =
+      updateInfo(result, [](const JsonObject& info) { return mapList(info, kTools, notePaths::info, addToolPaints); });
   result = updateEntries(result, QStringLiteral("QLET/components/"), [](const JsonObject& component) {
     return mapList(component, QStringLiteral("elements"), QStringLiteral("component"), addPaintsByType);
   });

@@ -65,8 +65,7 @@ NoteData migrateArchive(std::shared_ptr<const ZipArchive> archive, const std::op
 NoteData noteDataMigrator(const QByteArray& bytes, const std::optional<QString>& password) {
   const NestedLoad nested;
   const LoadBudget::Scope budget;
-  return guardLoad<ArchiveFormatError>(
-      [&] { return migrateArchive(openStoredArchive(bytes, password), password); });
+  return guardLoad<ArchiveFormatError>([&] { return migrateArchive(openStoredArchive(bytes, password), password); });
 }
 
 NoteData archiveNoteDataMigrator(std::shared_ptr<const ZipArchive> archive, const std::optional<QString>& password) {

@@ -87,7 +87,8 @@ void checkAssetPath(const QString& path) {
     for (const QString& folder : validAssetPaths())
       if (path.startsWith(folder + u'/')) return;
   }
-  throw InvalidEntryNameError("Invalid asset path \"" + path.toStdString() + "\" in the text form: it must lie inside " +
+  throw InvalidEntryNameError("Invalid asset path \"" + path.toStdString() +
+                              "\" in the text form: it must lie inside " +
                               validAssetPaths().join(QStringLiteral(", ")).toStdString());
 }
 
@@ -121,9 +122,8 @@ JsonObject convertDocumentToText(const NoteData& note) {
   for (const auto& [path, bytes] : getAllAssets(note)) assets.emplace_back(path, base64Text(bytes));
   putSorted(out, "assets", std::move(assets));
 
-  putSorted(out, "packs", byteMembers(getBundledPacks(note), [&](const QString& name) {
-              return getBundledPackData(note, name);
-            }));
+  putSorted(out, "packs",
+            byteMembers(getBundledPacks(note), [&](const QString& name) { return getBundledPackData(note, name); }));
 
   putSorted(out, "palettes", namedItemMembers(getNamedPalettes(note)));
   putSorted(out, "styles", namedItemMembers(getNamedStyles(note)));
@@ -147,7 +147,9 @@ JsonObject convertDocumentToText(const NoteData& note) {
 std::shared_ptr<const ZipArchive> convertTextDataToArchive(const JsonObject& input) {
   const JsonObject data = legacyNoteDataJsonMigrator(input);
   const auto json = [](const QString&, const JsonValue& value) { return compactJson(value); };
-  const auto base64 = [](const QString& name, const JsonValue& value) { return base64Bytes(value, name.toStdString()); };
+  const auto base64 = [](const QString& name, const JsonValue& value) {
+    return base64Bytes(value, name.toStdString());
+  };
   const QString dotJson = QStringLiteral(".json");
 
   NoteData note;
@@ -156,16 +158,15 @@ std::shared_ptr<const ZipArchive> convertTextDataToArchive(const JsonObject& inp
                     "palette name", json);
   note = putMembers(note, objectMember(data, QStringLiteral("styles")), QStringLiteral("QLET/styles/"), dotJson,
                     "style name", json);
-  note = putMembers(note, objectMember(data, QStringLiteral("components")), QStringLiteral("QLET/components/"),
-                    dotJson, "component name", json);
+  note = putMembers(note, objectMember(data, QStringLiteral("components")), QStringLiteral("QLET/components/"), dotJson,
+                    "component name", json);
   note = putMembers(note, objectMember(data, QStringLiteral("fonts")), QStringLiteral("QLET/fonts/"), QString(),
                     "font file name", base64);
   note = putMembers(note, objectMember(data, QStringLiteral("toolPresets")), QStringLiteral("QLET/tool-presets/"),
                     dotJson, "tool preset name", json);
   note = putMembers(note, objectMember(data, QStringLiteral("toolbars")), QStringLiteral("QLET/toolbars/"), dotJson,
                     "toolbar name", json);
-  note = putMembers(note, objectMember(data, QStringLiteral("pages")), notePaths::pages, dotJson, "page stem",
-                    json);
+  note = putMembers(note, objectMember(data, QStringLiteral("pages")), notePaths::pages, dotJson, "page stem", json);
   note = putMembers(note, objectOrNothing(data, QStringLiteral("packs")), QStringLiteral("QLET/packs/"),
                     QStringLiteral(".qlet"), "pack name", [&](const QString& name, const JsonValue& value) {
                       // Lifted to the current file version on the way in; a pack
@@ -189,7 +190,8 @@ std::shared_ptr<const ZipArchive> convertTextDataToArchive(const JsonObject& inp
       note = note.setThumbnail(uri->data);
     }
   }
-  if (const auto info = objectMember(data, QStringLiteral("info"))) note = note.setAsset(notePaths::info, json({}, *info));
+  if (const auto info = objectMember(data, QStringLiteral("info")))
+    note = note.setAsset(notePaths::info, json({}, *info));
 
   Members metadata;
   for (const QString& key : metadataKeys())

@@ -17,8 +17,8 @@ namespace {
 [[noreturn]] void fail(const std::string& message) { throw XoppFormatError(message); }
 
 [[noreturn]] void failTooLarge(qsizetype limit) {
-  const std::string size = limit % (qsizetype(1) << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
-                                                             : std::to_string(limit) + " bytes";
+  const std::string size =
+      limit % (qsizetype(1) << 20) == 0 ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit) + " bytes";
   fail("Xournal++ document is larger than " + size + " when unpacked");
 }
 

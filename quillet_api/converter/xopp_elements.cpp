@@ -192,7 +192,8 @@ bool isInArea(const PadElement& element, const Area* area) {
   if (const auto label = LabelElement::of(element)) return contains(rect, label->position());
   if (const auto image = element.as<ImageElement>())
     return overlaps(box(image->position(), image->width(), image->height()), rect);
-  if (const auto pdf = element.as<PdfElement>()) return overlaps(box(pdf->position(), pdf->width(), pdf->height()), rect);
+  if (const auto pdf = element.as<PdfElement>())
+    return overlaps(box(pdf->position(), pdf->width(), pdf->height()), rect);
   return false;
 }
 

@@ -166,7 +166,8 @@ PenElement importStroke(const XmlElement& element, const QString& layerName) {
   for (std::size_t k = 0; 2 * k + 1 < coordinates.size(); ++k) {
     // Per-point widths follow the stroke width; they become pressures relative to it.
     const bool hasWidth = k + 1 < widths.size() && baseWidth > 0;
-    points.emplace_back(coordinates[2 * k], coordinates[2 * k + 1], hasWidth ? finite(widths[k + 1] / baseWidth, "stroke width") : 1.0);
+    points.emplace_back(coordinates[2 * k], coordinates[2 * k + 1],
+                        hasWidth ? finite(widths[k + 1] / baseWidth, "stroke width") : 1.0);
   }
   const std::uint32_t color = xopp_import::importColor(element.attribute(u"color"), kOpaqueBlack);
   return PenElement({
@@ -220,7 +221,8 @@ struct Box {
 
 // left and top, else (for images) x and y; right and bottom default to them.
 Box elementBox(const XmlElement& element, bool acceptXY) {
-  const double left = xopp_import::number(acceptXY ? firstAttribute(element, u"left", u"x") : element.attribute(u"left"));
+  const double left =
+      xopp_import::number(acceptXY ? firstAttribute(element, u"left", u"x") : element.attribute(u"left"));
   const double top = xopp_import::number(acceptXY ? firstAttribute(element, u"top", u"y") : element.attribute(u"top"));
   const double right = xopp_import::number(element.attribute(u"right"), left);
   const double bottom = xopp_import::number(element.attribute(u"bottom"), top);
@@ -270,7 +272,8 @@ std::optional<PadElement> importPicture(const XmlElement& element, const QString
 std::optional<PadElement> importElement(const XmlElement& element, const QString& layerName, PageContext& context) {
   const QString& name = element.name();
   const bool known = name == u"stroke" || name == u"text" || name == u"link" || name == u"image" || name == u"teximage";
-  if (known) count(context.counts.elements, context.shared ? &context.shared->elements : nullptr, kMaxElements, "elements");
+  if (known)
+    count(context.counts.elements, context.shared ? &context.shared->elements : nullptr, kMaxElements, "elements");
   if (name == u"stroke") return importStroke(element, layerName);
   if (name == u"text" || name == u"link") return importText(element, layerName);
   if (name == u"image" || name == u"teximage") return importPicture(element, layerName, context);
@@ -299,7 +302,8 @@ std::optional<Background> importBackground(const XmlElement& element) {
           .boxXStroke = 0.5,
           .boxYStroke = 0.5,
       }),
-      .extra = JsonObject::fromUniqueEntries({{QStringLiteral("xopp:attributes"), JsonValue(attributesObject(element))}}),
+      .extra =
+          JsonObject::fromUniqueEntries({{QStringLiteral("xopp:attributes"), JsonValue(attributesObject(element))}}),
   });
 }
 
@@ -325,7 +329,8 @@ BuiltPage importPage(const XmlElement& page, AttachmentCache& attachments, Count
     for (const XmlElement& element : child.children()) {
       if (auto imported = importElement(element, name, context)) content.push_back(std::move(*imported));
     }
-    layers.push_back(DocumentLayer({.id = createUniqueId(), .name = name, .content = List<PadElement>(std::move(content))}));
+    layers.push_back(
+        DocumentLayer({.id = createUniqueId(), .name = name, .content = List<PadElement>(std::move(content))}));
     layerAttributes.emplace_back(attributesObject(child));
   }
   if (layers.empty()) layers.push_back(DocumentLayer({.id = createUniqueId(), .name = QString()}));
@@ -440,9 +445,9 @@ NoteData importDocument(const QByteArray& bytes) {
   }
   for (std::size_t k = 0; k < pages.size(); ++k) {
     const auto index = std::int64_t(k);
-    added = added.inserted(
-        notePaths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
-        std::move(pages[k].json));
+    added =
+        added.inserted(notePaths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
+                       std::move(pages[k].json));
   }
   // Compressed once here, as the archive of the new document: every save
   // after this copies the entries instead of compressing them again, and the

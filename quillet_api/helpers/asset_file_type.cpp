@@ -20,7 +20,9 @@ const std::array<TypeInfo, 12>& types() {
       {AssetFileType::note, "note", {"qlet"}, {"application/x-quillet", "application/octet-stream", "application/zip"}},
       {AssetFileType::textNote, "textNote", {"tqlet"}, {"application/x-text-quillet", "application/json"}},
       {AssetFileType::page, "page", {}, {"application/x-quillet-page", "application/json"}},
-      {AssetFileType::image, "image", {"png", "jpg", "jpeg", "gif", "bmp", "ico", "webp"},
+      {AssetFileType::image,
+       "image",
+       {"png", "jpg", "jpeg", "gif", "bmp", "ico", "webp"},
        {"image/png", "image/bmp", "image/jpeg", "image/gif", "image/x-icon", "image/webp"}},
       {AssetFileType::markdown, "markdown", {"md", "markdown"}, {"text/markdown"}},
       {AssetFileType::rawText, "rawText", {"txt"}, {"text/plain"}},
@@ -29,8 +31,11 @@ const std::array<TypeInfo, 12>& types() {
       {AssetFileType::xopp, "xopp", {"xopp"}, {"application/zip"}},
       {AssetFileType::oneNote, "oneNote", {"one"}, oneNoteMimes},
       {AssetFileType::oneNotePackage, "oneNotePackage", {"onepkg"}, oneNoteMimes},
-      {AssetFileType::archive, "archive", {"zip"},
-       {"application/zip", "application/x-tar", "application/x-gzip", "application/x-bzip2", "application/x-7z-compressed"}},
+      {AssetFileType::archive,
+       "archive",
+       {"zip"},
+       {"application/zip", "application/x-tar", "application/x-gzip", "application/x-bzip2",
+        "application/x-7z-compressed"}},
   }};
   return table;
 }

@@ -11,7 +11,20 @@ class AssetLocation;
 
 // The kinds of file the importers, file dialogs and file browser tell apart.
 // Declaration order decides ties in every lookup.
-enum class AssetFileType { note, textNote, page, image, markdown, rawText, pdf, svg, xopp, oneNote, oneNotePackage, archive };
+enum class AssetFileType {
+  note,
+  textNote,
+  page,
+  image,
+  markdown,
+  rawText,
+  pdf,
+  svg,
+  xopp,
+  oneNote,
+  oneNotePackage,
+  archive
+};
 
 namespace AssetFileTypeHelper {
 QStringList getFileExtensions(AssetFileType type);

@@ -5,7 +5,9 @@
 
 namespace quillet {
 
-QStringList validAssetPaths() { return {QStringLiteral("QLET/images"), QStringLiteral("QLET/textures"), QStringLiteral("QLET/pdf")}; }
+QStringList validAssetPaths() {
+  return {QStringLiteral("QLET/images"), QStringLiteral("QLET/textures"), QStringLiteral("QLET/pdf")};
+}
 
 QString getAssetFileName(const QByteArray& bytes, const QString& extension) {
   return contentDigest(bytes) + u'.' + extension;

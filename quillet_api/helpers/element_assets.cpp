@@ -80,12 +80,9 @@ class AssetImporter {
 
   std::pair<NoteData, QString> store(const QByteArray& bytes, StoredForm form) const {
     switch (form) {
-      case StoredForm::pdf:
-        return importPdf(document_, bytes);
-      case StoredForm::svg:
-        return importImage(document_, bytes, QStringLiteral("svg"));
-      case StoredForm::image:
-        break;
+      case StoredForm::pdf: return importPdf(document_, bytes);
+      case StoredForm::svg: return importImage(document_, bytes, QStringLiteral("svg"));
+      case StoredForm::image: break;
     }
     return importImage(document_, bytes, imageExtension(bytes));
   }

@@ -4,7 +4,8 @@ namespace quillet {
 
 QString imageExtension(const QByteArray& bytes) {
   const auto at = [&](qsizetype offset, QByteArrayView signature) {
-    return bytes.size() >= offset + signature.size() && QByteArrayView(bytes).sliced(offset, signature.size()) == signature;
+    return bytes.size() >= offset + signature.size() &&
+           QByteArrayView(bytes).sliced(offset, signature.size()) == signature;
   };
   if (at(0, "\x89PNG\r\n\x1a\n")) return QStringLiteral("png");
   if (at(0, "\xff\xd8\xff")) return QStringLiteral("jpg");

@@ -12,8 +12,8 @@ QByteArray readArchiveText(const json::In& value, std::string_view key, std::int
   const std::string_view text = json::readStringView(value, key);
   // Four characters of base64 for every three bytes, the last group padded.
   if (std::int64_t(text.size()) > (maxBytes + 2) / 3 * 4)
-    throw JsonRangeError("The archive for \"" + std::string(key) + "\" is larger than " +
-                         std::to_string(maxBytes) + " bytes");
+    throw JsonRangeError("The archive for \"" + std::string(key) + "\" is larger than " + std::to_string(maxBytes) +
+                         " bytes");
   return json::readBytes(value, key);
 }
 

@@ -13,7 +13,9 @@
 namespace quillet {
 
 class JsonWriter;
-namespace json { class In; }
+namespace json {
+class In;
+}
 
 // Whether path is a safe entry name inside one of the document's asset folders
 // (validAssetPaths: "QLET/images", "QLET/textures", "QLET/pdf").

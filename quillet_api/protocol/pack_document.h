@@ -10,7 +10,9 @@ namespace quillet {
 
 class JsonWriter;
 class NoteData;
-namespace json { class In; }
+namespace json {
+class In;
+}
 
 // A pack document as the pack events hold it: by reference, and compared by
 // identity, since a document has no value equality. Copies of one event share

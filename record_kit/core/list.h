@@ -314,8 +314,7 @@ class List {
     children.insert(children.end(), replacement.begin(), replacement.end());
     children.insert(children.end(), in.children.begin() + k + 1, in.children.end());
     // A block left nearly empty by removals joins a neighbour.
-    if (replacement.size() == 1 && replacement[0]->leaf() && replacement[0]->size < kBlock / 4 &&
-        children.size() > 1) {
+    if (replacement.size() == 1 && replacement[0]->leaf() && replacement[0]->size < kBlock / 4 && children.size() > 1) {
       const std::size_t left = at > 0 ? at - 1 : at;
       std::vector<T> joined = block(children[left].get()).items;
       const auto& next = block(children[left + 1].get()).items;

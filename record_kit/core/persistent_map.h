@@ -71,9 +71,12 @@ class PersistentMap {
   const V* find(const K& key) const {
     const Node* n = root_.get();
     while (n) {
-      if (less(key, n->entry.first)) n = n->left.get();
-      else if (less(n->entry.first, key)) n = n->right.get();
-      else return &n->entry.second;
+      if (less(key, n->entry.first))
+        n = n->left.get();
+      else if (less(n->entry.first, key))
+        n = n->right.get();
+      else
+        return &n->entry.second;
     }
     return nullptr;
   }
@@ -170,7 +173,8 @@ class PersistentMap {
       if (heightOf(right->right) >= heightOf(right->left))
         return make(right->entry, make(std::move(entry), std::move(left), right->left), right->right);
       const Node& rl = *right->left;
-      return make(rl.entry, make(std::move(entry), std::move(left), rl.left), make(right->entry, rl.right, right->right));
+      return make(rl.entry, make(std::move(entry), std::move(left), rl.left),
+                  make(right->entry, rl.right, right->right));
     }
     return make(std::move(entry), std::move(left), std::move(right));
   }

@@ -12,8 +12,8 @@ class Required {
   Required() = delete;
   Required(T value) : value_(std::move(value)) {}  // NOLINT: implicit on purpose
   template <class U>
-    requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::decay_t<U>, Required>)
-  Required(U&& value) : value_(std::forward<U>(value)) {}  // NOLINT
+  requires std::is_constructible_v<T, U&&> &&(!std::is_same_v<std::decay_t<U>, Required>)Required(U&& value)
+      : value_(std::forward<U>(value)) {}  // NOLINT
 
   Required& operator=(T value) {
     value_ = std::move(value);

@@ -94,8 +94,7 @@ inline std::size_t hashValue(const QByteArray& v) { return qHash(v); }
 inline std::size_t hashValue(const QDateTime& v) { return hashValue(std::int64_t(v.toMSecsSinceEpoch())); }
 inline std::size_t hashValue(const QPointF& v) { return hashCombine(hashValue(v.x()), hashValue(v.y())); }
 template <class T>
-  requires std::is_enum_v<T>
-std::size_t hashValue(T v) {
+requires std::is_enum_v<T> std::size_t hashValue(T v) {
   return std::hash<std::underlying_type_t<T>>{}(static_cast<std::underlying_type_t<T>>(v));
 }
 template <class T>
@@ -144,7 +143,7 @@ inline void appendValue(QString& out, const QByteArray& v) {
   out += u']';
 }
 template <class T>
-  requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 void appendValue(QString& out, T v) {
   out += toString(v);  // the enumeration's own, found by argument lookup
 }

@@ -55,7 +55,6 @@ void In::setKind() {
   kind_ = Kind::Null;
 }
 
-
 bool In::boolValue() const {
   bool v = false;
   if (element(raw_).get_bool().get(v) != simdjson::SUCCESS) return v;
@@ -164,8 +163,7 @@ namespace {
 
 // Starts a walk over a container; anything else walks over nothing.
 template <class Container>
-void startWalk(simdjson::simdjson_result<Container> container, unsigned char* at, unsigned char* end,
-               bool& started) {
+void startWalk(simdjson::simdjson_result<Container> container, unsigned char* at, unsigned char* end, bool& started) {
   Container c;
   if (std::move(container).get(c) != simdjson::SUCCESS) {
     std::memset(at, 0, 16);
@@ -239,7 +237,8 @@ struct Document::Impl {
     }
   }
   ~Impl() {
-    if (freeParsers.size() < kKeptParsers && owned->capacity() <= kKeptCapacity) freeParsers.push_back(std::move(owned));
+    if (freeParsers.size() < kKeptParsers && owned->capacity() <= kKeptCapacity)
+      freeParsers.push_back(std::move(owned));
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -262,8 +261,7 @@ Element parsePadded(simdjson::dom::parser& parser, const char* data, std::size_t
     throw JsonSyntaxError("Not enough memory to read a JSON text of " + std::to_string(len) + " bytes");
   Element element;
   auto error = parser.parse(data, len, false).get(element);
-  if (error != simdjson::SUCCESS)
-    throw JsonSyntaxError(std::string("Invalid JSON: ") + simdjson::error_message(error));
+  if (error != simdjson::SUCCESS) throw JsonSyntaxError(std::string("Invalid JSON: ") + simdjson::error_message(error));
   return element;
 }
 

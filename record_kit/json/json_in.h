@@ -37,7 +37,7 @@ class In {
 
   // Accessors of the matching kind (checked by the caller).
   bool boolValue() const;
-  double numberValue() const;                   // any number
+  double numberValue() const;                      // any number
   std::optional<std::int64_t> int64Value() const;  // integers that fit 64 bits
   std::string_view stringView() const;
   QString stringValue() const;

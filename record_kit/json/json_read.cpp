@@ -19,17 +19,13 @@ constexpr std::int64_t kMaxMilliseconds = 8'640'000'000'000'000;
 }  // namespace
 
 void throwTypeError(const In& value, std::string_view key, const char* expected) {
-  throw JsonTypeError("Expected " + std::string(expected) + " for " + quoted(key) + ", got " +
-                      value.kindName());
+  throw JsonTypeError("Expected " + std::string(expected) + " for " + quoted(key) + ", got " + value.kindName());
 }
 
-void throwMissing(std::string_view key) {
-  throw JsonTypeError("Missing required value for " + quoted(key));
-}
+void throwMissing(std::string_view key) { throw JsonTypeError("Missing required value for " + quoted(key)); }
 
 void throwNotOneOf(std::string_view name, std::string_view supported) {
-  throw JsonArgumentError("`" + std::string(name) + "` is not one of the supported values: " +
-                          std::string(supported));
+  throw JsonArgumentError("`" + std::string(name) + "` is not one of the supported values: " + std::string(supported));
 }
 
 void throwNotOneOf(const In& value, std::string_view supported) {
@@ -46,8 +42,7 @@ std::optional<In> findLast(const In& object, std::string_view key) {
 void throwInvalidUnionType(const std::optional<In>& type, std::string_view unionName) {
   QString text = QStringLiteral("null");
   if (type && !type->isNull()) text = type->toValue().toString();
-  throw JsonUnionError("type", std::string(unionName),
-                       "Invalid union type \"" + text.toStdString() + "\"!");
+  throw JsonUnionError("type", std::string(unionName), "Invalid union type \"" + text.toStdString() + "\"!");
 }
 
 void expectObject(const In& value, std::string_view what) {
@@ -98,7 +93,8 @@ QByteArray readBytes(const In& value, std::string_view key) {
   auto result = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
   // Only the padded form the writer gives back is taken, so bytes read and
   // written again are the same text ("QUJ" or "QUJ=" would come back "QUI=").
-  if (!result || result.decoded.toBase64() != encoded) throw JsonFormatError("The text for " + quoted(key) + " is not base64");
+  if (!result || result.decoded.toBase64() != encoded)
+    throw JsonFormatError("The text for " + quoted(key) + " is not base64");
   return *result;
 }
 
@@ -124,9 +120,7 @@ std::int64_t readColor(const In& value, std::string_view key) {
   return readInt(value, key) & kColorMask;
 }
 
-std::int64_t readColorNumber(const In& value, std::string_view key) {
-  return readInt(value, key) & kColorMask;
-}
+std::int64_t readColorNumber(const In& value, std::string_view key) { return readInt(value, key) & kColorMask; }
 
 JsonValue readAny(const In& value, std::string_view) { return value.toValue(); }
 

@@ -47,14 +47,14 @@ inline double readDouble(const In& value, std::string_view key) {
   if (!value.isNumber()) throwTypeError(value, key, "a number");
   return value.numberValue();
 }
-std::int64_t readInt(const In& value, std::string_view key);     // any number, fraction dropped
+std::int64_t readInt(const In& value, std::string_view key);  // any number, fraction dropped
 bool readBool(const In& value, std::string_view key);
 QString readString(const In& value, std::string_view key);
 std::string_view readStringView(const In& value, std::string_view key);
-QByteArray readBytes(const In& value, std::string_view key);      // base64
-QDateTime readDateTime(const In& value, std::string_view key);    // ms since the epoch
-QPointF readPoint(const In& value, std::string_view key);         // {"x", "y"}
-std::int64_t readColor(const In& value, std::string_view key);    // a JSON integer
+QByteArray readBytes(const In& value, std::string_view key);          // base64
+QDateTime readDateTime(const In& value, std::string_view key);        // ms since the epoch
+QPointF readPoint(const In& value, std::string_view key);             // {"x", "y"}
+std::int64_t readColor(const In& value, std::string_view key);        // a JSON integer
 std::int64_t readColorNumber(const In& value, std::string_view key);  // any number, cut
 JsonValue readAny(const In& value, std::string_view key);
 JsonObject readJsonObject(const In& value, std::string_view key);

@@ -29,7 +29,7 @@ void write(JsonWriter& w, const QPointF& v);     // {"x", "y"}
 void write(JsonWriter& w, const JsonObject& v);
 
 template <class T>
-  requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 void write(JsonWriter& w, T v) {
   w.value(jsonName(v));  // the enumeration's own, found by argument lookup
 }
@@ -51,8 +51,7 @@ void write(JsonWriter& w, const List<T>& v) {
   w.endArray();
 }
 template <class T>
-  requires(!std::is_same_v<T, JsonValue>)
-void write(JsonWriter& w, const Map<T>& v) {
+requires(!std::is_same_v<T, JsonValue>) void write(JsonWriter& w, const Map<T>& v) {
   w.beginObject();
   for (const auto& [key, item] : v) {
     w.key(key);

@@ -40,7 +40,9 @@ TEST(ConvertersTest, PointsAcceptAnyNumberAndRefuseMissingCoordinates) {
 }
 
 TEST(ConvertersTest, IntegersDropFractionsAndRangeCheck) {
-  auto readInt = [](const char* text) { return readFrom(text, [](const json::In& v) { return json::readInt(v, "n"); }); };
+  auto readInt = [](const char* text) {
+    return readFrom(text, [](const json::In& v) { return json::readInt(v, "n"); });
+  };
   EXPECT_EQ(readInt("2.9"), 2);
   EXPECT_EQ(readInt("-2.9"), -2);
   EXPECT_EQ(readInt("9223372036854775807"), 9223372036854775807LL);
@@ -50,7 +52,9 @@ TEST(ConvertersTest, IntegersDropFractionsAndRangeCheck) {
 }
 
 TEST(ConvertersTest, ColoursAreIntegersMaskedTo32Bits) {
-  auto color = [](const char* text) { return readFrom(text, [](const json::In& v) { return json::readColor(v, "c"); }); };
+  auto color = [](const char* text) {
+    return readFrom(text, [](const json::In& v) { return json::readColor(v, "c"); });
+  };
   auto number = [](const char* text) {
     return readFrom(text, [](const json::In& v) { return json::readColorNumber(v, "c"); });
   };
@@ -63,7 +67,9 @@ TEST(ConvertersTest, ColoursAreIntegersMaskedTo32Bits) {
 }
 
 TEST(ConvertersTest, DatesAreMillisecondsSinceTheEpoch) {
-  auto date = [](const char* text) { return readFrom(text, [](const json::In& v) { return json::readDateTime(v, "d"); }); };
+  auto date = [](const char* text) {
+    return readFrom(text, [](const json::In& v) { return json::readDateTime(v, "d"); });
+  };
   EXPECT_EQ(date("0").toMSecsSinceEpoch(), 0);
   EXPECT_EQ(written(QDateTime::fromMSecsSinceEpoch(-2, Qt::UTC)), "-2");
   EXPECT_EQ(date("8640000000000000").toMSecsSinceEpoch(), 8640000000000000LL);
@@ -72,7 +78,9 @@ TEST(ConvertersTest, DatesAreMillisecondsSinceTheEpoch) {
 }
 
 TEST(ConvertersTest, BytesAreStandardBase64) {
-  auto bytes = [](const char* text) { return readFrom(text, [](const json::In& v) { return json::readBytes(v, "b"); }); };
+  auto bytes = [](const char* text) {
+    return readFrom(text, [](const json::In& v) { return json::readBytes(v, "b"); });
+  };
   EXPECT_EQ(written(QByteArray()), "\"\"");
   EXPECT_TRUE(bytes("\"\"").isEmpty());
   EXPECT_EQ(bytes("\"AAH/\""), QByteArray("\x00\x01\xff", 3));
@@ -86,7 +94,9 @@ TEST(ConvertersTest, BytesAreStandardBase64) {
 }
 
 TEST(ConvertersTest, IdsComeFromStringsOrAreMadeUp) {
-  auto id = [](const char* text) { return readFrom(text, [](const json::In& v) { return json::readIdValue(v, "id"); }); };
+  auto id = [](const char* text) {
+    return readFrom(text, [](const json::In& v) { return json::readIdValue(v, "id"); });
+  };
   EXPECT_EQ(id("\"abc\""), "abc");
   EXPECT_EQ(id("\" \""), " ");
   EXPECT_EQ(id("\"\"").size(), 36);

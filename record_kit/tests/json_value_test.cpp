@@ -28,8 +28,8 @@ TEST(JsonValueTest, AnIntegerEqualsTheSameWholeDouble) {
 // Beyond 2^53 a double stands for one integer only; equal values hash alike
 // and equality stays transitive.
 TEST(JsonValueTest, LargeIntegersEqualOnlyTheDoubleTheyAre) {
-  const JsonValue exact(std::int64_t(9007199254740992));     // 2^53
-  const JsonValue next(std::int64_t(9007199254740993));      // 2^53 + 1, no double has it
+  const JsonValue exact(std::int64_t(9007199254740992));  // 2^53
+  const JsonValue next(std::int64_t(9007199254740993));   // 2^53 + 1, no double has it
   const JsonValue asDouble(9007199254740992.0);
   EXPECT_EQ(exact, asDouble);
   EXPECT_EQ(exact.hash(), asDouble.hash());

@@ -21,9 +21,8 @@ TEST(NumberTextTest, ShortestFormKeepsADecimalPart) {
     double value;
     const char* text;
   };
-  for (auto [value, text] : {Case{5, "5.0"}, Case{-0.0, "-0.0"}, Case{0.1, "0.1"}, Case{90, "90.0"},
-                             Case{1e-7, "1e-7"}, Case{1e300, "1e+300"}, Case{123456.5, "123456.5"},
-                             Case{4294967295.0, "4294967295.0"}})
+  for (auto [value, text] : {Case{5, "5.0"}, Case{-0.0, "-0.0"}, Case{0.1, "0.1"}, Case{90, "90.0"}, Case{1e-7, "1e-7"},
+                             Case{1e300, "1e+300"}, Case{123456.5, "123456.5"}, Case{4294967295.0, "4294967295.0"}})
     EXPECT_EQ(formatDouble(value), text);
   for (double v : {0.1, 1.0 / 3, 1e-7, 6.02214076e23, -2.5e-300}) {
     EXPECT_EQ(std::stod(formatDouble(v)), v) << "round trip of " << formatDouble(v);
@@ -46,8 +45,9 @@ std::string generalForm(double value) {
 // formatDouble has a fast path for short decimals; it must write what the general path writes.
 TEST(NumberTextTest, ShortDecimalsAreWrittenAsTheGeneralPathWritesThem) {
   std::mt19937_64 random(5);
-  std::vector<double> values = {1e-3, 9.99e-4, 1e15, 999999999999999.0, 1e14, 1e5, 123000.0, 0.001234, 0.5,
-                                100.0, 1e-3 * 3, 0.1 + 0.2, 4503599627370496.0, 1.0 / 3, 2.0 / 3};
+  std::vector<double> values = {
+      1e-3,  9.99e-4,  1e15,      999999999999999.0,  1e14,    1e5,    123000.0, 0.001234, 0.5,
+      100.0, 1e-3 * 3, 0.1 + 0.2, 4503599627370496.0, 1.0 / 3, 2.0 / 3};
   for (int i = 0; i < 300000; ++i) {
     const int places = int(random() % 8);
     const double scale = std::pow(10.0, places);

@@ -11,8 +11,7 @@ namespace {
 TEST(UniqueIdTest, LeadingDigitsSpellTheUtcTime) {
   const QDateTime time(QDate(2025, 1, 2), QTime(9, 5, 3, 7), Qt::UTC);
   const QString id = createUniqueId(time);
-  static const QRegularExpression shape(
-      "^20250102-0905-8[0-9a-f]03-[89ab]007-[0-9a-f]{12}$");
+  static const QRegularExpression shape("^20250102-0905-8[0-9a-f]03-[89ab]007-[0-9a-f]{12}$");
   EXPECT_TRUE(shape.match(id).hasMatch()) << id.toStdString();
 }
 

@@ -31,7 +31,9 @@ void expectMatchesData(const QString& folder, Lookup lookup, const QJsonObject& 
     const auto catalogue = lookup(locale);
     const QString name = catalogue->variantName();
     const QJsonObject own = readTexts(folder, name);
-    const QString parentName = name == u"pt_BR" ? QStringLiteral("pt") : name == u"zh_Hant" ? QStringLiteral("zh") : QString();
+    const QString parentName = name == u"pt_BR"     ? QStringLiteral("pt")
+                               : name == u"zh_Hant" ? QStringLiteral("zh")
+                                                    : QString();
     const QJsonObject parent = parentName.isEmpty() ? QJsonObject() : readTexts(folder, parentName);
     for (auto it = own.begin(); it != own.end(); ++it) {
       EXPECT_TRUE(english.contains(it.key())) << name.toStdString() << " " << it.key().toStdString();

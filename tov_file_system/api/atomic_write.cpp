@@ -43,8 +43,7 @@ int writeAll(int fd, const char* data, qsizetype size) {
 // a named temporary is removed unless the write reached its rename.
 class TemporaryFile {
  public:
-  TemporaryFile(const QString& parent, const QString& name, const QString& target)
-      : parent_(parent), name_(name) {
+  TemporaryFile(const QString& parent, const QString& name, const QString& target) : parent_(parent), name_(name) {
     fd_ = ::open(QFile::encodeName(parent).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd_ >= 0) return;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)

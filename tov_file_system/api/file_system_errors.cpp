@@ -10,10 +10,9 @@ InvalidArgumentError::InvalidArgumentError(QString name, QString message, QStrin
       invalidValue_(std::move(invalidValue)) {}
 
 FileSystemError::FileSystemError(QString message, QString path, QString detail)
-    : std::runtime_error(
-          ((path.isEmpty() ? message : QStringLiteral("%1, path = '%2'").arg(message, path)) +
-           (detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)))
-              .toStdString()),
+    : std::runtime_error(((path.isEmpty() ? message : QStringLiteral("%1, path = '%2'").arg(message, path)) +
+                          (detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)))
+                             .toStdString()),
       message_(std::move(message)),
       path_(std::move(path)),
       detail_(std::move(detail)) {}

@@ -135,7 +135,7 @@ QCoro::Task<typename GeneralDirectoryFileSystem<T>::Snapshot> GeneralDirectoryFi
 
 template <class T>
 QCoro::Task<FileSystemDirectory<T>> GeneralDirectoryFileSystem<T>::listChildren(Directory folder, FetchOptions options,
-                                                                               const DirectorySink* sink) {
+                                                                                const DirectorySink* sink) {
   std::vector<Entity> children;
   children.reserve(folder.assets().size());
   const auto publish = [&] {
@@ -204,7 +204,7 @@ QCoro::Task<FileSystemFile<T>> GeneralDirectoryFileSystem<T>::createFile(QString
 
 template <class T>
 QCoro::Task<FileSystemFile<T>> GeneralDirectoryFileSystem<T>::createFileWithName(T data, std::optional<QString> name,
-                                                                                FileNameOptions options) {
+                                                                                 FileNameOptions options) {
   auto creating = createFile(convertNameToFileSystem(name, options), std::move(data));
   File file = co_await creating;
   co_return file;
@@ -263,8 +263,9 @@ QCoro::Task<> GeneralDirectoryFileSystem<T>::reset() {
     }
   }
   if (!failures.isEmpty()) {
-    throw FileSystemError(
-        QStringLiteral("Could not delete %1 of the storage's entries: %2").arg(failures.size()).arg(failures.join(u"; ")));
+    throw FileSystemError(QStringLiteral("Could not delete %1 of the storage's entries: %2")
+                              .arg(failures.size())
+                              .arg(failures.join(u"; ")));
   }
 }
 

@@ -8,9 +8,7 @@
 namespace quillet {
 namespace {
 
-bool isDrive(const QString& segment) {
-  return segment.size() >= 2 && segment[0].isLetter() && segment[1] == u':';
-}
+bool isDrive(const QString& segment) { return segment.size() >= 2 && segment[0].isLetter() && segment[1] == u':'; }
 
 [[noreturn]] void outside(const char* name, const QString& value) {
   throw InvalidArgumentError(QString::fromLatin1(name), QString::fromLatin1(kPathOutsideStorage), value);

@@ -136,7 +136,8 @@ QCoro::Task<QString> GeneralKeyFileSystem<T>::createFile(QString key, T value) {
 template <class T>
 QCoro::Task<QString> GeneralKeyFileSystem<T>::createFileWithName(T value, std::optional<QString> name,
                                                                  std::optional<QString> suffix) {
-  auto creating = createFile(convertNameToFileSystem(name, FileNameOptions{.suffix = std::move(suffix)}), std::move(value));
+  auto creating =
+      createFile(convertNameToFileSystem(name, FileNameOptions{.suffix = std::move(suffix)}), std::move(value));
   QString key = co_await creating;
   co_return key;
 }

@@ -236,8 +236,8 @@ QCoro::Task<bool> IODirectoryFileSystem::moveAbsolute(QString from, QString to) 
   const QFileInfo source(f);
   if (!existsAt(source)) co_return false;
   const QFileInfo target(t);
-  const bool emptyFolderTarget =
-      source.isDir() && target.isDir() && QDir(t).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  const bool emptyFolderTarget = source.isDir() && target.isDir() &&
+                                 QDir(t).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   if (upath::isWithin(f, t) || (existsAt(target) && !emptyFolderTarget))
     throw FileSystemError(QStringLiteral("Destination already exists or is inside source"), t);
   makePath(upath::dirname(t));
@@ -246,8 +246,7 @@ QCoro::Task<bool> IODirectoryFileSystem::moveAbsolute(QString from, QString to) 
   if (source.isDir() && !source.isSymLink()) {
     // Across volumes, or onto an empty folder the platform will not replace.
     makePath(t);
-    const QStringList names =
-        QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names = QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
       auto moving = moveAbsolute(f + u'/' + name, t + u'/' + name);
       co_await moving;

@@ -43,8 +43,8 @@ class TypedDirectoryFileSystem : public GeneralDirectoryFileSystem<T> {
   static std::shared_ptr<TypedDirectoryFileSystem> build(FileSystemConfig config, TypedCodec<T> codec,
                                                          Default createDefault, std::optional<ExternalStorage> storage,
                                                          std::shared_ptr<Workers> workers = {}) {
-    auto bytes = DirectoryFileSystem::fromPlatform(
-        config, std::move(storage), PlatformOptions{.useIsolates = true, .workers = std::move(workers)});
+    auto bytes = DirectoryFileSystem::fromPlatform(config, std::move(storage),
+                                                   PlatformOptions{.useIsolates = true, .workers = std::move(workers)});
     return std::make_shared<TypedDirectoryFileSystem>(std::move(config), std::move(codec), std::move(bytes),
                                                       std::move(createDefault));
   }

@@ -74,8 +74,7 @@ std::optional<DavElement> parseTree(const QString& body, QString& error) {
       case QXmlStreamReader::EntityReference:
         error = QStringLiteral("entity references are not accepted");
         return std::nullopt;
-      default:
-        break;
+      default: break;
     }
   }
   if (reader.hasError()) {
@@ -219,11 +218,16 @@ DavMetadata DavMetadata::fromProps(const std::vector<const DavElement*>& props) 
   std::optional<QString> etag;
   for (const DavElement* prop : props) {
     for (const DavElement& c : prop->children) {
-      if (!resourceType && c.name == u"resourcetype") resourceType = &c;
-      else if (!modified && c.name == u"getlastmodified") modified = c.text();
-      else if (!created && c.name == u"creationdate") created = c.text();
-      else if (!length && c.name == u"getcontentlength") length = c.text();
-      else if (!etag && c.name == u"getetag") etag = c.text().trimmed();
+      if (!resourceType && c.name == u"resourcetype")
+        resourceType = &c;
+      else if (!modified && c.name == u"getlastmodified")
+        modified = c.text();
+      else if (!created && c.name == u"creationdate")
+        created = c.text();
+      else if (!length && c.name == u"getcontentlength")
+        length = c.text();
+      else if (!etag && c.name == u"getetag")
+        etag = c.text().trimmed();
     }
   }
   DavMetadata metadata;

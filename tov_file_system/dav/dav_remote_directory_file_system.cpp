@@ -23,8 +23,11 @@ QString statusDetail(const DavReply& reply) { return reply.statusText(); }
 bool isRedirect(int status) { return status >= 300 && status < 400 && status != 304; }
 
 RemoteMetadata toRemote(const DavMetadata& m) {
-  return RemoteMetadata{
-      .isDirectory = m.isDirectory, .lastModified = m.lastModified, .created = m.created, .size = m.size, .etag = m.etag};
+  return RemoteMetadata{.isDirectory = m.isDirectory,
+                        .lastModified = m.lastModified,
+                        .created = m.created,
+                        .size = m.size,
+                        .etag = m.etag};
 }
 
 bool timesDiffer(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
@@ -112,8 +115,9 @@ QCoro::Task<RemoteFileSystem::Snapshot> DavRemoteDirectoryFileSystem::fetchRemot
   const QString rel = relative(path);
   const QString p = normalizePath(path);
   if (readData && modified && size) {
-    auto getting = transport_->send(urlOf(rel), "GET", {{"If-Modified-Since", dav::formatHttpDate(*modified).toLatin1()}},
-                                    {}, DavTransport::kTransferTimeoutMs);
+    auto getting =
+        transport_->send(urlOf(rel), "GET", {{"If-Modified-Since", dav::formatHttpDate(*modified).toLatin1()}}, {},
+                         DavTransport::kTransferTimeoutMs);
     const DavReply reply = co_await getting;
     if (reply.status == 200) {
       std::optional<QDateTime> lastModified;

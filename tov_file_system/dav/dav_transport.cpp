@@ -29,13 +29,12 @@ NetworkException mapFailure(QNetworkReply::NetworkError error, const QString& te
     case QNetworkReply::OperationCanceledError:
       return NetworkException(QStringLiteral("Request timed out"), NetworkErrorType::timeout, std::nullopt, text);
     case QNetworkReply::SslHandshakeFailedError:
-      return NetworkException(QStringLiteral("SSL/TLS handshake failed: ") + text, NetworkErrorType::ssl,
-                              std::nullopt, text);
+      return NetworkException(QStringLiteral("SSL/TLS handshake failed: ") + text, NetworkErrorType::ssl, std::nullopt,
+                              text);
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError:
     case QNetworkReply::ProtocolFailure:
-      return NetworkException(QStringLiteral("HTTP error: ") + text, NetworkErrorType::connection, std::nullopt,
-                              text);
+      return NetworkException(QStringLiteral("HTTP error: ") + text, NetworkErrorType::connection, std::nullopt, text);
     default:
       return NetworkException(QStringLiteral("Network error: ") + text, NetworkErrorType::connection, std::nullopt,
                               text);
@@ -62,8 +61,7 @@ DavTransport::~DavTransport() = default;
 
 QString DavTransport::pinOf(const QByteArray& sha1Digest) { return QString::fromLatin1(sha1Digest); }
 
-QCoro::Task<DavReply> DavTransport::send(QUrl url, QByteArray method, Headers headers, QByteArray body,
-                                         int timeoutMs) {
+QCoro::Task<DavReply> DavTransport::send(QUrl url, QByteArray method, Headers headers, QByteArray body, int timeoutMs) {
   const QString scheme = url.scheme().toLower();
   if (scheme != u"https" && scheme != u"http") {
     throw NetworkException(QStringLiteral("Network error: unsupported URL scheme ") + scheme,

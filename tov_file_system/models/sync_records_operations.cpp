@@ -34,8 +34,9 @@ QString SyncProgress::progressPercent() const {
 }
 
 QString SyncResult::describe() const {
-  QString text = QStringLiteral("SyncResult(path: %1, action: %2, success: %3")
-                     .arg(path(), quillet::toString(action()), success() ? QStringLiteral("true") : QStringLiteral("false"));
+  QString text =
+      QStringLiteral("SyncResult(path: %1, action: %2, success: %3")
+          .arg(path(), quillet::toString(action()), success() ? QStringLiteral("true") : QStringLiteral("false"));
   if (error()) text += QStringLiteral(", error: ") + *error();
   return text + u')';
 }
@@ -58,8 +59,8 @@ FileSyncStatus SyncFile::status() const {
   const SyncedVersion& last = *synced();
   // Both local times come from this machine's disk: any difference is an edit.
   const bool localChanged = localModified() != last.localModified();
-  const bool remoteChanged = (remoteEtag() && last.etag()) ? *remoteEtag() != *last.etag()
-                                                           : differs(remoteModified(), last.remoteModified());
+  const bool remoteChanged =
+      (remoteEtag() && last.etag()) ? *remoteEtag() != *last.etag() : differs(remoteModified(), last.remoteModified());
   if (localChanged && remoteChanged) return FileSyncStatus::conflict;
   if (localChanged) return FileSyncStatus::localLatest;
   if (remoteChanged) return FileSyncStatus::remoteLatest;

@@ -14,8 +14,7 @@ QString toString(NetworkErrorType type) {
   return {};
 }
 
-NetworkException::NetworkException(QString message, NetworkErrorType type, std::optional<int> statusCode,
-                                   QString cause)
+NetworkException::NetworkException(QString message, NetworkErrorType type, std::optional<int> statusCode, QString cause)
     : std::runtime_error(
           (QStringLiteral("NetworkException: ") + message + QStringLiteral(" (type: ") + quillet::toString(type) + u')')
               .toStdString()),

@@ -104,8 +104,8 @@ QCoro::Task<> RemoteFileSystem::saveJournal() {
   std::vector<std::pair<QString, SyncedVersion>> files;
   for (auto it = syncedFiles_.cbegin(); it != syncedFiles_.cend(); ++it) files.emplace_back(it.key(), it.value());
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  const SyncJournal journal({.operations = List<SyncOperation>(std::move(operations)),
-                             .files = Map<SyncedVersion>(std::move(files))});
+  const SyncJournal journal(
+      {.operations = List<SyncOperation>(std::move(operations)), .files = Map<SyncedVersion>(std::move(files))});
   auto locating = journalPath();
   const QString file = co_await locating;
   writeFileAtomically(file, QByteArray::fromStdString(journal.toJsonText()));
@@ -255,7 +255,8 @@ QCoro::Task<RemoteFileSystem::Snapshot> RemoteFileSystem::readAsset(QString path
     std::optional<std::int64_t> size;
     if (cached && cached->asFile()) {
       const File& file = *cached->asFile();
-      size = file.size() ? *file.size() : (file.data() ? std::optional<std::int64_t>(file.data()->size()) : std::nullopt);
+      size =
+          file.size() ? *file.size() : (file.data() ? std::optional<std::int64_t>(file.data()->size()) : std::nullopt);
       modified = file.lastModified();
       if (!modified) {
         auto asking = getCachedFileModified(p);
@@ -360,7 +361,8 @@ QCoro::Task<RemoteFileSystem::Snapshot> RemoteFileSystem::moveAsset(QString from
   if (source.exists()) {
     makeFolder(QFileInfo(absoluteTo).absolutePath());
     if (QFileInfo::exists(absoluteTo)) throw FileSystemError(QStringLiteral("Destination already exists"), t);
-    const bool renamed = source.isDir() ? QDir().rename(absoluteFrom, absoluteTo) : QFile::rename(absoluteFrom, absoluteTo);
+    const bool renamed =
+        source.isDir() ? QDir().rename(absoluteFrom, absoluteTo) : QFile::rename(absoluteFrom, absoluteTo);
     if (!renamed) throw FileSystemError(QStringLiteral("Could not move the cached asset"), f);
   }
   const bool onServer = everSynced(f);
@@ -377,8 +379,8 @@ QCoro::Task<RemoteFileSystem::Snapshot> RemoteFileSystem::moveAsset(QString from
   const QDateTime stamp = now();
   retargetQueue(f, t);
   if (onServer) {
-    auto queuing = addToQueue(
-        SyncOperation({.type = SyncOperationType::move, .path = f, .destination = t, .createdAt = stamp}));
+    auto queuing =
+        addToQueue(SyncOperation({.type = SyncOperationType::move, .path = f, .destination = t, .createdAt = stamp}));
     co_await queuing;
   } else {
     // Never on the server: the retargeted uploads are all it needs.
@@ -517,11 +519,9 @@ QCoro::Task<> RemoteFileSystem::triggerSync() {
       }
       const int attempts = running.retryCount() + 1;
       const SyncOperation failed =
-          running.withRetryCount(attempts)
-              .withLastAttempt(now())
-              .withLastError(text)
-              .withStatus(attempts < SyncOperation::kMaxAttempts ? SyncOperationStatus::failed
-                                                                 : SyncOperationStatus::permanentlyFailed);
+          running.withRetryCount(attempts).withLastAttempt(now()).withLastError(text).withStatus(
+              attempts < SyncOperation::kMaxAttempts ? SyncOperationStatus::failed
+                                                     : SyncOperationStatus::permanentlyFailed);
       if (entry) entry->operation = failed;
       auto saving = guarded(alive, saveJournal());
       co_await saving;
@@ -533,13 +533,13 @@ QCoro::Task<> RemoteFileSystem::triggerSync() {
               QStringLiteral("Error syncing %1 (attempt %2): %3").arg(failed.path()).arg(attempts).arg(text));
       if (failed.status() == SyncOperationStatus::permanentlyFailed) {
         // Given up: the change stays in the cache and the queue shows it.
-        logLine(LogLevel::Warning, QStringLiteral("Gave up syncing %1 after %2 attempts").arg(failed.path()).arg(attempts),
-                text);
+        logLine(LogLevel::Warning,
+                QStringLiteral("Gave up syncing %1 after %2 attempts").arg(failed.path()).arg(attempts), text);
         continue;
       }
       if (!nextOperation()) {
-        retryTimer_ = scheduler_->start(std::chrono::duration_cast<Duration>(failed.retryDelay()),
-                                        [this] { startSyncLoop(); });
+        retryTimer_ =
+            scheduler_->start(std::chrono::duration_cast<Duration>(failed.retryDelay()), [this] { startSyncLoop(); });
         break;
       }
     }
@@ -584,8 +584,8 @@ void RemoteFileSystem::setOnlineStatus(bool online) {
   if (online == online_) return;
   online_ = online;
   if (online) {
-    publish(SyncEvent({.type = SyncEventType::connectivityChanged,
-                       .message = SyncMessage({.type = SyncMessageType::backOnline})}));
+    publish(SyncEvent(
+        {.type = SyncEventType::connectivityChanged, .message = SyncMessage({.type = SyncMessageType::backOnline})}));
     startSyncLoop();
   } else {
     publish(SyncEvent(

@@ -178,7 +178,8 @@ class RemoteFileSystem : public DirectoryFileSystem {
   void republishProgress();
   QCoro::Task<std::vector<SyncResult>> syncOnePath(QString path);
   QCoro::Task<> recordConflict(QString path, std::optional<QDateTime> remoteModified);
-  QCoro::Task<SyncResult> carryOut(QString path, ConflictResolution resolution, std::optional<QDateTime> remoteModified);
+  QCoro::Task<SyncResult> carryOut(QString path, ConflictResolution resolution,
+                                   std::optional<QDateTime> remoteModified);
   QCoro::Task<> downloadInto(QString path, std::optional<QDateTime> remoteModified);
 
   std::shared_ptr<Scheduler> scheduler_;

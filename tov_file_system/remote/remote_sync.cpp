@@ -70,18 +70,19 @@ QCoro::Task<SyncFile> RemoteFileSystem::getSyncFile(QString path) {
   auto resolving = getAbsolutePath(p);
   const QString absolute = co_await resolving;
   const auto synced = syncedFiles_.constFind(p);
-  co_return SyncFile({.isDirectory = QFileInfo(absolute).isDir(),
-                      .remote = remoteName(),
-                      .path = p,
-                      .localModified = localModified,
-                      .lastSynced = remoteStorage().lastSynced(),
-                      // A folder the server gives no time still exists.
-                      .remoteModified = metadata ? (metadata->lastModified ? metadata->lastModified
-                                                                           : (metadata->isDirectory ? std::optional<QDateTime>(now()) : std::nullopt))
-                                                 : std::nullopt,
-                      .remoteEtag = metadata ? metadata->etag : std::nullopt,
-                      .synced = synced == syncedFiles_.constEnd() ? std::nullopt
-                                                                  : std::optional<SyncedVersion>(synced.value())});
+  co_return SyncFile(
+      {.isDirectory = QFileInfo(absolute).isDir(),
+       .remote = remoteName(),
+       .path = p,
+       .localModified = localModified,
+       .lastSynced = remoteStorage().lastSynced(),
+       // A folder the server gives no time still exists.
+       .remoteModified = metadata ? (metadata->lastModified
+                                         ? metadata->lastModified
+                                         : (metadata->isDirectory ? std::optional<QDateTime>(now()) : std::nullopt))
+                                  : std::nullopt,
+       .remoteEtag = metadata ? metadata->etag : std::nullopt,
+       .synced = synced == syncedFiles_.constEnd() ? std::nullopt : std::optional<SyncedVersion>(synced.value())});
 }
 
 QCoro::Task<std::vector<SyncFile>> RemoteFileSystem::getAllSyncFiles() {
@@ -163,8 +164,8 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
           // not cached), so nothing is lost by replacing it.
           auto caching = cacheContent(p, *remoteListing->asFile()->data(), file.remoteModified());
           co_await caching;
-          auto recording = recordSynced(p, RemoteMetadata{.lastModified = file.remoteModified(),
-                                                          .etag = file.remoteEtag()});
+          auto recording =
+              recordSynced(p, RemoteMetadata{.lastModified = file.remoteModified(), .etag = file.remoteEtag()});
           co_await recording;
         } else if (remoteListing && remoteListing->isDirectory()) {
           auto creating = getAbsolutePath(p);
@@ -354,8 +355,7 @@ QCoro::Task<SyncResult> RemoteFileSystem::carryOut(QString path, ConflictResolut
       co_await downloading;
       co_return SyncResult({.path = path, .action = SyncAction::merged, .success = true});
     }
-    case ConflictResolution::skip:
-      break;
+    case ConflictResolution::skip: break;
   }
   co_return SyncResult({.path = path, .action = SyncAction::none_, .success = true});
 }

@@ -16,8 +16,9 @@ QString multistatus(const QString& responses) {
 }
 
 QString response(const QString& href, const QString& props, const QString& status = "HTTP/1.1 200 OK") {
-  return QStringLiteral("<d:response><d:href>%1</d:href><d:propstat><d:prop>%2</d:prop><d:status>%3</d:status>"
-                        "</d:propstat></d:response>")
+  return QStringLiteral(
+             "<d:response><d:href>%1</d:href><d:propstat><d:prop>%2</d:prop><d:status>%3</d:status>"
+             "</d:propstat></d:response>")
       .arg(href, props, status);
 }
 
@@ -134,10 +135,14 @@ TEST(DavMultiStatus, DatesSizesAndChildren) {
 TEST(SyncRecords, StatusFromWhatWasLastSynced) {
   const QDateTime t(QDate(2025, 3, 4), QTime(10, 0), QTimeZone::utc());
   const SyncedVersion last({.etag = "\"1\"", .remoteModified = t, .localModified = t});
-  const auto file = [&](std::optional<QDateTime> local, std::optional<QDateTime> remote,
-                        std::optional<QString> etag, std::optional<SyncedVersion> synced) {
-    return SyncFile({.remote = "r", .path = "/a", .localModified = local, .remoteModified = remote,
-                     .remoteEtag = etag, .synced = synced})
+  const auto file = [&](std::optional<QDateTime> local, std::optional<QDateTime> remote, std::optional<QString> etag,
+                        std::optional<SyncedVersion> synced) {
+    return SyncFile({.remote = "r",
+                     .path = "/a",
+                     .localModified = local,
+                     .remoteModified = remote,
+                     .remoteEtag = etag,
+                     .synced = synced})
         .status();
   };
   EXPECT_EQ(file(t, t.addSecs(2), "\"1\"", last), FileSyncStatus::synced);

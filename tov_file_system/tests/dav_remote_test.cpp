@@ -22,9 +22,9 @@
 namespace quillet {
 namespace {
 
+using test_support::await;
 using test_support::DavServer;
 using test_support::DavServerKind;
-using test_support::await;
 
 QByteArray readFile(const QString& path) {
   QFile f(path);
@@ -80,7 +80,8 @@ class DavRemoteTest : public ::testing::TestWithParam<DavServerKind> {
     while ((fs_->isSyncing() || !fs_->queuedOperations().empty()) && clock.elapsed() < 10000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    ASSERT_TRUE(fs_->queuedOperations().empty()) << fs_->queuedOperations().front().lastError().value_or("").toStdString();
+    ASSERT_TRUE(fs_->queuedOperations().empty())
+        << fs_->queuedOperations().front().lastError().value_or("").toStdString();
   }
 
   QTemporaryDir cache_;

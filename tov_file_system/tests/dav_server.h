@@ -34,8 +34,10 @@ class DavServer {
     root_ = dir_.path() + "/served";
     QDir().mkpath(root_);
     port_ = freePort();
-    if (kind == DavServerKind::rclone) startRclone();
-    else startApache();
+    if (kind == DavServerKind::rclone)
+      startRclone();
+    else
+      startApache();
     waitUntilListening();
   }
   ~DavServer() { stop(); }
@@ -85,9 +87,12 @@ class DavServer {
   }
 
   void startRclone() {
-    QStringList args{"serve", "webdav", root_, "--addr", QStringLiteral("127.0.0.1:%1").arg(port_),
-                     "--user", "u", "--pass", "p", "--config", "/dev/null"};
-    if (freshListings_) args << "--dir-cache-time" << "0s";
+    QStringList args{"serve",    "webdav", root_,    "--addr", QStringLiteral("127.0.0.1:%1").arg(port_),
+                     "--user",   "u",      "--pass", "p",      "--config",
+                     "/dev/null"};
+    if (freshListings_)
+      args << "--dir-cache-time"
+           << "0s";
     if (tls_) {
       QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                                     "/CN=127.0.0.1", "-keyout", dir_.path() + "/key.pem", "-out", certificateFile()});
@@ -105,8 +110,8 @@ class DavServer {
     conf.open(QIODevice::WriteOnly);
     const QString modules = "/usr/lib/apache2/modules/";
     QString text;
-    for (const char* m : {"mpm_event", "authz_core", "authn_core", "authn_file", "auth_basic", "authz_user", "dav",
-                          "dav_fs"}) {
+    for (const char* m :
+         {"mpm_event", "authz_core", "authn_core", "authn_file", "auth_basic", "authz_user", "dav", "dav_fs"}) {
       text += QStringLiteral("LoadModule %1_module %2mod_%1.so\n").arg(m, modules);
     }
     text += QStringLiteral(

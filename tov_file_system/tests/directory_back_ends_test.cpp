@@ -29,7 +29,10 @@ struct BackEnd {
 };
 
 const BackEnd kBackEnds[] = {
-    {"local", [](const QString& d) { return std::make_shared<IODirectoryFileSystem>(configIn(d), IODirectoryFileSystem::Options{}); }},
+    {"local",
+     [](const QString& d) {
+       return std::make_shared<IODirectoryFileSystem>(configIn(d), IODirectoryFileSystem::Options{});
+     }},
     {"memory", [](const QString& d) { return std::make_shared<MockFileSystem>(configIn(d)); }},
 };
 
@@ -88,71 +91,123 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"update creates missing folders", {}, [](DirectoryFileSystem& fs) {
+    {"update creates missing folders",
+     {},
+     [](DirectoryFileSystem& fs) {
        await(fs.updateFile("a/b/c.qlet", "x"));
        return childNames(await(fs.readAsset("/a")));
-     }, {"/a/b/"}, {"/a/b/c.qlet=x"}},
-    {"update replaces the content", {{"/a.qlet", "old"}}, [](DirectoryFileSystem& fs) {
+     },
+     {"/a/b/"},
+     {"/a/b/c.qlet=x"}},
+    {"update replaces the content",
+     {{"/a.qlet", "old"}},
+     [](DirectoryFileSystem& fs) {
        await(fs.updateFile("/a.qlet", "new"));
        return QStringList();
-     }, {}, {"/a.qlet=new"}},
-    {"create twice takes a free name", {}, [](DirectoryFileSystem& fs) {
+     },
+     {},
+     {"/a.qlet=new"}},
+    {"create twice takes a free name",
+     {},
+     [](DirectoryFileSystem& fs) {
        const auto first = await(fs.createFile("/a.qlet", "1"));
        const auto second = await(fs.createFile("a.qlet", "2"));
        return QStringList{first.location().path(), second.location().path(), second.location().remote()};
-     }, {"/a.qlet", "/a (1).qlet", ""}, {"/a (1).qlet=2", "/a.qlet=1"}},
-    {"free names count on", {{"/Notes/Plan.qlet", "p"}, {"/Notes/Plan (1).qlet", "p"}, {"/a.tar.gz", "t"}},
+     },
+     {"/a.qlet", "/a (1).qlet", ""},
+     {"/a (1).qlet=2", "/a.qlet=1"}},
+    {"free names count on",
+     {{"/Notes/Plan.qlet", "p"}, {"/Notes/Plan (1).qlet", "p"}, {"/a.tar.gz", "t"}},
      [](DirectoryFileSystem& fs) {
        return QStringList{await(fs.findAvailableName("/Notes/Plan.qlet")), await(fs.findAvailableName("/a.tar.gz")),
                           await(fs.findAvailableName("Notes")), await(fs.findAvailableName("/free.qlet"))};
-     }, {"/Notes/Plan (2).qlet", "/a.tar (1).gz", "/Notes (1)", "/free.qlet"},
+     },
+     {"/Notes/Plan (2).qlet", "/a.tar (1).gz", "/Notes (1)", "/free.qlet"},
      {"/Notes/Plan (1).qlet=p", "/Notes/Plan.qlet=p", "/a.tar.gz=t"}},
-    {"create with a name", {}, [](DirectoryFileSystem& fs) {
-       const auto named = await(fs.createFileWithName("n", QStringLiteral("a/b:c"), {.directory = "/Notes", .suffix = ".qlet"}));
+    {"create with a name",
+     {},
+     [](DirectoryFileSystem& fs) {
+       const auto named =
+           await(fs.createFileWithName("n", QStringLiteral("a/b:c"), {.directory = "/Notes", .suffix = ".qlet"}));
        const auto unnamed = await(fs.createFileWithName("u", std::nullopt, {.suffix = ".qlet"}));
        return QStringList{named.location().path(), unnamed.location().path()};
-     }, {"/Notes/a_b_c.qlet", "/2026-03-05.qlet"}, {"/2026-03-05.qlet=u", "/Notes/a_b_c.qlet=n"}},
-    {"delete a folder, not its namesake", {{"/a/b.qlet", "1"}, {"/ab.qlet", "2"}}, [](DirectoryFileSystem& fs) {
+     },
+     {"/Notes/a_b_c.qlet", "/2026-03-05.qlet"},
+     {"/2026-03-05.qlet=u", "/Notes/a_b_c.qlet=n"}},
+    {"delete a folder, not its namesake",
+     {{"/a/b.qlet", "1"}, {"/ab.qlet", "2"}},
+     [](DirectoryFileSystem& fs) {
        await(fs.deleteAsset("/a"));
        await(fs.deleteAsset("/missing.qlet"));
        return QStringList{pathOf(await(fs.readAsset("/a")))};
-     }, {"none"}, {"/ab.qlet=2"}},
-    {"move a folder", {{"/a/b.qlet", "1"}, {"/a/c/d.qlet", "2"}}, [](DirectoryFileSystem& fs) {
-       return QStringList{pathOf(await(fs.moveAsset("/a", "/c")))};
-     }, {"/c"}, {"/c/b.qlet=1", "/c/c/d.qlet=2"}},
-    {"move a file into new folders", {{"/a.qlet", "1"}}, [](DirectoryFileSystem& fs) {
+     },
+     {"none"},
+     {"/ab.qlet=2"}},
+    {"move a folder",
+     {{"/a/b.qlet", "1"}, {"/a/c/d.qlet", "2"}},
+     [](DirectoryFileSystem& fs) { return QStringList{pathOf(await(fs.moveAsset("/a", "/c")))}; },
+     {"/c"},
+     {"/c/b.qlet=1", "/c/c/d.qlet=2"}},
+    {"move a file into new folders",
+     {{"/a.qlet", "1"}},
+     [](DirectoryFileSystem& fs) {
        const auto moved = await(fs.moveAsset("/a.qlet", "x/y.qlet"));
        return QStringList{pathOf(moved), QString::fromUtf8(moved->asFile()->data().value_or("?"))};
-     }, {"/x/y.qlet", "1"}, {"/x/y.qlet=1"}},
-    {"move onto itself changes nothing", {{"/a.qlet", "1"}}, [](DirectoryFileSystem& fs) {
-       return QStringList{pathOf(await(fs.moveAsset("/a.qlet", "a.qlet")))};
-     }, {"/a.qlet"}, {"/a.qlet=1"}},
-    {"move of nothing", {}, [](DirectoryFileSystem& fs) {
-       return QStringList{pathOf(await(fs.moveAsset("/none", "/other")))};
-     }, {"none"}, {}},
-    {"duplicate a file", {{"/a.qlet", "1"}}, [](DirectoryFileSystem& fs) {
+     },
+     {"/x/y.qlet", "1"},
+     {"/x/y.qlet=1"}},
+    {"move onto itself changes nothing",
+     {{"/a.qlet", "1"}},
+     [](DirectoryFileSystem& fs) { return QStringList{pathOf(await(fs.moveAsset("/a.qlet", "a.qlet")))}; },
+     {"/a.qlet"},
+     {"/a.qlet=1"}},
+    {"move of nothing",
+     {},
+     [](DirectoryFileSystem& fs) { return QStringList{pathOf(await(fs.moveAsset("/none", "/other")))}; },
+     {"none"},
+     {}},
+    {"duplicate a file",
+     {{"/a.qlet", "1"}},
+     [](DirectoryFileSystem& fs) {
        return QStringList{pathOf(await(fs.duplicateAsset("/a.qlet", "/a.qlet"))),
                           pathOf(await(fs.duplicateAsset("/missing", "/b")))};
-     }, {"/a (1).qlet", "none"}, {"/a (1).qlet=1", "/a.qlet=1"}},
+     },
+     {"/a (1).qlet", "none"},
+     {"/a (1).qlet=1", "/a.qlet=1"}},
     {"duplicate a folder merges into an existing one",
-     {{"/src/x.qlet", "1"}, {"/src/sub/y.qlet", "2"}, {"/dst/x.qlet", "9"}}, [](DirectoryFileSystem& fs) {
-       return QStringList{pathOf(await(fs.duplicateAsset("/src", "/dst")))};
-     }, {"/dst"},
+     {{"/src/x.qlet", "1"}, {"/src/sub/y.qlet", "2"}, {"/dst/x.qlet", "9"}},
+     [](DirectoryFileSystem& fs) { return QStringList{pathOf(await(fs.duplicateAsset("/src", "/dst")))}; },
+     {"/dst"},
      {"/dst/sub/y.qlet=2", "/dst/x (1).qlet=1", "/dst/x.qlet=9", "/src/sub/y.qlet=2", "/src/x.qlet=1"}},
-    {"reset empties the store and keeps it ready", {{"/a.qlet", "1"}, {"/b/c.qlet", "2"}}, [](DirectoryFileSystem& fs) {
+    {"reset empties the store and keeps it ready",
+     {{"/a.qlet", "1"}, {"/b/c.qlet", "2"}},
+     [](DirectoryFileSystem& fs) {
        await(fs.reset());
        return QStringList{await(fs.isInitialized()) ? "ready" : "not ready"};
-     }, {"ready"}, {}},
-    {"reads and existence", {{"/a/b.qlet", "1"}}, [](DirectoryFileSystem& fs) {
-       return QStringList{pathOf(await(fs.readAsset(""))), pathOf(await(fs.readAsset("/missing"))),
-                          pathOf(await(fs.getAsset("/a/b"))), await(fs.hasAsset("/a")) ? "a" : "-",
-                          await(fs.hasAsset("/a/b.qlet")) ? "b" : "-", await(fs.hasAsset("/a/b")) ? "?" : "-"};
-     }, {"/", "none", "none", "a", "b", "-"}, {"/a/b.qlet=1"}},
-    {"reading without contents", {{"/a.qlet", "1"}}, [](DirectoryFileSystem& fs) {
+     },
+     {"ready"},
+     {}},
+    {"reads and existence",
+     {{"/a/b.qlet", "1"}},
+     [](DirectoryFileSystem& fs) {
+       return QStringList{pathOf(await(fs.readAsset(""))),
+                          pathOf(await(fs.readAsset("/missing"))),
+                          pathOf(await(fs.getAsset("/a/b"))),
+                          await(fs.hasAsset("/a")) ? "a" : "-",
+                          await(fs.hasAsset("/a/b.qlet")) ? "b" : "-",
+                          await(fs.hasAsset("/a/b")) ? "?" : "-"};
+     },
+     {"/", "none", "none", "a", "b", "-"},
+     {"/a/b.qlet=1"}},
+    {"reading without contents",
+     {{"/a.qlet", "1"}},
+     [](DirectoryFileSystem& fs) {
        const auto root = await(fs.getAsset("/", FetchOptions{.listLevel = 0, .readData = false}));
        const auto& child = root->asDirectory()->assets()[0];
        return QStringList{child.location().path(), child.asFile()->data() ? "data" : "no data"};
-     }, {"/a.qlet", "no data"}, {"/a.qlet=1"}},
+     },
+     {"/a.qlet", "no data"},
+     {"/a.qlet=1"}},
 };
 
 TEST_P(DirectoryBackEnds, TableOfCases) {
@@ -167,8 +222,8 @@ TEST_P(DirectoryBackEnds, TableOfCases) {
 
 TEST_P(DirectoryBackEnds, PathsThatLeaveTheStoreAreRefusedBeforeAnythingHappens) {
   write("/inside.qlet", "1");
-  for (const char* path : {"../outside.qlet", "/../outside.qlet", "a/../../outside.qlet", "..\\outside.qlet", "C:/x.qlet",
-                           "c:\\x.qlet"}) {
+  for (const char* path :
+       {"../outside.qlet", "/../outside.qlet", "a/../../outside.qlet", "..\\outside.qlet", "C:/x.qlet", "c:\\x.qlet"}) {
     SCOPED_TRACE(path);
     try {
       await(fs->updateFile(path, "x"));

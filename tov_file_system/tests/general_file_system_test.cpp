@@ -22,9 +22,9 @@ using test_support::configIn;
 
 TEST(NormalizePath, CanonicalFormFromTheRoot) {
   const std::pair<const char*, const char*> rows[] = {
-      {"", "/"},          {"a\\b", "/a/b"},   {"a/./b/../c/", "/a/c"}, {"a//b", "/a/b"},
-      {"a/b/..", "/a"},   {"a/..", "/"},      {"/", "/"},              {"./x", "/x"},
-      {"ab:c/d", "/ab:c/d"},  // only a drive ("c:") at the start names another place
+      {"", "/"},     {"a\\b", "/a/b"}, {"a/./b/../c/", "/a/c"}, {"a//b", "/a/b"},      {"a/b/..", "/a"},
+      {"a/..", "/"}, {"/", "/"},       {"./x", "/x"},           {"ab:c/d", "/ab:c/d"},  // only a drive ("c:") at the
+                                                                                        // start names another place
   };
   for (const auto& [path, expected] : rows) EXPECT_EQ(GeneralFileSystem::normalizePath(path), expected) << path;
   EXPECT_EQ(GeneralFileSystem::normalizeRelativePath("/a/b/"), "a/b");
@@ -149,7 +149,8 @@ TEST(FetchAssetsGlobal, FetchesAcrossConnectionsAndPassesErrorsOn) {
   QTemporaryDir temp;
   auto local = std::make_shared<MockFileSystem>(configIn("/data"));
   auto work = std::make_shared<IODirectoryFileSystem>(
-      configIn(temp.path()), IODirectoryFileSystem::Options{.storage = LocalStorage({.name = "Work", .paths = {{"", temp.path()}}})});
+      configIn(temp.path()),
+      IODirectoryFileSystem::Options{.storage = LocalStorage({.name = "Work", .paths = {{"", temp.path()}}})});
   await(local->updateFile("/a.qlet", "a"));
   await(work->updateFile("/b.qlet", "b"));
   QHash<QString, std::shared_ptr<GeneralDirectoryFileSystem<QByteArray>>> systems{{"", local}, {"Work", work}};

@@ -28,7 +28,8 @@ struct KeyBackEnd {
 };
 
 const KeyBackEnd kKeyBackEnds[] = {
-    {"local", [](const QString& d) { return KeyDirectoryFileSystem::build(configIn(d, "templates"), {}, std::nullopt); }},
+    {"local",
+     [](const QString& d) { return KeyDirectoryFileSystem::build(configIn(d, "templates"), {}, std::nullopt); }},
     {"memory", [](const QString& d) { return std::make_shared<MockKeyFileSystem>(configIn(d, "templates")); }},
 };
 
@@ -37,7 +38,9 @@ QStringList sorted(QStringList list) {
   return list;
 }
 
-QString text(const std::optional<QByteArray>& bytes) { return bytes ? QString::fromUtf8(*bytes) : QStringLiteral("none"); }
+QString text(const std::optional<QByteArray>& bytes) {
+  return bytes ? QString::fromUtf8(*bytes) : QStringLiteral("none");
+}
 
 class KeyStores : public ::testing::TestWithParam<KeyBackEnd> {
  protected:
@@ -59,39 +62,67 @@ struct KeyCase {
 };
 
 const KeyCase kKeyCases[] = {
-    {"keys are normalised", {{"x.json", "1"}}, [](KeyFileSystem& k) {
+    {"keys are normalised",
+     {{"x.json", "1"}},
+     [](KeyFileSystem& k) {
        return QStringList{text(await(k.getFile("x.json"))), text(await(k.getFile("/x.json"))),
                           text(await(k.getFile("y/../x.json"))), await(k.hasKey("x.json")) ? "has" : "-"};
-     }, {"1", "1", "1", "has"}, {"/x.json"}},
-    {"a folder is no key", {{"/sub/b.qlet", "b"}}, [](KeyFileSystem& k) {
+     },
+     {"1", "1", "1", "has"},
+     {"/x.json"}},
+    {"a folder is no key",
+     {{"/sub/b.qlet", "b"}},
+     [](KeyFileSystem& k) {
        return QStringList{await(k.hasKey("/sub")) ? "key" : "no key", text(await(k.getFile("/sub")))};
-     }, {"no key", "none"}, {"/sub/b.qlet"}},
-    {"create takes a free key", {{"/a.qlet", "1"}}, [](KeyFileSystem& k) {
+     },
+     {"no key", "none"},
+     {"/sub/b.qlet"}},
+    {"create takes a free key",
+     {{"/a.qlet", "1"}},
+     [](KeyFileSystem& k) {
        return QStringList{await(k.createFile("a.qlet", "2")), await(k.createFile("b.qlet", "3")),
                           await(k.createFileWithName("u", QString(), QStringLiteral(".qlet"))),
                           await(k.createFileWithName("n", QStringLiteral("A:B"), QStringLiteral(".qlet")))};
-     }, {"/a (1).qlet", "/b.qlet", "/2026-03-05.qlet", "/A_B.qlet"},
+     },
+     {"/a (1).qlet", "/b.qlet", "/2026-03-05.qlet", "/A_B.qlet"},
      {"/2026-03-05.qlet", "/A_B.qlet", "/a (1).qlet", "/a.qlet", "/b.qlet"}},
-    {"delete, missing keys included", {{"/a.qlet", "1"}, {"/b.qlet", "2"}}, [](KeyFileSystem& k) {
+    {"delete, missing keys included",
+     {{"/a.qlet", "1"}, {"/b.qlet", "2"}},
+     [](KeyFileSystem& k) {
        await(k.deleteFile("/a.qlet"));
        await(k.deleteFile("/missing.qlet"));
        return QStringList{text(await(k.getFile("/a.qlet")))};
-     }, {"none"}, {"/b.qlet"}},
-    {"default value", {}, [](KeyFileSystem& k) {
+     },
+     {"none"},
+     {"/b.qlet"}},
+    {"default value",
+     {},
+     [](KeyFileSystem& k) {
        const QString empty = text(await(k.getDefaultFile("/Plain.qlet")));
        await(k.updateFile("/first.qlet", "f"));
-       return QStringList{empty, text(await(k.getDefaultFile("/Plain.qlet"))), text(await(k.getDefaultFile("/first.qlet")))};
-     }, {"none", "f", "f"}, {"/first.qlet"}},
-    {"listing every value", {{"/a.qlet", "1"}, {"/d/b.qlet", "2"}}, [](KeyFileSystem& k) {
+       return QStringList{empty, text(await(k.getDefaultFile("/Plain.qlet"))),
+                          text(await(k.getDefaultFile("/first.qlet")))};
+     },
+     {"none", "f", "f"},
+     {"/first.qlet"}},
+    {"listing every value",
+     {{"/a.qlet", "1"}, {"/d/b.qlet", "2"}},
+     [](KeyFileSystem& k) {
        QStringList seen;
        for (const auto& file : await(k.getFiles()))
          seen.append(file.location().path() + u'=' + text(file.data()) + u'@' + file.location().remote());
        return sorted(seen);
-     }, {"/a.qlet=1@", "/d/b.qlet=2@"}, {"/a.qlet", "/d/b.qlet"}},
-    {"reset removes every value", {{"/a.qlet", "1"}, {"/d/b.qlet", "2"}}, [](KeyFileSystem& k) {
+     },
+     {"/a.qlet=1@", "/d/b.qlet=2@"},
+     {"/a.qlet", "/d/b.qlet"}},
+    {"reset removes every value",
+     {{"/a.qlet", "1"}, {"/d/b.qlet", "2"}},
+     [](KeyFileSystem& k) {
        await(k.reset());
        return QStringList{text(await(k.getFile("/d/b.qlet")))};
-     }, {"none"}, {}},
+     },
+     {"none"},
+     {}},
 };
 
 TEST_P(KeyStores, TableOfCases) {

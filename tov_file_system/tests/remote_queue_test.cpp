@@ -81,7 +81,8 @@ TEST_F(RemoteQueueTest, ALoneFailingUploadIsTriedFiveTimesWithGrowingDelays) {
   EXPECT_EQ(remote.uploads.size(), 5u);
   ASSERT_EQ(remote.queuedOperations().size(), 1u);
   EXPECT_EQ(remote.queuedOperations()[0].status(), SyncOperationStatus::permanentlyFailed);
-  EXPECT_EQ(remote.queuedOperations()[0].lastError(), "NetworkException: Network error: down (type: NetworkErrorType.connection)");
+  EXPECT_EQ(remote.queuedOperations()[0].lastError(),
+            "NetworkException: Network error: down (type: NetworkErrorType.connection)");
   EXPECT_EQ(events.back().type(), SyncEventType::completed);
   // A newer save replaces the operation that was given up, and goes through.
   remote.failing = false;

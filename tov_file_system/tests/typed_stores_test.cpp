@@ -154,7 +154,8 @@ TEST(TypedKeyFileSystem, KeepsValuesThroughTheCodec) {
 TEST(TypedKeyFileSystem, BuildsOverALocalFolder) {
   QTemporaryDir temp;
   NoteCodec notes;
-  const auto typed = TypedKeyFileSystem<QString>::build(configIn(temp.path(), "documentstates"), notes.codec(), std::nullopt);
+  const auto typed =
+      TypedKeyFileSystem<QString>::build(configIn(temp.path(), "documentstates"), notes.codec(), std::nullopt);
   await(typed->initialize());
   await(typed->updateFile("/states/x.json", "view"));
   EXPECT_EQ(await(typed->getFile("states/x.json")), QString("view"));

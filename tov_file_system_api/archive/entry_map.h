@@ -14,7 +14,9 @@
 namespace quillet {
 
 class JsonWriter;
-namespace json { class In; }
+namespace json {
+class In;
+}
 
 // The entries of an archive overlay: path to bytes, in the order their paths
 // were first set. Immutable and shared between copies; looking up, setting

@@ -8,9 +8,7 @@ namespace {
 
 bool isSeparator(QChar c) { return c == u'/' || c == u'\\'; }
 
-bool isDriveLetter(QStringView segment) {
-  return segment.size() == 2 && segment[1] == u':' && segment[0].isLetter();
-}
+bool isDriveLetter(QStringView segment) { return segment.size() == 2 && segment[1] == u':' && segment[0].isLetter(); }
 
 std::string quoted(QStringView text) { return "\"" + text.toString().toStdString() + "\""; }
 

@@ -12,7 +12,9 @@
 namespace quillet {
 
 class JsonWriter;
-namespace json { class In; }
+namespace json {
+class In;
+}
 
 // An immutable map from entry path to entry path, shared between copies like
 // PathSet: lookups and changes cost O(log n). Kept in sorted order.

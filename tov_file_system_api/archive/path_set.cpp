@@ -40,9 +40,8 @@ QString PathSet::toString() const {
 }
 
 PathSet readPathSet(const json::In& value, std::string_view key) {
-  auto list = json::readList<QString>(value, key, [](const json::In& item, std::string_view k) {
-    return json::readString(item, k);
-  });
+  auto list = json::readList<QString>(
+      value, key, [](const json::In& item, std::string_view k) { return json::readString(item, k); });
   return PathSet(list.toVector());
 }
 

@@ -12,7 +12,9 @@
 namespace quillet {
 
 class JsonWriter;
-namespace json { class In; }
+namespace json {
+class In;
+}
 
 // An immutable set of entry paths, shared between copies: lookups, insertions
 // and removals cost O(log n) and copy only the path to what changed. Kept in

@@ -10,7 +10,9 @@
 namespace quillet {
 
 class JsonWriter;
-namespace json { class In; }
+namespace json {
+class In;
+}
 
 // A password. Its string form hides it, so that printing a record that
 // holds one (in a log line, a test failure) never shows it.

@@ -68,9 +68,7 @@ class FileSystemFile : public EntityLocationGetters<FileSystemFile<T>> {
     return modified([&](Fields& f) { f.data = std::move(data); });
   }
 
-  bool operator==(const FileSystemFile& other) const
-    requires std::equality_comparable<T>
-  {
+  bool operator==(const FileSystemFile& other) const requires std::equality_comparable<T> {
     if (d_ == other.d_) return true;
     const Fields& a = *d_;
     const Fields& b = *other.d_;
@@ -110,9 +108,7 @@ class FileSystemDirectory : public EntityLocationGetters<FileSystemDirectory<T>>
     return FileSystemDirectory(std::move(copy));
   }
 
-  bool operator==(const FileSystemDirectory& other) const
-    requires std::equality_comparable<T>
-  {
+  bool operator==(const FileSystemDirectory& other) const requires std::equality_comparable<T> {
     if (d_ == other.d_) return true;
     const Fields& a = *d_;
     const Fields& b = *other.d_;
@@ -131,7 +127,7 @@ class FileSystemEntity : public EntityLocationGetters<FileSystemEntity<T>> {
   using Directory = FileSystemDirectory<T>;
   using Variant = std::variant<File, Directory>;
 
-  FileSystemEntity(File file) : v_(std::move(file)) {}            // NOLINT: every file is an entity
+  FileSystemEntity(File file) : v_(std::move(file)) {}                 // NOLINT: every file is an entity
   FileSystemEntity(Directory directory) : v_(std::move(directory)) {}  // NOLINT: so is every folder
 
   const Variant& variant() const { return v_; }
@@ -157,11 +153,7 @@ class FileSystemEntity : public EntityLocationGetters<FileSystemEntity<T>> {
     return std::visit([](const auto& e) -> const std::optional<std::int64_t>& { return e.size(); }, v_);
   }
 
-  bool operator==(const FileSystemEntity& other) const
-    requires std::equality_comparable<T>
-  {
-    return v_ == other.v_;
-  }
+  bool operator==(const FileSystemEntity& other) const requires std::equality_comparable<T> { return v_ == other.v_; }
 
  private:
   Variant v_;

@@ -4,13 +4,9 @@
 
 namespace quillet {
 
-QString AssetLocation::identifier() const {
-  return remote().isEmpty() ? path() : path() + u'@' + remote();
-}
+QString AssetLocation::identifier() const { return remote().isEmpty() ? path() : path() + u'@' + remote(); }
 
-QString AssetLocation::pathWithoutLeadingSlash() const {
-  return path().startsWith(u'/') ? path().mid(1) : path();
-}
+QString AssetLocation::pathWithoutLeadingSlash() const { return path().startsWith(u'/') ? path().mid(1) : path(); }
 
 QString AssetLocation::parent() const { return upath::dirname(path(), upath::kHost); }
 

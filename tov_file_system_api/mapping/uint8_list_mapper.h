@@ -13,7 +13,9 @@
 namespace quillet {
 
 class JsonValue;
-namespace json { class In; }
+namespace json {
+class In;
+}
 
 struct Uint8ListMapper {
   // Standard base64 with "=" padding.

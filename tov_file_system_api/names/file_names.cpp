@@ -17,10 +17,8 @@ bool isForbidden(QChar c) {
     case u'"':
     case u'<':
     case u'>':
-    case u'|':
-      return true;
-    default:
-      return false;
+    case u'|': return true;
+    default: return false;
   }
 }
 

@@ -100,7 +100,9 @@ QString storageFullPath(const Map<QString>& paths, const QString& key) {
 LocalStorage::LocalStorage() : LocalStorage(Fields{}) {}
 LocalStorage::LocalStorage(Fields fields) : d_(std::make_shared<const Fields>(std::move(fields))) {}
 
-QString LocalStorage::identifier() const { return name().isEmpty() ? QStringLiteral("local:") + getBasePath() : name(); }
+QString LocalStorage::identifier() const {
+  return name().isEmpty() ? QStringLiteral("local:") + getBasePath() : name();
+}
 
 QString LocalStorage::label() const {
   if (!name().isEmpty()) return name();
@@ -108,9 +110,7 @@ QString LocalStorage::label() const {
   return base.mid(base.lastIndexOf(u'/') + 1);
 }
 
-bool LocalStorage::operator==(const LocalStorage& other) const {
-  return d_ == other.d_ || equalCommon(*d_, *other.d_);
-}
+bool LocalStorage::operator==(const LocalStorage& other) const { return d_ == other.d_ || equalCommon(*d_, *other.d_); }
 
 std::size_t LocalStorage::hash() const { return hashCommon(*d_); }
 
@@ -294,9 +294,7 @@ QString ExternalStorage::getFullPath(const QString& key) const { return storageF
 QString ExternalStorage::identifier() const {
   return visit([](const auto& s) { return s.identifier(); });
 }
-QString ExternalStorage::encodeIdentifier() const {
-  return QString::fromLatin1(identifier().toUtf8().toBase64());
-}
+QString ExternalStorage::encodeIdentifier() const { return QString::fromLatin1(identifier().toUtf8().toBase64()); }
 QString ExternalStorage::directoryName() const {
   return QString::fromLatin1(identifier().toUtf8().toBase64(QByteArray::Base64UrlEncoding));
 }

@@ -44,13 +44,25 @@ class StorageRecordBase {
   const Map<QString>& defaults() const { return fields().defaults; }
   const std::optional<QByteArray>& icon() const { return fields().icon; }
 
-  Self withName(QString v) const { return with([&](auto& f) { f.name = std::move(v); }); }
-  Self withPaths(Map<QString> v) const { return with([&](auto& f) { f.paths = std::move(v); }); }
-  Self withExtra(JsonObject v) const { return with([&](auto& f) { f.extra = std::move(v); }); }
-  Self withStarred(Map<List<QString>> v) const { return with([&](auto& f) { f.starred = std::move(v); }); }
-  Self withDefaults(Map<QString> v) const { return with([&](auto& f) { f.defaults = std::move(v); }); }
+  Self withName(QString v) const {
+    return with([&](auto& f) { f.name = std::move(v); });
+  }
+  Self withPaths(Map<QString> v) const {
+    return with([&](auto& f) { f.paths = std::move(v); });
+  }
+  Self withExtra(JsonObject v) const {
+    return with([&](auto& f) { f.extra = std::move(v); });
+  }
+  Self withStarred(Map<List<QString>> v) const {
+    return with([&](auto& f) { f.starred = std::move(v); });
+  }
+  Self withDefaults(Map<QString> v) const {
+    return with([&](auto& f) { f.defaults = std::move(v); });
+  }
   // None clears the icon.
-  Self withIcon(std::optional<QByteArray> v) const { return with([&](auto& f) { f.icon = std::move(v); }); }
+  Self withIcon(std::optional<QByteArray> v) const {
+    return with([&](auto& f) { f.icon = std::move(v); });
+  }
 
   // The entry of paths under "", or "".
   QString getBasePath() const {

@@ -155,7 +155,8 @@ DavRemoteStorage readDav(const JsonObject& object) {
 }
 
 const JsonObject& asObject(const JsonValue& value) {
-  if (!value.isObject()) throw JsonTypeError(std::string("Expected an object for a storage record, got ") + value.kindName());
+  if (!value.isObject())
+    throw JsonTypeError(std::string("Expected an object for a storage record, got ") + value.kindName());
   return value.toObject();
 }
 

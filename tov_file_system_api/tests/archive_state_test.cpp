@@ -86,7 +86,8 @@ TEST(ArchiveStateTest, JsonRoundTrip) {
   EXPECT_EQ(text, R"({"added":{"QLET/info.json":"e30="},"removed":["old"],"moved":{},"password":"pw"})");
   EXPECT_EQ(ArchiveState::fromJsonText(text), state);
   // Texts from before moved entries read as none moved.
-  EXPECT_EQ(ArchiveState::fromJsonText(R"({"added":{"QLET/info.json":"e30="},"removed":["old"],"password":"pw"})"), state);
+  EXPECT_EQ(ArchiveState::fromJsonText(R"({"added":{"QLET/info.json":"e30="},"removed":["old"],"password":"pw"})"),
+            state);
   const auto moved = state.withMovedAsset("a", "b");
   EXPECT_EQ(ArchiveState::fromJsonText(moved.toJsonText()), moved);
 }

@@ -31,7 +31,8 @@ TEST(EntryNameTest, PathsStayInsideTheArchive) {
       {u"QLET/pages/...json", false, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(isSafeEntryPath(QString::fromUtf16(c.path), c.folder), c.safe) << QString::fromUtf16(c.path).toStdString();
+    EXPECT_EQ(isSafeEntryPath(QString::fromUtf16(c.path), c.folder), c.safe)
+        << QString::fromUtf16(c.path).toStdString();
   EXPECT_FALSE(isSafeEntryPath(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
   EXPECT_THROW(checkEntryPath(u"../x"), InvalidEntryNameError);
   EXPECT_NO_THROW(checkEntryPath(u"QLET/info.json"));

@@ -103,10 +103,9 @@ TEST(ExternalStorage, WritesFieldsInTheKindsOrderAndExtraAtTheTop) {
                                  .lastSynced = QDateTime::fromMSecsSinceEpoch(1714558830123, Qt::UTC),
                                  .pinnedPaths = {{"documents", {"Docs"}}}});
   const std::string json = ExternalStorage(remote).toJson();
-  EXPECT_EQ(json,
-            R"({"name":"Cloud","defaults":{},"icon":null,"paths":{},"starred":{},"username":"me",)"
-            R"("certificateSha1":"AB:CD","url":"https://h/dav/","pinnedPaths":{"documents":["Docs"]},)"
-            R"("lastSynced":"2024-05-01T10:20:30.123Z","type":"dav","quillet:encryptionEnabled":true})");
+  EXPECT_EQ(json, R"({"name":"Cloud","defaults":{},"icon":null,"paths":{},"starred":{},"username":"me",)"
+                  R"("certificateSha1":"AB:CD","url":"https://h/dav/","pinnedPaths":{"documents":["Docs"]},)"
+                  R"("lastSynced":"2024-05-01T10:20:30.123Z","type":"dav","quillet:encryptionEnabled":true})");
   const auto back = ExternalStorage::fromJsonText(json);
   // extra holds the member that is no field; the one that would change the kind was never written.
   EXPECT_EQ(back, ExternalStorage(remote.withExtra(JsonObject{{"quillet:encryptionEnabled", true}})));
@@ -126,7 +125,8 @@ TEST(ExternalStorage, ValueSemantics) {
   EXPECT_EQ(a.withIcon(QByteArray("i")).withIcon(std::nullopt), a);
   const auto remote = dav("https://h/").withCertificateSha1("AA").withCertificateSha1(std::nullopt);
   EXPECT_EQ(remote, dav("https://h/"));
-  const auto pinned = remote.withPinnedPathsOf("documents", List<QString>{"a"}).withPinnedPathsOf("packs", List<QString>{"b"});
+  const auto pinned =
+      remote.withPinnedPathsOf("documents", List<QString>{"a"}).withPinnedPathsOf("packs", List<QString>{"b"});
   EXPECT_EQ(pinned.withPinnedPathsOf("packs", std::nullopt).pinnedPaths(), (Map<List<QString>>{{"documents", {"a"}}}));
   EXPECT_TRUE(ExternalStorage(a).toString().startsWith("LocalStorage(name: x"));
   // Times compare as instants, whatever their zone.
@@ -135,7 +135,8 @@ TEST(ExternalStorage, ValueSemantics) {
 }
 
 TEST(ExternalStorage, ReadsTimesAsTextOrLocalMilliseconds) {
-  const auto text = read(R"({"type": "dav", "username": "me", "url": "https://h/", "lastSynced": "2024-05-01T10:20:30.123Z"})");
+  const auto text =
+      read(R"({"type": "dav", "username": "me", "url": "https://h/", "lastSynced": "2024-05-01T10:20:30.123Z"})");
   EXPECT_EQ(text.as<DavRemoteStorage>()->lastSynced()->toMSecsSinceEpoch(), 1714558830123);
   const auto number = read(R"({"type": "dav", "username": "me", "url": "https://h/", "lastSynced": 1714558830123})");
   EXPECT_EQ(number.as<DavRemoteStorage>()->lastSynced()->toMSecsSinceEpoch(), 1714558830123);

@@ -35,7 +35,8 @@ bool isDark(const QColor& color) {
 SRGBColor hsvToSRGB(double hue, double saturation, double value, double alpha) {
   // Qt wants a hue below 360; 360 degrees is the same hue as 0.
   const double h = std::fmod(hue, 360.0);
-  return toSRGB(QColor::fromHsvF(float((h < 0 ? h + 360.0 : h) / 360.0), float(saturation), float(value), float(alpha)));
+  return toSRGB(
+      QColor::fromHsvF(float((h < 0 ? h + 360.0 : h) / 360.0), float(saturation), float(value), float(alpha)));
 }
 
 }  // namespace quillet::ColorHelper

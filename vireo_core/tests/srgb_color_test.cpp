@@ -10,9 +10,8 @@ TEST(SRGBColorTest, ParsesEveryShortAndLongForm) {
     const char* text;
     std::uint32_t value;
   } cases[] = {
-      {"#abc", 0xFFAABBCC},      {"abcd", 0xDDAABBCC},     {"  #112233 ", 0xFF112233},
-      {"11223344", 0x44112233},  {"#FFFFFF", 0xFFFFFFFF}, {"#ffffff", 0xFFFFFFFF},
-      {"#ff000080", 0x80FF0000},
+      {"#abc", 0xFFAABBCC},    {"abcd", 0xDDAABBCC},    {"  #112233 ", 0xFF112233}, {"11223344", 0x44112233},
+      {"#FFFFFF", 0xFFFFFFFF}, {"#ffffff", 0xFFFFFFFF}, {"#ff000080", 0x80FF0000},
   };
   for (const auto& c : cases) EXPECT_EQ(SRGBColor::parse(QString::fromUtf8(c.text)).value(), c.value) << c.text;
 }

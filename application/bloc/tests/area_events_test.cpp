@@ -9,7 +9,8 @@ using test_support::stroke;
 using Presets = List<AreaPreset>;
 
 Area area(QString name, double x = 0, double y = 0, double size = 100, bool initial = false) {
-  return Area({.name = std::move(name), .width = size, .height = size, .position = QPointF(x, y), .isInitial = initial});
+  return Area(
+      {.name = std::move(name), .width = size, .height = size, .position = QPointF(x, y), .isInitial = initial});
 }
 
 AreaPreset preset(QString page, std::optional<Area> a, QString name = QString()) {
@@ -35,20 +36,20 @@ Waypoint waypoint(std::optional<QString> name, double x = 0) {
 class AreaEventsTest : public test_support::LayerFixture {
  protected:
   void SetUp() override {
-    openPages({{"Page", DocumentPage({.layers = {layerOf("l", {stroke("in", 10, 10), stroke("far", 500, 500),
-                                                               stroke("edge", 300, 300)})},
-                                      .waypoints = {waypoint(std::nullopt), waypoint("A", 1)},
-                                      .areas = {area("Area", 0, 0, 100, true), area("Plan", 200),
-                                                area("Plan (1)", 400)}})},
-               {"Other", DocumentPage({.layers = {layerOf("x", {stroke("p", 10, 10)})},
-                                       .areas = {area("Start", 0, 0, 50, true)}})}});
+    openPages(
+        {{"Page", DocumentPage({.layers = {layerOf(
+                                    "l", {stroke("in", 10, 10), stroke("far", 500, 500), stroke("edge", 300, 300)})},
+                                .waypoints = {waypoint(std::nullopt), waypoint("A", 1)},
+                                .areas = {area("Area", 0, 0, 100, true), area("Plan", 200), area("Plan (1)", 400)}})},
+         {"Other",
+          DocumentPage({.layers = {layerOf("x", {stroke("p", 10, 10)})}, .areas = {area("Start", 0, 0, 50, true)}})}});
   }
 };
 
 TEST_F(AreaEventsTest, CreatedAreasGetFreeNamesAndOneInitialPerPage) {
   const DocumentStatePtr before = bloc->state();
   add(AreasCreated({.areas = Presets{preset("", area("")), preset("", area("")), preset("", area("Plan")),
-                              preset(stems[1], area("Start", 0, 0, 10, true)), preset("", std::nullopt)}}));
+                                     preset(stems[1], area("Start", 0, 0, 10, true)), preset("", std::nullopt)}}));
   EXPECT_EQ(namesOf(page()), (QStringList{"Area*", "Plan", "Plan (1)", "Area (1)", "Area (2)", "Plan (2)"}));
   EXPECT_EQ(namesOf(storedPage(stems[1])), (QStringList{"Start", "Start (1)*"}));
   EXPECT_EQ(runtime->toolRefreshes, 1);
@@ -114,8 +115,8 @@ TEST_F(AreaEventsTest, MovingAnAreaTakesAlongWhatOverlapsItsOldRectangle) {
 TEST_F(AreaEventsTest, MovingAnAreaOfAnotherPageMovesItsElementsThere) {
   const auto renderers = runtime->list;
   const auto start = topLefts(createPageRenderers(storedPage(stems[1])));
-  add(AreaChanged({.name = "Start", .area = area("Start", 0, 100, 50, true), .moveContents = true,
-                   .pageName = stems[1]}));
+  add(AreaChanged(
+      {.name = "Start", .area = area("Start", 0, 100, 50, true), .moveContents = true, .pageName = stems[1]}));
   EXPECT_EQ(topLefts(createPageRenderers(storedPage(stems[1]))), (std::vector<QPointF>{start[0] + QPointF(0, 100)}));
   EXPECT_EQ(runtime->list, renderers);
 }
@@ -152,7 +153,7 @@ TEST_F(AreaEventsTest, ReorderingAreasAndWaypointsStaysInRange) {
 TEST_F(AreaEventsTest, WaypointsAreAddressedByDistinctNames) {
   const DocumentStatePtr before = bloc->state();
   add(WaypointCreated({.waypoint = waypoint("A", 5)}));
-  add(WaypointCreated({.waypoint = waypoint(std::nullopt, 5)}));  // a second origin is refused
+  add(WaypointCreated({.waypoint = waypoint(std::nullopt, 5)}));      // a second origin is refused
   add(WaypointChanged({.name = "B", .waypoint = waypoint("B", 7)}));  // unknown: appended
   add(WaypointChanged({.name = "A", .waypoint = waypoint("C", 9)}));
   EXPECT_EQ(waypointNames(page()), (QStringList{"<origin>", "C", "A (1)", "B"}));

@@ -34,8 +34,7 @@ using Replacements = Map<List<PadElement>>;
 namespace quillet::test_support {
 
 inline PadElement stroke(QString id, double x = 0, double y = 0, double size = 10) {
-  return PenElement({.id = std::move(id),
-                     .points = {PathPoint(x, y, 1.0), PathPoint(x + size, y + size, 1.0)}});
+  return PenElement({.id = std::move(id), .points = {PathPoint(x, y, 1.0), PathPoint(x + size, y + size, 1.0)}});
 }
 
 inline DocumentLayer layerOf(QString id, List<PadElement> content = {}) {

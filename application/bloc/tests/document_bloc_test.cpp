@@ -30,11 +30,12 @@ class DocumentBlocTest : public test_support::BlocFixture {
   void present(int ticks) {
     const auto editing = this->editing();
     bloc->post([editing](const DocumentStatePtr&) {
-      return DocumentStatePtr(
-          std::make_shared<const DocumentPresentationState>(editing, AnimationTrack(AnimationTrack::Fields{}), nullptr, false));
+      return DocumentStatePtr(std::make_shared<const DocumentPresentationState>(
+          editing, AnimationTrack(AnimationTrack::Fields{}), nullptr, false));
     });
     for (int tick = 1; tick <= ticks; ++tick)
-      bloc->post([tick](const DocumentStatePtr& current) { return DocumentStatePtr(asPresenting(current)->copyWith(tick)); });
+      bloc->post(
+          [tick](const DocumentStatePtr& current) { return DocumentStatePtr(asPresenting(current)->copyWith(tick)); });
     bloc->post([](const DocumentStatePtr& current) { return DocumentStatePtr(asPresenting(current)->editing()); });
   }
 };
@@ -107,8 +108,8 @@ TEST_F(DocumentBlocTest, UndoIsRefusedWhileAPresentationRuns) {
   draw("a");
   const auto editing = this->editing();
   bloc->post([editing](const DocumentStatePtr&) {
-    return DocumentStatePtr(
-        std::make_shared<const DocumentPresentationState>(editing, AnimationTrack(AnimationTrack::Fields{}), nullptr, false));
+    return DocumentStatePtr(std::make_shared<const DocumentPresentationState>(
+        editing, AnimationTrack(AnimationTrack::Fields{}), nullptr, false));
   });
   EXPECT_FALSE(bloc->canSendUndo());
   bloc->sendUndo();
@@ -161,7 +162,7 @@ TEST_F(DocumentBlocTest, EveryEventReachesThePeersBeforeItsHandlerWhateverItDoes
   runtime->channel = &channel;
   draw("a");
   add(ElementsRemoved({.elements = Names{"nothing"}}));  // changes nothing
-  add(LayerCreated({.name = "New"}));                // changes the page
+  add(LayerCreated({.name = "New"}));                    // changes the page
   EXPECT_EQ(channel.events, (QStringList{"elementsCreated", "elementsRemoved", "layerCreated"}));
   EXPECT_EQ(bloc->undoCount(), 2u);
 }
@@ -187,7 +188,8 @@ TEST_F(DocumentBlocTest, ErrorAndPlaceholderBlocsTakeEventsAndChangeNothing) {
   test_support::RecordingChannel channel;
   runtime->channel = &channel;
   std::vector<std::unique_ptr<DocumentBloc>> blocs;
-  blocs.push_back(DocumentBloc::error(nullptr, runtime, nullptr, "Cannot open", std::nullopt, {.scheduler = &scheduler}));
+  blocs.push_back(
+      DocumentBloc::error(nullptr, runtime, nullptr, "Cannot open", std::nullopt, {.scheduler = &scheduler}));
   blocs.push_back(DocumentBloc::placeholder(nullptr, runtime, nullptr, {.scheduler = &scheduler}));
   for (const auto& made : blocs) {
     const DocumentStatePtr failed = made->state();
@@ -264,7 +266,8 @@ TEST(DocumentBlocFailures, AFailedHandlerIsLoggedAndLeavesLaterEventsAlone) {
   EXPECT_EQ(idsOf(f.page()), (std::vector<QStringList>{{"kept"}}));
   EXPECT_EQ(f.bloc->undoCount(), 1u);
   const bool logged = std::any_of(f.lines.begin(), f.lines.end(), [](const test_support::LoggedLine& line) {
-    return line.level == LogLevel::Error && line.message.contains("ElementsCreated") && line.detail.contains("worker lost");
+    return line.level == LogLevel::Error && line.message.contains("ElementsCreated") &&
+           line.detail.contains("worker lost");
   });
   EXPECT_TRUE(logged);
 }
@@ -272,9 +275,7 @@ TEST(DocumentBlocFailures, AFailedHandlerIsLoggedAndLeavesLaterEventsAlone) {
 // A prepare step that awaits an image import the test holds back.
 class HeldDocumentBlocTest : public DocumentBlocTest {
  protected:
-  void SetUp() override {
-    open({{"Page", DocumentPage({.layers = {layerOf("l")}})}}, {.workers = &workers});
-  }
+  void SetUp() override { open({{"Page", DocumentPage({.layers = {layerOf("l")}})}}, {.workers = &workers}); }
   test_support::HeldWorkers workers;
 };
 

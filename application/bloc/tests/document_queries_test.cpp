@@ -16,7 +16,10 @@ DocumentLoadSuccessPtr editingOf(DocumentPage page, QString areaName = {}, QSet<
 }
 
 Area area(QString name, QRectF rect, bool initial = false) {
-  return Area({.name = std::move(name), .width = rect.width(), .height = rect.height(), .position = rect.topLeft(),
+  return Area({.name = std::move(name),
+               .width = rect.width(),
+               .height = rect.height(),
+               .position = rect.topLeft(),
                .isInitial = initial});
 }
 

@@ -165,7 +165,11 @@ TEST_F(DocumentSnapshotsTest, ReplacingATemplateKeepsTheDocumentsOwnThumbnail) {
   auto store = templates();
   run(store->updateFile("Weekly", DocumentDefaults::createTemplate()));
   run(replaceTemplate(bloc(), *store, "Weekly",
-                      FileMetadata({.type = NoteFileType::template_, .name = "Week", .description = "Plan", .directory = "W", .fileName = "f"})));
+                      FileMetadata({.type = NoteFileType::template_,
+                                    .name = "Week",
+                                    .description = "Plan",
+                                    .directory = "W",
+                                    .fileName = "f"})));
   const std::optional<NoteData> made = run(store->getFile("Weekly"));
   ASSERT_TRUE(made);
   EXPECT_EQ(made->getMetadata()->type(), NoteFileType::template_);

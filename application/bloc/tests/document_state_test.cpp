@@ -66,7 +66,8 @@ TEST(DocumentStates, MetadataAndInfoComeFromTheDocumentElseFromDefaults) {
   const auto fresh = stateOf(NoteData(), DocumentPage(DocumentPage::Fields{}));
   EXPECT_EQ(fresh->metadata().type(), NoteFileType::document);
   EXPECT_EQ(fresh->metadata().fileVersion(), FileMetadata::kCurrentFileVersion);
-  EXPECT_EQ(fresh->info().tools().size(), DocumentDefaults::createInfo().tools().size());  // tools get new ids each time
+  EXPECT_EQ(fresh->info().tools().size(),
+            DocumentDefaults::createInfo().tools().size());  // tools get new ids each time
   EXPECT_FALSE(fresh->info().tools().empty());
 
   const NoteData named = NoteData()
@@ -101,8 +102,8 @@ TEST(DocumentStates, SaveDataWritesPageMetadataAndInfoBackWithoutChangingTheStat
   const PenElement stroke({.id = "s1"});
   auto [data, stem] = NoteData().addPage(DocumentPage(DocumentPage::Fields{}), "Page");
   const DocumentPage edited({.layers = {layer("l", {stroke})}});
-  const auto state = stateOf(data, edited, stem)->copyWith(
-      {.metadata = FileMetadata({.type = NoteFileType::document, .name = "Mine"})});
+  const auto state = stateOf(data, edited, stem)
+                         ->copyWith({.metadata = FileMetadata({.type = NoteFileType::document, .name = "Mine"})});
 
   const std::optional<NoteData> saved = resultOf(state->saveData());
   ASSERT_TRUE(saved);

@@ -81,8 +81,7 @@ TEST_F(ElementEventsTest, ChangedElementsAreReplacedInPlaceWithTheirRenderers) {
   EXPECT_EQ(runtime->list[1]->layer(), "l");
   // Only the first piece of a split element stays selected, after the rest of the selection.
   EXPECT_EQ(idsOf(*runtime->selection), (QStringList{"d", "b1"}));
-  EXPECT_EQ(runtime->updates,
-            (std::vector<std::pair<QString, QStringList>>{{"b", {"b1", "b2"}}, {"c", {}}}));
+  EXPECT_EQ(runtime->updates, (std::vector<std::pair<QString, QStringList>>{{"b", {"b1", "b2"}}, {"c", {}}}));
 }
 
 TEST_F(ElementEventsTest, ArrangingRestacksElementsAndRenderersAlike) {
@@ -101,7 +100,7 @@ TEST_F(ElementEventsTest, ForwardAndBackwardStepPastTheNextOverlappingElement) {
   stems.clear();
   // a and c overlap, b lies apart between them.
   open({{"Page", DocumentPage({.layers = {layerOf("l", {stroke("a", 0, 0, 10), stroke("b", 500, 500, 10),
-                                                          stroke("c", 5, 5, 10)})}})}});
+                                                        stroke("c", 5, 5, 10)})}})}});
   add(ElementsArranged({.arrangement = Arrangement::forward, .elements = Names{"c"}}));
   EXPECT_EQ(bloc->undoCount(), 0u);  // the topmost of its overlaps stays
 
@@ -177,8 +176,8 @@ class ElementAssetsTest : public test_support::BlocFixture {
 };
 
 TEST_F(ElementAssetsTest, EmbeddedDataMovesIntoTheDocumentOnce) {
-  add(ElementsCreated({.elements = Elements{image("i1", makeBase64DataUri(png, "image/png")), image("i2", "asset:pasted"),
-                                    image("i3", "file:///etc/passwd")},
+  add(ElementsCreated({.elements = Elements{image("i1", makeBase64DataUri(png, "image/png")),
+                                            image("i2", "asset:pasted"), image("i3", "file:///etc/passwd")},
                        .assets = {{"asset:pasted", png}}}));
   EXPECT_EQ(sourceOf(0), storedPath(png));
   EXPECT_EQ(sourceOf(1), storedPath(png));
@@ -189,7 +188,7 @@ TEST_F(ElementAssetsTest, EmbeddedDataMovesIntoTheDocumentOnce) {
 
 TEST_F(ElementAssetsTest, AnAssetGoesWithItsLastUserOnAnyPage) {
   add(ElementsCreated({.elements = Elements{image("i1", makeBase64DataUri(png, "image/png")),
-                                    image("i2", makeBase64DataUri(otherPng, "image/png"))}}));
+                                            image("i2", makeBase64DataUri(otherPng, "image/png"))}}));
   // The other page shows the first image too, under the same stored path.
   add(ElementsCreated({.elements = Elements{image("o1", storedPath(png))}, .pageName = stems[1]}));
 

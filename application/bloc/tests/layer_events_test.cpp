@@ -163,8 +163,7 @@ TEST_F(LayerEventsTest, CollectionsAreSetRenamedAndRemoved) {
 
   add(CollectionRenamed({.oldName = "red", .newName = "blue"}));
   EXPECT_EQ(editing()->currentCollection(), "blue");
-  for (const auto& element : page().content())
-    EXPECT_EQ(element.collection(), element.id() == "b" ? "" : "blue");
+  for (const auto& element : page().content()) EXPECT_EQ(element.collection(), element.id() == "b" ? "" : "blue");
   EXPECT_EQ(runtime->toolRefreshes, 1);
 
   add(CollectionElementsRemoved({.name = "blue"}));

@@ -59,8 +59,10 @@ TEST_F(PageEventsTest, AddedPagesBecomeCurrentAndTakeOverTheBackgrounds) {
   add(ElementsCreated({.elements = Elements{stroke("kept")}}));  // unsaved edit of the first page
   drain();
   const auto backgrounds = page().backgrounds();
-  add(PagesAdded({.pages = List<PageAddedDetails>{PageAddedDetails({.index = 1, .name = "Second",
-                                              .initialArea = InitialAreaDetails({.width = 10, .height = 20, .name = "Start"})})}}));
+  add(PagesAdded({.pages = List<PageAddedDetails>{PageAddedDetails(
+                      {.index = 1,
+                       .name = "Second",
+                       .initialArea = InitialAreaDetails({.width = 10, .height = 20, .name = "Start"})})}}));
   drain();
   ASSERT_EQ(names().size(), 4);
   EXPECT_EQ(editing()->pageName(), names()[1]);

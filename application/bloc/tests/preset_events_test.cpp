@@ -55,7 +55,8 @@ NoteData packNamed(const QString& name) { return DocumentDefaults::createPack().
 
 QStringList presetNames(const DocumentInfo& info) {
   QStringList names;
-  for (const auto& preset : info.exportPresets()) names.push_back(preset.name() + ":" + QString::number(preset.areas().size()));
+  for (const auto& preset : info.exportPresets())
+    names.push_back(preset.name() + ":" + QString::number(preset.areas().size()));
   return names;
 }
 

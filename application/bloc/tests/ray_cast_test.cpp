@@ -34,8 +34,8 @@ Polygon box(double left, double top, double right, double bottom) {
 class RayCastTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
-    PadElement marked = PenElement({.collection = "notes", .id = "c",
-                                    .points = {PathPoint(40, 0, 1), PathPoint(50, 10, 1)}});
+    PadElement marked =
+        PenElement({.collection = "notes", .id = "c", .points = {PathPoint(40, 0, 1), PathPoint(50, 10, 1)}});
     open({{"Page", DocumentPage({.layers = {layerOf("l", {stroke("a"), stroke("b", 20, 20), marked}),
                                             layerOf("m", {stroke("d", 60, 60)})}})}});
   }
@@ -66,7 +66,8 @@ TEST_F(RayCastTest, PolygonsHitInPaintOrderAndRespectTheFilters) {
   EXPECT_EQ(cast(box(15, 15, 45, 45)), QStringList{"b"});
   EXPECT_EQ(cast(box(-1, -1, 100, 100), {.useLayer = true}), QStringList{"d"});  // the current layer is the last
   EXPECT_EQ(cast(box(-1, -1, 100, 100), {.useCollection = true}), (QStringList{"a", "b", "d"}));  // collection ""
-  const auto hidden = editing()->copyWith({.currentCollection = QString("notes"), .invisibleLayers = QSet<QString>{"m"}});
+  const auto hidden =
+      editing()->copyWith({.currentCollection = QString("notes"), .invisibleLayers = QSet<QString>{"m"}});
   EXPECT_EQ(cast(box(-1, -1, 100, 100), {.useCollection = true, .docState = hidden}), QStringList{"c"});
   EXPECT_EQ(cast(box(-1, -1, 100, 100), {.docState = hidden}), (QStringList{"a", "b", "c"}));
   // Only the given candidates are tested.

@@ -101,9 +101,12 @@ TEST_F(ToolEventsTest, ReorderingMovesTheToolAndTheActiveIndex) {
     std::optional<int> index;  // none: refused, nothing changes
   };
   const std::vector<Case> cases = {
-      {"A", 3, {"B", "C", "A", "D"}, 0},  {"D", 0, {"D", "A", "B", "C"}, 2},
-      {"B", 4, {"A", "C", "D", "B"}, 3},  {"A", 5, {"A", "B", "C", "D"}, std::nullopt},
-      {"A", -1, {"A", "B", "C", "D"}, std::nullopt}, {"nobody", 0, {"A", "B", "C", "D"}, std::nullopt},
+      {"A", 3, {"B", "C", "A", "D"}, 0},
+      {"D", 0, {"D", "A", "B", "C"}, 2},
+      {"B", 4, {"A", "C", "D", "B"}, 3},
+      {"A", 5, {"A", "B", "C", "D"}, std::nullopt},
+      {"A", -1, {"A", "B", "C", "D"}, std::nullopt},
+      {"nobody", 0, {"A", "B", "C", "D"}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id.toStdString() + " to " + std::to_string(c.newIndex));
@@ -236,7 +239,8 @@ TEST_F(BackgroundEventsTest, ReplacingTheCurrentBackgroundsGivesNewRenderers) {
 
 TEST_F(BackgroundEventsTest, DataSourcesAndMissingPagesAreLeftAlone) {
   const QString dataUri = "data:image/png;base64," + png.toBase64();
-  add(DocumentBackgroundsChanged({.backgrounds = List<Background>{ImageBackground({.source = dataUri, .width = 1, .height = 1})}}));
+  add(DocumentBackgroundsChanged(
+      {.backgrounds = List<Background>{ImageBackground({.source = dataUri, .width = 1, .height = 1})}}));
   settle();
   add(DocumentBackgroundsChanged({.backgrounds = List<Background>{}}));
   settle();

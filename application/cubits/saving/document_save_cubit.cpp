@@ -44,8 +44,7 @@ QString directoryOf(const QString& path) {
 }  // namespace
 
 SaveConnectionError::SaveConnectionError(const QString& identifier)
-    : std::logic_error(
-          QStringLiteral("Storage connection \"%1\" is unavailable").arg(identifier).toStdString()) {}
+    : std::logic_error(QStringLiteral("Storage connection \"%1\" is unavailable").arg(identifier).toStdString()) {}
 
 DocumentSaveCubit::DocumentSaveCubit(SettingsCubit& settings, Scheduler& scheduler, Workers& workers,
                                      DocumentSaveState initial, std::optional<QString> initialDirectory)
@@ -185,8 +184,9 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
     } else if (createNew) {
       std::optional<QString> directory;
       if (!outside) directory = target.path().isEmpty() ? initialDirectory_ : directoryOf(target.path());
-      auto creating = store->createFileWithName(NoteFile(encoded.bytes), data->name(),
-                                                FileNameOptions{.directory = directory, .suffix = QStringLiteral(".qlet")});
+      auto creating =
+          store->createFileWithName(NoteFile(encoded.bytes), data->name(),
+                                    FileNameOptions{.directory = directory, .suffix = QStringLiteral(".qlet")});
       target = (co_await creating).location();
     } else if (options.location && !(*options.location == previous)) {
       auto creating = store->createFile(target.path(), NoteFile(encoded.bytes));

@@ -10,8 +10,7 @@ bool isPathAtOrBelow(const QString& path, const QString& prefix) {
   return path.startsWith(folder);
 }
 
-std::optional<QString> movedReferencePath(const QString& path, const QString& from, const QString& to,
-                                          bool directory) {
+std::optional<QString> movedReferencePath(const QString& path, const QString& from, const QString& to, bool directory) {
   const QString p = normalizeHistoryPath(path);
   const QString f = normalizeHistoryPath(from);
   const QString t = normalizeHistoryPath(to);

@@ -18,8 +18,7 @@ bool isPathAtOrBelow(const QString& path, const QString& prefix);
 // Where a reference to a moved file or folder now points, in normalised form,
 // or none when the move does not touch it. Only a folder (directory) carries
 // the paths below it along.
-std::optional<QString> movedReferencePath(const QString& path, const QString& from, const QString& to,
-                                          bool directory);
+std::optional<QString> movedReferencePath(const QString& path, const QString& from, const QString& to, bool directory);
 
 // The paths moved; none when none of them was touched.
 std::optional<List<QString>> movedReferencePaths(const List<QString>& paths, const QString& from, const QString& to,

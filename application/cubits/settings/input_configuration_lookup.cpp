@@ -8,8 +8,19 @@ namespace bits = pointer_buttons;
 
 // The input source that the lookups share: which field of the configuration
 // governs a pointer of this kind with these buttons.
-enum class Source { none, leftMouse, middleMouse, rightMouse, backMouse, forwardMouse, pen, invertedPen,
-                    firstPenButton, secondPenButton, touch };
+enum class Source {
+  none,
+  leftMouse,
+  middleMouse,
+  rightMouse,
+  backMouse,
+  forwardMouse,
+  pen,
+  invertedPen,
+  firstPenButton,
+  secondPenButton,
+  touch
+};
 
 Source sourceOf(PointerKind kind, std::int64_t buttons) {
   switch (kind) {

@@ -44,9 +44,7 @@ QuilletSettings SettingsCubit::storedRecord() {
 
 QCoro::Task<> SettingsCubit::save() { return saveSettingsToPrefs(storedRecord(), prefs_); }
 
-QCoro::Task<> SettingsCubit::resetSettings(ResetFunction reset) {
-  return change(reset(state(), QuilletSettings()));
-}
+QCoro::Task<> SettingsCubit::resetSettings(ResetFunction reset) { return change(reset(state(), QuilletSettings())); }
 
 QCoro::Task<> SettingsCubit::resetAllSettings() {
   return change(QuilletSettings().withHistory(state().history()).withConnections(state().connections()));

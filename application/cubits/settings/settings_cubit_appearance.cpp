@@ -9,15 +9,9 @@ QCoro::Task<> SettingsCubit::changeTheme(ThemeMode mode, AppearanceContext conte
 
 void SettingsCubit::setTheme(AppearanceContext context, std::optional<ThemeMode> mode) {
   switch (mode.value_or(state().theme())) {
-    case ThemeMode::light:
-      window_.setBrightness(WindowBrightness::light);
-      return;
-    case ThemeMode::dark:
-      window_.setBrightness(WindowBrightness::dark);
-      return;
-    case ThemeMode::system:
-      window_.setBrightness(context.platformBrightness);
-      return;
+    case ThemeMode::light: window_.setBrightness(WindowBrightness::light); return;
+    case ThemeMode::dark: window_.setBrightness(WindowBrightness::dark); return;
+    case ThemeMode::system: window_.setBrightness(context.platformBrightness); return;
   }
 }
 

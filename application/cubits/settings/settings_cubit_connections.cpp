@@ -28,8 +28,8 @@ QString normalizeCachePath(QString path) {
 // The connections with every one of that identifier (of the WebDAV ones
 // only, with davOnly) replaced by edit's copy, in the same order.
 template <class Edit>
-List<ExternalStorage> editConnections(const List<ExternalStorage>& connections, const QString& identifier,
-                                      bool davOnly, Edit edit) {
+List<ExternalStorage> editConnections(const List<ExternalStorage>& connections, const QString& identifier, bool davOnly,
+                                      Edit edit) {
   std::vector<ExternalStorage> next;
   for (const ExternalStorage& connection : connections) {
     const bool matches = connection.identifier() == identifier && (!davOnly || connection.is<DavRemoteStorage>());
@@ -41,13 +41,14 @@ List<ExternalStorage> editConnections(const List<ExternalStorage>& connections, 
 // The edit of a WebDAV record, for editConnections with davOnly.
 template <class Edit>
 auto onDav(Edit edit) {
-  return [edit](const ExternalStorage& connection) { return ExternalStorage(edit(*connection.as<DavRemoteStorage>())); };
+  return
+      [edit](const ExternalStorage& connection) { return ExternalStorage(edit(*connection.as<DavRemoteStorage>())); };
 }
 
 // The WebDAV connections of that identifier with the path taken out of their
 // pinned "documents" paths and, with append, put back last.
-List<ExternalStorage> repinned(const List<ExternalStorage>& connections, const QString& identifier,
-                               const QString& path, bool append) {
+List<ExternalStorage> repinned(const List<ExternalStorage>& connections, const QString& identifier, const QString& path,
+                               bool append) {
   return editConnections(connections, identifier, true, onDav([&](const DavRemoteStorage& dav) {
                            std::vector<QString> paths;
                            for (const QString& p : dav.getPinnedPaths(QStringLiteral("documents")))
@@ -149,8 +150,8 @@ QCoro::Task<> SettingsCubit::setDefaultRemote(QString identifier) {
 
 QCoro::Task<> SettingsCubit::changeConnectionIcon(QString identifier, std::optional<QByteArray> icon) {
   if (!state().hasRemote(identifier)) return readyTask();
-  return change(state().withConnections(editConnections(
-      state().connections(), identifier, false, [&](const ExternalStorage& c) { return c.withIcon(icon); })));
+  return change(state().withConnections(editConnections(state().connections(), identifier, false,
+                                                        [&](const ExternalStorage& c) { return c.withIcon(icon); })));
 }
 
 QCoro::Task<> SettingsCubit::enableConnectionEncryption(QString identifier) {
@@ -173,14 +174,16 @@ QCoro::Task<> SettingsCubit::removeCache(QString identifier, QString path) {
 }
 
 QCoro::Task<> SettingsCubit::clearCaches(QString identifier) {
-  return change(state().withConnections(editConnections(
-      state().connections(), identifier, true, onDav([](const DavRemoteStorage& dav) { return dav.withPinnedPaths({}); }))));
+  return change(state().withConnections(
+      editConnections(state().connections(), identifier, true,
+                      onDav([](const DavRemoteStorage& dav) { return dav.withPinnedPaths({}); }))));
 }
 
 QCoro::Task<> SettingsCubit::updateLastSynced(QString identifier) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  return change(state().withConnections(editConnections(
-      state().connections(), identifier, true, onDav([&](const DavRemoteStorage& dav) { return dav.withLastSynced(now); }))));
+  return change(state().withConnections(
+      editConnections(state().connections(), identifier, true,
+                      onDav([&](const DavRemoteStorage& dav) { return dav.withLastSynced(now); }))));
 }
 
 QCoro::Task<> SettingsCubit::changeFenrow(QString address) {
@@ -208,6 +211,8 @@ QCoro::Task<> SettingsCubit::changeBackupInterval(std::chrono::microseconds inte
   return change(state().withBackupIntervalMinutes(std::chrono::duration_cast<std::chrono::minutes>(interval).count()));
 }
 
-QCoro::Task<> SettingsCubit::updateLastBackup(QDateTime time) { return change(state().withLastBackup(std::move(time))); }
+QCoro::Task<> SettingsCubit::updateLastBackup(QDateTime time) {
+  return change(state().withLastBackup(std::move(time)));
+}
 
 }  // namespace quillet

@@ -41,7 +41,8 @@ QCoro::Task<> SettingsCubit::changeAutosave(std::optional<bool> autosave, bool d
 }
 
 QCoro::Task<> SettingsCubit::changeAutosaveDelaySeconds(std::int64_t seconds) {
-  return change(state().withAutosaveDelaySeconds(std::clamp(seconds, settings_bounds::kMinAutosaveDelaySeconds, settings_bounds::kMaxAutosaveDelaySeconds)));
+  return change(state().withAutosaveDelaySeconds(
+      std::clamp(seconds, settings_bounds::kMinAutosaveDelaySeconds, settings_bounds::kMaxAutosaveDelaySeconds)));
 }
 
 QCoro::Task<> SettingsCubit::changeDefaultFileName(QString pattern) {

@@ -26,7 +26,9 @@ QCoro::Task<> SettingsCubit::changeRotationGestureSensitivity(double value) {
   return change(state().withRotationGestureSensitivity(value));
 }
 
-QCoro::Task<> SettingsCubit::changeTouchSensitivity(double value) { return change(state().withTouchSensitivity(value)); }
+QCoro::Task<> SettingsCubit::changeTouchSensitivity(double value) {
+  return change(state().withTouchSensitivity(value));
+}
 
 QCoro::Task<> SettingsCubit::changeSelectSensitivity(double value) {
   return change(state().withSelectSensitivity(value));
@@ -50,8 +52,8 @@ QCoro::Task<> SettingsCubit::changeDisplayCalibration(QString displayKey, std::o
                                QString::number(*zoom));
   const Map<double>& current = state().displayCalibrations();
   // Map keeps a replaced entry at its place and puts a new one last.
-  Map<double> next = zoom ? current.inserted(std::move(displayKey), *zoom * kPixelsPerMillimetre)
-                          : current.removed(displayKey);
+  Map<double> next =
+      zoom ? current.inserted(std::move(displayKey), *zoom * kPixelsPerMillimetre) : current.removed(displayKey);
   return change(state().withDisplayCalibrations(std::move(next)));
 }
 

@@ -13,8 +13,8 @@ constexpr std::size_t kHistoryLength = 10;
 
 // A connection's stars (and a WebDAV connection's pinned paths) after a move
 // inside it; none when the move touches none of them.
-std::optional<ExternalStorage> movedInConnection(const ExternalStorage& storage, const QString& from,
-                                                 const QString& to, bool directory) {
+std::optional<ExternalStorage> movedInConnection(const ExternalStorage& storage, const QString& from, const QString& to,
+                                                 bool directory) {
   const auto starred = movedReferencePaths(storage.starred(), from, to, directory);
   if (const auto* dav = storage.as<DavRemoteStorage>()) {
     const auto pinned = movedReferencePaths(dav->pinnedPaths(), from, to, directory);
@@ -93,7 +93,8 @@ QCoro::Task<> SettingsCubit::toggleStarred(AssetLocation location) {
   if (!found) return save();
   const List<QString>* paths = found->starred().find(QString());
   // Only the entry under "" changes; the other keys of the map stay.
-  const auto starred = found->starred().inserted(QString(), toggledItem(paths ? *paths : List<QString>(), location.path()));
+  const auto starred =
+      found->starred().inserted(QString(), toggledItem(paths ? *paths : List<QString>(), location.path()));
   std::vector<ExternalStorage> connections;
   for (const ExternalStorage& storage : state().connections())
     connections.push_back(storage.identifier() == found->identifier() ? storage.withStarred(starred) : storage);

@@ -62,7 +62,8 @@ QuilletSettings readSettingsFile(std::string_view text) {
   }
   if (!parsed.isObject()) throw JsonFormatError("Invalid settings JSON");
   JsonObject object = parsed.toObject();
-  object = withLegacyChoice(object, "cameraControlsVisibility", holds(object, "zoomEnabled", false), "hidden", "mobile");
+  object =
+      withLegacyChoice(object, "cameraControlsVisibility", holds(object, "zoomEnabled", false), "hidden", "mobile");
   object = withLegacyChoice(object, "zoomPanelControls", holds(object, "minimalZoom", true), "slider", "full");
   object = withLegacyChoice(object, "rotationDisplay", holds(object, "showRotation", true), "always", "whenRotated");
   object = withKnownName(object, "cameraControlsVisibility", &cameraControlsVisibilityFromJsonName,

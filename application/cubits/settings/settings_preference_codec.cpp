@@ -171,9 +171,7 @@ Map<double> readPreference(const PreferencesStore& prefs, const QString& key, Ma
 void writePreference(PreferenceChanges& changes, const QString& key, bool value) { changes.set(key, value); }
 void writePreference(PreferenceChanges& changes, const QString& key, std::int64_t value) { changes.set(key, value); }
 void writePreference(PreferenceChanges& changes, const QString& key, double value) { changes.set(key, value); }
-void writePreference(PreferenceChanges& changes, const QString& key, const QString& value) {
-  changes.set(key, value);
-}
+void writePreference(PreferenceChanges& changes, const QString& key, const QString& value) { changes.set(key, value); }
 
 namespace {
 template <class T>
@@ -280,8 +278,7 @@ RotationDisplay readRotationDisplay(const PreferencesStore& prefs, const QString
   return enumOr(legacyName(prefs, key), fallback, &rotationDisplayFromJsonName);
 }
 
-ZoomPanelControls readZoomPanelControls(const PreferencesStore& prefs, const QString& key,
-                                        ZoomPanelControls fallback) {
+ZoomPanelControls readZoomPanelControls(const PreferencesStore& prefs, const QString& key, ZoomPanelControls fallback) {
   if (prefs.getBool(QStringLiteral("minimal_zoom")) == true) fallback = ZoomPanelControls::slider;
   return enumOr(legacyName(prefs, key), fallback, &zoomPanelControlsFromJsonName);
 }
@@ -324,12 +321,11 @@ DocumentStatePersistenceSettings readDocumentStatePersistence(const PreferencesS
   // An empty, invalid or non-object text reads as {}: the defaults.
   const auto object = preference_codec::decodeJsonMapOrNull(prefs.getString(key));
   if (!object) return fallback;
-  const auto read = decodePreferenceRecord<DocumentStatePersistenceSettings>(
-      key, QString::fromStdString(object->toJsonText()));
+  const auto read =
+      decodePreferenceRecord<DocumentStatePersistenceSettings>(key, QString::fromStdString(object->toJsonText()));
   if (!read) return fallback;
   const DocumentStatePersistenceSettings clamped = read->clamped();
-  if (!(clamped == *read))
-    logLine(LogLevel::Warning, QStringLiteral("Preference %1 out of range; bounded").arg(key));
+  if (!(clamped == *read)) logLine(LogLevel::Warning, QStringLiteral("Preference %1 out of range; bounded").arg(key));
   return clamped;
 }
 

@@ -47,8 +47,7 @@ std::int64_t readPreference(const PreferencesStore& prefs, const QString& key, s
 double readPreference(const PreferencesStore& prefs, const QString& key, double fallback);
 QString readPreference(const PreferencesStore& prefs, const QString& key, QString fallback);
 std::optional<bool> readPreference(const PreferencesStore& prefs, const QString& key, std::optional<bool> fallback);
-std::optional<double> readPreference(const PreferencesStore& prefs, const QString& key,
-                                     std::optional<double> fallback);
+std::optional<double> readPreference(const PreferencesStore& prefs, const QString& key, std::optional<double> fallback);
 std::optional<QString> readPreference(const PreferencesStore& prefs, const QString& key,
                                       std::optional<QString> fallback);
 std::optional<QDateTime> readPreference(const PreferencesStore& prefs, const QString& key,
@@ -158,8 +157,7 @@ void writeConnectionsPreference(PreferenceChanges& changes, const QString& key, 
 CameraControlsVisibility readCameraControlsVisibility(const PreferencesStore& prefs, const QString& key,
                                                       CameraControlsVisibility fallback);
 RotationDisplay readRotationDisplay(const PreferencesStore& prefs, const QString& key, RotationDisplay fallback);
-ZoomPanelControls readZoomPanelControls(const PreferencesStore& prefs, const QString& key,
-                                        ZoomPanelControls fallback);
+ZoomPanelControls readZoomPanelControls(const PreferencesStore& prefs, const QString& key, ZoomPanelControls fallback);
 SimpleToolbarVisibility readSimpleToolbarVisibility(const PreferencesStore& prefs, const QString& key,
                                                     SimpleToolbarVisibility fallback);
 std::int64_t readBackupIntervalMinutes(const PreferencesStore& prefs, const QString& key, std::int64_t fallback);

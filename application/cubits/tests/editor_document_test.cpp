@@ -29,8 +29,7 @@ namespace quillet::test_support {
 namespace {
 
 QCoro::Task<> createInto(std::unique_ptr<EditorDocument>* out, SettingsCubit* settings,
-                         std::shared_ptr<QuilletFileSystem> fileSystem, NoteData data,
-                         EditorDocumentOptions options) {
+                         std::shared_ptr<QuilletFileSystem> fileSystem, NoteData data, EditorDocumentOptions options) {
   auto creating = EditorDocument::create(*settings, std::move(fileSystem), std::move(data), std::move(options));
   *out = co_await creating;
 }
@@ -39,12 +38,12 @@ class EditorDocumentTest : public StorageTest {
  protected:
   EditorDocumentTest() : shared(fs.get(), [](QuilletFileSystem*) {}) {
     given([](const QuilletSettings& s) { return s.withAutosave(true).withDelayedAutosave(false); });
-    auto [first, stem1] = NoteData().addPage(
-        DocumentPage({.layers = {layerOf("L1"), layerOf("L2")}}), QStringLiteral("One"));
+    auto [first, stem1] =
+        NoteData().addPage(DocumentPage({.layers = {layerOf("L1"), layerOf("L2")}}), QStringLiteral("One"));
     auto [both, stem2] = first.addPage(DocumentPage({.layers = {layerOf("L1"), layerOf("L2")}}), QStringLiteral("Two"));
     pages = {stem1, stem2};
     sample = both.setInfo(DocumentInfo({.tools = List<Tool>({Tool(PenTool({.id = "p1"})), Tool(PenTool({.id = "p2"})),
-                                                            Tool(UndoTool({.id = "u"}))})}))
+                                                             Tool(UndoTool({.id = "u"}))})}))
                  .setMetadata(FileMetadata({.type = NoteFileType::document, .name = "Notes"}));
     writeBytes(path(), toFile(sample).data());
   }
@@ -205,7 +204,8 @@ TEST_F(EditorDocumentTest, ReloadKeepsAnUnchangedToolAndLeavesAnActionTool) {
 
   // After an undo the position can hold an action tool: the first tool takes over.
   const Tool undo(UndoTool({.id = "u"}));
-  const auto undone = editing()->copyWith({.info = DocumentInfo({.tools = List<Tool>({Tool(PenTool({.id = "p1"})), undo})})});
+  const auto undone =
+      editing()->copyWith({.info = DocumentInfo({.tools = List<Tool>({Tool(PenTool({.id = "p1"})), undo})})});
   run(controller().reloadTool(undone));
   EXPECT_EQ(tools.state().index, 0);
   EXPECT_EQ(tools.state().handler->tool().id(), QStringLiteral("p1"));
@@ -270,7 +270,8 @@ TEST_F(EditorDocumentTest, ViewOnlyChangeNeitherMarksUnsavedNorSaves) {
 }
 
 TEST_F(EditorDocumentTest, NewDocumentFromMemoryBecomesAFileOnFirstSave) {
-  run(createInto(&doc, cubit.get(), shared, sample.setName(QStringLiteral("Fresh")), options(AssetLocation({.path = QString()}))));
+  run(createInto(&doc, cubit.get(), shared, sample.setName(QStringLiteral("Fresh")),
+                 options(AssetLocation({.path = QString()}))));
   EXPECT_TRUE(saver().state().isCreating());
   add(ElementsCreated({.elements = Elements{stroke("s1")}}));
   EXPECT_EQ(saver().state().location().path(), QStringLiteral("/Fresh.qlet"));

@@ -78,23 +78,38 @@ TEST_F(EditorSessionTest, InitialStateKeepsOnlyWhatTheDocumentStillHas) {
   };
   const Case cases[] = {
       {"deleted page and layer",
-       PersistedDocumentState({.pageName = QStringLiteral("gone"),
-                               .camera = cameraAt(9, 9),
-                               .pageCameras = {{a, cameraAt(1, 2)}, {QStringLiteral("gone"), cameraAt(3, 3)}},
-                               .layers = PersistedLayerState({.currentLayer = "missing", .invisibleLayers = {"L1", "x"}})}),
-       a, cameraAt(1, 2), {a}, "L2", {"L1"}},
+       PersistedDocumentState(
+           {.pageName = QStringLiteral("gone"),
+            .camera = cameraAt(9, 9),
+            .pageCameras = {{a, cameraAt(1, 2)}, {QStringLiteral("gone"), cameraAt(3, 3)}},
+            .layers = PersistedLayerState({.currentLayer = "missing", .invisibleLayers = {"L1", "x"}})}),
+       a,
+       cameraAt(1, 2),
+       {a},
+       "L2",
+       {"L1"}},
       {"page camera wins over the current camera",
-       PersistedDocumentState({.pageName = a, .camera = cameraAt(5, 5), .pageCameras = {{a, cameraAt(7, 7)}},
+       PersistedDocumentState({.pageName = a,
+                               .camera = cameraAt(5, 5),
+                               .pageCameras = {{a, cameraAt(7, 7)}},
                                .layers = PersistedLayerState({.currentLayer = "L1"})}),
-       a, cameraAt(7, 7), {a}, "L1", {}},
+       a,
+       cameraAt(7, 7),
+       {a},
+       "L1",
+       {}},
       {"stored camera of the stored page",
        PersistedDocumentState({.pageName = a, .camera = cameraAt(5, 5), .pageCameras = {{b, cameraAt(2, 2)}}}),
-       a, cameraAt(5, 5), {a, b}, "L2", {}},
+       a,
+       cameraAt(5, 5),
+       {a, b},
+       "L2",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PersistedDocumentState built = EditorSessionCubit::buildInitial(
-        doc, {.stored = c.stored, .pageName = a, .page = &page, .pathKey = kPath});
+    const PersistedDocumentState built =
+        EditorSessionCubit::buildInitial(doc, {.stored = c.stored, .pageName = a, .page = &page, .pathKey = kPath});
     EXPECT_EQ(built.pageName(), c.pageName);
     EXPECT_EQ(built.camera(), c.camera);
     QStringList cameraPages;
@@ -207,7 +222,8 @@ TEST_F(EditorSessionTest, StoredToolIdWinsOverItsIndex) {
     int expected;
   };
   for (const Case& c : {Case{"b", 0, 1}, Case{"gone", 1, 1}, Case{std::nullopt, 5, 0}, Case{std::nullopt, -1, 0}}) {
-    EditorSessionCubit& s = start(PersistedDocumentState({.selectedTool = PersistedToolSelection({.toolId = c.id, .toolIndex = c.index})}));
+    EditorSessionCubit& s =
+        start(PersistedDocumentState({.selectedTool = PersistedToolSelection({.toolId = c.id, .toolIndex = c.index})}));
     EXPECT_EQ(s.resolveToolIndex(info), c.expected);
   }
 }

@@ -45,12 +45,15 @@ TEST(EditorViewCubitTest, SettersChangeTheStateAndPassTheGivenValuesToTheSession
   view.setAreaNavigator(true, std::nullopt, std::nullopt);
   EXPECT_TRUE(view.state().areaNavigatorAsk);
   EXPECT_TRUE(view.state().areaNavigatorCreate && view.state().areaNavigatorExact);
-  EXPECT_EQ(session.areaNavigator, std::make_tuple(std::optional<bool>(true), std::optional<bool>(), std::optional<bool>()));
+  EXPECT_EQ(session.areaNavigator,
+            std::make_tuple(std::optional<bool>(true), std::optional<bool>(), std::optional<bool>()));
 
   // The navigator page that shows toggles the panel; another one opens it.
   const auto choose = [&](NavigatorPage page) {
-    if (page == view.state().navigatorPage) view.setNavigator(!view.state().navigatorEnabled);
-    else view.setNavigator(true, page);
+    if (page == view.state().navigatorPage)
+      view.setNavigator(!view.state().navigatorEnabled);
+    else
+      view.setNavigator(true, page);
   };
   choose(NavigatorPage::waypoints);
   EXPECT_TRUE(view.state().navigatorEnabled);

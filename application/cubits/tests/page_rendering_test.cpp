@@ -39,9 +39,9 @@ TEST_F(PageRenderingTest, RasterExportsWithPaddingAndWithoutToolStates) {
       {.width = 40, .height = 30, .padding = ExportPadding(5, 0, 0, 10), .quality = 2, .renderBackground = false}));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->size(), QSize(100, 70));
-  EXPECT_EQ(qAlpha(image->pixel(18, 8)), 0);             // inside the padding
-  EXPECT_EQ(image->pixel(22, 12), 0xFFFF0000u);          // content from (10, 5) on, at quality 2
-  EXPECT_EQ(qAlpha(image->pixel(62, 52)), 0);            // past the element
+  EXPECT_EQ(qAlpha(image->pixel(18, 8)), 0);     // inside the padding
+  EXPECT_EQ(image->pixel(22, 12), 0xFFFF0000u);  // content from (10, 5) on, at quality 2
+  EXPECT_EQ(qAlpha(image->pixel(62, 52)), 0);    // past the element
 
   const auto hidden = renderImage(ImageExportOptions({.width = 40, .height = 30, .renderBackground = false}), {"l"});
   ASSERT_TRUE(hidden);

@@ -27,10 +27,10 @@ QStringList ids(const Renderers& list) {
 
 TEST(RendererSpatialIndex, CellsLargeEntriesAndQueries) {
   auto noBounds = std::make_shared<PlaceholderRenderer>(boxElement("free", {}, 0), std::nullopt, std::nullopt);
-  const Renderers list{probe("a", QRectF(-1, -1, 2, 2)),        // four cells around the origin
-                       probe("b", QRectF(0, 0, 1024, 1024)),    // also four: the far edges start new cells
-                       probe("c", QRectF(0, 0, 8 * 1024 - 1, 8 * 1024 - 1)),  // 64 cells: gridded
-                       probe("d", QRectF(0, 0, 5 * 1024 - 1, 13 * 1024 - 1)), // 65 cells: large
+  const Renderers list{probe("a", QRectF(-1, -1, 2, 2)),      // four cells around the origin
+                       probe("b", QRectF(0, 0, 1024, 1024)),  // also four: the far edges start new cells
+                       probe("c", QRectF(0, 0, 8 * 1024 - 1, 8 * 1024 - 1)),   // 64 cells: gridded
+                       probe("d", QRectF(0, 0, 5 * 1024 - 1, 13 * 1024 - 1)),  // 65 cells: large
                        noBounds,
                        probe("far", QRectF(1e6, 1e6, 10, 10)),
                        probe("nan", QRectF(std::nan(""), std::nan(""), 10, 10))};
@@ -80,8 +80,8 @@ TEST_F(RendererRuntimeTest, LoadingReusesRenderersOfUnchangedElements) {
 TEST_F(RendererRuntimeTest, AnElementWithoutRendererDoesNotFailThePage) {
   ScopedLogSink quiet([](LogLevel, const QString&, const QString&) {});
   load({layer("l", {boxElement("box", QRectF(0, 0, 10, 10), 0xFFFF0000),
-                    PadElement(PdfElement({.id = "pdf", .position = QPointF(40, 40), .source = "a.pdf",
-                                           .width = 20, .height = 20}))})});
+                    PadElement(PdfElement(
+                        {.id = "pdf", .position = QPointF(40, 40), .source = "a.pdf", .width = 20, .height = 20}))})});
   ASSERT_EQ(runtime.renderers().size(), 2u);
   EXPECT_TRUE(std::dynamic_pointer_cast<PlaceholderRenderer>(runtime.renderers()[1]));
   const QImage canvas = paintCanvas();
@@ -170,12 +170,12 @@ namespace quillet {
 namespace {
 
 TEST_F(RendererRuntimeTest, LoadsTheElementsOfAnEditingState) {
-  const DocumentPage page({.layers = List<DocumentLayer>(
-                               {layer("shown", {boxElement("a", QRectF(0, 0, 10, 10), 0xFFFF0000)}),
-                                layer("hidden", {boxElement("b", QRectF(0, 0, 10, 10), 0xFF00FF00)})})});
-  const auto state = DocumentLoadSuccess::create(nullptr, nullptr, nullptr, DocumentLoaded::Content{.page = page},
-                                                 DocumentLoadSuccess::View{.currentLayer = "shown",
-                                                                           .invisibleLayers = {"hidden"}});
+  const DocumentPage page(
+      {.layers = List<DocumentLayer>({layer("shown", {boxElement("a", QRectF(0, 0, 10, 10), 0xFFFF0000)}),
+                                      layer("hidden", {boxElement("b", QRectF(0, 0, 10, 10), 0xFF00FF00)})})});
+  const auto state =
+      DocumentLoadSuccess::create(nullptr, nullptr, nullptr, DocumentLoaded::Content{.page = page},
+                                  DocumentLoadSuccess::View{.currentLayer = "shown", .invisibleLayers = {"hidden"}});
   const RuntimeDocument document = RuntimeDocument::of(state);
   EXPECT_EQ(document.currentLayer, "shown");
   run(runtime.loadElements(document));

@@ -78,9 +78,9 @@ class ToolRuntimeTest : public ::testing::Test, public ToolRuntimeController {
   ToolRuntimeTest() { load({pen("p1"), pen("p2"), grid("g"), Tool(UndoTool({.id = "u"}))}); }
 
   void load(std::vector<Tool> tools) {
-    state = DocumentLoadSuccess::create(
-        nullptr, nullptr, std::make_shared<AssetService>(),
-        {NoteData(), DocumentPage(), QStringLiteral("0.Page"), std::nullopt, DocumentInfo({.tools = List<Tool>(std::move(tools))})});
+    state = DocumentLoadSuccess::create(nullptr, nullptr, std::make_shared<AssetService>(),
+                                        {NoteData(), DocumentPage(), QStringLiteral("0.Page"), std::nullopt,
+                                         DocumentInfo({.tools = List<Tool>(std::move(tools))})});
   }
   const std::vector<Tool>& tools() const { return state->info().tools().vec(); }
 
@@ -131,15 +131,17 @@ class ToolRuntimeTest : public ::testing::Test, public ToolRuntimeController {
   void expectEachHandlerDisposedOnce() {
     run(cubit.disposeRuntime(host));
     for (int serial = 0; serial < ledger.made(); ++serial)
-      EXPECT_EQ(ledger.disposals[serial], 1) << "handler " << serial << " of " << ledger.tools[size_t(serial)].toString().toStdString();
+      EXPECT_EQ(ledger.disposals[serial], 1)
+          << "handler " << serial << " of " << ledger.tools[size_t(serial)].toString().toStdString();
   }
 
   HandlerTestHost host;
   HandlerLedger ledger;
   int rendererDisposals = 0;
   RendererCubit renderer{host.clock, [] { return RenderResolution::performance; }};
-  ToolCubit cubit{host.clock, std::nullopt,
-                  [this](const Tool& tool) { return std::make_unique<ProbeHandler>(tool, ledger, &rendererDisposals); }};
+  ToolCubit cubit{host.clock, std::nullopt, [this](const Tool& tool) {
+                    return std::make_unique<ProbeHandler>(tool, ledger, &rendererDisposals);
+                  }};
   DocumentLoadSuccessPtr state;
   bool closed = false;
   bool editable = true;

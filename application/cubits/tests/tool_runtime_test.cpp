@@ -186,7 +186,7 @@ TEST_F(ToolRuntimeTest, ReplacedTemporaryHandlersEndExactlyOnce) {
   run(cubit.changeTemporaryHandlerIndex(*this, 0));
   const HandlerPtr first = cubit.state().temporaryHandler;
   EXPECT_EQ(run(cubit.changeTemporaryHandlerIndex(*this, 0)), first);  // already temporary
-  cubit.changeTemporaryHandlerMove(*this);  // replaces it
+  cubit.changeTemporaryHandlerMove(*this);                             // replaces it
   EXPECT_EQ(disposalsOf(first), 1);
   // A temporary choice that is not installed leaves no disposed handler behind.
   run(cubit.changeTemporaryHandler(*this, tools()[3]));
@@ -209,14 +209,20 @@ TEST_F(ToolRuntimeTest, HandlerForToolFindsByIdNotByRecord) {
   EXPECT_FALSE(cubit.getHandlerForTool(std::nullopt));
 
   int built = 0;
-  cubit.useHandler(*this, 2, [&](Handler& h) {
-    ++built;
-    EXPECT_EQ(&h, on.get());
-  }, true);
-  cubit.useHandler(*this, 1, [&](Handler& h) {
-    ++built;
-    EXPECT_TRUE(h.tool() == tools()[1]);
-  }, true);
+  cubit.useHandler(
+      *this, 2,
+      [&](Handler& h) {
+        ++built;
+        EXPECT_EQ(&h, on.get());
+      },
+      true);
+  cubit.useHandler(
+      *this, 1,
+      [&](Handler& h) {
+        ++built;
+        EXPECT_TRUE(h.tool() == tools()[1]);
+      },
+      true);
   EXPECT_EQ(built, 2);
   expectEachHandlerDisposedOnce();  // the one made for the call too
 }

@@ -105,8 +105,8 @@ TEST_F(ViewportBakeTest, ACameraMoveDuringTheBakeDiscardsItAndBakesAgain) {
 TEST_F(ViewportBakeTest, SizesThatAreNotSizesBakeNothing) {
   load({layer("l", {boxElement("a", QRectF(10, 10, 10, 10), red)})}, "l");
   const auto before = runtime.state().cameraViewport;
-  for (QSizeF size : {QSizeF(0, 0), QSizeF(std::nan(""), 100), QSizeF(100, std::nan("")),
-                      QSizeF(INFINITY, 100), QSizeF(-5, 100)}) {
+  for (QSizeF size :
+       {QSizeF(0, 0), QSizeF(std::nan(""), 100), QSizeF(100, std::nan("")), QSizeF(INFINITY, 100), QSizeF(-5, 100)}) {
     bake({.viewportSize = size});
     EXPECT_EQ(runtime.state().cameraViewport, before);
   }
@@ -121,9 +121,8 @@ TEST_F(ViewportBakeTest, AFailedAllocationPaintsLiveOnceAndTheNextBakeRetries) {
   });
   load({layer("l", {boxElement("a", QRectF(10, 10, 10, 10), red)})}, "l");
   int allocations = 0;
-  runtime.setImageAllocator([&](int w, int h) {
-    return ++allocations == 1 ? QImage() : QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-  });
+  runtime.setImageAllocator(
+      [&](int w, int h) { return ++allocations == 1 ? QImage() : QImage(w, h, QImage::Format_ARGB32_Premultiplied); });
   bake();
   EXPECT_EQ(warnings, QStringList({"Viewport image baking failed; using direct rendering"}));
   EXPECT_TRUE(runtime.isDirectRendering());

@@ -18,14 +18,15 @@ constexpr std::int64_t opaqueRed = 0xFFFF0000;
 
 TEST(ToolColorTest, PickedColoursKeepOpacityExceptForPolygons) {
   const ElementPaint halfBlue = SolidElementPaint({.color = 0x800000FF, .blur = 2});
-  const ShapeTool shape =
-      shapeToolWithColor(ShapeTool({.id = "s", .property = ShapeProperty({.shape = CircleShape(), .paint = halfBlue})}), opaqueRed);
+  const ShapeTool shape = shapeToolWithColor(
+      ShapeTool({.id = "s", .property = ShapeProperty({.shape = CircleShape(), .paint = halfBlue})}), opaqueRed);
   EXPECT_EQ(shape.property().paint().as<SolidElementPaint>()->color(), 0x80FF0000);
   EXPECT_EQ(shape.property().paint().blur(), 2);
   EXPECT_TRUE(shape.property().shape().is<CircleShape>());
   EXPECT_EQ(shape.id(), "s");
 
-  const PolygonTool polygon = polygonToolWithColor(PolygonTool({.property = PolygonProperty({.paint = halfBlue})}), opaqueRed);
+  const PolygonTool polygon =
+      polygonToolWithColor(PolygonTool({.property = PolygonProperty({.paint = halfBlue})}), opaqueRed);
   EXPECT_EQ(polygon.property().paint().as<SolidElementPaint>()->color(), opaqueRed);
   EXPECT_EQ(polygon.property().paint().blur(), 2);
 
@@ -33,7 +34,8 @@ TEST(ToolColorTest, PickedColoursKeepOpacityExceptForPolygons) {
   const ElementPaint gradient = GradientElementPaint(
       {.gradient = LinearElementGradient({.stops = {ElementGradientStop({.color = 0x40123456})}}), .blur = 3});
   const PenTool pen = penToolWithColor(
-      PenTool({.shapeDetectionEnabled = true, .property = PenProperty({.strokeWidth = 7, .paint = gradient})}), opaqueRed);
+      PenTool({.shapeDetectionEnabled = true, .property = PenProperty({.strokeWidth = 7, .paint = gradient})}),
+      opaqueRed);
   ASSERT_TRUE(pen.property().paint().is<SolidElementPaint>());
   EXPECT_EQ(pen.property().paint().as<SolidElementPaint>()->color(), 0x40FF0000);
   EXPECT_EQ(pen.property().paint().blur(), 3);
@@ -88,9 +90,11 @@ TEST(ColoredHandlerTest, EveryColouredHandlerSendsItsOwnRecordWithTheColour) {
   };
   std::vector<Case> cases;
   cases.push_back({Handler::fromTool(PenTool({.id = "t", .property = PenProperty({.paint = halfBlue})})), 0x80FF0000});
-  cases.push_back({Handler::fromTool(ShapeTool({.id = "t", .property = ShapeProperty({.shape = LineShape(), .paint = halfBlue})})),
-                   0x80FF0000});
-  cases.push_back({Handler::fromTool(PolygonTool({.id = "t", .property = PolygonProperty({.paint = halfBlue})})), opaqueRed});
+  cases.push_back(
+      {Handler::fromTool(ShapeTool({.id = "t", .property = ShapeProperty({.shape = LineShape(), .paint = halfBlue})})),
+       0x80FF0000});
+  cases.push_back(
+      {Handler::fromTool(PolygonTool({.id = "t", .property = PolygonProperty({.paint = halfBlue})})), opaqueRed});
   cases.push_back({Handler::fromTool(LaserTool({.id = "t"})), opaqueRed});
   cases.push_back({Handler::fromTool(TableTool({.id = "t"})), opaqueRed});
   cases.push_back({Handler::fromTool(BarcodeTool({.id = "t"})), opaqueRed});

@@ -32,7 +32,9 @@ class HandlerTestHost : public HandlerHost {
   bool isInBounds(QPointF point) const override { return !bounds || bounds->contains(point); }
   void updateCursor(std::optional<Qt::CursorShape> shape) override { cursor = shape; }
   std::vector<const Handler*> toggleableHandlers() const override { return toggled; }
-  void changeTemporaryHandler(Tool tool, TemporaryState state) override { temporary.emplace_back(std::move(tool), state); }
+  void changeTemporaryHandler(Tool tool, TemporaryState state) override {
+    temporary.emplace_back(std::move(tool), state);
+  }
   bool invokeIntent(ApplicationIntent intent) override {
     intents.push_back(intent);
     return handlesIntents;

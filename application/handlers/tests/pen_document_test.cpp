@@ -32,8 +32,12 @@ TEST_F(PenDocumentTest, PressureStrokesAreSavedAndComeBack) {
   BlocHost host(*this);
   PenHandler pen{PenTool({.property = PenProperty({.strokeWidth = 3})})};
   auto sample = [](QPointF p, double pressure) {
-    return PointerEvent{.pointer = 7, .localPosition = p, .kind = PointerDeviceKind::stylus, .pressure = pressure,
-                        .pressureMin = 0, .pressureMax = 1};
+    return PointerEvent{.pointer = 7,
+                        .localPosition = p,
+                        .kind = PointerDeviceKind::stylus,
+                        .pressure = pressure,
+                        .pressureMin = 0,
+                        .pressureMax = 1};
   };
   pen.onPointerDown(sample({10, 10}, 0.2), host.context());
   pen.onPointerMove(sample({20, 12}, 0.6), host.context());

@@ -20,8 +20,12 @@ using test_support::HandlerTestHost;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 PointerEvent at(int pointer, QPointF position, PointerDeviceKind kind = PointerDeviceKind::mouse, double pressure = 1) {
-  return PointerEvent{.pointer = pointer, .localPosition = position, .kind = kind, .pressure = pressure,
-                      .pressureMin = 0, .pressureMax = 1};
+  return PointerEvent{.pointer = pointer,
+                      .localPosition = position,
+                      .kind = kind,
+                      .pressure = pressure,
+                      .pressureMin = 0,
+                      .pressureMax = 1};
 }
 
 // The view positions of a hand-drawn circle, one sample per move.
@@ -42,7 +46,8 @@ std::vector<QPointF> lineMoves(int count, QPointF from, QPointF to) {
 
 class PenHandlerTest : public ::testing::Test {
  protected:
-  void draw(PenHandler& pen, int pointer, const std::vector<QPointF>& moves, PointerDeviceKind kind = PointerDeviceKind::mouse) {
+  void draw(PenHandler& pen, int pointer, const std::vector<QPointF>& moves,
+            PointerDeviceKind kind = PointerDeviceKind::mouse) {
     pen.onPointerDown(at(pointer, moves.front(), kind), host.context());
     for (std::size_t i = 1; i < moves.size(); ++i) pen.onPointerMove(at(pointer, moves[i], kind), host.context());
   }
@@ -62,18 +67,15 @@ TEST(PenPressureTest, PressureOfEvent) {
     double pressure, min, max, expected;
   };
   const std::vector<Case> cases = {
-      {PointerDeviceKind::stylus, 0.3, 0, 1, 0.3},
-      {PointerDeviceKind::invertedStylus, 3, 1, 5, 0.5},
+      {PointerDeviceKind::stylus, 0.3, 0, 1, 0.3},   {PointerDeviceKind::invertedStylus, 3, 1, 5, 0.5},
       {PointerDeviceKind::stylus, 0.2, 0.2, 1, 0.5},  // at its minimum: 0 becomes 0.5
       {PointerDeviceKind::stylus, 4, 0, 0, 4},        // no range: no upper clamp either
-      {PointerDeviceKind::stylus, nan, 0, 1, 0.5},
-      {PointerDeviceKind::stylus, -1, 0, 1, 0.5},
-      {PointerDeviceKind::mouse, 1, 0, 1, 0.5},
-      {PointerDeviceKind::touch, 0.9, 0, 1, 0.5},
+      {PointerDeviceKind::stylus, nan, 0, 1, 0.5},   {PointerDeviceKind::stylus, -1, 0, 1, 0.5},
+      {PointerDeviceKind::mouse, 1, 0, 1, 0.5},      {PointerDeviceKind::touch, 0.9, 0, 1, 0.5},
   };
   for (const Case& c : cases)
-    EXPECT_DOUBLE_EQ(getPressureOfEvent(PointerEvent{.kind = c.kind, .pressure = c.pressure, .pressureMin = c.min,
-                                                     .pressureMax = c.max}),
+    EXPECT_DOUBLE_EQ(getPressureOfEvent(PointerEvent{
+                         .kind = c.kind, .pressure = c.pressure, .pressureMin = c.min, .pressureMax = c.max}),
                      c.expected)
         << c.pressure << " in " << c.min << ".." << c.max;
 }
@@ -104,9 +106,13 @@ TEST_F(PenHandlerTest, StrokeWidthZoomAndBrokenWidths) {
     double toolWidth, expected;
   };
   const std::vector<Case> cases = {
-      {true, 4, 2}, {false, 4, 4},
+      {true, 4, 2},
+      {false, 4, 4},
       // A width that would paint nothing or garbage gets the default.
-      {false, 0, 5}, {false, -3, 5}, {false, nan, 5}, {true, nan, 2.5},
+      {false, 0, 5},
+      {false, -3, 5},
+      {false, nan, 5},
+      {true, nan, 2.5},
   };
   for (const Case& c : cases) {
     PenHandler pen{PenTool({.zoomDependent = c.zoomDependent, .property = PenProperty({.strokeWidth = c.toolWidth})})};

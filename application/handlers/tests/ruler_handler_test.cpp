@@ -17,8 +17,17 @@ TEST(RulerRotationTest, GestureAnglesSnapToRightAngles) {
   struct Case {
     double degrees, shown;
   };
-  for (const Case& c : std::vector<Case>{{92, 90}, {88, 90}, {85, 90}, {84, 84}, {357, 0}, {3, 0}, {45, 45},
-                                         {-88, 270}, {724, 0}, {180.5, 180}, {-0.0, 0}})
+  for (const Case& c : std::vector<Case>{{92, 90},
+                                         {88, 90},
+                                         {85, 90},
+                                         {84, 84},
+                                         {357, 0},
+                                         {3, 0},
+                                         {45, 45},
+                                         {-88, 270},
+                                         {724, 0},
+                                         {180.5, 180},
+                                         {-0.0, 0}})
     EXPECT_DOUBLE_EQ(snapRulerRotation(c.degrees), c.shown) << c.degrees;
 }
 
@@ -60,8 +69,10 @@ TEST(RulerHandlerTest, GestureMovesTheRulerWithItsFocalPoint) {
   HandlerTestHost host;
   RulerHandler ruler{RulerTool()};
   ruler.beginTransform(QPointF(100, 100));
-  ruler.transformWithScaleUpdate(host.context(), ScaleUpdateDetails{.localFocalPoint = QPointF(130, 90), .rotation = 0.1});
-  ruler.transformWithScaleUpdate(host.context(), ScaleUpdateDetails{.localFocalPoint = QPointF(150, 80), .rotation = 0.2});
+  ruler.transformWithScaleUpdate(host.context(),
+                                 ScaleUpdateDetails{.localFocalPoint = QPointF(130, 90), .rotation = 0.1});
+  ruler.transformWithScaleUpdate(host.context(),
+                                 ScaleUpdateDetails{.localFocalPoint = QPointF(150, 80), .rotation = 0.2});
   EXPECT_EQ(ruler.rulerPosition(), QPointF(50, -20));
   EXPECT_NEAR(ruler.rotation(), 0.2 * 180 / std::numbers::pi, 1e-9) << "changes add up, not the totals";
   ruler.endTransform();
@@ -79,11 +90,9 @@ TEST(RulerHandlerTest, PointersOnTheRulerLandOnItsNearerEdge) {
     QPointF in, out;
   };
   const std::vector<Case> cases = {
-      {{100, 270}, {100, 250}},
-      {{100, 250}, {100, 250}},
-      {{100, 300}, {100, 350}},  // the middle line belongs to the lower half
-      {{100, 349.5}, {100, 350}},
-      {{100, 350}, {100, 350}},  // the bottom edge is outside
+      {{100, 270}, {100, 250}},   {{100, 250}, {100, 250}},
+      {{100, 300}, {100, 350}},                              // the middle line belongs to the lower half
+      {{100, 349.5}, {100, 350}}, {{100, 350}, {100, 350}},  // the bottom edge is outside
       {{100, 200}, {100, 200}},
   };
   const CameraTransform camera{.position = QPointF(1000, 1000), .size = 3};

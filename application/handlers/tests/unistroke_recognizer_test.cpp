@@ -13,7 +13,8 @@ namespace {
 std::vector<QPointF> drawn(const std::vector<QPointF>& corners, int samples, double wobble) {
   std::vector<double> lengths{0};
   for (std::size_t i = 1; i < corners.size(); ++i)
-    lengths.push_back(lengths.back() + std::hypot(corners[i].x() - corners[i - 1].x(), corners[i].y() - corners[i - 1].y()));
+    lengths.push_back(lengths.back() +
+                      std::hypot(corners[i].x() - corners[i - 1].x(), corners[i].y() - corners[i - 1].y()));
   std::vector<QPointF> points;
   for (int i = 0; i < samples; ++i) {
     // Faster in the middle of the stroke than at its ends.
@@ -46,8 +47,10 @@ struct Stroke {
 TEST(UnistrokeRecognizerTest, RecognisesDrawnShapes) {
   const UnistrokeRecognizer recognizer;
   const std::vector<Stroke> strokes = {
-      {"circle from the left, anticlockwise", drawn(ellipse({300, 200}, 80, 70, std::numbers::pi, -1), 90, 2), "circle"},
-      {"small circle from the top, clockwise", drawn(ellipse({50, 50}, 20, 22, -std::numbers::pi / 2, 1), 70, 0.5), "circle"},
+      {"circle from the left, anticlockwise", drawn(ellipse({300, 200}, 80, 70, std::numbers::pi, -1), 90, 2),
+       "circle"},
+      {"small circle from the top, clockwise", drawn(ellipse({50, 50}, 20, 22, -std::numbers::pi / 2, 1), 70, 0.5),
+       "circle"},
       {"square from the bottom right, anticlockwise",
        drawn({{200, 200}, {200, 50}, {50, 50}, {50, 200}, {200, 200}}, 100, 2), "rectangle"},
       {"wide rectangle from the top left", drawn({{0, 0}, {300, 0}, {300, 120}, {0, 120}, {0, 0}}, 120, 1.5),

@@ -46,7 +46,8 @@ TEST(GeometryAreaHelper, PageLookupsKeepPageOrder) {
 TEST(GeometryAreaHelper, AreaNameSkipsTakenNames) {
   const auto english = [](int n) { return QStringLiteral("Area %1").arg(n); };
   EXPECT_EQ(DocumentPageHelper::createAreaName(DocumentPage(), english), "Area 1");
-  const DocumentPage page = pageWith({area("Area 1", 0, 0, 1, 1), area("Area 4", 0, 0, 1, 1), area("Plan", 0, 0, 1, 1)});
+  const DocumentPage page =
+      pageWith({area("Area 1", 0, 0, 1, 1), area("Area 4", 0, 0, 1, 1), area("Plan", 0, 0, 1, 1)});
   EXPECT_EQ(DocumentPageHelper::createAreaName(page, english), "Area 5");
 }
 
@@ -72,10 +73,17 @@ TEST(GeometryOffsetHelper, ThreeDecimalText) {
 }
 
 TEST(GeometryNumberInput, ParsesTypedNumbers) {
-  const std::vector<std::pair<QString, std::optional<double>>> cases = {
-      {"1,5", 1.5},  {"  2e3 ", 2000.0},  {"-0,25", -0.25}, {"1,000.5", std::nullopt}, {"", std::nullopt},
-      {"abc", std::nullopt}, {"Infinity", std::nullopt}, {"NaN", std::nullopt}, {"1e999", std::nullopt},
-      {"0x10", std::nullopt}, {".5", 0.5}};
+  const std::vector<std::pair<QString, std::optional<double>>> cases = {{"1,5", 1.5},
+                                                                        {"  2e3 ", 2000.0},
+                                                                        {"-0,25", -0.25},
+                                                                        {"1,000.5", std::nullopt},
+                                                                        {"", std::nullopt},
+                                                                        {"abc", std::nullopt},
+                                                                        {"Infinity", std::nullopt},
+                                                                        {"NaN", std::nullopt},
+                                                                        {"1e999", std::nullopt},
+                                                                        {"0x10", std::nullopt},
+                                                                        {".5", 0.5}};
   for (const auto& [text, expected] : cases) EXPECT_EQ(parseDoubleInput(text), expected) << text.toStdString();
 }
 

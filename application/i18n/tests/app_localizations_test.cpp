@@ -58,24 +58,15 @@ struct LookupCase {
 
 TEST(AppLocalizationsLookup, picksTheVariantByScriptCountryAndLanguage) {
   const LookupCase cases[] = {
-      {{"zh", "Hant", ""}, "zh_Hant"},
-      {{"zh", "Hant", "TW"}, "zh_Hant"},
-      {{"zh", "", "TW"}, "zh"},
-      {{"zh", "", "Hant"}, "zh"},  // a country, however it reads, is not a script
-      {{"zh", "Hans", "CN"}, "zh"},
-      {{"pt", "", "BR"}, "pt_BR"},
-      {{"pt", "Latn", "BR"}, "pt_BR"},
-      {{"pt", "", "PT"}, "pt"},
-      {{"pt", "Latn", ""}, "pt"},
-      {{"en", "", "US"}, "en"},
-      {{"de", "", "AT"}, "de"},
-      {{"sr", "Latn", "RS"}, "sr"},
-      {{"iw", "", ""}, "he"},
-      {{"iw", "", "IL"}, "he"},
-      {{"in", "", ""}, "id"},
-      {{"mo", "", ""}, "ro"},
-      {{"th", "", ""}, "th"},
-      {{"xx", "", ""}, nullptr},
+      {{"zh", "Hant", ""}, "zh_Hant"}, {{"zh", "Hant", "TW"}, "zh_Hant"},
+      {{"zh", "", "TW"}, "zh"},        {{"zh", "", "Hant"}, "zh"},  // a country, however it reads, is not a script
+      {{"zh", "Hans", "CN"}, "zh"},    {{"pt", "", "BR"}, "pt_BR"},
+      {{"pt", "Latn", "BR"}, "pt_BR"}, {{"pt", "", "PT"}, "pt"},
+      {{"pt", "Latn", ""}, "pt"},      {{"en", "", "US"}, "en"},
+      {{"de", "", "AT"}, "de"},        {{"sr", "Latn", "RS"}, "sr"},
+      {{"iw", "", ""}, "he"},          {{"iw", "", "IL"}, "he"},
+      {{"in", "", ""}, "id"},          {{"mo", "", ""}, "ro"},
+      {{"th", "", ""}, "th"},          {{"xx", "", ""}, nullptr},
       {{"ji", "", ""}, nullptr},  // Yiddish, once "ji", is not offered
   };
   for (const LookupCase& c : cases) {
@@ -132,7 +123,9 @@ TEST(AppLocalizationsPlurals, countsZeroOneTwoAndTwentyOne) {
   const Build pages = [](const AppLocalizations& l, qint64 n) { return l.countPages(n); };
   const Build elements = [](const AppLocalizations& l, qint64 n) { return l.countElements(n); };
   const Build pdf = [](const AppLocalizations& l, qint64 n) { return l.pdfExportSummary(n); };
-  const Build images = [](const AppLocalizations& l, qint64 n) { return l.imageExportSummary(n, QStringLiteral("PNG")); };
+  const Build images = [](const AppLocalizations& l, qint64 n) {
+    return l.imageExportSummary(n, QStringLiteral("PNG"));
+  };
   const CountCase cases[] = {
       {"en", "pages", pages, "No pages", "1 page", "2 pages", "21 pages"},
       {"en", "pdf", pdf, "0 pages · One PDF", "1 page · One PDF", "2 pages · One PDF", "21 pages · One PDF"},
@@ -169,8 +162,10 @@ TEST(AppLocalizationsPlurals, countsZeroOneTwoAndTwentyOne) {
 
 TEST(AppLocalizationsPlurals, cleanupFeedbackChoosesEachPartForItsOwnCount) {
   const auto en = app("en");
-  EXPECT_EQ(en->persistentStateCleanupFeedback(1, 0), QStringLiteral("Cleaned up 1 storage location; removed 0 records."));
-  EXPECT_EQ(en->persistentStateCleanupFeedback(21, 1), QStringLiteral("Cleaned up 21 storage locations; removed 1 record."));
+  EXPECT_EQ(en->persistentStateCleanupFeedback(1, 0),
+            QStringLiteral("Cleaned up 1 storage location; removed 0 records."));
+  EXPECT_EQ(en->persistentStateCleanupFeedback(21, 1),
+            QStringLiteral("Cleaned up 21 storage locations; removed 1 record."));
   EXPECT_EQ(app("uk")->persistentStateCleanupFeedback(21, 21),
             QStringLiteral("Cleaned up 21 storage locations; removed 21 records."));
 }
@@ -188,9 +183,11 @@ TEST(AppLocalizationsArguments, integersAndTextsAreInsertedAsGiven) {
   EXPECT_EQ(en->slideAtFrame(2, 40), QString::fromUtf8("Slide 2 · Frame 40"));
   EXPECT_EQ(app("ro")->slideAtFrame(2, 40), QString::fromUtf8("Slide 2 · 40"));
   EXPECT_EQ(en->deleteConnectionDescription(QStringLiteral("nas")),
-            QStringLiteral("Remove the connection \"nas\" from Quillet? Files stored in this connection will not be deleted."));
-  EXPECT_EQ(app("no")->deleteConnectionDescription(QStringLiteral("nas")),
-            QStringLiteral("Fjern tilkoblingen\"nas\" fra Quillet? Filer lagret i denne forbindelsen blir ikke slettet."));
+            QStringLiteral(
+                "Remove the connection \"nas\" from Quillet? Files stored in this connection will not be deleted."));
+  EXPECT_EQ(
+      app("no")->deleteConnectionDescription(QStringLiteral("nas")),
+      QStringLiteral("Fjern tilkoblingen\"nas\" fra Quillet? Filer lagret i denne forbindelsen blir ikke slettet."));
   EXPECT_EQ(app("th")->breakingChangesMessage(5, 13),
             QString::fromUtf8("มีการเปลี่ยนแปลงที่ไม่เข้ากันในเวอร์ชันนี้ โปรดอ่านบันทึกการเปลี่ยนแปลงก่อนอัปเดต "
                               "เวอร์ชันไฟล์ปัจจุบันคือ 5 และเวอร์ชันใหม่คือ 13"));

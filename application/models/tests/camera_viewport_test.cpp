@@ -103,13 +103,15 @@ TEST(CameraViewport, BuildOfAPage) {
   EXPECT_FALSE(empty.width);
 
   // An element kind without a renderer becomes a placeholder, not a failure.
-  const DocumentPage page({.layers = List<DocumentLayer>(
-                               {DocumentLayer({.id = "l", .content = List<PadElement>({
-                                   PadElement(TextureElement({.id = "t", .firstPosition = QPointF(0, 0),
-                                                              .secondPosition = QPointF(10, 10)})),
-                                   PadElement(PdfElement({.id = "s", .position = QPointF(5, 5), .source = "a.pdf",
-                                                          .width = 20, .height = 10})),
-                               })})})});
+  const DocumentPage page(
+      {.layers = List<DocumentLayer>({DocumentLayer(
+           {.id = "l",
+            .content = List<PadElement>({
+                PadElement(
+                    TextureElement({.id = "t", .firstPosition = QPointF(0, 0), .secondPosition = QPointF(10, 10)})),
+                PadElement(
+                    PdfElement({.id = "s", .position = QPointF(5, 5), .source = "a.pdf", .width = 20, .height = 10})),
+            })})})});
   const auto viewport = QCoro::waitFor(CameraViewport::build(NoteData(), nullptr, page));
   ASSERT_EQ(viewport.unbakedElements.size(), 2u);
   EXPECT_TRUE(viewport.visibleElements.sharesWith(viewport.unbakedElements));

@@ -84,7 +84,8 @@ TEST(DocumentDefaultsTest, CorePackHoldsThePresetsAndIsReadAgainAfterAFailure) {
 }
 
 TEST(DocumentDefaultsTest, DarkCoreTemplatesInOrderWithThumbnails) {
-  const auto templates = await(DocumentDefaults::getCoreTemplates(AppLocalizations::english(), PatternBackground::dark));
+  const auto templates =
+      await(DocumentDefaults::getCoreTemplates(AppLocalizations::english(), PatternBackground::dark));
   QStringList names;
   for (const NoteData& t : templates) {
     names << t.getMetadata()->name();

@@ -13,7 +13,7 @@ namespace quillet {
 namespace {
 
 QCoro::Task<std::optional<std::shared_ptr<const QImage>>> loadImage(AssetService* assets, QString source,
-                                                                   NoteData document) {
+                                                                    NoteData document) {
   auto image = co_await assets->getImage(std::move(source), std::move(document));
   if (!image || image->isNull()) co_return std::nullopt;
   co_return std::make_shared<const QImage>(std::move(*image));

@@ -72,8 +72,7 @@ void SvgBackgroundRenderer::build(QPainter& painter, QSizeF viewSize, const Came
 void SvgBackgroundRenderer::buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const {
   const SvgBackground& b = element();
   appendTiledBackgroundSvg(xml, document, viewport, b.source(), b.width(), b.height(), b.width() * b.scaleX(),
-                           b.height() * b.scaleY(), QStringLiteral("svg-background-"),
-                           QStringLiteral("image/svg+xml"));
+                           b.height() * b.scaleY(), QStringLiteral("svg-background-"), QStringLiteral("image/svg+xml"));
 }
 
 }  // namespace quillet

@@ -31,20 +31,19 @@ void forEachBackgroundTile(const QRectF& visible, double tileW, double tileH, do
   }
 }
 
-void appendTiledBackgroundSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport,
-                              const QString& source, double width, double height, double tileW, double tileH,
-                              const QString& idPrefix, const QString& mediaType) {
+void appendTiledBackgroundSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport, const QString& source,
+                              double width, double height, double tileW, double tileH, const QString& idPrefix,
+                              const QString& mediaType) {
   if (!(tileW > 0) || !(tileH > 0)) return;
   const QString id = idPrefix + createUniqueId();
   XmlElement* svg = XmlHelper::getOrCreateElement(xml, QStringLiteral("svg"));
   XmlElement* defs = XmlHelper::getOrCreateElement(*svg, QStringLiteral("defs"));
-  XmlElement* pattern = XmlHelper::createElement(
-      *defs, QStringLiteral("pattern"),
-      {{"id", id},
-       {"viewBox", "0,0," + svgNumber(width) + "," + svgNumber(height)},
-       {"width", svgNumber(tileW)},
-       {"height", svgNumber(tileH)},
-       {"patternUnits", "userSpaceOnUse"}});
+  XmlElement* pattern = XmlHelper::createElement(*defs, QStringLiteral("pattern"),
+                                                 {{"id", id},
+                                                  {"viewBox", "0,0," + svgNumber(width) + "," + svgNumber(height)},
+                                                  {"width", svgNumber(tileW)},
+                                                  {"height", svgNumber(tileH)},
+                                                  {"patternUnits", "userSpaceOnUse"}});
   // A source without bytes gives an empty data URI: the tile shows nothing.
   const QString href = getUriDataFromSource(document, source, mediaType).value_or("data:" + mediaType + ";base64,");
   XmlHelper::createElement(*pattern, QStringLiteral("image"),

@@ -6,7 +6,6 @@
 
 #include <functional>
 
-
 namespace quillet {
 
 class NoteData;
@@ -24,8 +23,8 @@ void forEachBackgroundTile(const QRectF& visible, double tileW, double tileH, do
 
 // The export form of an image or SVG background: a pattern of one tile in
 // the defs and a rectangle over the exported area filled with it.
-void appendTiledBackgroundSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport,
-                              const QString& source, double width, double height, double tileW, double tileH,
-                              const QString& idPrefix, const QString& mediaType);
+void appendTiledBackgroundSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport, const QString& source,
+                              double width, double height, double tileW, double tileH, const QString& idPrefix,
+                              const QString& mediaType);
 
 }  // namespace quillet

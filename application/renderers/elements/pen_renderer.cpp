@@ -129,8 +129,7 @@ void PenRenderer::computePaths() {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
   path.moveTo(outline[0]);
-  for (std::size_t i = 1; i + 1 < outline.size(); ++i)
-    path.quadTo(outline[i], (outline[i] + outline[i + 1]) / 2);
+  for (std::size_t i = 1; i + 1 < outline.size(); ++i) path.quadTo(outline[i], (outline[i] + outline[i + 1]) / 2);
   strokePath_ = path;
 }
 
@@ -162,7 +161,8 @@ void PenRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF&) con
   const PenProperty& property = element().property();
   if (isVisiblePaint(property.fillPaint())) {
     QString d = "M " + svgNumber(points[0].x()) + " " + svgNumber(points[0].y());
-    for (std::size_t i = 1; i < points.size(); ++i) d += " L " + svgNumber(points[i].x()) + " " + svgNumber(points[i].y());
+    for (std::size_t i = 1; i < points.size(); ++i)
+      d += " L " + svgNumber(points[i].x()) + " " + svgNumber(points[i].y());
     appendSvgPath(xml, d, property.fillPaint().previewColor());
   }
   if (isVisiblePaint(property.paint())) {

@@ -41,9 +41,16 @@ std::optional<QRectF> PlaceholderRenderer::boundsOf(const PadElement& element) {
   return element.visit([](const auto& e) -> std::optional<QRectF> {
     if constexpr (requires { e.points(); }) {
       return pointBounds(e.points());
-    } else if constexpr (requires { e.firstPosition(); e.secondPosition(); }) {
+    } else if constexpr (requires {
+                           e.firstPosition();
+                           e.secondPosition();
+                         }) {
       return RectHelper::normalized(QRectF(e.firstPosition(), e.secondPosition()));
-    } else if constexpr (requires { e.position(); e.width(); e.height(); }) {
+    } else if constexpr (requires {
+                           e.position();
+                           e.width();
+                           e.height();
+                         }) {
       return RectHelper::normalized(QRectF(e.position(), QSizeF(e.width(), e.height())));
     } else if constexpr (requires { e.position(); }) {
       // Text lays out only in its renderer; mark where it starts.
@@ -76,8 +83,8 @@ std::shared_ptr<RendererBase> PlaceholderRenderer::create(const PadElement& elem
 }
 
 QCoro::Task<std::shared_ptr<RendererBase>> PlaceholderRenderer::setupOrReplace(std::shared_ptr<RendererBase> renderer,
-                                                                             NoteData document, AssetService* assets,
-                                                                             DocumentPage page) {
+                                                                               NoteData document, AssetService* assets,
+                                                                               DocumentPage page) {
   std::exception_ptr error;
   try {
     {

@@ -260,7 +260,8 @@ void ShapeRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, con
   }
   property.shape().visit([&](const auto& shape) {
     if constexpr (requires { shape.fillPaint(); }) {
-      if (isVisiblePaint(shape.fillPaint())) fillPathWithPaint(painter, outline, fillPaintRenderer_->build(shape.fillPaint(), bounds));
+      if (isVisiblePaint(shape.fillPaint()))
+        fillPathWithPaint(painter, outline, fillPaintRenderer_->build(shape.fillPaint(), bounds));
     }
   });
   if (w > 0 && isVisiblePaint(property.paint())) drawStyledPath(painter, outline, stroke);

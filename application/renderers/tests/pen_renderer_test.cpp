@@ -52,14 +52,15 @@ TEST(PenRenderer, PressureStrokesMatchTheReferenceImage) {
                                            PenProperty({.strokeWidth = 6,
                                                         .paint = SolidElementPaint({.color = 0xFF1565C0}),
                                                         .fillPaint = SolidElementPaint({.color = 0x6642A5F5})}))),
-      std::make_shared<PenRenderer>(stroke(wave(QPointF(260, 120), 200, true),
-                                           PenProperty({.strokeWidth = 8,
-                                                        .paint = GradientElementPaint({.gradient = LinearElementGradient(
-                                                                                           {.stops = {ElementGradientStop(0, 0xFFE53935),
-                                                                                                      ElementGradientStop(1, 0xFF43A047)}})})}))),
-      std::make_shared<PenRenderer>(stroke(wave(QPointF(20, 200), 200, true),
-                                           PenProperty({.strokeWidth = 8,
-                                                        .paint = SolidElementPaint({.color = 0xFF6A1B9A, .blur = 3})}))),
+      std::make_shared<PenRenderer>(stroke(
+          wave(QPointF(260, 120), 200, true),
+          PenProperty({.strokeWidth = 8,
+                       .paint = GradientElementPaint(
+                           {.gradient = LinearElementGradient({.stops = {ElementGradientStop(0, 0xFFE53935),
+                                                                         ElementGradientStop(1, 0xFF43A047)}})})}))),
+      std::make_shared<PenRenderer>(
+          stroke(wave(QPointF(20, 200), 200, true),
+                 PenProperty({.strokeWidth = 8, .paint = SolidElementPaint({.color = 0xFF6A1B9A, .blur = 3})}))),
       std::make_shared<PenRenderer>(stroke({PathPoint(340, 200, 0.5)}, PenProperty({.strokeWidth = 16}))),
   };
   QImage image(480, 240, QImage::Format_ARGB32_Premultiplied);
@@ -76,7 +77,8 @@ TEST(PenRenderer, PressureStrokesMatchTheReferenceImage) {
 
 TEST(PenRenderer, RectanglesFromPointsAndWidth) {
   test_support::ensureGuiApplication();
-  PenRenderer renderer(stroke({PathPoint(10, 10, 1), PathPoint(30, 20, 0)}, PenProperty({.strokeWidth = 2, .thinning = 0.5})));
+  PenRenderer renderer(
+      stroke({PathPoint(10, 10, 1), PathPoint(30, 20, 0)}, PenProperty({.strokeWidth = 2, .thinning = 0.5})));
   EXPECT_EQ(renderer.rect(), QRectF(QPointF(10, 10), QPointF(30, 20)));
   EXPECT_EQ(renderer.expandedRect(), QRectF());  // until set up
   test_support::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
@@ -128,7 +130,8 @@ TEST(PenRenderer, UnusableZoomCountsAsAbsent) {
 TEST(PenRenderer, OptionsOutOfRangeAreClamped) {
   const std::vector<PathPoint> points{PathPoint(0, 0, 0.2), PathPoint(40, 5, 0.9), PathPoint(80, 0, 0.4)};
   auto outline = [&](double thinning, double smoothing, double streamline) {
-    return PenRenderer(stroke(points, PenProperty({.thinning = thinning, .smoothing = smoothing, .streamline = streamline})))
+    return PenRenderer(
+               stroke(points, PenProperty({.thinning = thinning, .smoothing = smoothing, .streamline = streamline})))
         .outlinePoints();
   };
   EXPECT_EQ(outline(1.5, -1, 0), outline(1, 0, 0.1));
@@ -146,8 +149,8 @@ TEST(PenRenderer, PressureIsSimulatedWithoutRealPressure) {
 
 TEST(PenRenderer, TransformMovesPointsAndScalesWidth) {
   PenRenderer renderer(stroke({PathPoint(10, 10, 0.3), PathPoint(20, 30, 0.8)}, PenProperty({.strokeWidth = 3})));
-  const auto moved = std::dynamic_pointer_cast<PenRenderer>(
-      renderer.transform({.scaleStrokeWidth = true, .scaleX = 2, .scaleY = 2}));
+  const auto moved =
+      std::dynamic_pointer_cast<PenRenderer>(renderer.transform({.scaleStrokeWidth = true, .scaleX = 2, .scaleY = 2}));
   ASSERT_TRUE(moved);
   const auto& points = moved->element().points();
   EXPECT_EQ(points[0], PathPoint(10, 10, 0.3));
@@ -167,8 +170,9 @@ TEST(PenRenderer, SvgHasFillThenOutline) {
   ASSERT_EQ(paths.size(), 2u);
   const XmlElement& fill = *paths[0];
   EXPECT_EQ(fill.attribute("d"), "M 12.5 3.0 L 20.0 4.0");
-  const XmlAttributes expected = {{"d", "M 12.5 3.0 L 20.0 4.0"}, {"fill", "#00ff00"}, {"fill-opacity", "1.0"},
-                                  {"stroke", "none"}, {"stroke-linecap", "round"}, {"stroke-linejoin", "round"}};
+  const XmlAttributes expected = {{"d", "M 12.5 3.0 L 20.0 4.0"}, {"fill", "#00ff00"},
+                                  {"fill-opacity", "1.0"},        {"stroke", "none"},
+                                  {"stroke-linecap", "round"},    {"stroke-linejoin", "round"}};
   EXPECT_EQ(fill.attributes(), expected);  // in this order
   const XmlElement& outline = *paths[1];
   EXPECT_TRUE(outline.attribute("d").startsWith("M "));

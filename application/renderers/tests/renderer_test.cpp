@@ -19,8 +19,8 @@ namespace quillet {
 namespace {
 
 TextureElement texture(QPointF a, QPointF b, double rotation = 0, double shear = 0) {
-  return TextureElement({.rotation = rotation, .shear = shear, .id = QStringLiteral("t1"), .firstPosition = a,
-                         .secondPosition = b});
+  return TextureElement(
+      {.rotation = rotation, .shear = shear, .id = QStringLiteral("t1"), .firstPosition = a, .secondPosition = b});
 }
 
 // Records what transform() hands to the element's copy.
@@ -53,14 +53,14 @@ TEST(RendererFactory, MapsElementsAndBackgroundsToTheirRenderers) {
   const auto paper = RendererBase::fromInstance(Background(TextureBackground({.texture = PatternTexture()})));
   EXPECT_NE(dynamic_cast<TextureBackgroundRenderer*>(paper.get()), nullptr);
   EXPECT_FALSE(paper->layer());
-  EXPECT_NE(dynamic_cast<ImageBackgroundRenderer*>(
-                RendererBase::fromInstance(Background(ImageBackground({.source = "a.png", .width = 1, .height = 1})))
-                    .get()),
-            nullptr);
-  EXPECT_NE(dynamic_cast<SvgBackgroundRenderer*>(
-                RendererBase::fromInstance(Background(SvgBackground({.source = "a.svg", .width = 1, .height = 1})))
-                    .get()),
-            nullptr);
+  EXPECT_NE(
+      dynamic_cast<ImageBackgroundRenderer*>(
+          RendererBase::fromInstance(Background(ImageBackground({.source = "a.png", .width = 1, .height = 1}))).get()),
+      nullptr);
+  EXPECT_NE(
+      dynamic_cast<SvgBackgroundRenderer*>(
+          RendererBase::fromInstance(Background(SvgBackground({.source = "a.svg", .width = 1, .height = 1}))).get()),
+      nullptr);
   EXPECT_NE(dynamic_cast<ShapeRenderer*>(RendererBase::fromInstance(PadElement(ShapeElement()), "l").get()), nullptr);
   EXPECT_THROW(RendererBase::fromInstance(PadElement(PdfElement({.source = "a.pdf", .width = 1, .height = 1}))),
                std::logic_error);
@@ -180,7 +180,8 @@ TEST(RendererLibrary, PolygonRectAndTrianglePoints) {
   EXPECT_EQ(calculatePolygonRect(points), QRectF(QPointF(-5, 0), QPointF(12, 20)));
 
   const QRectF box(0, 0, 10, 20);
-  const auto level = trianglePoints(box, ShapeElement({.firstPosition = QPointF(0, 5), .secondPosition = QPointF(10, 5)}));
+  const auto level =
+      trianglePoints(box, ShapeElement({.firstPosition = QPointF(0, 5), .secondPosition = QPointF(10, 5)}));
   EXPECT_EQ(level[2], QPointF(5, 0));
   EXPECT_EQ(level[0], QPointF(0, 20));
   const auto upwards =

@@ -20,11 +20,11 @@ constexpr std::int64_t red = 0xFFFF0000;
 constexpr std::int64_t blue = 0xFF0000FF;
 
 ShapeElement shape(QPointF first, QPointF second, PathShape kind, double width = 4, std::int64_t color = red) {
-  return ShapeElement({.firstPosition = first,
-                       .secondPosition = second,
-                       .property = ShapeProperty({.strokeWidth = width,
-                                                  .shape = std::move(kind),
-                                                  .paint = SolidElementPaint({.color = color})})});
+  return ShapeElement(
+      {.firstPosition = first,
+       .secondPosition = second,
+       .property = ShapeProperty(
+           {.strokeWidth = width, .shape = std::move(kind), .paint = SolidElementPaint({.color = color})})});
 }
 
 QImage paint(ShapeRenderer& renderer, int size = 64) {
@@ -83,8 +83,8 @@ TEST(ShapeRenderer, StrokeLiesInsideTheRectangleAndWidthZeroShowsOnlyTheFill) {
   EXPECT_FALSE(drawn(frame, 30, 30)) << "no fill";
   EXPECT_FALSE(drawn(frame, 51, 30));
 
-  ShapeRenderer filled(shape(QPointF(10, 10), QPointF(50, 50),
-                             CircleShape({.fillPaint = SolidElementPaint({.color = blue})}), 0));
+  ShapeRenderer filled(
+      shape(QPointF(10, 10), QPointF(50, 50), CircleShape({.fillPaint = SolidElementPaint({.color = blue})}), 0));
   const QImage disc = paint(filled);
   EXPECT_EQ(disc.pixel(30, 30), QColor(Qt::blue).rgba());
   EXPECT_EQ(disc.pixel(30, 11), QColor(Qt::blue).rgba()) << "no stroke at the edge either";
@@ -148,9 +148,9 @@ TEST(ShapeRenderer, ExpandedRectangleGrowsOnlyStraightLines) {
     QRectF expected;
   };
   const std::vector<Case> cases = {
-      {QPointF(0, 10), QPointF(40, 10), 6, QRectF(-3, 7, 46, 6)},    // horizontal: half the width
-      {QPointF(5, 0), QPointF(5, 20), 1, QRectF(4, -1, 2, 22)},      // vertical: at least 1
-      {QPointF(0, 0), QPointF(40, 20), 10, QRectF(0, 0, 40, 20)},    // an area: no margin
+      {QPointF(0, 10), QPointF(40, 10), 6, QRectF(-3, 7, 46, 6)},  // horizontal: half the width
+      {QPointF(5, 0), QPointF(5, 20), 1, QRectF(4, -1, 2, 22)},    // vertical: at least 1
+      {QPointF(0, 0), QPointF(40, 20), 10, QRectF(0, 0, 40, 20)},  // an area: no margin
       {QPointF(0, 0), QPointF(0, 0), std::numeric_limits<double>::quiet_NaN(), QRectF(-1, -1, 2, 2)},
   };
   for (const Case& c : cases)
@@ -188,8 +188,7 @@ TEST(ShapeRenderer, DottedPatternAlongEveryContour) {
   two.lineTo(107, 0);
   EXPECT_EQ(dashStarts(ShapeRenderer(dotted).createDashedPath(two)), (std::vector<double>{0, 6, 12, 18, 24, 100, 106}));
 
-  const ShapeElement longer =
-      dotted.withProperty(dotted.property().withDashMultiplier(2).withGapMultiplier(0.5));
+  const ShapeElement longer = dotted.withProperty(dotted.property().withDashMultiplier(2).withGapMultiplier(0.5));
   EXPECT_EQ(dashStarts(ShapeRenderer(longer).createDashedPath(line)), (std::vector<double>{0, 6, 12, 18, 24}));
   EXPECT_EQ(ShapeRenderer(longer).svgDashArray(), "4.0,2.0");
 
@@ -231,8 +230,9 @@ TEST(ShapeRenderer, SvgOfEachKind) {
       {shape(QPointF(0, 0), QPointF(40, 20),
              RectangleShape({.fillPaint = halfBlue, .topLeftCornerRadius = 50, .bottomRightCornerRadius = 25}), 2),
        "path",
-       {{"d", "M10.0 2.0 L38.0 2.0 A0.0 0.0 0 0 1 38.0 2.0 L38.0 14.0 A4.0 4.0 0 0 1 34.0 18.0 L2.0 18.0 "
-              "A0.0 0.0 0 0 1 2.0 18.0 L2.0 10.0 A8.0 8.0 0 0 1 10.0 2.0 Z"},
+       {{"d",
+         "M10.0 2.0 L38.0 2.0 A0.0 0.0 0 0 1 38.0 2.0 L38.0 14.0 A4.0 4.0 0 0 1 34.0 18.0 L2.0 18.0 "
+         "A0.0 0.0 0 0 1 2.0 18.0 L2.0 10.0 A8.0 8.0 0 0 1 10.0 2.0 Z"},
         {"fill", "#0000ff"},
         {"fill-opacity", svgOpacity(0x80000000)},
         {"stroke", "#ff0000"},
@@ -261,7 +261,10 @@ TEST(ShapeRenderer, SvgOfEachKind) {
         {"fill", "none"}}},
       {shape(QPointF(0, 0), QPointF(40, 20), TriangleShape({.fillPaint = halfBlue}), 2),
        "path",
-       {{"d", "M20.0 2.0 L38.0 18.0 L2.0 18.0 Z"}, {"fill", "#0000ff80"}, {"stroke", "#ff0000ff"}, {"stroke-width", "2.0px"}}},
+       {{"d", "M20.0 2.0 L38.0 18.0 L2.0 18.0 Z"},
+        {"fill", "#0000ff80"},
+        {"stroke", "#ff0000ff"},
+        {"stroke-width", "2.0px"}}},
   };
   for (const Case& c : cases) {
     const Exported out = exported(c.element);
@@ -273,7 +276,8 @@ TEST(ShapeRenderer, SvgOfEachKind) {
 
   ShapeElement dotted = shape(QPointF(0, 0), QPointF(40, 20), CircleShape(), 5);
   dotted = dotted.withProperty(dotted.property().withStrokeStyle(StrokeStyle::dotted));
-  EXPECT_EQ(exported(dotted).element->attributes().back(), (std::pair<QString, QString>("stroke-dasharray", "5.0,10.0")));
+  EXPECT_EQ(exported(dotted).element->attributes().back(),
+            (std::pair<QString, QString>("stroke-dasharray", "5.0,10.0")));
 
   // Only touching the viewport writes nothing; no "svg" element, nothing either.
   EXPECT_FALSE(exported(dotted, QRectF(40, 0, 10, 10)).element);
@@ -309,8 +313,8 @@ TEST(ShapeRenderer, TransformMovesScalesAndMirrorsThePoints) {
 
 TEST(ShapeRenderer, DependsOnTheAssetsOfBothPaints) {
   test_support::ensureGuiApplication();
-  ShapeElement element = shape(QPointF(0, 0), QPointF(10, 10),
-                               RectangleShape({.fillPaint = ImageElementPaint({.source = "fill.png"})}));
+  ShapeElement element =
+      shape(QPointF(0, 0), QPointF(10, 10), RectangleShape({.fillPaint = ImageElementPaint({.source = "fill.png"})}));
   element = element.withProperty(element.property().withPaint(SvgElementPaint({.source = "stroke.svg"})));
   ShapeRenderer renderer(element);
   test_support::await(renderer.setup(NoteData(), nullptr, DocumentPage()));

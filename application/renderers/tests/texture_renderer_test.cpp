@@ -47,13 +47,13 @@ TEST(PatternTexture, GroupsOfLinesWithGaps) {
 
 TEST(PatternTexture, StepsThatNeverAdvanceDrawNoLines) {
   // Zero or negative steps, and a gap that cancels the step, would never end.
-  for (const PatternTexture& texture : {columns(0, 1, 0), columns(-5, 1, 0), columns(10, 0, 0), columns(10, 2, -10),
-                                        columns(10, 1, -30)})
+  for (const PatternTexture& texture :
+       {columns(0, 1, 0), columns(-5, 1, 0), columns(10, 0, 0), columns(10, 2, -10), columns(10, 1, -30)})
     EXPECT_TRUE(svgVerticalLines(texture, 100).empty());
   XmlDocument xml;
   drawPatternTextureOnSvg(columns(0, 1, 0), xml, QSizeF(5, 5), QPointF(1, 2));
   const XmlElement* rect = xml.firstChild("svg")->firstChild("g")->firstChild("rect");
-  const XmlAttributes expected = {{"x", "1.0px"},     {"y", "2.0px"},   {"width", "5.0px"},
+  const XmlAttributes expected = {{"x", "1.0px"},      {"y", "2.0px"},      {"width", "5.0px"},
                                   {"height", "5.0px"}, {"fill", "#ffffff"}, {"fill-opacity", "1.0"}};
   EXPECT_EQ(rect->attributes(), expected);
 }
@@ -64,8 +64,11 @@ TEST(PatternTexture, WorkPerPaintIsCapped) {
   // On a canvas, lines closer than a device pixel are not drawn at all.
   QImage image = test_support::transparentImage(50, 50);
   QPainter painter(&image);
-  drawPatternTextureOnCanvas(PatternTexture({.boxWidth = 0.5, .boxHeight = 0.5, .boxXColor = 0xFF000000,
-                                             .boxYColor = 0xFF000000, .boxColor = 0xFFFFFFFF}),
+  drawPatternTextureOnCanvas(PatternTexture({.boxWidth = 0.5,
+                                             .boxHeight = 0.5,
+                                             .boxXColor = 0xFF000000,
+                                             .boxYColor = 0xFF000000,
+                                             .boxColor = 0xFFFFFFFF}),
                              painter, QPointF(0, 0), QSizeF(50, 50), QPointF(0, 0));
   painter.end();
   EXPECT_EQ(image.pixel(25, 25), 0xFFFFFFFFu);
@@ -97,9 +100,8 @@ QRgb backgroundPixelAt(RendererBase& background, QPointF cameraPosition, QPointF
 
 TEST(TextureBackgroundRenderer, PaperStaysFixedToThePage) {
   test_support::ensureGuiApplication();
-  TextureBackgroundRenderer paper(TextureBackground({.texture = PatternTexture({.boxWidth = 20, .boxHeight = 0,
-                                                                                  .boxXColor = 0xFF000000,
-                                                                                  .boxXStroke = 2})}));
+  TextureBackgroundRenderer paper(TextureBackground(
+      {.texture = PatternTexture({.boxWidth = 20, .boxHeight = 0, .boxXColor = 0xFF000000, .boxXStroke = 2})}));
   for (QPointF camera : {QPointF(0, 0), QPointF(-37, 11), QPointF(1013, -250)}) {
     // Lines lie at multiples of 20 of the document, wherever the view is.
     const double line = std::ceil((camera.x() + 40) / 20) * 20;
@@ -132,8 +134,8 @@ TEST(BackgroundTiles, LaidFromTheDocumentOrigin) {
   };
   EXPECT_EQ(count(0, 50, 1), 0);
   EXPECT_EQ(count(100, -1, 1), 0);
-  EXPECT_EQ(count(0.5, 0.5, 1), 0);                               // below a device pixel
-  EXPECT_EQ(count(1, 1, 1, QRectF(0, 0, 1e6, 1e6)), 0);           // far more tiles than one paint draws
+  EXPECT_EQ(count(0.5, 0.5, 1), 0);                      // below a device pixel
+  EXPECT_EQ(count(1, 1, 1, QRectF(0, 0, 1e6, 1e6)), 0);  // far more tiles than one paint draws
   EXPECT_EQ(count(1, 1, 1, QRectF(0, 0, 1e300, 1e300)), 0);
   EXPECT_EQ(count(100, 100, 1), 100);
 }
@@ -167,7 +169,8 @@ TEST(ImageBackgroundRenderer, TilesCoverTheViewAndExport) {
   EXPECT_TRUE(pattern->firstChild("image")->attribute("xlink:href").startsWith("data:image/png;base64,"));
   EXPECT_EQ(svg->firstChild("rect")->attribute("fill"), "url(#" + pattern->attribute("id") + ")");
 
-  ImageBackgroundRenderer flat(ImageBackground({.source = pngSource(Qt::red, 4, 4), .width = 4, .height = 4, .scaleX = 0}));
+  ImageBackgroundRenderer flat(
+      ImageBackground({.source = pngSource(Qt::red, 4, 4), .width = 4, .height = 4, .scaleX = 0}));
   XmlDocument none;
   flat.buildSvg(none, NoteData(), QRectF(0, 0, 10, 10));
   EXPECT_TRUE(none.children().empty());
@@ -204,14 +207,15 @@ TEST(SvgReferences, LocalFilesAndTheNetworkAreNeverRead) {
   red.fill(Qt::red);
   red.save(secret);
   const QString image = pngSource(Qt::green, 10, 10);
-  const QByteArray svg = QStringLiteral(
-      R"(<!DOCTYPE svg [<!ENTITY e "x">]><svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="30" height="10">)"
-      R"(<image x="0" width="10" height="10" xlink:href="file://%1"/>)"
-      R"(<image x="10" width="10" height="10" href="%1"/>)"
-      R"(<image x="20" width="10" height="10" xlink:href="%2"/>)"
-      R"(<image x="0" width="1" height="1" xlink:href="images/a.png"/><use href="#x"/></svg>)")
-                             .arg(secret, image)
-                             .toUtf8();
+  const QByteArray svg =
+      QStringLiteral(
+          R"(<!DOCTYPE svg [<!ENTITY e "x">]><svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="30" height="10">)"
+          R"(<image x="0" width="10" height="10" xlink:href="file://%1"/>)"
+          R"(<image x="10" width="10" height="10" href="%1"/>)"
+          R"(<image x="20" width="10" height="10" xlink:href="%2"/>)"
+          R"(<image x="0" width="1" height="1" xlink:href="images/a.png"/><use href="#x"/></svg>)")
+          .arg(secret, image)
+          .toUtf8();
   const QByteArray safe = stripSvgReferences(svg, [](const QString& path) -> std::optional<QByteArray> {
     return path == "images/a.png" ? std::optional<QByteArray>("bytes") : std::nullopt;
   });
@@ -249,9 +253,16 @@ namespace {
 TEST(PatternTextureSvg, RendersLikeTheCanvasInRsvg) {
   test_support::ensureGuiApplication();
   if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
-  const PatternTexture texture({.boxWidth = 20, .boxHeight = 25, .boxXCount = 2, .boxYCount = 1, .boxXSpace = 10,
-                                .boxXColor = 0xFF0000FF, .boxYColor = 0xFFFF0000, .boxColor = 0xFFFFFFCC,
-                                .boxXStroke = 3, .boxYStroke = 3});
+  const PatternTexture texture({.boxWidth = 20,
+                                .boxHeight = 25,
+                                .boxXCount = 2,
+                                .boxYCount = 1,
+                                .boxXSpace = 10,
+                                .boxXColor = 0xFF0000FF,
+                                .boxYColor = 0xFFFF0000,
+                                .boxColor = 0xFFFFFFCC,
+                                .boxXStroke = 3,
+                                .boxYStroke = 3});
   XmlDocument xml;
   XmlHelper::createElement(xml, "svg", {{"xmlns", "http://www.w3.org/2000/svg"}, {"width", "100"}, {"height", "100"}});
   drawPatternTextureOnSvg(texture, xml, QSizeF(100, 100), QPointF(0, 0));

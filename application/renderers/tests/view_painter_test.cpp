@@ -10,8 +10,7 @@
 namespace quillet {
 namespace {
 
-std::shared_ptr<RendererBase> box(QRectF r, std::int64_t color, std::optional<QString> layer = {},
-                                  QString id = "box") {
+std::shared_ptr<RendererBase> box(QRectF r, std::int64_t color, std::optional<QString> layer = {}, QString id = "box") {
   return std::make_shared<TextureRenderer>(
       TextureElement({.id = id,
                       .texture = PatternTexture({.boxWidth = 0, .boxHeight = 0, .boxColor = color}),
@@ -67,10 +66,10 @@ TEST(ViewPainter, AreaFramesAndClip) {
   const Area current = area("current", QRectF(20, 20, 40, 40));
   ViewPainter view;
   view.renderBackground = false;
-  view.page = DocumentPage({.areas = List<Area>({current, area("touching", QRectF(60, 20, 30, 30)),
-                                                 area("overlapping", QRectF(50, 50, 30, 30)),
-                                                 area("apart", QRectF(10, 70, 5, 5)),
-                                                 area("away", QRectF(500, 500, 10, 10))})});
+  view.page =
+      DocumentPage({.areas = List<Area>(
+                        {current, area("touching", QRectF(60, 20, 30, 30)), area("overlapping", QRectF(50, 50, 30, 30)),
+                         area("apart", QRectF(10, 70, 5, 5)), area("away", QRectF(500, 500, 10, 10))})});
   view.currentArea = current;
   view.cameraViewport = liveViewport({box(QRectF(0, 0, 100, 100), 0xFF000000)});
   const QImage image = paintView(view);
@@ -103,7 +102,8 @@ TEST(ViewPainter, CombinedStrokesDoNotDarkenEachOther) {
   test_support::ensureGuiApplication();
   auto pen = [](double y, std::optional<QString> combine) {
     return std::make_shared<PenRenderer>(
-        PenElement({.zoom = 1.0, .combineId = combine,
+        PenElement({.zoom = 1.0,
+                    .combineId = combine,
                     .points = List<PathPoint>({PathPoint(10, y), PathPoint(50, y), PathPoint(90, y)}),
                     .property = PenProperty({.strokeWidth = 20, .paint = SolidElementPaint({.color = 0x800000FF})})}));
   };

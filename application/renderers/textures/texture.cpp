@@ -66,7 +66,8 @@ void drawPatternTextureOnCanvas(const PatternTexture& texture, QPainter& painter
   if (vertical.drawable() && !denseOnDevice(vertical, deviceScale)) {
     painter.setPen(QPen(toColor(texture.boxXColor()), texture.boxXStroke()));
     forEachLine(vertical, patternOffset.x(), size.width(), extend, [&](double h) {
-      painter.drawLine(QPointF(position.x() + h, position.y()), QPointF(position.x() + h, position.y() + size.height()));
+      painter.drawLine(QPointF(position.x() + h, position.y()),
+                       QPointF(position.x() + h, position.y() + size.height()));
     });
   }
   const LineFamily horizontal{texture.boxHeight(), texture.boxYCount(), texture.boxYSpace()};

@@ -31,9 +31,7 @@ QStringList zipinfo(const QByteArray& archive, bool names = true) {
   return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-QStringList zipsIn(const QString& folder) {
-  return QDir(folder).entryList({"*.zip"}, QDir::Files, QDir::Name);
-}
+QStringList zipsIn(const QString& folder) { return QDir(folder).entryList({"*.zip"}, QDir::Files, QDir::Name); }
 
 class BackupServiceTest : public test_support::StorageTest {
  protected:
@@ -52,10 +50,12 @@ class BackupServiceTest : public test_support::StorageTest {
   void addPacksAndTemplates(int packs, int templates) {
     auto packStore = fs->buildPackSystem();
     await(packStore->initialize());
-    for (int i = 0; i < packs; ++i) await(packStore->createFile(QString("p%1.qlet").arg(i), DocumentDefaults::createPack()));
+    for (int i = 0; i < packs; ++i)
+      await(packStore->createFile(QString("p%1.qlet").arg(i), DocumentDefaults::createPack()));
     auto templateStore = fs->buildTemplateSystem();
     await(templateStore->initialize());
-    for (int i = 0; i < templates; ++i) await(templateStore->createFile(QString("t%1.qlet").arg(i), DocumentDefaults::createTemplate()));
+    for (int i = 0; i < templates; ++i)
+      await(templateStore->createFile(QString("t%1.qlet").arg(i), DocumentDefaults::createTemplate()));
   }
 
   QDateTime wallClock() const { return start.addMSecs(scheduler.now().count()); }
@@ -108,7 +108,8 @@ TEST_F(BackupServiceTest, ArchiveLayoutFollowsTheSelectedCategories) {
     QStringList names = zipinfo(run(createQuilletDataArchive(*fs, c.options)));
     // The store lists a folder's entries in its own order; the folder entry comes first either way.
     if (c.options.documents) {
-      EXPECT_LT(names.indexOf(QRegularExpression("(.*/)?notes/")), names.indexOf(QRegularExpression(".*notes/inner\\.qlet")))
+      EXPECT_LT(names.indexOf(QRegularExpression("(.*/)?notes/")),
+                names.indexOf(QRegularExpression(".*notes/inner\\.qlet")))
           << c.name;
     }
     names.sort();

@@ -23,9 +23,8 @@ class DocumentStateServiceTest : public StorageTest {
   }
 
   static PersistedDocumentState stateAt(double x, QDateTime updated = kNow) {
-    return PersistedDocumentState({.pageName = QStringLiteral("1.A"),
-                                   .camera = PersistedCameraState({.positionX = x}),
-                                   .updatedAt = updated});
+    return PersistedDocumentState(
+        {.pageName = QStringLiteral("1.A"), .camera = PersistedCameraState({.positionX = x}), .updatedAt = updated});
   }
   std::optional<PersistedDocumentState> stored(const QString& key) { return run(store->getFile(key)); }
   void put(const QString& key, const PersistedDocumentState& state) {
@@ -42,11 +41,11 @@ class DocumentStateServiceTest : public StorageTest {
 TEST_F(DocumentStateServiceTest, MovedDocumentTakesItsStateAlong) {
   persistence = persistence.withCamera(false);
   put(QStringLiteral("path/old"), stateAt(7));
-  run(service->save(stateAt(99), QStringLiteral("path/new"), false,
-                    {.previousPathKey = QStringLiteral("path/old")}));
+  run(service->save(stateAt(99), QStringLiteral("path/new"), false, {.previousPathKey = QStringLiteral("path/old")}));
   EXPECT_FALSE(stored(QStringLiteral("path/old")));
   ASSERT_TRUE(stored(QStringLiteral("path/new")));
-  EXPECT_EQ(stored(QStringLiteral("path/new"))->camera().positionX(), 7) << "a switched-off camera keeps its stored value";
+  EXPECT_EQ(stored(QStringLiteral("path/new"))->camera().positionX(), 7)
+      << "a switched-off camera keeps its stored value";
 
   const auto loaded = run(service->load(false, std::nullopt, QStringLiteral("path/new")));
   ASSERT_TRUE(loaded);

@@ -30,9 +30,7 @@ void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& mo
   }
 }
 
-QStringList fileNames(const QString& directory) {
-  return QDir(directory).entryList(QDir::Files, QDir::Name);
-}
+QStringList fileNames(const QString& directory) { return QDir(directory).entryList(QDir::Files, QDir::Name); }
 
 TEST(LoggerFile, KeepsEveryLevelInMemoryButOnlyInfoAndAboveInTheFile) {
   QTemporaryDir dir;
@@ -143,7 +141,6 @@ struct ArchiveCase {
 };
 
 void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.name; }
-
 
 class LoggerArchive : public ::testing::TestWithParam<ArchiveCase> {};
 

@@ -175,7 +175,8 @@ TEST_F(PointerShortcutManagerTest, StylusBarrelButtonTapsUseTheirOwnShortcut) {
 }
 
 TEST_F(PointerShortcutManagerTest, MultiFingerTaps) {
-  config = config.withTwoFingerTouchShortcut(QStringLiteral("two")).withThreeFingerTouchShortcut(QStringLiteral("three"));
+  config =
+      config.withTwoFingerTouchShortcut(QStringLiteral("two")).withThreeFingerTouchShortcut(QStringLiteral("three"));
   struct Finger {
     std::int64_t down;
     std::int64_t up;
@@ -207,8 +208,10 @@ TEST_F(PointerShortcutManagerTest, MultiFingerTaps) {
     for (const auto& [time, signedId] : timeline) {
       const int id = std::abs(signedId);
       const Finger& f = c.fingers[id - 1];
-      if (signedId > 0) send(PointerPhase::down, id, at, base + time * ms, Kind::touch);
-      else send(PointerPhase::up, id, f.upAt, base + time * ms, Kind::touch);
+      if (signedId > 0)
+        send(PointerPhase::down, id, at, base + time * ms, Kind::touch);
+      else
+        send(PointerPhase::up, id, f.upAt, base + time * ms, Kind::touch);
     }
     scheduler.advance(1s);
     if (c.expected) {
@@ -251,7 +254,9 @@ TEST_F(PointerShortcutManagerTest, ResetDropsTheSequenceAndItsTimer) {
 struct RecordingHandler final : Handler {
   RecordingHandler() : Handler(Tool(HandTool())) {}
   void onLongPressDown(const LongPressDetails& d) override { calls.push_back({"down", d.localPosition}); }
-  void onLongPressEnd(const LongPressDetails& d, const EventContext&) override { calls.push_back({"end", d.localPosition}); }
+  void onLongPressEnd(const LongPressDetails& d, const EventContext&) override {
+    calls.push_back({"end", d.localPosition});
+  }
   std::vector<std::pair<QString, QPointF>> calls;
 };
 

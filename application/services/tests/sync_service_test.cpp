@@ -52,7 +52,8 @@ class SyncServiceTest : public test_support::StorageTest {
   }
   void TearDown() override {
     if (HasFailure()) {
-      for (const auto& line : log.lines) std::cerr << line.message.toStdString() << " | " << line.detail.toStdString() << "\n";
+      for (const auto& line : log.lines)
+        std::cerr << line.message.toStdString() << " | " << line.detail.toStdString() << "\n";
     }
     if (service) service->dispose();
     service.reset();
@@ -120,7 +121,8 @@ TEST_F(SyncServiceTest, StartUpSyncKeepsOneSyncAndOneStorePerConnection) {
   test_support::await(documents->initialize());
   test_support::await(documents->updateFile("/local.qlet", NoteFile("written here")));
   run(service->syncRemote("Dav"));
-  EXPECT_TRUE(waitFor([&] { return test_support::readBytes(server->root() + "/Documents/local.qlet") == "written here"; }));
+  EXPECT_TRUE(
+      waitFor([&] { return test_support::readBytes(server->root() + "/Documents/local.qlet") == "written here"; }));
   EXPECT_EQ(service->syncs().front(), sync);
 }
 
@@ -196,7 +198,8 @@ TEST_F(SyncServiceTest, ConflictIsListedOnceAndResolvingRemovesIt) {
   remote->conflictStream().add(SyncConflict({.path = "/a.qlet"}));
   ASSERT_EQ(sync->state().conflicts.at(SyncFileSystemType::documents).size(), 1u);
   // Not a conflict the store knows: its unsuccessful result, and the entry still goes.
-  const SyncResult result = run(sync->resolveConflict(SyncFileSystemType::documents, "/a.qlet", ConflictResolution::keepLocal));
+  const SyncResult result =
+      run(sync->resolveConflict(SyncFileSystemType::documents, "/a.qlet", ConflictResolution::keepLocal));
   EXPECT_FALSE(result.success());
   EXPECT_TRUE(sync->state().conflicts.at(SyncFileSystemType::documents).empty());
   EXPECT_THROW(run(sync->resolveConflict(SyncFileSystemType::templates, "/t", ConflictResolution::skip)),

@@ -178,7 +178,7 @@ TEST(CloseDialogTest, AnswersByTheClickedButtonAndCancelsWhenItsScreenGoes) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
     EXPECT_EQ(*answer, label == QStringLiteral("Save")      ? CloseAnswer::save
                        : label == QStringLiteral("Discard") ? CloseAnswer::discard
-                                                           : CloseAnswer::cancel);
+                                                            : CloseAnswer::cancel);
   }
   std::optional<CloseAnswer> answer;
   {

@@ -21,7 +21,6 @@ struct ParseCase {
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
-
 class CommandLineParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(CommandLineParse, ReadsThePathOptionAndThePositionalArguments) {
@@ -33,14 +32,14 @@ TEST_P(CommandLineParse, ReadsThePathOptionAndThePositionalArguments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineParse,
-    ::testing::Values(ParseCase{"empty", {}, std::nullopt, {}},
-                      ParseCase{"short", {"-p", "D:/data"}, QStringLiteral("D:/data"), {}},
-                      ParseCase{"long", {"--path", "D:\\Notes", "drawing.qlet"}, QStringLiteral("D:\\Notes"), {"drawing.qlet"}},
-                      ParseCase{"longWithEquals", {"--path=/data", "a.qlet"}, QStringLiteral("/data"), {"a.qlet"}},
-                      ParseCase{"shortJoined", {"-p/data"}, QStringLiteral("/data"), {}},
-                      ParseCase{"severalFiles", {"a.qlet", "b.qlet", "-p", "x"}, QStringLiteral("x"), {"a.qlet", "b.qlet"}},
-                      ParseCase{"afterDoubleDash", {"--", "-p"}, std::nullopt, {"-p"}},
-                      ParseCase{"spaces", {"my notes/a b.qlet"}, std::nullopt, {"my notes/a b.qlet"}}),
+    ::testing::Values(
+        ParseCase{"empty", {}, std::nullopt, {}}, ParseCase{"short", {"-p", "D:/data"}, QStringLiteral("D:/data"), {}},
+        ParseCase{"long", {"--path", "D:\\Notes", "drawing.qlet"}, QStringLiteral("D:\\Notes"), {"drawing.qlet"}},
+        ParseCase{"longWithEquals", {"--path=/data", "a.qlet"}, QStringLiteral("/data"), {"a.qlet"}},
+        ParseCase{"shortJoined", {"-p/data"}, QStringLiteral("/data"), {}},
+        ParseCase{"severalFiles", {"a.qlet", "b.qlet", "-p", "x"}, QStringLiteral("x"), {"a.qlet", "b.qlet"}},
+        ParseCase{"afterDoubleDash", {"--", "-p"}, std::nullopt, {"-p"}},
+        ParseCase{"spaces", {"my notes/a b.qlet"}, std::nullopt, {"my notes/a b.qlet"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineParse, RefusesAnUnknownOptionAndAPathWithoutValue) {
@@ -55,7 +54,8 @@ class CommandLineLocation : public ::testing::Test {
     ASSERT_TRUE(root.isValid());
     documents = root.filePath("Documents");
     for (const char* folder : {"Documents/notes/2024", "Documents-old", "elsewhere"}) QDir(root.path()).mkpath(folder);
-    for (const char* file : {"Documents/notes/2024/a.qlet", "Documents/x y#1.qlet", "Documents-old/a.qlet", "elsewhere/x.pdf"}) {
+    for (const char* file :
+         {"Documents/notes/2024/a.qlet", "Documents/x y#1.qlet", "Documents-old/a.qlet", "elsewhere/x.pdf"}) {
       QFile f(root.filePath(file));
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -81,7 +81,8 @@ TEST_F(CommandLineLocation, FilesInsideTheDocumentsOpenAsLocalElseAsNative) {
 
 TEST_F(CommandLineLocation, ALinkIntoTheDocumentsCountsAsInside) {
   ASSERT_TRUE(QFile::link(documents, root.filePath("link")));
-  EXPECT_EQ(fileLocation(root.filePath("Documents/notes/2024/a.qlet"), root.filePath("link")), "/local/notes/2024/a.qlet");
+  EXPECT_EQ(fileLocation(root.filePath("Documents/notes/2024/a.qlet"), root.filePath("link")),
+            "/local/notes/2024/a.qlet");
 }
 
 QuilletSettings settingsWith(StartupBehavior startup, std::vector<AssetLocation> history = {}) {
@@ -94,8 +95,9 @@ TEST_F(CommandLineLocation, StartupBehaviourDecidesWithoutAnExistingFile) {
   EXPECT_EQ(initialLocation(none, settingsWith(StartupBehavior::openHomeScreen), docs), "/");
   EXPECT_EQ(initialLocation(none, settingsWith(StartupBehavior::openNewNote), docs), "/new");
   EXPECT_EQ(initialLocation(none, settingsWith(StartupBehavior::openLastNote), docs), "/");
-  EXPECT_EQ(initialLocation(none, settingsWith(StartupBehavior::openLastNote,
-                                               {AssetLocation({.path = "/notes/a.qlet"}), AssetLocation({.path = "/b"})}),
+  EXPECT_EQ(initialLocation(none,
+                            settingsWith(StartupBehavior::openLastNote,
+                                         {AssetLocation({.path = "/notes/a.qlet"}), AssetLocation({.path = "/b"})}),
                             docs),
             "/new?remote=&path=%2Fnotes%2Fa.qlet");
   const CommandLine missing{std::nullopt, {root.filePath("missing.qlet")}};
@@ -108,10 +110,12 @@ TEST_F(CommandLineLocation, AnExistingFileWinsOverTheStartupBehaviour) {
     ++asked;
     return documents;
   };
-  const CommandLine line{std::nullopt, {root.filePath("Documents/notes/2024/a.qlet"), root.filePath("elsewhere/x.pdf")}};
+  const CommandLine line{std::nullopt,
+                         {root.filePath("Documents/notes/2024/a.qlet"), root.filePath("elsewhere/x.pdf")}};
   EXPECT_EQ(initialLocation(line, settingsWith(StartupBehavior::openNewNote), docs), "/local/notes/2024/a.qlet");
   EXPECT_EQ(asked, 1);
-  initialLocation(CommandLine{std::nullopt, {root.filePath("missing")}}, settingsWith(StartupBehavior::openNewNote), docs);
+  initialLocation(CommandLine{std::nullopt, {root.filePath("missing")}}, settingsWith(StartupBehavior::openNewNote),
+                  docs);
   EXPECT_EQ(asked, 1);  // no file, no lookup
 }
 

@@ -19,7 +19,6 @@ struct RouteCase {
 
 void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 
-
 class RouteTable : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(RouteTable, ResolvesTheLocation) {
@@ -43,27 +42,28 @@ using P = RoutePage;
 INSTANTIATE_TEST_SUITE_P(
     Cases, RouteTable,
     ::testing::Values(
-        RouteCase{"home", "/", P::home, "home"},
-        RouteCase{"settings", "/settings", P::settings, ""},
-        RouteCase{"settingsKeyboard", "/settings/inputs/keyboard", P::settingsDetails, "", "", "", false, false, "inputs.keyboard"},
-        RouteCase{"settingsPersistence", "/settings/behaviors/persistence", P::settingsDetails, "", "", "", false, false,
-                  "behaviors.persistence"},
-        RouteCase{"connection", "/settings/connections/abc", P::connectionSettings, "connection", "", "", false, false, "abc"},
+        RouteCase{"home", "/", P::home, "home"}, RouteCase{"settings", "/settings", P::settings, ""},
+        RouteCase{"settingsKeyboard", "/settings/inputs/keyboard", P::settingsDetails, "", "", "", false, false,
+                  "inputs.keyboard"},
+        RouteCase{"settingsPersistence", "/settings/behaviors/persistence", P::settingsDetails, "", "", "", false,
+                  false, "behaviors.persistence"},
+        RouteCase{"connection", "/settings/connections/abc", P::connectionSettings, "connection", "", "", false, false,
+                  "abc"},
         RouteCase{"connections", "/settings/connections", P::settingsDetails, "", "", "", false, false, "connections"},
         RouteCase{"localNested", "/local/notes/2024/a.qlet", P::project, "local", "", "notes/2024/a.qlet"},
         RouteCase{"localEncoded", "/local/x%20y%231.qlet", P::project, "local", "", "x y#1.qlet"},
         RouteCase{"remote", "/remote/my%20dav/notes/a.qlet", P::project, "remote", "my dav", "notes/a.qlet"},
         RouteCase{"nativePath", "/native/C:/x/y.pdf", P::project, "native-path", "", "/C:/x/y.pdf", true},
         RouteCase{"nativeQuery", "/native?path=C:/x/y.pdf", P::project, "native", "", "C:/x/y.pdf", true},
-        RouteCase{"nativeEncodedQuery", "/native?path=%2Ftmp%2Fa%26b.qlet", P::project, "native", "", "/tmp/a&b.qlet", true},
+        RouteCase{"nativeEncodedQuery", "/native?path=%2Ftmp%2Fa%26b.qlet", P::project, "native", "", "/tmp/a&b.qlet",
+                  true},
         RouteCase{"newDefault", "/new", P::project, "new", "dav1", "", false, true},
         RouteCase{"newPath", "/new?path=/a.qlet", P::project, "new", "dav1", "/a.qlet", false, false},
         RouteCase{"newEmptyPath", "/new?path=", P::project, "new", "dav1", "", false, true},
         RouteCase{"newRemote", "/new?remote=&path=%2Fnotes%2Fa.qlet", P::project, "new", "", "/notes/a.qlet"},
         RouteCase{"connect", "/connect?url=ws://h:28005", P::project, "connect", "", ""},
         RouteCase{"embed", "/embed?save=false", P::project, "embed", "", ""},
-        RouteCase{"intent", "/intent", P::intent, ""},
-        RouteCase{"nothing", "/nothing", P::error, ""},
+        RouteCase{"intent", "/intent", P::intent, ""}, RouteCase{"nothing", "/nothing", P::error, ""},
         RouteCase{"settingsUnknown", "/settings/nothing", P::error, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -117,7 +117,8 @@ TEST(RouteTable, OpenFileRoutesLeadBackToTheirFile) {
   const std::vector<Case> cases{
       {AssetLocation::local("notes/a b.qlet"), "/local/notes/a%20b.qlet?type=note"},
       {AssetLocation({.remote = "work", .path = "/plans/100%.pdf"}), "/remote/work/plans/100%25.pdf?type=pdf"},
-      {AssetLocation({.path = "/home/me/x&y.qlet", .absolute = true}), "/native?path=%2Fhome%2Fme%2Fx%26y.qlet&type=note"},
+      {AssetLocation({.path = "/home/me/x&y.qlet", .absolute = true}),
+       "/native?path=%2Fhome%2Fme%2Fx%26y.qlet&type=note"},
       {AssetLocation::local("folder"), "/local/folder"},
   };
   for (const Case& c : cases) {
@@ -125,8 +126,8 @@ TEST(RouteTable, OpenFileRoutesLeadBackToTheirFile) {
     EXPECT_EQ(openFileRoute(c.location), c.route);
     const RouteMatch match = matchRoute(openFileRoute(c.location), {}, QString());
     ASSERT_EQ(match.page, RoutePage::project);
-    EXPECT_EQ(match.project.location.path(), c.location.absolute() ? c.location.path()
-                                                                    : c.location.pathWithoutLeadingSlash());
+    EXPECT_EQ(match.project.location.path(),
+              c.location.absolute() ? c.location.path() : c.location.pathWithoutLeadingSlash());
     EXPECT_EQ(match.project.location.remote(), c.location.remote());
     EXPECT_EQ(match.project.absolute, c.location.absolute());
   }

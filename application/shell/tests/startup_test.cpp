@@ -146,9 +146,10 @@ TEST(WindowResizeFrameTest, EdgesAndCornersLieWithinTheBorder) {
     QPoint point;
     Qt::Edges edges;
   };
-  for (const Case& c : {Case{{100, 50}, {}}, Case{{0, 50}, Qt::LeftEdge}, Case{{3, 50}, Qt::LeftEdge}, Case{{4, 50}, {}},
-                        Case{{199, 50}, Qt::RightEdge}, Case{{100, 0}, Qt::TopEdge}, Case{{100, 96}, Qt::BottomEdge},
-                        Case{{1, 1}, Qt::LeftEdge | Qt::TopEdge}, Case{{198, 98}, Qt::RightEdge | Qt::BottomEdge}}) {
+  for (const Case& c :
+       {Case{{100, 50}, {}}, Case{{0, 50}, Qt::LeftEdge}, Case{{3, 50}, Qt::LeftEdge}, Case{{4, 50}, {}},
+        Case{{199, 50}, Qt::RightEdge}, Case{{100, 0}, Qt::TopEdge}, Case{{100, 96}, Qt::BottomEdge},
+        Case{{1, 1}, Qt::LeftEdge | Qt::TopEdge}, Case{{198, 98}, Qt::RightEdge | Qt::BottomEdge}}) {
     EXPECT_EQ(resizeEdgesAt(c.point, size, 4), c.edges) << c.point.x() << "," << c.point.y();
   }
 }

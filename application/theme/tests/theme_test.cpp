@@ -34,8 +34,10 @@ TEST(ThemeTest, PredefinedSchemesUseTheirColoursForEachBrightness) {
 }
 
 TEST(ThemeTest, HighContrastUsesPureBackgrounds) {
-  EXPECT_EQ(getThemeData("Classic", true, VisualDensity::standard, std::nullopt, true).scheme.surface, QColor(Qt::black));
-  EXPECT_EQ(getThemeData("Classic", false, VisualDensity::standard, std::nullopt, true).scheme.surface, QColor(Qt::white));
+  EXPECT_EQ(getThemeData("Classic", true, VisualDensity::standard, std::nullopt, true).scheme.surface,
+            QColor(Qt::black));
+  EXPECT_EQ(getThemeData("Classic", false, VisualDensity::standard, std::nullopt, true).scheme.surface,
+            QColor(Qt::white));
   EXPECT_EQ(getThemeData("", true, VisualDensity::standard, systemScheme(), true).scheme.surface, QColor(Qt::black));
   EXPECT_NE(getThemeData("Classic", true).scheme.surface, QColor(Qt::black));
 }

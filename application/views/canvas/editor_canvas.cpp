@@ -538,8 +538,7 @@ void EditorCanvas::openContextMenu() {
   const HandlerPtr handler = input_->viewportHandler();
   const auto context = input_->createEventContext();
   if (!handler || !context) return;
-  const QPointF position =
-      holders_.input.state().lastPosition().value_or(QPointF(width() / 2.0, height() / 2.0));
+  const QPointF position = holders_.input.state().lastPosition().value_or(QPointF(width() / 2.0, height() / 2.0));
   handler->onContextMenu(position, *context);
 }
 

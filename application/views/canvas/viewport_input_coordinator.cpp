@@ -27,8 +27,8 @@ bool movesCameraByGesture(const Handler* handler, const QuilletSettings& setting
 
 }  // namespace
 
-ViewportInputCoordinator::ViewportInputCoordinator(EditorCanvasHolders holders, EditorCanvasHost& host,
-                                                   HeldKeys& keys, View view)
+ViewportInputCoordinator::ViewportInputCoordinator(EditorCanvasHolders holders, EditorCanvasHost& host, HeldKeys& keys,
+                                                   View view)
     : holders_(holders), host_(host), keys_(keys), view_(std::move(view)), shortcuts_(host.scheduler()) {
   keys_.setReleaseListener([this](int key) { keyReleased(key); });
 }
@@ -95,18 +95,40 @@ QCoro::Task<> ViewportInputCoordinator::dispatch(Step step, int generation, Life
   }
 }
 
-void ViewportInputCoordinator::handlePointerDown(const PointerInput& input) { enqueue({.kind = StepKind::down, .pointer = input}); }
-void ViewportInputCoordinator::handlePointerMove(const PointerInput& input) { enqueue({.kind = StepKind::move, .pointer = input}); }
-void ViewportInputCoordinator::handlePointerUp(const PointerInput& input) { enqueue({.kind = StepKind::up, .pointer = input}); }
-void ViewportInputCoordinator::handlePointerCancel(const PointerInput& input) { enqueue({.kind = StepKind::cancel, .pointer = input}); }
+void ViewportInputCoordinator::handlePointerDown(const PointerInput& input) {
+  enqueue({.kind = StepKind::down, .pointer = input});
+}
+void ViewportInputCoordinator::handlePointerMove(const PointerInput& input) {
+  enqueue({.kind = StepKind::move, .pointer = input});
+}
+void ViewportInputCoordinator::handlePointerUp(const PointerInput& input) {
+  enqueue({.kind = StepKind::up, .pointer = input});
+}
+void ViewportInputCoordinator::handlePointerCancel(const PointerInput& input) {
+  enqueue({.kind = StepKind::cancel, .pointer = input});
+}
 void ViewportInputCoordinator::beginTrackpadGesture() { enqueue({.kind = StepKind::trackpad}); }
-void ViewportInputCoordinator::handleScaleStart(const ScaleStartDetails& details) { enqueue({.kind = StepKind::scaleStart, .scaleStart = details}); }
-void ViewportInputCoordinator::handleScaleUpdate(const ScaleUpdateDetails& details) { enqueue({.kind = StepKind::scaleUpdate, .scaleUpdate = details}); }
-void ViewportInputCoordinator::handleScaleEnd(const ScaleEndDetails& details) { enqueue({.kind = StepKind::scaleEnd, .scaleEnd = details}); }
-void ViewportInputCoordinator::handleTapUp(const TapUpDetails& details) { enqueue({.kind = StepKind::tapUp, .tap = details}); }
-void ViewportInputCoordinator::handleSecondaryTapUp(const TapUpDetails& details) { enqueue({.kind = StepKind::secondaryTapUp, .tap = details}); }
-void ViewportInputCoordinator::handleLongPressDown(const LongPressDetails& details) { enqueue({.kind = StepKind::longPressDown, .longPress = details}); }
-void ViewportInputCoordinator::handleLongPressEnd(const LongPressDetails& details) { enqueue({.kind = StepKind::longPressEnd, .longPress = details}); }
+void ViewportInputCoordinator::handleScaleStart(const ScaleStartDetails& details) {
+  enqueue({.kind = StepKind::scaleStart, .scaleStart = details});
+}
+void ViewportInputCoordinator::handleScaleUpdate(const ScaleUpdateDetails& details) {
+  enqueue({.kind = StepKind::scaleUpdate, .scaleUpdate = details});
+}
+void ViewportInputCoordinator::handleScaleEnd(const ScaleEndDetails& details) {
+  enqueue({.kind = StepKind::scaleEnd, .scaleEnd = details});
+}
+void ViewportInputCoordinator::handleTapUp(const TapUpDetails& details) {
+  enqueue({.kind = StepKind::tapUp, .tap = details});
+}
+void ViewportInputCoordinator::handleSecondaryTapUp(const TapUpDetails& details) {
+  enqueue({.kind = StepKind::secondaryTapUp, .tap = details});
+}
+void ViewportInputCoordinator::handleLongPressDown(const LongPressDetails& details) {
+  enqueue({.kind = StepKind::longPressDown, .longPress = details});
+}
+void ViewportInputCoordinator::handleLongPressEnd(const LongPressDetails& details) {
+  enqueue({.kind = StepKind::longPressEnd, .longPress = details});
+}
 
 void ViewportInputCoordinator::reset() {
   ++generation_;

@@ -92,8 +92,19 @@ class ViewportInputCoordinator {
 
  private:
   enum class StepKind {
-    down, move, up, cancel, trackpad, scaleStart, scaleUpdate, scaleEnd,
-    tapUp, secondaryTapUp, longPressDown, longPressEnd, replay,
+    down,
+    move,
+    up,
+    cancel,
+    trackpad,
+    scaleStart,
+    scaleUpdate,
+    scaleEnd,
+    tapUp,
+    secondaryTapUp,
+    longPressDown,
+    longPressEnd,
+    replay,
   };
   struct Step {
     StepKind kind = StepKind::down;

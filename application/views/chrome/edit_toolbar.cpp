@@ -25,8 +25,8 @@ namespace {
 
 // Tools that run once when chosen: their cells stay expanded with a marker.
 bool isActionTool(const Tool& tool) {
-  return tool.is<EyeDropperTool>() || tool.is<ExportTool>() || tool.is<FullScreenTool>() ||
-         tool.is<CollectionTool>() || tool.is<RedoTool>() || tool.is<UndoTool>() || tool.is<ImportTool>();
+  return tool.is<EyeDropperTool>() || tool.is<ExportTool>() || tool.is<FullScreenTool>() || tool.is<CollectionTool>() ||
+         tool.is<RedoTool>() || tool.is<UndoTool>() || tool.is<ImportTool>();
 }
 
 QString caretName(CaretDirection direction) {
@@ -71,10 +71,11 @@ struct EditToolbar::ToolsSnapshot {
 EditToolbar::EditToolbar(Sources sources, Options options, QWidget* parent)
     : QWidget(parent), sources_(sources), options_(options) {
   setObjectName(QStringLiteral("editToolbar"));
-  setStyleSheet(QStringLiteral("quillet--ToolSlotButton[outlined=\"true\"] { border: 1px solid palette(mid); "
-                               "border-radius: 8px; }"
-                               "quillet--ToolSlotButton[highlighted=\"true\"] { background: palette(midlight); "
-                               "border-radius: 8px; }"));
+  setStyleSheet(
+      QStringLiteral("quillet--ToolSlotButton[outlined=\"true\"] { border: 1px solid palette(mid); "
+                     "border-radius: 8px; }"
+                     "quillet--ToolSlotButton[highlighted=\"true\"] { background: palette(midlight); "
+                     "border-radius: 8px; }"));
   auto* outer = new QBoxLayout(QBoxLayout::LeftToRight, this);
   outer->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);
@@ -165,8 +166,7 @@ void EditToolbar::followSources() {
       rebuild();
     });
   }
-  if (sources_.view)
-    viewSubscription_ = sources_.view->subscribe([this](const EditorViewState&) { buildLockMenu(); });
+  if (sources_.view) viewSubscription_ = sources_.view->subscribe([this](const EditorViewState&) { buildLockMenu(); });
 }
 
 void EditToolbar::setHoldDelay(int ms) {

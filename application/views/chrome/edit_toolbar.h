@@ -97,8 +97,8 @@ class EditToolbar : public QWidget {
  private:
   struct ToolsSnapshot;
   void followSources();
-  void updateSlot(ToolSlotButton* button, const Tool& tool, int index, bool current, bool toggled,
-                  bool highlighted, bool outlined);
+  void updateSlot(ToolSlotButton* button, const Tool& tool, int index, bool current, bool toggled, bool highlighted,
+                  bool outlined);
   void updateTemporary(const std::optional<Tool>& tool, bool highlighted);
   void updateTrailing();
   void placeCell(QWidget* cell, int index);

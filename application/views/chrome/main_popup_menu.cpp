@@ -84,7 +84,8 @@ void MainPopupMenu::populate() {
   intentEntry(exports, QStringLiteral("svg"), l.svg(), QStringLiteral("Ctrl+Alt+E"), QStringLiteral("SvgExportIntent"));
   intentEntry(exports, QStringLiteral("image"), l.image(), QStringLiteral("Ctrl+Shift+Alt+E"),
               QStringLiteral("ImageExportIntent"));
-  intentEntry(exports, QStringLiteral("pdf"), l.pdf(), QStringLiteral("Ctrl+Shift+P"), QStringLiteral("PdfExportIntent"));
+  intentEntry(exports, QStringLiteral("pdf"), l.pdf(), QStringLiteral("Ctrl+Shift+P"),
+              QStringLiteral("PdfExportIntent"));
   entry(exports, QStringLiteral("xopp"), QStringLiteral("Xournal++"), {}, [this] { host_.exportXopp(); });
   intentEntry(menu_, QStringLiteral("packs"), l.packs(), QStringLiteral("Ctrl+Alt+P"), QStringLiteral("PacksIntent"));
   menu_->addSeparator();
@@ -93,8 +94,8 @@ void MainPopupMenu::populate() {
     const struct {
       NavigatorPage page;
       QString label;
-    } pages[] = {{NavigatorPage::waypoints, l.waypoints()}, {NavigatorPage::areas, l.areas()},
-                 {NavigatorPage::layers, l.layers()},       {NavigatorPage::pages, l.pages()},
+    } pages[] = {{NavigatorPage::waypoints, l.waypoints()},   {NavigatorPage::areas, l.areas()},
+                 {NavigatorPage::layers, l.layers()},         {NavigatorPage::pages, l.pages()},
                  {NavigatorPage::components, l.components()}, {NavigatorPage::files, l.files()}};
     for (const auto& page : pages) {
       if (page.page == NavigatorPage::files && s.embedded) continue;
@@ -107,10 +108,14 @@ void MainPopupMenu::populate() {
   if (!s.embedded) {
     // A new document replaces this editor: the leave guard saves or asks first.
     entry(menu_, QStringLiteral("newContent"), l.newContent(), QStringLiteral("Ctrl+N"), [this] {
-      host_.guardLeave([this] { host_.invokeIntent(QStringLiteral("NewIntent"), {{QStringLiteral("fromTemplate"), false}}); });
+      host_.guardLeave([this] {
+        host_.invokeIntent(QStringLiteral("NewIntent"), {{QStringLiteral("fromTemplate"), false}});
+      });
     });
     entry(menu_, QStringLiteral("templates"), l.templates(), QStringLiteral("Ctrl+Shift+N"), [this] {
-      host_.guardLeave([this] { host_.invokeIntent(QStringLiteral("NewIntent"), {{QStringLiteral("fromTemplate"), true}}); });
+      host_.guardLeave([this] {
+        host_.invokeIntent(QStringLiteral("NewIntent"), {{QStringLiteral("fromTemplate"), true}});
+      });
     });
     QMenu* recent = menu_->addMenu(l.recentFiles());
     recent->menuAction()->setObjectName(QStringLiteral("recentFiles"));
@@ -119,7 +124,8 @@ void MainPopupMenu::populate() {
       connect(action, &QAction::triggered, this,
               [this, location] { host_.guardLeave([this, location] { host_.openFile(location); }); });
     }
-    entry(menu_, QStringLiteral("settings"), l.settings(), QStringLiteral("Ctrl+Alt+S"), [this] { host_.openSettings(); });
+    entry(menu_, QStringLiteral("settings"), l.settings(), QStringLiteral("Ctrl+Alt+S"),
+          [this] { host_.openSettings(); });
     entry(menu_, QStringLiteral("hideUI"), l.hideUI(), QStringLiteral("F12"), [this] { host_.enterTouchHideUI(); });
   }
   if (!s.embedded || s.canToggleFullScreen) {
@@ -128,11 +134,12 @@ void MainPopupMenu::populate() {
     full->setProperty("leaving", s.fullScreen);
   }
   if (!s.embedded && s.collaborationEnabled) {
-    QAction* collaboration = entry(menu_, QStringLiteral("collaboration"), l.collaboration(), {},
-                                   [this] { host_.showCollaboration(); });
+    QAction* collaboration =
+        entry(menu_, QStringLiteral("collaboration"), l.collaboration(), {}, [this] { host_.showCollaboration(); });
     collaboration->setProperty("connected", s.collaborationConnected);
   }
-  if (s.embedded && s.canOpen) entry(menu_, QStringLiteral("open"), l.open(), {}, [this] { host_.openFromEmbedding(); });
+  if (s.embedded && s.canOpen)
+    entry(menu_, QStringLiteral("open"), l.open(), {}, [this] { host_.openFromEmbedding(); });
   if (s.embedded) entry(menu_, QStringLiteral("exit"), l.exit(), {}, [this] { host_.exitEmbedding(); });
 }
 

@@ -39,7 +39,8 @@ QIcon penIcon(bool on, QColor ink, QColor badge) {
     p.drawEllipse(circle);
     p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
     const QRectF symbol = circle.adjusted(2, 2, -2, -2);
-    p.drawLine(QPointF(symbol.left() + 3, symbol.center().y()), QPointF(symbol.center().x() - 0.5, symbol.bottom() - 3));
+    p.drawLine(QPointF(symbol.left() + 3, symbol.center().y()),
+               QPointF(symbol.center().x() - 0.5, symbol.bottom() - 3));
     p.drawLine(QPointF(symbol.center().x() - 0.5, symbol.bottom() - 3), QPointF(symbol.right() - 2, symbol.top() + 3));
   }
   p.end();

@@ -46,9 +46,9 @@ QIcon ToolIconCache::named(const QString& name, QColor tint, int size) {
 }
 
 QIcon ToolIconCache::icon(const Tool& tool, QColor tint, int size) {
-  const QString name =
-      tool.displayIcon().isEmpty() ? QString::fromUtf8(tool.typeValue().data(), qsizetype(tool.typeValue().size()))
-                                   : tool.displayIcon();
+  const QString name = tool.displayIcon().isEmpty()
+                           ? QString::fromUtf8(tool.typeValue().data(), qsizetype(tool.typeValue().size()))
+                           : tool.displayIcon();
   return named(name, tint, size);
 }
 

@@ -24,8 +24,7 @@ namespace {
 // camera move.
 class BasicCanvas : public QWidget {
  public:
-  BasicCanvas(DocumentBloc& bloc, TransformCubit& transform, std::function<RendererList()> renderers,
-              QWidget* parent)
+  BasicCanvas(DocumentBloc& bloc, TransformCubit& transform, std::function<RendererList()> renderers, QWidget* parent)
       : QWidget(parent), bloc_(bloc), transform_(transform), renderers_(std::move(renderers)) {
     setObjectName(QStringLiteral("editorCanvas"));
     setFocusPolicy(Qt::StrongFocus);
@@ -157,15 +156,14 @@ class BasicEditorRuntime : public EditorRuntime {
   BasicEditorRuntime(const EditorOpening& opening, const EditorRuntimeContext& context)
       : transform_(context.pixelRatio) {
     DocumentSaveState initial({.location = opening.location,
-                               .saved = opening.absoluteRead ? SaveState::absoluteRead
+                               .saved = opening.absoluteRead  ? SaveState::absoluteRead
                                         : opening.markUnsaved ? SaveState::unsaved
                                                               : SaveState::saved,
                                .isCreating = opening.location.path().isEmpty()});
     save_ = std::make_unique<DocumentSaveCubit>(*context.settings, *context.scheduler, *context.workers,
                                                 std::move(initial), opening.directory);
-    runtime_ = std::make_shared<BasicDocumentRuntime>(*save_, transform_, [this] {
-      return bloc_ ? bloc_->state() : DocumentStatePtr();
-    });
+    runtime_ = std::make_shared<BasicDocumentRuntime>(*save_, transform_,
+                                                      [this] { return bloc_ ? bloc_->state() : DocumentStatePtr(); });
     // The file system outlives every page; the bloc only borrows it.
     std::shared_ptr<QuilletFileSystem> fileSystem(std::shared_ptr<QuilletFileSystem>(), context.fileSystem);
     DocumentBloc::Opening open{.data = opening.data};
@@ -178,7 +176,8 @@ class BasicEditorRuntime : public EditorRuntime {
   DocumentSaveCubit& saveCubit() override { return *save_; }
   TransformCubit& transform() override { return transform_; }
   QWidget* createCanvas(QWidget* parent) override {
-    return new BasicCanvas(*bloc_, transform_, [runtime = runtime_] { return runtime->renderers(); }, parent);
+    return new BasicCanvas(
+        *bloc_, transform_, [runtime = runtime_] { return runtime->renderers(); }, parent);
   }
   QCoro::Task<> start() override {
     auto loading = bloc_->load();

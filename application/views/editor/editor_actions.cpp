@@ -11,10 +11,10 @@ bool EditorActions::invoke(const ShortcutIntent& intent) const {
 
 const QStringList& embeddedDroppedIntents() {
   static const QStringList intents{
-      QStringLiteral("ZoomIntent"),        QStringLiteral("SvgExportIntent"), QStringLiteral("SettingsIntent"),
-      QStringLiteral("SaveIntent"),        QStringLiteral("RotateIntent"),    QStringLiteral("PdfExportIntent"),
-      QStringLiteral("PacksIntent"),       QStringLiteral("NewIntent"),       QStringLiteral("ImageExportIntent"),
-      QStringLiteral("ExportIntent"),      QStringLiteral("ChangeToolIntent"), QStringLiteral("ChangePathIntent")};
+      QStringLiteral("ZoomIntent"),   QStringLiteral("SvgExportIntent"),  QStringLiteral("SettingsIntent"),
+      QStringLiteral("SaveIntent"),   QStringLiteral("RotateIntent"),     QStringLiteral("PdfExportIntent"),
+      QStringLiteral("PacksIntent"),  QStringLiteral("NewIntent"),        QStringLiteral("ImageExportIntent"),
+      QStringLiteral("ExportIntent"), QStringLiteral("ChangeToolIntent"), QStringLiteral("ChangePathIntent")};
   return intents;
 }
 

@@ -36,7 +36,7 @@ namespace {
 
 const DocumentLoadSuccess* editing(const DocumentStatePtr& state) {
   return state && state->kind() == DocumentState::Kind::editing ? static_cast<const DocumentLoadSuccess*>(state.get())
-                                                                 : nullptr;
+                                                                : nullptr;
 }
 
 // The theme may size fonts in pixels or in points.
@@ -116,9 +116,8 @@ EditorAppBar::EditorAppBar(EditorRuntime& runtime, const EditorActions& actions,
   field->onFocusLost = [this] { submitTitle(); };
 
   documentSubscription_ = runtime_.bloc().subscribe([this](const DocumentStatePtr&) { refreshFromDocument(); });
-  saveSubscription_ = runtime_.saveCubit().holder().subscribe([this](const DocumentSaveState&) {
-    refreshFromSaveState();
-  });
+  saveSubscription_ =
+      runtime_.saveCubit().holder().subscribe([this](const DocumentSaveState&) { refreshFromSaveState(); });
   refreshFromDocument();
   refreshFromSaveState();
 }
@@ -220,17 +219,17 @@ QCoro::Task<> EditorAppBar::submit(QPointer<EditorAppBar> self, QString value) {
   const bool documentFile = type == AssetFileType::note || type == AssetFileType::textNote;
   // A document that started new here follows its name with its file; one
   // opened from a file keeps the file's name.
-  if (!saveState.embedding() && saveState.isCreating() && documentFile && !old.path().isEmpty() &&
-      !old.absolute() && state->fileSystem()) {
+  if (!saveState.embedding() && saveState.isCreating() && documentFile && !old.path().isEmpty() && !old.absolute() &&
+      state->fileSystem()) {
     QuilletFileSystem& fileSystem = *state->fileSystem();
     const auto connection = fileSystem.settings().state().getRemote(old.remote());
     const auto store = fileSystem.buildDocumentSystem(connection);
     const qsizetype slash = old.path().lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : old.path().left(slash);
     const QString path = store->convertNameToFileSystem(
-        value, FileNameOptions{.directory = folder.isEmpty() ? std::nullopt : std::optional<QString>(folder),
-                               .suffix = type == AssetFileType::textNote ? QStringLiteral(".tqlet")
-                                                                         : QStringLiteral(".qlet")});
+        value, FileNameOptions{
+                   .directory = folder.isEmpty() ? std::nullopt : std::optional<QString>(folder),
+                   .suffix = type == AssetFileType::textNote ? QStringLiteral(".tqlet") : QStringLiteral(".qlet")});
     DocumentBloc* bloc = &self->runtime_.bloc();
     auto saving = save.save([bloc] { return bloc->state(); }, nullptr, nullptr,
                             {.force = true, .location = old.withPath(path), .name = value});

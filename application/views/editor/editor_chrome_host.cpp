@@ -73,7 +73,9 @@ void EditorChromeHost::openFile(const AssetLocation& location) {
   if (page_ && page_->navigator_) page_->navigator_->go(openFileRoute(location));
 }
 
-void EditorChromeHost::exportXopp() { Logger::instance().info(QStringLiteral("Exporting to Xournal++ is not available yet")); }
+void EditorChromeHost::exportXopp() {
+  Logger::instance().info(QStringLiteral("Exporting to Xournal++ is not available yet"));
+}
 
 void EditorChromeHost::openSettings() { invokeIntent(QStringLiteral("SettingsIntent"), {}); }
 

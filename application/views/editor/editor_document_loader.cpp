@@ -111,9 +111,8 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
   try {
     const std::optional<ExternalStorage> connection = settings.getRemote(location.remote());
     if (!absolute && !location.remote().isEmpty() && !connection) {
-      throw std::logic_error(QStringLiteral("Bad state: Storage connection \"%1\" is unavailable")
-                                 .arg(location.remote())
-                                 .toStdString());
+      throw std::logic_error(
+          QStringLiteral("Bad state: Storage connection \"%1\" is unavailable").arg(location.remote()).toStdString());
     }
     auto documents = fileSystem.buildDocumentSystem(connection);
     const std::optional<AssetFileType> fileType = quillet::fileType(location);
@@ -132,8 +131,7 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
         auto loading = documents->loadAbsolute(location.path());
         const std::optional<QByteArray> bytes = co_await loading;
         if (!bytes && QFileInfo::exists(location.path())) {
-          throw std::runtime_error(
-              QStringLiteral("Could not read \"%1\"").arg(location.path()).toStdString());
+          throw std::runtime_error(QStringLiteral("Could not read \"%1\"").arg(location.path()).toStdString());
         }
         if (bytes) {
           triedImport = true;

@@ -143,9 +143,7 @@ void EditorPage::reload(ProjectPageOptions options) {
 void EditorPage::setFace(Face face) {
   face_ = face;
   switch (face) {
-    case Face::loading:
-      faces_->setCurrentWidget(progress_);
-      break;
+    case Face::loading: faces_->setCurrentWidget(progress_); break;
     case Face::failure:
       if (errorPage_) faces_->setCurrentWidget(errorPage_);
       break;
@@ -197,7 +195,8 @@ QCoro::Task<> EditorPage::load() {
   runtime->setIntentHandler([this](const ShortcutIntent& intent) { return actions_.invoke(intent); });
   install(std::move(runtime));
   // The document starts on the next frame, when the canvas has its size.
-  QTimer::singleShot(0, this, [this, generation] { detach(startRuntime(generation), QStringLiteral("start document")); });
+  QTimer::singleShot(0, this,
+                     [this, generation] { detach(startRuntime(generation), QStringLiteral("start document")); });
 }
 
 QCoro::Task<> EditorPage::startRuntime(int generation) {
@@ -263,9 +262,8 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   faces_->addWidget(editor);
   if (EditorInputCubit* input = runtime_->input()) {
     // The chrome follows the input holder's hidden-interface state, whoever changed it.
-    inputSubscription_ = input->subscribe([this](const EditorInputState& state) {
-      showChrome(state.hideUi() == HideState::visible);
-    });
+    inputSubscription_ =
+        input->subscribe([this](const EditorInputState& state) { showChrome(state.hideUi() == HideState::visible); });
   }
   if (SettingsCubit* settings = environment_.context.settings) {
     settingsSubscription_ = settings->subscribe([this](const QuilletSettings&) { placeToolbar(); });
@@ -326,24 +324,15 @@ void EditorPage::placeToolbar() {
         // One inline row sits in the app bar; full screen has no app bar.
         place = fullScreen || rows >= 2 ? ToolbarPlace::top : ToolbarPlace::appBar;
         break;
-      case ToolbarPosition::top:
-        place = ToolbarPlace::top;
-        break;
-      case ToolbarPosition::bottom:
-        place = ToolbarPlace::bottom;
-        break;
-      case ToolbarPosition::left:
-        place = ToolbarPlace::left;
-        break;
-      case ToolbarPosition::right:
-        place = ToolbarPlace::right;
-        break;
+      case ToolbarPosition::top: place = ToolbarPlace::top; break;
+      case ToolbarPosition::bottom: place = ToolbarPlace::bottom; break;
+      case ToolbarPosition::left: place = ToolbarPlace::left; break;
+      case ToolbarPosition::right: place = ToolbarPlace::right; break;
     }
   }
   const Qt::Orientation direction =
       place == ToolbarPlace::left || place == ToolbarPlace::right ? Qt::Vertical : Qt::Horizontal;
-  if (toolbar_ && (toolbar_->direction() != direction || place == ToolbarPlace::hidden ||
-                   compact != toolbarCompact_)) {
+  if (toolbar_ && (toolbar_->direction() != direction || place == ToolbarPlace::hidden || compact != toolbarCompact_)) {
     // Its axis is fixed when it is made: a new axis needs a new bar.
     if (toolbarLayout_) toolbarLayout_->removeWidget(toolbar_);
     delete toolbar_;
@@ -354,33 +343,29 @@ void EditorPage::placeToolbar() {
   if (place == ToolbarPlace::hidden) return;
   if (!toolbar_) {
     toolbarCompact_ = compact;
-    toolbar_ = new EditToolbar({.bloc = runtime_->bloc(), .tools = *runtime_->tools(), .host = *chromeHost_,
-                                .settings = environment_.context.settings, .view = &viewCubit()},
+    toolbar_ = new EditToolbar({.bloc = runtime_->bloc(),
+                                .tools = *runtime_->tools(),
+                                .host = *chromeHost_,
+                                .settings = environment_.context.settings,
+                                .view = &viewCubit()},
                                {.compact = compact, .direction = direction, .floating = false}, body_);
     toolbar_->setObjectName(QStringLiteral("editToolbar"));
   }
   QBoxLayout* target = nullptr;
   int index = 0;
   switch (place) {
-    case ToolbarPlace::appBar:
-      target = appBar_->toolbarSlot();
-      break;
-    case ToolbarPlace::top:
-      target = centre_;
-      break;
+    case ToolbarPlace::appBar: target = appBar_->toolbarSlot(); break;
+    case ToolbarPlace::top: target = centre_; break;
     case ToolbarPlace::bottom:
       target = centre_;
       index = -1;
       break;
-    case ToolbarPlace::left:
-      target = bodyRow_;
-      break;
+    case ToolbarPlace::left: target = bodyRow_; break;
     case ToolbarPlace::right:
       target = bodyRow_;
       index = -1;
       break;
-    case ToolbarPlace::hidden:
-      break;
+    case ToolbarPlace::hidden: break;
   }
   if (toolbarLayout_ != target || toolbarIndex_ != index) {
     if (toolbarLayout_) toolbarLayout_->removeWidget(toolbar_);
@@ -398,8 +383,7 @@ void EditorPage::resizeEvent(QResizeEvent* event) {
 }
 
 bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
-  if (zoomPanel_ && watched == canvasArea_ &&
-      (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+  if (zoomPanel_ && watched == canvasArea_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
     placeOverlays();
   }
   return QWidget::eventFilter(watched, event);

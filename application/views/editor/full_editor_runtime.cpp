@@ -37,16 +37,18 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   EditorViewCubit* view() override { return &document_->controller().viewCubit(); }
   QWidget* createCanvas(QWidget* parent) override {
     EditorController& controller = document_->controller();
-    auto* canvas = new EditorCanvas({controller.rendererCubit(), document_->transformCubit(), controller.toolCubit(),
-                                     controller.inputCubit()},
-                                    *this, parent);
+    auto* canvas = new EditorCanvas(
+        {controller.rendererCubit(), document_->transformCubit(), controller.toolCubit(), controller.inputCubit()},
+        *this, parent);
     canvas_ = canvas;
     blocSubscription_ = document_->bloc().subscribe([this](const DocumentStatePtr&) {
       if (canvas_) canvas_->documentChanged();
     });
     return canvas;
   }
-  bool hasPendingViewState() const override { return !document_->session().isClosed() && document_->session().hasPendingSave(); }
+  bool hasPendingViewState() const override {
+    return !document_->session().isClosed() && document_->session().hasPendingSave();
+  }
   QCoro::Task<> saveViewState() override {
     auto saving = document_->session().saveNow();
     co_await saving;
@@ -71,7 +73,8 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
       auto capturing = captureAutomaticThumbnail(document_->bloc(), document_->controller());
       co_await capturing;
     } catch (const std::exception& error) {
-      Logger::instance().warning(QStringLiteral("Could not update automatic thumbnail: ") + QString::fromUtf8(error.what()));
+      Logger::instance().warning(QStringLiteral("Could not update automatic thumbnail: ") +
+                                 QString::fromUtf8(error.what()));
     }
     auto closing = document_->close();
     co_await closing;

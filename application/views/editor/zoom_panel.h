@@ -21,8 +21,7 @@ class ZoomPanel : public QWidget {
   Q_OBJECT
 
  public:
-  ZoomPanel(TransformCubit& transform, const EditorActions& actions, double displayZoom = 1,
-            QWidget* parent = nullptr);
+  ZoomPanel(TransformCubit& transform, const EditorActions& actions, double displayZoom = 1, QWidget* parent = nullptr);
 
   QToolButton* zoomOutButton() const { return out_; }
   QToolButton* zoomInButton() const { return in_; }

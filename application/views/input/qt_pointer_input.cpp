@@ -21,7 +21,7 @@ PointerDeviceKind pointerDeviceKindOf(const QPointingDevice* device) {
     case QInputDevice::DeviceType::Airbrush:
     case QInputDevice::DeviceType::Puck:
       return device->pointerType() == QPointingDevice::PointerType::Eraser ? PointerDeviceKind::invertedStylus
-                                                                            : PointerDeviceKind::stylus;
+                                                                           : PointerDeviceKind::stylus;
     default: return PointerDeviceKind::unknown;
   }
 }

@@ -41,9 +41,7 @@ QByteArray run(const QString& program, const QStringList& arguments) {
   return process.readAllStandardOutput().trimmed();
 }
 
-QImage screenshot() {
-  return QImage::fromData(run(QStringLiteral("import"), {"-window", "root", "png:-"}), "PNG");
-}
+QImage screenshot() { return QImage::fromData(run(QStringLiteral("import"), {"-window", "root", "png:-"}), "PNG"); }
 
 TEST(QuilletX11Test, StartsWithTheCommandLineFileShowsItsWindowAndEndsWhenClosed) {
   QTemporaryDir home, data;
@@ -166,12 +164,16 @@ class QuilletRun {
     const QPoint origin = this->origin();
     for (std::size_t i = 0; i < points.size(); ++i) {
       const QPoint at = origin + points[i];
-      moves << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep" << "0.01";
-      if (i == 0) moves << "mousedown" << "1";
+      moves << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep"
+            << "0.01";
+      if (i == 0)
+        moves << "mousedown"
+              << "1";
     }
     // Holding still is the gesture itself here, not a wait for a result.
     if (holdForMs > 0) moves << "sleep" << QString::number(holdForMs / 1000.0);
-    moves << "mouseup" << "1";
+    moves << "mouseup"
+          << "1";
     run("xdotool", moves);
   }
 
@@ -270,7 +272,8 @@ TEST(QuilletX11Test, APenStrokeIsSavedIntoTheChosenDataDirectoryAndComesBackAfte
       if (files.size() != 1) return false;
       saved = files.front();
       return elementTypes(saved) == QStringList{"pen"};
-    })) << qletFiles(data.path()).join(", ").toStdString() << " " << elementTypes(saved).join(", ").toStdString();
+    })) << qletFiles(data.path()).join(", ").toStdString()
+        << " " << elementTypes(saved).join(", ").toStdString();
     EXPECT_TRUE(qletFiles(home.path()).isEmpty());
     ASSERT_TRUE(quillet.close());
   }
@@ -295,7 +298,8 @@ TEST(QuilletX11Test, EachStartLogsItsOwnSessionAndKeepsTheThreeNewestOlderLogs) 
       current.close();
       // Only this run's entries: one start, nothing carried over.
       return text.count(R"("message":"App started")") == 1;
-    })) << "start " << start;
+    })) << "start "
+        << start;
     ASSERT_TRUE(quillet.close()) << "start " << start;
   }
   const QStringList archived = logs.entryList({"logs_*.json"}, QDir::Files);

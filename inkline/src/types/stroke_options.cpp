@@ -17,7 +17,9 @@ QVariantMap StrokeOptions::toJson() const {
 
 namespace {
 
-void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+void combine(std::size_t& seed, std::size_t value) {
+  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
 
 std::size_t hashEnd(const StrokeEndOptions& end) {
   std::size_t seed = std::hash<bool>{}(end.cap);
@@ -31,7 +33,8 @@ std::size_t hashEnd(const StrokeEndOptions& end) {
 
 std::size_t hashValue(const StrokeOptions& options) {
   std::size_t seed = std::hash<double>{}(options.size);
-  for (double value : {options.thinning, options.smoothing, options.streamline}) combine(seed, std::hash<double>{}(value));
+  for (double value : {options.thinning, options.smoothing, options.streamline})
+    combine(seed, std::hash<double>{}(value));
   combine(seed, std::hash<const void*>{}(reinterpret_cast<const void*>(options.easing)));
   combine(seed, std::hash<bool>{}(options.simulatePressure));
   combine(seed, hashEnd(options.start));

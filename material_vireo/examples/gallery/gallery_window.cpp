@@ -97,27 +97,38 @@ QWidget* themedColumn(const QString& name, const VireoTheme& theme, WindowManage
   radio->setChecked(true);
   auto* menu = new QMenu(column);
   menu->addAction(QStringLiteral("Rename"));
-  layout->addWidget(row(column, {check, toggle, off, radio, new MenuButton(menu, {}, QStringLiteral("More"), true, false, nullptr, column)}));
+  layout->addWidget(row(column, {check, toggle, off, radio,
+                                 new MenuButton(menu, {}, QStringLiteral("More"), true, false, nullptr, column)}));
 
   auto* field = new QLineEdit;
   field->setPlaceholderText(QStringLiteral("Text field"));
   auto* steps = new NumberInput(4, {.min = 0, .max = 10, .showStepButtons = true}, column);
   steps->setFixedWidth(140);
-  auto* invalid = new NumberInput(0, {.min = 0, .max = 10, .errorText = QStringLiteral("0 to 10"), .clamp = true}, column);
+  auto* invalid =
+      new NumberInput(0, {.min = 0, .max = 10, .errorText = QStringLiteral("0 to 10"), .clamp = true}, column);
   invalid->setValue(12);
   invalid->setFixedWidth(90);
   layout->addWidget(row(column, {field, steps, invalid}));
 
-  layout->addWidget(new ExactSlider(
-      0.6, {.label = QStringLiteral("px"), .header = QStringLiteral("Stroke width"), .min = 0, .max = 1,
-            .defaultValue = 0.5, .contentPadding = QMargins(16, 0, 16, 0)},
-      column));
-  auto* narrow = new ExactSlider(40, {.fractionDigits = 0, .header = QStringLiteral("Zoom step"),
-                                      .subtitle = QStringLiteral("Per wheel notch"), .min = 0, .max = 100,
-                                      .contentPadding = QMargins(16, 0, 16, 0)},
+  layout->addWidget(new ExactSlider(0.6,
+                                    {.label = QStringLiteral("px"),
+                                     .header = QStringLiteral("Stroke width"),
+                                     .min = 0,
+                                     .max = 1,
+                                     .defaultValue = 0.5,
+                                     .contentPadding = QMargins(16, 0, 16, 0)},
+                                    column));
+  auto* narrow = new ExactSlider(40,
+                                 {.fractionDigits = 0,
+                                  .header = QStringLiteral("Zoom step"),
+                                  .subtitle = QStringLiteral("Per wheel notch"),
+                                  .min = 0,
+                                  .max = 100,
+                                  .contentPadding = QMargins(16, 0, 16, 0)},
                                  column);
   layout->addWidget(narrow);
-  layout->addWidget(ExactSlider::srgb(SRGBColor(0xFFFF0000), QStringLiteral("Red"), SRGBColor(0xFFC00000), 192, column));
+  layout->addWidget(
+      ExactSlider::srgb(SRGBColor(0xFFFF0000), QStringLiteral("Red"), SRGBColor(0xFFC00000), 192, column));
   layout->addWidget(new OffsetListTile({12.5, 3}, {.title = QStringLiteral("Position"), .trimZeros = true}, column));
   layout->addWidget(new AdvancedSwitchListTile(KitIcons::icon(KitIcons::Glyph::pin, s.onSurfaceVariant),
                                                QStringLiteral("Keep on top"), QStringLiteral("Over every window"),
@@ -129,20 +140,21 @@ QWidget* themedColumn(const QString& name, const VireoTheme& theme, WindowManage
     swatches << ColorButton::srgb(SRGBColor(rgb), selected, 32);
   }
   layout->addWidget(row(column, swatches));
-  auto* tile = new BoxTile(QStringLiteral("Notebook"), KitIcons::icon(KitIcons::Glyph::copy, s.onSurfaceVariant, 32), 96,
-                           QStringLiteral("Local"));
+  auto* tile = new BoxTile(QStringLiteral("Notebook"), KitIcons::icon(KitIcons::Glyph::copy, s.onSurfaceVariant, 32),
+                           96, QStringLiteral("Local"));
   tile->setSelected(true);
-  layout->addWidget(row(column, {tile, new BoxTile(QStringLiteral("Sketch"), KitIcons::icon(KitIcons::Glyph::paste,
-                                                                                          s.onSurfaceVariant, 32), 96),
-                                 horizontalTab(KitIcons::icon(KitIcons::Glyph::palette, s.primary), QStringLiteral("Tab"))}));
+  layout->addWidget(row(
+      column,
+      {tile, new BoxTile(QStringLiteral("Sketch"), KitIcons::icon(KitIcons::Glyph::paste, s.onSurfaceVariant, 32), 96),
+       horizontalTab(KitIcons::icon(KitIcons::Glyph::palette, s.primary), QStringLiteral("Tab"))}));
 
   // Dialogs are shown embedded, as their windows would look.
   // The picker takes the form it has on a screen as wide as the column.
   QWidget narrowScreen;
   VireoTheme::apply(&narrowScreen, theme);
   narrowScreen.resize(columnWidth, 900);
-  auto* picker = new ColorPicker(&narrowScreen, {.suggestions = {SRGBColor(0xFFE53935), SRGBColor(0xFF43A047)},
-                                                 .value = SRGBColor(0xFF3F7FBF)});
+  auto* picker = new ColorPicker(
+      &narrowScreen, {.suggestions = {SRGBColor(0xFFE53935), SRGBColor(0xFF43A047)}, .value = SRGBColor(0xFF3F7FBF)});
   picker->setParent(column, Qt::Widget);
   picker->setFixedHeight(760);
   layout->addWidget(picker);

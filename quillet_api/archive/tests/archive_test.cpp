@@ -37,8 +37,8 @@ class ArchiveTest : public ::testing::Test {
   QByteArray sevenZipArchive(const QStringList& extraArgs) {
     writeFile(path("src/META-INF/quillet.json"), R"({"type":"document","name":"From 7z"})");
     writeFile(path("src/QLET/pages/0.a.json"), strokeText(500));
-    const auto made = runTool("7z", QStringList{"a", "-tzip"} + extraArgs + QStringList{path("7z.zip"), "META-INF", "QLET"},
-                              path("src"));
+    const auto made = runTool(
+        "7z", QStringList{"a", "-tzip"} + extraArgs + QStringList{path("7z.zip"), "META-INF", "QLET"}, path("src"));
     EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
     return readFile(path("7z.zip"));
   }
@@ -173,7 +173,8 @@ TEST_F(ArchiveTest, SavingCopiesUnchangedEntriesAsStored) {
   const QStringList after = zipinfoLines(path("saved.zip"));
   const auto bigLine = [](const QStringList& lines) {
     for (const auto& line : lines)
-      if (line.endsWith("0.big.json")) return line.section(u' ', 3, 3) + u' ' + line.section(u' ', 5, 5);  // size, compressed size
+      if (line.endsWith("0.big.json"))
+        return line.section(u' ', 3, 3) + u' ' + line.section(u' ', 5, 5);  // size, compressed size
     return QString();
   };
   EXPECT_EQ(bigLine(after), bigLine(before));
@@ -185,7 +186,8 @@ TEST_F(ArchiveTest, SavingCopiesUnchangedEntriesAsStored) {
   EXPECT_TRUE(after[0].endsWith("QLET/pages/1.small.json")) << after[0].toStdString();
   EXPECT_TRUE(after[1].startsWith("drwxr-xr-x") && after[1].endsWith(" QLET/")) << after[1].toStdString();
   EXPECT_TRUE(after[2].startsWith("drwxr-xr-x") && after[2].endsWith(" QLET/pages/")) << after[2].toStdString();
-  EXPECT_TRUE(after[3].startsWith("-rw-r--r--") && after[3].endsWith("QLET/pages/0.big.json")) << after[3].toStdString();
+  EXPECT_TRUE(after[3].startsWith("-rw-r--r--") && after[3].endsWith("QLET/pages/0.big.json"))
+      << after[3].toStdString();
   EXPECT_EQ(NoteData::fromArchiveBytes(saved).getAsset("QLET/pages/0.big.json"), strokeText(20000));
   // Nothing changed: the very bytes come back.
   EXPECT_EQ(doc.exportAsBytes(), original);
@@ -209,7 +211,7 @@ TEST_F(ArchiveTest, SavingCopiesUnchangedEntriesAsStored) {
 TEST(ZipDetectionTest, LooksAtTheFirstFileEntry) {
   EXPECT_FALSE(isZipEncrypted(QByteArray()));
   EXPECT_FALSE(isZipEncrypted("P"));
-  EXPECT_FALSE(isZipEncrypted("PK\x03\x04"));        // short input is no error
+  EXPECT_FALSE(isZipEncrypted("PK\x03\x04"));  // short input is no error
   EXPECT_FALSE(isZipEncrypted("PK\x03\x04\x14\x00\x01"));
   EXPECT_FALSE(isZipEncrypted("{\"type\":\"document\"}"));
   EXPECT_FALSE(isZipEncrypted(NoteData().exportAsBytes()));  // no entries
@@ -286,7 +288,8 @@ TEST_F(ArchiveTest, EntriesCompressedBeyondTheRatioAreRefusedButOurSavesOpenAgai
   }
   // The same page saved by us is stored rather than deflated beyond the
   // ratio, with and without a password, so the document opens again.
-  for (const std::optional<QString>& password : {std::optional<QString>(), std::optional<QString>(QStringLiteral("pw"))}) {
+  for (const std::optional<QString>& password :
+       {std::optional<QString>(), std::optional<QString>(QStringLiteral("pw"))}) {
     const QByteArray saved = NoteData().setAsset("QLET/pages/0.a.json", page).changePassword(password).exportAsBytes();
     EXPECT_GT(saved.size(), page.size());
     const NoteData reopened = NoteData::fromArchiveBytes(saved, password);

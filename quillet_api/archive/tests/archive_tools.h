@@ -59,8 +59,8 @@ inline QByteArray strokeText(int points, int seed = 1) {
   unsigned state = unsigned(seed);
   for (int i = 0; i < points; ++i) {
     state = state * 1103515245u + 12345u;
-    out += "{\"x\":" + QByteArray::number(double(state % 100000) / 7.0) + ",\"y\":" +
-           QByteArray::number(i) + ".5,\"pressure\":0." + QByteArray::number(state % 97) + "},";
+    out += "{\"x\":" + QByteArray::number(double(state % 100000) / 7.0) + ",\"y\":" + QByteArray::number(i) +
+           ".5,\"pressure\":0." + QByteArray::number(state % 97) + "},";
   }
   out.chop(1);
   return out + "]}";

@@ -85,9 +85,8 @@ TEST_F(ZipWriterTest, KeptEntriesOfAStreamedZipAndNewOnesReadBackEverywhere) {
 }
 
 TEST_F(ZipWriterTest, ASaveStreamsToAFileAndAFailingDeviceIsAnError) {
-  const NoteData doc =
-      NoteData::fromArchiveBytes(NoteData().setAsset("QLET/a.json", strokeText(500)).exportAsBytes())
-          .setAsset("QLET/b.json", strokeText(300));
+  const NoteData doc = NoteData::fromArchiveBytes(NoteData().setAsset("QLET/a.json", strokeText(500)).exportAsBytes())
+                           .setAsset("QLET/b.json", strokeText(300));
   QSaveFile file(path("streamed.qlet"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   doc.archive()->write(doc.state(), file);

@@ -16,15 +16,19 @@ namespace {
 
 // An encrypted document as loaded, with an unsaved change in its overlay.
 NoteData encryptedSource() {
-  const QByteArray bytes =
-      NoteData()
-          .setMetadata(FileMetadata({.type = NoteFileType::document, .name = "Old", .description = "About",
-                                     .author = "Ann", .directory = "Notes", .fileName = "f", .version = "2"}))
-          .setAsset("QLET/pages/0.a.json", R"({"layers":[]})")
-          .setAsset("QLET/info.json", R"({"tools":[]})")
-          .setThumbnail("png")
-          .changePassword("pw")
-          .exportAsBytes();
+  const QByteArray bytes = NoteData()
+                               .setMetadata(FileMetadata({.type = NoteFileType::document,
+                                                          .name = "Old",
+                                                          .description = "About",
+                                                          .author = "Ann",
+                                                          .directory = "Notes",
+                                                          .fileName = "f",
+                                                          .version = "2"}))
+                               .setAsset("QLET/pages/0.a.json", R"({"layers":[]})")
+                               .setAsset("QLET/info.json", R"({"tools":[]})")
+                               .setThumbnail("png")
+                               .changePassword("pw")
+                               .exportAsBytes();
   return noteDataMigrator(bytes, QString("pw")).setAsset("QLET/pages/1.b.json", "{}");
 }
 
@@ -37,8 +41,12 @@ TEST(DerivedDocumentsTest, ANewDocumentIsPlainWithNewMetadata) {
   EXPECT_FALSE(isZipEncrypted(document.exportAsBytes()));
   for (const QString path : {"QLET/pages/0.a.json", "QLET/pages/1.b.json", "QLET/info.json", "QLET/thumbnail.png"})
     EXPECT_EQ(document.getAsset(path), source.getAsset(path)) << path.toStdString();
-  EXPECT_EQ(*document.getMetadata(), FileMetadata({.fileVersion = 13, .type = NoteFileType::document, .createdAt = at,
-                                                   .updatedAt = at, .name = "New", .description = "About",
+  EXPECT_EQ(*document.getMetadata(), FileMetadata({.fileVersion = 13,
+                                                   .type = NoteFileType::document,
+                                                   .createdAt = at,
+                                                   .updatedAt = at,
+                                                   .name = "New",
+                                                   .description = "About",
                                                    .directory = "Notes"}));
   // It opens without a password.
   EXPECT_EQ(NoteData::fromArchiveBytes(document.exportAsBytes()).getAsset("QLET/pages/0.a.json"),

@@ -48,8 +48,9 @@ TEST(EntryTreeTest, ElementsRewrittenOneByOneGiveThePagesTreeResult) {
   };
   for (const char* page : pages) {
     SCOPED_TRACE(page);
-    const NoteData document =
-        NoteData().setAsset("QLET/pages/0.a.json", page).setAsset("QLET/pages/1.b.json", R"({"layers":[{"content":[{}]}]})");
+    const NoteData document = NoteData()
+                                  .setAsset("QLET/pages/0.a.json", page)
+                                  .setAsset("QLET/pages/1.b.json", R"({"layers":[{"content":[{}]}]})");
     const NoteData streamed = updateLayerElements(document, QStringLiteral("QLET/pages/"), mark);
     const NoteData tree = asTrees(document);
     for (const char* path : {"QLET/pages/0.a.json", "QLET/pages/1.b.json"})
@@ -59,16 +60,13 @@ TEST(EntryTreeTest, ElementsRewrittenOneByOneGiveThePagesTreeResult) {
 
 TEST(EntryTreeTest, ElementwiseRewritesFailAsTheTreeDoes) {
   const char* pages[] = {
-      R"({"layers":{}})",
-      R"({"layers":[{"content":"x"}]})",
-      R"([1])",
-      R"({"layers":[)",
-      "\xff",
+      R"({"layers":{}})", R"({"layers":[{"content":"x"}]})", R"([1])", R"({"layers":[)", "\xff",
   };
   for (const char* page : pages) {
     SCOPED_TRACE(page);
     const NoteData document = NoteData().setAsset("QLET/pages/0.a.json", page);
-    const std::string streamed = failure([&] { return updateLayerElements(document, QStringLiteral("QLET/pages/"), mark); });
+    const std::string streamed =
+        failure([&] { return updateLayerElements(document, QStringLiteral("QLET/pages/"), mark); });
     EXPECT_NE(streamed, "no error");
     EXPECT_EQ(streamed, failure([&] { return asTrees(document); }));
   }

@@ -24,8 +24,7 @@ const JsonValue& at(const JsonObject& object, const char* key) { return *object.
 TEST(LegacyTextMigration, AVersionThreeDocumentPassesEveryStepIntoOnePage) {
   const JsonObject migrated = legacyNoteDataJsonMigrator(fixture("legacy_v3.tqlet"));
 
-  EXPECT_EQ(at(migrated, "palettes"),
-            JsonValue::parse(R"([{"colors":[4294901760,4294944000],"name":"Warm"}])"));
+  EXPECT_EQ(at(migrated, "palettes"), JsonValue::parse(R"([{"colors":[4294901760,4294944000],"name":"Warm"}])"));
   EXPECT_EQ(at(migrated, "painters"), JsonValue::parse(R"([{"type":"hand","includeEraser":true},{"type":"undo"},
       {"type":"redo"},{"type":"pen","property":{"strokeWidth":5.0}},{"type":"pathEraser"},
       {"type":"stamp","component":null}])"));

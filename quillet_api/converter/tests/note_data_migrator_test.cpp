@@ -97,7 +97,7 @@ TEST(NoteDataMigratorTest, PasswordsOpenEncryptedDocuments) {
 TEST(NoteDataMigratorTest, Version8MovesTheInfoOutOfThePage) {
   const NoteData document = noteDataMigrator(fixtureBytes("v8"));
   const JsonValue tools = at(info(document), {"tools"});
-  ASSERT_EQ(tools.toArray().size(), 3u);  // the waypoint painter is dropped
+  ASSERT_EQ(tools.toArray().size(), 3u);        // the waypoint painter is dropped
   EXPECT_EQ(at(tools, {0, "type"}), "select");  // hand painters select,
   EXPECT_EQ(at(tools, {1, "type"}), "hand");    // move painters are the hand tool
   EXPECT_EQ(at(tools, {2, "type"}), "pen");
@@ -145,8 +145,7 @@ TEST(NoteDataMigratorTest, Version10ContentBecomesOneLayer) {
 
 TEST(NoteDataMigratorTest, Version11ReferencesResolveFromAStoredPack) {
   const NoteData document = test_support::fixtureData("v11");
-  const QByteArray bytes =
-      document.setAsset("QLET/packs/basic.qlet", fixtureBytes("packs/basic")).exportAsBytes();
+  const QByteArray bytes = document.setAsset("QLET/packs/basic.qlet", fixtureBytes("packs/basic")).exportAsBytes();
   const NoteData migrated = noteDataMigrator(bytes);
 
   const JsonValue content = at(page(migrated, "0.main"), {"layers", 0, "content"});
@@ -269,12 +268,13 @@ QByteArray packChain(int depth) {
   QByteArray bytes =
       NoteData().setAsset("META-INF/quillet.json", metadata).setAsset("QLET/styles/Heading.json", "{}").exportAsBytes();
   for (int level = 0; level < depth; ++level) {
-    bytes = NoteData()
-                .setAsset("META-INF/quillet.json", metadata)
-                .setAsset("QLET/info.json", R"({"tools":[{"type":"markdown","stylesheet":{"pack":"p","name":"Heading"}}]})")
-                .setAsset("QLET/styles/Heading.json", "{}")
-                .setAsset("QLET/packs/p.qlet", bytes)
-                .exportAsBytes();
+    bytes =
+        NoteData()
+            .setAsset("META-INF/quillet.json", metadata)
+            .setAsset("QLET/info.json", R"({"tools":[{"type":"markdown","stylesheet":{"pack":"p","name":"Heading"}}]})")
+            .setAsset("QLET/styles/Heading.json", "{}")
+            .setAsset("QLET/packs/p.qlet", bytes)
+            .exportAsBytes();
   }
   return bytes;
 }

@@ -24,8 +24,8 @@
 namespace quillet {
 namespace {
 
-const QStringList metadataKeys = {"fileVersion", "type",     "createdAt", "updatedAt", "name",
-                                  "description", "author",   "directory", "fileName",  "version"};
+const QStringList metadataKeys = {"fileVersion", "type",   "createdAt", "updatedAt", "name",
+                                  "description", "author", "directory", "fileName",  "version"};
 
 FileMetadata metadata(NoteFileType type, const QString& name) {
   return FileMetadata({.fileVersion = FileMetadata::kCurrentFileVersion,
@@ -49,7 +49,8 @@ NoteData fullDocument() {
   doc = doc.setPage(page("c"), "c", 10).first;
   doc = setPalette(doc, "Warm", ColorPalette({.colors = {4294901760}}));
   doc = setStyle(doc, "Serif", TextStyleSheet({.fontFamily = "Serif"}));
-  doc = setComponent(doc, "Star", QuilletComponent({.thumbnail = QByteArray("png"), .elements = {PenElement({.id = "s"})}}));
+  doc = setComponent(doc, "Star",
+                     QuilletComponent({.thumbnail = QByteArray("png"), .elements = {PenElement({.id = "s"})}}));
   doc = setToolPreset(doc, "Fine pen", PenTool({.name = "Fine", .id = "fine"}));
   doc = setToolbar(doc, "Drawing", Toolbar({.tools = {PenTool({.id = "t1"}), EraserTool({.id = "t2"})}}));
   doc = setFont(doc, "Hand.ttf", "font bytes");
@@ -109,8 +110,9 @@ TEST(TextForm, EveryEntrySurvivesAWriteAndARead) {
 }
 
 TEST(TextForm, AStoredPackWithItsOwnPasswordIsKeptAsWritten) {
-  const NoteData locked = setPalette(NoteData().setMetadata(metadata(NoteFileType::pack, "Locked")), "p", ColorPalette())
-                              .changePassword(QStringLiteral("secret"));
+  const NoteData locked =
+      setPalette(NoteData().setMetadata(metadata(NoteFileType::pack, "Locked")), "p", ColorPalette())
+          .changePassword(QStringLiteral("secret"));
   const NoteData doc = setBundledPack(NoteData().setMetadata(metadata(NoteFileType::document, "D")), locked);
   const NoteData back = readText(exportAsTextBytes(doc));
   const NoteData reopened = NoteData::fromArchiveBytes(*getBundledPackData(back, "Locked"), QStringLiteral("secret"));
@@ -130,8 +132,10 @@ TEST(TextForm, KeysComeInTheirOrderAndPageStemsSortAsText) {
 
 TEST(TextForm, ItemsOfTheParentAreWrittenWithTheDocumentsOwn) {
   const NoteData parent = setPalette(NoteData(), "Inherited", ColorPalette({.colors = {2}}));
-  const NoteData own = setPalette(NoteData().setMetadata(metadata(NoteFileType::document, "Child")), "Own", ColorPalette());
-  const JsonObject text = convertDocumentToText(NoteData(own.archive(), own.state(), std::make_shared<NoteData>(parent)));
+  const NoteData own =
+      setPalette(NoteData().setMetadata(metadata(NoteFileType::document, "Child")), "Own", ColorPalette());
+  const JsonObject text =
+      convertDocumentToText(NoteData(own.archive(), own.state(), std::make_shared<NoteData>(parent)));
   EXPECT_EQ(keys(text.find("palettes")->toObject()), QStringList({"Inherited", "Own"}));
 }
 
@@ -142,11 +146,11 @@ TEST(TextForm, ReadingIgnoresOrRefusesOddValues) {
   EXPECT_FALSE(odd.getThumbnail());
   EXPECT_EQ(readText(R"({"type":"document","thumbnail":"data:image/png,%89PNG"})").getThumbnail(), "\x89PNG");
 
-  for (const char* text : {R"({"type":"document","styles":[]})", R"({"type":"document","info":[]})",
-                           R"({"type":"document","assets":{"QLET/images/a.png":5}})", R"({"fileVersion":13})",
-                           R"({"type":"document","packs":{"x":"not base64!"}})",
-                           R"({"type":"document","thumbnail":"not a data uri"})",
-                           R"({"type":"document","fonts":{"a.ttf":"@@"}})"}) {
+  for (const char* text :
+       {R"({"type":"document","styles":[]})", R"({"type":"document","info":[]})",
+        R"({"type":"document","assets":{"QLET/images/a.png":5}})", R"({"fileVersion":13})",
+        R"({"type":"document","packs":{"x":"not base64!"}})", R"({"type":"document","thumbnail":"not a data uri"})",
+        R"({"type":"document","fonts":{"a.ttf":"@@"}})"}) {
     EXPECT_THROW(readText(text), JsonReadError) << text;
   }
 }

@@ -29,7 +29,8 @@ NoteData documentOf(const std::vector<DocumentPage>& pages, const QString& name 
 }
 
 DocumentPage pageOf(List<PadElement> elements, List<Area> areas = {}) {
-  return DocumentPage({.layers = {DocumentLayer({.name = "Layer", .content = std::move(elements)})}, .areas = std::move(areas)});
+  return DocumentPage(
+      {.layers = {DocumentLayer({.name = "Layer", .content = std::move(elements)})}, .areas = std::move(areas)});
 }
 
 // What the import keeps of a Xournal++ element.
@@ -63,15 +64,14 @@ std::vector<const XmlNode*> elementsOf(const XmlNode& root) {
 }
 
 TEST(XoppExportTest, WritesTheFileLayoutWithPreservedLayerAttributesAndDefaultPageSize) {
-  DocumentPage sized({.layers = {DocumentLayer({.name = "Ink",
-                                                .content = {pen({PathPoint(10, 20, 0.5), PathPoint(30, 40, 1.5),
-                                                                 PathPoint(50, 60, 1)},
-                                                                2, 0xFFFF0000)}}),
-                                 DocumentLayer({.name = ""})},
-                      .extra = {{"xopp:width", 400},
-                                {"xopp:height", 300.5},
-                                {"xopp:layerAttributes",
-                                 JsonArray{JsonObject{}, JsonObject{{"name", "old"}, {"extra", "x"}}}}}});
+  DocumentPage sized(
+      {.layers = {DocumentLayer({.name = "Ink",
+                                 .content = {pen({PathPoint(10, 20, 0.5), PathPoint(30, 40, 1.5), PathPoint(50, 60, 1)},
+                                                 2, 0xFFFF0000)}}),
+                  DocumentLayer({.name = ""})},
+       .extra = {{"xopp:width", 400},
+                 {"xopp:height", 300.5},
+                 {"xopp:layerAttributes", JsonArray{JsonObject{}, JsonObject{{"name", "old"}, {"extra", "x"}}}}}});
   const PatternTexture lined({.boxYSpace = 20, .boxColor = 0xFFFFFFCC});
   DocumentPage plain({.backgrounds = {TextureBackground({.texture = lined})}});
   EXPECT_EQ(buildXoppXml(documentOf({sized, plain}, "Notes & <more>")).toStdString(),
@@ -93,10 +93,16 @@ TEST(XoppExportTest, WritesTheFileLayoutWithPreservedLayerAttributesAndDefaultPa
 }
 
 TEST(XoppExportTest, NumbersTakeTheShortestFormThatReadsBack) {
-  const std::vector<std::pair<double, const char*>> cases = {
-      {12, "12.0"},        {595.27559, "595.27559"}, {1e-7, "1e-7"},   {1.5e-7, "1.5e-7"},
-      {1e-6, "0.000001"},  {1e21, "1e+21"},          {1e20, "100000000000000000000.0"},
-      {-0.25, "-0.25"},    {0.1 + 0.2, "0.30000000000000004"},       {0, "0.0"}};
+  const std::vector<std::pair<double, const char*>> cases = {{12, "12.0"},
+                                                             {595.27559, "595.27559"},
+                                                             {1e-7, "1e-7"},
+                                                             {1.5e-7, "1.5e-7"},
+                                                             {1e-6, "0.000001"},
+                                                             {1e21, "1e+21"},
+                                                             {1e20, "100000000000000000000.0"},
+                                                             {-0.25, "-0.25"},
+                                                             {0.1 + 0.2, "0.30000000000000004"},
+                                                             {0, "0.0"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(xopp_export::formatNumber(value).toStdString(), text) << value;
 }
 
@@ -142,11 +148,14 @@ TEST(XoppExportTest, PreservedAttributesComeFirstAndTheDocumentOverwritesThem) {
                                           {"fill", 128},
                                           {"bad name", "x"},
                                           {"1st", "y"},
-                                          {"note", "a\"<&\x01" "b\nc"}}));
+                                          {"note",
+                                           "a\"<&\x01"
+                                           "b\nc"}}));
   const PatternTexture texture({.boxColor = 0xFF336699});
   DocumentPage page = pageOf({stroke});
   page = page.withBackgrounds({Background(TextureBackground(
-      {.texture = texture, .extra = {{"xopp:attributes", JsonObject{{"type", "pdf"}, {"style", "graph"}, {"foo", "bar"}}}}}))});
+      {.texture = texture,
+       .extra = {{"xopp:attributes", JsonObject{{"type", "pdf"}, {"style", "graph"}, {"foo", "bar"}}}}}))});
   const QString xml = buildXoppXml(documentOf({page}));
   const auto root = parseXml(xml);
   ASSERT_EQ(root.name, "xournal") << xml.toStdString();
@@ -185,14 +194,17 @@ TEST(XoppExportTest, ASinglePointGetsASecondPointAHairToTheRight) {
 }
 
 TEST(XoppExportTest, LabelsKeepTheirLinesAndTakeSizeAndColourFromTheirStyle) {
-  const TextStyleSheet sheet({.paragraphProperties = {
-                                  {"body", DefinedParagraphProperty({.span = DefinedSpanProperty({.size = 20.0, .color = 0xFF00FF00})})},
-                                  {"p", DefinedParagraphProperty({.span = DefinedSpanProperty({.size = 9.0})})}}});
+  const TextStyleSheet sheet(
+      {.paragraphProperties = {
+           {"body", DefinedParagraphProperty({.span = DefinedSpanProperty({.size = 20.0, .color = 0xFF00FF00})})},
+           {"p", DefinedParagraphProperty({.span = DefinedSpanProperty({.size = 9.0})})}}});
   const TextStyleSheetItem item("Sheet", sheet);
-  const auto styled = label("first line\n  second\tline ", QPointF(1, 2), {}, item, NamedParagraphProperty({.name = "body"}));
+  const auto styled =
+      label("first line\n  second\tline ", QPointF(1, 2), {}, item, NamedParagraphProperty({.name = "body"}));
   const auto keptSize = label("kept", QPointF(0, 0), kept("text", {{"size", "17"}, {"font", "Serif"}}));
   const auto link = label("site", QPointF(0, 0), kept("link", {{"url", "https://example.org"}}));
-  const PadElement markdown = MarkdownElement({.styleSheet = item, .text = "**bold** & more", .foreground = 0xFF445566});
+  const PadElement markdown =
+      MarkdownElement({.styleSheet = item, .text = "**bold** & more", .foreground = 0xFF445566});
   const auto root = parseXml(buildXoppXml(documentOf({pageOf({styled, keptSize, link, markdown})})));
   const auto elements = elementsOf(root);
   ASSERT_EQ(elements.size(), 4u);
@@ -230,10 +242,12 @@ TEST(XoppExportTest, ImagesBecomePngAndOnlyPdfDataBecomesATexImage) {
   std::tie(note, broken) = importImage(note, "not an image", "png");
   std::tie(note, pdf) = importPdf(note, "%PDF-1.4\n% not drawn here\n");
   const auto image = [](const QString& source, JsonObject extra = {}) -> PadElement {
-    return ImageElement({.position = QPointF(10, 20), .source = source, .width = 30, .height = 40, .extra = std::move(extra)});
+    return ImageElement(
+        {.position = QPointF(10, 20), .source = source, .width = 30, .height = 40, .extra = std::move(extra)});
   };
   const auto pdfElement = [](const QString& source, JsonObject extra = {}) -> PadElement {
-    return PdfElement({.position = QPointF(1, 2), .source = source, .width = 3, .height = 4, .extra = std::move(extra)});
+    return PdfElement(
+        {.position = QPointF(1, 2), .source = source, .width = 3, .height = 4, .extra = std::move(extra)});
   };
   const List<PadElement> elements = {
       image(jpeg),
@@ -285,7 +299,8 @@ TEST(XoppExportTest, SkipsUnreadablePagesButFailsOnADamagedArchive) {
   note = note.addPage(pageOf({label(QString("padding ").repeated(40), QPointF(0, 0))}), "Last").first;
   EXPECT_EQ(parseXml(buildXoppXml(note)).all("page").size(), 2u);
   // A file with a page silently missing would pass for a good export.
-  const NoteData damaged = NoteData::fromArchiveBytes(test_support::damageEntry(note.exportAsBytes(), "QLET/pages/2.Last.json"));
+  const NoteData damaged =
+      NoteData::fromArchiveBytes(test_support::damageEntry(note.exportAsBytes(), "QLET/pages/2.Last.json"));
   EXPECT_THROW(xoppExporter(damaged), ArchiveError);
 }
 

@@ -91,9 +91,7 @@ std::vector<PathPoint> points(const PadElement& element) { return element.as<Pen
 
 const PenProperty& pen(const PadElement& element) { return element.as<PenElement>()->property(); }
 
-std::int64_t penColor(const PadElement& element) {
-  return pen(element).paint().as<SolidElementPaint>()->color();
-}
+std::int64_t penColor(const PadElement& element) { return pen(element).paint().as<SolidElementPaint>()->color(); }
 
 const PatternTexture& pattern(const DocumentPage& page) {
   return page.backgrounds().at(0).as<TextureBackground>()->texture().pattern();
@@ -134,9 +132,12 @@ TEST(XoppImportFixtures, StrokesLayersAndBackgrounds) {
   ASSERT_EQ(ink.size(), 2u);
   // Per-point widths become pressures relative to the first width.
   EXPECT_EQ(points(ink[0]), (std::vector<PathPoint>{{10, 10, 0.5}, {20, 20, 1.5}, {30, 30, 1}}));
-  EXPECT_EQ(pen(ink[0]),
-            PenProperty({.strokeWidth = 2, .thinning = 1, .paint = SolidElementPaint({.color = 0xFF3333CC}),
-                         .fillPaint = SolidElementPaint({.color = 0}), .smoothing = 0.5, .streamline = 0.3}));
+  EXPECT_EQ(pen(ink[0]), PenProperty({.strokeWidth = 2,
+                                      .thinning = 1,
+                                      .paint = SolidElementPaint({.color = 0xFF3333CC}),
+                                      .fillPaint = SolidElementPaint({.color = 0}),
+                                      .smoothing = 0.5,
+                                      .streamline = 0.3}));
   EXPECT_EQ(pen(ink[1]).strokeWidth(), 1.41);
   EXPECT_EQ(pen(ink[1]).thinning(), 0);
   EXPECT_EQ(points(ink[1]), (std::vector<PathPoint>{{100, 100}, {150, 120}, {200, 100}, {250, 140}}));
@@ -152,15 +153,25 @@ TEST(XoppImportFixtures, StrokesLayersAndBackgrounds) {
   EXPECT_TRUE(marker.id() && ink[0].id() && *marker.id() != *ink[0].id());
   EXPECT_NE(first.layers()[0].id(), first.layers()[1].id());
 
-  EXPECT_EQ(first.areas(), List<Area>({Area({.name = "Page", .width = 595.27559, .height = 841.88976,
-                                             .position = QPointF(0, 0), .isInitial = true})}));
-  EXPECT_EQ(JsonValue(first.extra()).toJsonText(),
-            R"({"xopp:width":595.27559,"xopp:height":841.88976,"xopp:layerAttributes":[{"name":"Ink"},{"name":"Marker"}]})");
+  EXPECT_EQ(
+      first.areas(),
+      List<Area>({Area(
+          {.name = "Page", .width = 595.27559, .height = 841.88976, .position = QPointF(0, 0), .isInitial = true})}));
+  EXPECT_EQ(
+      JsonValue(first.extra()).toJsonText(),
+      R"({"xopp:width":595.27559,"xopp:height":841.88976,"xopp:layerAttributes":[{"name":"Ink"},{"name":"Marker"}]})");
   // Lined: horizontal spacing only; the box size 0 paints a plain fill.
-  EXPECT_EQ(pattern(first), PatternTexture({.boxWidth = 0, .boxHeight = 0, .boxXCount = 1, .boxYCount = 1,
-                                            .boxXSpace = 0, .boxYSpace = 20, .boxXColor = 0xFFFFFFFF,
-                                            .boxYColor = 0xFFFFFFFF, .boxColor = 0xFFFFFFFF,
-                                            .boxXStroke = 0.5, .boxYStroke = 0.5}));
+  EXPECT_EQ(pattern(first), PatternTexture({.boxWidth = 0,
+                                            .boxHeight = 0,
+                                            .boxXCount = 1,
+                                            .boxYCount = 1,
+                                            .boxXSpace = 0,
+                                            .boxYSpace = 20,
+                                            .boxXColor = 0xFFFFFFFF,
+                                            .boxYColor = 0xFFFFFFFF,
+                                            .boxColor = 0xFFFFFFFF,
+                                            .boxXStroke = 0.5,
+                                            .boxYStroke = 0.5}));
   EXPECT_EQ(JsonValue(first.backgrounds()[0].extra()).toJsonText(),
             R"({"xopp:attributes":{"type":"solid","color":"#ffffffff","style":"lined"}})");
 
@@ -202,9 +213,13 @@ TEST(XoppImportFixtures, TextImagesAndTexImages) {
   const QByteArray png = readData("dot.png");
   const QByteArray pdf = readData("formula.pdf");
   const QString pngPath = "QLET/images/" + contentDigest(png) + ".png";
-  EXPECT_EQ(content[1], PadElement(ImageElement({.collection = "Notes", .id = content[1].id(),
-                                                 .position = QPointF(100, 120), .source = pngPath, .width = 32,
-                                                 .height = 32, .extra = content[1].extra()})));
+  EXPECT_EQ(content[1], PadElement(ImageElement({.collection = "Notes",
+                                                 .id = content[1].id(),
+                                                 .position = QPointF(100, 120),
+                                                 .source = pngPath,
+                                                 .width = 32,
+                                                 .height = 32,
+                                                 .extra = content[1].extra()})));
   EXPECT_EQ(note.getAsset(pngPath), png);
 
   const PdfElement* formula = content[2].as<PdfElement>();
@@ -315,13 +330,13 @@ TEST(XoppImportFixtures, XournalppAcceptsThem) {
 }
 
 TEST(XoppImportElements, StrokeWidthsAndPressures) {
-  const auto content = layerContent(importLayer(
-      "<stroke width=\"2 1 3\">0 0 1 1 2 2</stroke>"
-      "<stroke width=\"3\">0 0 1 1</stroke>"
-      "<stroke>5 5 6 6 7</stroke>"
-      "<stroke width=\"0 4\">1 1 2 2</stroke>"
-      // Bad and non-finite tokens are dropped, shifting what follows.
-      "<stroke width=\"2\">1 x 2 1e999 3 nan 4 +5 -.5</stroke>"));
+  const auto content =
+      layerContent(importLayer("<stroke width=\"2 1 3\">0 0 1 1 2 2</stroke>"
+                               "<stroke width=\"3\">0 0 1 1</stroke>"
+                               "<stroke>5 5 6 6 7</stroke>"
+                               "<stroke width=\"0 4\">1 1 2 2</stroke>"
+                               // Bad and non-finite tokens are dropped, shifting what follows.
+                               "<stroke width=\"2\">1 x 2 1e999 3 nan 4 +5 -.5</stroke>"));
   ASSERT_EQ(content.size(), 5u);
   EXPECT_EQ(pen(content[0]).strokeWidth(), 2);
   EXPECT_EQ(pen(content[0]).thinning(), 1);
@@ -339,15 +354,14 @@ TEST(XoppImportElements, StrokeWidthsAndPressures) {
 
 TEST(XoppImportElements, Colors) {
   const std::vector<std::pair<const char*, std::int64_t>> cases = {
-      {"#ff000080", 0x80FF0000}, {"RED", 0xFFFF0000},     {"yellow", 0xFFFFFF00}, {"#abc", 0xFFAABBCC},
-      {"00ff00", 0xFF00FF00},    {"#1234", 0x44112233},  {"nonsense", 0xFF000000}, {"#ff00zz00", 0xFF000000},
+      {"#ff000080", 0x80FF0000}, {"RED", 0xFFFF0000},   {"yellow", 0xFFFFFF00},   {"#abc", 0xFFAABBCC},
+      {"00ff00", 0xFF00FF00},    {"#1234", 0x44112233}, {"nonsense", 0xFF000000}, {"#ff00zz00", 0xFF000000},
   };
   for (const auto& [text, argb] : cases) {
     SCOPED_TRACE(text);
-    const auto content =
-        layerContent(importLayer(QStringLiteral("<stroke color=\"%1\" width=\"1\">0 0 1 1</stroke>"
-                                                "<text color=\"%1\">t</text>")
-                                     .arg(text)));
+    const auto content = layerContent(importLayer(QStringLiteral("<stroke color=\"%1\" width=\"1\">0 0 1 1</stroke>"
+                                                                 "<text color=\"%1\">t</text>")
+                                                      .arg(text)));
     EXPECT_EQ(penColor(content[0]), argb);
     EXPECT_EQ(content[1].as<TextElement>()->foreground(), argb);
     EXPECT_EQ(onlySpan(content[1]).property().as<DefinedSpanProperty>()->color(), argb);
@@ -372,16 +386,25 @@ TEST(XoppImportElements, ImageData) {
   const QByteArray gif = QByteArray("GIF89a") + QByteArray(10, '\0');
   const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(10, '\1');
   const QString b64 = QString::fromLatin1(png.toBase64());
-  const auto content = layerContent(importLayer(
-      "<image left=\"1\" top=\"2\" right=\"11\" bottom=\"22\">not base64!</image>"
-      "<stroke width=\"1\">0 0 1 1</stroke>"
-      "<image x=\"5\" y=\"6\">\n " + b64.left(20) + "\n " + b64.mid(20) + "\n</image>"
-      "<image left=\"0\" top=\"0\" right=\"1\" bottom=\"1\">data:image/gif;base64," + gif.toBase64() + "</image>"
-      "<image left=\"0\" top=\"0\" right=\"1\" bottom=\"1\">" + jpeg.toBase64() + "</image>"
-      "<image left=\"0\" top=\"0\">   </image>"
-      // TeX images take no x and y; bytes that are no known image stay PDF.
-      "<teximage x=\"9\" y=\"9\" right=\"4\" bottom=\"4\">" + QByteArray("%!PS").toBase64() + "</teximage>"
-      "<teximage left=\"1\" top=\"1\">" + pdf.toBase64() + "</teximage>"));
+  const auto content =
+      layerContent(importLayer("<image left=\"1\" top=\"2\" right=\"11\" bottom=\"22\">not base64!</image>"
+                               "<stroke width=\"1\">0 0 1 1</stroke>"
+                               "<image x=\"5\" y=\"6\">\n " +
+                               b64.left(20) + "\n " + b64.mid(20) +
+                               "\n</image>"
+                               "<image left=\"0\" top=\"0\" right=\"1\" bottom=\"1\">data:image/gif;base64," +
+                               gif.toBase64() +
+                               "</image>"
+                               "<image left=\"0\" top=\"0\" right=\"1\" bottom=\"1\">" +
+                               jpeg.toBase64() +
+                               "</image>"
+                               "<image left=\"0\" top=\"0\">   </image>"
+                               // TeX images take no x and y; bytes that are no known image stay PDF.
+                               "<teximage x=\"9\" y=\"9\" right=\"4\" bottom=\"4\">" +
+                               QByteArray("%!PS").toBase64() +
+                               "</teximage>"
+                               "<teximage left=\"1\" top=\"1\">" +
+                               pdf.toBase64() + "</teximage>"));
   ASSERT_EQ(content.size(), 6u);
   EXPECT_TRUE(content[0].is<PenElement>());
   const ImageElement& spaced = *content[1].as<ImageElement>();
@@ -405,8 +428,9 @@ TEST(XoppImportPages, DefaultsAndBackgrounds) {
       "<layer name=\"\"/></page></xournal>");
   EXPECT_EQ(note.getMetadata()->name(), "");
   const DocumentPage first = *note.getPage("1");
-  EXPECT_EQ(first.areas().at(0), Area({.name = "Page", .width = 595.27559, .height = 841.88976,
-                                       .position = QPointF(0, 0), .isInitial = true}));
+  EXPECT_EQ(
+      first.areas().at(0),
+      Area({.name = "Page", .width = 595.27559, .height = 841.88976, .position = QPointF(0, 0), .isInitial = true}));
   EXPECT_TRUE(first.backgrounds().empty());
   // No layers: one empty layer without name.
   ASSERT_EQ(first.layers().size(), 1u);
@@ -567,7 +591,8 @@ TEST(XoppImportErrors, UnpackedSizeIsCapped) {
   // The package's content.xml is refused by its declared size before it is
   // read (our writer stores this one, all spaces, rather than deflating it
   // beyond the reader's ratio).
-  const QByteArray large = NoteData().setAsset("content.xml", QByteArray(xopp_import::kMaxXmlSize + 1, ' ')).exportAsBytes();
+  const QByteArray large =
+      NoteData().setAsset("content.xml", QByteArray(xopp_import::kMaxXmlSize + 1, ' ')).exportAsBytes();
   EXPECT_EQ(errorOf([&] { xoppMigrator(large); }), "Xournal++ document is larger than 256 MiB when unpacked");
 }
 

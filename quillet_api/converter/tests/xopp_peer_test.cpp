@@ -63,7 +63,8 @@ QByteArray filledImage(QColor color, const char* format) {
 
 // A one-page PDF of the given size filled with green, as a TeX image holds.
 QByteArray greenPdf(int width, int height) {
-  const QByteArray content = "0 0.6 0 rg 0 0 " + QByteArray::number(width) + " " + QByteArray::number(height) + " re f\n";
+  const QByteArray content =
+      "0 0.6 0 rg 0 0 " + QByteArray::number(width) + " " + QByteArray::number(height) + " re f\n";
   const QList<QByteArray> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -106,22 +107,27 @@ NoteData peerDocument() {
   std::tie(note, jpeg) = importImage(note, filledImage(QColor(0, 0, 255), "JPG"), "jpg");
   std::tie(note, png) = importImage(note, filledImage(QColor(255, 200, 0), "PNG"), "png");
   std::tie(note, pdf) = importPdf(note, greenPdf(60, 40));
-  const DocumentPage plain({
-      .layers = {DocumentLayer({.name = "Ink",
-                                .content = {stroke({PathPoint(40, 60, 0.5), PathPoint(200, 60, 1.5), PathPoint(360, 60, 1)}, 8,
-                                                   0xFFFF0000),
-                                            label("First line\nSecond line", QPointF(40, 100)),
-                                            ImageElement({.position = QPointF(40, 200), .source = jpeg, .width = 80, .height = 60}),
-                                            PdfElement({.position = QPointF(200, 200), .source = pdf, .width = 60, .height = 40,
-                                                        .extra = teximage()}),
-                                            ImageElement({.position = QPointF(300, 200), .source = png, .width = 40,
-                                                          .height = 40, .extra = teximage()})}})},
-      .extra = {{"xopp:width", 400}, {"xopp:height", 300}}});
-  const DocumentPage areas({.layers = {DocumentLayer({.name = "Ink",
-                                                      .content = {stroke({PathPoint(150, 75), PathPoint(250, 75)}, 6, 0xFF0000FF),
-                                                                  label("Area B", QPointF(250, 100))}})},
-                            .areas = {Area({.name = "A", .width = 200, .height = 150, .position = QPointF(0, 0)}),
-                                      Area({.name = "B", .width = 300, .height = 150, .position = QPointF(200, 0)})}});
+  const DocumentPage plain(
+      {.layers = {DocumentLayer(
+           {.name = "Ink",
+            .content =
+                {stroke({PathPoint(40, 60, 0.5), PathPoint(200, 60, 1.5), PathPoint(360, 60, 1)}, 8, 0xFFFF0000),
+                 label("First line\nSecond line", QPointF(40, 100)),
+                 ImageElement({.position = QPointF(40, 200), .source = jpeg, .width = 80, .height = 60}),
+                 PdfElement(
+                     {.position = QPointF(200, 200), .source = pdf, .width = 60, .height = 40, .extra = teximage()}),
+                 ImageElement({.position = QPointF(300, 200),
+                               .source = png,
+                               .width = 40,
+                               .height = 40,
+                               .extra = teximage()})}})},
+       .extra = {{"xopp:width", 400}, {"xopp:height", 300}}});
+  const DocumentPage areas(
+      {.layers = {DocumentLayer({.name = "Ink",
+                                 .content = {stroke({PathPoint(150, 75), PathPoint(250, 75)}, 6, 0xFF0000FF),
+                                             label("Area B", QPointF(250, 100))}})},
+       .areas = {Area({.name = "A", .width = 200, .height = 150, .position = QPointF(0, 0)}),
+                 Area({.name = "B", .width = 300, .height = 150, .position = QPointF(200, 0)})}});
   note = note.addPage(plain, QString()).first;
   return note.addPage(areas, QString()).first;
 }

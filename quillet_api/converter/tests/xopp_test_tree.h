@@ -44,7 +44,8 @@ inline XmlNode parseXml(const QString& text) {
     switch (reader.readNext()) {
       case QXmlStreamReader::StartElement: {
         XmlNode node{reader.qualifiedName().toString()};
-        for (const auto& a : reader.attributes()) node.attributes.emplace_back(a.qualifiedName().toString(), a.value().toString());
+        for (const auto& a : reader.attributes())
+          node.attributes.emplace_back(a.qualifiedName().toString(), a.value().toString());
         stack.push_back(std::move(node));
         break;
       }

@@ -15,7 +15,8 @@ namespace {
 // The digest as the openssl command line computes it.
 QString opensslDigest(const QByteArray& bytes) {
   QProcess process;
-  process.start(QStringLiteral("openssl"), {QStringLiteral("dgst"), QStringLiteral("-sha512-256"), QStringLiteral("-r")});
+  process.start(QStringLiteral("openssl"),
+                {QStringLiteral("dgst"), QStringLiteral("-sha512-256"), QStringLiteral("-r")});
   process.write(bytes);
   process.closeWriteChannel();
   process.waitForFinished();
@@ -37,7 +38,8 @@ TEST(AssetImport, SameBytesAreStoredOnceUnderTheirDigest) {
 }
 
 TEST(AssetImport, RefusesLocationsOutsideTheAssetFolders) {
-  EXPECT_THROW(importAsset(NoteData(), QStringLiteral("QLET/pages"), "x", QStringLiteral("json")), InvalidEntryNameError);
+  EXPECT_THROW(importAsset(NoteData(), QStringLiteral("QLET/pages"), "x", QStringLiteral("json")),
+               InvalidEntryNameError);
   EXPECT_THROW(importImage(NoteData(), "x", QStringLiteral("png/../../x")), InvalidEntryNameError);
 }
 

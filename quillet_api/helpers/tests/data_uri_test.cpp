@@ -32,8 +32,8 @@ TEST(DataUriTest, RefusesWhatIsNotADataUri) {
 
 TEST(DataUriTest, WrittenUrisReadBack) {
   const QByteArray bytes("\x00\xff<a b>%,", 9);
-  for (const QString& uri : {makeBase64DataUri(bytes, "image/png"),
-                             makePercentDataUri(bytes, "image/svg+xml;charset=utf-8")}) {
+  for (const QString& uri :
+       {makeBase64DataUri(bytes, "image/png"), makePercentDataUri(bytes, "image/svg+xml;charset=utf-8")}) {
     const auto read = parseDataUri(uri);
     ASSERT_TRUE(read) << uri.toStdString();
     EXPECT_EQ(read->data, bytes);

@@ -34,23 +34,26 @@ TEST(DocumentSearchTest, FindsPagesAreasWaypointsLabelsAndToolsInDocumentOrder) 
   const Area area({.name = "Intro/Figure", .width = 10, .height = 10, .position = QPointF(0, 0)});
   const Waypoint named({.name = QString("INTRO view"), .position = QPointF(5, 5)});
   const PadElement md = MarkdownElement({.position = QPointF(3, 4), .text = "an *intro*"});
-  const DocumentPage first = pageOf(
-      {text("The Intro text"), md, text("other"), ShapeElement({.property = ShapeProperty({.shape = RectangleShape()})})},
-      {area, Area({.name = "Other", .width = 1, .height = 1, .position = QPointF(0, 0)})},
-      {Waypoint({.position = QPointF(0, 0)}), named});
+  const DocumentPage first = pageOf({text("The Intro text"), md, text("other"),
+                                     ShapeElement({.property = ShapeProperty({.shape = RectangleShape()})})},
+                                    {area, Area({.name = "Other", .width = 1, .height = 1, .position = QPointF(0, 0)})},
+                                    {Waypoint({.position = QPointF(0, 0)}), named});
   auto [note, introStem] = NoteData().addPage(first, "Intro");
   QString secondStem;
   std::tie(note, secondStem) = note.addPage(pageOf({text("intro again")}), "Second");
-  note = note.setInfo(DocumentInfo({.tools = {PenTool({.name = "Intro pen"}), HandTool(), PenTool({.name = "intro 2"})}}));
+  note =
+      note.setInfo(DocumentInfo({.tools = {PenTool({.name = "Intro pen"}), HandTool(), PenTool({.name = "intro 2"})}}));
 
   const auto results = drain(GlobalSearchHelper::search(note, literalSearchPattern("intro")));
   const std::vector<SearchResult> expected = {
       PageResult({.name = introStem}),
       AreaResult({.area = area, .page = introStem}),
       WaypointResult({.waypoint = named, .page = introStem}),
-      ElementResult({.text = "The Intro text", .page = introStem, .position = QPointF(1, 2), .element = text("The Intro text")}),
+      ElementResult(
+          {.text = "The Intro text", .page = introStem, .position = QPointF(1, 2), .element = text("The Intro text")}),
       ElementResult({.text = "an *intro*", .page = introStem, .position = QPointF(3, 4), .element = md}),
-      ElementResult({.text = "intro again", .page = secondStem, .position = QPointF(1, 2), .element = text("intro again")}),
+      ElementResult(
+          {.text = "intro again", .page = secondStem, .position = QPointF(1, 2), .element = text("intro again")}),
   };
   ASSERT_EQ(results.size(), expected.size() + 2) << forms(results).join("\n").toStdString();
   // A stored element without id reads back with a new one.
@@ -92,11 +95,13 @@ TEST(DocumentSearchTest, AnUnreadablePageYieldsNothingNotEvenItsName) {
 
 TEST(DocumentSearchTest, ACallerThatStopsEarlyNeverReadsTheLaterPages) {
   std::vector<PadElement> filler;
-  for (int i = 0; i < 40; ++i) filler.push_back(text(QString("needle %1 in a longer text that fills the entry").arg(i)));
+  for (int i = 0; i < 40; ++i)
+    filler.push_back(text(QString("needle %1 in a longer text that fills the entry").arg(i)));
   NoteData note = NoteData().addPage(pageOf({text("needle first"), text("needle second")}), "A").first;
   note = note.addPage(pageOf(List<PadElement>(filler)), "B").first;
   note = note.setInfo(DocumentInfo({.tools = {PenTool({.name = "needle pen"})}}));
-  const NoteData damaged = NoteData::fromArchiveBytes(test_support::damageEntry(note.exportAsBytes(), "QLET/pages/1.B.json"));
+  const NoteData damaged =
+      NoteData::fromArchiveBytes(test_support::damageEntry(note.exportAsBytes(), "QLET/pages/1.B.json"));
 
   auto results = GlobalSearchHelper::search(damaged, literalSearchPattern("needle"));
   EXPECT_TRUE(results.next()->is<ElementResult>());
@@ -107,15 +112,17 @@ TEST(DocumentSearchTest, ACallerThatStopsEarlyNeverReadsTheLaterPages) {
 }
 
 TEST(DocumentSearchTest, AnEmptyPatternMatchesEverythingNamedAndOnlyToolsAreNotMoved) {
-  const DocumentPage page = pageOf({text(""), text("x"), PenElement()}, {Area({.width = 1, .height = 1, .position = QPointF(0, 0)})},
-                                   {Waypoint({.position = QPointF(0, 0)}), Waypoint({.name = QString(""), .position = QPointF(1, 1)})});
+  const DocumentPage page =
+      pageOf({text(""), text("x"), PenElement()}, {Area({.width = 1, .height = 1, .position = QPointF(0, 0)})},
+             {Waypoint({.position = QPointF(0, 0)}), Waypoint({.name = QString(""), .position = QPointF(1, 1)})});
   const auto onPage = drain(PageSearchHelper::search(page, QRegularExpression()));
   ASSERT_EQ(onPage.size(), 4u) << forms(onPage).join("\n").toStdString();
   EXPECT_TRUE(onPage[0].is<AreaResult>());
   EXPECT_TRUE(onPage[1].is<WaypointResult>());
   for (const auto& result : onPage) EXPECT_EQ(result.withPage("").toString(), result.toString()) << "empty stems";
 
-  const auto tools = drain(DocumentInfoSearchHelper::search(DocumentInfo({.tools = {HandTool()}}), QRegularExpression()));
+  const auto tools =
+      drain(DocumentInfoSearchHelper::search(DocumentInfo({.tools = {HandTool()}}), QRegularExpression()));
   ASSERT_EQ(tools.size(), 1u);
   EXPECT_EQ(tools[0].withPage("1.P"), tools[0]);
   EXPECT_EQ(onPage[0].withPage("1.P").as<AreaResult>()->page(), "1.P");

@@ -43,7 +43,8 @@ TEST(PersistedDocumentState, ReadsNumbersSetsAndDropsKeyFields) {
   EXPECT_EQ(state.camera(), PersistedCameraState({.zoom = 2.0}));
   EXPECT_EQ(state.selectedTool().toolIndex(), 3);
   EXPECT_EQ(state.layers().invisibleLayers().size(), 2u);
-  EXPECT_EQ(state.updatedAt()->toMSecsSinceEpoch(), QDateTime::fromString("2026-01-02T03:04:05.006Z", Qt::ISODateWithMs).toMSecsSinceEpoch());
+  EXPECT_EQ(state.updatedAt()->toMSecsSinceEpoch(),
+            QDateTime::fromString("2026-01-02T03:04:05.006Z", Qt::ISODateWithMs).toMSecsSinceEpoch());
 
   const QByteArray written = encodePersistedDocumentState(state);
   EXPECT_TRUE(written.contains(R"("invisibleLayers":["a","b"])"));
@@ -81,9 +82,13 @@ TEST(PersistedDocumentState, TouchStampsPathKeyAndTime) {
 }
 
 TEST(DocumentStateKeys, NormalisesPaths) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Notes\\Week//plan.qlet/", "/Notes/Week/plan.qlet"}, {"/", "/"}, {"//", "/"}, {"a\\\\b", "/a/b"},
-      {"///", "/"}, {"", ""}, {"./A b/../c", "/./A b/../c"}};
+  const std::pair<const char*, const char*> cases[] = {{"Notes\\Week//plan.qlet/", "/Notes/Week/plan.qlet"},
+                                                       {"/", "/"},
+                                                       {"//", "/"},
+                                                       {"a\\\\b", "/a/b"},
+                                                       {"///", "/"},
+                                                       {"", ""},
+                                                       {"./A b/../c", "/./A b/../c"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(_normalizeDocumentStatePath(in), out) << in;
 }
 
@@ -104,8 +109,7 @@ TEST(DocumentStateKeys, PathKeysOfTheThreeKinds) {
 }
 
 TEST(DocumentStateKeys, ContentKeyIsTheSha512_256Digest) {
-  EXPECT_EQ(documentStateContentHash(QByteArray()),
-            "c672b8d1ef56ed28ab87c3622c5114069bdd3ad7b8f9737498d0c01ecef0967a");
+  EXPECT_EQ(documentStateContentHash(QByteArray()), "c672b8d1ef56ed28ab87c3622c5114069bdd3ad7b8f9737498d0c01ecef0967a");
   EXPECT_EQ(documentStateContentKey(documentStateContentHash("abc")),
             "content/53048e2681941ef99b2e29b76b4c7dabe4c2d0c634fc6d46e0e2f13107e7af23");
 }

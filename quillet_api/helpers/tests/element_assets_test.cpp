@@ -12,7 +12,9 @@ namespace {
 const QByteArray png("\x89PNG\r\n\x1a\n picture", 17);
 const QByteArray jpeg("\xff\xd8\xff\xe0 picture", 12);
 
-PadElement image(const QString& source) { return ImageElement({.id = "img", .source = source, .width = 1, .height = 1}); }
+PadElement image(const QString& source) {
+  return ImageElement({.id = "img", .source = source, .width = 1, .height = 1});
+}
 
 const QString& sourceOf(const PadElement& element) { return *elementSource(element); }
 
@@ -27,7 +29,8 @@ TEST(ImageType, TellsFormatsBySignature) {
       {"<svg/>", "png"},
       {"", "png"},
   };
-  for (const auto& [bytes, extension] : cases) EXPECT_EQ(imageExtension(bytes), extension) << bytes.toHex().toStdString();
+  for (const auto& [bytes, extension] : cases)
+    EXPECT_EQ(imageExtension(bytes), extension) << bytes.toHex().toStdString();
 }
 
 TEST(ElementAssets, EmbeddedDataIsStoredOnceUnderItsRealFormat) {

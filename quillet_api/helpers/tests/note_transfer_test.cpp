@@ -107,19 +107,20 @@ TEST(NoteTransferTest, StoredPacksOpenMigrated) {
   ASSERT_TRUE(pack);
   EXPECT_EQ(pack->getMetadata()->fileVersion(), 13);
   EXPECT_EQ(test_support::at(test_support::entryObject(*pack, "QLET/components/Star.json"),
-                        {"elements", 0, "property", "paint"}),
+                             {"elements", 0, "property", "paint"}),
             test_support::solid(0xFFF44336));
   EXPECT_EQ(getBundledPack(document, "broken"), std::nullopt);
   EXPECT_EQ(getBundledPack(document, "absent"), std::nullopt);
 }
 
 TEST(NoteTransferTest, APackInAnEventArrivesMigrated) {
-  const std::string text = R"({"type":"packAdded","pack":")" +
-                           fixtureBytes("packs/basic").toBase64().toStdString() + R"("})";
+  const std::string text =
+      R"({"type":"packAdded","pack":")" + fixtureBytes("packs/basic").toBase64().toStdString() + R"("})";
   const DocumentEvent event = DocumentEvent::fromJsonText(text);
   const NoteData& pack = event.as<PackAdded>()->pack().document();
   EXPECT_EQ(pack.getMetadata()->fileVersion(), 13);
-  EXPECT_EQ(test_support::at(test_support::entryObject(pack, "QLET/components/Star.json"), {"elements", 0, "property", "paint"}),
+  EXPECT_EQ(test_support::at(test_support::entryObject(pack, "QLET/components/Star.json"),
+                             {"elements", 0, "property", "paint"}),
             test_support::solid(0xFFF44336));
 }
 

@@ -56,7 +56,8 @@ TEST(PackItems, APresetReplacesTheParentsOnlyWithTheSameToolKind) {
 
 TEST(PackItems, EachFamilyHasItsFolder) {
   const std::vector<std::pair<QString, std::function<NoteData(const NoteData&, const QString&)>>> families = {
-      {"QLET/components/x.json", [](const NoteData& n, const QString& k) { return setComponent(n, k, QuilletComponent()); }},
+      {"QLET/components/x.json",
+       [](const NoteData& n, const QString& k) { return setComponent(n, k, QuilletComponent()); }},
       {"QLET/styles/x.json", [](const NoteData& n, const QString& k) { return setStyle(n, k, TextStyleSheet()); }},
       {"QLET/palettes/x.json", [](const NoteData& n, const QString& k) { return setPalette(n, k, ColorPalette()); }},
       {"QLET/tool-presets/x.json", [](const NoteData& n, const QString& k) { return setToolPreset(n, k, PenTool()); }},
@@ -67,9 +68,9 @@ TEST(PackItems, EachFamilyHasItsFolder) {
     EXPECT_TRUE(set(NoteData(), "x").getAsset(path));
     for (const char* bad : {"a/b", "a\\b", ".", ".."}) EXPECT_THROW(set(NoteData(), bad), InvalidEntryNameError);
   }
-  const NoteData all = setToolbar(setToolPreset(setStyle(NoteData(), "s", TextStyleSheet({.fontFamily = "Serif"})), "t",
-                                                PenTool()),
-                                  "b", Toolbar({.tools = {EraserTool()}}));
+  const NoteData all =
+      setToolbar(setToolPreset(setStyle(NoteData(), "s", TextStyleSheet({.fontFamily = "Serif"})), "t", PenTool()), "b",
+                 Toolbar({.tools = {EraserTool()}}));
   EXPECT_EQ(getStyle(all, "s")->fontFamily(), "Serif");
   EXPECT_EQ(getStyles(all), QStringList({"s"}));
   EXPECT_TRUE(getToolbar(all, "b")->tools().front().is<EraserTool>());

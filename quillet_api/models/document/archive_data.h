@@ -58,9 +58,7 @@ class ArchiveEditing {
   }
   Self removeAsset(const QString& path) const { return removeAssets(QStringList{path}); }
   // Paths that do not exist are accepted.
-  Self removeAssets(const QStringList& paths) const {
-    return self().updateState(self().state().withoutAssets(paths));
-  }
+  Self removeAssets(const QStringList& paths) const { return self().updateState(self().state().withoutAssets(paths)); }
   // None removes the password: the next export is not encrypted.
   Self changePassword(std::optional<QString> password) const {
     std::optional<Secret> secret;

@@ -39,7 +39,8 @@ std::shared_ptr<NoteData::PageCache> cacheOf(std::optional<PageIndex> index) {
 
 NoteData::NoteData(std::shared_ptr<const ZipArchive> archive, ArchiveState state,
                    std::shared_ptr<const NoteData> parent, std::shared_ptr<PageCache> pages)
-    : NoteDisplay(std::move(archive), std::move(state)), parent_(std::move(parent)),
+    : NoteDisplay(std::move(archive), std::move(state)),
+      parent_(std::move(parent)),
       pages_(pages ? std::move(pages) : std::make_shared<PageCache>()) {}
 
 NoteData NoteData::updateState(ArchiveState state) const {
@@ -66,8 +67,7 @@ const PageIndex& NoteData::pageIndex() const {
     const auto& entries = archive()->entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const QString& name = entries[i].name;
-      if (state().removed().contains(name) || state().moved().contains(name) || archive()->indexOf(name) != i)
-        continue;
+      if (state().removed().contains(name) || state().moved().contains(name) || archive()->indexOf(name) != i) continue;
       if (const auto stem = stemOfPath(name)) index = index.inserted(*stem, i);
     }
     for (const auto& [path, source] : state().moved())
@@ -95,9 +95,12 @@ NoteData NoteData::setAsset(const QString& path, QByteArray bytes) const {
   } else if (known) {
     // A moved page written over is an added one now, with the place of one.
     const std::uint64_t place = next.placeOf(path);
-    if (!hasEntry(path)) next.pages_->index = pageIndex().inserted(*stem, place);
-    else if (placeOf(path) != place) next.pages_->index = pageIndex().erased(*stem, placeOf(path)).inserted(*stem, place);
-    else next.pages_->index = pageIndex();
+    if (!hasEntry(path))
+      next.pages_->index = pageIndex().inserted(*stem, place);
+    else if (placeOf(path) != place)
+      next.pages_->index = pageIndex().erased(*stem, placeOf(path)).inserted(*stem, place);
+    else
+      next.pages_->index = pageIndex();
   }
   return next;
 }

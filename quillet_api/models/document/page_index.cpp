@@ -31,7 +31,8 @@ std::vector<PageStem> PageIndex::pages() const {
 
 std::vector<PageStem> PageIndex::pagesFrom(std::int64_t index) const {
   std::vector<PageStem> out;
-  for (auto it = order_.lowerBound(Key{index, 0}); it != order_.end(); ++it) out.push_back(stemAt(it->first, it->second));
+  for (auto it = order_.lowerBound(Key{index, 0}); it != order_.end(); ++it)
+    out.push_back(stemAt(it->first, it->second));
   return out;
 }
 
@@ -58,8 +59,10 @@ std::int64_t PageIndex::firstFreeNumber() const {
   std::int64_t lo = 1, hi = std::int64_t(numbers_.size()) + 1;
   while (lo < hi) {
     const std::int64_t mid = lo + (hi - lo) / 2;
-    if (std::int64_t(numbers_.countLess(mid + 1)) == mid) lo = mid + 1;
-    else hi = mid;
+    if (std::int64_t(numbers_.countLess(mid + 1)) == mid)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo;
 }

@@ -13,8 +13,8 @@ class LabelElement {
  public:
   using Variant = std::variant<TextElement, MarkdownElement>;
 
-  LabelElement(TextElement element) : v_(std::move(element)) {}          // NOLINT: every text element is one
-  LabelElement(MarkdownElement element) : v_(std::move(element)) {}      // NOLINT: every markdown element is one
+  LabelElement(TextElement element) : v_(std::move(element)) {}      // NOLINT: every text element is one
+  LabelElement(MarkdownElement element) : v_(std::move(element)) {}  // NOLINT: every markdown element is one
 
   // The label element an element is, if it is one.
   static std::optional<LabelElement> of(const PadElement& element);

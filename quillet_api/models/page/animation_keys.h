@@ -14,7 +14,9 @@
 namespace quillet {
 
 class JsonWriter;
-namespace json { class In; }
+namespace json {
+class In;
+}
 
 // The key frames of a track by frame number, in insertion order. Immutable
 // and shared between copies; equality ignores the order, like any map.

@@ -65,7 +65,8 @@ std::optional<QPointF> AnimationTrack::interpolateCameraPosition(std::int64_t fr
 }
 
 std::optional<double> AnimationTrack::interpolateCameraZoom(std::int64_t frame) const {
-  return interpolate(keys(), frame, &AnimationKey::cameraZoom, [](double a, double b, double t) { return a + (b - a) * t; });
+  return interpolate(keys(), frame, &AnimationKey::cameraZoom,
+                     [](double a, double b, double t) { return a + (b - a) * t; });
 }
 
 std::optional<double> AnimationTrack::interpolateCameraRotation(std::int64_t frame) const {

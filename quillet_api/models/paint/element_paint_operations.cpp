@@ -42,8 +42,7 @@ ElementPaint ElementPaint::withAlpha(std::int64_t alpha) const {
   const auto& paint = *as<GradientElementPaint>();
   std::vector<ElementGradientStop> stops;
   stops.reserve(paint.gradient().stops().size());
-  for (const auto& stop : paint.gradient().stops())
-    stops.push_back(stop.withColor(replaceAlpha(stop.color(), alpha)));
+  for (const auto& stop : paint.gradient().stops()) stops.push_back(stop.withColor(replaceAlpha(stop.color(), alpha)));
   return paint.withGradient(paint.gradient().withStops(List<ElementGradientStop>(std::move(stops))));
 }
 

@@ -18,21 +18,21 @@ std::vector<TableBorderProperty> filledOut(const List<TableBorderProperty>& list
 
 }  // namespace
 
-List<TableBorderProperty> normalized(const List<TableBorderProperty>& list, std::int64_t lines,
-                                     std::int64_t segments, const TableBorderProperty& fallback) {
+List<TableBorderProperty> normalized(const List<TableBorderProperty>& list, std::int64_t lines, std::int64_t segments,
+                                     const TableBorderProperty& fallback) {
   return List<TableBorderProperty>(filledOut(list, lines, segments, fallback));
 }
 
-List<TableBorderProperty> withSegment(const List<TableBorderProperty>& list, std::int64_t lines,
-                                      std::int64_t segments, std::int64_t line, std::int64_t segment,
-                                      const TableBorderProperty& property, const TableBorderProperty& fallback) {
+List<TableBorderProperty> withSegment(const List<TableBorderProperty>& list, std::int64_t lines, std::int64_t segments,
+                                      std::int64_t line, std::int64_t segment, const TableBorderProperty& property,
+                                      const TableBorderProperty& fallback) {
   auto out = filledOut(list, lines, segments, fallback);
   out[std::size_t(line * segments + segment)] = property;
   return List<TableBorderProperty>(std::move(out));
 }
 
-List<TableBorderProperty> insertLine(const List<TableBorderProperty>& list, std::int64_t lines,
-                                     std::int64_t segments, std::int64_t line, const TableBorderProperty& fallback) {
+List<TableBorderProperty> insertLine(const List<TableBorderProperty>& list, std::int64_t lines, std::int64_t segments,
+                                     std::int64_t line, const TableBorderProperty& fallback) {
   if (list.empty()) return list;
   auto out = filledOut(list, lines, segments, fallback);
   const auto at = std::clamp<std::int64_t>(line, 0, lines) * segments;
@@ -57,8 +57,8 @@ List<TableBorderProperty> insertSegment(const List<TableBorderProperty>& list, s
   return List<TableBorderProperty>(std::move(out));
 }
 
-List<TableBorderProperty> removeLine(const List<TableBorderProperty>& list, std::int64_t lines,
-                                     std::int64_t segments, std::int64_t line, const TableBorderProperty& fallback) {
+List<TableBorderProperty> removeLine(const List<TableBorderProperty>& list, std::int64_t lines, std::int64_t segments,
+                                     std::int64_t line, const TableBorderProperty& fallback) {
   if (list.empty()) return list;
   auto out = filledOut(list, lines, segments, fallback);
   if (line >= 0 && line < lines) out.erase(out.begin() + line * segments, out.begin() + (line + 1) * segments);

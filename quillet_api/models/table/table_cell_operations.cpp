@@ -21,9 +21,7 @@ void TableElement::writeRows(JsonWriter& writer, std::int64_t rows) const {
 
 List<double> TableElement::normalizedRowSizes() const { return table_weights::normalized(rowSizes(), rows()); }
 
-List<double> TableElement::normalizedColumnSizes() const {
-  return table_weights::normalized(columnSizes(), columns());
-}
+List<double> TableElement::normalizedColumnSizes() const { return table_weights::normalized(columnSizes(), columns()); }
 
 List<TableCellProperty> TableElement::normalizedCells() const {
   const auto full = std::size_t(table_weights::boundedCount(rows()) * table_weights::boundedCount(columns()));
@@ -114,7 +112,8 @@ TableElement withWeights(const TableElement& table, TableAxis axis, List<double>
 
 TableElement setExtent(const TableElement& table, TableAxis axis, std::int64_t index, double extent) {
   if (!tableSizeAllowed(table.rows(), table.columns())) return table;
-  auto weights = (axis == TableAxis::horizontal ? table.normalizedRowSizes() : table.normalizedColumnSizes()).toVector();
+  auto weights =
+      (axis == TableAxis::horizontal ? table.normalizedRowSizes() : table.normalizedColumnSizes()).toVector();
   if (index < 0 || index >= std::int64_t(weights.size()) || !(extent > 0)) return table;
   const double span = along(axis, table.secondPosition()) - along(axis, table.firstPosition());
   const double sum = table_weights::sum(weights);
@@ -125,8 +124,7 @@ TableElement setExtent(const TableElement& table, TableAxis axis, std::int64_t i
   // A weight or corner that JSON cannot hold would make the document unsavable.
   if (!std::isfinite(weight) || !std::isfinite(delta)) return table;
   weights[std::size_t(index)] = weight;
-  return withWeights(table, axis, List<double>(std::move(weights)),
-                     movedAlong(axis, table.secondPosition(), delta));
+  return withWeights(table, axis, List<double>(std::move(weights)), movedAlong(axis, table.secondPosition(), delta));
 }
 
 }  // namespace

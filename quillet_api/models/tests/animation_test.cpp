@@ -22,10 +22,9 @@ TEST(AnimationTest, ReadsDefaultsAndWritesFramesAsNames) {
   EXPECT_EQ(AnimationTrack::fromJsonText(R"({"duration":99.9,"fps":-2.5})").duration(), 99);
   EXPECT_EQ(AnimationTrack::fromJsonText(R"({"fps":-2.5})").fps(), -2);
 
-  const std::string full =
-      R"({"name":"Intro","keys":{"10":{"cameraPosition":{"x":1.0,"y":2.0},"cameraZoom":null,)"
-      R"("cameraRotation":0.5,"breakpoint":true},"-3":{"cameraPosition":null,"cameraZoom":2.0,)"
-      R"("cameraRotation":null,"breakpoint":false}},"duration":100,"fps":30})";
+  const std::string full = R"({"name":"Intro","keys":{"10":{"cameraPosition":{"x":1.0,"y":2.0},"cameraZoom":null,)"
+                           R"("cameraRotation":0.5,"breakpoint":true},"-3":{"cameraPosition":null,"cameraZoom":2.0,)"
+                           R"("cameraRotation":null,"breakpoint":false}},"duration":100,"fps":30})";
   const AnimationTrack read = AnimationTrack::fromJsonText(full);
   EXPECT_EQ(read.toJsonText(), full);  // the map keeps its order
   ASSERT_NE(read.keys().find(-3), nullptr);
@@ -34,13 +33,13 @@ TEST(AnimationTest, ReadsDefaultsAndWritesFramesAsNames) {
   EXPECT_TRUE(read.toString().startsWith("AnimationTrack(name: Intro, keys: {10: AnimationKey(cameraPosition: "));
 
   // Equality compares the key map entry by entry, whatever its order.
-  const AnimationTrack reordered = track(AnimationKeys{{-3, read.keys().find(-3)->withBreakpoint(false)},
-                                                       {10, *read.keys().find(10)}})
-                                       .modified([](auto& f) {
-                                         f.name = "Intro";
-                                         f.duration = 100;
-                                         f.fps = 30;
-                                       });
+  const AnimationTrack reordered =
+      track(AnimationKeys{{-3, read.keys().find(-3)->withBreakpoint(false)}, {10, *read.keys().find(10)}})
+          .modified([](auto& f) {
+            f.name = "Intro";
+            f.duration = 100;
+            f.fps = 30;
+          });
   EXPECT_EQ(reordered, read);
   EXPECT_EQ(reordered.hash(), read.hash());
   EXPECT_NE(reordered.withKeys(reordered.keys().removed(10)), read);
@@ -90,7 +89,7 @@ TEST(AnimationTest, PropertiesAreSearchedSeparately) {
       {100, AnimationKey({.cameraPosition = QPointF(100, -50)})},
   });
   EXPECT_EQ(mixed.interpolateCameraPosition(25), QPointF(25, -12.5));  // between 0 and 100
-  EXPECT_EQ(mixed.interpolateCameraZoom(25), 2.0);                      // between 0 and 50
+  EXPECT_EQ(mixed.interpolateCameraZoom(25), 2.0);                     // between 0 and 50
   EXPECT_EQ(mixed.interpolateCameraZoom(75), 3.0);
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 DocumentPage richPage(int n) {
   const auto stroke = [n](double x) {
-    return PadElement(PenElement({.id = QString("pen-%1-%2").arg(n).arg(x), .points = {PathPoint(x, 1, 0.5), PathPoint(x + 1, 2)}}));
+    return PadElement(
+        PenElement({.id = QString("pen-%1-%2").arg(n).arg(x), .points = {PathPoint(x, 1, 0.5), PathPoint(x + 1, 2)}}));
   };
   return DocumentPage({
       .animations = {AnimationTrack({.name = "Tour",
@@ -22,11 +23,17 @@ DocumentPage richPage(int n) {
                                               {48, AnimationKey({.cameraZoom = 2.0, .cameraRotation = -1.0})}},
                                      .duration = 96})},
       .layers = {DocumentLayer({.id = QString("ink-%1").arg(n), .name = "Ink", .content = {stroke(1), stroke(2)}}),
-                 DocumentLayer({.name = "No id", .content = {ImageElement({.id = "img", .source = "QLET/images/a.png",
-                                                                           .width = 3, .height = 4})}})},
+                 DocumentLayer({.name = "No id",
+                                .content = {ImageElement(
+                                    {.id = "img", .source = "QLET/images/a.png", .width = 3, .height = 4})}})},
       .backgrounds = {TextureBackground({.texture = PatternTexture()})},
-      .waypoints = {Waypoint({.position = QPointF(-5, 5), .scale = 1.5}), Waypoint({.name = "Top", .position = QPointF(0, -100)})},
-      .areas = {Area({.name = "Figures/One", .width = 200, .height = 100, .position = QPointF(10, 20), .isInitial = true,
+      .waypoints = {Waypoint({.position = QPointF(-5, 5), .scale = 1.5}),
+                    Waypoint({.name = "Top", .position = QPointF(0, -100)})},
+      .areas = {Area({.name = "Figures/One",
+                      .width = 200,
+                      .height = 100,
+                      .position = QPointF(10, 20),
+                      .isInitial = true,
                       .color = 0xFF00FF00})},
       .extra = {{"n", JsonValue(n)}},
   });
@@ -38,12 +45,13 @@ NoteData richDocument() {
                                                 .type = NoteFileType::document,
                                                 .createdAt = QDateTime::fromMSecsSinceEpoch(1700000000000),
                                                 .name = "Round trip"}))
-                     .setInfo(DocumentInfo({.tools = {PenTool({.id = "pen"}), EraserTool({.id = "eraser"})},
-                                            .exportPresets = {ExportPreset({.name = "All",
-                                                                            .areas = {AreaPreset({.page = "Intro",
-                                                                                                  .name = "Figures/One"})}})}}))
+                     .setInfo(DocumentInfo(
+                         {.tools = {PenTool({.id = "pen"}), EraserTool({.id = "eraser"})},
+                          .exportPresets = {ExportPreset(
+                              {.name = "All", .areas = {AreaPreset({.page = "Intro", .name = "Figures/One"})}})}}))
                      .setThumbnail("\x89PNG fake");
-  for (const char* name : {"Intro", "Chapter 1.2", "Notes"}) doc = doc.addPage(richPage(int(doc.getPages().size())), name).first;
+  for (const char* name : {"Intro", "Chapter 1.2", "Notes"})
+    doc = doc.addPage(richPage(int(doc.getPages().size())), name).first;
   return doc;
 }
 
@@ -84,7 +92,8 @@ TEST(DocumentRoundTripTest, EncryptedRoundTripAndSevenZipAgrees) {
   test_support::writeFile(dir.filePath("doc.qlet"), bytes);
   const auto tested = test_support::runTool("7z", {"t", "-pcorrect horse", dir.filePath("doc.qlet")});
   EXPECT_EQ(tested.exitCode, 0) << tested.output.toStdString();
-  const auto extracted = test_support::runTool("7z", {"x", "-pcorrect horse", "-o" + dir.filePath("out"), dir.filePath("doc.qlet")});
+  const auto extracted =
+      test_support::runTool("7z", {"x", "-pcorrect horse", "-o" + dir.filePath("out"), dir.filePath("doc.qlet")});
   ASSERT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
   EXPECT_EQ(test_support::readFile(dir.filePath("out/QLET/pages/1.Chapter 1.2.json")), *doc.getRawPage("Chapter 1.2"));
 }

@@ -42,14 +42,12 @@ const std::vector<KindCase>& representatives() {
        R"({"rotation":45.0,"shear":0.0,"collection":"","id":"i1","position":{"x":1.0,"y":2.0},"constraints":)"
        R"({"scaleX":2.0,"scaleY":3.0,"type":"scaled"},"source":"QLET/images/a.png","width":100.0,"height":50.0,)"
        R"("extra":{},"type":"image"})"},
-      {"pdf",
-       R"({"rotation":0.0,"shear":0.0,"collection":"","id":"p1","position":{"x":0.0,"y":0.0},"constraints":)"
-       R"({"height":30.0,"width":40.0,"type":"fixed"},"source":"QLET/docs/a.pdf","page":2,"width":793.7,)"
-       R"("height":1122.5,"invert":true,"background":4294967295,"extra":{},"type":"pdf"})"},
-      {"svg",
-       R"({"rotation":0.0,"shear":0.0,"collection":"","id":"s1","position":{"x":0.0,"y":0.0},"constraints":)"
-       R"({"height":0.0,"width":20.0,"aspectRatio":1.5,"includeArea":false,"type":"dynamic"},)"
-       R"("source":"data:image/svg+xml;base64,PHN2Zy8+","width":10.0,"height":10.0,"extra":{},"type":"svg"})"},
+      {"pdf", R"({"rotation":0.0,"shear":0.0,"collection":"","id":"p1","position":{"x":0.0,"y":0.0},"constraints":)"
+              R"({"height":30.0,"width":40.0,"type":"fixed"},"source":"QLET/docs/a.pdf","page":2,"width":793.7,)"
+              R"("height":1122.5,"invert":true,"background":4294967295,"extra":{},"type":"pdf"})"},
+      {"svg", R"({"rotation":0.0,"shear":0.0,"collection":"","id":"s1","position":{"x":0.0,"y":0.0},"constraints":)"
+              R"({"height":0.0,"width":20.0,"aspectRatio":1.5,"includeArea":false,"type":"dynamic"},)"
+              R"("source":"data:image/svg+xml;base64,PHN2Zy8+","width":10.0,"height":10.0,"extra":{},"type":"svg"})"},
       {"shape",
        R"({"rotation":0.0,"shear":0.0,"collection":"","id":"sh","firstPosition":{"x":0.0,"y":0.0},)"
        R"("secondPosition":{"x":10.0,"y":20.0},"property":{"strokeWidth":2.0,"shape":{"fillPaint":{"color":4294901760,)"
@@ -217,8 +215,9 @@ TEST(ElementKindsTest, AbsentConstraintsAreWrittenAsNullAndReadAsScaled) {
 
 TEST(ElementConstraintsTest, KindsReadWriteAndCompare) {
   EXPECT_EQ(ElementConstraints::fromJsonText(R"({"type":"scaled"})"), ElementConstraints(ScaledElementConstraints()));
-  EXPECT_EQ(ElementConstraints::fromJsonText(R"({"type":"dynamic"})"),
-            ElementConstraints(DynamicElementConstraints({.height = 0, .width = 0, .aspectRatio = 0, .includeArea = true})));
+  EXPECT_EQ(
+      ElementConstraints::fromJsonText(R"({"type":"dynamic"})"),
+      ElementConstraints(DynamicElementConstraints({.height = 0, .width = 0, .aspectRatio = 0, .includeArea = true})));
   EXPECT_EQ(ElementConstraints::fromJsonText(R"({"type":"fixed","height":10,"width":20})"),
             ElementConstraints(FixedElementConstraints({.height = 10, .width = 20})));
   const ElementConstraints scaled = ScaledElementConstraints({.scaleX = 2, .scaleY = 3});

@@ -33,11 +33,12 @@ TEST(PadElementTest, MinimalPenElementGetsDefaultsAndWritesEveryKeyInOrder) {
   EXPECT_FALSE(pen->combineId());
   EXPECT_TRUE(pen->points().empty());
   EXPECT_EQ(pen->property(), PenProperty());
-  EXPECT_EQ(element.toJsonText(),
-            R"({"rotation":0.0,"shear":0.0,"collection":"","id":")" + pen->id()->toStdString() +
-                R"(","zoom":null,"combineId":null,"points":[],"property":{"strokeWidth":5.0,"thinning":0.4,)"
-                R"("paint":{"color":4278190080,"blur":0.0,"type":"solid"},"fillPaint":{"color":0,"blur":0.0,"type":"solid"},)"
-                R"("smoothing":0.5,"streamline":0.3,"type":"pen"},"extra":{},"type":"pen"})");
+  EXPECT_EQ(
+      element.toJsonText(),
+      R"({"rotation":0.0,"shear":0.0,"collection":"","id":")" + pen->id()->toStdString() +
+          R"(","zoom":null,"combineId":null,"points":[],"property":{"strokeWidth":5.0,"thinning":0.4,)"
+          R"("paint":{"color":4278190080,"blur":0.0,"type":"solid"},"fillPaint":{"color":0,"blur":0.0,"type":"solid"},)"
+          R"("smoothing":0.5,"streamline":0.3,"type":"pen"},"extra":{},"type":"pen"})");
 }
 
 TEST(PadElementTest, CommonKeysReadWithDefaultsAndUnknownKeysDropped) {
@@ -215,9 +216,10 @@ TEST(PropertyTest, ShapeAndStrokeStyleErrors) {
 }
 
 TEST(PathShapeTest, KindsReadWriteAndCompare) {
-  EXPECT_EQ(PathShape::fromJsonText(R"({"type": "rectangle"})").toJsonText(),
-            R"({"fillPaint":{"color":0,"blur":0.0,"type":"solid"},"topLeftCornerRadius":0.0,)"
-            R"("topRightCornerRadius":0.0,"bottomLeftCornerRadius":0.0,"bottomRightCornerRadius":0.0,"type":"rectangle"})");
+  EXPECT_EQ(
+      PathShape::fromJsonText(R"({"type": "rectangle"})").toJsonText(),
+      R"({"fillPaint":{"color":0,"blur":0.0,"type":"solid"},"topLeftCornerRadius":0.0,)"
+      R"("topRightCornerRadius":0.0,"bottomLeftCornerRadius":0.0,"bottomRightCornerRadius":0.0,"type":"rectangle"})");
   EXPECT_EQ(PathShape::fromJsonText(R"({"type":"line","fillPaint":{"type":"solid","color":4278190080}})").toJsonText(),
             R"({"type":"line"})");
   try {

@@ -40,9 +40,7 @@ TEST(ExportOptionsTest, ImageOptionsRoundTripAndStayThemselvesAsRaster) {
 }
 
 TEST(ExportOptionsTest, BadOptionsFail) {
-  const auto unionMessage = [](const char* text) {
-    return unionErrorMessage<ExportOptions>(text, "ExportOptions");
-  };
+  const auto unionMessage = [](const char* text) { return unionErrorMessage<ExportOptions>(text, "ExportOptions"); };
   EXPECT_EQ(unionMessage(R"({"type":"pdf","width":1,"height":1})"), R"(Invalid union type "pdf"!)");
   EXPECT_EQ(unionMessage(R"({"width":1,"height":1})"), R"(Invalid union type "null"!)");
   EXPECT_EQ(unionMessage(R"({"type":"Image","width":1,"height":1})"), R"(Invalid union type "Image"!)");

@@ -60,14 +60,15 @@ TEST(NoteDataTest, ListingCutsThePrefix) {
   // Without the slash the separator is cut as well, and the sibling folder matches.
   EXPECT_EQ(doc2.getAssets("QLET/pages"), (QStringList{"0.a.json", "X/y.json", "2.c.json"}));
   // A name in both the archive and the overlay is listed once, in the archive's place.
-  EXPECT_EQ(doc2.setAsset("QLET/pages/0.a.json", "x").getAssets("QLET/pages/"),
-            (QStringList{"0.a.json", "2.c.json"}));
+  EXPECT_EQ(doc2.setAsset("QLET/pages/0.a.json", "x").getAssets("QLET/pages/"), (QStringList{"0.a.json", "2.c.json"}));
   EXPECT_EQ(doc2.removeAsset("QLET/pages/0.a.json").getAssets("QLET/pages/"), QStringList{"2.c.json"});
   EXPECT_EQ(NoteData().setAsset("f/noext", "").getAssets("f/", true), QStringList{"noext"});
 }
 
 TEST(NoteDataTest, ExportWritesEachEntryOnce) {
-  const NoteData doc = stored().setAsset("QLET/pages/0.a.json", "changed").setAsset("QLET/info.json", "{}")
+  const NoteData doc = stored()
+                           .setAsset("QLET/pages/0.a.json", "changed")
+                           .setAsset("QLET/info.json", "{}")
                            .removeAsset("QLET/thumbnail.png");
   const auto merged = doc.exportArchive();
   // The overlay's entries in its order (a replaced one among them), then the kept ones in theirs.
@@ -95,8 +96,8 @@ TEST(NoteDataTest, MetadataAndThumbnailAreReadOncePerValue) {
   EXPECT_FALSE(bare.isValid());
   EXPECT_EQ(bare.setName(QStringLiteral("x")).state(), bare.state());
 
-  for (const QByteArray& bad : {QByteArray(""), QByteArray("\xff\xfe"), QByteArray("[1]"), QByteArray("{"),
-                                QByteArray(R"({"type":"book"})")}) {
+  for (const QByteArray& bad :
+       {QByteArray(""), QByteArray("\xff\xfe"), QByteArray("[1]"), QByteArray("{"), QByteArray(R"({"type":"book"})")}) {
     const NoteData broken = doc.setAsset("META-INF/quillet.json", bad);
     EXPECT_FALSE(broken.isValid()) << bad.toStdString();
     EXPECT_EQ(broken.name(), std::nullopt);

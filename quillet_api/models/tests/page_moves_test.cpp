@@ -44,7 +44,8 @@ TEST_F(PageMovesTest, InsertingRenamesLaterPagesAndTheSaveCopiesThem) {
 
   const auto check = [&](const NoteData& d, const char* when) {
     EXPECT_EQ(d.getPages(true), (QStringList{"0.n", "1.a", "2.a", "3.b"})) << when;
-    for (const auto& [from, to] : movedTo) EXPECT_EQ(d.getAsset(pagePath(to)), pages.at(from)) << when << " " << from.toStdString();
+    for (const auto& [from, to] : movedTo)
+      EXPECT_EQ(d.getAsset(pagePath(to)), pages.at(from)) << when << " " << from.toStdString();
     EXPECT_EQ(d.getAsset(pagePath("5.b")), std::nullopt) << when;
   };
   const NoteData inserted = doc.addPage(DocumentPage(), "n", true, 0).first;

@@ -21,7 +21,8 @@ DocumentLayer layer(std::optional<QString> id, QString name, List<PadElement> co
 TEST(PageTest, EmptyObjectsReadAsDefaultsAndWriteEveryKey) {
   const DocumentPage page = DocumentPage::fromJsonText("{}");
   EXPECT_EQ(page, DocumentPage());
-  EXPECT_EQ(page.toJsonText(), R"({"animations":[],"layers":[],"backgrounds":[],"waypoints":[],"areas":[],"extra":{}})");
+  EXPECT_EQ(page.toJsonText(),
+            R"({"animations":[],"layers":[],"backgrounds":[],"waypoints":[],"areas":[],"extra":{}})");
 
   const DocumentLayer plain = DocumentLayer::fromJsonText(R"({"name":null})");
   EXPECT_EQ(plain.id(), std::nullopt);
@@ -60,8 +61,8 @@ TEST(PageTest, BadPagesFailWhole) {
 }
 
 TEST(PageTest, ContentFollowsTheLayers) {
-  const DocumentPage page({.layers = {layer("a", "A", {image("1", "e1"), image("2", "e2")}),
-                                      layer("b", "B", {image("3", "e3")})}});
+  const DocumentPage page(
+      {.layers = {layer("a", "A", {image("1", "e1"), image("2", "e2")}), layer("b", "B", {image("3", "e3")})}});
   QStringList ids;
   for (const auto& element : page.content()) ids.push_back(*element.id());
   EXPECT_EQ(ids, (QStringList{"e1", "e2", "e3"}));

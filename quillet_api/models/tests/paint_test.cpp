@@ -19,7 +19,8 @@ TEST(ElementPaintTest, MinimalObjectsReadTheirDefaults) {
   };
   const Case cases[] = {
       {R"({"type":"solid"})", R"({"color":4278190080,"blur":0.0,"type":"solid"})"},
-      {R"({"type":"image","source":"a.png"})", R"({"source":"a.png","tint":4294967295,"scale":0.25,"blur":0.0,"type":"image"})"},
+      {R"({"type":"image","source":"a.png"})",
+       R"({"source":"a.png","tint":4294967295,"scale":0.25,"blur":0.0,"type":"image"})"},
       {R"({"type":"svg","source":""})", R"({"source":"","tint":4294967295,"scale":0.25,"blur":0.0,"type":"svg"})"},
       {R"({"type":"gradient"})", nullptr},
   };
@@ -89,12 +90,14 @@ TEST(ElementPaintTest, WithAlphaReplacesTheAlphaByteOnly) {
   EXPECT_EQ(ElementPaint::opaqueBlack().withAlpha(0), ElementPaint(SolidElementPaint({.color = 0})));
 
   const ElementPaint image = ImageElementPaint({.source = "t.png", .tint = 0xFF336699, .scale = 2, .blur = 1});
-  EXPECT_EQ(image.withAlpha(0x40), ElementPaint(ImageElementPaint({.source = "t.png", .tint = 0x40336699, .scale = 2, .blur = 1})));
+  EXPECT_EQ(image.withAlpha(0x40),
+            ElementPaint(ImageElementPaint({.source = "t.png", .tint = 0x40336699, .scale = 2, .blur = 1})));
 
-  const ElementPaint radial = GradientElementPaint(
-      {.gradient = RadialElementGradient({.focal = QPointF(0.2, 0.3),
-                                          .stops = {ElementGradientStop(0.75, 0x80FF0000), ElementGradientStop(0.25, 0x0000FF00)}}),
-       .blur = 3});
+  const ElementPaint radial =
+      GradientElementPaint({.gradient = RadialElementGradient({.focal = QPointF(0.2, 0.3),
+                                                               .stops = {ElementGradientStop(0.75, 0x80FF0000),
+                                                                         ElementGradientStop(0.25, 0x0000FF00)}}),
+                            .blur = 3});
   const auto opaque = radial.withAlpha(255);
   const auto* paint = opaque.as<GradientElementPaint>();
   ASSERT_NE(paint, nullptr);

@@ -83,10 +83,11 @@ TEST(RichTextJsonTest, EqualityFollowsVariantAndOrder) {
   EXPECT_NE(para({T("a", P), T("b", Q)}), para({T("b", Q), T("a", P)}));
   // Equal spans in another list are equal.
   EXPECT_EQ(para({T("a", P), T("b", Q)}), para({T("a", P), T("b", Q)}));
-  EXPECT_EQ(T("a", P).toString(), "InlineSpan.text(text: a, property: SpanProperty.defined(size: 1.0, color: null, "
-                                  "fontWeight: null, lineThrough: null, underline: null, overline: null, italic: null, "
-                                  "letterSpacing: null, decorationColor: null, decorationStyle: null, "
-                                  "decorationThickness: null, backgroundColor: null))");
+  EXPECT_EQ(T("a", P).toString(),
+            "InlineSpan.text(text: a, property: SpanProperty.defined(size: 1.0, color: null, "
+            "fontWeight: null, lineThrough: null, underline: null, overline: null, italic: null, "
+            "letterSpacing: null, decorationColor: null, decorationStyle: null, "
+            "decorationThickness: null, backgroundColor: null))");
 }
 
 TEST(RichTextEditingTest, MeasuringAndFindingSpans) {
@@ -138,18 +139,18 @@ struct EditCase {
 TEST(RichTextEditingTest, EditsJoinSplitAndRestyleSpans) {
   const auto whole = para({T("ab", P), M("x", P), T("cd", Q)});
   const EditCase cases[] = {
-      {"text put at the end stays its own span", para({T("abc", P)}),
-       [](auto& p) { return p.replace(T("x", P), 3); }, para({T("abc", P), T("x", P)})},
+      {"text put at the end stays its own span", para({T("abc", P)}), [](auto& p) { return p.replace(T("x", P), 3); },
+       para({T("abc", P), T("x", P)})},
       {"inserting into the last span splits it", para({T("abc", P)}),
        [](auto& p) { return p.replaceText("x", 1, std::nullopt, false); }, para({T("a", P), T("xbc", P)})},
       {"inserting before a following span joins backward", para({T("abc", P), T("d", Q)}),
        [](auto& p) { return p.replaceText("x", 1, std::nullopt, false); }, para({T("axbc", P), T("d", Q)})},
-      {"typing at the start", para({T("abc", P)}),
-       [](auto& p) { return p.replaceText("x", 0, std::nullopt, false); }, para({T("xabc", P)})},
+      {"typing at the start", para({T("abc", P)}), [](auto& p) { return p.replaceText("x", 0, std::nullopt, false); },
+       para({T("xabc", P)})},
       {"typing at the end takes the undefined style", para({T("abc", P)}),
        [](auto& p) { return p.replaceText("x", 3, std::nullopt, false); }, para({T("abc", P), T("x", U)})},
-      {"typing into an empty paragraph", para({}),
-       [](auto& p) { return p.replaceText("x", 0, std::nullopt, false); }, para({T("x", U)})},
+      {"typing into an empty paragraph", para({}), [](auto& p) { return p.replaceText("x", 0, std::nullopt, false); },
+       para({T("x", U)})},
       {"typing at the start of a formula makes a formula", para({T("ab", P), M("y", P)}),
        [](auto& p) { return p.replaceText("x", 2, std::nullopt, false); }, para({T("ab", P), M("x", P), M("y", P)})},
       {"fromSpanStart replaces the whole span", para({T("ab", P), T("cd", Q)}),
@@ -262,7 +263,8 @@ TEST(RichTextEditingTest, OffsetsNeverSplitASurrogatePair) {
 
 TEST(RichTextEditingTest, NestedCopyOfTheParagraph) {
   const TextArea area({.areaProperty = AreaProperty(VerticalAlignment::bottom), .paragraph = para({T("ab", P)})});
-  const auto cleared = area.modifiedParagraph([](TextParagraph::Fields& f) { f.property = UndefinedParagraphProperty(); });
+  const auto cleared =
+      area.modifiedParagraph([](TextParagraph::Fields& f) { f.property = UndefinedParagraphProperty(); });
   EXPECT_EQ(cleared.areaProperty(), area.areaProperty());
   EXPECT_EQ(cleared.paragraph().textSpans().size(), 1u);
 }

@@ -84,9 +84,9 @@ TEST(TableJsonTest, ListsAreKeptAsReadAndWritten) {
 }
 
 TEST(TableJsonTest, ValuesOfTheWrongKind) {
-  for (const char* json : {R"({"border":{"strokeStyle":"dashed"}})", R"({"rowSizes":["1"]})", R"({"cells":[1]})",
-                           R"({"horizontalBorders":{}})", R"({"rows":"3"})", R"({"border":[]})",
-                           R"({"fillColor":"red"})"})
+  for (const char* json :
+       {R"({"border":{"strokeStyle":"dashed"}})", R"({"rowSizes":["1"]})", R"({"cells":[1]})",
+        R"({"horizontalBorders":{}})", R"({"rows":"3"})", R"({"border":[]})", R"({"fillColor":"red"})"})
     EXPECT_THROW(TableElement::fromJsonText(json), JsonReadError) << json;
 }
 
@@ -116,7 +116,8 @@ TEST(TableJsonTest, SizesOutsideTheLimitsAreNotWritten) {
   }
   for (const auto& [rows, columns] : {std::pair{0, 3}, {3, -5}, {1001, 1}, {1000000000, 1}}) {
     EXPECT_THROW(table(rows, columns).toJsonText(), JsonWriteError) << rows << " x " << columns;
-    EXPECT_THROW(TableTool().withRows(rows).withColumns(columns).toJsonText(), JsonWriteError) << rows << " x " << columns;
+    EXPECT_THROW(TableTool().withRows(rows).withColumns(columns).toJsonText(), JsonWriteError)
+        << rows << " x " << columns;
   }
   EXPECT_EQ(TableElement::fromJsonText(table(100, 1000).toJsonText()).columns(), 1000);
 
@@ -154,7 +155,8 @@ TEST(TableCellTest, LookupsOutsideTheTableGiveDefaults) {
   const auto t = table(2, 2).withCells({kA, kB, kC, kD});
   EXPECT_EQ(t.cellAt(0, 1), kB);
   EXPECT_EQ(table(2, 2).withCells({kA, kB}).cellAt(1, 0), kDefault);
-  for (auto [row, column] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {2, 0}, {0, 2}, {-1, 5}}) EXPECT_EQ(t.cellAt(row, column), kDefault);
+  for (auto [row, column] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {2, 0}, {0, 2}, {-1, 5}})
+    EXPECT_EQ(t.cellAt(row, column), kDefault);
 
   const auto bordered = table(3, 3).withBorder(kThick).setBorder(TableAxis::horizontal, 3, 0, kRed);
   EXPECT_EQ(bordered.borderAt(TableAxis::horizontal, 3, 0), kRed);
@@ -176,9 +178,10 @@ TEST(TableCellTest, SettingCellsAndBorders) {
   EXPECT_TRUE(vertical.horizontalBorders().empty());
 
   const auto base = table(3, 3);
-  for (const auto& unchanged : {base.setBorder(TableAxis::vertical, 4, 0, kRed), base.setBorder(TableAxis::vertical, 0, 3, kRed),
-                                base.setCell(3, 0, kA), base.setCell(0, -1, kA), base.setBorderLine(TableAxis::horizontal, 4, kRed),
-                                base.setCellBorders(0, 3, kRed)})
+  for (const auto& unchanged :
+       {base.setBorder(TableAxis::vertical, 4, 0, kRed), base.setBorder(TableAxis::vertical, 0, 3, kRed),
+        base.setCell(3, 0, kA), base.setCell(0, -1, kA), base.setBorderLine(TableAxis::horizontal, 4, kRed),
+        base.setCellBorders(0, 3, kRed)})
     EXPECT_EQ(unchanged, base);
 
   const auto cell = base.setCellBorders(0, 0, kRed);
@@ -208,9 +211,9 @@ TEST(TableCellTest, RowAndColumnExtents) {
   EXPECT_NEAR(wider.secondPosition().x(), 116.666666666667, 1e-9);
 
   const TableElement flat = t.withSecondPosition(QPointF(100, 0));
-  for (const auto& unchanged : {t.setRowExtent(0, 0), t.setRowExtent(0, -5), t.setRowExtent(-1, 10),
-                                t.setRowExtent(3, 10), t.setColumnExtent(3, 10),
-                                t.setRowExtent(0, std::numeric_limits<double>::quiet_NaN())})
+  for (const auto& unchanged :
+       {t.setRowExtent(0, 0), t.setRowExtent(0, -5), t.setRowExtent(-1, 10), t.setRowExtent(3, 10),
+        t.setColumnExtent(3, 10), t.setRowExtent(0, std::numeric_limits<double>::quiet_NaN())})
     EXPECT_EQ(unchanged, t);
   EXPECT_EQ(flat.setRowExtent(0, 10), flat);
 }
@@ -310,8 +313,9 @@ TEST(TableRowTest, MovingBorders) {
   const auto column = t.moveBorder(TableAxis::vertical, 3, 0.1);
   EXPECT_NEAR(column.secondPosition().x(), 110, 1e-9);
 
-  for (const auto& unchanged : {t.moveBorder(TableAxis::horizontal, 0, 0.1), t.moveBorder(TableAxis::horizontal, 4, 0.1),
-                                t.moveBorder(TableAxis::horizontal, 1, std::numeric_limits<double>::infinity())})
+  for (const auto& unchanged :
+       {t.moveBorder(TableAxis::horizontal, 0, 0.1), t.moveBorder(TableAxis::horizontal, 4, 0.1),
+        t.moveBorder(TableAxis::horizontal, 1, std::numeric_limits<double>::infinity())})
     EXPECT_EQ(unchanged, t);
   const auto stored = t.moveBorder(TableAxis::horizontal, 1, 0);
   expectWeights(stored.rowSizes(), {1, 1, 1}, "stored");

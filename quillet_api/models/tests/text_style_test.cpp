@@ -29,7 +29,8 @@ TEST(TextStyleTest, EmptyStyleSheetGetsDefaultsAndWritesAllFourKeys) {
 TEST(TextStyleTest, StyleSheetRoundTripsByteForByteKeepingEntryOrder) {
   const std::string text =
       R"({"fontFamily":"Inter","fontFamilyFallback":["Noto","Symbola"],"spanProperties":{"z":)" +
-      std::string(kAllAbsentSpan) + R"(,"a":{"size":14.5,"color":4278190335,"fontWeight":6,"lineThrough":false,)"
+      std::string(kAllAbsentSpan) +
+      R"(,"a":{"size":14.5,"color":4278190335,"fontWeight":6,"lineThrough":false,)"
       R"("underline":true,"overline":false,"italic":true,"letterSpacing":-0.5,"decorationColor":4294901760,)"
       R"("decorationStyle":"double","decorationThickness":2.0,"backgroundColor":0,"type":"defined"}},)"
       R"("paragraphProperties":{"h1":{"span":)" +
@@ -85,7 +86,8 @@ TEST(TextStyleTest, ParagraphStyleWithNullSpanReadsAllAbsent) {
   ASSERT_TRUE(paragraph.is<DefinedParagraphProperty>());
   EXPECT_EQ(paragraph.as<DefinedParagraphProperty>()->span(), DefinedSpanProperty());
   EXPECT_EQ(paragraph.as<DefinedParagraphProperty>()->alignment(), HorizontalAlignment::left);
-  EXPECT_EQ(paragraph.toJsonText(), R"({"span":)" + std::string(kAllAbsentSpan) + R"(,"alignment":"left","type":"defined"})");
+  EXPECT_EQ(paragraph.toJsonText(),
+            R"({"span":)" + std::string(kAllAbsentSpan) + R"(,"alignment":"left","type":"defined"})");
 }
 
 TEST(TextStyleTest, UnionAndEnumerationErrors) {

@@ -34,10 +34,10 @@ TEST(TextureTest, ValuesRoundTripByteForByte) {
 }
 
 TEST(TextureTest, NumbersAreConvertedAndTypeIsIgnored) {
-  const auto texture = SurfaceTexture::fromJsonText(
-                           R"({"type":"pattern","boxWidth":40,"boxXCount":2.9,"boxYCount":-1.5,)"
-                           R"("boxXColor":4294967295.7,"boxYStroke":null,"boxColor":null})")
-                           .pattern();
+  const auto texture =
+      SurfaceTexture::fromJsonText(R"({"type":"pattern","boxWidth":40,"boxXCount":2.9,"boxYCount":-1.5,)"
+                                   R"("boxXColor":4294967295.7,"boxYStroke":null,"boxColor":null})")
+          .pattern();
   EXPECT_EQ(texture.boxWidth(), 40.0);
   EXPECT_EQ(texture.boxXCount(), 2);
   EXPECT_EQ(texture.boxYCount(), -1);
@@ -47,8 +47,8 @@ TEST(TextureTest, NumbersAreConvertedAndTypeIsIgnored) {
 }
 
 TEST(TextureTest, ValuesOfTheWrongKindOrNotFiniteFailTheRead) {
-  for (const char* text : {R"({"boxWidth":"40"})", R"({"boxXCount":true})", R"({"boxColor":[1]})",
-                           R"({"boxYStroke":{}})", "[]"}) {
+  for (const char* text :
+       {R"({"boxWidth":"40"})", R"({"boxXCount":true})", R"({"boxColor":[1]})", R"({"boxYStroke":{}})", "[]"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(SurfaceTexture::fromJsonText(text), JsonTypeError);
   }
@@ -62,8 +62,8 @@ TEST(TextureTest, ValuesOfTheWrongKindOrNotFiniteFailTheRead) {
   EXPECT_EQ(extreme.boxWidth(), std::numeric_limits<double>::max());
   EXPECT_EQ(extreme.boxXSpace(), -std::numeric_limits<double>::max());
   EXPECT_EQ(extreme.boxYStroke(), std::numeric_limits<double>::denorm_min());
-  for (const char* text : {R"({"boxWidth":1e400})", R"({"boxXSpace":-1e400})", R"({"boxYStroke":1e999})",
-                           R"({"boxHeight":1.8e308})"}) {
+  for (const char* text :
+       {R"({"boxWidth":1e400})", R"({"boxXSpace":-1e400})", R"({"boxYStroke":1e999})", R"({"boxHeight":1.8e308})"}) {
     SCOPED_TRACE(text);
     try {
       SurfaceTexture::fromJsonText(text);

@@ -88,7 +88,8 @@ std::vector<ToolCase> everyKind() {
        "Tool.table(name: , displayIcon: , id: t13, zoomDependent: false", ToolCategory::surface, false},
       {R"({"name":"","displayIcon":"","id":"t14","component":{"name":"Arrow","item":{"thumbnail":"iVBO",)"
        R"("elements":[]}},"type":"stamp"})",
-       "Tool.stamp(name: , displayIcon: , id: t14, component: NamedItem<QuilletComponent>(name: Arrow, item: QuilletComponent(",
+       "Tool.stamp(name: , displayIcon: , id: t14, component: NamedItem<QuilletComponent>(name: Arrow, item: "
+       "QuilletComponent(",
        ToolCategory::surface, false},
       {R"({"name":"Slides","displayIcon":"","id":"t15","type":"presentation"})", "Tool.presentation(name: Slides",
        ToolCategory::normal, false},
@@ -112,8 +113,8 @@ std::vector<ToolCase> everyKind() {
        "constrainedHeight: 0.0, constrainedAspectRatio: 0.0, texture: SurfaceTexture.pattern(boxWidth: 40.0",
        ToolCategory::surface, false},
       {R"({"name":"","displayIcon":"","id":"t21","color":4294967295,"foreground":null,"size":150,"type":"ruler"})",
-       "Tool.ruler(name: , displayIcon: , id: t21, color: 4294967295, foreground: null, size: 150)",
-       ToolCategory::view, false},
+       "Tool.ruler(name: , displayIcon: , id: t21, color: 4294967295, foreground: null, size: 150)", ToolCategory::view,
+       false},
       {R"({"name":"","displayIcon":"","id":"t22","color":4278190335,"xSize":10.0,"ySize":30.0,"xOffset":1.5,)"
        R"("yOffset":-2.0,"positionDependent":true,"zoomDependent":true,"stroke":0.5,"type":"grid"})",
        "Tool.grid(name: , displayIcon: , id: t22, color: 4278190335, xSize: 10.0", ToolCategory::view, false},
@@ -178,8 +179,9 @@ TEST(ToolTest, MissingKeysTakeTheirDefaultsAndEveryKeyIsWritten) {
        common + R"("mode":"text","zoomDependent":false,"foreground":4278190080,"styleSheet":null,"scale":2.0,)"
                 R"("type":"label"})"},
       {R"({"type":"pen","id":"a","property":null})",
-       common + R"("zoomDependent":false,"shapeDetectionTime":0.5,"shapeDetectionEnabled":false,)"
-                R"("combinePaths":false,"property":)" +
+       common +
+           R"("zoomDependent":false,"shapeDetectionTime":0.5,"shapeDetectionEnabled":false,)"
+           R"("combinePaths":false,"property":)" +
            kPenProperty + R"(,"type":"pen"})"},
       {R"({"type":"eraser","id":"a"})",
        common + R"("mode":"stroke","strokeWidth":5.0,"hitElementMode":"touchAnywhere","eraseElements":false,)"
@@ -192,8 +194,9 @@ TEST(ToolTest, MissingKeysTakeTheirDefaultsAndEveryKeyIsWritten) {
        common + R"("duration":5.0,"hideDuration":0.5,"strokeWidth":5.0,"thinning":0.4,"color":4294198070,)"
                 R"("animation":"fade","type":"laser"})"},
       {R"({"type":"shape","id":"a","property":null})",
-       common + R"("zoomDependent":false,"constrainedWidth":0.0,"constrainedHeight":0.0,)"
-                R"("constrainedAspectRatio":0.0,"property":{"strokeWidth":5.0,"shape":{"fillPaint":)" +
+       common +
+           R"("zoomDependent":false,"constrainedWidth":0.0,"constrainedHeight":0.0,)"
+           R"("constrainedAspectRatio":0.0,"property":{"strokeWidth":5.0,"shape":{"fillPaint":)" +
            kClear +
            R"(,"topLeftCornerRadius":0.0,"topRightCornerRadius":0.0,"bottomLeftCornerRadius":0.0,)"
            R"("bottomRightCornerRadius":0.0,"type":"rectangle"},"paint":)" +
@@ -225,9 +228,9 @@ TEST(ToolTest, MissingKeysTakeTheirDefaultsAndEveryKeyIsWritten) {
       {R"({"type":"eyeDropper","id":"a"})", common + R"("type":"eyeDropper"})"},
       {R"({"type":"barcode","id":"a","barcodeType":null})",
        common + R"("barcodeType":"qrCode","color":4278190080,"type":"barcode"})"},
-      {R"({"type":"polygon","id":"a"})",
-       common + R"("zoomDependent":false,"property":{"strokeWidth":5.0,"paint":)" + kBlack + R"(,"fillPaint":)" +
-           kClear + R"(,"type":"polygon"},"type":"polygon"})"},
+      {R"({"type":"polygon","id":"a"})", common + R"("zoomDependent":false,"property":{"strokeWidth":5.0,"paint":)" +
+                                             kBlack + R"(,"fillPaint":)" + kClear +
+                                             R"(,"type":"polygon"},"type":"polygon"})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -305,8 +308,9 @@ TEST(ToolTest, BadValuesFailTheWholeTool) {
   expectFails<JsonUnionError>(R"({"type":"import","elements":[{"type":"Pen"}],"areas":[]})");
   expectFails<JsonReadError>(R"({"type":"shape","property":{"strokeWidth":1}})");
   // Enumeration names are exact and list every supported value.
-  expectFails<JsonArgumentError>(R"({"type":"select","hitElementMode":"TouchEdges"})",
-                                 "`TouchEdges` is not one of the supported values: none, full, touchEdges, touchAnywhere");
+  expectFails<JsonArgumentError>(
+      R"({"type":"select","hitElementMode":"TouchEdges"})",
+      "`TouchEdges` is not one of the supported values: none, full, touchEdges, touchAnywhere");
   expectFails<JsonArgumentError>(R"({"type":"spacer","axis":"Vertical"})", "horizontal, vertical");
   expectFails<JsonArgumentError>(R"({"type":"laser","animation":"Fade"})", "fade, path");
   expectFails<JsonArgumentError>(R"({"type":"asset","importType":"zip"})",
@@ -315,8 +319,10 @@ TEST(ToolTest, BadValuesFailTheWholeTool) {
   expectFails<JsonArgumentError>(R"({"type":"label","mode":"rich"})", "markdown, text");
   expectFails<JsonArgumentError>(R"({"type":"eraser","mode":"all"})", "stroke, path");
   // A value that is no name at all is not one of them either.
-  expectFails<JsonArgumentError>(R"({"type":"laser","animation":1})", "`1` is not one of the supported values: fade, path");
-  expectFails<JsonArgumentError>(R"({"type":"eraser","mode":["path"]})", "`[\"path\"]` is not one of the supported values");
+  expectFails<JsonArgumentError>(R"({"type":"laser","animation":1})",
+                                 "`1` is not one of the supported values: fade, path");
+  expectFails<JsonArgumentError>(R"({"type":"eraser","mode":["path"]})",
+                                 "`[\"path\"]` is not one of the supported values");
 }
 
 TEST(ToolTest, IdsAreMadeUpWhenMissingOrEmpty) {

@@ -183,8 +183,8 @@ TextParagraph TextParagraph::remove(qsizetype start, qsizetype length) const {
   return withTextSpans(List<InlineSpan>(std::move(before)));
 }
 
-TextParagraph TextParagraph::updateSpans(const std::function<InlineSpan(const InlineSpan&)>& update,
-                                         qsizetype start, qsizetype length) const {
+TextParagraph TextParagraph::updateSpans(const std::function<InlineSpan(const InlineSpan&)>& update, qsizetype start,
+                                         qsizetype length) const {
   const Range range = characterRange(start, length);
   const auto spans = getSpans(range.start, range.end - range.start, true);
   if (spans.empty()) return *this;

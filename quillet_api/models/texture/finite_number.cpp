@@ -10,8 +10,7 @@ namespace quillet {
 
 double readFiniteNumber(const json::In& value, std::string_view key) {
   const double number = json::readDouble(value, key);
-  if (!std::isfinite(number))
-    throw JsonRangeError("The number for \"" + std::string(key) + "\" is not finite");
+  if (!std::isfinite(number)) throw JsonRangeError("The number for \"" + std::string(key) + "\" is not finite");
   return number;
 }
 

@@ -45,8 +45,7 @@ PatternTexture::Fields lightFields(PatternTemplate value) {
     case PatternTemplate::quadSimpleDark:
       return {.boxWidth = 40, .boxHeight = 40, .boxXColor = kGrey, .boxYColor = kGrey};
     case PatternTemplate::music:
-    case PatternTemplate::musicDark:
-      return {.boxHeight = 40, .boxYCount = 5, .boxYSpace = 80, .boxYColor = kBlack};
+    case PatternTemplate::musicDark: return {.boxHeight = 40, .boxYCount = 5, .boxYSpace = 80, .boxYColor = kBlack};
     // Wide horizontal lines in the fill colour leave short pieces of the
     // narrow vertical ones, which show as dots.
     case PatternTemplate::dotted:

@@ -14,14 +14,13 @@ constexpr bool isOneOf = (std::is_same_v<T, Kinds> || ...);
 ToolCategory Tool::category() const {
   return visit([](const auto& tool) {
     using T = std::decay_t<decltype(tool)>;
-    if constexpr (isOneOf<T, ImportTool, AssetTool>) return ToolCategory::import;
-    else if constexpr (isOneOf<T, SelectTool, LabelTool, PenTool, EraserTool, AreaTool, PresentationTool,
-                               SpacerTool>)
+    if constexpr (isOneOf<T, ImportTool, AssetTool>)
+      return ToolCategory::import;
+    else if constexpr (isOneOf<T, SelectTool, LabelTool, PenTool, EraserTool, AreaTool, PresentationTool, SpacerTool>)
       return ToolCategory::normal;
     else if constexpr (isOneOf<T, ShapeTool, TableTool, StampTool, TextureTool, BarcodeTool, PolygonTool>)
       return ToolCategory::surface;
-    else if constexpr (isOneOf<T, UndoTool, RedoTool, CollectionTool, FullScreenTool, ExportTool,
-                               EyeDropperTool>)
+    else if constexpr (isOneOf<T, UndoTool, RedoTool, CollectionTool, FullScreenTool, ExportTool, EyeDropperTool>)
       return ToolCategory::action;
     else {
       static_assert(isOneOf<T, HandTool, LaserTool, RulerTool, GridTool>, "every kind has a category");
@@ -33,8 +32,7 @@ ToolCategory Tool::category() const {
 bool Tool::isAction() const {
   return visit([](const auto& tool) {
     using T = std::decay_t<decltype(tool)>;
-    return isOneOf<T, ImportTool, UndoTool, RedoTool, CollectionTool, FullScreenTool, ExportTool,
-                   EyeDropperTool>;
+    return isOneOf<T, ImportTool, UndoTool, RedoTool, CollectionTool, FullScreenTool, ExportTool, EyeDropperTool>;
   });
 }
 

@@ -38,9 +38,10 @@ const std::string kAreaPreset = R"({"page":"P","name":"A","quality":1.0,"area":)
 const std::string kWaypoint = R"({"name":"W","position":{"x":3.0,"y":4.0},"scale":2.0})";
 
 std::string pageJson() {
-  return DocumentPage({.layers = List<DocumentLayer>{DocumentLayer(
-                           {.id = QString("l1"), .name = "L", .content = List<PadElement>{PenElement({.id = QString("e1")})}})},
-                       .waypoints = List<Waypoint>{Waypoint({.name = QString("W"), .position = QPointF(3, 4)})}})
+  return DocumentPage(
+             {.layers = List<DocumentLayer>{DocumentLayer(
+                  {.id = QString("l1"), .name = "L", .content = List<PadElement>{PenElement({.id = QString("e1")})}})},
+              .waypoints = List<Waypoint>{Waypoint({.name = QString("W"), .position = QPointF(3, 4)})}})
       .toJsonText();
 }
 
@@ -83,7 +84,8 @@ std::vector<Case> everyKind() {
       {R"({"oldName":"A","newName":"B","type":"pageRenamed"})"},
       {R"({"page":"0.A","type":"pageRemoved"})"},
       {R"({"data":"iVBORw==","type":"thumbnailCaptured"})"},
-      {R"({"elements":[)" + elementJson() + R"(],"assets":{"QLET/images/a.png":"AAEC"},"pageName":"P","layer":"l1",)"
+      {R"({"elements":[)" + elementJson() +
+       R"(],"assets":{"QLET/images/a.png":"AAEC"},"pageName":"P","layer":"l1",)"
        R"("type":"elementsCreated"})"},
       {R"({"elements":{"e1":[)" + elementJson() + R"(],"e2":[]},"pageName":null,"type":"elementsChanged"})"},
       {R"({"elements":["e1","e2"],"pageName":"P","type":"elementsRemoved"})"},
@@ -170,40 +172,48 @@ TEST(DocumentEventTest, UnknownTypesFailWithTheUnionError) {
 }
 
 TEST(DocumentEventTest, MissingAndLooseValuesFollowTheFieldRules) {
-  for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
-           {R"({"type":"layerCreated"})", R"({"name":"","id":null,"pageName":null,"type":"layerCreated"})"},
-           {R"({"type":"layerChanged","id":"a","extra":1})", R"({"id":"a","name":null,"pageName":null,"type":"layerChanged"})"},
-           {R"({"type":"layersMerged","layers":["a","b"],"duplicate":null})",
-            R"({"layers":["a","b"],"duplicate":false,"pageName":null,"type":"layersMerged"})"},
-           {R"({"type":"layerOrderChanged","id":"a","index":2.9})", R"({"id":"a","index":2,"pageName":null,"type":"layerOrderChanged"})"},
-           {R"({"type":"pageReordered","page":"1.a","newIndex":2.0})", R"({"page":"1.a","newIndex":2,"type":"pageReordered"})"},
-           {R"({"type":"pageReordered","page":"1.a","newIndex":null})", R"({"page":"1.a","newIndex":null,"type":"pageReordered"})"},
-           {R"({"type":"waypointReordered","newIndex":-1.7})", R"({"name":null,"newIndex":-1,"pageName":null,"type":"waypointReordered"})"},
-           {R"({"type":"waypointRemoved"})", R"({"name":null,"pageName":null,"type":"waypointRemoved"})"},
-           {R"({"type":"pagesAdded","pages":[{}]})",
-            R"({"pages":[{"index":null,"page":null,"addNumber":true,"name":"","initialArea":null}],"type":"pagesAdded"})"},
-           {R"({"type":"pagesAdded","pages":[{"initialArea":{"width":800,"height":600,"name":"I"}}]})",
-            R"({"pages":[{"index":null,"page":null,"addNumber":true,"name":"",)"
-            R"("initialArea":{"width":800.0,"height":600.0,"name":"I"}}],"type":"pagesAdded"})"},
-           {R"({"type":"elementsCreated","elements":[]})",
-            R"({"elements":[],"assets":{},"pageName":null,"layer":null,"type":"elementsCreated"})"},
-           {R"({"type":"thumbnailCaptured","data":""})", R"({"data":"","type":"thumbnailCaptured"})"},
-           {R"({"type":"documentDescriptionChanged"})", R"({"name":null,"description":null,"type":"documentDescriptionChanged"})"},
-           {R"({"type":"documentBackgroundsChanged","backgrounds":[]})",
-            R"({"backgrounds":[],"pageName":null,"type":"documentBackgroundsChanged"})"},
-           {R"({"type":"areaChanged","name":"A","area":)" + kArea + R"(,"moveContents":null})",
-            R"({"name":"A","area":)" + kArea + R"(,"moveContents":false,"pageName":null,"type":"areaChanged"})"},
-           {R"({"type":"exportPresetCreated","name":"x"})", R"({"name":"x","areas":[],"type":"exportPresetCreated"})"},
-           {R"({"type":"animationRemoved","name":"x"})", R"({"name":"x","pageName":null,"type":"animationRemoved"})"},
-           {R"({"type":"presentationModeExited","tick":3})", R"({"type":"presentationModeExited"})"},
-           {R"({"type":"presentationTick","tick":12.0})", R"({"tick":12,"type":"presentationTick"})"},
-           {R"({"type":"assetUpdated","path":"QLET/pdf/a.pdf","data":[1,2.5,0.0]})",
-            R"({"path":"QLET/pdf/a.pdf","data":[1,2,0],"type":"assetUpdated"})"},
-           {R"({"type":"elementsLayerConverted","elements":[]})",
-            R"({"elements":[],"name":"","pageName":null,"type":"elementsLayerConverted"})"},
-           {R"({"type":"encryptionChanged"})", R"({"password":null,"type":"encryptionChanged"})"},
-           {R"({"type":"documentRebuilt","data":"bm8gZG9jdW1lbnQ="})", R"({"data":"bm8gZG9jdW1lbnQ=","type":"documentRebuilt"})"},
-       }) {
+  for (
+      const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+          {R"({"type":"layerCreated"})", R"({"name":"","id":null,"pageName":null,"type":"layerCreated"})"},
+          {R"({"type":"layerChanged","id":"a","extra":1})",
+           R"({"id":"a","name":null,"pageName":null,"type":"layerChanged"})"},
+          {R"({"type":"layersMerged","layers":["a","b"],"duplicate":null})",
+           R"({"layers":["a","b"],"duplicate":false,"pageName":null,"type":"layersMerged"})"},
+          {R"({"type":"layerOrderChanged","id":"a","index":2.9})",
+           R"({"id":"a","index":2,"pageName":null,"type":"layerOrderChanged"})"},
+          {R"({"type":"pageReordered","page":"1.a","newIndex":2.0})",
+           R"({"page":"1.a","newIndex":2,"type":"pageReordered"})"},
+          {R"({"type":"pageReordered","page":"1.a","newIndex":null})",
+           R"({"page":"1.a","newIndex":null,"type":"pageReordered"})"},
+          {R"({"type":"waypointReordered","newIndex":-1.7})",
+           R"({"name":null,"newIndex":-1,"pageName":null,"type":"waypointReordered"})"},
+          {R"({"type":"waypointRemoved"})", R"({"name":null,"pageName":null,"type":"waypointRemoved"})"},
+          {R"({"type":"pagesAdded","pages":[{}]})",
+           R"({"pages":[{"index":null,"page":null,"addNumber":true,"name":"","initialArea":null}],"type":"pagesAdded"})"},
+          {R"({"type":"pagesAdded","pages":[{"initialArea":{"width":800,"height":600,"name":"I"}}]})",
+           R"({"pages":[{"index":null,"page":null,"addNumber":true,"name":"",)"
+           R"("initialArea":{"width":800.0,"height":600.0,"name":"I"}}],"type":"pagesAdded"})"},
+          {R"({"type":"elementsCreated","elements":[]})",
+           R"({"elements":[],"assets":{},"pageName":null,"layer":null,"type":"elementsCreated"})"},
+          {R"({"type":"thumbnailCaptured","data":""})", R"({"data":"","type":"thumbnailCaptured"})"},
+          {R"({"type":"documentDescriptionChanged"})",
+           R"({"name":null,"description":null,"type":"documentDescriptionChanged"})"},
+          {R"({"type":"documentBackgroundsChanged","backgrounds":[]})",
+           R"({"backgrounds":[],"pageName":null,"type":"documentBackgroundsChanged"})"},
+          {R"({"type":"areaChanged","name":"A","area":)" + kArea + R"(,"moveContents":null})",
+           R"({"name":"A","area":)" + kArea + R"(,"moveContents":false,"pageName":null,"type":"areaChanged"})"},
+          {R"({"type":"exportPresetCreated","name":"x"})", R"({"name":"x","areas":[],"type":"exportPresetCreated"})"},
+          {R"({"type":"animationRemoved","name":"x"})", R"({"name":"x","pageName":null,"type":"animationRemoved"})"},
+          {R"({"type":"presentationModeExited","tick":3})", R"({"type":"presentationModeExited"})"},
+          {R"({"type":"presentationTick","tick":12.0})", R"({"tick":12,"type":"presentationTick"})"},
+          {R"({"type":"assetUpdated","path":"QLET/pdf/a.pdf","data":[1,2.5,0.0]})",
+           R"({"path":"QLET/pdf/a.pdf","data":[1,2,0],"type":"assetUpdated"})"},
+          {R"({"type":"elementsLayerConverted","elements":[]})",
+           R"({"elements":[],"name":"","pageName":null,"type":"elementsLayerConverted"})"},
+          {R"({"type":"encryptionChanged"})", R"({"password":null,"type":"encryptionChanged"})"},
+          {R"({"type":"documentRebuilt","data":"bm8gZG9jdW1lbnQ="})",
+           R"({"data":"bm8gZG9jdW1lbnQ=","type":"documentRebuilt"})"},
+      }) {
     SCOPED_TRACE(in);
     EXPECT_EQ(DocumentEvent::fromJsonText(in).toJsonText(), out);
   }
@@ -337,8 +347,10 @@ TEST(DocumentEventTest, LocalCameraFieldsOfAPageChangeDoNotTravel) {
   EXPECT_FALSE(received.as<PageChanged>()->position());
   EXPECT_FALSE(received.as<PageChanged>()->zoom());
   EXPECT_NE(received, DocumentEvent(sent));
-  EXPECT_EQ(received, DocumentEvent(sent.modified([](auto& f) { f.position.reset();
-    f.zoom.reset(); })));
+  EXPECT_EQ(received, DocumentEvent(sent.modified([](auto& f) {
+              f.position.reset();
+              f.zoom.reset();
+            })));
 }
 
 TEST(DocumentEventTest, PacksTravelAsTheirArchiveAndCompareByIdentity) {

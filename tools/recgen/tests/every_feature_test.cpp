@@ -19,9 +19,8 @@ TEST(GeneratedRecord, WritesKeysInSchemaOrderWithDefaults) {
   const Sample sample({.name = QStringLiteral("a"), .figure = BoxedFigure({.size = 5})});
   // Absent values as null, whole numbers with a decimal part, a kind's "type"
   // last, the local field not at all.
-  EXPECT_EQ(sample.toJsonText(),
-            R"({"n":"a","count":3,"shade":"light","spot":null,"groups":{},)"
-            R"("figure":{"label":"","size":5.0,"extra":{},"type":"box"},"extra":{}})");
+  EXPECT_EQ(sample.toJsonText(), R"({"n":"a","count":3,"shade":"light","spot":null,"groups":{},)"
+                                 R"("figure":{"label":"","size":5.0,"extra":{},"type":"box"},"extra":{}})");
 }
 
 TEST(GeneratedRecord, NullReadsAsMissing) {

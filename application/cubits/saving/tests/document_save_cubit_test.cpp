@@ -142,8 +142,8 @@ TEST_F(DocumentSaveTest, DelayedAutosaveCoalescesEditsAndAnExplicitSaveTakesThem
   std::vector<std::unique_ptr<TaskProbe<AssetLocation>>> autosaves;
   for (int edit = 0; edit < 10; ++edit) {
     latest = document(QStringLiteral("Edit %1").arg(edit));
-    autosaves.push_back(std::make_unique<TaskProbe<AssetLocation>>(
-        saver->save(current(), nullptr, &session, {.isAutosave = true})));
+    autosaves.push_back(
+        std::make_unique<TaskProbe<AssetLocation>>(saver->save(current(), nullptr, &session, {.isAutosave = true})));
   }
   EXPECT_TRUE(saver->state().isSaveDelayed());
   scheduler.advance(std::chrono::milliseconds(4999));
@@ -175,9 +175,9 @@ TEST_F(DocumentSaveTest, NegativeDelayWaitsNothing) {
 
 TEST_F(DocumentSaveTest, EditDuringTheSaveKeepsTheDocumentUnsaved) {
   HeldWorkers held;
-  DocumentSaveCubit slow(*cubit, scheduler, held,
-                         DocumentSaveState({.location = AssetLocation::local(QStringLiteral("/a.qlet")),
-                                            .saved = SaveState::unsaved}));
+  DocumentSaveCubit slow(
+      *cubit, scheduler, held,
+      DocumentSaveState({.location = AssetLocation::local(QStringLiteral("/a.qlet")), .saved = SaveState::unsaved}));
   TaskProbe<AssetLocation> probe(slow.save(current(), nullptr, nullptr, {}));
   EXPECT_EQ(slow.state().saved(), SaveState::saving);
   slow.setSaveState({.saved = SaveState::unsaved});

@@ -11,9 +11,16 @@ using K = PointerKind;
 
 // Every source set to a mapping of its own, so a lookup shows which it chose.
 InputConfiguration distinct() {
-  return InputConfiguration({.leftMouse = 10, .middleMouse = 11, .rightMouse = 12, .backMouse = 13,
-                             .forwardMouse = 14, .pen = 15, .invertedPen = 16, .firstPenButton = 17,
-                             .secondPenButton = 18, .touch = 19});
+  return InputConfiguration({.leftMouse = 10,
+                             .middleMouse = 11,
+                             .rightMouse = 12,
+                             .backMouse = 13,
+                             .forwardMouse = 14,
+                             .pen = 15,
+                             .invertedPen = 16,
+                             .firstPenButton = 17,
+                             .secondPenButton = 18,
+                             .touch = 19});
 }
 
 TEST(InputConfigurationTest, PointerKindsAndButtonsPickTheirSource) {
@@ -23,11 +30,21 @@ TEST(InputConfigurationTest, PointerKindsAndButtonsPickTheirSource) {
     std::optional<std::int64_t> expected;
   };
   const Case cases[] = {
-      {K::touch, 0, 19},         {K::mouse, 0x01, 10},         {K::mouse, 0x03, 12},
-      {K::mouse, 0x05, 11},      {K::mouse, 0x18, 14},         {K::mouse, 0x08, 13},
-      {K::mouse, 0, std::nullopt}, {K::stylus, 0x01, 15},      {K::stylus, 0x02, 17},
-      {K::stylus, 0x06, 18},     {K::stylus, 0x20, 18},        {K::invertedStylus, 0, 16},
-      {K::invertedStylus, 0x06, 16}, {K::trackpad, 0x01, std::nullopt}, {K::unknown, 0x01, std::nullopt},
+      {K::touch, 0, 19},
+      {K::mouse, 0x01, 10},
+      {K::mouse, 0x03, 12},
+      {K::mouse, 0x05, 11},
+      {K::mouse, 0x18, 14},
+      {K::mouse, 0x08, 13},
+      {K::mouse, 0, std::nullopt},
+      {K::stylus, 0x01, 15},
+      {K::stylus, 0x02, 17},
+      {K::stylus, 0x06, 18},
+      {K::stylus, 0x20, 18},
+      {K::invertedStylus, 0, 16},
+      {K::invertedStylus, 0x06, 16},
+      {K::trackpad, 0x01, std::nullopt},
+      {K::unknown, 0x01, std::nullopt},
   };
   const InputConfiguration config = distinct();
   for (const Case& c : cases) {
@@ -87,7 +104,8 @@ TEST(InputConfigurationTest, JsonHasEveryMemberAndReadsBackEqual) {
   EXPECT_NE(text.find(R"("holdShortcuts":[],"doubleLeftMouseShortcut":null)"), std::string::npos);
   EXPECT_NE(text.find(R"("threeFingerTouchShortcut":null})"), std::string::npos);
 
-  const InputConfiguration changed({.backMouse = 4, .holdShortcuts = {HoldShortcut(17, -1)},
+  const InputConfiguration changed({.backMouse = 4,
+                                    .holdShortcuts = {HoldShortcut(17, -1)},
                                     .doublePenShortcut = QStringLiteral("tool_3"),
                                     .twoFingerTouchShortcut = QString()});
   EXPECT_EQ(InputConfiguration::fromJsonText(changed.toJsonText()), changed);
@@ -97,8 +115,8 @@ TEST(InputConfigurationTest, JsonHasEveryMemberAndReadsBackEqual) {
 }
 
 TEST(InputConfigurationTest, ReaderRejectsWrongKinds) {
-  for (const char* bad : {R"({"holdShortcuts":[{"keyId":1}]})", R"({"holdShortcuts":{}})",
-                          R"({"holdShortcuts":[3]})", R"({"leftMouse":"1"})", R"({"doublePenShortcut":1})"})
+  for (const char* bad : {R"({"holdShortcuts":[{"keyId":1}]})", R"({"holdShortcuts":{}})", R"({"holdShortcuts":[3]})",
+                          R"({"leftMouse":"1"})", R"({"doublePenShortcut":1})"})
     EXPECT_THROW(InputConfiguration::fromJsonText(bad), JsonReadError) << bad;
 }
 

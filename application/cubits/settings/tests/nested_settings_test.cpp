@@ -34,15 +34,17 @@ TEST(NestedSettingsTest, PersistenceReaderTruncatesAndReadsNames) {
 }
 
 TEST(NestedSettingsTest, WritersWriteEveryMemberInOrder) {
-  EXPECT_EQ(CollaborationSettings().toJsonText(),
-            R"({"syncToolbar":false,"syncCurrentPage":false,"syncCurrentArea":false,"showCursor":true,"showTemporary":true})");
-  EXPECT_EQ(DocumentStatePersistenceSettings().toJsonText(),
-            R"({"enabled":true,"page":true,"camera":true,"locks":true,"tool":true,"navigator":true,"layers":true,)"
-            R"("areas":true,"autoThumbnail":true,"thumbnailFraming":"wholePage","defaultLocks":{"lockCollection":false,)"
-            R"("lockLayer":false,"lockZoom":false,"lockHorizontal":false,"lockVertical":false,"lockRotation":false},)"
-            R"("maxEntries":400,"maxAgeDays":180})");
-  const DocumentStatePersistenceSettings changed({.camera = false, .thumbnailFraming = ThumbnailFraming::viewport,
-                                                  .maxEntries = 20});
+  EXPECT_EQ(
+      CollaborationSettings().toJsonText(),
+      R"({"syncToolbar":false,"syncCurrentPage":false,"syncCurrentArea":false,"showCursor":true,"showTemporary":true})");
+  EXPECT_EQ(
+      DocumentStatePersistenceSettings().toJsonText(),
+      R"({"enabled":true,"page":true,"camera":true,"locks":true,"tool":true,"navigator":true,"layers":true,)"
+      R"("areas":true,"autoThumbnail":true,"thumbnailFraming":"wholePage","defaultLocks":{"lockCollection":false,)"
+      R"("lockLayer":false,"lockZoom":false,"lockHorizontal":false,"lockVertical":false,"lockRotation":false},)"
+      R"("maxEntries":400,"maxAgeDays":180})");
+  const DocumentStatePersistenceSettings changed(
+      {.camera = false, .thumbnailFraming = ThumbnailFraming::viewport, .maxEntries = 20});
   EXPECT_EQ(DocumentStatePersistenceSettings::fromJsonText(changed.toJsonText()), changed);
 }
 

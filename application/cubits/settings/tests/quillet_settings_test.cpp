@@ -52,8 +52,8 @@ TEST(QuilletSettingsTest, EqualityIsDeep) {
 
 TEST(QuilletSettingsTest, ConnectionsAreFoundByIdentifier) {
   const DavRemoteStorage dav({.username = QStringLiteral("me"), .url = QStringLiteral("https://dav.example")});
-  const QuilletSettings settings({.connections = {local("", "/base"), local("", ""), dav,
-                                                  local("twin", "/first"), local("twin", "/second")}});
+  const QuilletSettings settings(
+      {.connections = {local("", "/base"), local("", ""), dav, local("twin", "/first"), local("twin", "/second")}});
   EXPECT_EQ(settings.getRemote(std::nullopt), std::nullopt);  // defaultRemote "" is the local storage
   EXPECT_EQ(settings.getRemote(QString()), std::nullopt);
   EXPECT_EQ(settings.getRemote(QStringLiteral("local:/base"))->getBasePath(), QStringLiteral("/base"));
@@ -105,8 +105,8 @@ TEST(QuilletSettingsTest, LocaleTagsKeepScriptsApartFromCountries) {
 TEST(QuilletSettingsTest, StarsAreLookedUpInTheirStorage) {
   const LocalStorage withStars =
       local("stars", "/s").withStarred({{QString(), List<QString>{QStringLiteral("/a.qlet")}}});
-  const QuilletSettings settings({.connections = {withStars, local("plain", "/p")},
-                                  .starred = {QStringLiteral("/local.qlet")}});
+  const QuilletSettings settings(
+      {.connections = {withStars, local("plain", "/p")}, .starred = {QStringLiteral("/local.qlet")}});
   const auto at = [](const char* remote, const char* path) {
     return AssetLocation({.remote = QString::fromLatin1(remote), .path = QString::fromLatin1(path)});
   };

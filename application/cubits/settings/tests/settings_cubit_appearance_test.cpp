@@ -49,7 +49,7 @@ TEST_F(SettingsCubitTest, TheThemeReachesTheWindowBeforeTheRecord) {
   cubit->setTheme(darkPlatform, ThemeMode::dark);
   EXPECT_EQ(cubit->state().theme(), ThemeMode::light) << "setTheme changes no field";
   EXPECT_EQ(window.brightnesses, (std::vector<WindowBrightness>{WindowBrightness::dark, WindowBrightness::light,
-                                                                  WindowBrightness::light, WindowBrightness::dark}));
+                                                                WindowBrightness::light, WindowBrightness::dark}));
 }
 
 TEST_F(SettingsCubitTest, TheTitleBarChangesTheRecordOnlyOnceTheWindowHasIt) {

@@ -79,7 +79,8 @@ TEST_F(SettingsConnectionsTest, CachePathsAreNormalisedAndPinnedOnce) {
     const char* path;
     const char* pinned;
   };
-  for (const Case& c : std::vector<Case>{{"", "/"}, {"/", "/"}, {"Notes/", "/Notes"}, {"/Notes//", "/Notes/"}, {"a/b", "/a/b"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"", "/"}, {"/", "/"}, {"Notes/", "/Notes"}, {"/Notes//", "/Notes/"}, {"a/b", "/a/b"}}) {
     finish(cubit->addCache(QStringLiteral("Work"), QString::fromLatin1(c.path)));
     EXPECT_EQ(pinned().toVector().back(), QString::fromLatin1(c.pinned)) << c.path;
   }

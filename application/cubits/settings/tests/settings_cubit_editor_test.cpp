@@ -41,11 +41,11 @@ TEST_F(SettingsCubitTest, OneAutosaveChoiceSetsThreeFields) {
     bool autosaveAfter, buttonAfter, delayedAfter;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, true, true, true, true},     // delayed
-      {true, false, true, false, false},          // automatic, after delayed
-      {std::nullopt, false, true, true, false},   // with save button
-      {false, false, false, false, false},        // off
-      {false, true, false, false, true},          // off, delayed kept as given
+      {std::nullopt, true, true, true, true},    // delayed
+      {true, false, true, false, false},         // automatic, after delayed
+      {std::nullopt, false, true, true, false},  // with save button
+      {false, false, false, false, false},       // off
+      {false, true, false, false, true},         // off, delayed kept as given
   };
   for (const Case& c : cases) {
     finish(cubit->changeAutosave(c.autosave, c.delayed));

@@ -7,7 +7,8 @@ using test_support::SettingsCubitTest;
 using test_support::texts;
 
 AssetLocation at(const char* remote, const char* path, bool absolute = false) {
-  return AssetLocation({.remote = QString::fromLatin1(remote), .path = QString::fromLatin1(path), .absolute = absolute});
+  return AssetLocation(
+      {.remote = QString::fromLatin1(remote), .path = QString::fromLatin1(path), .absolute = absolute});
 }
 
 List<AssetLocation> numbered(int count) {
@@ -87,8 +88,11 @@ TEST_F(SettingsCubitTest, AMoveRewritesHistoryAndLocalStars) {
 
 TEST_F(SettingsCubitTest, AMoveInAConnectionRewritesThatConnectionOnly) {
   const Map<List<QString>> marks = {{QString(), texts({"/f/a", "/g"})}, {QStringLiteral("templates"), texts({"/f"})}};
-  const DavRemoteStorage dav({.name = QStringLiteral("dav"), .starred = marks, .username = QStringLiteral("me"),
-                              .url = QStringLiteral("https://dav.example/"), .pinnedPaths = marks});
+  const DavRemoteStorage dav({.name = QStringLiteral("dav"),
+                              .starred = marks,
+                              .username = QStringLiteral("me"),
+                              .url = QStringLiteral("https://dav.example/"),
+                              .pinnedPaths = marks});
   const LocalStorage disk({.name = QStringLiteral("disk"), .starred = marks});
   given([&](const QuilletSettings& s) {
     return s.withConnections({dav, disk}).withStarred(texts({"/f"})).withHistory({at("dav", "/f/a"), at("", "/f")});
@@ -109,7 +113,8 @@ TEST_F(SettingsCubitTest, AMoveInAConnectionRewritesThatConnectionOnly) {
 TEST_F(SettingsCubitTest, StarsToggleInTheirOwnStorage) {
   const Map<List<QString>> marks = {{QStringLiteral("templates"), texts({"/t"})}, {QString(), texts({"/a"})}};
   given([&](const QuilletSettings& s) {
-    return s.withStarred(texts({"/s", "/x"})).withConnections({LocalStorage({.name = QStringLiteral("disk"), .starred = marks})});
+    return s.withStarred(texts({"/s", "/x"}))
+        .withConnections({LocalStorage({.name = QStringLiteral("disk"), .starred = marks})});
   });
   finish(cubit->toggleStarred(at("", "/n")));
   finish(cubit->toggleStarred(at("", "/n")));

@@ -6,8 +6,8 @@ namespace quillet {
 namespace {
 
 using test_support::SettingsCubitTest;
-using test_support::texts;
 using test_support::TaskProbe;
+using test_support::texts;
 
 TEST_F(SettingsCubitTest, AnEqualRecordIsHeardOnlyTheFirstTimeButAlwaysWrittenWhole) {
   finish(cubit->changeShowVerboseLogs(false));
@@ -58,9 +58,8 @@ TEST_F(SettingsCubitTest, FlagsStayUniqueInTheirFirstOrder) {
       {texts({"a", "b", "a"}), false, "a", texts({"b", "a"})},
   };
   for (const Case& c : cases) {
-    finish(cubit->resetSettings([&](const QuilletSettings& current, const QuilletSettings&) {
-      return current.withFlags(c.before);
-    }));
+    finish(cubit->resetSettings(
+        [&](const QuilletSettings& current, const QuilletSettings&) { return current.withFlags(c.before); }));
     finish(c.add ? cubit->addFlag(QString::fromLatin1(c.flag)) : cubit->removeFlag(QString::fromLatin1(c.flag)));
     EXPECT_EQ(cubit->state().flags(), c.after) << c.flag;
     EXPECT_EQ(reread().flags(), c.after) << c.flag;
@@ -73,8 +72,12 @@ TEST_F(SettingsCubitTest, ResettingEverythingKeepsHistoryAndConnections) {
   const List<AssetLocation> history = {AssetLocation({.path = QStringLiteral("/a.qlet")})};
   const List<ExternalStorage> connections = {LocalStorage({.name = QStringLiteral("Disk")})};
   finish(cubit->resetSettings([&](const QuilletSettings& current, const QuilletSettings&) {
-    return current.withHistory(history).withConnections(connections).withLastVersion(QStringLiteral("1.0"))
-        .withFlags(texts({"collaboration"})).withPenOnlyInput(true).withGridView(true);
+    return current.withHistory(history)
+        .withConnections(connections)
+        .withLastVersion(QStringLiteral("1.0"))
+        .withFlags(texts({"collaboration"}))
+        .withPenOnlyInput(true)
+        .withGridView(true);
   }));
   finish(cubit->resetAllSettings());
   EXPECT_EQ(cubit->state(), QuilletSettings().withHistory(history).withConnections(connections));

@@ -54,8 +54,8 @@ QuilletSettings everyFieldChanged() {
       .propertyPosition = ZoomPosition::bottomLeft,
       .lastVersion = QStringLiteral("1.2.3"),
       .connections = {LocalStorage({.name = QStringLiteral("Local"), .paths = {{QString(), QStringLiteral("/l")}}}),
-                      DavRemoteStorage({.username = QStringLiteral("me"),
-                                        .url = QStringLiteral("https://dav.example/")})},
+                      DavRemoteStorage(
+                          {.username = QStringLiteral("me"), .url = QStringLiteral("https://dav.example/")})},
       .defaultRemote = QStringLiteral("Local"),
       .nativeTitleBar = true,
       .startInFullScreen = true,
@@ -66,8 +66,8 @@ QuilletSettings everyFieldChanged() {
       .backupRemote = QStringLiteral("Local"),
       .backupIntervalMinutes = 90,
       .lastBackup = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC),
-      .inputConfiguration = InputConfiguration({.backMouse = 4, .holdShortcuts = {HoldShortcut(32, -1)},
-                                                .doublePenShortcut = QStringLiteral("undo")}),
+      .inputConfiguration = InputConfiguration(
+          {.backMouse = 4, .holdShortcuts = {HoldShortcut(32, -1)}, .doublePenShortcut = QStringLiteral("undo")}),
       .fallbackPack = QStringLiteral("pack"),
       .starred = {QStringLiteral("/s.qlet")},
       .favoriteTemplates = {FavoriteLocation({.path = QStringLiteral("Plain")}),
@@ -181,8 +181,7 @@ TEST_F(SettingsPreferencesTest, EveryFieldDiffersFromItsDefaultInTheRoundTripRec
 }
 
 TEST_F(SettingsPreferencesTest, LegacyKeysDecideUntilTheFirstSave) {
-  const QuilletSettings legacy =
-      readStored(R"({"zoom_enabled": false, "show_rotation": true, "minimal_zoom": true,
+  const QuilletSettings legacy = readStored(R"({"zoom_enabled": false, "show_rotation": true, "minimal_zoom": true,
                      "color_toolbar_enabled": false})");
   EXPECT_EQ(legacy.cameraControlsVisibility(), CameraControlsVisibility::hidden);
   EXPECT_EQ(legacy.rotationDisplay(), RotationDisplay::always);
@@ -210,9 +209,9 @@ TEST_F(SettingsPreferencesTest, UnknownNamesFallBackAsTheLegacyKeysSay) {
   EXPECT_EQ(readStored(R"({"simple_toolbar_visibility": "temporary", "color_toolbar_enabled": false})")
                 .simpleToolbarVisibility(),
             SimpleToolbarVisibility::temporary);
-  EXPECT_EQ(readStored(R"({"simple_toolbar_visibility": "odd", "color_toolbar_enabled": false})")
-                .simpleToolbarVisibility(),
-            SimpleToolbarVisibility::show);
+  EXPECT_EQ(
+      readStored(R"({"simple_toolbar_visibility": "odd", "color_toolbar_enabled": false})").simpleToolbarVisibility(),
+      SimpleToolbarVisibility::show);
   EXPECT_EQ(readStored(R"({"sort_by": "size"})").sortBy(), SortBy::modified);
 }
 
@@ -291,10 +290,11 @@ TEST_F(SettingsPreferencesTest, NoneRemovesTheKeysOfTheNullableFields) {
     f.lastVersion = std::nullopt;
     f.lastBackup = std::nullopt;
     f.selectedPalette = std::nullopt;
-  }), *store);
+  }),
+       *store);
   const auto reopened = open();
-  for (const char* key : {"limit_viewport_multiplier", "pen_only_input", "last_version", "last_backup",
-                          "selected_palette"})
+  for (const char* key :
+       {"limit_viewport_multiplier", "pen_only_input", "last_version", "last_backup", "selected_palette"})
     EXPECT_FALSE(reopened->containsKey(QString::fromLatin1(key))) << key;
   EXPECT_EQ(reopened->getString(QStringLiteral("default_file_name")), QStringLiteral("Note {date}"));
 }
@@ -327,10 +327,11 @@ TEST_F(SettingsPreferencesTest, ASaveIsOneCommitAndReportsItsFailure) {
 
 TEST(SettingsHistoryTest, PathsDifferingByALeadingSlashAreOneEntry) {
   const auto at = [](const char* remote, const char* path, bool absolute = false) {
-    return AssetLocation({.remote = QString::fromLatin1(remote), .path = QString::fromLatin1(path), .absolute = absolute});
+    return AssetLocation(
+        {.remote = QString::fromLatin1(remote), .path = QString::fromLatin1(path), .absolute = absolute});
   };
-  const auto history = normalizeRecentHistory({at("r", "a"), at("", "a"), at("r", "/a"), at("r", "/a", true),
-                                               at("r", "a", true), at("", "")});
+  const auto history = normalizeRecentHistory(
+      {at("r", "a"), at("", "a"), at("r", "/a"), at("r", "/a", true), at("r", "a", true), at("", "")});
   // Absolute locations compare by their normalised paths too, so "a" and "/a" are one.
   ASSERT_EQ(history.size(), 4u);
   EXPECT_EQ(history[0].path(), QStringLiteral("/a"));

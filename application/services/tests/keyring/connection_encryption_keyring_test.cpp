@@ -90,8 +90,7 @@ TEST(ConnectionEncryptionStore, PreloadsOnlyMarkedWebDavConnections) {
   const DavRemoteStorage neverWritten = dav("Never");
 
   ConnectionEncryptionPasswordStorage store;
-  const auto failures =
-      await(store.preload(List<ExternalStorage>({markedDav, unmarked, local, neverWritten})));
+  const auto failures = await(store.preload(List<ExternalStorage>({markedDav, unmarked, local, neverWritten})));
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(store.read(markedDav), "stored Marked");
   EXPECT_EQ(store.read(unmarked), std::nullopt);
@@ -212,8 +211,7 @@ TEST_F(ConnectionEncryptionFunctions, TemplatesAndPacksTakeTheConnectionPassword
            {"damaged bytes", encrypted, stored.left(stored.size() / 2)},
            {"no metadata", encrypted, NoteData().exportAsBytes()},
        }) {
-    EXPECT_EQ(errorOf([&] { decodeConnectionNoteData(c.connection, c.bytes); }),
-              "Invalid document encryption password")
+    EXPECT_EQ(errorOf([&] { decodeConnectionNoteData(c.connection, c.bytes); }), "Invalid document encryption password")
         << c.what;
   }
 }

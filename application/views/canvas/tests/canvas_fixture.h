@@ -77,12 +77,18 @@ class RecordingHandler : public Handler {
     add("scaleStart", {}, d.localFocalPoint);
     return keepsScale;
   }
-  void onScaleUpdate(const ScaleUpdateDetails& d, const EventContext&) override { add("scaleUpdate", {}, d.localFocalPoint); }
+  void onScaleUpdate(const ScaleUpdateDetails& d, const EventContext&) override {
+    add("scaleUpdate", {}, d.localFocalPoint);
+  }
   void onScaleEnd(const ScaleEndDetails&, const EventContext&) override { add("scaleEnd", {}); }
   void onTapUp(const TapUpDetails& d, const EventContext&) override { add("tap", {}, d.localPosition); }
-  void onSecondaryTapUp(const TapUpDetails& d, const EventContext&) override { add("secondaryTap", {}, d.localPosition); }
+  void onSecondaryTapUp(const TapUpDetails& d, const EventContext&) override {
+    add("secondaryTap", {}, d.localPosition);
+  }
   void onLongPressDown(const LongPressDetails& d) override { add("longPressDown", {}, d.localPosition); }
-  void onLongPressEnd(const LongPressDetails& d, const EventContext&) override { add("longPressEnd", {}, d.localPosition); }
+  void onLongPressEnd(const LongPressDetails& d, const EventContext&) override {
+    add("longPressEnd", {}, d.localPosition);
+  }
   void onContextMenu(QPointF position, const EventContext&) override { add("contextMenu", {}, position); }
 
   bool keepsScale = true;
@@ -217,15 +223,21 @@ class CanvasTest : public SettingsCubitTest, public EditorCanvasHost, public Too
   std::optional<Completer<>> installGate;
   RendererCubit renderer{host.clock, [] { return RenderResolution::performance; }};
   TransformCubit transform{1};
-  ToolCubit toolCubit{host.clock, std::nullopt,
-                      [this](const Tool& tool) { return std::make_unique<RecordingHandler>(tool, calls, installGate); }};
+  ToolCubit toolCubit{host.clock, std::nullopt, [this](const Tool& tool) {
+                        return std::make_unique<RecordingHandler>(tool, calls, installGate);
+                      }};
   EditorInputCubit input{*cubit};
   DocumentLoadSuccessPtr state;
   DocumentStatePtr documentState_;
   bool editable = true;
   std::vector<ShortcutDefinition> definitions{{QStringLiteral("undo"), {QStringLiteral("UndoIntent"), {}}, {}}};
-  const QPointingDevice pen{QStringLiteral("pen"), 7, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
-                            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3};
+  const QPointingDevice pen{QStringLiteral("pen"),
+                            7,
+                            QInputDevice::DeviceType::Stylus,
+                            QPointingDevice::PointerType::Pen,
+                            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
+                            1,
+                            3};
 
   std::unique_ptr<QWidget> window;
   EditorCanvas* canvas = nullptr;

@@ -151,8 +151,8 @@ TEST_F(CanvasTest, WheelPansAndZooms) {
 
   // A fast spin of the wheel zooms out a lot, but never through zero.
   transform.teleport({0, 0}, 1.0, 0.0);
-  QWheelEvent spin(pointer, canvas->mapToGlobal(pointer), QPoint(), QPoint(0, -1200), Qt::NoButton,
-                   Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QWheelEvent spin(pointer, canvas->mapToGlobal(pointer), QPoint(), QPoint(0, -1200), Qt::NoButton, Qt::ControlModifier,
+                   Qt::NoScrollPhase, false);
   QApplication::sendEvent(canvas, &spin);
   EXPECT_GT(transform.state().size, 0.0);
   EXPECT_LT(transform.state().size, 1.0);
@@ -368,8 +368,8 @@ TEST_F(CanvasTest, AResizeOfTwoPixelsBakesOnceAndOneOfOnePixelDoesNot) {
 
 TEST_F(CanvasTest, SelectedElementsAreFramedAboveTheDocument) {
   const QRectF box(150, 100, 60, 40);
-  auto selected = RendererBase::fromInstance(PadElement(TextureElement(
-      {.id = "box", .firstPosition = box.topLeft(), .secondPosition = box.bottomRight()})));
+  auto selected = RendererBase::fromInstance(
+      PadElement(TextureElement({.id = "box", .firstPosition = box.topLeft(), .secondPosition = box.bottomRight()})));
   const QColor background = canvas->grab().toImage().pixelColor(box.left(), box.center().y());
   toolCubit.setSelection(Selection::from(selected));
   QCoreApplication::processEvents();

@@ -22,9 +22,7 @@ class EditToolbarSettingsTest : public SettingsCubitTest {
     toolbar->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(toolbar.get()));
   }
-  QPoint cellOf(int index) const {
-    return toolbar->toolButton(index)->geometry().center();
-  }
+  QPoint cellOf(int index) const { return toolbar->toolButton(index)->geometry().center(); }
   struct Document : ChromeFixture {
     void TestBody() override {}
   } document;
@@ -38,17 +36,20 @@ TEST_F(EditToolbarSettingsTest, RowsFillAcrossTheBarBeforeAlongIt) {
   EXPECT_EQ(toolbar->height(), 128 + 4);
   EXPECT_EQ(toolbar->toolButton(0)->width(), 60);
   // The second tool sits below the first, the third beside it, once the layout has run.
-  EXPECT_TRUE(QTest::qWaitFor([&] {
-    return cellOf(1).x() == cellOf(0).x() && cellOf(1).y() > cellOf(0).y() && cellOf(2).x() > cellOf(0).x() &&
-           cellOf(2).y() == cellOf(0).y() && cellOf(3).x() == cellOf(2).x();
-  }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return cellOf(1).x() == cellOf(0).x() && cellOf(1).y() > cellOf(0).y() && cellOf(2).x() > cellOf(0).x() &&
+               cellOf(2).y() == cellOf(0).y() && cellOf(3).x() == cellOf(2).x();
+      },
+      5000));
 }
 
 TEST_F(EditToolbarSettingsTest, ToolsBoundToAnInputAreOutlined) {
   // By default the right mouse button and the pen buttons reach slots 1 to 3.
   const auto outlined = [&] {
     std::vector<bool> marks;
-    for (int i = 0; i < toolbar->toolCount(); ++i) marks.push_back(toolbar->toolButton(i)->property("outlined").toBool());
+    for (int i = 0; i < toolbar->toolCount(); ++i)
+      marks.push_back(toolbar->toolButton(i)->property("outlined").toBool());
     return marks;
   };
   EXPECT_EQ(outlined(), (std::vector<bool>{false, true, true, true}));

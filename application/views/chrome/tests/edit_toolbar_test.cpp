@@ -110,8 +110,7 @@ TEST_F(EditToolbarTest, DraggingTheCurrentToolReordersItAndDroppingOnAddRemovesI
     drag(toolbar->toolButton(c.from), onto);
     EXPECT_EQ(barIds(), c.bar);
     EXPECT_EQ(toolbar->toolCount(), int(c.bar.size()));
-    for (int i = 0; i < toolbar->toolCount(); ++i)
-      EXPECT_EQ(toolbar->toolButton(i)->toolTip(), "Pen") << "slot " << i;
+    for (int i = 0; i < toolbar->toolCount(); ++i) EXPECT_EQ(toolbar->toolButton(i)->toolTip(), "Pen") << "slot " << i;
   }
 }
 

@@ -167,7 +167,8 @@ TEST(MainMenuFrame, LimitsFollowTheWindowAndTheInset) {
     int maxWidth;
     int maxHeight;
   };
-  for (const Case& c : {Case{{1000, 800}, 20, 300, 700}, Case{{120, 150}, 0, 100, 100}, Case{{250, 600}, 0, 218, 530}}) {
+  for (const Case& c :
+       {Case{{1000, 800}, 20, 300, 700}, Case{{120, 150}, 0, 100, 100}, Case{{250, 600}, 0, 218, 530}}) {
     const MainMenuFrame frame = mainMenuFrame(c.window, c.inset, false);
     EXPECT_EQ(frame.maxWidth, c.maxWidth);
     EXPECT_EQ(frame.maxHeight, c.maxHeight);

@@ -60,8 +60,8 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   EditorPage& open(ProjectPageOptions options) {
     EditorEnvironment environment;
     environment.factory = factory;
-    environment.context = {.settings = cubit.get(), .fileSystem = fs.get(), .scheduler = &scheduler,
-                           .workers = &workers};
+    environment.context = {
+        .settings = cubit.get(), .fileSystem = fs.get(), .scheduler = &scheduler, .workers = &workers};
     environment.shortcuts = shortcuts.get();
     environment.ask = [this](QWidget*, const CloseRequest& request) {
       asked.push_back(request.message);
@@ -408,10 +408,7 @@ TEST(AreaNameTest, TrimmedAndUnique) {
     std::optional<QString> accepted;
   };
   const std::vector<Case> cases{
-      {"  Ideas ", QStringLiteral("Ideas")},
-      {"   ", std::nullopt},
-      {"", std::nullopt},
-      {"Notes", std::nullopt},
+      {"  Ideas ", QStringLiteral("Ideas")}, {"   ", std::nullopt}, {"", std::nullopt}, {"Notes", std::nullopt},
       {" Plan ", QStringLiteral("Plan")},
   };
   for (const Case& c : cases) {

@@ -96,8 +96,8 @@ TEST_F(QtPointerInputTest, StylusTipAndBarrelButtonsMapToOneSetOfBits) {
                .withDoubleSecondPenButtonShortcut(QStringLiteral("second"))
                .withDoubleInvertedPenShortcut(QStringLiteral("inverted"));
   for (const Case& c : cases) {
-    QTabletEvent press(QEvent::TabletPress, c.device, QPointF(5, 6), QPointF(5, 6), 0.25, 0, 0, 0, 0, 0,
-                       Qt::NoModifier, Qt::LeftButton, c.buttons);
+    QTabletEvent press(QEvent::TabletPress, c.device, QPointF(5, 6), QPointF(5, 6), 0.25, 0, 0, 0, 0, 0, Qt::NoModifier,
+                       Qt::LeftButton, c.buttons);
     const PointerInputs got = pointerInputsOf(press);
     ASSERT_EQ(got.size(), 1u) << c.source;
     EXPECT_EQ(got[0].event.kind, c.kind) << c.source;
@@ -120,10 +120,10 @@ TEST_F(QtPointerInputTest, FingersAreSeparatePointersThatPressThePrimaryButton) 
     seen.emplace_back(e.phase, e.event.localPosition.toPoint().x());
   }
   EXPECT_EQ(seen, (std::vector<std::pair<PointerPhase, int>>{{PointerPhase::down, 10},
-                                                              {PointerPhase::down, 50},
-                                                              {PointerPhase::up, 10},
-                                                              {PointerPhase::move, 60},
-                                                              {PointerPhase::up, 60}}));
+                                                             {PointerPhase::down, 50},
+                                                             {PointerPhase::up, 10},
+                                                             {PointerPhase::move, 60},
+                                                             {PointerPhase::up, 60}}));
   EXPECT_NE(canvas->inputs[0].event.pointer, canvas->inputs[1].event.pointer);
 }
 

@@ -102,8 +102,11 @@ TEST_F(SettingsConnectionsKeyringTest, RenamingMovesPasswordsRolesAndRecentFiles
   await(connectionEncryptionPasswordStorage().write(before, "document secret"));
   const AssetLocation file({.remote = "Previous", .path = "/plan.qlet"});
   given([&](const QuilletSettings& s) {
-    return s.withDefaultRemote("Previous").withBackupRemote("Previous").withHistory({file}).withFavoriteTemplates(
-        {FavoriteLocation({.remote = "Previous", .path = "t.qlet"}), FavoriteLocation({.path = "Built-in"})});
+    return s.withDefaultRemote("Previous")
+        .withBackupRemote("Previous")
+        .withHistory({file})
+        .withFavoriteTemplates(
+            {FavoriteLocation({.remote = "Previous", .path = "t.qlet"}), FavoriteLocation({.path = "Built-in"})});
   });
 
   // Onto a taken identifier: refused, nothing moved.
@@ -119,8 +122,9 @@ TEST_F(SettingsConnectionsKeyringTest, RenamingMovesPasswordsRolesAndRecentFiles
   EXPECT_EQ(stored.defaultRemote(), "Renamed");
   EXPECT_EQ(stored.backupRemote(), "Renamed");
   EXPECT_EQ(stored.history(), List<AssetLocation>({file.withRemote("Renamed")}));
-  EXPECT_EQ(stored.favoriteTemplates(), List<FavoriteLocation>({FavoriteLocation({.remote = "Renamed", .path = "t.qlet"}),
-                                                                FavoriteLocation({.path = "Built-in"})}));
+  EXPECT_EQ(stored.favoriteTemplates(),
+            List<FavoriteLocation>(
+                {FavoriteLocation({.remote = "Renamed", .path = "t.qlet"}), FavoriteLocation({.path = "Built-in"})}));
   EXPECT_EQ(lookUpSecret(loginKey(after)), "login secret");
   EXPECT_EQ(lookUpSecret(loginKey(before)), "");
   EXPECT_EQ(lookUpSecret(encryptionKey(after)), "document secret");

@@ -27,15 +27,17 @@ class CanvasX11Test : public CanvasTest {
   }
   void pointerTo(QPointF canvasPoint) {
     const QPoint at = canvas->mapTo(window.get(), canvasPoint.toPoint());
-    xdotool({"mousemove", "--window", QString::number(window->winId()), QString::number(at.x()),
-             QString::number(at.y())});
+    xdotool(
+        {"mousemove", "--window", QString::number(window->winId()), QString::number(at.x()), QString::number(at.y())});
   }
   bool handlerHeard(const QString& what) {
-    return QTest::qWaitFor([&] {
-      for (const HandlerCall& call : calls)
-        if (call.what == what) return true;
-      return false;
-    }, kWait);
+    return QTest::qWaitFor(
+        [&] {
+          for (const HandlerCall& call : calls)
+            if (call.what == what) return true;
+          return false;
+        },
+        kWait);
   }
 };
 
@@ -64,8 +66,8 @@ TEST_F(CanvasX11Test, HoldingShiftSpaceWhileDraggingRotatesTheCamera) {
   pointerTo(centre + QPointF(0, 100));
   xdotool({"mouseup", "1"});
   xdotool({"keyup", "shift+space"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(transform.state().rotation - std::numbers::pi / 2) < 1e-6; },
-                              kWait))
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return std::abs(transform.state().rotation - std::numbers::pi / 2) < 1e-6; }, kWait))
       << "rotation " << transform.state().rotation;
   // The handler, had it heard the press, would have heard it before the turn.
   for (const HandlerCall& call : calls) EXPECT_NE(call.what, "down");

@@ -32,10 +32,12 @@ class EditToolbarX11Test : public ChromeFixture {
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
   }
   bool waitSettled(const std::function<bool()>& done) {
-    return QTest::qWaitFor([&] {
-      settle();
-      return done();
-    }, kWait);
+    return QTest::qWaitFor(
+        [&] {
+          settle();
+          return done();
+        },
+        kWait);
   }
   void dragOnto(ToolSlotButton* from, QWidget* onto) {
     // Off the last click's spot, so the press is no second click of a double click.

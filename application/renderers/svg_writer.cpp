@@ -2,7 +2,7 @@
 
 #include <application/helpers/xml_helper.h>
 #include <record_kit/core/number_text.h>
-#include <vireo_core/color/srgb_color.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <application/helpers/xml_helper.h>
 

@@ -8,7 +8,7 @@
 #include <quillet_api/models/element/pad_element.h>
 #include <quillet_api/models/page/area.h>
 
-#include <vireo_core/color/srgb_color.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <QRectF>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include <quillet_api/converter/xopp_values.h>
 
 #include <quillet_api/helpers/data_uri.h>
-#include <vireo_core/color/srgb_color.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <algorithm>
 #include <charconv>

@@ -5,7 +5,7 @@
 #include <application/renderers/svg_writer.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
-#include <vireo_core/color/srgb_color.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <QPainter>
 #include <QPainterPathStroker>

@@ -64,7 +64,8 @@ BUILTIN_READ = {
 # "colorNumber" any number.
 COLOR_TYPES = ("color", "colorNumber")
 COLOR_HEADER = "<record_kit/color/srgb_color.h>"
-COLOR_LITERAL = re.compile(r"(0[xX][0-9A-Fa-f]+|[0-9]+)[uU]?")
+# Hexadecimal or decimal; a leading 0 would make C++ read it as octal.
+COLOR_LITERAL = re.compile(r"(0[xX][0-9A-Fa-f]+|0|[1-9][0-9]*)[uU]?")
 
 
 def comment(doc: list[str], indent: str = "") -> list[str]:

@@ -20,7 +20,7 @@ class ColorDefaultTest(unittest.TestCase):
         self.assertIn("SRGBColor fill = SRGBColor(0xff000000u);", header)
         self.assertIn("SRGBColor line = SRGBColor(0u);", header)
         self.assertIn("#include <record_kit/color/srgb_color.h>", header)
-        for bad in ("0x1FFFFFFFF", "-1", "red", "4294967296"):
+        for bad in ("0x1FFFFFFFF", "-1", "red", "4294967296", "017", "{}"):
             with self.subTest(default=bad), self.assertRaises(SchemaError):
                 generate(f"""
                     record Ink

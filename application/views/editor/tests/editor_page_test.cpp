@@ -1,6 +1,7 @@
 // The editor page on the offscreen platform over a real data directory: its
 // faces, the guards before unsaved work is left, and its keys.
 
+#include <application/api/open/file_changes.h>
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/models/document_defaults.h>
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTest>
 
@@ -157,6 +159,84 @@ TEST_F(EditorPageTest, UnreadablePathShowsTheErrorPageAndWritesNothing) {
   EXPECT_TRUE(page->errorPage()->message().contains(folder));
   EXPECT_FALSE(page->runtime());
   EXPECT_TRUE(QFileInfo(folder).isDir());
+  // Nothing was open, so closing the window asks nothing.
+  EXPECT_FALSE(run(page->closeRequest()).has_value());
+}
+
+TEST_F(EditorPageTest, AnUnsupportedFileVersionAsksAndDecliningGoesHomeWritingNothing) {
+  NoteData old = DocumentDefaults::createDocument(QStringLiteral("Old"));
+  old = old.setMetadata(old.getMetadata()->withFileVersion(14));
+  const QByteArray bytes = DocumentSaveCubit::toFileWithContentHash(old, false).bytes;
+  const QString path = data + QStringLiteral("/Documents/Old.qlet");
+  writeBytes(path, bytes);
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "ok" : "cancel");
+    navigator.gone.clear();
+    started = false;
+    if (page) run(page->flush());
+    open({.location = AssetLocation::local(QStringLiteral("Old.qlet"))});
+    QObject::connect(page.get(), &EditorPage::runtimeStarted, [this] { started = true; });
+    BreakingChangesDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          scheduler.runDue();
+          dialog = page->findChild<BreakingChangesDialog*>();
+          return dialog && dialog->isVisible();
+        },
+        10000));
+    EXPECT_EQ(page->face(), EditorPage::Face::loading);
+    (confirm ? dialog->okButton() : dialog->cancelButton())->click();
+    if (confirm) {
+      ASSERT_TRUE(waitFor(EditorPage::Face::editor));
+      EXPECT_TRUE(navigator.gone.isEmpty());
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !navigator.gone.isEmpty(); }, 10000));
+      EXPECT_EQ(navigator.gone, QStringList{QStringLiteral("/")});
+      EXPECT_EQ(page->face(), EditorPage::Face::loading);
+      EXPECT_FALSE(page->errorPage());
+      EXPECT_FALSE(page->runtime());
+      EXPECT_EQ(readBytes(path), bytes);
+      EXPECT_EQ(documentFiles(), QStringList{QStringLiteral("Old.qlet")});
+    }
+  }
+}
+
+TEST_F(EditorPageTest, AnEmbeddingDecidesEditingFullScreenAndTheLanguageOfTheRun) {
+  factory = createEditorRuntime;
+  ProjectPageOptions readOnly;
+  readOnly.embedding = QMap<QString, QString>{{QStringLiteral("editable"), QStringLiteral("false")},
+                                              {QStringLiteral("fullScreen"), QStringLiteral("forced")},
+                                              {QStringLiteral("language"), QStringLiteral("de")}};
+  ASSERT_TRUE(openEditor(readOnly));
+  EXPECT_EQ(cubit->state().localeTag(), QStringLiteral("de"));
+  EXPECT_TRUE(page->appBar()->titleField()->isReadOnly());
+  EXPECT_FALSE(page->actions().has(QStringLiteral("NewIntent")));
+  // Edits are refused: nothing becomes unsaved.
+  page->runtime()->bloc().add(LayerCreated({.name = QStringLiteral("New")}));
+  run(page->runtime()->bloc().idle());
+  EXPECT_EQ(saveState(), SaveState::saved);
+  // Forced full screen starts so, without the app bar, and cannot be left.
+  EXPECT_TRUE(page->runtime()->saveCubit().state().fullScreen());
+  EXPECT_FALSE(page->appBar()->isVisible());
+  page->actions().invoke({QStringLiteral("FullScreenIntent"), {}});
+  EXPECT_TRUE(page->runtime()->saveCubit().state().fullScreen());
+  run(page->flush());
+
+  started = false;
+  ProjectPageOptions layout;
+  layout.embedding = QMap<QString, QString>{{QStringLiteral("fullScreen"), QStringLiteral("layoutOnly")}};
+  ASSERT_TRUE(openEditor(layout));
+  EXPECT_FALSE(page->appBar()->titleField()->isReadOnly());
+  EXPECT_TRUE(page->appBar()->isVisible());
+  page->actions().invoke({QStringLiteral("FullScreenIntent"), {}});
+  EXPECT_TRUE(page->runtime()->saveCubit().state().fullScreen());
+  EXPECT_FALSE(page->appBar()->isVisible());
+  page->actions().invoke({QStringLiteral("FullScreenIntent"), {}});
+  EXPECT_FALSE(page->runtime()->saveCubit().state().fullScreen());
+  EXPECT_TRUE(page->appBar()->isVisible());
+  page->runtime()->bloc().add(LayerCreated({.name = QStringLiteral("New")}));
+  run(page->runtime()->bloc().idle());
+  EXPECT_EQ(saveState(), SaveState::unsaved);
 }
 
 TEST_F(EditorPageTest, LeavingAsksOrSavesFirst) {

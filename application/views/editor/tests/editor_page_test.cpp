@@ -210,6 +210,7 @@ TEST_F(EditorPageTest, AnEmbeddingDecidesEditingFullScreenAndTheLanguageOfTheRun
   ASSERT_TRUE(openEditor(readOnly));
   EXPECT_EQ(cubit->state().localeTag(), QStringLiteral("de"));
   EXPECT_TRUE(page->appBar()->titleField()->isReadOnly());
+  EXPECT_FALSE(page->appBar()->saveButton()->isHidden());
   EXPECT_FALSE(page->actions().has(QStringLiteral("NewIntent")));
   // Edits are refused: nothing becomes unsaved.
   page->runtime()->bloc().add(LayerCreated({.name = QStringLiteral("New")}));
@@ -224,9 +225,11 @@ TEST_F(EditorPageTest, AnEmbeddingDecidesEditingFullScreenAndTheLanguageOfTheRun
 
   started = false;
   ProjectPageOptions layout;
-  layout.embedding = QMap<QString, QString>{{QStringLiteral("fullScreen"), QStringLiteral("layoutOnly")}};
+  layout.embedding = QMap<QString, QString>{{QStringLiteral("fullScreen"), QStringLiteral("layoutOnly")},
+                                            {QStringLiteral("save"), QStringLiteral("false")}};
   ASSERT_TRUE(openEditor(layout));
   EXPECT_FALSE(page->appBar()->titleField()->isReadOnly());
+  EXPECT_TRUE(page->appBar()->saveButton()->isHidden());
   EXPECT_TRUE(page->appBar()->isVisible());
   page->actions().invoke({QStringLiteral("FullScreenIntent"), {}});
   EXPECT_TRUE(page->runtime()->saveCubit().state().fullScreen());

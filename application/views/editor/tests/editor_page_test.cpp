@@ -21,6 +21,8 @@
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
 #include <chordkit/shortcut_manager/chordkit.h>
+#include <material_vireo/window/window_cubit.h>
+#include <material_vireo/window/window_manager.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/protocol/document_event.h>
 
@@ -62,8 +64,11 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   EditorPage& open(ProjectPageOptions options) {
     EditorEnvironment environment;
     environment.factory = factory;
-    environment.context = {
-        .settings = cubit.get(), .fileSystem = fs.get(), .scheduler = &scheduler, .workers = &workers};
+    environment.context = {.settings = cubit.get(),
+                           .fileSystem = fs.get(),
+                           .windowCubit = windowCubit,
+                           .scheduler = &scheduler,
+                           .workers = &workers};
     environment.shortcuts = shortcuts.get();
     environment.ask = [this](QWidget*, const CloseRequest& request) {
       asked.push_back(request.message);
@@ -125,6 +130,8 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   bool started = false;
   // None: the basic runtime.
   EditorRuntimeFactory factory;
+  // None: no window full screen; one set by a test outlives its page there.
+  WindowCubit* windowCubit = nullptr;
 };
 
 TEST_F(EditorPageTest, NewDocumentShowsTheEditorWithAPageSavedUntilEdited) {
@@ -240,6 +247,30 @@ TEST_F(EditorPageTest, AnEmbeddingDecidesEditingFullScreenAndTheLanguageOfTheRun
   page->runtime()->bloc().add(LayerCreated({.name = QStringLiteral("New")}));
   run(page->runtime()->bloc().idle());
   EXPECT_EQ(saveState(), SaveState::unsaved);
+  run(page->flush());
+  page.reset();
+
+  // Only the plain mode takes the window along.
+  QWidget hostWindow;
+  WindowManager manager(&hostWindow);
+  WindowCubit window(manager, false);
+  windowCubit = &window;
+  for (const QString& mode : {QStringLiteral("layoutOnly"), QStringLiteral("enabled")}) {
+    SCOPED_TRACE(mode.toStdString());
+    started = false;
+    ProjectPageOptions options;
+    options.embedding = QMap<QString, QString>{{QStringLiteral("fullScreen"), mode}};
+    ASSERT_TRUE(openEditor(options));
+    page->actions().invoke({QStringLiteral("FullScreenIntent"), {}});
+    EXPECT_TRUE(page->runtime()->saveCubit().state().fullScreen());
+    EXPECT_EQ(window.state().fullScreen, mode == QStringLiteral("enabled"));
+    page->actions().invoke({QStringLiteral("FullScreenIntent"), {}});
+    EXPECT_FALSE(window.state().fullScreen);
+    run(page->flush());
+    page.reset();
+  }
+  window.close();
+  windowCubit = nullptr;
 }
 
 TEST_F(EditorPageTest, LeavingAsksOrSavesFirst) {

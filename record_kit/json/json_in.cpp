@@ -5,12 +5,15 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 namespace quillet::json {
+
+static_assert(Document::kPadding >= simdjson::SIMDJSON_PADDING);
 
 namespace {
 
@@ -256,8 +259,11 @@ namespace {
 
 // Parses len bytes at data, which are followed by at least the parser's
 // padding of readable bytes.
-Element parsePadded(simdjson::dom::parser& parser, const char* data, std::size_t len) {
-  if (parser.allocate(len, kMaxDepth) != simdjson::SUCCESS)
+Element parseWith(simdjson::dom::parser& parser, const char* data, std::size_t len) {
+  // allocate() sets up new buffers whenever the size differs, which would
+  // undo the reuse: it is called only when the text outgrows them.
+  if ((parser.max_depth() != kMaxDepth || parser.capacity() < len) &&
+      parser.allocate(std::max(len, parser.capacity()), kMaxDepth) != simdjson::SUCCESS)
     throw JsonSyntaxError("Not enough memory to read a JSON text of " + std::to_string(len) + " bytes");
   Element element;
   auto error = parser.parse(data, len, false).get(element);
@@ -294,7 +300,14 @@ thread_local PaddedCopy paddedCopy;
 
 Document Document::parse(std::string_view text) {
   Document doc;
-  store(doc.root_.raw_, parsePadded(doc.impl_->parser(), paddedCopy.of(text), text.size()));
+  store(doc.root_.raw_, parseWith(doc.impl_->parser(), paddedCopy.of(text), text.size()));
+  doc.root_.setKind();
+  return doc;
+}
+
+Document Document::parsePadded(std::string_view text) {
+  Document doc;
+  store(doc.root_.raw_, parseWith(doc.impl_->parser(), text.data(), text.size()));
   doc.root_.setKind();
   return doc;
 }
@@ -302,8 +315,8 @@ Document Document::parse(std::string_view text) {
 Document Document::parseInPlace(std::string&& text) {
   Document doc;
   const std::size_t len = text.size();
-  text.resize(len + simdjson::SIMDJSON_PADDING, '\0');
-  store(doc.root_.raw_, parsePadded(doc.impl_->parser(), text.data(), len));
+  text.resize(len + kPadding, '\0');
+  store(doc.root_.raw_, parseWith(doc.impl_->parser(), text.data(), len));
   doc.root_.setKind();
   return doc;
 }

@@ -1,8 +1,11 @@
 // Opens a 100-page document archive and reads one page, then saves it after
 // one page changed; compared, on the same archive in the same run, with
 // unzip reading that entry (and testing the whole archive) and with zip
-// updating that one entry in place. Then the same save on a 5,000-page
-// document of small pages against zip on that archive.
+// updating that one entry (it writes a new archive and renames it over, as
+// we do). Our atomic save syncs the file before the rename, so zip's is timed
+// with and without a sync of its result. Then the same save on a 5,000-page
+// document of small pages against zip on that archive. Reads are the best of
+// 5 on both sides, saves the median of 5.
 
 #include "bench_support.h"
 
@@ -17,6 +20,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <vector>
 
 using namespace quillet;
@@ -69,15 +73,30 @@ DocumentPage smallPage(QRandomGenerator& random) {
   return DocumentPage({.layers = {DocumentLayer({.id = "ink", .content = List<PadElement>(std::move(strokes))})}});
 }
 
+struct ZipRun {
+  double plain = 0, synced = 0;
+};
+
+// zip updating one entry of the archive at zipPath from the tree, the median
+// of 5 like ours; and the same followed by syncing the file, as QSaveFile
+// syncs ours before renaming it over.
+ZipRun zipUpdate(const QString& tree, const QString& zipPath, const QString& entry) {
+  const std::string zip = "cd " + quoted(tree) + " && zip -q " + quoted(zipPath) + " " + quoted(entry);
+  return {bench::medianSeconds(5, [&] { bench::commandSeconds(1, zip); }),
+          bench::medianSeconds(5, [&] { bench::commandSeconds(1, zip + " && sync " + quoted(zipPath)); })};
+}
+
 struct BigSave {
   qint64 bytes = 0;
-  double archiveMb = 0, ourSeconds = 0, zipSeconds = 0, copySeconds = 0;
+  double archiveMb = 0, ourSeconds = 0, copySeconds = 0;
+  ZipRun zip;
 };
 
 // A 5,000-page document opened from its file: the save after one page changed,
-// streamed through an atomic write as the editor saves, against zip updating
+// streamed through an atomic write, against zip updating
 // that one entry of the same archive (which also writes a new file and
-// renames it over), with writing the archive's bytes to a new file as the limit.
+// renames it over, and is synced as our atomic write is), with writing the
+// archive's bytes to a new file through the same atomic write as the limit.
 BigSave saveInABigDocument(const QTemporaryDir& dir, QRandomGenerator& random) {
   constexpr int kBigPages = 5000;
   NoteData built = NoteData().setMetadata(FileMetadata({.fileVersion = 13, .type = NoteFileType::document}));
@@ -105,8 +124,7 @@ BigSave saveInABigDocument(const QTemporaryDir& dir, QRandomGenerator& random) {
   writeFile(tree + "/" + entry, QByteArray::fromStdString(changed.toJsonText()));
   const QString zipPath = dir.filePath("big-zip.qlet");
   QFile::copy(path, zipPath);
-  out.zipSeconds =
-      bench::commandSeconds(5, "cd " + quoted(tree) + " && zip -q " + quoted(zipPath) + " " + quoted(entry));
+  out.zip = zipUpdate(tree, zipPath, entry);
   const QString copyPath = dir.filePath("big-copy.qlet");
   out.copySeconds = bench::medianSeconds(5, [&] {
     QSaveFile copy(copyPath);
@@ -189,22 +207,24 @@ int main() {
   writeFile(zipPath, archive);
   QDir().mkpath(tree + "/QLET/pages");
   writeFile(tree + "/" + entry, pageJson);
-  const double zipSeconds =
-      bench::commandSeconds(5, "cd " + quoted(tree) + " && zip -q " + quoted(zipPath) + " " + quoted(entry));
+  const ZipRun zip = zipUpdate(tree, zipPath, entry);
   bench::figure("save after one page changed", saveSeconds * 1e3, "ms");
   bench::figure("the same streamed to the file", streamSeconds * 1e3, "ms");
   bench::figure("compress that page alone", pageSeconds * 1e3, "ms");
-  bench::figure("zip updating that entry (baseline)", zipSeconds * 1e3, "ms");
-  bench::figure("save ratio (zip / ours)", zipSeconds / std::min(saveSeconds, streamSeconds), "x");
+  bench::figure("zip updating that entry, not synced (baseline)", zip.plain * 1e3, "ms");
+  bench::figure("zip updating that entry and syncing the file (baseline)", zip.synced * 1e3, "ms");
+  bench::figure("save ratio (zip / ours, neither synced)", zip.plain / saveSeconds, "x");
+  bench::figure("streamed save ratio (zip and sync / ours)", zip.synced / streamSeconds, "x");
 
   const BigSave big = saveInABigDocument(dir, random);
   bench::figure("5,000 pages: archive size", big.archiveMb, "MB");
   bench::figure("5,000 pages: save after one page changed, streamed to the file", big.ourSeconds * 1e3, "ms");
-  bench::figure("5,000 pages: zip updating that entry (baseline)", big.zipSeconds * 1e3, "ms");
+  bench::figure("5,000 pages: zip updating that entry, not synced", big.zip.plain * 1e3, "ms");
+  bench::figure("5,000 pages: zip updating that entry and syncing the file (baseline)", big.zip.synced * 1e3, "ms");
   bench::figure("5,000 pages: writing the archive's bytes to a new file (the limit)", big.copySeconds * 1e3, "ms");
-  bench::figure("5,000 pages: save ratio (zip / ours)", big.zipSeconds / big.ourSeconds, "x");
+  bench::figure("5,000 pages: save ratio (zip and sync / ours)", big.zip.synced / big.ourSeconds, "x");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
-  // The worse of the two saves against zip.
-  bench::ratio(std::min(zipSeconds / std::min(saveSeconds, streamSeconds), big.zipSeconds / big.ourSeconds), 1.0);
+  // The worst of the like-for-like ratios.
+  bench::ratio(std::min({zip.plain / saveSeconds, zip.synced / streamSeconds, big.zip.synced / big.ourSeconds}), 1.0);
   return 0;
 }

@@ -426,9 +426,25 @@ namespace {
 
 // A buffer for size bytes of content, which the caller writes, and the spare
 // after them (zeroed, so that nothing reads memory never written).
+//
+// Large entries are read into a buffer each thread keeps while nobody else
+// holds it: a page that is read, parsed and dropped then costs no fresh memory
+// on the next read, which on a large page costs more than inflating it. A
+// reader that keeps its bytes keeps that buffer, and the next read takes a
+// new one.
 QByteArray bufferWithSpare(std::uint64_t size) {
-  QByteArray out;
-  out.reserve(qsizetype(size + ZipArchive::kSpareAfterRead));
+  constexpr qsizetype kWorthKeeping = qsizetype(1) << 20;
+  constexpr qsizetype kKeptAtMost = qsizetype(128) << 20;
+  thread_local QByteArray kept;
+  const qsizetype need = qsizetype(size + ZipArchive::kSpareAfterRead);
+  QByteArray fresh;
+  QByteArray& out = need >= kWorthKeeping && need <= kKeptAtMost ? kept : fresh;
+  // Reused only when this thread holds the only reference, and not when it
+  // is more than twice as large as needed.
+  if (!out.isDetached() || out.capacity() < need || out.capacity() > 2 * need) {
+    out = QByteArray();
+    out.reserve(need);
+  }
   out.resize(qsizetype(size));
   std::memset(out.data() + out.size(), 0, ZipArchive::kSpareAfterRead);
   return out;
@@ -700,7 +716,7 @@ bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) cons
   sink.expect(total);
   ZipStreamWriter writer(sink, std::time(nullptr));
   for (const auto& e : encoded) writer.addNew(e);
-  for (const auto* e : copied) writer.addCopied(*e, d_->bytes.constData() + e->dataOffset);
+  for (const auto* e : copied) writer.addCopiedFrom(*e, d_->bytes);
   writer.finish();
   return true;
 }

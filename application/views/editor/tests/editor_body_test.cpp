@@ -5,6 +5,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/editor_input.h>
 #include <application/cubits/editor_tool.h>
+#include <application/cubits/editor_view.h>
 #include <application/services/tests/storage_fixture.h>
 #include <application/shell/tests/widget_application.h>
 #include <application/views/chrome/edit_toolbar.h>
@@ -119,6 +120,12 @@ TEST_F(EditorBodyTest, PartsSitAtTheirEdgesAndKeepThemInARightToLeftLocale) {
     EXPECT_EQ(inBody(page->canvas()), all);
   }
 
+  // The navigator switched on opens its page card between the switcher and the canvas.
+  page->runtime()->view()->setNavigator(true);
+  settle();
+  EXPECT_EQ(inBody(body().navigatorPanel()).width(), 72 + 350);
+  EXPECT_EQ(inBody(page->toolbar()).left(), 72 + 350);
+
   given([](const QuilletSettings& s) {
     return s.withZoomPanelControls(ZoomPanelControls::buttons).withZoomPosition(ZoomPosition::topLeft);
   });
@@ -216,6 +223,49 @@ TEST_F(EditorBodyTest, AnUnpinnedSelectionTakesTheTapAndEnds) {
   tools.resetSelection();
   tap();
   EXPECT_EQ(canvas.presses, 2);
+}
+
+TEST_F(EditorBodyTest, TheOptionBarSitsAboveOrBelowTheCanvasAndIsRemadeForFloating) {
+  ASSERT_TRUE(openPage({1000, 700}));
+  EditorRuntime& runtime = *page->runtime();
+  std::vector<bool> made;
+  EditorBody::Parts parts;
+  parts.canvas = new QWidget;
+  parts.optionBar = [&](bool floating, QWidget* parent) {
+    made.push_back(floating);
+    auto* bar = new QWidget(parent);
+    bar->setFixedHeight(40);
+    return bar;
+  };
+  EditorBody own({.bloc = runtime.bloc(),
+                  .save = runtime.saveCubit(),
+                  .view = *runtime.view(),
+                  .settings = cubit.get(),
+                  .input = runtime.input(),
+                  .tools = runtime.tools()},
+                 std::move(parts));
+  own.resize(1300, 700);
+  own.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+  auto placed = [&] {
+    QCoreApplication::processEvents();
+    own.layout()->activate();
+    return QRect(own.optionBar()->mapTo(&own, QPoint()), own.optionBar()->size());
+  };
+  ASSERT_EQ(made, std::vector<bool>{false});
+  EXPECT_EQ(placed().top(), 0);
+  EXPECT_EQ(placed().width(), 1300);
+
+  given([](const QuilletSettings& s) { return s.withOptionsPanelPosition(OptionsPanelPosition::bottom); });
+  EXPECT_EQ(placed().bottom(), 699);
+  runtime.input()->toggleKeyboardHideUI();
+  EXPECT_FALSE(own.optionBar()->isVisible());
+  runtime.input()->toggleKeyboardHideUI();
+  EXPECT_TRUE(own.optionBar()->isVisible());
+
+  given([](const QuilletSettings& s) { return s.withFlags(List<QString>{QStringLiteral("floatingEditor")}); });
+  EXPECT_EQ(made, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(own.optionBar()->isVisible());
 }
 
 TEST_F(EditorBodyTest, ADocumentChangeDoesNotLayOutTheBodyAgain) {

@@ -396,6 +396,7 @@ void EditorBody::apply(const EditorBodyLayout& l) {
   property_->setVisible(l.propertyCard);
   exit_->setVisible(l.exitButton);
   if (zoom_) zoom_->setVisible(l.zoomView && l.uiVisible && inputs_.loaded && !l.fullScreen);
+  if (parts_.zoomMode) parts_.zoomMode(l.zoomRowInCorner && l.compact, l.floating);
   fitZoomPanel();
   // Everything else is stacked above these two, as it was added after them.
   listener_->setGeometry(rect());

@@ -57,6 +57,9 @@ class EditorBody : public QWidget {
     ToolbarFactory toolbar;
     // The option bar of the current tool, remade when floating changes; none: no option bar.
     OptionBarFactory optionBar;
+    // Tells the zoom panel the layout it sits in: compact only in its corner
+    // of a compact body (never in the combined bar), and floating.
+    std::function<void(bool compact, bool floating)> zoomMode;
     // Where a one-row inline tool bar sits in the app bar.
     QBoxLayout* appBarSlot = nullptr;
   };

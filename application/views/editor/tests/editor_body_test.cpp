@@ -225,12 +225,14 @@ TEST_F(EditorBodyTest, AnUnpinnedSelectionTakesTheTapAndEnds) {
   EXPECT_EQ(canvas.presses, 2);
 }
 
-TEST_F(EditorBodyTest, TheOptionBarSitsAboveOrBelowTheCanvasAndIsRemadeForFloating) {
+TEST_F(EditorBodyTest, TheOptionBarSitsAboveOrBelowTheCanvasAndThePartsLearnTheLayoutTheySitIn) {
   ASSERT_TRUE(openPage({1000, 700}));
   EditorRuntime& runtime = *page->runtime();
   std::vector<bool> made;
   EditorBody::Parts parts;
   parts.canvas = new QWidget;
+  std::pair<bool, bool> zoomMode;
+  parts.zoomMode = [&](bool compact, bool floating) { zoomMode = {compact, floating}; };
   parts.optionBar = [&](bool floating, QWidget* parent) {
     made.push_back(floating);
     auto* bar = new QWidget(parent);
@@ -266,6 +268,10 @@ TEST_F(EditorBodyTest, TheOptionBarSitsAboveOrBelowTheCanvasAndIsRemadeForFloati
   given([](const QuilletSettings& s) { return s.withFlags(List<QString>{QStringLiteral("floatingEditor")}); });
   EXPECT_EQ(made, (std::vector<bool>{false, true}));
   EXPECT_TRUE(own.optionBar()->isVisible());
+  EXPECT_EQ(zoomMode, std::pair(false, true));
+  own.resize(500, 700);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return own.width() == 500; }, 5000));
+  EXPECT_EQ(zoomMode, std::pair(true, false));
 }
 
 TEST_F(EditorBodyTest, ADocumentChangeDoesNotLayOutTheBodyAgain) {

@@ -27,11 +27,11 @@
 namespace quillet::test_support {
 namespace {
 
-// Counts the presses that reach a widget.
+// Counts the presses and touches that reach a widget.
 class PressCounter : public QObject {
  public:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress) ++presses;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) ++presses;
     return false;
   }
   int presses = 0;
@@ -210,6 +210,14 @@ TEST_F(EditorBodyTest, AnUnpinnedSelectionTakesTheTapAndEnds) {
   EXPECT_FALSE(tools.state().selection);
   EXPECT_EQ(canvas.presses, 0);
   EXPECT_FALSE(body().propertyCard()->isVisible());
+
+  // A finger the same.
+  std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+  tools.changeSelection(DocumentSelectionItem{&tools}, false);
+  QTest::touchEvent(page.get(), screen.get()).press(0, spot);
+  QTest::touchEvent(page.get(), screen.get()).release(0, spot);
+  EXPECT_FALSE(tools.state().selection);
+  EXPECT_EQ(canvas.presses, 0);
 
   // Pinned, the selection stays and the canvas gets the tap.
   tools.changeSelection(DocumentSelectionItem{&tools}, false);

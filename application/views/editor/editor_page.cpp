@@ -13,6 +13,7 @@
 #include <application/shell/placeholder_page.h>
 #include <application/views/editor/basic_editor_runtime.h>
 #include <application/views/editor/editor_app_bar.h>
+#include <application/views/editor/editor_body.h>
 #include <application/views/editor/editor_document_loader.h>
 #include <application/views/chrome/edit_toolbar.h>
 #include <application/views/chrome/main_popup_menu.h>
@@ -105,7 +106,6 @@ void EditorPage::dropViews() {
   // The views go before the runtime: they watch its holders. The pointers
   // are cleared first, so nothing reaches a view while it is destroyed.
   inputSubscription_.cancel();
-  settingsSubscription_.cancel();
   windowSubscription_.cancel();
   saveSubscription_.cancel();
   blocSubscription_.cancel();
@@ -116,15 +116,9 @@ void EditorPage::dropViews() {
   canvas_ = nullptr;
   zoomPanel_ = nullptr;
   penOnlyToggle_ = nullptr;
-  toolbar_ = nullptr;
-  toolbarLayout_ = nullptr;
-  toolbarPlace_ = ToolbarPlace::hidden;
   chromeShown_ = true;
   mainMenu_ = nullptr;
   body_ = nullptr;
-  canvasArea_ = nullptr;
-  bodyRow_ = nullptr;
-  centre_ = nullptr;
   editor_ = nullptr;
   delete editor;
   // The menu and the tool bar watched it; they are gone now.
@@ -253,51 +247,50 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   };
   appBar_ = new EditorAppBar(*runtime_, actions_, environment_.windowPart, std::move(parts), editor);
   column->addWidget(appBar_);
-  // The body: tool bars at its edges around the canvas area, which holds
-  // the canvas and the panels floating over it.
-  body_ = new QWidget(editor);
-  body_->setObjectName(QStringLiteral("editorBody"));
-  bodyRow_ = new QHBoxLayout(body_);
-  bodyRow_->setContentsMargins(0, 0, 0, 0);
-  bodyRow_->setSpacing(0);
-  auto* centre = new QWidget(body_);
-  centre_ = new QVBoxLayout(centre);
-  centre_->setContentsMargins(0, 0, 0, 0);
-  centre_->setSpacing(0);
-  bodyRow_->addWidget(centre, 1);
-  canvasArea_ = new QWidget(centre);
-  canvasArea_->setObjectName(QStringLiteral("canvasArea"));
-  auto* canvasLayout = new QVBoxLayout(canvasArea_);
-  canvasLayout->setContentsMargins(0, 0, 0, 0);
-  canvas_ = runtime_->createCanvas(canvasArea_);
-  canvasLayout->addWidget(canvas_);
-  centre_->addWidget(canvasArea_, 1);
-  column->addWidget(body_, 1);
-  zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, canvasArea_);
+  // The body: the canvas under the bars and panels that the layout rule places.
+  zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, editor);
   if (EditorInputCubit* input = runtime_->input()) {
-    penOnlyToggle_ = new PenOnlyToggle(runtime_->bloc(), *input, *environment_.context.settings, canvasArea_);
+    penOnlyToggle_ = new PenOnlyToggle(runtime_->bloc(), *input, *environment_.context.settings, editor);
   }
-  // The panel floats over the canvas's bottom right corner.
-  canvasArea_->installEventFilter(this);
+  EditorBody::Parts bodyParts;
+  bodyParts.canvas = canvas_ = runtime_->createCanvas(editor);
+  bodyParts.zoom = zoomPanel_;
+  bodyParts.penOnly = penOnlyToggle_;
+  bodyParts.appBarSlot = appBar_->toolbarSlot();
+  if (ToolCubit* tools = runtime_->tools()) {
+    bodyParts.toolbar = [this, tools](bool compact, Qt::Orientation direction, bool floating, QWidget* parent) {
+      auto* bar = new EditToolbar({.bloc = runtime_->bloc(),
+                                   .tools = *tools,
+                                   .host = *chromeHost_,
+                                   .settings = environment_.context.settings,
+                                   .view = &viewCubit()},
+                                  {.compact = compact, .direction = direction, .floating = floating}, parent);
+      bar->setObjectName(QStringLiteral("editToolbar"));
+      return bar;
+    };
+  }
+  // The option bar of the current tool plugs in through bodyParts.optionBar.
+  body_ = new EditorBody({.bloc = runtime_->bloc(),
+                          .save = runtime_->saveCubit(),
+                          .view = viewCubit(),
+                          .settings = environment_.context.settings,
+                          .window = environment_.context.windowCubit,
+                          .input = runtime_->input(),
+                          .tools = runtime_->tools()},
+                         std::move(bodyParts), editor);
+  column->addWidget(body_, 1);
   faces_->addWidget(editor);
   if (EditorInputCubit* input = runtime_->input()) {
-    // The chrome follows the input holder's hidden-interface state, whoever changed it.
+    // The app bar follows the input holder's hidden-interface state, whoever changed it.
     inputSubscription_ =
         input->subscribe([this](const EditorInputState& state) { showChrome(state.hideUi() == HideState::visible); });
   }
-  if (SettingsCubit* settings = environment_.context.settings) {
-    settingsSubscription_ = settings->subscribe([this](const QuilletSettings&) { placeToolbar(); });
-  }
   if (WindowCubit* window = environment_.context.windowCubit) {
-    windowSubscription_ = window->subscribe([this](const WindowState&) {
-      placeToolbar();
-      updateAppBar();
-    });
+    windowSubscription_ = window->subscribe([this](const WindowState&) { updateAppBar(); });
   }
   saveSubscription_ = runtime_->saveCubit().holder().subscribe([this](const DocumentSaveState& state) {
     if (state.fullScreen() == saveFullScreen_) return;
     saveFullScreen_ = state.fullScreen();
-    placeToolbar();
     updateAppBar();
   });
   blocSubscription_ = runtime_->bloc().subscribe([this](const DocumentStatePtr& state) {
@@ -308,11 +301,9 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   });
   // A read-only embedding keeps its name as the host gave it.
   appBar_->titleField()->setReadOnly(!chromeHost_->editable());
-  placeToolbar();
   updateAppBar();
   bindShortcuts();
   setFace(Face::editor);
-  placeOverlays();
 }
 
 void EditorPage::updateAppBar() {
@@ -324,21 +315,22 @@ void EditorPage::updateAppBar() {
 void EditorPage::showChrome(bool shown) {
   chromeShown_ = shown;
   updateAppBar();
-  if (zoomPanel_) zoomPanel_->setVisible(shown);
-  if (penOnlyToggle_) penOnlyToggle_->setVisible(shown && penOnlyToggle_->shown());
-  placeToolbar();
+  // Without an input holder the body hears it from here.
+  if (body_ && !runtime_->input()) body_->setHideUi(shown ? HideState::visible : HideState::keyboard);
+}
+
+EditToolbar* EditorPage::toolbar() const { return body_ ? body_->toolbar() : nullptr; }
+
+EditorPage::ToolbarPlace EditorPage::toolbarPlace() const {
+  return body_ ? body_->layoutState().toolbar : ToolbarPlace::hidden;
 }
 
 NavigatorPlacement EditorPage::placeNavigator() const {
+  // The body's own inputs, so the menu and the side panel never disagree.
+  if (body_) return navigatorPlacement(navigatorInputs(body_->inputs()));
   NavigatorPlacementInputs in;
-  in.body = body_ ? QSizeF(body_->size()) : QSizeF(size());
-  in.fullScreen = chromeHost_->fullScreen();
-  in.rail = options_.embedding.has_value() ||
-            (environment_.context.settings && environment_.context.settings->state().navigationRail());
-  in.uiVisible = chromeShown_;
-  const DocumentStatePtr state = runtime_ ? runtime_->bloc().state() : nullptr;
-  in.editing = state && state->kind() == DocumentState::Kind::editing;
-  in.navigatorEnabled = const_cast<EditorPage*>(this)->viewCubit().state().navigatorEnabled;
+  in.body = QSizeF(size());
+  in.editing = false;
   return navigatorPlacement(in);
 }
 
@@ -346,108 +338,6 @@ EditorViewCubit& EditorPage::viewCubit() {
   if (runtime_ && runtime_->view()) return *runtime_->view();
   if (!ownView_) ownView_ = std::make_unique<EditorViewCubit>();
   return *ownView_;
-}
-
-void EditorPage::placeToolbar() {
-  if (!runtime_ || !runtime_->tools() || !body_ || !appBar_) return;
-  const QuilletSettings* settings = environment_.context.settings ? &environment_.context.settings->state() : nullptr;
-  const ToolbarPosition position = settings ? settings->toolbarPosition() : ToolbarPosition::inline_;
-  const int rows = settings ? settings->toolbarRows() : 1;
-  const bool compact = width() < 600;
-  const bool fullScreen = chromeHost_->fullScreen();
-  const bool uiVisible = chromeShown_;
-  ToolbarPlace place = ToolbarPlace::hidden;
-  if (!uiVisible) {
-    place = ToolbarPlace::hidden;
-  } else if (compact) {
-    // Narrow bodies keep the tools at the bottom, whatever the setting says.
-    place = ToolbarPlace::bottom;
-  } else {
-    switch (position) {
-      case ToolbarPosition::inline_:
-        // One inline row sits in the app bar; full screen has no app bar.
-        place = fullScreen || rows >= 2 ? ToolbarPlace::top : ToolbarPlace::appBar;
-        break;
-      case ToolbarPosition::top: place = ToolbarPlace::top; break;
-      case ToolbarPosition::bottom: place = ToolbarPlace::bottom; break;
-      case ToolbarPosition::left: place = ToolbarPlace::left; break;
-      case ToolbarPosition::right: place = ToolbarPlace::right; break;
-    }
-  }
-  const Qt::Orientation direction =
-      place == ToolbarPlace::left || place == ToolbarPlace::right ? Qt::Vertical : Qt::Horizontal;
-  if (toolbar_ && (toolbar_->direction() != direction || place == ToolbarPlace::hidden || compact != toolbarCompact_)) {
-    // Its axis is fixed when it is made: a new axis needs a new bar.
-    if (toolbarLayout_) toolbarLayout_->removeWidget(toolbar_);
-    delete toolbar_;
-    toolbar_ = nullptr;
-    toolbarLayout_ = nullptr;
-  }
-  toolbarPlace_ = place;
-  if (place == ToolbarPlace::hidden) return;
-  if (!toolbar_) {
-    toolbarCompact_ = compact;
-    toolbar_ = new EditToolbar({.bloc = runtime_->bloc(),
-                                .tools = *runtime_->tools(),
-                                .host = *chromeHost_,
-                                .settings = environment_.context.settings,
-                                .view = &viewCubit()},
-                               {.compact = compact, .direction = direction, .floating = false}, body_);
-    toolbar_->setObjectName(QStringLiteral("editToolbar"));
-  }
-  QBoxLayout* target = nullptr;
-  int index = 0;
-  switch (place) {
-    case ToolbarPlace::appBar: target = appBar_->toolbarSlot(); break;
-    case ToolbarPlace::top: target = centre_; break;
-    case ToolbarPlace::bottom:
-      target = centre_;
-      index = -1;
-      break;
-    case ToolbarPlace::left: target = bodyRow_; break;
-    case ToolbarPlace::right:
-      target = bodyRow_;
-      index = -1;
-      break;
-    case ToolbarPlace::hidden: break;
-  }
-  if (toolbarLayout_ != target || toolbarIndex_ != index) {
-    if (toolbarLayout_) toolbarLayout_->removeWidget(toolbar_);
-    target->insertWidget(index, toolbar_);
-    toolbarLayout_ = target;
-    toolbarIndex_ = index;
-  }
-  toolbar_->show();
-}
-
-void EditorPage::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeToolbar();
-  placeOverlays();
-}
-
-bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
-  if (zoomPanel_ && watched == canvasArea_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
-    placeOverlays();
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void EditorPage::placeOverlays() {
-  if (!zoomPanel_ || !zoomPanel_->parentWidget()) return;
-  QWidget* body = zoomPanel_->parentWidget();
-  zoomPanel_->adjustSize();
-  const QSize size = zoomPanel_->sizeHint();
-  zoomPanel_->setGeometry(body->width() - size.width() - 16, body->height() - size.height() - 16, size.width(),
-                          size.height());
-  zoomPanel_->raise();
-  if (penOnlyToggle_) {
-    const QSize toggle = penOnlyToggle_->sizeHint();
-    penOnlyToggle_->setGeometry(zoomPanel_->x() - toggle.width() - 8,
-                                zoomPanel_->y() + (size.height() - toggle.height()) / 2, toggle.width(),
-                                toggle.height());
-    penOnlyToggle_->raise();
-  }
 }
 
 bool EditorPage::isEditingText() const {

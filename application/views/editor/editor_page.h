@@ -11,6 +11,7 @@
 #include <application/shell/page_navigator.h>
 #include <application/shell/route_table.h>
 #include <application/views/editor/editor_actions.h>
+#include <application/views/editor/editor_body_layout.h>
 #include <application/views/editor/editor_runtime.h>
 #include <application/views/editor/navigator_placement.h>
 #include <async_state/core/subscription.h>
@@ -21,7 +22,6 @@
 #include <memory>
 #include <optional>
 
-class QBoxLayout;
 class QStackedLayout;
 
 namespace quillet {
@@ -29,6 +29,7 @@ namespace quillet {
 class Chordkit;
 class EditToolbar;
 class EditorAppBar;
+class EditorBody;
 class EditorChromeHost;
 class EditorViewCubit;
 class ErrorPage;
@@ -74,12 +75,14 @@ class EditorPage : public QWidget {
   QWidget* canvas() const { return canvas_; }
   ZoomPanel* zoomPanel() const { return zoomPanel_; }
   PenOnlyToggle* penOnlyToggle() const { return penOnlyToggle_; }
-  // None with a runtime that has no tool runtime.
-  EditToolbar* toolbar() const { return toolbar_; }
+  // The canvas with the bars and panels around it; none without a runtime.
+  EditorBody* body() const { return body_; }
+  // None with a runtime that has no tool runtime, and while the interface is hidden.
+  EditToolbar* toolbar() const;
   MainPopupMenu* mainMenu() const { return mainMenu_; }
   // Where the tool bar sits now, by the settings, the size and the hidden interface.
-  enum class ToolbarPlace { hidden, appBar, top, bottom, left, right };
-  ToolbarPlace toolbarPlace() const { return toolbarPlace_; }
+  using ToolbarPlace = EditorToolbarPlace;
+  ToolbarPlace toolbarPlace() const;
   GlobalShortcuts* shortcuts() const { return shortcuts_; }
   const EditorActions& actions() const { return actions_; }
   // Started by the route; a new one replaces the document.
@@ -106,10 +109,6 @@ class EditorPage : public QWidget {
   void faceChanged(Face face);
   void runtimeStarted();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   friend class EditorChromeHost;
 
@@ -118,7 +117,6 @@ class EditorPage : public QWidget {
   QCoro::Task<bool> mayLeave();
   EditorViewCubit& viewCubit();
   NavigatorPlacement placeNavigator() const;
-  void placeToolbar();
   void showFailure(const EditorLoadFailure& failure);
   void install(std::unique_ptr<EditorRuntime> runtime);
   QCoro::Task<> startRuntime(int generation);
@@ -129,7 +127,6 @@ class EditorPage : public QWidget {
   bool shortcutsEnabled(const ShortcutIntent& intent) const;
   bool isEditingText() const;
   void setFace(Face face);
-  void placeOverlays();
   void showChrome(bool shown);
   void updateAppBar();
   void applyEmbeddingLanguage();
@@ -149,28 +146,19 @@ class EditorPage : public QWidget {
   ZoomPanel* zoomPanel_ = nullptr;
   PenOnlyToggle* penOnlyToggle_ = nullptr;
   GlobalShortcuts* shortcuts_ = nullptr;
-  QWidget* body_ = nullptr;
-  QWidget* canvasArea_ = nullptr;
-  QBoxLayout* bodyRow_ = nullptr;
-  QBoxLayout* centre_ = nullptr;
-  EditToolbar* toolbar_ = nullptr;
-  QBoxLayout* toolbarLayout_ = nullptr;
-  int toolbarIndex_ = 0;
-  bool toolbarCompact_ = false;
+  EditorBody* body_ = nullptr;
   // The interface is not hidden.
   bool chromeShown_ = true;
-  ToolbarPlace toolbarPlace_ = ToolbarPlace::hidden;
   MainPopupMenu* mainMenu_ = nullptr;
   std::unique_ptr<EditorChromeHost> chromeHost_;
   // The view options of a runtime without its own.
   std::unique_ptr<EditorViewCubit> ownView_;
-  Subscription settingsSubscription_;
-  Subscription windowSubscription_;
   bool leaveGranted_ = false;
   EditorActions actions_;
   CloseSubscription closeSubscription_;
   Subscription shortcutSubscription_;
   Subscription inputSubscription_;
+  Subscription windowSubscription_;
   Subscription saveSubscription_;
   Subscription blocSubscription_;
   // The embedded editor's own full screen, and a running presentation.

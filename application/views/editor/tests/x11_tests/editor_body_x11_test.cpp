@@ -1,0 +1,105 @@
+// The editor body in a real window on an X server: what the screen shows at
+// the places the layout gave the tool bar and the zoom panel.
+
+#include <application/services/tests/storage_fixture.h>
+#include <application/shell/tests/widget_application.h>
+#include <application/views/chrome/edit_toolbar.h>
+#include <application/views/editor/editor_body.h>
+#include <application/views/editor/editor_page.h>
+#include <application/views/editor/full_editor_runtime.h>
+#include <application/views/editor/tests/editor_test_support.h>
+#include <application/views/editor/zoom_panel.h>
+#include <application/views/error/error_page.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quillet::test_support {
+namespace {
+
+constexpr int kWait = 30000;  // a ceiling on a loaded machine, not a timing
+
+QImage screenshot() {
+  QProcess import;
+  import.start(QStringLiteral("import"), {"-window", "root", "png:-"});
+  import.waitForFinished(kWait);
+  return QImage::fromData(import.readAllStandardOutput(), "PNG");
+}
+
+// The share of a widget's own pixels that the screen shows where it stands.
+double shownShare(const QImage& screen, QWidget* widget) {
+  const QImage own = widget->grab().toImage().scaled(widget->size());
+  const QPoint origin = widget->mapToGlobal(QPoint());
+  int same = 0;
+  for (int y = 0; y < own.height(); ++y) {
+    for (int x = 0; x < own.width(); ++x) {
+      const QPoint at = origin + QPoint(x, y);
+      if (!screen.rect().contains(at)) continue;
+      const QColor a(own.pixel(x, y)), b(screen.pixel(at));
+      if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24) ++same;
+    }
+  }
+  return own.isNull() ? 0 : double(same) / (own.width() * own.height());
+}
+
+class EditorBodyX11Test : public WidgetApplication, public StorageTest {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty()) GTEST_SKIP() << "import is not installed";
+  }
+  ~EditorBodyX11Test() override {
+    if (page) run(page->flush());
+  }
+
+  std::unique_ptr<EditorPage> page;
+  NoNavigator navigator;
+};
+
+TEST_F(EditorBodyX11Test, TheScreenShowsTheToolBarLeftAndTheZoomBottomRight) {
+  given([](const QuilletSettings& s) {
+    return s.withAutosave(false)
+        .withNavigationRail(false)
+        .withToolbarPosition(ToolbarPosition::left)
+        .withZoomPosition(ZoomPosition::bottomRight);
+  });
+  EditorEnvironment environment;
+  environment.factory = createEditorRuntime;
+  environment.context = {.settings = cubit.get(), .fileSystem = fs.get(), .scheduler = &scheduler, .workers = &workers};
+  page = std::make_unique<EditorPage>(ProjectPageOptions{.isNew = true}, std::move(environment), &navigator);
+  bool started = false;
+  QObject::connect(page.get(), &EditorPage::runtimeStarted, [&] { started = true; });
+  page->resize(1000, 700);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), kWait));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        scheduler.runDue();
+        return started;
+      },
+      kWait));
+  ASSERT_TRUE(page->toolbar());
+  EditorBody& body = *page->body();
+  EXPECT_EQ(page->toolbar()->mapTo(&body, QPoint()).x(), 0);
+
+  QImage shot;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        shot = screenshot();
+        return !shot.isNull() && shownShare(shot, page->toolbar()) > 0.9 && shownShare(shot, page->zoomPanel()) > 0.9;
+      },
+      kWait))
+      << "tool bar " << shownShare(shot, page->toolbar()) << ", zoom " << shownShare(shot, page->zoomPanel());
+  const QPoint zoomCorner =
+      page->zoomPanel()->mapTo(&body, QPoint(page->zoomPanel()->width(), page->zoomPanel()->height()));
+  EXPECT_EQ(zoomCorner, QPoint(body.width() - 8, body.height() - 8));
+  if (const QByteArray dir = qgetenv("QUILLET_SCREENSHOT_DIR"); !dir.isEmpty())
+    shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/editor_body.png"));
+}
+
+}  // namespace
+}  // namespace quillet::test_support

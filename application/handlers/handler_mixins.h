@@ -22,6 +22,7 @@ struct ColorToolbar : HandlerToolbar {
     QString tooltip;
     bool selected = false;
     std::function<void()> onPressed;
+    bool operator==(const Toggle& other) const { return tooltip == other.tooltip && selected == other.selected; }
   };
   std::int64_t color = 0;
   // None: the bar has no width field.
@@ -30,6 +31,8 @@ struct ColorToolbar : HandlerToolbar {
   std::function<void(std::int64_t)> onColorChanged;
   std::function<void(double)> onStrokeWidthChanged;
   std::function<void()> onEyeDropper;
+
+  bool sameAs(const HandlerToolbar& other) const override;
 };
 
 // The record of a coloured tool with a new colour: pen, shape and polygon

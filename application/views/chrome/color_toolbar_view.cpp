@@ -270,7 +270,7 @@ void ColorToolbarView::rebuild() {
         add->setObjectName(QStringLiteral("addColor"));
         add->setText(QStringLiteral("+"));
         add->setFixedSize(40, 40);
-        add->setStyleSheet(QStringLiteral("QToolButton { border-radius: 12px; }"));
+        add->setStyleSheet(QStringLiteral("QToolButton { border-radius: 12px; background: palette(button); }"));
         connect(add, &QToolButton::clicked, this, [this] { addColor(); });
         row->addWidget(add);
       }

@@ -71,9 +71,15 @@ enum class SelectState {
 // How the tool's button shows.
 enum class ToolStatus { disabled, normal, selected };
 
-// A handler's option bar, turned into controls by the editor screen.
+// A handler's option bar: a plain description that the editor screen turns
+// into controls (the handlers stay free of widgets).
 struct HandlerToolbar {
   virtual ~HandlerToolbar() = default;
+  // The height the editor gives the bar; its width is what the bar needs.
+  virtual int preferredHeight() const { return 48; }
+  // Whether the bar shows the same as another one, so that the shown
+  // controls are kept; callbacks are not compared.
+  virtual bool sameAs(const HandlerToolbar& other) const { return this == &other; }
 };
 
 // The keyboard requests a handler answers on the canvas.

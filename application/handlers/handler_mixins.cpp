@@ -23,6 +23,11 @@ double roundAway(double v) { return std::round(v); }
 
 }  // namespace
 
+bool ColorToolbar::sameAs(const HandlerToolbar& other) const {
+  const auto* bar = dynamic_cast<const ColorToolbar*>(&other);
+  return bar && bar->color == color && bar->strokeWidth == strokeWidth && bar->actions == actions;
+}
+
 PenTool penToolWithColor(const PenTool& tool, SRGBColor color) {
   return tool.withProperty(tool.property().withPaint(solidKeepingAlpha(tool.property().paint(), color)));
 }

@@ -23,6 +23,7 @@ struct ColorToolbar : HandlerToolbar {
     QString tooltip;
     bool selected = false;
     std::function<void()> onPressed;
+    bool operator==(const Toggle& other) const { return tooltip == other.tooltip && selected == other.selected; }
   };
   SRGBColor color;
   // None: the bar has no width field.
@@ -31,6 +32,8 @@ struct ColorToolbar : HandlerToolbar {
   std::function<void(SRGBColor)> onColorChanged;
   std::function<void(double)> onStrokeWidthChanged;
   std::function<void()> onEyeDropper;
+
+  bool sameAs(const HandlerToolbar& other) const override;
 };
 
 // The record of a coloured tool with a new colour: pen, shape and polygon

@@ -16,6 +16,7 @@
 #include <application/views/editor/editor_body.h>
 #include <application/views/editor/editor_document_loader.h>
 #include <application/views/chrome/edit_toolbar.h>
+#include <application/views/chrome/toolbar_view.h>
 #include <application/views/chrome/main_popup_menu.h>
 #include <application/views/chrome/pen_only_toggle.h>
 #include <application/views/editor/editor_chrome_host.h>
@@ -269,7 +270,15 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
       return bar;
     };
   }
-  // The option bar of the current tool plugs in through bodyParts.optionBar.
+  if (ToolCubit* tools = runtime_->tools()) {
+    bodyParts.optionBar = [this, tools](bool floating, QWidget* parent) -> QWidget* {
+      return new ToolbarView(*tools,
+                             {.bloc = &runtime_->bloc(),
+                              .settings = environment_.context.settings,
+                              .fileSystem = environment_.context.fileSystem},
+                             floating, parent);
+    };
+  }
   body_ = new EditorBody({.bloc = runtime_->bloc(),
                           .save = runtime_->saveCubit(),
                           .view = viewCubit(),

@@ -1,0 +1,13 @@
+#include <application/views/chrome/option_bar.h>
+
+#include <application/views/chrome/color_toolbar_view.h>
+
+namespace quillet {
+
+OptionBarWidget* createOptionBar(const HandlerToolbarPtr& toolbar, const OptionBarContext& context, QWidget* parent) {
+  if (auto colors = std::dynamic_pointer_cast<const ColorToolbar>(toolbar))
+    return new ColorToolbarView(std::move(colors), context, parent);
+  return nullptr;
+}
+
+}  // namespace quillet

@@ -31,11 +31,14 @@ namespace {
 // The extra buttons of the bar's colour dialogs.
 enum class ColorPickerToolbarAction { pin, eyeDropper, delete_ };
 
-// A colour as one ARGB number, whichever form the record holds it in.
+// The bar compares and stores palette colours as plain ARGB numbers, the pack's own form.
 std::int64_t argb(std::int64_t value) { return value & 0xFFFFFFFF; }
-[[maybe_unused]] std::int64_t argb(SRGBColor value) { return std::int64_t(value.value()); }
+std::int64_t argb(SRGBColor value) { return std::int64_t(value.value()); }
 std::int64_t opaque(std::int64_t value) { return argb(value) | 0xFF000000; }
+std::int64_t opaque(SRGBColor value) { return opaque(argb(value)); }
 QColor qcolor(std::int64_t value) { return QColor::fromRgba(QRgb(std::uint32_t(argb(value)))); }
+QColor qcolor(SRGBColor value) { return qcolor(argb(value)); }
+SRGBColor srgb(std::int64_t value) { return SRGBColor(std::uint32_t(argb(value))); }
 
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
@@ -259,7 +262,7 @@ void ColorToolbarView::rebuild() {
           swatch->setObjectName(QStringLiteral("paletteColor"));
           connect(swatch, &ColorButton::clicked, this, [this, color] {
             const std::shared_ptr<const ColorToolbar> bar = toolbar_;
-            if (bar->onColorChanged) bar->onColorChanged(color);
+            if (bar->onColorChanged) bar->onColorChanged(srgb(color));
           });
           connect(swatch, &ColorButton::secondaryClicked, this, [this, i] { changeColor(int(i)); });
           connect(swatch, &ColorButton::longPressed, this, [this, i] { changeColor(int(i)); });
@@ -324,7 +327,7 @@ ColorPicker* ColorToolbarView::openColorDialog(std::int64_t start, bool forChang
 }
 
 void ColorToolbarView::addColor() {
-  ColorPicker* picker = openColorDialog(toolbar_->color, false);
+  ColorPicker* picker = openColorDialog(argb(toolbar_->color), false);
   connect(picker, &QDialog::finished, this, [this, picker](int) {
     const std::optional<ColorPickerResponse> response = picker->response();
     if (!response) return;
@@ -336,7 +339,7 @@ void ColorToolbarView::addColor() {
     }
     const std::int64_t color = argb(response->color);
     QPointer<ColorToolbarView> self(this);
-    if (bar->onColorChanged) bar->onColorChanged(color);
+    if (bar->onColorChanged) bar->onColorChanged(srgb(color));
     if (!self) return;
     if (action == ColorPickerToolbarAction::pin) {
       // Without a palette the colour is only applied.
@@ -370,7 +373,7 @@ void ColorToolbarView::changeColor(int index) {
     updatePalette(colors);
     // After a delete the tool takes the colour the dialog showed.
     const std::shared_ptr<const ColorToolbar> bar = toolbar_;
-    if (bar->onColorChanged) bar->onColorChanged(color);
+    if (bar->onColorChanged) bar->onColorChanged(srgb(color));
   });
   picker->open();
 }

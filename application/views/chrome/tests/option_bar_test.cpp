@@ -39,9 +39,22 @@ constexpr std::int64_t kRed = 0xFFF44336;
 constexpr std::int64_t kBlue = 0xFF2196F3;
 const int kBasicColors = 8;
 
+// The tests speak of colours as ARGB numbers; the records hold SRGBColor.
+SRGBColor srgb(std::int64_t color) { return SRGBColor(std::uint32_t(color)); }
+std::vector<SRGBColor> paletteOf(const std::vector<std::int64_t>& colors) {
+  std::vector<SRGBColor> out;
+  for (std::int64_t c : colors) out.push_back(srgb(c));
+  return out;
+}
+std::vector<std::int64_t> argbOf(const std::vector<SRGBColor>& colors) {
+  std::vector<std::int64_t> out;
+  for (SRGBColor c : colors) out.push_back(c.value());
+  return out;
+}
+
 PenTool penOf(const char* id, std::int64_t color) {
   return PenTool({.id = QString::fromLatin1(id),
-                  .property = PenProperty({.strokeWidth = 3, .paint = SolidElementPaint({.color = color})})});
+                  .property = PenProperty({.strokeWidth = 3, .paint = SolidElementPaint({.color = srgb(color)})})});
 }
 
 class OptionBarTest : public StorageTest {
@@ -95,14 +108,16 @@ class OptionBarTest : public StorageTest {
   }
   QList<ColorButton*> swatches(QWidget* bar) { return bar->findChildren<ColorButton*>(QStringLiteral("paletteColor")); }
   ColorButton* toolSwatch(QWidget* bar) { return bar->findChild<ColorButton*>(QStringLiteral("toolColor")); }
-  std::int64_t penColor() { return tools().state().handler->tool().as<PenTool>()->property().paint().previewColor(); }
+  std::int64_t penColor() {
+    return tools().state().handler->tool().as<PenTool>()->property().paint().previewColor().value();
+  }
 
   // A description that records what the bar asks of its tool.
   std::shared_ptr<ColorToolbar> recordingBar(std::int64_t color) {
     auto bar = std::make_shared<ColorToolbar>();
-    bar->color = color;
+    bar->color = srgb(color);
     bar->strokeWidth = 2;
-    bar->onColorChanged = [this](std::int64_t c) { applied.push_back(c); };
+    bar->onColorChanged = [this](SRGBColor c) { applied.push_back(c.value()); };
     bar->onEyeDropper = [this] { ++eyeDroppers; };
     return bar;
   }
@@ -112,13 +127,13 @@ class OptionBarTest : public StorageTest {
     return bars.back().get();
   }
   static std::vector<std::int64_t> colorsOf(ColorToolbarView* bar) {
-    return bar->palette()->item().colors().toVector();
+    return argbOf(bar->palette()->item().colors().toVector());
   }
   // A user pack holding one palette, and where it is.
   PackAssetLocation createPalettePack(const char* name, std::vector<std::int64_t> colors) {
     const NoteData pack = setPalette(
         NoteData().setMetadata(FileMetadata({.type = NoteFileType::pack, .name = QString::fromLatin1(name)})),
-        QString::fromLatin1(name), ColorPalette({.colors = List<std::int64_t>(std::move(colors))}));
+        QString::fromLatin1(name), ColorPalette({.colors = List<SRGBColor>(paletteOf(colors))}));
     QString key = run(fs->createPack(pack, std::nullopt));
     if (key.startsWith(u'/')) key.remove(0, 1);
     return PackAssetLocation({.namespace_ = key, .key = QString::fromLatin1(name)});
@@ -126,7 +141,8 @@ class OptionBarTest : public StorageTest {
   std::vector<std::int64_t> storedPalette(const QString& pack, const char* name) {
     for (const auto& entry : run(fs->getCoreAndUserPacks()))
       if (entry.first == pack)
-        if (auto palette = getPalette(entry.second, QString::fromLatin1(name))) return palette->colors().toVector();
+        if (auto palette = getPalette(entry.second, QString::fromLatin1(name)))
+          return argbOf(palette->colors().toVector());
     return {};
   }
 
@@ -151,7 +167,8 @@ TEST_F(OptionBarTest, TappingAPaletteColourColoursThePenAndItsNextStroke) {
 
   swatches(bar)[2]->click();
   run(doc->bloc().idle());
-  EXPECT_EQ(asEditing(doc->bloc().state())->info().tools()[0].as<PenTool>()->property().paint().previewColor(), kRed);
+  EXPECT_EQ(asEditing(doc->bloc().state())->info().tools()[0].as<PenTool>()->property().paint().previewColor(),
+            srgb(kRed));
   EXPECT_EQ(penColor(), kRed);
   EXPECT_EQ(view->bar(), bar) << "the new pen's bar is shown by the same controls";
   EXPECT_TRUE(swatches(bar)[2]->isSelected());
@@ -172,7 +189,7 @@ TEST_F(OptionBarTest, TappingAPaletteColourColoursThePenAndItsNextStroke) {
   const auto& content = asEditing(doc->bloc().state())->page().layers()[0].content();
   ASSERT_EQ(content.size(), 1u);
   ASSERT_TRUE(content[0].as<PenElement>());
-  EXPECT_EQ(content[0].as<PenElement>()->property().paint().previewColor(), kRed);
+  EXPECT_EQ(content[0].as<PenElement>()->property().paint().previewColor(), srgb(kRed));
 
   // A width typed in the bar reaches the record as well.
   auto* width = bar->findChild<NumberInput*>(QStringLiteral("strokeWidth"));

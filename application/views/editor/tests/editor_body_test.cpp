@@ -132,7 +132,10 @@ TEST_F(EditorBodyTest, PartsSitAtTheirEdgesAndKeepThemInARightToLeftLocale) {
   settle();
   const QRect zoom = inBody(page->zoomPanel());
   EXPECT_LE(zoom.width(), 192);
-  EXPECT_EQ(zoom.top(), 8);
+  // The canvas area starts below the option bar's card, which keeps its margin even with no bar in it.
+  QWidget* optionBar = body().optionBar();
+  const int canvasTop = optionBar && optionBar->isVisible() ? inBody(optionBar).bottom() + 1 : 0;
+  EXPECT_EQ(zoom.top(), canvasTop + 8);
   EXPECT_EQ(zoom.left(), inBody(page->toolbar()).right() + 1 + 8);
 }
 

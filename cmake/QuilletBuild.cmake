@@ -22,12 +22,19 @@ endif()
 
 # How the build is kept fast (scripts/build-cost prints what it costs):
 # every target of more than a few files precompiles the standard, Qt and
-# record headers it can use, and generated record sources compile in batches.
+# record headers it can use, and its sources compile in batches.
 # Both can be turned off, which the fuzz build does, so that every file keeps
 # compiling on its own.
 option(QUILLET_PCH "Precompile the common headers of each package and test program" ON)
-option(QUILLET_UNITY "Compile generated record sources in batches" ON)
+option(QUILLET_UNITY "Compile sources in batches" ON)
 set(QUILLET_UNITY_BATCH 8 CACHE STRING "Generated record sources per batch")
+set(QUILLET_UNITY_SOURCE_BATCH 8 CACHE STRING "Hand-written sources per batch")
+if(QUILLET_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # gcc takes the files of a batch for headers and would warn of every type
+  # of an anonymous namespace kept in a coroutine frame or a class; a build
+  # without batches still warns where that matters.
+  target_compile_options(quillet_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 # Line tables are enough for backtraces and sanitizer reports, and cost far
 # less to write and link than full debug information.
 set(QUILLET_DEBUG_INFO full CACHE STRING "Debug information: full (-g), lines (-g1) or none")
@@ -40,6 +47,17 @@ elseif(QUILLET_DEBUG_INFO STREQUAL "none")
   string(REGEX REPLACE "(^| )-g( |$)" " " CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
 elseif(NOT QUILLET_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "QUILLET_DEBUG_INFO must be full, lines or none, not ${QUILLET_DEBUG_INFO}")
+endif()
+
+# The optimisation of RelWithDebInfo builds; empty keeps the flags as given
+# (-O2 unless the command line says otherwise).
+set(QUILLET_OPTIMIZE "" CACHE STRING "Optimisation level of RelWithDebInfo builds: empty, 0, 1, 2, 3, g or s")
+if(NOT QUILLET_OPTIMIZE STREQUAL "")
+  if(NOT QUILLET_OPTIMIZE MATCHES "^[0123gs]$")
+    message(FATAL_ERROR "QUILLET_OPTIMIZE must be empty, 0, 1, 2, 3, g or s, not ${QUILLET_OPTIMIZE}")
+  endif()
+  string(REGEX REPLACE "(^| )-O[0-9gs]( |$)" " -O${QUILLET_OPTIMIZE} " CMAKE_CXX_FLAGS_RELWITHDEBINFO
+         "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 endif()
 
 # The libraries reached from the given ones: those and, through every package
@@ -100,6 +118,43 @@ function(_quillet_precompile target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# Puts the hand-written sources of TARGET into batches of neighbours (sorted
+# by path, so a batch mostly shares one folder's headers). A source that
+# cannot share a file with others (a name in an anonymous namespace that
+# another file also defines) is marked SKIP_UNITY_BUILD_INCLUSION where its
+# target is defined, and compiles alone; it keeps its place in the count,
+# so marking it moves no other file to another batch.
+function(_quillet_batch target)
+  if(NOT QUILLET_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  set(written)
+  foreach(source IN LISTS sources)
+    get_source_file_property(group ${source} UNITY_GROUP)
+    get_source_file_property(generated ${source} GENERATED)
+    if(NOT group AND NOT generated)
+      list(APPEND written ${source})
+    endif()
+  endforeach()
+  list(SORT written)
+  list(LENGTH written count)
+  if(count LESS 2)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(index 0)
+  foreach(source IN LISTS written)
+    get_source_file_property(alone ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT alone)
+      math(EXPR batch "${index} / ${QUILLET_UNITY_SOURCE_BATCH}")
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_sources_${batch})
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
 # quillet_package(NAME SOURCES... [PUBLIC libs...] [PRIVATE libs...])
 # A static library whose headers sit next to its sources. PUBLIC names what
 # its headers include, so its users get it too; PRIVATE what only its
@@ -114,6 +169,7 @@ function(quillet_package name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} quillet_warnings)
   # After the caller has added every source (generated records included).
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_precompile [[${name}]] ${ARG_PUBLIC} ${ARG_PRIVATE})")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_batch [[${name}]])")
 endfunction()
 
 # quillet_test(NAME SOURCES... LIBS ...)
@@ -126,6 +182,7 @@ function(quillet_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock quillet_warnings)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_precompile [[${name}]] ${ARG_LIBS} GTest::gtest)")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_batch [[${name}]])")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

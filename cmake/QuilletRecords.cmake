@@ -43,7 +43,7 @@ function(quillet_records target)
   set_source_files_properties(${headers} ${sources} PROPERTIES SKIP_AUTOGEN ON)
   target_sources(${target} PRIVATE ${stamp} ${sources})
   # Each generated source is small beside the headers it parses, so they
-  # compile a batch at a time; hand-written sources stay on their own.
+  # compile a batch at a time, in batches of their own (QUILLET_UNITY_BATCH).
   if(QUILLET_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
     set(index 0)

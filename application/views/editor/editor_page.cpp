@@ -9,6 +9,7 @@
 #include <application/i18n/app_localizations.h>
 #include <application/shell/placeholder_page.h>
 #include <application/views/editor/basic_editor_runtime.h>
+#include <application/views/editor/display_calibration.h>
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/editor/editor_document_loader.h>
 #include <application/views/chrome/edit_toolbar.h>
@@ -32,6 +33,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 #include <numbers>
@@ -87,6 +89,9 @@ EditorPage::EditorPage(ProjectPageOptions options, EditorEnvironment environment
     closeSubscription_ = environment_.closeGuard->onPreventClose(this, [self] { return askPage(self); });
     environment_.closeGuard->addFlush([self] { return flushPage(self); }, this);
   }
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) refreshDisplayCalibration();
+  });
   // The first load starts once the page is on screen.
   QTimer::singleShot(0, this, [this] { detach(load(), QStringLiteral("load document")); });
 }
@@ -254,6 +259,19 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   centre_->addWidget(canvasArea_, 1);
   column->addWidget(body_, 1);
   zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, canvasArea_);
+  refreshDisplayCalibration();
+  zoomPanel_->setSources({.bloc = &runtime_->bloc(),
+                          .settings = environment_.context.settings,
+                          .window = environment_.context.windowCubit,
+                          .save = &runtime_->saveCubit(),
+                          .input = runtime_->input(),
+                          .view = &viewCubit(),
+                          .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
+                          .bake =
+                              [this] {
+                                if (runtime_) runtime_->bakeViewport();
+                              }});
+  connect(zoomPanel_, &ZoomPanel::sizeChanged, this, &EditorPage::placeOverlays);
   if (EditorInputCubit* input = runtime_->input()) {
     penOnlyToggle_ = new PenOnlyToggle(runtime_->bloc(), *input, *environment_.context.settings, canvasArea_);
   }
@@ -384,14 +402,34 @@ void EditorPage::resizeEvent(QResizeEvent* event) {
 
 bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
   if (zoomPanel_ && watched == canvasArea_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    // Shown, the page may sit on another display than the one it was made on.
+    if (event->type() == QEvent::Show) {
+      refreshDisplayCalibration();
+      // Another display, or the same one in another mode, has another calibration.
+      if (QWindow* handle = window()->windowHandle(); handle && !screenConnection_) {
+        screenConnection_ = connect(handle, &QWindow::screenChanged, this, [this] { refreshDisplayCalibration(); });
+      }
+    }
     placeOverlays();
   }
   return QWidget::eventFilter(watched, event);
 }
 
+void EditorPage::refreshDisplayCalibration() {
+  const SettingsCubit* settings = environment_.context.settings;
+  if (!settings || !settings->state().hasFlag(QStringLiteral("calibratedZoom")) || !runtime_) return;
+  EditorViewCubit& view = viewCubit();
+  if (view.isClosed()) return;
+  auto profile = std::make_shared<const DisplayCalibrationProfile>(readDisplayCalibrationProfile(*this));
+  const auto& current = view.state().displayCalibration;
+  if (current && current->key == profile->key) return;
+  view.setDisplayCalibration(std::move(profile));
+}
+
 void EditorPage::placeOverlays() {
   if (!zoomPanel_ || !zoomPanel_->parentWidget()) return;
   QWidget* body = zoomPanel_->parentWidget();
+  zoomPanel_->setCompact(width() < 600);
   zoomPanel_->adjustSize();
   const QSize size = zoomPanel_->sizeHint();
   zoomPanel_->setGeometry(body->width() - size.width() - 16, body->height() - size.height() - 16, size.width(),
@@ -460,7 +498,7 @@ void EditorPage::buildActions() {
   actions_.set(QStringLiteral("ZoomIntent"), [this](const QVariantMap& arguments) {
     if (!runtime_ || runtime_->transform().isClosed() || !canvas_) return;
     const QPointF centre(canvas_->width() / 2.0, canvas_->height() / 2.0);
-    const double displayZoom = 1;
+    const double displayZoom = zoomPanel_ ? zoomPanel_->displayZoom() : 1;
     TransformCubit& transform = runtime_->transform();
     double target = displayZoom;
     if (!arguments.value(QStringLiteral("reset")).toBool()) {

@@ -129,6 +129,8 @@ class EditorPage : public QWidget {
   bool isEditingText() const;
   void setFace(Face face);
   void placeOverlays();
+  // Reads which display shows the page, for the calibrated zoom; only while that is turned on.
+  void refreshDisplayCalibration();
   void showChrome(bool shown);
 
   ProjectPageOptions options_;
@@ -144,6 +146,7 @@ class EditorPage : public QWidget {
   EditorAppBar* appBar_ = nullptr;
   QWidget* canvas_ = nullptr;
   ZoomPanel* zoomPanel_ = nullptr;
+  QMetaObject::Connection screenConnection_;
   PenOnlyToggle* penOnlyToggle_ = nullptr;
   GlobalShortcuts* shortcuts_ = nullptr;
   QWidget* body_ = nullptr;

@@ -17,6 +17,7 @@
 #include <application/views/editor/editor_page.h>
 #include <application/views/editor/full_editor_runtime.h>
 #include <application/views/editor/global_shortcuts.h>
+#include <application/views/editor/zoom_control_row.h>
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
 #include <chordkit/shortcut_manager/chordkit.h>
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSlider>
 #include <QToolButton>
 #include <QTest>
 
@@ -130,7 +132,7 @@ TEST_F(EditorPageTest, NewDocumentShowsTheEditorWithAPageSavedUntilEdited) {
   ASSERT_TRUE(page->canvas());
   EXPECT_TRUE(page->canvas()->isVisible());
   EXPECT_EQ(page->appBar()->titleField()->placeholderText(), QStringLiteral("Untitled"));
-  EXPECT_EQ(page->zoomPanel()->valueButton()->text(), QStringLiteral("100 %"));
+  EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 100.0%"));
   EXPECT_FALSE(page->hasUnsavedWork());
   EXPECT_FALSE(run(page->closeRequest()).has_value());
 
@@ -279,9 +281,9 @@ TEST_F(EditorPageTest, ShortcutsStayOffWhileTextIsEdited) {
 TEST_F(EditorPageTest, ZoomKeysMoveTheCameraAndThePanelFollows) {
   ASSERT_TRUE(openEditor({.isNew = true}));
   page->actions().invoke({QStringLiteral("ZoomIntent"), {}});
-  EXPECT_EQ(page->zoomPanel()->valueButton()->text(), QStringLiteral("110 %"));
+  EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 110.0%"));
   page->actions().invoke({QStringLiteral("ZoomIntent"), {{QStringLiteral("reset"), true}}});
-  EXPECT_EQ(page->zoomPanel()->valueButton()->text(), QStringLiteral("100 %"));
+  EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 100.0%"));
   EXPECT_EQ(zoomPercentText(2, 2), QStringLiteral("100 %"));
 }
 
@@ -343,7 +345,7 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
   EXPECT_EQ(page->appBar()->titleField()->text(), QStringLiteral("Journal"));
   EXPECT_FALSE(page->hasUnsavedWork());
   // The view state came back with the file: the camera's zoom.
-  EXPECT_EQ(page->zoomPanel()->valueButton()->text(), QStringLiteral("110 %"));
+  EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 110.0%"));
 
   // A camera change alone is no work of the user's: closing writes it
   // without a question.

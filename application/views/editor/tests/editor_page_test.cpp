@@ -14,6 +14,7 @@
 #include <application/views/chrome/tool_slot_button.h>
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/canvas/editor_canvas.h>
+#include <application/views/editor/display_calibration.h>
 #include <application/views/editor/editor_page.h>
 #include <application/views/editor/full_editor_runtime.h>
 #include <application/views/editor/global_shortcuts.h>
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -285,6 +287,24 @@ TEST_F(EditorPageTest, ZoomKeysMoveTheCameraAndThePanelFollows) {
   page->actions().invoke({QStringLiteral("ZoomIntent"), {{QStringLiteral("reset"), true}}});
   EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 100.0%"));
   EXPECT_EQ(zoomPercentText(2, 2), QStringLiteral("100 %"));
+}
+
+TEST_F(EditorPageTest, WithACalibratedDisplayTheZoomKeysCountInItsRealSize) {
+  // The calibration stored for the display the page opens on.
+  const QString key = readDisplayCalibrationProfile(*QGuiApplication::primaryScreen(), 1).key;
+  given([&](const QuilletSettings& s) {
+    return s.withAutosave(false)
+        .withFlags({QStringLiteral("calibratedZoom")})
+        .withUseCalibratedZoom(true)
+        .withDisplayCalibrations({{key, 2 * kUnitsPerMillimeter}});
+  });
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  ASSERT_EQ(page->zoomPanel()->displayZoom(), 2);
+  page->actions().invoke({QStringLiteral("ZoomIntent"), {{QStringLiteral("reset"), true}}});
+  EXPECT_DOUBLE_EQ(page->runtime()->transform().state().size, 2);
+  EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 100.0%"));
+  page->actions().invoke({QStringLiteral("ZoomIntent"), {}});
+  EXPECT_DOUBLE_EQ(page->runtime()->transform().state().size, 2.2);
 }
 
 TEST_F(EditorPageTest, RenamingMovesTheFileOfADocumentStartedHereOnly) {

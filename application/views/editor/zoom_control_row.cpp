@@ -161,6 +161,8 @@ void ZoomControlRow::refresh() {
     options.max = spec_.max;
     options.step = spec_.step;
     options.fractionDigits = 1;
+    // 28.6, not the camera's 28.64788975654116.
+    options.fixedDigits = true;
     options.label = spec_.label;
     options.showStepButtons = parts_.buttons;
     options.decrementIcon = spec_.decrementIcon;
@@ -168,7 +170,7 @@ void ZoomControlRow::refresh() {
     const NumberInputOptions& current = input_->options();
     if (current.min != options.min || current.max != options.max || current.step != options.step ||
         current.label != options.label || current.showStepButtons != options.showStepButtons ||
-        current.fractionDigits != options.fractionDigits) {
+        current.fractionDigits != options.fractionDigits || !current.fixedDigits) {
       input_->setOptions(std::move(options));
     }
     input_->setValue(spec_.value);

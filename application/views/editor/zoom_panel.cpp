@@ -29,7 +29,7 @@ namespace {
 
 constexpr double kRotationEpsilon = 0.000001;
 
-// An open circle with an arrowhead at its top, turning left or right.
+// A half circle over the icon with an arrowhead at the end it turns to.
 QIcon rotateIcon(bool right, QColor color) {
   QPixmap pixmap(48, 48);
   pixmap.fill(Qt::transparent);
@@ -37,12 +37,11 @@ QIcon rotateIcon(bool right, QColor color) {
   p.setRenderHint(QPainter::Antialiasing);
   p.scale(2, 2);
   p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-  p.drawArc(QRectF(5, 6, 14, 14), right ? -180 * 16 : 0, right ? -270 * 16 : 270 * 16);
+  p.drawArc(QRectF(5, 7, 14, 14), 0, 180 * 16);
   p.setPen(Qt::NoPen);
   p.setBrush(color);
-  const double tip = right ? 15 : 9;
-  const double back = right ? 11 : 13;
-  p.drawPolygon(QPolygonF({QPointF(tip, 6), QPointF(back, 3), QPointF(back, 9)}));
+  const double end = right ? 19 : 5;
+  p.drawPolygon(QPolygonF({QPointF(end - 3.5, 13), QPointF(end + 3.5, 13), QPointF(end, 18)}));
   return QIcon(pixmap);
 }
 

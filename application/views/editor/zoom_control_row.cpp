@@ -23,15 +23,15 @@ constexpr double kResetEpsilon = 0.000001;
 
 }  // namespace
 
-double ZoomRowSpec::stepTarget(int direction) const { return std::clamp(value + direction * step, min, max); }
+double ZoomRowParams::stepTarget(int direction) const { return std::clamp(value + direction * step, min, max); }
 
-bool ZoomRowSpec::canReset() const { return std::abs(value - defaultValue) >= kResetEpsilon; }
+bool ZoomRowParams::canReset() const { return std::abs(value - defaultValue) >= kResetEpsilon; }
 
-QString ZoomRowSpec::valueText() const { return QString::number(value, 'f', 1) + unit; }
+QString ZoomRowParams::valueText() const { return QString::number(value, 'f', 1) + unit; }
 
-ZoomControlRow::ZoomControlRow(Parts parts, ZoomRowSpec spec, QWidget* parent)
-    : QWidget(parent), parts_(parts), spec_(std::move(spec)) {
-  setObjectName(spec_.key);
+ZoomControlRow::ZoomControlRow(Parts parts, ZoomRowParams params, QWidget* parent)
+    : QWidget(parent), parts_(parts), params_(std::move(params)) {
+  setObjectName(params_.key);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -45,9 +45,9 @@ ZoomControlRow::ZoomControlRow(Parts parts, ZoomRowSpec spec, QWidget* parent)
     button->setStyleSheet(QStringLiteral("QToolButton { padding: 4px; }"));
     return button;
   };
-  reset_ = iconButton(spec_.resetIcon, spec_.resetTip);
+  reset_ = iconButton(params_.resetIcon, params_.resetTip);
   reset_->setObjectName(QStringLiteral("reset"));
-  connect(reset_, &QToolButton::clicked, this, [this] { commit(spec_.defaultValue); });
+  connect(reset_, &QToolButton::clicked, this, [this] { commit(params_.defaultValue); });
   row->addWidget(reset_);
   // A slider alone or the reset alone needs no divider.
   if (parts.input || parts.buttons) {
@@ -57,22 +57,22 @@ ZoomControlRow::ZoomControlRow(Parts parts, ZoomRowSpec spec, QWidget* parent)
     row->addWidget(divider);
   }
   if (parts.buttons && !parts.input) {
-    down_ = iconButton(spec_.decrementIcon, spec_.decrementTip);
-    up_ = iconButton(spec_.incrementIcon, spec_.incrementTip);
-    connect(down_, &QToolButton::clicked, this, [this] { commit(spec_.stepTarget(-1)); });
-    connect(up_, &QToolButton::clicked, this, [this] { commit(spec_.stepTarget(1)); });
+    down_ = iconButton(params_.decrementIcon, params_.decrementTip);
+    up_ = iconButton(params_.incrementIcon, params_.incrementTip);
+    connect(down_, &QToolButton::clicked, this, [this] { commit(params_.stepTarget(-1)); });
+    connect(up_, &QToolButton::clicked, this, [this] { commit(params_.stepTarget(1)); });
     row->addWidget(down_);
     row->addWidget(up_);
   }
   if (parts.input) {
-    input_ = new NumberInput(spec_.value, {}, this);
+    input_ = new NumberInput(params_.value, {}, this);
     // The field takes any number; the row keeps it in the range (a typed 5 %
     // below a 10 % minimum is the minimum, not an error).
     connect(input_, &NumberInput::valueChanged, this, [this](double v) {
-      if (!updating_) Q_EMIT changed(std::clamp(v, spec_.min, spec_.max));
+      if (!updating_) Q_EMIT changed(std::clamp(v, params_.min, params_.max));
     });
     connect(input_, &NumberInput::changeEnded, this, [this](double v) {
-      if (!updating_) Q_EMIT changeEnded(std::clamp(v, spec_.min, spec_.max));
+      if (!updating_) Q_EMIT changeEnded(std::clamp(v, params_.min, params_.max));
     });
     // Focus anywhere in the field (its text, its buttons) counts.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -85,7 +85,7 @@ ZoomControlRow::ZoomControlRow(Parts parts, ZoomRowSpec spec, QWidget* parent)
   }
   if (parts.slider) {
     slider_ = new QSlider(Qt::Horizontal, this);
-    slider_->setAccessibleName(spec_.label);
+    slider_->setAccessibleName(params_.label);
     slider_->setContentsMargins(8, 0, 8, 0);
     connect(slider_, &QSlider::sliderPressed, this, [this] {
       dragging_ = true;
@@ -130,8 +130,8 @@ QToolButton* ZoomControlRow::incrementButton() const {
   return input_ && input_->options().showStepButtons ? input_->incrementButton() : nullptr;
 }
 
-void ZoomControlRow::setSpec(ZoomRowSpec spec) {
-  spec_ = std::move(spec);
+void ZoomControlRow::setParams(ZoomRowParams params) {
+  params_ = std::move(params);
   refresh();
 }
 
@@ -147,48 +147,48 @@ void ZoomControlRow::commit(double value) {
 }
 
 int ZoomControlRow::toSlider(double value) const {
-  return int(std::lround(std::clamp(value, spec_.min, spec_.max) * kSliderScale));
+  return int(std::lround(std::clamp(value, params_.min, params_.max) * kSliderScale));
 }
 
 void ZoomControlRow::refresh() {
   updating_ = true;
-  reset_->setEnabled(spec_.canReset());
-  if (down_) down_->setEnabled(spec_.stepTarget(-1) != spec_.value);
-  if (up_) up_->setEnabled(spec_.stepTarget(1) != spec_.value);
+  reset_->setEnabled(params_.canReset());
+  if (down_) down_->setEnabled(params_.stepTarget(-1) != params_.value);
+  if (up_) up_->setEnabled(params_.stepTarget(1) != params_.value);
   if (input_) {
     NumberInputOptions options;
-    options.min = spec_.min;
-    options.max = spec_.max;
-    options.step = spec_.step;
+    options.min = params_.min;
+    options.max = params_.max;
+    options.step = params_.step;
     options.fractionDigits = 1;
     // 28.6, not the camera's 28.64788975654116.
     options.fixedDigits = true;
-    options.label = spec_.label;
+    options.label = params_.label;
     options.showStepButtons = parts_.buttons;
-    options.decrementIcon = spec_.decrementIcon;
-    options.incrementIcon = spec_.incrementIcon;
+    options.decrementIcon = params_.decrementIcon;
+    options.incrementIcon = params_.incrementIcon;
     const NumberInputOptions& current = input_->options();
     if (current.min != options.min || current.max != options.max || current.step != options.step ||
         current.label != options.label || current.showStepButtons != options.showStepButtons ||
         current.fractionDigits != options.fractionDigits || !current.fixedDigits) {
       input_->setOptions(std::move(options));
     }
-    input_->setValue(spec_.value);
-    if (input_->decrementButton()) input_->decrementButton()->setToolTip(spec_.decrementTip);
-    if (input_->incrementButton()) input_->incrementButton()->setToolTip(spec_.incrementTip);
+    input_->setValue(params_.value);
+    if (input_->decrementButton()) input_->decrementButton()->setToolTip(params_.decrementTip);
+    if (input_->incrementButton()) input_->incrementButton()->setToolTip(params_.incrementTip);
   }
   if (slider_) {
-    slider_->setRange(toSlider(spec_.min), toSlider(spec_.max));
-    slider_->setSingleStep(std::max(1, int(std::lround(spec_.step * kSliderScale))));
+    slider_->setRange(toSlider(params_.min), toSlider(params_.max));
+    slider_->setSingleStep(std::max(1, int(std::lround(params_.step * kSliderScale))));
     slider_->setPageStep(slider_->singleStep());
-    if (!slider_->isSliderDown()) slider_->setValue(toSlider(spec_.value));
+    if (!slider_->isSliderDown()) slider_->setValue(toSlider(params_.value));
     QPalette palette = slider_->palette();
     const ColorScheme& scheme = VireoTheme::of(this).scheme;
     palette.setColor(QPalette::Highlight,
-                     spec_.accent == ZoomRowSpec::Accent::secondary ? scheme.secondary : scheme.primary);
+                     params_.accent == ZoomRowParams::Accent::secondary ? scheme.secondary : scheme.primary);
     slider_->setPalette(palette);
-    const QString text = spec_.valueText();
-    slider_->setToolTip(spec_.label + QStringLiteral(": ") + text);
+    const QString text = params_.valueText();
+    slider_->setToolTip(params_.label + QStringLiteral(": ") + text);
     slider_->setAccessibleDescription(text);
     valueLabel_->setText(text);
     if (dragging_) placeValueLabel();

@@ -17,7 +17,7 @@ namespace quillet {
 
 class NumberInput;
 
-struct ZoomRowSpec {
+struct ZoomRowParams {
   // The colour scheme's role that tints the slider.
   enum class Accent { primary, secondary };
 
@@ -52,12 +52,12 @@ class ZoomControlRow : public QWidget {
     bool buttons = false;
   };
 
-  ZoomControlRow(Parts parts, ZoomRowSpec spec, QWidget* parent = nullptr);
+  ZoomControlRow(Parts parts, ZoomRowParams params, QWidget* parent = nullptr);
   ~ZoomControlRow() override;
 
   // New values of the same row; a field being edited keeps its text.
-  void setSpec(ZoomRowSpec spec);
-  const ZoomRowSpec& spec() const { return spec_; }
+  void setParams(ZoomRowParams params);
+  const ZoomRowParams& params() const { return params_; }
 
   // The width of the number field's box in a row of that width.
   static int inputBoxWidth(int rowWidth, bool stepButtons);
@@ -91,7 +91,7 @@ class ZoomControlRow : public QWidget {
   int toSlider(double value) const;
 
   Parts parts_;
-  ZoomRowSpec spec_;
+  ZoomRowParams params_;
   QToolButton* reset_ = nullptr;
   QToolButton* down_ = nullptr;
   QToolButton* up_ = nullptr;

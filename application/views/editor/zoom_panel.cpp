@@ -200,19 +200,19 @@ void ZoomPanel::rebuildRows(ZoomPanelControls controls) {
   const QIcon minus = KitIcons::icon(KitIcons::Glyph::minus, iconColor);
   const QIcon plus = KitIcons::icon(KitIcons::Glyph::plus, iconColor);
 
-  ZoomRowSpec rotation{.key = QStringLiteral("camera-rotation"),
-                       .accent = ZoomRowSpec::Accent::secondary,
-                       .defaultValue = 0,
-                       .min = -180,
-                       .max = 180,
-                       .label = l.rotation() + QStringLiteral(" (\u00b0)"),
-                       .unit = QStringLiteral("\u00b0"),
-                       .decrementIcon = rotateIcon(false, iconColor),
-                       .incrementIcon = rotateIcon(true, iconColor),
-                       .resetIcon = reset,
-                       .decrementTip = l.rotateLeft(),
-                       .incrementTip = l.rotateRight(),
-                       .resetTip = l.resetRotation()};
+  ZoomRowParams rotation{.key = QStringLiteral("camera-rotation"),
+                         .accent = ZoomRowParams::Accent::secondary,
+                         .defaultValue = 0,
+                         .min = -180,
+                         .max = 180,
+                         .label = l.rotation() + QStringLiteral(" (\u00b0)"),
+                         .unit = QStringLiteral("\u00b0"),
+                         .decrementIcon = rotateIcon(false, iconColor),
+                         .incrementIcon = rotateIcon(true, iconColor),
+                         .resetIcon = reset,
+                         .decrementTip = l.rotateLeft(),
+                         .incrementTip = l.rotateRight(),
+                         .resetTip = l.resetRotation()};
   rotationRow_ = new ZoomControlRow(parts, rotation, card_);
   connect(rotationRow_, &ZoomControlRow::changed, this, [this](double degrees) {
     rotationDragging_ = true;
@@ -228,17 +228,17 @@ void ZoomPanel::rebuildRows(ZoomPanelControls controls) {
     refresh();
   });
 
-  ZoomRowSpec zoom{.key = QStringLiteral("camera-zoom"),
-                   .accent = ZoomRowSpec::Accent::primary,
-                   .defaultValue = 100,
-                   .label = l.zoom() + QStringLiteral(" (%)"),
-                   .unit = QStringLiteral("%"),
-                   .decrementIcon = minus,
-                   .incrementIcon = plus,
-                   .resetIcon = reset,
-                   .decrementTip = l.zoomOut(),
-                   .incrementTip = l.zoomIn(),
-                   .resetTip = l.resetZoom()};
+  ZoomRowParams zoom{.key = QStringLiteral("camera-zoom"),
+                     .accent = ZoomRowParams::Accent::primary,
+                     .defaultValue = 100,
+                     .label = l.zoom() + QStringLiteral(" (%)"),
+                     .unit = QStringLiteral("%"),
+                     .decrementIcon = minus,
+                     .incrementIcon = plus,
+                     .resetIcon = reset,
+                     .decrementTip = l.zoomOut(),
+                     .incrementTip = l.zoomIn(),
+                     .resetTip = l.resetZoom()};
   zoomRow_ = new ZoomControlRow(parts, zoom, card_);
   connect(zoomRow_, &ZoomControlRow::changed, this, [this](double percent) { zoomTo(percent); });
   connect(zoomRow_, &ZoomControlRow::changeEnded, this, [this](double) { bake(); });
@@ -272,17 +272,17 @@ void ZoomPanel::refresh() {
 
   const CameraTransform& camera = transform_.state();
   const double zoom = displayZoom();
-  ZoomRowSpec zoomSpec = zoomRow_->spec();
-  zoomSpec.min = 0.1 / zoom * 100;
-  zoomSpec.max = 10 / zoom * 100;
-  zoomSpec.step = (settings ? settings->zoomStep() : 0.1) * 100;
-  zoomSpec.value = camera.size / zoom * 100;
-  zoomRow_->setSpec(std::move(zoomSpec));
+  ZoomRowParams zoomParams = zoomRow_->params();
+  zoomParams.min = 0.1 / zoom * 100;
+  zoomParams.max = 10 / zoom * 100;
+  zoomParams.step = (settings ? settings->zoomStep() : 0.1) * 100;
+  zoomParams.value = camera.size / zoom * 100;
+  zoomRow_->setParams(std::move(zoomParams));
 
-  ZoomRowSpec rotationSpec = rotationRow_->spec();
-  rotationSpec.step = settings ? settings->rotationStep() : 5;
-  rotationSpec.value = camera.rotation * 180 / std::numbers::pi;
-  rotationRow_->setSpec(std::move(rotationSpec));
+  ZoomRowParams rotationParams = rotationRow_->params();
+  rotationParams.step = settings ? settings->rotationStep() : 5;
+  rotationParams.value = camera.rotation * 180 / std::numbers::pi;
+  rotationRow_->setParams(std::move(rotationParams));
   const RotationDisplay display = settings ? settings->rotationDisplay() : RotationDisplay::whenRotated;
   const bool rotationShown = showsRotation(display, camera.rotation, rotationFocused_, rotationDragging_);
   if (rotationShown == rotationRow_->isHidden()) {

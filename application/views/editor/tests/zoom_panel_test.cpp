@@ -109,8 +109,8 @@ TEST(DisplayCalibrationTest, KeyAndZoomFactor) {
 TEST_F(ZoomPanelTest, ADisplayZoomOfTwoShowsScaleTwoAsOneHundredPercent) {
   calibrate(2);
   EXPECT_DOUBLE_EQ(panel->displayZoom(), 2);
-  EXPECT_DOUBLE_EQ(zoom().spec().min, 5);
-  EXPECT_DOUBLE_EQ(zoom().spec().max, 500);
+  EXPECT_DOUBLE_EQ(zoom().params().min, 5);
+  EXPECT_DOUBLE_EQ(zoom().params().max, 500);
   EXPECT_EQ(zoom().slider()->minimum(), 50);
   EXPECT_EQ(zoom().slider()->maximum(), 5000);
   EXPECT_EQ(zoom().slider()->toolTip(), QStringLiteral("Zoom (%): 50.0%"));

@@ -52,7 +52,8 @@ struct EditorEnvironment {
   CloseGuard::Ask ask;
   std::function<void()> openSettings;
   std::function<void()> toggleFullScreen;
-  // Asked before a document of an unsupported file version opens; none opens it.
+  // Asked before a document of an unsupported file version opens; none:
+  // the "Breaking changes" dialog over the page.
   std::function<QCoro::Task<bool>(int fileVersion)> confirmFileVersion;
 };
 
@@ -132,6 +133,8 @@ class EditorPage : public QWidget {
   // Reads which display shows the page, for the calibrated zoom; only while that is turned on.
   void refreshDisplayCalibration();
   void showChrome(bool shown);
+  void updateAppBar();
+  void applyEmbeddingLanguage();
 
   ProjectPageOptions options_;
   EditorEnvironment environment_;
@@ -171,6 +174,11 @@ class EditorPage : public QWidget {
   CloseSubscription closeSubscription_;
   Subscription shortcutSubscription_;
   Subscription inputSubscription_;
+  Subscription saveSubscription_;
+  Subscription blocSubscription_;
+  // The embedded editor's own full screen, and a running presentation.
+  bool saveFullScreen_ = false;
+  bool presenting_ = false;
   bool leaving_ = false;
 };
 

@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace quillet {
 
@@ -83,6 +87,34 @@ void ToolSlotButton::mouseDoubleClickEvent(QMouseEvent* event) {
     hold_.stop();
     Q_EMIT doubleTapped();
   }
+}
+
+void ToolSlotButton::paintEvent(QPaintEvent* event) {
+  QToolButton::paintEvent(event);
+  const QString indicator = property("indicator").toString();
+  if (indicator.isEmpty()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(palette().color(QPalette::WindowText));
+  const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+  const double s = std::max(3.0, std::min(r.width(), r.height()) / 10);
+  if (indicator == QStringLiteral("action")) {
+    p.drawEllipse(QPointF(r.right() - s, r.bottom() - s), s / 2, s / 2);
+    return;
+  }
+  const QPointF c = r.center();
+  QPolygonF caret;
+  if (indicator == QStringLiteral("down")) {
+    caret << QPointF(c.x() - s, r.bottom() - s) << QPointF(c.x() + s, r.bottom() - s) << QPointF(c.x(), r.bottom());
+  } else if (indicator == QStringLiteral("up")) {
+    caret << QPointF(c.x() - s, r.top() + s) << QPointF(c.x() + s, r.top() + s) << QPointF(c.x(), r.top());
+  } else if (indicator == QStringLiteral("left")) {
+    caret << QPointF(r.left() + s, c.y() - s) << QPointF(r.left() + s, c.y() + s) << QPointF(r.left(), c.y());
+  } else if (indicator == QStringLiteral("right")) {
+    caret << QPointF(r.right() - s, c.y() - s) << QPointF(r.right() - s, c.y() + s) << QPointF(r.right(), c.y());
+  }
+  p.drawPolygon(caret);
 }
 
 }  // namespace quillet

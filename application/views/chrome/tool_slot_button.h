@@ -43,6 +43,9 @@ class ToolSlotButton : public QToolButton {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // Over the button: its "indicator" property, a caret at the edge it points
+  // to ("up", "down", "left", "right") or the marker of an action tool ("action").
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void onHeld();

@@ -12,6 +12,7 @@
 #include <application/services/logger.h>
 #include <application/shell/placeholder_page.h>
 #include <application/views/editor/basic_editor_runtime.h>
+#include <application/views/editor/display_calibration.h>
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/editor/editor_body.h>
 #include <application/views/editor/editor_document_loader.h>
@@ -37,6 +38,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 #include <numbers>
@@ -92,6 +94,9 @@ EditorPage::EditorPage(ProjectPageOptions options, EditorEnvironment environment
     closeSubscription_ = environment_.closeGuard->onPreventClose(this, [self] { return askPage(self); });
     environment_.closeGuard->addFlush([self] { return flushPage(self); }, this);
   }
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) refreshDisplayCalibration();
+  });
   // The first load starts once the page is on screen.
   QTimer::singleShot(0, this, [this] { detach(load(), QStringLiteral("load document")); });
 }
@@ -250,11 +255,29 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   column->addWidget(appBar_);
   // The body: the canvas under the bars and panels that the layout rule places.
   zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, editor);
+  refreshDisplayCalibration();
+  zoomPanel_->setSources({.bloc = &runtime_->bloc(),
+                          .settings = environment_.context.settings,
+                          .window = environment_.context.windowCubit,
+                          .save = &runtime_->saveCubit(),
+                          .input = runtime_->input(),
+                          .view = &viewCubit(),
+                          .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
+                          .bake =
+                              [this] {
+                                if (runtime_) runtime_->bakeViewport();
+                              }});
   if (EditorInputCubit* input = runtime_->input()) {
     penOnlyToggle_ = new PenOnlyToggle(runtime_->bloc(), *input, *environment_.context.settings, editor);
   }
   EditorBody::Parts bodyParts;
   bodyParts.canvas = canvas_ = runtime_->createCanvas(editor);
+  canvas_->installEventFilter(this);
+  bodyParts.zoomMode = [this](bool compact, bool floating) {
+    if (!zoomPanel_) return;
+    zoomPanel_->setCompact(compact);
+    zoomPanel_->setFloating(floating);
+  };
   bodyParts.zoom = zoomPanel_;
   bodyParts.penOnly = penOnlyToggle_;
   bodyParts.appBarSlot = appBar_->toolbarSlot();
@@ -349,6 +372,29 @@ EditorViewCubit& EditorPage::viewCubit() {
   return *ownView_;
 }
 
+bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == canvas_ && event->type() == QEvent::Show) {
+    // Shown, the page may sit on another display than the one it was made on.
+    refreshDisplayCalibration();
+    // Another display, or the same one in another mode, has another calibration.
+    if (QWindow* handle = window()->windowHandle(); handle && !screenConnection_) {
+      screenConnection_ = connect(handle, &QWindow::screenChanged, this, [this] { refreshDisplayCalibration(); });
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void EditorPage::refreshDisplayCalibration() {
+  const SettingsCubit* settings = environment_.context.settings;
+  if (!settings || !settings->state().hasFlag(QStringLiteral("calibratedZoom")) || !runtime_) return;
+  EditorViewCubit& view = viewCubit();
+  if (view.isClosed()) return;
+  auto profile = std::make_shared<const DisplayCalibrationProfile>(readDisplayCalibrationProfile(*this));
+  const auto& current = view.state().displayCalibration;
+  if (current && current->key == profile->key) return;
+  view.setDisplayCalibration(std::move(profile));
+}
+
 bool EditorPage::isEditingText() const {
   const QWidget* focus = QApplication::focusWidget();
   if (focus && (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
@@ -403,7 +449,7 @@ void EditorPage::buildActions() {
   actions_.set(QStringLiteral("ZoomIntent"), [this](const QVariantMap& arguments) {
     if (!runtime_ || runtime_->transform().isClosed() || !canvas_) return;
     const QPointF centre(canvas_->width() / 2.0, canvas_->height() / 2.0);
-    const double displayZoom = 1;
+    const double displayZoom = zoomPanel_ ? zoomPanel_->displayZoom() : 1;
     TransformCubit& transform = runtime_->transform();
     double target = displayZoom;
     if (!arguments.value(QStringLiteral("reset")).toBool()) {

@@ -109,6 +109,9 @@ class EditorPage : public QWidget {
   void faceChanged(Face face);
   void runtimeStarted();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   friend class EditorChromeHost;
 
@@ -127,6 +130,8 @@ class EditorPage : public QWidget {
   bool shortcutsEnabled(const ShortcutIntent& intent) const;
   bool isEditingText() const;
   void setFace(Face face);
+  // Reads which display shows the page, for the calibrated zoom; only while that is turned on.
+  void refreshDisplayCalibration();
   void showChrome(bool shown);
   void updateAppBar();
   void applyEmbeddingLanguage();
@@ -144,6 +149,7 @@ class EditorPage : public QWidget {
   EditorAppBar* appBar_ = nullptr;
   QWidget* canvas_ = nullptr;
   ZoomPanel* zoomPanel_ = nullptr;
+  QMetaObject::Connection screenConnection_;
   PenOnlyToggle* penOnlyToggle_ = nullptr;
   GlobalShortcuts* shortcuts_ = nullptr;
   EditorBody* body_ = nullptr;

@@ -52,6 +52,9 @@ class EditorRuntime {
   // Where the canvas sends the intents its pointer shortcuts name; true when
   // an action took it.
   virtual void setIntentHandler(std::function<bool(const ShortcutIntent& intent)> handler) { (void)handler; }
+  // A new baked image of the canvas's viewport, after a finished camera
+  // change from the chrome; a runtime without baked images does nothing.
+  virtual void bakeViewport() {}
   // Selects the tool at that place of the tool bar, as the user would.
   virtual void changeTool(int index) { (void)index; }
   // The first-frame start of the opened document.

@@ -63,6 +63,10 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     detach(controller.toolCubit().changeTool(controller, {.index = index, .select = true}),
            QStringLiteral("change tool"));
   }
+  void bakeViewport() override {
+    if (closed_ || !canvas_) return;
+    detach(bake(QSizeF(canvas_->size()), canvas_->devicePixelRatioF()), QStringLiteral("bake"));
+  }
   QCoro::Task<> start() override { co_return; }
   QCoro::Task<> close() override {
     if (closed_) co_return;

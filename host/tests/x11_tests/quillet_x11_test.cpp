@@ -285,6 +285,43 @@ TEST(QuilletX11Test, APenStrokeIsSavedIntoTheChosenDataDirectoryAndComesBackAfte
   EXPECT_EQ(elementTypes(saved), QStringList{"pen"});
 }
 
+// The shortcut store as the key recorder leaves it after Ctrl+Shift+Z was
+// recorded for redo: one JSON text under the registry's preference key.
+void recordRedoShortcut(const QString& home) {
+  const QString support = home + "/.local/share/Tovari/Quillet";
+  QDir().mkpath(support);
+  const QString bindings = R"({"undo":{"keyId":90,"control":true,"shift":false,"alt":false,"meta":false},)"
+                           R"("redo":{"keyId":90,"control":true,"shift":true,"alt":false,"meta":false}})";
+  QFile prefs(support + "/preferences.json");
+  ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+  prefs.write(QJsonDocument(QJsonObject{{"chordkit_shortcuts", bindings}}).toJson());
+}
+
+TEST(QuilletX11Test, ARecordedRedoCombinationWorksAfterARestart) {
+  QTemporaryDir home, data;
+  recordRedoShortcut(home.path());
+  const std::vector<QPoint> stroke = line({300, 320}, {800, 420}, 25);
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const QImage blank = screenshot();
+  std::vector<QPoint> onScreen;
+  for (const QPoint& p : stroke) onScreen.push_back(quillet.toScreen(p));
+
+  quillet.keys("ctrl+2");  // the pen
+  quillet.drag(stroke);
+  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
+  quillet.keys("ctrl+z");
+  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) < 3; }));
+  quillet.keys("ctrl+shift+z");
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
+  EXPECT_TRUE(quillet.close());
+  // The stored binding is still the recorded one.
+  QFile prefs(home.path() + "/.local/share/Tovari/Quillet/preferences.json");
+  ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+  const QString stored = QJsonDocument::fromJson(prefs.readAll()).object().value("chordkit_shortcuts").toString();
+  EXPECT_TRUE(stored.contains(R"("redo":{"keyId":90,"control":true,"shift":true)")) << stored.toStdString();
+}
+
 TEST(QuilletX11Test, EachStartLogsItsOwnSessionAndKeepsTheThreeNewestOlderLogs) {
   QTemporaryDir home, data;
   const QDir logs(home.path() + "/.local/share/Tovari/Quillet");

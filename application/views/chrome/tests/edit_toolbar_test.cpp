@@ -5,12 +5,37 @@
 
 #include <application/cubits/editor_view.h>
 
+#include <QImage>
 #include <QMenu>
+#include <QPalette>
 #include <QTest>
 #include <QToolButton>
 
 namespace quillet::test_support {
 namespace {
+
+TEST(ToolSlotButtonTest, TheCaretIsDrawnAtTheEdgeItPointsTo) {
+  ensureChromeApplication();
+  ToolSlotButton button;
+  button.setFixedSize(48, 48);
+  QPalette palette = button.palette();
+  palette.setColor(QPalette::WindowText, Qt::red);
+  button.setPalette(palette);
+  const QPoint up(24, 3), down(24, 45), left(3, 24), right(45, 24);
+  struct Case {
+    const char* indicator;
+    QPoint drawn;
+  } cases[] = {{"up", up}, {"down", down}, {"left", left}, {"right", right}};
+  for (const Case& c : cases) {
+    button.setProperty("indicator", QString::fromLatin1(c.indicator));
+    const QImage image = button.grab().toImage();
+    for (const QPoint edge : {up, down, left, right}) {
+      const QColor color = image.pixelColor(edge);
+      const bool red = color.red() > 200 && color.green() < 80 && color.blue() < 80;
+      EXPECT_EQ(red, edge == c.drawn) << c.indicator << " at " << edge.x() << "," << edge.y();
+    }
+  }
+}
 
 class EditToolbarTest : public ChromeFixture {
  protected:

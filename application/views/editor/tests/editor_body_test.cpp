@@ -148,7 +148,8 @@ TEST_F(EditorBodyTest, TopBarWithTheZoomOnItsEdgeIsOneBar) {
   ASSERT_TRUE(page->toolbar());
   const QRect toolbar = inBody(page->toolbar());
   const QRect zoom = inBody(page->zoomPanel());
-  EXPECT_EQ(toolbar.top(), 0);
+  // The combined bar starts at the top; the shorter of its two parts is centred in its height.
+  EXPECT_EQ(std::min(toolbar.top(), zoom.top()), 0);
   // Side by side in one row: the zoom first, 8 from the left edge.
   EXPECT_EQ(zoom.left(), 8);
   EXPECT_LT(zoom.right(), toolbar.left());

@@ -15,9 +15,11 @@
 #include <application/views/chrome/tool_slot_button.h>
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/canvas/editor_canvas.h>
+#include <application/views/editor/display_calibration.h>
 #include <application/views/editor/editor_page.h>
 #include <application/views/editor/full_editor_runtime.h>
 #include <application/views/editor/global_shortcuts.h>
+#include <application/views/editor/zoom_control_row.h>
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
 #include <chordkit/shortcut_manager/chordkit.h>
@@ -28,10 +30,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QToolButton>
 #include <QTest>
 
@@ -139,7 +143,7 @@ TEST_F(EditorPageTest, NewDocumentShowsTheEditorWithAPageSavedUntilEdited) {
   ASSERT_TRUE(page->canvas());
   EXPECT_TRUE(page->canvas()->isVisible());
   EXPECT_EQ(page->appBar()->titleField()->placeholderText(), QStringLiteral("Untitled"));
-  EXPECT_EQ(page->zoomPanel()->valueButton()->text(), QStringLiteral("100 %"));
+  EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 100.0%"));
   EXPECT_FALSE(page->hasUnsavedWork());
   EXPECT_FALSE(run(page->closeRequest()).has_value());
 
@@ -393,10 +397,28 @@ TEST_F(EditorPageTest, ShortcutsStayOffWhileTextIsEdited) {
 TEST_F(EditorPageTest, ZoomKeysMoveTheCameraAndThePanelFollows) {
   ASSERT_TRUE(openEditor({.isNew = true}));
   page->actions().invoke({QStringLiteral("ZoomIntent"), {}});
-  EXPECT_EQ(page->zoomPanel()->valueButton()->text(), QStringLiteral("110 %"));
+  EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 110.0%"));
   page->actions().invoke({QStringLiteral("ZoomIntent"), {{QStringLiteral("reset"), true}}});
-  EXPECT_EQ(page->zoomPanel()->valueButton()->text(), QStringLiteral("100 %"));
+  EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 100.0%"));
   EXPECT_EQ(zoomPercentText(2, 2), QStringLiteral("100 %"));
+}
+
+TEST_F(EditorPageTest, WithACalibratedDisplayTheZoomKeysCountInItsRealSize) {
+  // The calibration stored for the display the page opens on.
+  const QString key = readDisplayCalibrationProfile(*QGuiApplication::primaryScreen(), 1).key;
+  given([&](const QuilletSettings& s) {
+    return s.withAutosave(false)
+        .withFlags({QStringLiteral("calibratedZoom")})
+        .withUseCalibratedZoom(true)
+        .withDisplayCalibrations({{key, 2 * kUnitsPerMillimeter}});
+  });
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  ASSERT_EQ(page->zoomPanel()->displayZoom(), 2);
+  page->actions().invoke({QStringLiteral("ZoomIntent"), {{QStringLiteral("reset"), true}}});
+  EXPECT_DOUBLE_EQ(page->runtime()->transform().state().size, 2);
+  EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 100.0%"));
+  page->actions().invoke({QStringLiteral("ZoomIntent"), {}});
+  EXPECT_DOUBLE_EQ(page->runtime()->transform().state().size, 2.2);
 }
 
 TEST_F(EditorPageTest, RenamingMovesTheFileOfADocumentStartedHereOnly) {
@@ -457,7 +479,7 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
   EXPECT_EQ(page->appBar()->titleField()->text(), QStringLiteral("Journal"));
   EXPECT_FALSE(page->hasUnsavedWork());
   // The view state came back with the file: the camera's zoom.
-  EXPECT_EQ(page->zoomPanel()->valueButton()->text(), QStringLiteral("110 %"));
+  EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 110.0%"));
 
   // A camera change alone is no work of the user's: closing writes it
   // without a question.

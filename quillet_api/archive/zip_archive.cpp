@@ -516,6 +516,10 @@ QByteArray ZipArchive::readStored(std::size_t index, qsizetype limit) const {
   return out;
 }
 
+int ZipArchive::saveLevel() { return kDeflateLevel; }
+
+bool ZipArchive::savesStored(const QString& name) { return isPrecompressed(name); }
+
 QByteArray ZipArchive::write(const ArchiveState& overlay) const {
   ByteSink sink;
   if (writeByCopying(overlay, sink)) return std::move(sink.bytes);

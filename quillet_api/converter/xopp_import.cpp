@@ -356,12 +356,19 @@ BuiltPage importPage(const XmlElement& page, const QString& entryName, Attachmen
           {QStringLiteral("xopp:layerAttributes"), JsonValue(JsonArray(std::move(layerAttributes)))},
       }),
   });
-  // Compressed here, as a save compresses a new entry, so that only the
-  // compressed form waits for the document to be put together.
-  const QByteArray json = entryBytes(result);
+  // Compressed here, as a save compresses a new entry, straight from the
+  // thread's text buffer, so that only the compressed form waits for the
+  // document to be put together.
+  std::string& text = entryTextBuffer();
+  JsonWriter writer(text);
+  result.writeJson(writer);
+  const QByteArray json = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
   built.entry = std::move(
       encodeZipEntries({{entryName, &json, ZipArchive::savesStored(entryName)}}, ZipArchive::saveLevel(), false)
           .front());
+  // An entry stored as it is still points into the buffer, which the
+  // thread's next entry reuses.
+  if (built.entry.data.constData() == text.data()) built.entry.data = QByteArray(text.data(), qsizetype(text.size()));
   return built;
 }
 
@@ -379,6 +386,162 @@ QString pageEntryName(std::size_t index) {
   return notePaths::pages + PageStem::make(k, QString::number(k + 1)) + QStringLiteral(".json");
 }
 
+// An entry written to the new archive: its directory fields, and where
+// its compressed data is in the archive's bytes.
+struct WrittenEntry {
+  QByteArray name;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t size = 0;
+  qsizetype offset = 0;
+  qsizetype packedSize = 0;
+};
+
+QByteArray unpacked(const WrittenEntry& entry, const char* base) {
+  const char* data = base + entry.offset;
+  if (entry.method == 0) return QByteArray(data, entry.packedSize);
+  QByteArray out(qsizetype(entry.size), Qt::Uninitialized);
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  stream.avail_in = uInt(entry.packedSize);
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = uInt(out.size());
+  const int status = inflate(&stream, Z_FINISH);
+  inflateEnd(&stream);
+  // The data was compressed a moment ago in this process.
+  if (status != Z_STREAM_END) throw ArchiveError("Could not read back the entry \"" + entry.name.toStdString() + "\"");
+  return out;
+}
+
+// The document of the written archive. What a plain ZIP cannot hold (ZIP64)
+// goes the general way, and what the reader would refuse from outside (its
+// size caps) stays in the overlay, as the document of the same entries
+// saved and opened again would.
+NoteData opened(const NoteData& note, const QByteArray& bytes, const std::vector<WrittenEntry>& entries) {
+  const auto viaOverlay = [&] {
+    EntryMap added;
+    for (const WrittenEntry& entry : entries)
+      added = added.inserted(QString::fromUtf8(entry.name), unpacked(entry, bytes.constData()));
+    const NoteData imported = note.updateState(note.state().withAdded(std::move(added)));
+    try {
+      return NoteData::fromArchiveBytes(imported.exportAsBytes());
+    } catch (const ArchiveLimitError&) {
+      return imported;
+    }
+  };
+  if (entries.size() >= 0xffff || std::uint64_t(bytes.size()) >= 0xffffffffu) return viaOverlay();
+  try {
+    return NoteData::fromArchiveBytes(bytes);
+  } catch (const ArchiveLimitError&) {
+    return viaOverlay();
+  }
+}
+
+NoteData metadataNote(const QString& title) {
+  return NoteData().setMetadata(FileMetadata({.type = NoteFileType::document, .name = title}));
+}
+
+std::vector<EncodedZipEntry> encodeNew(const std::vector<std::pair<QString, QByteArray>>& entries) {
+  std::vector<ZipContent> contents;
+  contents.reserve(entries.size());
+  for (const auto& [path, data] : entries) contents.push_back({path, &data, ZipArchive::savesStored(path)});
+  return encodeZipEntries(contents, ZipArchive::saveLevel());
+}
+
+// Writes the new document's archive as a save of it would: the metadata,
+// then the assets in the order the pages first show them (each stored
+// once), then the pages. Compressed once here, every save after this copies
+// the entries instead of compressing them again, and the document holds its
+// pages compressed. While the title is known and no page has shown an
+// asset, which is the common case, each page goes into the archive as it
+// comes and leaves memory, so the archive is its only copy; otherwise the
+// pages wait, compressed, for the archive to be written at the end.
+class ImportArchive {
+ public:
+  // The next page in page order; title once the document's title is final.
+  void add(BuiltPage page, const QString* title) {
+    if (streaming_ && !writer_) {
+      streaming_ = title && page.assets.empty();
+      if (streaming_) {
+        note_ = metadataNote(*title);
+        writer_.emplace(sink_, std::time(nullptr));
+        std::vector<EncodedZipEntry> metadata = encodeNew({note_.state().added().begin(), note_.state().added().end()});
+        for (EncodedZipEntry& e : metadata) write(*writer_, sink_, written_, e);
+        metadataEntries_ = written_.size();
+      }
+    }
+    if (streaming_ && !page.assets.empty()) streaming_ = false;
+    if (streaming_) {
+      write(*writer_, sink_, written_, page.entry);
+    } else {
+      held_.push_back(std::move(page));
+    }
+  }
+
+  NoteData finish(const QString& title) {
+    if (streaming_ && writer_) {
+      writer_->finish();
+      return opened(note_, sink_.bytes, written_);
+    }
+    if (!writer_) note_ = metadataNote(title);
+    std::vector<std::pair<QString, QByteArray>> fresh;
+    if (!writer_) fresh.assign(note_.state().added().begin(), note_.state().added().end());
+    QSet<QString> stored;
+    for (BuiltPage& page : held_) {
+      for (auto& [path, data] : page.assets) {
+        if (stored.contains(path) || note_.getAsset(path)) continue;
+        stored.insert(path);
+        fresh.emplace_back(path, std::move(data));
+      }
+      page.assets.clear();
+    }
+    std::vector<EncodedZipEntry> assets = encodeNew(fresh);
+    fresh.clear();
+    // The entries written before an asset showed keep their data where it is.
+    const QByteArray before = std::move(sink_.bytes);
+    const auto view = [&](const WrittenEntry& w) {
+      return EncodedZipEntry{w.name, w.method, w.crc, w.size,
+                             QByteArray::fromRawData(before.constData() + w.offset, w.packedSize)};
+    };
+    std::vector<EncodedZipEntry> entries;
+    entries.reserve(written_.size() + assets.size() + held_.size());
+    for (std::size_t k = 0; k < metadataEntries_; ++k) entries.push_back(view(written_[k]));
+    for (EncodedZipEntry& e : assets) entries.push_back(std::move(e));
+    for (std::size_t k = metadataEntries_; k < written_.size(); ++k) entries.push_back(view(written_[k]));
+    for (BuiltPage& page : held_) entries.push_back(std::move(page.entry));
+    held_.clear();
+
+    std::uint64_t total = ZipStreamWriter::endSize();
+    for (const EncodedZipEntry& e : entries) total += ZipStreamWriter::sizeOf(e);
+    ByteSink sink;
+    sink.expect(total);
+    ZipStreamWriter writer(sink, std::time(nullptr));
+    std::vector<WrittenEntry> written;
+    written.reserve(entries.size());
+    for (EncodedZipEntry& e : entries) write(writer, sink, written, e);
+    writer.finish();
+    return opened(note_, sink.bytes, written);
+  }
+
+ private:
+  // Adds the entry and lets its data go: the archive holds it now.
+  static void write(ZipStreamWriter& writer, const ByteSink& sink, std::vector<WrittenEntry>& written,
+                    EncodedZipEntry& e) {
+    written.push_back({e.name, e.method, e.crc, e.size, sink.bytes.size() + 30 + e.name.size(), e.data.size()});
+    writer.addNew(e);
+    e = EncodedZipEntry();
+  }
+
+  bool streaming_ = true;
+  NoteData note_;
+  ByteSink sink_;
+  std::optional<ZipStreamWriter> writer_;
+  std::vector<WrittenEntry> written_;
+  std::size_t metadataEntries_ = 0;
+  std::vector<BuiltPage> held_;
+};
+
 // Takes the root's children as the parser hands them over and builds the
 // pages on worker threads while the text after them is still being read;
 // a few pages wait at most, so memory holds only the pages in the works.
@@ -391,7 +554,7 @@ QString pageEntryName(std::size_t index) {
 class PagePipeline : public xopp_import::XmlChildHandler {
  public:
   explicit PagePipeline(std::shared_ptr<const ZipArchive> archive)
-      : archive_(std::move(archive)), attachments_(archive_.get(), LoadBudget::current()) {}
+      : package_(std::move(archive)), attachments_(package_.get(), LoadBudget::current()) {}
   ~PagePipeline() override {
     // A worker reads its page and the archive: none may outlive them.
     for (auto& pending : pending_) pending.future.waitForFinished();
@@ -435,15 +598,14 @@ class PagePipeline : public xopp_import::XmlChildHandler {
   }
 
   bool isXournal() const { return isXournal_; }
-  const QString& title() const { return title_; }
 
-  // The pages in page order, once the whole document is read. Throws the
-  // first page's error, then the page limit's.
-  std::vector<BuiltPage> finish() {
+  // The document, once the whole text is read. Throws the first page's
+  // error, then the page limit's.
+  NoteData finish() {
     while (!pending_.empty()) settleFront();
     if (failure_) std::rethrow_exception(failure_);
     if (tooManyPages_) failLimit(kMaxPages, "pages");
-    return std::move(built_);
+    return archive_.finish(title_);
   }
 
  private:
@@ -463,11 +625,12 @@ class PagePipeline : public xopp_import::XmlChildHandler {
     if (fits) {
       totals_.elements += attempt.counts.elements;
       totals_.assets += attempt.counts.assets;
-      built_.push_back(std::move(attempt.page));
+      archive_.add(std::move(attempt.page), titleSeen_ ? &title_ : nullptr);
       return;
     }
     try {
-      built_.push_back(importPage(*pending.tree->root(), pending.name, attachments_, totals_, nullptr));
+      archive_.add(importPage(*pending.tree->root(), pending.name, attachments_, totals_, nullptr),
+                   titleSeen_ ? &title_ : nullptr);
     } catch (...) {
       // The pages after it are no longer built; the parser still reads on,
       // since an error in the text after it comes first.
@@ -476,12 +639,12 @@ class PagePipeline : public xopp_import::XmlChildHandler {
   }
 
   const std::size_t kPagesInFlight = std::size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount())) + 2;
-  std::shared_ptr<const ZipArchive> archive_;
+  std::shared_ptr<const ZipArchive> package_;
   AttachmentCache attachments_;
   SharedCounts shared_;
   Counts totals_;
   std::deque<Pending> pending_;
-  std::vector<BuiltPage> built_;
+  ImportArchive archive_;
   std::exception_ptr failure_;
   std::size_t taken_ = 0;
   bool isXournal_ = false;
@@ -490,112 +653,12 @@ class PagePipeline : public xopp_import::XmlChildHandler {
   QString title_;
 };
 
-// An entry written to the new archive, and where its compressed data is.
-struct WrittenEntry {
-  QString name;
-  std::uint16_t method = 0;
-  std::uint32_t size = 0;
-  const char* data = nullptr;
-  qsizetype packedSize = 0;
-};
-
-QByteArray unpacked(const WrittenEntry& entry) {
-  if (entry.method == 0) return QByteArray(entry.data, entry.packedSize);
-  QByteArray out(qsizetype(entry.size), Qt::Uninitialized);
-  z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.data));
-  stream.avail_in = uInt(entry.packedSize);
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = uInt(out.size());
-  const int status = inflate(&stream, Z_FINISH);
-  inflateEnd(&stream);
-  // The data was compressed a moment ago in this process.
-  if (status != Z_STREAM_END) throw ArchiveError("Could not read back the entry \"" + entry.name.toStdString() + "\"");
-  return out;
-}
-
-// The document with its entries in the overlay and exported as a save
-// exports them, for what the streamed archive cannot hold (ZIP64) or the
-// reader would refuse from outside (its size caps): such a document stays
-// in the overlay.
-NoteData viaOverlay(const NoteData& note, const std::vector<WrittenEntry>& entries) {
-  EntryMap added;
-  for (const WrittenEntry& entry : entries) added = added.inserted(entry.name, unpacked(entry));
-  const NoteData imported = note.updateState(note.state().withAdded(std::move(added)));
-  try {
-    return NoteData::fromArchiveBytes(imported.exportAsBytes());
-  } catch (const ArchiveLimitError&) {
-    return imported;
-  }
-}
-
-// The document of the metadata and the built pages, its archive written as
-// a save of it would write it: the metadata, then the assets in the order
-// the pages first show them (each stored once), then the pages. Compressed
-// once here, every save after this copies the entries instead of
-// compressing them again, and the document holds its pages compressed.
-NoteData assemble(const QString& title, std::vector<BuiltPage> pages) {
-  const NoteData note = NoteData().setMetadata(FileMetadata({.type = NoteFileType::document, .name = title}));
-  std::vector<std::pair<QString, QByteArray>> fresh(note.state().added().begin(), note.state().added().end());
-  QSet<QString> stored;
-  for (BuiltPage& page : pages) {
-    for (auto& [path, data] : page.assets) {
-      if (stored.contains(path) || note.getAsset(path)) continue;
-      stored.insert(path);
-      fresh.emplace_back(path, std::move(data));
-    }
-    page.assets.clear();
-  }
-  std::vector<ZipContent> contents;
-  contents.reserve(fresh.size());
-  for (const auto& [path, data] : fresh) contents.push_back({path, &data, ZipArchive::savesStored(path)});
-  std::vector<EncodedZipEntry> encoded = encodeZipEntries(contents, ZipArchive::saveLevel());
-  fresh.clear();
-  encoded.reserve(encoded.size() + pages.size());
-  for (BuiltPage& page : pages) encoded.push_back(std::move(page.entry));
-  pages.clear();
-
-  std::uint64_t total = ZipStreamWriter::endSize();
-  for (const EncodedZipEntry& e : encoded) total += ZipStreamWriter::sizeOf(e);
-  std::vector<WrittenEntry> written;
-  written.reserve(encoded.size());
-  for (const EncodedZipEntry& e : encoded)
-    written.push_back({QString::fromUtf8(e.name), e.method, e.size, e.data.constData(), e.data.size()});
-  if (encoded.size() >= 0xffff || total >= 0xffffffffu) return viaOverlay(note, written);
-
-  ByteSink sink;
-  sink.expect(total);
-  ZipStreamWriter writer(sink, std::time(nullptr));
-  // Where each entry's data lands in the archive, local header skipped.
-  std::vector<qsizetype> offsets;
-  offsets.reserve(encoded.size());
-  qsizetype offset = 0;
-  for (EncodedZipEntry& e : encoded) {
-    writer.addNew(e);
-    offsets.push_back(offset + 30 + e.name.size());
-    offset += ZipStreamWriter::sizeOf(e) - 46 - e.name.size();
-    // Each entry's data leaves memory as it is written, so the archive is
-    // the only copy.
-    e = EncodedZipEntry();
-  }
-  writer.finish();
-  const QByteArray bytes = std::move(sink.bytes);
-  try {
-    return NoteData::fromArchiveBytes(bytes);
-  } catch (const ArchiveLimitError&) {
-    for (std::size_t k = 0; k < written.size(); ++k) written[k].data = bytes.constData() + offsets[k];
-    return viaOverlay(note, written);
-  }
-}
-
 NoteData importDocument(const QByteArray& bytes) {
   xopp_import::XoppTextSource source(bytes);
   PagePipeline pipeline(source.archive());
   xopp_import::XmlTree::parseChildren(source, pipeline);
   if (!pipeline.isXournal()) throw XoppFormatError("Xournal++ document has no xournal root");
-  std::vector<BuiltPage> pages = pipeline.finish();
-  return assemble(pipeline.title(), std::move(pages));
+  return pipeline.finish();
 }
 
 }  // namespace

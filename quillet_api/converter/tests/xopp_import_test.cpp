@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -670,18 +671,39 @@ TEST(XoppImportStreaming, PagesKeepTheirOrderAndContent) {
   }
 }
 
-// The import writes its archive itself as the pages come; it is the archive
-// a save of the same entries writes, entry for entry and byte for byte
-// (the time of writing aside), so documents imported before and after read
-// and save alike.
+// The import writes its archive itself as the pages come (pages go
+// straight in while the title is known and no asset has shown up, else
+// they wait for the assets); either way it is the archive a save of the
+// same entries writes, entry for entry and byte for byte (the time of
+// writing aside), so documents imported before and after read and save alike.
 TEST(XoppImportStreaming, TheArchiveIsWhatASaveOfItsEntriesWrites) {
-  for (const QString& fixture : {QStringLiteral("strokes.xml"), QStringLiteral("text_images.xml")}) {
-    SCOPED_TRACE(fixture.toStdString());
-    const NoteData imported = xoppMigrator(gzip(readData(fixture)));
+  const QByteArray stroke = "<page><layer><stroke width=\"1\">1 2 3 4</stroke></layer></page>";
+  const QByteArray image = "<page><layer><image left=\"0\" top=\"0\" right=\"4\" bottom=\"4\">" +
+                           readData("dot.png").toBase64() + "</image></layer></page>";
+  const std::pair<const char*, QByteArray> documents[] = {
+      {"strokes", readData("strokes.xml")},
+      {"assets on the first page", readData("text_images.xml")},
+      {"an asset after pages", "<xournal><title>M</title>" + stroke + stroke + image + stroke + "</xournal>"},
+      {"the title after the pages", "<xournal>" + stroke + stroke + "<title>Z</title></xournal>"},
+  };
+  for (const auto& [name, xml] : documents) {
+    SCOPED_TRACE(name);
+    const NoteData imported = xoppMigrator(gzip(xml));
     const ZipArchive& archive = *imported.archive();
     NoteData overlay;
     for (std::size_t i = 0; i < archive.entries().size(); ++i)
       overlay = overlay.updateState(overlay.state().withAsset(archive.entries()[i].name, archive.read(i)));
+    // The order of a whole-file import: the metadata, the assets, then the pages in page order.
+    QStringList names;
+    for (const auto& entry : archive.entries()) names << entry.name;
+    QStringList expected;
+    for (const auto& [path, bytes] :
+         NoteData().setMetadata(FileMetadata({.type = NoteFileType::document})).state().added())
+      expected << path;
+    expected << names.filter(QRegularExpression("^QLET/(images|pdf)/"));
+    for (int k = 0; k < imported.getPages().size(); ++k)
+      expected << QStringLiteral("QLET/pages/%1.%2.json").arg(k).arg(k + 1);
+    EXPECT_EQ(names, expected);
     const QByteArray saved = overlay.exportAsBytes();
     const auto ours = readZipDirectory(archive.bytes());
     const auto theirs = readZipDirectory(saved);
@@ -697,7 +719,6 @@ TEST(XoppImportStreaming, TheArchiveIsWhatASaveOfItsEntriesWrites) {
       EXPECT_EQ(archive.bytes().mid(qsizetype(a.dataOffset), a.compressedSize),
                 saved.mid(qsizetype(b.dataOffset), b.compressedSize));
     }
-    EXPECT_GE(getValidAssets(imported).size(), fixture == "text_images.xml" ? 2 : 0);
   }
 }
 

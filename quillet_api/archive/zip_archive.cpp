@@ -516,9 +516,9 @@ QByteArray ZipArchive::readStored(std::size_t index, qsizetype limit) const {
   return out;
 }
 
-int ZipArchive::saveLevel() { return kDeflateLevel; }
+int saveDeflateLevel() { return kDeflateLevel; }
 
-bool ZipArchive::savesStored(const QString& name) { return isPrecompressed(name); }
+bool savedAsStored(const QString& name) { return isPrecompressed(name); }
 
 QByteArray ZipArchive::write(const ArchiveState& overlay) const {
   ByteSink sink;

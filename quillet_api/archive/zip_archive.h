@@ -46,11 +46,6 @@ class ZipArchive {
     return size > kRatioFloor && size / (storedSize ? storedSize : 1) > kMaxRatio;
   }
 
-  // How a save writes a new entry of that name: the deflate level, and
-  // whether it is stored as it is because its format compresses already.
-  static int saveLevel();
-  static bool savesStored(const QString& name);
-
   // Empty bytes give an empty archive. The password decrypts the encrypted
   // entries; it is checked against the first of them here.
   // Throws ArchiveFormatError, ArchiveLimitError or WrongPasswordError.

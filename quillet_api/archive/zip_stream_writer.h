@@ -59,6 +59,11 @@ struct ZipContent {
 };
 std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& contents, int level, bool parallel = true);
 
+// How a save writes a new entry: the deflate level, and whether an entry of
+// that name is stored as it is because its format compresses already.
+int saveDeflateLevel();
+bool savedAsStored(const QString& name);
+
 // Writes a plain (not ZIP64, not encrypted) archive to a sink: copied entries
 // keep their compressed data and their attributes, new ones are files with
 // mode 0644 and the given time.

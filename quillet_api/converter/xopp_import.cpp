@@ -363,9 +363,8 @@ BuiltPage importPage(const XmlElement& page, const QString& entryName, Attachmen
   JsonWriter writer(text);
   result.writeJson(writer);
   const QByteArray json = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
-  built.entry = std::move(
-      encodeZipEntries({{entryName, &json, ZipArchive::savesStored(entryName)}}, ZipArchive::saveLevel(), false)
-          .front());
+  built.entry =
+      std::move(encodeZipEntries({{entryName, &json, savedAsStored(entryName)}}, saveDeflateLevel(), false).front());
   // An entry stored as it is still points into the buffer, which the
   // thread's next entry reuses.
   if (built.entry.data.constData() == text.data()) built.entry.data = QByteArray(text.data(), qsizetype(text.size()));
@@ -445,8 +444,8 @@ NoteData metadataNote(const QString& title) {
 std::vector<EncodedZipEntry> encodeNew(const std::vector<std::pair<QString, QByteArray>>& entries) {
   std::vector<ZipContent> contents;
   contents.reserve(entries.size());
-  for (const auto& [path, data] : entries) contents.push_back({path, &data, ZipArchive::savesStored(path)});
-  return encodeZipEntries(contents, ZipArchive::saveLevel());
+  for (const auto& [path, data] : entries) contents.push_back({path, &data, savedAsStored(path)});
+  return encodeZipEntries(contents, saveDeflateLevel());
 }
 
 // Writes the new document's archive as a save of it would: the metadata,

@@ -1,7 +1,11 @@
 // Opens a 100-page document archive and reads one page, then saves it after
 // one page changed; compared, on the same archive in the same run, with
 // unzip reading that entry (and testing the whole archive) and with zip
-// updating that one entry in place.
+// updating that one entry (it writes a new archive and renames it over, as
+// we do). Our atomic save syncs the file before the rename, so zip's is timed
+// with and without a sync of its result. Then the same save on a 5,000-page
+// document of small pages against zip on that archive. Reads are the best of
+// 5 on both sides, saves the median of 5.
 
 #include "bench_support.h"
 
@@ -16,6 +20,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <vector>
 
 using namespace quillet;
@@ -47,6 +52,87 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
+
+// Saves the document streamed through an atomic write, without the whole archive in memory.
+void saveStreamed(const NoteData& edited, const QString& path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) std::exit(1);
+  edited.archive()->write(edited.state(), file);
+  if (!file.commit()) std::exit(1);
+}
+
+// A small page of a few strokes, as most pages of a long notebook are.
+DocumentPage smallPage(QRandomGenerator& random) {
+  std::vector<PadElement> strokes;
+  for (int s = 0; s < 3; ++s) {
+    std::vector<PathPoint> points;
+    for (int p = 0; p < 60; ++p)
+      points.emplace_back(random.generateDouble() * 500, random.generateDouble() * 700, random.generateDouble());
+    strokes.push_back(PenElement({.id = QString::number(s), .points = List<PathPoint>(std::move(points))}));
+  }
+  return DocumentPage({.layers = {DocumentLayer({.id = "ink", .content = List<PadElement>(std::move(strokes))})}});
+}
+
+struct ZipRun {
+  double plain = 0, synced = 0;
+};
+
+// zip updating one entry of the archive at zipPath from the tree, the median
+// of 5 like ours; and the same followed by syncing the file, as QSaveFile
+// syncs ours before renaming it over.
+ZipRun zipUpdate(const QString& tree, const QString& zipPath, const QString& entry) {
+  const std::string zip = "cd " + quoted(tree) + " && zip -q " + quoted(zipPath) + " " + quoted(entry);
+  return {bench::medianSeconds(5, [&] { bench::commandSeconds(1, zip); }),
+          bench::medianSeconds(5, [&] { bench::commandSeconds(1, zip + " && sync " + quoted(zipPath)); })};
+}
+
+struct BigSave {
+  qint64 bytes = 0;
+  double archiveMb = 0, ourSeconds = 0, copySeconds = 0;
+  ZipRun zip;
+};
+
+// A 5,000-page document opened from its file: the save after one page changed,
+// streamed through an atomic write, against zip updating
+// that one entry of the same archive (which also writes a new file and
+// renames it over, and is synced as our atomic write is), with writing the
+// archive's bytes to a new file through the same atomic write as the limit.
+BigSave saveInABigDocument(const QTemporaryDir& dir, QRandomGenerator& random) {
+  constexpr int kBigPages = 5000;
+  NoteData built = NoteData().setMetadata(FileMetadata({.fileVersion = 13, .type = NoteFileType::document}));
+  for (int i = 0; i < kBigPages; ++i) built = built.addPage(smallPage(random), "").first;
+  const QString path = dir.filePath("big.qlet");
+  if (!writeFile(path, built.exportAsBytes())) std::exit(1);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) std::exit(1);
+  const NoteData opened = NoteData::fromArchiveBytes(file.readAll());
+  file.close();
+  const QString stem = opened.getPages(true)[kBigPages / 2];
+  const DocumentPage changed = smallPage(random);
+  BigSave out;
+  out.bytes = opened.archive()->bytes().size();
+  out.archiveMb = double(out.bytes) / 1e6;
+  const QString savedPath = dir.filePath("big-saved.qlet");
+  out.ourSeconds = bench::medianSeconds(5, [&] { saveStreamed(opened.setPage(changed, stem).first, savedPath); });
+  QFile saved(savedPath);
+  if (!saved.open(QIODevice::ReadOnly) || NoteData::fromArchiveBytes(saved.readAll()).getPage(stem) != changed)
+    std::exit(1);
+
+  const QString entry = QStringLiteral("QLET/pages/") + stem + QStringLiteral(".json");
+  const QString tree = dir.filePath("big-tree");
+  QDir().mkpath(tree + "/QLET/pages");
+  writeFile(tree + "/" + entry, QByteArray::fromStdString(changed.toJsonText()));
+  const QString zipPath = dir.filePath("big-zip.qlet");
+  QFile::copy(path, zipPath);
+  out.zip = zipUpdate(tree, zipPath, entry);
+  const QString copyPath = dir.filePath("big-copy.qlet");
+  out.copySeconds = bench::medianSeconds(5, [&] {
+    QSaveFile copy(copyPath);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(opened.archive()->bytes()) != out.bytes || !copy.commit())
+      std::exit(1);
+  });
+  return out;
+}
 
 }  // namespace
 
@@ -104,13 +190,8 @@ int main() {
   // The same save streamed to the file through an atomic write, without the
   // whole archive in memory.
   const QString streamedPath = dir.filePath("streamed.qlet");
-  const double streamSeconds = bench::medianSeconds(5, [&] {
-    const NoteData edited = opened.setPage(changed, stem).first;
-    QSaveFile file(streamedPath);
-    if (!file.open(QIODevice::WriteOnly)) std::exit(1);
-    edited.archive()->write(edited.state(), file);
-    if (!file.commit()) std::exit(1);
-  });
+  const double streamSeconds =
+      bench::medianSeconds(5, [&] { saveStreamed(opened.setPage(changed, stem).first, streamedPath); });
   {
     QFile saved(savedPath);
     if (!saved.open(QIODevice::ReadOnly) || NoteData::fromArchiveBytes(saved.readAll()).getPage(stem) != changed)
@@ -126,13 +207,24 @@ int main() {
   writeFile(zipPath, archive);
   QDir().mkpath(tree + "/QLET/pages");
   writeFile(tree + "/" + entry, pageJson);
-  const double zipSeconds =
-      bench::commandSeconds(5, "cd " + quoted(tree) + " && zip -q " + quoted(zipPath) + " " + quoted(entry));
+  const ZipRun zip = zipUpdate(tree, zipPath, entry);
   bench::figure("save after one page changed", saveSeconds * 1e3, "ms");
   bench::figure("the same streamed to the file", streamSeconds * 1e3, "ms");
   bench::figure("compress that page alone", pageSeconds * 1e3, "ms");
-  bench::figure("zip updating that entry (baseline)", zipSeconds * 1e3, "ms");
+  bench::figure("zip updating that entry, not synced (baseline)", zip.plain * 1e3, "ms");
+  bench::figure("zip updating that entry and syncing the file (baseline)", zip.synced * 1e3, "ms");
+  bench::figure("save ratio (zip / ours, neither synced)", zip.plain / saveSeconds, "x");
+  bench::figure("streamed save ratio (zip and sync / ours)", zip.synced / streamSeconds, "x");
+
+  const BigSave big = saveInABigDocument(dir, random);
+  bench::figure("5,000 pages: archive size", big.archiveMb, "MB");
+  bench::figure("5,000 pages: save after one page changed, streamed to the file", big.ourSeconds * 1e3, "ms");
+  bench::figure("5,000 pages: zip updating that entry, not synced", big.zip.plain * 1e3, "ms");
+  bench::figure("5,000 pages: zip updating that entry and syncing the file (baseline)", big.zip.synced * 1e3, "ms");
+  bench::figure("5,000 pages: writing the archive's bytes to a new file (the limit)", big.copySeconds * 1e3, "ms");
+  bench::figure("5,000 pages: save ratio (zip and sync / ours)", big.zip.synced / big.ourSeconds, "x");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
-  bench::ratio(zipSeconds, std::min(saveSeconds, streamSeconds));
+  // The worst of the like-for-like ratios.
+  bench::ratio(std::min({zip.plain / saveSeconds, zip.synced / streamSeconds, big.zip.synced / big.ourSeconds}), 1.0);
   return 0;
 }

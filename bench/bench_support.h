@@ -52,6 +52,22 @@ inline double commandSeconds(int runs, const std::string& command) {
   });
 }
 
+// What a shell command prints; a failing command ends the benchmark. For a
+// baseline that times its own work in-process, so that its start-up is left out.
+inline std::string commandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  }
+  if (!pipe || pclose(pipe) != 0) {
+    std::fprintf(stderr, "baseline failed: %s\n", command.c_str());
+    std::exit(2);
+  }
+  return out;
+}
+
 // Peak resident memory of this process so far, in MiB.
 inline double peakMiB() {
   rusage usage{};

@@ -1,9 +1,11 @@
 // Reads and writes a page of pen strokes with a million points through the
 // document's own path (getPage on a saved archive: inflating, parsing and
 // building the records; setPage: writing the text), and compares reading with
-// Python's json module on the same bytes. simdjson's raw parse of those bytes
-// with a reused parser is printed as the limit; the raw parse of nlohmann's
-// ordered_json shows how the backend was chosen.
+// Python doing the same work in-process: json.loads of the same text, and
+// zipfile reading the same entry from the same archive before json.loads.
+// simdjson's raw parse of those bytes with a reused parser is printed as the
+// limit; the raw parse of nlohmann's ordered_json shows how the backend was
+// chosen.
 
 #include "bench_support.h"
 
@@ -15,13 +17,14 @@
 #include <record_kit/json/json_writer.h>
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 using namespace quillet;
@@ -92,7 +95,8 @@ int main() {
   const DocumentPage page({.layers = {DocumentLayer({.id = "ink", .content = strokes})}});
   NoteData written;
   const double setSeconds = bench::medianSeconds(3, [&] { written = NoteData().setPage(page, "p").first; });
-  const NoteData opened = NoteData::fromArchiveBytes(written.exportAsBytes());
+  const QByteArray archive = written.exportAsBytes();
+  const NoteData opened = NoteData::fromArchiveBytes(archive);
   const QString stem = opened.getPages(true).front();
   const QByteArray pageText = *opened.getRawPage(stem);
   const double pageMb = double(pageText.size()) / 1e6;
@@ -105,7 +109,15 @@ int main() {
   const double inflateSeconds = bench::medianSeconds(3, [&] { (void)opened.getRawPage(stem); });
   const double overlaySeconds = bench::medianSeconds(3, [&] { (void)written.getPage(stem); });
   const std::string_view pageView(pageText.constData(), std::size_t(pageText.size()));
-  const double simdjsonSeconds = bench::medianSeconds(3, [&] { (void)json::Document::parse(pageView); });
+  const double readerSeconds = bench::medianSeconds(3, [&] { (void)json::Document::parse(pageView); });
+  // simdjson itself, on a padded copy with a parser whose buffers are set up.
+  const simdjson::padded_string padded(pageView);
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(padded).get(root) != simdjson::SUCCESS) return 1;
+  const double simdjsonSeconds = bench::medianSeconds(3, [&] {
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS) std::abort();
+  });
   const double nlohmannSeconds = bench::bestSeconds(1, [&] {
     const auto parsed = nlohmann::ordered_json::parse(pageView);
     (void)parsed;
@@ -115,24 +127,50 @@ int main() {
   bench::figure("getPage from the saved archive", pageMb / getSeconds, "MB/s");
   bench::figure("  of which inflating the entry", pageMb / inflateSeconds, "MB/s");
   bench::figure("getPage from the overlay (no inflating)", pageMb / overlaySeconds, "MB/s");
-  bench::figure("parse only, simdjson with a reused parser (the limit)", pageMb / simdjsonSeconds, "MB/s");
+  bench::figure("parse only, through our reader", pageMb / readerSeconds, "MB/s");
+  bench::figure("parse only, simdjson's raw parse (the limit)", pageMb / simdjsonSeconds, "MB/s");
   bench::figure("parse only, nlohmann ordered_json", pageMb / nlohmannSeconds, "MB/s");
+  bench::figure("getPage from the saved archive, times simdjson's raw parse", getSeconds / simdjsonSeconds, "x");
   bench::figure("getPage from the overlay, times simdjson's raw parse", overlaySeconds / simdjsonSeconds, "x");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
 
+  // Python times its own work, so that its start-up is left out: json.loads
+  // of the same text, and the same entry read from the same archive file.
   QTemporaryDir dir;
-  const QString path = dir.filePath("page.json");
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(pageText) != pageText.size()) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return 1;
+  const auto save = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+      std::exit(1);
+    }
+  };
+  save("page.json", pageText);
+  save("doc.qlet", archive);
+  save("read.py",
+       "import json, sys, time, zipfile\n"
+       "def median(read):\n"
+       "    times = []\n"
+       "    for _ in range(3):\n"
+       "        start = time.perf_counter()\n"
+       "        json.loads(read())\n"
+       "        times.append(time.perf_counter() - start)\n"
+       "    return sorted(times)[1]\n"
+       "text = open(sys.argv[1], 'rb').read()\n"
+       "archive = zipfile.ZipFile(sys.argv[2])\n"
+       "print(median(lambda: text), median(lambda: archive.read(sys.argv[3])))\n");
+  const std::string entry = "QLET/pages/" + stem.toStdString() + ".json";
+  const std::string printed = bench::commandOutput("python3 '" + dir.filePath("read.py").toStdString() + "' '" +
+                                                   dir.filePath("page.json").toStdString() + "' '" +
+                                                   dir.filePath("doc.qlet").toStdString() + "' '" + entry + "'");
+  double pythonTextSeconds = 0, pythonArchiveSeconds = 0;
+  if (std::sscanf(printed.c_str(), "%lf %lf", &pythonTextSeconds, &pythonArchiveSeconds) != 2) {
+    std::fprintf(stderr, "python printed: %s\n", printed.c_str());
+    return 2;
   }
-  file.close();
-  const double pythonSeconds = bench::medianSeconds(3, [&] {
-    bench::commandSeconds(1, "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' '" + path.toStdString() + "'");
-  });
-  bench::figure("read, python json (baseline, process start included)", pageMb / pythonSeconds, "MB/s");
-  // Python against the whole page path, inflating included.
-  bench::ratio(pythonSeconds, getSeconds);
+  bench::figure("read, python json.loads of the text (baseline)", pageMb / pythonTextSeconds, "MB/s");
+  bench::figure("read, python zipfile and json.loads of the entry (baseline)", pageMb / pythonArchiveSeconds, "MB/s");
+  bench::figure("getPage from the overlay against python json.loads", pythonTextSeconds / overlaySeconds, "x");
+  // Both sides read the entry from the archive and parse it.
+  bench::ratio(pythonArchiveSeconds, getSeconds);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <application/cubits/editor_tool.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/saving/document_save_cubit.h>
+#include <application/cubits/saving/embed_options.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/renderers/elements/pen_renderer.h>
@@ -123,9 +124,11 @@ EditorController::EditorController(SettingsCubit& settings, TransformCubit& came
   input_ = std::make_unique<EditorInputCubit>(settings_);
   save_ = std::make_unique<DocumentSaveCubit>(
       settings_, scheduler_, workers_,
-      DocumentSaveState({.location = AssetLocation({.path = QString()}),
-                         .embedding = options.embedding,
-                         .saved = options.absolute ? SaveState::absoluteRead : SaveState::saved}),
+      DocumentSaveState(
+          {.location = AssetLocation({.path = QString()}),
+           .embedding = options.embedding,
+           .fullScreen = options.embedding && embedFullScreenFlags(options.embedding->fullScreen()).startFullScreen,
+           .saved = options.absolute ? SaveState::absoluteRead : SaveState::saved}),
       options.initialDirectory);
   view_ = std::make_unique<EditorViewCubit>(
       EditorViewState::fromSession(session_ ? std::optional(session_->state()) : std::nullopt), session_);
@@ -138,6 +141,11 @@ EditorController::EditorController(SettingsCubit& settings, TransformCubit& came
 }
 
 EditorController::~EditorController() = default;
+
+bool EditorController::isEditable() const {
+  const std::optional<SaveEmbedding>& embedding = save_->state().embedding();
+  return !embedding || embedding->editable();
+}
 
 HandlerHost& EditorController::handlerHost() { return *host_; }
 

@@ -104,7 +104,8 @@ class EditorController : public DocumentRuntime,
   void removeFromSelection(const QStringList& elementIds) override;
   bool onRenderersCreated(const RendererList& renderers) override;
   bool onRendererUpdated(const std::shared_ptr<RendererBase>& old, const RendererList& updated) override;
-  bool isEditable() const override { return true; }
+  // False in an embedding that may not edit.
+  bool isEditable() const override;
   CollaborationChannel* collaboration() const override { return nullptr; }
   QCoro::Task<> refresh(DocumentLoadSuccessPtr state, bool allowBake) override;
   QCoro::Task<> refreshToolbar() override;

@@ -101,7 +101,10 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
       fileSystem->buildDocumentStateSystem(connection),
       [&settings] { return settings.state().documentStatePersistence(); },
       DocumentStateServiceOptions{.remoteStore = remoteStorage});
-  const std::optional<QString> pathKey = documentStatePathKeyOrNull(location, remoteStorage);
+  // An embedded editor keeps no view state of its own: its host owns the view.
+  if (options.embedding) contentHash.reset();
+  const std::optional<QString> pathKey =
+      options.embedding ? std::nullopt : documentStatePathKeyOrNull(location, remoteStorage);
   auto loading = document->stateService_->load(contentHash.has_value(), contentHash, pathKey);
   const std::optional<PersistedDocumentState> stored = co_await loading;
 

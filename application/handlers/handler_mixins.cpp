@@ -13,9 +13,9 @@ namespace quillet {
 namespace {
 
 // The colour with the alpha byte of another, over the solid paint's blur.
-ElementPaint solidKeepingAlpha(const ElementPaint& current, std::int64_t color) {
-  const std::int64_t alpha = (current.previewColor() >> 24) & 0xFF;
-  return SolidElementPaint({.color = (color & 0xFFFFFF) | (alpha << 24), .blur = current.blur()});
+ElementPaint solidKeepingAlpha(const ElementPaint& current, SRGBColor color) {
+  return SolidElementPaint(
+      {.color = color.withValues({}, {}, {}, int(current.previewColor().a())), .blur = current.blur()});
 }
 
 // Halves away from zero, as grid snapping rounds.
@@ -23,20 +23,20 @@ double roundAway(double v) { return std::round(v); }
 
 }  // namespace
 
-PenTool penToolWithColor(const PenTool& tool, std::int64_t color) {
+PenTool penToolWithColor(const PenTool& tool, SRGBColor color) {
   return tool.withProperty(tool.property().withPaint(solidKeepingAlpha(tool.property().paint(), color)));
 }
 
-ShapeTool shapeToolWithColor(const ShapeTool& tool, std::int64_t color) {
+ShapeTool shapeToolWithColor(const ShapeTool& tool, SRGBColor color) {
   return tool.withProperty(tool.property().withPaint(solidKeepingAlpha(tool.property().paint(), color)));
 }
 
-PolygonTool polygonToolWithColor(const PolygonTool& tool, std::int64_t color) {
+PolygonTool polygonToolWithColor(const PolygonTool& tool, SRGBColor color) {
   const ElementPaint& current = tool.property().paint();
   return tool.withProperty(tool.property().withPaint(SolidElementPaint({.color = color, .blur = current.blur()})));
 }
 
-std::optional<Tool> toolWithColor(const Tool& tool, std::int64_t color) {
+std::optional<Tool> toolWithColor(const Tool& tool, SRGBColor color) {
   if (auto t = tool.as<PenTool>()) return penToolWithColor(*t, color);
   if (auto t = tool.as<ShapeTool>()) return shapeToolWithColor(*t, color);
   if (auto t = tool.as<PolygonTool>()) return polygonToolWithColor(*t, color);
@@ -59,7 +59,7 @@ std::optional<Tool> toolWithStrokeWidth(const Tool& tool, double width) {
   return std::nullopt;
 }
 
-std::optional<std::int64_t> toolColor(const Tool& tool) {
+std::optional<SRGBColor> toolColor(const Tool& tool) {
   if (auto t = tool.as<PenTool>()) return t->property().paint().previewColor();
   if (auto t = tool.as<ShapeTool>()) return t->property().paint().previewColor();
   if (auto t = tool.as<PolygonTool>()) return t->property().paint().previewColor();
@@ -78,13 +78,13 @@ std::optional<double> toolStrokeWidth(const Tool& tool) {
 }
 
 std::shared_ptr<ColorToolbar> makeColorToolbar(HandlerHost& host, const Tool& tool, bool startedDrawing,
-                                               std::function<void(std::int64_t)> onColor,
+                                               std::function<void(SRGBColor)> onColor,
                                                std::function<void(double)> onStrokeWidth) {
   const SimpleToolbarVisibility visibility = host.settings().simpleToolbarVisibility();
   if (visibility == SimpleToolbarVisibility::hide) return nullptr;
   if (visibility == SimpleToolbarVisibility::temporary && startedDrawing) return nullptr;
   auto bar = std::make_shared<ColorToolbar>();
-  bar->color = toolColor(tool).value_or(0xFF000000);
+  bar->color = toolColor(tool).value_or(SRGBColor(0xFF000000));
   bar->strokeWidth = toolStrokeWidth(tool);
   bar->onColorChanged = std::move(onColor);
   bar->onStrokeWidthChanged = std::move(onStrokeWidth);

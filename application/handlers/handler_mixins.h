@@ -1,6 +1,7 @@
 #pragma once
 
 #include <application/handlers/handler.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <QPointF>
 #include <QSizeF>
@@ -23,11 +24,11 @@ struct ColorToolbar : HandlerToolbar {
     bool selected = false;
     std::function<void()> onPressed;
   };
-  std::int64_t color = 0;
+  SRGBColor color;
   // None: the bar has no width field.
   std::optional<double> strokeWidth;
   std::vector<Toggle> actions;
-  std::function<void(std::int64_t)> onColorChanged;
+  std::function<void(SRGBColor)> onColorChanged;
   std::function<void(double)> onStrokeWidthChanged;
   std::function<void()> onEyeDropper;
 };
@@ -35,22 +36,22 @@ struct ColorToolbar : HandlerToolbar {
 // The record of a coloured tool with a new colour: pen, shape and polygon
 // through their paints, laser, barcode and table border directly. None for
 // other kinds.
-std::optional<Tool> toolWithColor(const Tool& tool, std::int64_t color);
+std::optional<Tool> toolWithColor(const Tool& tool, SRGBColor color);
 // The record with a new stroke width, every other field kept; none for kinds
 // without one and for widths that are not a number, negative or (but for
 // table borders) 0. A barcode tool comes back unchanged.
 std::optional<Tool> toolWithStrokeWidth(const Tool& tool, double width);
 // The colour a coloured tool shows in its bar; none for other kinds.
-std::optional<std::int64_t> toolColor(const Tool& tool);
+std::optional<SRGBColor> toolColor(const Tool& tool);
 // The stroke width a coloured tool shows; none for barcodes and other kinds.
 std::optional<double> toolStrokeWidth(const Tool& tool);
 
 // A solid paint of the colour with the alpha of the current preview colour
 // and the blur of the current paint: picking a colour keeps the opacity.
-PenTool penToolWithColor(const PenTool& tool, std::int64_t color);
-ShapeTool shapeToolWithColor(const ShapeTool& tool, std::int64_t color);
+PenTool penToolWithColor(const PenTool& tool, SRGBColor color);
+ShapeTool shapeToolWithColor(const ShapeTool& tool, SRGBColor color);
 // The polygon takes the colour's own opacity.
-PolygonTool polygonToolWithColor(const PolygonTool& tool, std::int64_t color);
+PolygonTool polygonToolWithColor(const PolygonTool& tool, SRGBColor color);
 
 // Tools that draw in one colour: their option bar and the edits of their
 // record it triggers.
@@ -64,7 +65,7 @@ class ColoredHandler : public Base {
   std::shared_ptr<const HandlerToolbar> getToolbar(HandlerHost& host) override;
 
   // Nothing for a colour of none.
-  void changeToolColor(HandlerHost& host, std::optional<std::int64_t> color) {
+  void changeToolColor(HandlerHost& host, std::optional<SRGBColor> color) {
     if (!color) return;
     if (auto tool = toolWithColor(this->tool(), *color)) Handler::changeTool(host, *tool);
   }
@@ -91,13 +92,13 @@ class ColoredHandler : public Base {
 
 // Builds the colour bar of a handler, or none when the settings hide it.
 std::shared_ptr<ColorToolbar> makeColorToolbar(HandlerHost& host, const Tool& tool, bool startedDrawing,
-                                               std::function<void(std::int64_t)> onColor,
+                                               std::function<void(SRGBColor)> onColor,
                                                std::function<void(double)> onStrokeWidth);
 
 template <class Base>
 std::shared_ptr<const HandlerToolbar> ColoredHandler<Base>::getToolbar(HandlerHost& host) {
   auto bar = makeColorToolbar(
-      host, this->tool(), startedDrawing_, [this, &host](std::int64_t color) { changeToolColor(host, color); },
+      host, this->tool(), startedDrawing_, [this, &host](SRGBColor color) { changeToolColor(host, color); },
       [this, &host](double width) { changeToolStrokeWidth(host, width); });
   if (bar) bar->actions = toolbarActions(host);
   return bar;

@@ -195,7 +195,7 @@ void PenHandler::tickShapeDetection(int pointer, const EventContext& context) {
     double radius = 0;
     for (const QPointF& p : positions) radius += std::hypot(p.x() - mean.x(), p.y() - mean.y());
     radius /= static_cast<double>(positions.size());
-    shape = CircleShape({.fillPaint = SolidElementPaint({.color = 0})});
+    shape = CircleShape({.fillPaint = SolidElementPaint({.color = SRGBColor()})});
     first = mean - QPointF(radius, radius), second = mean + QPointF(radius, radius);
     message = host.localizations().circle();
   } else if (result->name == "rectangle" || result->name == "triangle") {
@@ -206,9 +206,9 @@ void PenHandler::tickShapeDetection(int pointer, const EventContext& context) {
     }
     first = QPointF(minX, minY), second = QPointF(maxX, maxY);
     if (result->name == "rectangle")
-      shape = RectangleShape({.fillPaint = SolidElementPaint({.color = 0})});
+      shape = RectangleShape({.fillPaint = SolidElementPaint({.color = SRGBColor()})});
     else
-      shape = TriangleShape({.fillPaint = SolidElementPaint({.color = 0})});
+      shape = TriangleShape({.fillPaint = SolidElementPaint({.color = SRGBColor()})});
   }
   if (!shape) return;
   const auto state = host.state();

@@ -35,19 +35,19 @@ DocumentDefaults::AssetReader& assetReader() {
 }
 
 // Colours still at the default black become white on a dark background.
-Tool fitToBackground(const Tool& tool, std::uint32_t background) {
-  if (!ColorHelper::isDark(QColor::fromRgba(background))) return tool;
+Tool fitToBackground(const Tool& tool, SRGBColor background) {
+  if (!ColorHelper::isDark(ColorHelper::toColor(background))) return tool;
   const PenTool* pen = std::get_if<PenTool>(&tool.variant());
   if (!pen) return tool;
   const auto* solid = std::get_if<SolidElementPaint>(&pen->property().paint().variant());
-  if (!solid || solid->color() != 0xFF000000) return tool;
-  return pen->withProperty(pen->property().withPaint(solid->withColor(0xFFFFFFFF)));
+  if (!solid || solid->color() != SRGBColor(0xFF000000)) return tool;
+  return pen->withProperty(pen->property().withPaint(solid->withColor(SRGBColor(0xFFFFFFFF))));
 }
 
 ShapeTool shapePreset(PathShape shape) {
   return ShapeTool({.property = ShapeProperty({.strokeWidth = 5,
                                                .shape = std::move(shape),
-                                               .paint = SolidElementPaint({.color = 0xFF000000}),
+                                               .paint = SolidElementPaint({.color = SRGBColor(0xFF000000)}),
                                                .strokeStyle = StrokeStyle::solid,
                                                .dashMultiplier = 1,
                                                .gapMultiplier = 1})});
@@ -89,9 +89,9 @@ Background redLine() {
                                                        .boxYCount = 1,
                                                        .boxXSpace = 0,
                                                        .boxYSpace = 0,
-                                                       .boxXColor = 0xFFF44336,
-                                                       .boxYColor = 0xFFF44336,
-                                                       .boxColor = 0x00000000,
+                                                       .boxXColor = SRGBColor(0xFFF44336),
+                                                       .boxYColor = SRGBColor(0xFFF44336),
+                                                       .boxColor = SRGBColor(0x00000000),
                                                        .boxXStroke = 1,
                                                        .boxYStroke = 0.5})});
 }
@@ -113,7 +113,7 @@ FileMetadata DocumentDefaults::createMetadata(const QString& name) {
   return createMetadata(name, NoteFileType::document);
 }
 
-std::vector<Tool> DocumentDefaults::createTools(std::optional<std::uint32_t> background) {
+std::vector<Tool> DocumentDefaults::createTools(std::optional<SRGBColor> background) {
   std::vector<Tool> tools{SelectTool({.id = createUniqueId(), .mode = SelectMode::lasso}),
                           PenTool({.id = createUniqueId()}),
                           EraserTool({.id = createUniqueId(), .mode = EraserMode::path}),
@@ -126,7 +126,7 @@ std::vector<Tool> DocumentDefaults::createTools(std::optional<std::uint32_t> bac
   return tools;
 }
 
-DocumentInfo DocumentDefaults::createInfo(std::optional<std::uint32_t> background) {
+DocumentInfo DocumentDefaults::createInfo(std::optional<SRGBColor> background) {
   return DocumentInfo({.tools = List<Tool>(createTools(background))});
 }
 
@@ -175,10 +175,10 @@ NoteData DocumentDefaults::createDocument(const QString& name, bool createDefaul
 
 NoteData DocumentDefaults::createTemplate(const QString& name, const std::optional<QByteArray>& thumbnail,
                                           const std::vector<Background>& backgrounds) {
-  std::optional<std::uint32_t> color;
+  std::optional<SRGBColor> color;
   if (!backgrounds.empty()) {
     const auto* texture = std::get_if<TextureBackground>(&backgrounds.front().variant());
-    color = texture ? texture->texture().pattern().boxColor() : 0xFFFFFFFF;
+    color = texture ? texture->texture().pattern().boxColor() : SRGBColor(0xFFFFFFFF);
   }
   NoteData document = emptyDocument(createMetadata(name, NoteFileType::template_)).setInfo(createInfo(color));
   document = document.setPage(DocumentPage({.backgrounds = List<Background>(backgrounds)}), QString()).first;

@@ -4,6 +4,8 @@
 // default tool bar and first page, the tool presets and the built-in pack.
 // Every result is a new immutable value.
 
+#include <record_kit/color/srgb_color.h>
+
 #include <QByteArray>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -35,8 +37,8 @@ class DocumentDefaults {
   static FileMetadata createMetadata(const QString& name, NoteFileType type);
   static FileMetadata createMetadata(const QString& name = QString());
   // The default tool bar, its colours fitted to the background colour when given.
-  static DocumentInfo createInfo(std::optional<std::uint32_t> background = std::nullopt);
-  static std::vector<Tool> createTools(std::optional<std::uint32_t> background = std::nullopt);
+  static DocumentInfo createInfo(std::optional<SRGBColor> background = std::nullopt);
+  static std::vector<Tool> createTools(std::optional<SRGBColor> background = std::nullopt);
   // A plain white page.
   static DocumentPage createPage();
   // The built-in pack's 30 presets, without ids.

@@ -3,6 +3,7 @@
 #include <application/renderers/renderer.h>
 #include <application/services/asset_service.h>
 #include <quillet_api/models/paint/element_paint.h>
+#include <vireo_core/color/color_helper.h>
 
 #include <QLinearGradient>
 #include <QRadialGradient>
@@ -13,19 +14,17 @@ namespace quillet {
 
 namespace {
 
-QColor toColor(std::int64_t argb) { return QColor::fromRgba(static_cast<QRgb>(argb & 0xFFFFFFFF)); }
-
 QGradientStops stopsOf(const List<ElementGradientStop>& stops) {
   QGradientStops result;
   for (const ElementGradientStop& stop : stops)
-    result.append({std::clamp(stop.offset(), 0.0, 1.0), toColor(stop.color())});
+    result.append({std::clamp(stop.offset(), 0.0, 1.0), ColorHelper::toColor(stop.color())});
   return result;
 }
 
 // Every channel multiplied by the tint's, alpha included.
-QImage modulate(const QImage& source, std::int64_t tint) {
+QImage modulate(const QImage& source, SRGBColor tint) {
   QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const QColor color = toColor(tint);
+  const QColor color = ColorHelper::toColor(tint);
   const int tr = color.red(), tg = color.green(), tb = color.blue(), ta = color.alpha();
   if (tr == 255 && tg == 255 && tb == 255 && ta == 255) return image;
   for (int y = 0; y < image.height(); ++y) {
@@ -73,7 +72,7 @@ QCoro::Task<> ElementPaintRenderer::setup(std::optional<ElementPaint> paint, Not
 
 Paint ElementPaintRenderer::build(const ElementPaint& paint, const QRectF& reference) const {
   Paint result;
-  result.brush = QBrush(toColor(paint.previewColor()));
+  result.brush = QBrush(ColorHelper::toColor(paint.previewColor()));
   if (paint.blur() > 0) result.blur = paint.blur();
 
   const double l = reference.left(), t = reference.top(), w = reference.width(), h = reference.height();
@@ -98,7 +97,7 @@ Paint ElementPaintRenderer::build(const ElementPaint& paint, const QRectF& refer
     return result;
   }
 
-  std::int64_t tint = 0;
+  SRGBColor tint;
   double scale = 1;
   if (const auto* image = paint.as<ImageElementPaint>()) {
     tint = image->tint();

@@ -2,6 +2,7 @@
 
 #include <application/renderers/paint_layers.h>
 #include <async_state/runners/async_resource.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <QImage>
 #include <QRectF>
@@ -43,7 +44,7 @@ class ElementPaintRenderer {
   std::optional<QString> source_;
   // The held image multiplied by the last tint asked for.
   mutable QImage tinted_;
-  mutable std::optional<std::int64_t> tintedFor_;
+  mutable std::optional<SRGBColor> tintedFor_;
 };
 
 }  // namespace quillet

@@ -2,7 +2,6 @@
 
 #include <application/helpers/xml_helper.h>
 #include <record_kit/core/number_text.h>
-#include <vireo_core/color/srgb_color.h>
 
 #include <application/helpers/xml_helper.h>
 
@@ -10,13 +9,11 @@ namespace quillet {
 
 QString svgNumber(double value) { return QString::fromStdString(formatDouble(value)); }
 
-QString svgColor(std::int64_t argb) {
-  return SRGBColor(static_cast<std::uint32_t>(argb & 0xFFFFFFFF)).toHexString({.alpha = false, .leadingHash = true});
-}
+QString svgColor(SRGBColor argb) { return argb.toHexString({.alpha = false, .leadingHash = true}); }
 
-QString svgOpacity(std::int64_t argb) { return svgNumber(double(argb >> 24 & 0xFF) / 255); }
+QString svgOpacity(SRGBColor argb) { return svgNumber(double(argb.a()) / 255); }
 
-void appendSvgPath(XmlDocument& xml, const QString& d, std::int64_t argb) {
+void appendSvgPath(XmlDocument& xml, const QString& d, SRGBColor argb) {
   XmlElement* svg = xml.firstChild(QStringLiteral("svg"));
   if (!svg) return;
   XmlHelper::createElement(*svg, QStringLiteral("path"),

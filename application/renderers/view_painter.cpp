@@ -5,6 +5,7 @@
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/paint_layers.h>
 #include <application/renderers/renderer.h>
+#include <vireo_core/color/color_helper.h>
 
 #include <QPainter>
 
@@ -40,8 +41,6 @@ void drawAreaFrame(QPainter& painter, const Area& area, QColor color, double zoo
   painter.drawRect(AreaHelper::rect(area).adjusted(-grow, -grow, grow, grow));
   painter.restore();
 }
-
-QColor argb(std::int64_t value) { return QColor::fromRgba(static_cast<QRgb>(value & 0xFFFFFFFF)); }
 
 }  // namespace
 
@@ -107,7 +106,7 @@ void ViewPainter::paint(QPainter& painter, QSizeF size) const {
 
   if (currentArea) {
     drawAreaFrame(painter, *currentArea,
-                  currentArea->color() ? argb(*currentArea->color())
+                  currentArea->color() ? ColorHelper::toColor(*currentArea->color())
                   : colors             ? colors->primary
                                        : QColor::fromRgba(0xFF4CAF50),
                   zoom);
@@ -117,7 +116,7 @@ void ViewPainter::paint(QPainter& painter, QSizeF size) const {
       const QRectF r = AreaHelper::rect(other);
       if (other == *currentArea || !RectHelper::overlaps(r, visible) || RectHelper::overlaps(r, current)) continue;
       drawAreaFrame(painter, other,
-                    other.color() ? argb(*other.color())
+                    other.color() ? ColorHelper::toColor(*other.color())
                     : colors      ? colors->secondary
                                   : QColor::fromRgba(0xFF9E9E9E),
                     zoom);

@@ -11,6 +11,7 @@
 #include <application/services/sync_service.h>
 #include <application/shell/command_line.h>
 #include <application/shell/data_directory.h>
+#include <application/shell/font_licenses.h>
 #include <application/shell/quillet_app.h>
 #include <application/shell/shell_settings_window.h>
 #include <application/shortcuts/application_chordkit.h>
@@ -99,6 +100,7 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     window.setMinimumSize(410, 300);
     window.setWindowTitle(QString::fromLatin1(QuilletApp::windowTitle));
     applyNativeTitleBar(window, settings.nativeTitleBar());
+    setupLicenses();
 
     const CommandLine commandLine = parseCommandLine(arguments);
     setDataDirectoryOverride(commandLine.path);

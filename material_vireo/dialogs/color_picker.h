@@ -2,7 +2,7 @@
 
 #include <material_vireo/dialogs/responsive_dialog.h>
 
-#include <vireo_core/color/srgb_color.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <any>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vireo_core/color/srgb_color.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <QAbstractButton>
 #include <QColor>

@@ -74,6 +74,13 @@ void draw(QPainter& p, Glyph glyph, QColor color) {
       break;
     }
     case Glyph::caret: p.drawPolyline(QPolygonF({QPointF(7, 10), QPointF(12, 15), QPointF(17, 10)})); break;
+    case Glyph::book:
+      // An open book: two pages meeting at the spine.
+      p.drawPolyline(
+          QPolygonF({QPointF(12, 7), QPointF(8, 5), QPointF(3, 5), QPointF(3, 18), QPointF(8, 18), QPointF(12, 20),
+                     QPointF(16, 18), QPointF(21, 18), QPointF(21, 5), QPointF(16, 5), QPointF(12, 7)}));
+      p.drawLine(QPointF(12, 7), QPointF(12, 20));
+      break;
   }
 }
 

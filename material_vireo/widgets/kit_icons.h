@@ -22,7 +22,8 @@ enum class Glyph {
   exitFullScreen,
   pin,
   pinFilled,
-  caret
+  caret,
+  book
 };
 
 QIcon icon(Glyph glyph, QColor color, int size = 24);

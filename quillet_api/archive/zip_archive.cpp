@@ -12,6 +12,7 @@
 #include <QIODevice>
 #include <QSet>
 
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -273,9 +274,23 @@ struct ZipArchive::Impl {
   // libzip handles are not thread-safe: every use of `zip` holds `mutex`.
   std::mutex mutex;
   ZipHandle zip;
-  // Where each entry's stored data lies, read on the first save.
+  // Where each entry's stored data lies, read on the first save or read.
   std::once_flag directoryOnce;
   std::optional<std::vector<ZipDirectoryEntry>> directory;
+
+  // The directory as we read it, when it is the one libzip read, name for
+  // name; none for an archive that needs libzip's general path.
+  const std::vector<ZipDirectoryEntry>* vouchedDirectory() {
+    if (bytes.isEmpty()) return nullptr;
+    std::call_once(directoryOnce, [&] {
+      auto read = readZipDirectory(bytes);
+      if (!read || read->size() != entries.size()) return;
+      for (std::size_t i = 0; i < read->size(); ++i)
+        if (QString::fromUtf8((*read)[i].name) != entries[i].name) return;
+      directory = std::move(read);
+    });
+    return directory ? &*directory : nullptr;
+  }
 };
 
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
@@ -401,6 +416,98 @@ void ZipArchive::checkPassword(std::size_t index) const {
 QByteArray ZipArchive::read(std::size_t index) const {
   const Entry& entry = d_->entries.at(index);
   if (entry.isFolder) return QByteArray();
+  if (auto plain = readPlain(index)) return std::move(*plain);
+  QByteArray out = readGeneral(index);
+  if (out.capacity() - out.size() < qsizetype(kSpareAfterRead)) out.reserve(out.size() + qsizetype(kSpareAfterRead));
+  return out;
+}
+
+namespace {
+
+// A buffer for size bytes of content, which the caller writes, and the spare
+// after them (zeroed, so that nothing reads memory never written).
+//
+// Large entries are read into a buffer each thread keeps while nobody else
+// holds it: a page that is read, parsed and dropped then costs no fresh memory
+// on the next read, which on a large page costs more than inflating it. A
+// reader that keeps its bytes keeps that buffer, and the next read takes a
+// new one.
+QByteArray bufferWithSpare(std::uint64_t size) {
+  constexpr qsizetype kWorthKeeping = qsizetype(1) << 20;
+  constexpr qsizetype kKeptAtMost = qsizetype(128) << 20;
+  thread_local QByteArray kept;
+  const qsizetype need = qsizetype(size + ZipArchive::kSpareAfterRead);
+  QByteArray fresh;
+  QByteArray& out = need >= kWorthKeeping && need <= kKeptAtMost ? kept : fresh;
+  // Reused only when this thread holds the only reference, and not when it
+  // is more than twice as large as needed.
+  if (!out.isDetached() || out.capacity() < need || out.capacity() > 2 * need) {
+    out = QByteArray();
+    out.reserve(need);
+  }
+  out.resize(qsizetype(size));
+  std::memset(out.data() + out.size(), 0, ZipArchive::kSpareAfterRead);
+  return out;
+}
+
+struct InflaterFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// Each thread keeps its decompressor: it is reused for every entry.
+libdeflate_decompressor* threadInflater() {
+  thread_local std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater(libdeflate_alloc_decompressor());
+  return inflater.get();
+}
+
+}  // namespace
+
+std::optional<QByteArray> ZipArchive::readPlain(std::size_t index) const {
+  const Entry& entry = d_->entries[index];
+  const Impl::Stored& stored = d_->stored[index];
+  if (stored.encryption != ZIP_EM_NONE || (stored.compression != ZIP_CM_STORE && stored.compression != ZIP_CM_DEFLATE))
+    return std::nullopt;
+  const std::vector<ZipDirectoryEntry>* directory = d_->vouchedDirectory();
+  if (!directory) return std::nullopt;
+  const ZipDirectoryEntry& e = (*directory)[index];
+  // Only where libzip's reading of the entry agrees with ours.
+  constexpr std::uint16_t kEncryptedFlag = 1;
+  if ((e.flags & kEncryptedFlag) || e.method != stored.compression || e.compressedSize != stored.storedSize ||
+      e.size != entry.size)
+    return std::nullopt;
+  libdeflate_decompressor* inflater = e.method == ZIP_CM_DEFLATE ? threadInflater() : nullptr;
+  if (e.method == ZIP_CM_DEFLATE && !inflater) return std::nullopt;
+
+  // The directory's reader checked that the data lies inside the bytes.
+  const char* data = d_->bytes.constData() + e.dataOffset;
+  const auto damaged = [&](const char* how) {
+    return ArchiveFormatError("The entry " + quoted(entry.name) + " " + how);
+  };
+  QByteArray out = bufferWithSpare(entry.size);
+  if (e.method == ZIP_CM_STORE) {
+    if (e.compressedSize != e.size) throw damaged("does not have the size its archive declares");
+    std::memcpy(out.data(), data, e.size);
+  } else {
+    // The declared size is capped and sizes the buffer exactly: an entry
+    // that inflates to more or less fails.
+    std::size_t consumed = 0;
+    switch (libdeflate_deflate_decompress_ex(inflater, data, e.compressedSize, out.data(), std::size_t(entry.size),
+                                             &consumed, nullptr)) {
+      case LIBDEFLATE_SUCCESS:
+        if (consumed != e.compressedSize) throw damaged("is damaged (data after its end)");
+        break;
+      case LIBDEFLATE_SHORT_OUTPUT: throw damaged("does not have the size its archive declares");
+      case LIBDEFLATE_INSUFFICIENT_SPACE: throw damaged("is larger than its archive declares");
+      default: throw damaged("is damaged (bad compressed data)");
+    }
+  }
+  if (stored.crc && libdeflate_crc32(0, out.constData(), std::size_t(out.size())) != *stored.crc)
+    throw damaged("is damaged (checksum mismatch)");
+  return out;
+}
+
+QByteArray ZipArchive::readGeneral(std::size_t index) const {
+  const Entry& entry = d_->entries[index];
   const Impl::Stored& stored = d_->stored[index];
   if (stored.compression != ZIP_CM_STORE && stored.compression != ZIP_CM_DEFLATE) {
     if (entry.isEncrypted)
@@ -545,20 +652,8 @@ ArchiveState ZipArchive::withMovesRead(const ArchiveState& overlay) const {
 
 bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) const {
   if (overlay.password()) return false;
-  const std::vector<ZipDirectoryEntry>* directory = nullptr;
-  if (!d_->bytes.isEmpty()) {
-    std::call_once(d_->directoryOnce, [&] {
-      auto read = readZipDirectory(d_->bytes);
-      // The directory must be the one libzip read, name for name.
-      if (read && read->size() == d_->entries.size()) {
-        for (std::size_t i = 0; i < read->size(); ++i)
-          if (QString::fromUtf8((*read)[i].name) != d_->entries[i].name) return;
-        d_->directory = std::move(read);
-      }
-    });
-    if (!d_->directory) return false;
-    directory = &*d_->directory;
-  }
+  const std::vector<ZipDirectoryEntry>* directory = d_->vouchedDirectory();
+  if (!d_->bytes.isEmpty() && !directory) return false;
 
   const QHash<QString, QString> targets = moveTargets(overlay);
   std::vector<std::size_t> kept;
@@ -625,7 +720,7 @@ bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) cons
   sink.expect(total);
   ZipStreamWriter writer(sink, std::time(nullptr));
   for (const auto& e : encoded) writer.addNew(e);
-  for (const auto* e : copied) writer.addCopied(*e, d_->bytes.constData() + e->dataOffset);
+  for (const auto* e : copied) writer.addCopiedFrom(*e, d_->bytes);
   writer.finish();
   return true;
 }

@@ -61,7 +61,10 @@ class ZipArchive {
   // The first entry with exactly that name.
   std::optional<std::size_t> indexOf(const QString& name) const;
   // The entry's content; empty for a folder. Throws ArchiveError.
+  // Its buffer has at least kSpareAfterRead bytes to spare after the content,
+  // so that a parser that reads a little past the end can read it in place.
   QByteArray read(std::size_t index) const;
+  static constexpr std::size_t kSpareAfterRead = 64;
 
   // The bytes it was opened from, and the password it was opened with.
   const QByteArray& bytes() const;
@@ -90,6 +93,11 @@ class ZipArchive {
   QByteArray writeWithLibzip(const ArchiveState& overlay) const;
   // The overlay with its moved entries read into added ones.
   ArchiveState withMovesRead(const ArchiveState& overlay) const;
+  // The content of a plain stored or deflated entry, taken straight from the
+  // archive's bytes where they lie; none when the entry needs the general path.
+  std::optional<QByteArray> readPlain(std::size_t index) const;
+  // Any other entry, through libzip, decrypted and checked.
+  QByteArray readGeneral(std::size_t index) const;
   // The entry's bytes as stored (compressed, and encrypted if it is), up to limit.
   QByteArray readStored(std::size_t index, qsizetype limit = std::numeric_limits<qsizetype>::max()) const;
   // The data of a stored or deflated entry, decrypted, inflated and checked.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -189,23 +190,57 @@ std::uint64_t ZipStreamWriter::sizeOf(const EncodedZipEntry& e) {
   return 30 + 46 + 2 * std::uint64_t(e.name.size()) + std::uint64_t(e.data.size());
 }
 
-void ZipStreamWriter::addCopied(const ZipDirectoryEntry& e, const char* data) {
+QByteArray ZipStreamWriter::localHeader(const ZipDirectoryEntry& e) {
   // Sizes and checksum go into the local header, so no descriptor follows the data.
-  const std::uint16_t flags = e.flags & ~kDescriptorFlag;
   QByteArray local;
   local.reserve(30 + e.name.size() + e.localExtra.size());
   le32(local, 0x04034b50);
-  putShared(local, e, flags);
+  putShared(local, e, std::uint16_t(e.flags & ~kDescriptorFlag));
   le16(local, std::uint16_t(e.name.size()));
   le16(local, std::uint16_t(e.localExtra.size()));
   local.append(e.name);
   local.append(e.localExtra);
+  return local;
+}
+
+void ZipStreamWriter::addCopied(const ZipDirectoryEntry& e, const char* data) {
+  flushRun();
+  const QByteArray local = localHeader(e);
   put(local);
   sink_.write(data, e.compressedSize);
+  addDirectoryEntry(e, std::uint64_t(local.size()));
+}
 
+void ZipStreamWriter::addCopiedFrom(const ZipDirectoryEntry& e, const QByteArray& archive) {
+  const char* data = archive.constData() + e.dataOffset;
+  const QByteArray local = localHeader(e);
+  const auto headerSize = std::uint64_t(local.size());
+  // Where the entry is written as it lies, header and data, it joins the run
+  // of such entries before it: thousands of kept pages go out in one write.
+  if (e.dataOffset >= headerSize && std::memcmp(data - headerSize, local.constData(), headerSize) == 0) {
+    const char* begin = data - headerSize;
+    if (runEnd_ != begin) {
+      flushRun();
+      runBegin_ = begin;
+    }
+    runEnd_ = data + e.compressedSize;
+  } else {
+    flushRun();
+    put(local);
+    sink_.write(data, e.compressedSize);
+  }
+  addDirectoryEntry(e, headerSize);
+}
+
+void ZipStreamWriter::flushRun() {
+  if (runBegin_ != runEnd_) sink_.write(runBegin_, std::size_t(runEnd_ - runBegin_));
+  runBegin_ = runEnd_ = nullptr;
+}
+
+void ZipStreamWriter::addDirectoryEntry(const ZipDirectoryEntry& e, std::uint64_t localSize) {
   le32(directory_, 0x02014b50);
   le16(directory_, e.versionMadeBy);
-  putShared(directory_, e, flags);
+  putShared(directory_, e, std::uint16_t(e.flags & ~kDescriptorFlag));
   le16(directory_, std::uint16_t(e.name.size()));
   le16(directory_, std::uint16_t(e.centralExtra.size()));
   le16(directory_, std::uint16_t(e.comment.size()));
@@ -216,7 +251,7 @@ void ZipStreamWriter::addCopied(const ZipDirectoryEntry& e, const char* data) {
   directory_.append(e.name);
   directory_.append(e.centralExtra);
   directory_.append(e.comment);
-  offset_ += std::uint64_t(local.size()) + e.compressedSize;
+  offset_ += localSize + e.compressedSize;
   ++count_;
 }
 
@@ -241,6 +276,7 @@ void ZipStreamWriter::addNew(const EncodedZipEntry& e) {
 }
 
 void ZipStreamWriter::finish() {
+  flushRun();
   put(directory_);
   QByteArray end;
   le32(end, 0x06054b50);

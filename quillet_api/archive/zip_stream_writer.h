@@ -80,11 +80,19 @@ class ZipStreamWriter {
 
   // data: the entry's compressed bytes (entry.compressedSize of them).
   void addCopied(const ZipDirectoryEntry& entry, const char* data);
+  // The same for an entry of archive, whose directory gave entry: where its
+  // local header is written as it stands there, runs of such entries are
+  // written from archive in one piece.
+  void addCopiedFrom(const ZipDirectoryEntry& entry, const QByteArray& archive);
   void addNew(const EncodedZipEntry& entry);
   // The central directory and its end record.
   void finish();
 
  private:
+  static QByteArray localHeader(const ZipDirectoryEntry& entry);
+  void addDirectoryEntry(const ZipDirectoryEntry& entry, std::uint64_t localSize);
+  // Writes the pending run of entries copied as they lie.
+  void flushRun();
   void put(const QByteArray& bytes) { sink_.write(bytes.constData(), std::size_t(bytes.size())); }
   ZipSink& sink_;
   std::uint16_t dosTime_ = 0;
@@ -92,6 +100,8 @@ class ZipStreamWriter {
   std::uint64_t offset_ = 0;
   QByteArray directory_;
   std::size_t count_ = 0;
+  const char* runBegin_ = nullptr;
+  const char* runEnd_ = nullptr;
 };
 
 }  // namespace quillet

@@ -8,7 +8,7 @@
 #include <quillet_api/models/element/pad_element.h>
 #include <quillet_api/models/page/area.h>
 
-#include <vireo_core/color/srgb_color.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <QRectF>
 #include <QUrl>
@@ -180,7 +180,7 @@ XmlAttributes attributesOf(const JsonValue* attributes) {
 
 XmlAttributes preservedAttributes(const JsonObject& extra) { return attributesOf(extra.find(kAttributes)); }
 
-QString colorText(std::int64_t argb) { return SRGBColor(std::uint32_t(argb)).toHexString(); }
+QString colorText(SRGBColor argb) { return argb.toHexString(); }
 
 bool isInArea(const PadElement& element, const Area* area) {
   if (!area) return true;
@@ -204,7 +204,7 @@ XmlElement exportBackground(const Background* background) {
   attributes.set(QStringLiteral("type"), QStringLiteral("solid"));
   const TextureBackground* texture = background ? background->as<TextureBackground>() : nullptr;
   if (!texture) {
-    attributes.set(QStringLiteral("color"), colorText(0xFFFFFFFF));
+    attributes.set(QStringLiteral("color"), colorText(SRGBColor(0xFFFFFFFF)));
     attributes.set(QStringLiteral("style"), QStringLiteral("plain"));
     return element;
   }

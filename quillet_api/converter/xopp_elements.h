@@ -4,6 +4,7 @@
 
 #include <quillet_api/converter/xopp_xml_writer.h>
 
+#include <record_kit/color/srgb_color.h>
 #include <record_kit/json/json_value.h>
 
 #include <QPointF>
@@ -25,7 +26,7 @@ namespace xopp_export {
 XmlAttributes preservedAttributes(const JsonObject& extra);
 XmlAttributes attributesOf(const JsonValue* attributes);
 // "#rrggbbaa" of a 32-bit ARGB colour.
-QString colorText(std::int64_t argb);
+QString colorText(SRGBColor argb);
 
 // Whether the element is written on the page of that area (none: the page
 // has no areas, and everything belongs).

@@ -43,8 +43,8 @@ using xopp_import::XmlElement;
 // A4 in points, for pages that give no size.
 constexpr double kDefaultPageWidth = 595.27559;
 constexpr double kDefaultPageHeight = 841.88976;
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
-constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFF;
+constexpr SRGBColor kOpaqueBlack(0xFF000000);
+constexpr SRGBColor kOpaqueWhite(0xFFFFFFFF);
 
 // Far beyond real documents (the unpacked size allows some 200,000 real
 // strokes), these keep a small crafted file of empty elements from building
@@ -176,7 +176,7 @@ PenElement importStroke(const XmlElement& element, const QString& layerName) {
     points.emplace_back(coordinates[2 * k], coordinates[2 * k + 1],
                         hasWidth ? finite(widths[k + 1] / baseWidth, "stroke width") : 1.0);
   }
-  const std::uint32_t color = xopp_import::importColor(element.attribute(u"color"), kOpaqueBlack);
+  const SRGBColor color = xopp_import::importColor(element.attribute(u"color"), kOpaqueBlack);
   return PenElement({
       .collection = layerName,
       .id = createUniqueId(),
@@ -185,7 +185,7 @@ PenElement importStroke(const XmlElement& element, const QString& layerName) {
           .strokeWidth = baseWidth,
           .thinning = widths.size() > 1 ? 1.0 : 0.0,
           .paint = SolidElementPaint({.color = color, .blur = 0}),
-          .fillPaint = SolidElementPaint({.color = 0, .blur = 0}),
+          .fillPaint = SolidElementPaint({.color = SRGBColor(), .blur = 0}),
           .smoothing = 0.5,
           .streamline = 0.3,
       }),
@@ -194,7 +194,7 @@ PenElement importStroke(const XmlElement& element, const QString& layerName) {
 }
 
 TextElement importText(const XmlElement& element, const QString& layerName) {
-  const std::uint32_t color = xopp_import::importColor(element.attribute(u"color"), kOpaqueBlack);
+  const SRGBColor color = xopp_import::importColor(element.attribute(u"color"), kOpaqueBlack);
   const TextSpan span({
       .text = element.innerText(),
       .property = DefinedSpanProperty({.size = xopp_import::number(element.attribute(u"size"), 12), .color = color}),
@@ -291,7 +291,7 @@ std::optional<PadElement> importElement(const XmlElement& element, const QString
 std::optional<Background> importBackground(const XmlElement& element) {
   const QString* type = element.attribute(u"type");
   if (!type || *type != u"solid") return std::nullopt;
-  const std::int64_t color = xopp_import::importColor(element.attribute(u"color"), kOpaqueWhite);
+  const SRGBColor color = xopp_import::importColor(element.attribute(u"color"), kOpaqueWhite);
   const QString* style = element.attribute(u"style");
   const bool ruled = style && *style == u"ruled";
   const bool lined = style && *style == u"lined";

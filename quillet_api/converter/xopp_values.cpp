@@ -1,7 +1,7 @@
 #include <quillet_api/converter/xopp_values.h>
 
 #include <quillet_api/helpers/data_uri.h>
-#include <vireo_core/color/srgb_color.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <algorithm>
 #include <charconv>
@@ -128,7 +128,7 @@ double number(const QString* text, double fallback) {
   return parseToken(QStringView(*text).trimmed()).value_or(fallback);
 }
 
-std::uint32_t importColor(const QString* text, std::uint32_t fallback) {
+SRGBColor importColor(const QString* text, SRGBColor fallback) {
   if (!text) return fallback;
   static const std::pair<const char16_t*, std::uint32_t> kNames[] = {
       {u"black", 0xFF000000}, {u"blue", 0xFF0000FF},  {u"green", 0xFF00FF00},
@@ -136,8 +136,8 @@ std::uint32_t importColor(const QString* text, std::uint32_t fallback) {
   };
   const QString lower = text->toLower();
   for (const auto& [name, value] : kNames)
-    if (lower == QStringView(name)) return value;
-  if (const auto color = SRGBColor::tryParse(*text)) return color->value();
+    if (lower == QStringView(name)) return SRGBColor(value);
+  if (const auto color = SRGBColor::tryParse(*text)) return *color;
   return fallback;
 }
 

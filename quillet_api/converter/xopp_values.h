@@ -1,5 +1,7 @@
 #pragma once
 
+#include <record_kit/color/srgb_color.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -20,7 +22,7 @@ std::vector<double> numbers(const QString* text, std::size_t limit = SIZE_MAX);
 double number(const QString* text, double fallback = 0);
 // A colour name (black, blue, green, red, white, yellow, any case) or a
 // hexadecimal colour with alpha last, as 0xAARRGGBB; else the fallback.
-std::uint32_t importColor(const QString* text, std::uint32_t fallback);
+SRGBColor importColor(const QString* text, SRGBColor fallback);
 
 // The bytes of embedded data: a data URI's content, else base64 (white space
 // ignored). None for empty text or data that does not decode.

@@ -3,6 +3,7 @@
 // Equality, hashing and string forms of the value types that records hold.
 // The generated records call these overloads field by field.
 
+#include <record_kit/color/srgb_color.h>
 #include <record_kit/core/list.h>
 #include <record_kit/core/map.h>
 #include <record_kit/core/number_text.h>
@@ -89,6 +90,7 @@ inline std::size_t hashValue(double v) {
 inline std::size_t hashValue(bool v) { return v ? 1231 : 1237; }
 inline std::size_t hashValue(std::int64_t v) { return std::hash<std::int64_t>{}(v); }
 inline std::size_t hashValue(int v) { return std::hash<std::int64_t>{}(v); }
+inline std::size_t hashValue(SRGBColor v) { return std::hash<SRGBColor>{}(v); }
 inline std::size_t hashValue(const QString& v) { return qHash(v); }
 inline std::size_t hashValue(const QByteArray& v) { return qHash(v); }
 inline std::size_t hashValue(const QDateTime& v) { return hashValue(std::int64_t(v.toMSecsSinceEpoch())); }
@@ -125,6 +127,8 @@ inline void appendValue(QString& out, double v) { out += QString::fromStdString(
 inline void appendValue(QString& out, bool v) { out += v ? u"true" : u"false"; }
 inline void appendValue(QString& out, std::int64_t v) { out += QString::number(v); }
 inline void appendValue(QString& out, int v) { out += QString::number(v); }
+// The stored integer, as the stored form shows it.
+inline void appendValue(QString& out, SRGBColor v) { out += QString::number(v.value()); }
 inline void appendValue(QString& out, const QString& v) { out += v; }
 inline void appendValue(QString& out, const QDateTime& v) { out += v.toString(Qt::ISODateWithMs); }
 inline void appendValue(QString& out, const QPointF& v) {

@@ -5,12 +5,15 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 namespace quillet::json {
+
+static_assert(Document::kPadding >= simdjson::SIMDJSON_PADDING);
 
 namespace {
 
@@ -220,31 +223,57 @@ namespace {
 
 // Parsers are reused: a fresh one sets aside new buffers for every text, and
 // touching fresh memory costs more than parsing a page. Each thread keeps a
-// few, and none whose buffers grew large.
+// few of ordinary size and at most one that grew large (for a page of a
+// million points, which would otherwise set up its buffers on every read);
+// none larger than that.
 constexpr std::size_t kKeptParsers = 4;
 constexpr std::size_t kKeptCapacity = std::size_t(64) << 20;
-thread_local std::vector<std::unique_ptr<simdjson::dom::parser>> freeParsers;
+constexpr std::size_t kKeptLargeCapacity = std::size_t(128) << 20;
+using ParserPtr = std::unique_ptr<simdjson::dom::parser>;
+thread_local std::vector<ParserPtr> freeParsers;
+
+// The smallest kept parser that fits the text as it is, else the largest,
+// which grows the least.
+ParserPtr takeParser(std::size_t len) {
+  auto best = freeParsers.end();
+  for (auto it = freeParsers.begin(); it != freeParsers.end(); ++it) {
+    if (best == freeParsers.end()) {
+      best = it;
+      continue;
+    }
+    const std::size_t at = (*it)->capacity(), was = (*best)->capacity();
+    if (was >= len ? (at >= len && at < was) : at > was) best = it;
+  }
+  if (best == freeParsers.end()) return std::make_unique<simdjson::dom::parser>(simdjson::SIMDJSON_MAXSIZE_BYTES);
+  ParserPtr out = std::move(*best);
+  freeParsers.erase(best);
+  return out;
+}
+
+void giveBack(ParserPtr parser) {
+  const std::size_t capacity = parser->capacity();
+  if (freeParsers.size() >= kKeptParsers || capacity > kKeptLargeCapacity) return;
+  const auto large = [](const ParserPtr& p) { return p->capacity() > kKeptCapacity; };
+  if (capacity > kKeptCapacity && std::any_of(freeParsers.begin(), freeParsers.end(), large)) return;
+  freeParsers.push_back(std::move(parser));
+}
 
 }  // namespace
 
 struct Document::Impl {
-  Impl() {
-    if (!freeParsers.empty()) {
-      owned = std::move(freeParsers.back());
-      freeParsers.pop_back();
-    } else {
-      owned = std::make_unique<simdjson::dom::parser>(simdjson::SIMDJSON_MAXSIZE_BYTES);
-    }
-  }
+  Impl() = default;
   ~Impl() {
-    if (freeParsers.size() < kKeptParsers && owned->capacity() <= kKeptCapacity)
-      freeParsers.push_back(std::move(owned));
+    if (owned) giveBack(std::move(owned));
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
-  simdjson::dom::parser& parser() { return *owned; }
-  std::unique_ptr<simdjson::dom::parser> owned;
+  // The parser for a text of len bytes, taken once per document.
+  simdjson::dom::parser& parser(std::size_t len) {
+    if (!owned) owned = takeParser(len);
+    return *owned;
+  }
+  ParserPtr owned;
 };
 
 Document::Document() : impl_(std::make_unique<Impl>()) {}
@@ -256,8 +285,11 @@ namespace {
 
 // Parses len bytes at data, which are followed by at least the parser's
 // padding of readable bytes.
-Element parsePadded(simdjson::dom::parser& parser, const char* data, std::size_t len) {
-  if (parser.allocate(len, kMaxDepth) != simdjson::SUCCESS)
+Element parseWith(simdjson::dom::parser& parser, const char* data, std::size_t len) {
+  // allocate() sets up new buffers whenever the size differs, which would
+  // undo the reuse: it is called only when the text outgrows them.
+  if ((parser.max_depth() != kMaxDepth || parser.capacity() < len) &&
+      parser.allocate(std::max(len, parser.capacity()), kMaxDepth) != simdjson::SUCCESS)
     throw JsonSyntaxError("Not enough memory to read a JSON text of " + std::to_string(len) + " bytes");
   Element element;
   auto error = parser.parse(data, len, false).get(element);
@@ -294,7 +326,14 @@ thread_local PaddedCopy paddedCopy;
 
 Document Document::parse(std::string_view text) {
   Document doc;
-  store(doc.root_.raw_, parsePadded(doc.impl_->parser(), paddedCopy.of(text), text.size()));
+  store(doc.root_.raw_, parseWith(doc.impl_->parser(text.size()), paddedCopy.of(text), text.size()));
+  doc.root_.setKind();
+  return doc;
+}
+
+Document Document::parsePadded(std::string_view text) {
+  Document doc;
+  store(doc.root_.raw_, parseWith(doc.impl_->parser(text.size()), text.data(), text.size()));
   doc.root_.setKind();
   return doc;
 }
@@ -302,8 +341,8 @@ Document Document::parse(std::string_view text) {
 Document Document::parseInPlace(std::string&& text) {
   Document doc;
   const std::size_t len = text.size();
-  text.resize(len + simdjson::SIMDJSON_PADDING, '\0');
-  store(doc.root_.raw_, parsePadded(doc.impl_->parser(), text.data(), len));
+  text.resize(len + kPadding, '\0');
+  store(doc.root_.raw_, parseWith(doc.impl_->parser(len), text.data(), len));
   doc.root_.setKind();
   return doc;
 }

@@ -86,11 +86,18 @@ class ArrayCursor {
   bool started_ = false;
 };
 
-// A parsed JSON text. Parsing copies the text, so the caller's buffer can go.
+// A parsed JSON text. The parsed values do not point into the text, so the
+// caller's buffer can go once parsing returns.
 class Document {
  public:
+  // The readable bytes the parser needs after a text it reads in place.
+  static constexpr std::size_t kPadding = 64;
+
   // Throws JsonSyntaxError on malformed or too deeply nested input.
   static Document parse(std::string_view text);
+  // The same without copying: kPadding readable bytes (of any value) must
+  // follow the text in the caller's buffer.
+  static Document parsePadded(std::string_view text);
   // The same without copying the text: it is padded in place as the parser
   // needs, which costs nothing when it has spare capacity.
   static Document parseInPlace(std::string&& text);

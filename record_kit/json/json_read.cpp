@@ -12,7 +12,6 @@ namespace {
 
 std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
 
-constexpr std::int64_t kColorMask = 0xFFFFFFFF;
 // The range of points in time that dates may name: 100,000,000 days either side of the epoch.
 constexpr std::int64_t kMaxMilliseconds = 8'640'000'000'000'000;
 
@@ -115,12 +114,14 @@ QPointF readPoint(const In& value, std::string_view key) {
   return QPointF(x->numberValue(), y->numberValue());
 }
 
-std::int64_t readColor(const In& value, std::string_view key) {
+SRGBColor readColor(const In& value, std::string_view key) {
   if (!value.isInteger()) throwTypeError(value, key, "an integer");
-  return readInt(value, key) & kColorMask;
+  return readColorNumber(value, key);
 }
 
-std::int64_t readColorNumber(const In& value, std::string_view key) { return readInt(value, key) & kColorMask; }
+SRGBColor readColorNumber(const In& value, std::string_view key) {
+  return SRGBColor(static_cast<std::uint32_t>(readInt(value, key)));
+}
 
 JsonValue readAny(const In& value, std::string_view) { return value.toValue(); }
 

@@ -3,6 +3,7 @@
 // Reading helpers shared by the generated JSON readers. Each takes the value
 // and the key it was found under, so that an error says where it happened.
 
+#include <record_kit/color/srgb_color.h>
 #include <record_kit/core/list.h>
 #include <record_kit/core/map.h>
 #include <record_kit/json/json_in.h>
@@ -51,11 +52,12 @@ std::int64_t readInt(const In& value, std::string_view key);  // any number, fra
 bool readBool(const In& value, std::string_view key);
 QString readString(const In& value, std::string_view key);
 std::string_view readStringView(const In& value, std::string_view key);
-QByteArray readBytes(const In& value, std::string_view key);          // base64
-QDateTime readDateTime(const In& value, std::string_view key);        // ms since the epoch
-QPointF readPoint(const In& value, std::string_view key);             // {"x", "y"}
-std::int64_t readColor(const In& value, std::string_view key);        // a JSON integer
-std::int64_t readColorNumber(const In& value, std::string_view key);  // any number, cut
+QByteArray readBytes(const In& value, std::string_view key);    // base64
+QDateTime readDateTime(const In& value, std::string_view key);  // ms since the epoch
+QPointF readPoint(const In& value, std::string_view key);       // {"x", "y"}
+// 0xAARRGGBB; bits above the lowest 32 are dropped, so -1 reads as opaque white.
+SRGBColor readColor(const In& value, std::string_view key);        // a JSON integer
+SRGBColor readColorNumber(const In& value, std::string_view key);  // any number, fraction dropped
 JsonValue readAny(const In& value, std::string_view key);
 JsonObject readJsonObject(const In& value, std::string_view key);
 // An id: missing, null or "" gives a new unique id.

@@ -2,6 +2,7 @@
 
 // Writing overloads shared by the generated JSON writers: one per value type.
 
+#include <record_kit/color/srgb_color.h>
 #include <record_kit/core/list.h>
 #include <record_kit/core/map.h>
 #include <record_kit/json/json_value.h>
@@ -21,6 +22,7 @@ namespace quillet::json {
 inline void write(JsonWriter& w, double v) { w.value(v); }
 inline void write(JsonWriter& w, std::int64_t v) { w.value(v); }
 inline void write(JsonWriter& w, bool v) { w.value(v); }
+inline void write(JsonWriter& w, SRGBColor v) { w.value(std::int64_t(v.value())); }  // 0xAARRGGBB
 inline void write(JsonWriter& w, const QString& v) { w.value(v); }
 inline void write(JsonWriter& w, const JsonValue& v) { w.value(v); }
 void write(JsonWriter& w, const QByteArray& v);  // base64

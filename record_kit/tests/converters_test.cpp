@@ -58,12 +58,16 @@ TEST(ConvertersTest, ColoursAreIntegersMaskedTo32Bits) {
   auto number = [](const char* text) {
     return readFrom(text, [](const json::In& v) { return json::readColorNumber(v, "c"); });
   };
-  EXPECT_EQ(color("4294967295"), 0xFFFFFFFF);
-  EXPECT_EQ(written(color("4294967295")), "4294967295");
+  EXPECT_EQ(color("4294967295"), SRGBColor(0xFFFFFFFF));
   EXPECT_THROW(color("4294967295.0"), JsonTypeError);
-  EXPECT_EQ(number("4278190080.0"), 0xFF000000);
-  EXPECT_EQ(number("-1"), 0xFFFFFFFF);
-  EXPECT_EQ(number("4294967296"), 0);
+  EXPECT_THROW(color("\"#ffffff\""), JsonTypeError);
+  EXPECT_EQ(number("4278190080.0"), SRGBColor(0xFF000000));
+  EXPECT_EQ(number("-1"), SRGBColor(0xFFFFFFFF));
+  EXPECT_EQ(number("4294967296"), SRGBColor(0));
+  // Written back as the unsigned integer, whatever form it was read from.
+  for (const char* text : {"4294967295", "-1", "4294967295.5"}) EXPECT_EQ(written(number(text)), "4294967295") << text;
+  EXPECT_EQ(written(SRGBColor(0x80FF0000)), "2164195328");
+  EXPECT_EQ(written(std::optional<SRGBColor>()), "null");
 }
 
 TEST(ConvertersTest, DatesAreMillisecondsSinceTheEpoch) {

@@ -11,6 +11,7 @@ recompiles what changed. See schema.py for the schema format.
 from __future__ import annotations
 
 import argparse
+import re
 import sys
 from pathlib import Path
 
@@ -38,8 +39,8 @@ BUILTIN_CPP = {
     "bytes": "QByteArray",
     "datetime": "QDateTime",
     "point": "QPointF",
-    "color": "std::int64_t",
-    "colorNumber": "std::int64_t",
+    "color": "SRGBColor",
+    "colorNumber": "SRGBColor",
     "id": "std::optional<QString>",
     "json": "JsonValue",
     "jsonmap": "JsonObject",
@@ -58,6 +59,13 @@ BUILTIN_READ = {
     "json": "json::readAny",
     "jsonmap": "json::readJsonObject",
 }
+
+# Both colour types hold 0xAARRGGBB; "color" reads only JSON integers,
+# "colorNumber" any number.
+COLOR_TYPES = ("color", "colorNumber")
+COLOR_HEADER = "<record_kit/color/srgb_color.h>"
+# Hexadecimal or decimal; a leading 0 would make C++ read it as octal.
+COLOR_LITERAL = re.compile(r"(0[xX][0-9A-Fa-f]+|0|[1-9][0-9]*)[uU]?")
 
 
 def comment(doc: list[str], indent: str = "") -> list[str]:
@@ -113,7 +121,17 @@ class Generator:
         d = f.default
         if f.type.name == "string" and d.startswith('"'):
             return f"QStringLiteral({d})" if d != '""' else "QString()"
+        if f.type.name in COLOR_TYPES:
+            return self.color_default(f, d)
         return d
+
+    def color_default(self, f: Field, d: str) -> str:
+        """A colour's default is an integer literal of 32 bits at most; the
+        colour's constructor is explicit, so it is written out here."""
+        m = COLOR_LITERAL.fullmatch(d)
+        if m is None or int(m.group(1), 0) > 0xFFFFFFFF:
+            raise SchemaError(f"field {f.name}: a colour default is an integer of 32 bits, not {d}")
+        return f"SRGBColor({m.group(1)}u)"
 
     def read_expr(self, t: TypeRef, value: str, key: str, depth: int = 0) -> str:
         """An expression reading a present, non-null JSON value. Nested
@@ -148,6 +166,9 @@ class Generator:
     def headers_for_type(self, t: TypeRef, own: SchemaFile, out: set[str]) -> None:
         if t.item is not None:
             self.headers_for_type(t.item, own, out)
+            return
+        if t.name in COLOR_TYPES:
+            out.add(COLOR_HEADER)
             return
         if t.name in BUILTIN_TYPES or t.name in ("list", "map"):
             return

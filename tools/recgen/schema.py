@@ -17,6 +17,8 @@ into C++. The format is line based, indented by two spaces:
     record PathPoint value           # options: value (stored inline), identity
       x: double                      # no default: required
       pressure: double = 1.0         # default: a C++ expression
+      ink: colorNumber = 0xFF000000  # a colour (SRGBColor, stored as that integer):
+                                     # its default is an integer literal
       handle: SimplePoint?           # may be absent
       name: string = "" @key "n"     # attributes: @key, @read, @write
       shape: PathShape @missing RectangleShape()  # required when built, read as

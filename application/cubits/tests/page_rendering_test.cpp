@@ -94,12 +94,12 @@ TEST(PageRendering, OversizedPngsAreCroppedToTheirImage) {
 }
 
 TEST_F(PageRenderingTest, SvgExportGroupsTurnedElementsAndMapsDocumentCoordinates) {
-  const PadElement turned =
-      PadElement(TextureElement({.rotation = 30,
-                                 .id = "turned",
-                                 .texture = PatternTexture({.boxWidth = 0, .boxHeight = 0, .boxColor = 0xFFFF0000}),
-                                 .firstPosition = QPointF(50, 25),
-                                 .secondPosition = QPointF(150, 75)}));
+  const PadElement turned = PadElement(
+      TextureElement({.rotation = 30,
+                      .id = "turned",
+                      .texture = PatternTexture({.boxWidth = 0, .boxHeight = 0, .boxColor = SRGBColor(0xFFFF0000)}),
+                      .firstPosition = QPointF(50, 25),
+                      .secondPosition = QPointF(150, 75)}));
   load({layer("l", {turned, boxElement("plain", QRectF(0, 0, 10, 10), 0xFF00FF00)})}, "l");
   const auto xml = runtime.renderSVG(
       *host.document, SvgExportOptions({.width = 1920, .height = 200, .x = -10, .scale = 2, .renderBackground = false}),

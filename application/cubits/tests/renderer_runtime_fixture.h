@@ -33,12 +33,13 @@ class TestRuntimeHost : public RendererRuntimeHost {
 // A filled box that counts the calls the runtime makes and can fail them.
 class ProbeRenderer : public TextureRenderer {
  public:
-  ProbeRenderer(QString id, QRectF rect, std::int64_t color, std::optional<QString> layer = {})
-      : TextureRenderer(TextureElement({.id = id,
-                                        .texture = PatternTexture({.boxWidth = 0, .boxHeight = 0, .boxColor = color}),
-                                        .firstPosition = rect.topLeft(),
-                                        .secondPosition = rect.bottomRight()}),
-                        std::move(layer)) {}
+  ProbeRenderer(QString id, QRectF rect, std::uint32_t color, std::optional<QString> layer = {})
+      : TextureRenderer(
+            TextureElement({.id = id,
+                            .texture = PatternTexture({.boxWidth = 0, .boxHeight = 0, .boxColor = SRGBColor(color)}),
+                            .firstPosition = rect.topLeft(),
+                            .secondPosition = rect.bottomRight()}),
+            std::move(layer)) {}
 
   QCoro::Task<> onVisible(NoteData, AssetService*, CameraTransform) override {
     ++visibleCalls;
@@ -59,11 +60,12 @@ class ProbeRenderer : public TextureRenderer {
   CameraTransform lastCamera;
 };
 
-inline PadElement boxElement(QString id, QRectF rect, std::int64_t color) {
-  return PadElement(TextureElement({.id = id,
-                                    .texture = PatternTexture({.boxWidth = 0, .boxHeight = 0, .boxColor = color}),
-                                    .firstPosition = rect.topLeft(),
-                                    .secondPosition = rect.bottomRight()}));
+inline PadElement boxElement(QString id, QRectF rect, std::uint32_t color) {
+  return PadElement(
+      TextureElement({.id = id,
+                      .texture = PatternTexture({.boxWidth = 0, .boxHeight = 0, .boxColor = SRGBColor(color)}),
+                      .firstPosition = rect.topLeft(),
+                      .secondPosition = rect.bottomRight()}));
 }
 
 inline DocumentLayer layer(QString id, std::vector<PadElement> content) {

@@ -14,13 +14,13 @@ namespace {
 
 using test_support::HandlerTestHost;
 
-constexpr std::int64_t opaqueRed = 0xFFFF0000;
+constexpr SRGBColor opaqueRed(0xFFFF0000);
 
 TEST(ToolColorTest, PickedColoursKeepOpacityExceptForPolygons) {
-  const ElementPaint halfBlue = SolidElementPaint({.color = 0x800000FF, .blur = 2});
+  const ElementPaint halfBlue = SolidElementPaint({.color = SRGBColor(0x800000FF), .blur = 2});
   const ShapeTool shape = shapeToolWithColor(
       ShapeTool({.id = "s", .property = ShapeProperty({.shape = CircleShape(), .paint = halfBlue})}), opaqueRed);
-  EXPECT_EQ(shape.property().paint().as<SolidElementPaint>()->color(), 0x80FF0000);
+  EXPECT_EQ(shape.property().paint().as<SolidElementPaint>()->color(), SRGBColor(0x80FF0000));
   EXPECT_EQ(shape.property().paint().blur(), 2);
   EXPECT_TRUE(shape.property().shape().is<CircleShape>());
   EXPECT_EQ(shape.id(), "s");
@@ -32,12 +32,13 @@ TEST(ToolColorTest, PickedColoursKeepOpacityExceptForPolygons) {
 
   // A gradient becomes a solid paint with the gradient's blur and first visible alpha.
   const ElementPaint gradient = GradientElementPaint(
-      {.gradient = LinearElementGradient({.stops = {ElementGradientStop({.color = 0x40123456})}}), .blur = 3});
+      {.gradient = LinearElementGradient({.stops = {ElementGradientStop({.color = SRGBColor(0x40123456)})}}),
+       .blur = 3});
   const PenTool pen = penToolWithColor(
       PenTool({.shapeDetectionEnabled = true, .property = PenProperty({.strokeWidth = 7, .paint = gradient})}),
       opaqueRed);
   ASSERT_TRUE(pen.property().paint().is<SolidElementPaint>());
-  EXPECT_EQ(pen.property().paint().as<SolidElementPaint>()->color(), 0x40FF0000);
+  EXPECT_EQ(pen.property().paint().as<SolidElementPaint>()->color(), SRGBColor(0x40FF0000));
   EXPECT_EQ(pen.property().paint().blur(), 3);
   EXPECT_EQ(pen.property().strokeWidth(), 7);
   EXPECT_TRUE(pen.shapeDetectionEnabled());
@@ -75,24 +76,25 @@ TEST(ColoredHandlerTest, ColourChangeGoesOutOnlyWhileEditing) {
   const Tool sent = host.eventsOf<ToolsChanged>()[0].tools()[0];
   EXPECT_EQ(sent.as<PenTool>()->id(), "pen");
   EXPECT_EQ(sent.as<PenTool>()->property().paint().previewColor(), opaqueRed);
-  EXPECT_EQ(pen.data().property().paint().previewColor(), 0xFF000000) << "the handler keeps its record";
+  EXPECT_EQ(pen.data().property().paint().previewColor(), SRGBColor(0xFF000000)) << "the handler keeps its record";
 
   host.leaveEditing();
-  pen.changeToolColor(host, 0xFF00FF00);
+  pen.changeToolColor(host, SRGBColor(0xFF00FF00));
   EXPECT_EQ(host.events.size(), 1u);
 }
 
 TEST(ColoredHandlerTest, EveryColouredHandlerSendsItsOwnRecordWithTheColour) {
-  const ElementPaint halfBlue = SolidElementPaint({.color = 0x800000FF});
+  const ElementPaint halfBlue = SolidElementPaint({.color = SRGBColor(0x800000FF)});
   struct Case {
     std::unique_ptr<Handler> handler;
-    std::int64_t expected;
+    SRGBColor expected;
   };
   std::vector<Case> cases;
-  cases.push_back({Handler::fromTool(PenTool({.id = "t", .property = PenProperty({.paint = halfBlue})})), 0x80FF0000});
+  cases.push_back(
+      {Handler::fromTool(PenTool({.id = "t", .property = PenProperty({.paint = halfBlue})})), SRGBColor(0x80FF0000)});
   cases.push_back(
       {Handler::fromTool(ShapeTool({.id = "t", .property = ShapeProperty({.shape = LineShape(), .paint = halfBlue})})),
-       0x80FF0000});
+       SRGBColor(0x80FF0000)});
   cases.push_back(
       {Handler::fromTool(PolygonTool({.id = "t", .property = PolygonProperty({.paint = halfBlue})})), opaqueRed});
   cases.push_back({Handler::fromTool(LaserTool({.id = "t"})), opaqueRed});
@@ -150,7 +152,7 @@ TEST(ColoredHandlerTest, OptionBarFollowsItsVisibilitySetting) {
     PenHandler pen{PenTool({.property = PenProperty({.strokeWidth = 3})})};
     auto bar = std::dynamic_pointer_cast<const ColorToolbar>(pen.getToolbar(host));
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->color, 0xFF000000);
+    EXPECT_EQ(bar->color, SRGBColor(0xFF000000));
     EXPECT_EQ(bar->strokeWidth, 3);
     bar->onStrokeWidthChanged(8);
     EXPECT_EQ(host.eventsOf<ToolsChanged>().back().tools()[0].as<PenTool>()->property().strokeWidth(), 8);

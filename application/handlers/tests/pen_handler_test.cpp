@@ -391,9 +391,9 @@ TEST_F(PenHandlerTest, ResetSubmitsAndDisposeForgets) {
 TEST_F(PenHandlerTest, ColourChangeAppliesToTheNextStroke) {
   PenHandler pen{PenTool({.id = "pen"})};
   draw(pen, 1, {{0, 0}, {10, 10}});
-  pen.changeToolColor(host, 0xFF2E7D32);
+  pen.changeToolColor(host, SRGBColor(0xFF2E7D32));
   pen.onPointerUp(at(1, {20, 20}), host.context());
-  EXPECT_EQ(created()[0].as<PenElement>()->property().paint().previewColor(), 0xFF000000)
+  EXPECT_EQ(created()[0].as<PenElement>()->property().paint().previewColor(), SRGBColor(0xFF000000))
       << "the stroke under way keeps its colour";
 
   // The tool runtime builds the next handler from the record that was sent.
@@ -403,7 +403,7 @@ TEST_F(PenHandlerTest, ColourChangeAppliesToTheNextStroke) {
   draw(*green, 1, {{0, 0}, {10, 10}});
   green->onPointerUp(at(1, {20, 20}), host.context());
   ASSERT_EQ(created().size(), 2u);
-  EXPECT_EQ(created()[1].as<PenElement>()->property().paint().previewColor(), 0xFF2E7D32);
+  EXPECT_EQ(created()[1].as<PenElement>()->property().paint().previewColor(), SRGBColor(0xFF2E7D32));
 }
 
 TEST_F(PenHandlerTest, CursorHidesWhileDrawingWhenAsked) {

@@ -23,14 +23,14 @@ namespace {
 
 using test_support::await;
 
-std::uint32_t penColor(const NoteData& document) {
+SRGBColor penColor(const NoteData& document) {
   const DocumentInfo info = *document.getInfo();
   for (const Tool& tool : info.tools()) {
     if (const auto* pen = std::get_if<PenTool>(&tool.variant())) {
       return std::get<SolidElementPaint>(pen->property().paint().variant()).color();
     }
   }
-  return 0;
+  return SRGBColor();
 }
 
 TEST(DocumentDefaultsTest, NewDocumentHasMetadataToolsAndOptionallyAPage) {
@@ -55,8 +55,8 @@ TEST(DocumentDefaultsTest, NewDocumentHasMetadataToolsAndOptionallyAPage) {
 TEST(DocumentDefaultsTest, TemplateToolsFitTheFirstBackground) {
   const Background dark = TextureBackground({.texture = texture(PatternTemplate::plainDark)});
   const Background image = ImageBackground({.source = "file:///a.png", .width = 1, .height = 1});
-  EXPECT_EQ(penColor(DocumentDefaults::createTemplate("d", std::nullopt, {dark})), 0xFFFFFFFFu);
-  EXPECT_EQ(penColor(DocumentDefaults::createTemplate("i", std::nullopt, {image, dark})), 0xFF000000u)
+  EXPECT_EQ(penColor(DocumentDefaults::createTemplate("d", std::nullopt, {dark})), SRGBColor(0xFFFFFFFF));
+  EXPECT_EQ(penColor(DocumentDefaults::createTemplate("i", std::nullopt, {image, dark})), SRGBColor(0xFF000000))
       << "another kind of first background counts as white";
   const NoteData plain = DocumentDefaults::createTemplate("t", QByteArray("png"));
   EXPECT_EQ(plain.getMetadata()->type(), NoteFileType::template_);

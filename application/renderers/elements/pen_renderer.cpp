@@ -19,7 +19,7 @@ namespace {
 
 constexpr double kDefaultZoom = 10;
 
-bool isVisiblePaint(const ElementPaint& paint) { return (paint.previewColor() >> 24 & 0xFF) != 0; }
+bool isVisiblePaint(const ElementPaint& paint) { return paint.previewColor().a() != 0; }
 
 QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second) {
   co_await first;

@@ -5,7 +5,7 @@
 #include <application/renderers/svg_writer.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
-#include <vireo_core/color/srgb_color.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -29,7 +29,7 @@ double cornerRadius(double percent, double shorterSide) {
   return std::max(finiteOrZero(percent), 0.0) / 100 * shorterSide;
 }
 
-bool isVisiblePaint(const ElementPaint& paint) { return (paint.previewColor() >> 24 & 0xFF) != 0; }
+bool isVisiblePaint(const ElementPaint& paint) { return paint.previewColor().a() != 0; }
 
 QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second) {
   co_await first;
@@ -276,7 +276,7 @@ void ShapeRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& vi
   const double w = strokeWidth();
   // The export shrinks by the whole width where the canvas takes half.
   const QRectF r = bounds.adjusted(w, w, -w, -w);
-  const std::int64_t strokeColor = property.paint().previewColor();
+  const SRGBColor strokeColor = property.paint().previewColor();
   const QString width = svgNumber(w) + "px";
   const std::optional<QString> dashes = svgDashArray();
   auto withDashes = [&](XmlAttributes attributes) {
@@ -284,9 +284,6 @@ void ShapeRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& vi
     return attributes;
   };
   auto n = [](double v) { return svgNumber(v); };
-  auto withAlpha = [](std::int64_t argb) {
-    return SRGBColor(static_cast<std::uint32_t>(argb & 0xFFFFFFFF)).toHexString();
-  };
 
   property.shape().visit([&](const auto& shape) {
     using T = std::decay_t<decltype(shape)>;
@@ -298,7 +295,7 @@ void ShapeRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& vi
                         n(br) + " " + n(br) + " 0 0 1 " + n(R - br) + " " + n(B) + " " + "L" + n(L + bl) + " " + n(B) +
                         " " + "A" + n(bl) + " " + n(bl) + " 0 0 1 " + n(L) + " " + n(B - bl) + " " + "L" + n(L) + " " +
                         n(Tp + tl) + " " + "A" + n(tl) + " " + n(tl) + " 0 0 1 " + n(L + tl) + " " + n(Tp) + " " + "Z";
-      const std::int64_t fill = shape.fillPaint().previewColor();
+      const SRGBColor fill = shape.fillPaint().previewColor();
       XmlHelper::createElement(*svg, "path",
                                withDashes({{"d", d},
                                            {"fill", svgColor(fill)},
@@ -307,7 +304,7 @@ void ShapeRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& vi
                                            {"stroke-opacity", svgOpacity(strokeColor)},
                                            {"stroke-width", width}}));
     } else if constexpr (std::is_same_v<T, CircleShape>) {
-      const std::int64_t fill = shape.fillPaint().previewColor();
+      const SRGBColor fill = shape.fillPaint().previewColor();
       XmlHelper::createElement(*svg, "ellipse",
                                withDashes({{"cx", n(r.center().x())},
                                            {"cy", n(r.center().y())},
@@ -335,8 +332,8 @@ void ShapeRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& vi
                         n(left.x()) + " " + n(left.y()) + " Z";
       XmlHelper::createElement(*svg, "path",
                                withDashes({{"d", d},
-                                           {"fill", withAlpha(shape.fillPaint().previewColor())},
-                                           {"stroke", withAlpha(strokeColor)},
+                                           {"fill", shape.fillPaint().previewColor().toHexString()},
+                                           {"stroke", strokeColor.toHexString()},
                                            {"stroke-width", width}}));
     }
   });

@@ -27,11 +27,11 @@ QString checkerSource() {
 
 TEST(ElementPaintRenderer, SolidPaintAndBlur) {
   ElementPaintRenderer renderer;
-  const Paint plain = renderer.build(SolidElementPaint({.color = 0x80112233}), QRectF(0, 0, 1, 1));
+  const Paint plain = renderer.build(SolidElementPaint({.color = SRGBColor(0x80112233)}), QRectF(0, 0, 1, 1));
   EXPECT_EQ(plain.brush.color(), QColor::fromRgba(0x80112233));
   EXPECT_EQ(plain.brush.style(), Qt::SolidPattern);
   EXPECT_EQ(plain.blur, 0);
-  EXPECT_EQ(renderer.build(SolidElementPaint({.color = 0xFF000000, .blur = 3}), QRectF()).blur, 3);
+  EXPECT_EQ(renderer.build(SolidElementPaint({.color = SRGBColor(0xFF000000), .blur = 3}), QRectF()).blur, 3);
 }
 
 TEST(ElementPaintRenderer, GradientsSpanTheReferenceRectangle) {
@@ -58,7 +58,7 @@ TEST(ElementPaintRenderer, ImagePaintTilesFromTheOriginOnceLoaded) {
   test_support::CountingAssetService assets;
   ElementPaintRenderer renderer;
   const QString source = checkerSource();
-  const ElementPaint paint = ImageElementPaint({.source = source, .tint = 0xFFFFFF00, .scale = 2});
+  const ElementPaint paint = ImageElementPaint({.source = source, .tint = SRGBColor(0xFFFFFF00), .scale = 2});
   EXPECT_EQ(renderer.build(paint, QRectF(5, 5, 10, 10)).brush.style(), Qt::SolidPattern);  // not loaded: the tint
   EXPECT_EQ(renderer.build(paint, QRectF(5, 5, 10, 10)).brush.color(), QColor(0xFFFFFF00));
 
@@ -84,7 +84,7 @@ TEST(ElementPaintRenderer, UnreadableImageShowsTheTintAndRetries) {
   test_support::ensureGuiApplication();
   test_support::CountingAssetService assets;
   ElementPaintRenderer renderer;
-  const ElementPaint paint = ImageElementPaint({.source = "images/missing.png", .tint = 0xFF00FF00});
+  const ElementPaint paint = ImageElementPaint({.source = "images/missing.png", .tint = SRGBColor(0xFF00FF00)});
   test_support::await(renderer.setup(paint, NoteData(), &assets));
   EXPECT_EQ(renderer.build(paint, QRectF()).brush.color(), QColor(0xFF00FF00));
   test_support::await(renderer.setup(paint, NoteData(), &assets));

@@ -48,19 +48,21 @@ TEST(PenRenderer, PressureStrokesMatchTheReferenceImage) {
   std::vector<std::shared_ptr<PenRenderer>> strokes = {
       std::make_shared<PenRenderer>(stroke(wave(QPointF(20, 40), 200, true), thick)),
       std::make_shared<PenRenderer>(stroke(wave(QPointF(260, 40), 200, false), thick)),
-      std::make_shared<PenRenderer>(stroke(wave(QPointF(20, 120), 200, true),
-                                           PenProperty({.strokeWidth = 6,
-                                                        .paint = SolidElementPaint({.color = 0xFF1565C0}),
-                                                        .fillPaint = SolidElementPaint({.color = 0x6642A5F5})}))),
+      std::make_shared<PenRenderer>(
+          stroke(wave(QPointF(20, 120), 200, true),
+                 PenProperty({.strokeWidth = 6,
+                              .paint = SolidElementPaint({.color = SRGBColor(0xFF1565C0)}),
+                              .fillPaint = SolidElementPaint({.color = SRGBColor(0x6642A5F5)})}))),
       std::make_shared<PenRenderer>(stroke(
           wave(QPointF(260, 120), 200, true),
-          PenProperty({.strokeWidth = 8,
-                       .paint = GradientElementPaint(
-                           {.gradient = LinearElementGradient({.stops = {ElementGradientStop(0, 0xFFE53935),
-                                                                         ElementGradientStop(1, 0xFF43A047)}})})}))),
-      std::make_shared<PenRenderer>(
-          stroke(wave(QPointF(20, 200), 200, true),
-                 PenProperty({.strokeWidth = 8, .paint = SolidElementPaint({.color = 0xFF6A1B9A, .blur = 3})}))),
+          PenProperty(
+              {.strokeWidth = 8,
+               .paint = GradientElementPaint(
+                   {.gradient = LinearElementGradient({.stops = {ElementGradientStop(0, SRGBColor(0xFFE53935)),
+                                                                 ElementGradientStop(1, SRGBColor(0xFF43A047))}})})}))),
+      std::make_shared<PenRenderer>(stroke(
+          wave(QPointF(20, 200), 200, true),
+          PenProperty({.strokeWidth = 8, .paint = SolidElementPaint({.color = SRGBColor(0xFF6A1B9A), .blur = 3})}))),
       std::make_shared<PenRenderer>(stroke({PathPoint(340, 200, 0.5)}, PenProperty({.strokeWidth = 16}))),
   };
   QImage image(480, 240, QImage::Format_ARGB32_Premultiplied);
@@ -101,13 +103,13 @@ TEST(PenRenderer, StrokeWithoutPointsDoesNothing) {
 TEST(PenRenderer, InvisiblePaintsAreSkipped) {
   test_support::ensureGuiApplication();
   const auto line = std::vector<PathPoint>{PathPoint(20, 20), PathPoint(140, 20), PathPoint(80, 70)};
-  PenRenderer none(stroke(line, PenProperty({.paint = SolidElementPaint({.color = 0x00FF0000})})));
+  PenRenderer none(stroke(line, PenProperty({.paint = SolidElementPaint({.color = SRGBColor(0x00FF0000)})})));
   EXPECT_EQ(opaquePixels(paint(none)), 0);
   EXPECT_FALSE(none.hasCachedPaths());
 
   // No width: no outline, the fill still shows.
   PenRenderer fillOnly(
-      stroke(line, PenProperty({.strokeWidth = 0, .fillPaint = SolidElementPaint({.color = 0xFF00FF00})})));
+      stroke(line, PenProperty({.strokeWidth = 0, .fillPaint = SolidElementPaint({.color = SRGBColor(0xFF00FF00)})})));
   const QImage filled = paint(fillOnly);
   EXPECT_GT(opaquePixels(filled), 1000);
   EXPECT_EQ(filled.pixel(80, 35) & 0xFFFFFF, 0x00FF00u);
@@ -161,8 +163,8 @@ TEST(PenRenderer, TransformMovesPointsAndScalesWidth) {
 
 TEST(PenRenderer, SvgHasFillThenOutline) {
   PenRenderer renderer(stroke({PathPoint(12.5, 3), PathPoint(20, 4)},
-                              PenProperty({.paint = SolidElementPaint({.color = 0x80FF0000}),
-                                           .fillPaint = SolidElementPaint({.color = 0xFF00FF00})})));
+                              PenProperty({.paint = SolidElementPaint({.color = SRGBColor(0x80FF0000)}),
+                                           .fillPaint = SolidElementPaint({.color = SRGBColor(0xFF00FF00)})})));
   XmlDocument xml;
   XmlHelper::createElement(xml, "svg");
   renderer.buildSvg(xml, NoteData(), QRectF());

@@ -16,10 +16,10 @@
 namespace quillet {
 namespace {
 
-constexpr std::int64_t red = 0xFFFF0000;
-constexpr std::int64_t blue = 0xFF0000FF;
+constexpr SRGBColor red(0xFFFF0000);
+constexpr SRGBColor blue(0xFF0000FF);
 
-ShapeElement shape(QPointF first, QPointF second, PathShape kind, double width = 4, std::int64_t color = red) {
+ShapeElement shape(QPointF first, QPointF second, PathShape kind, double width = 4, SRGBColor color = red) {
   return ShapeElement(
       {.firstPosition = first,
        .secondPosition = second,
@@ -44,15 +44,15 @@ TEST(ShapeRenderer, ShapesMatchTheReferenceImage) {
     return e.withProperty(
         e.property().withStrokeStyle(StrokeStyle::dotted).withDashMultiplier(dash).withGapMultiplier(gap));
   };
-  const ElementPaint lightBlue = SolidElementPaint({.color = 0xFF90CAF9});
+  const ElementPaint lightBlue = SolidElementPaint({.color = SRGBColor(0xFF90CAF9)});
   const std::vector<ShapeElement> shapes = {
       shape(QPointF(20, 20), QPointF(140, 100),
             RectangleShape({.fillPaint = lightBlue, .topLeftCornerRadius = 40, .bottomRightCornerRadius = 15}), 6),
-      dotted(shape(QPointF(170, 20), QPointF(290, 100), CircleShape(), 4, 0xFF1565C0)),
+      dotted(shape(QPointF(170, 20), QPointF(290, 100), CircleShape(), 4, SRGBColor(0xFF1565C0))),
       shape(QPointF(320, 100), QPointF(440, 20), TriangleShape({.fillPaint = lightBlue}), 3),
-      dotted(shape(QPointF(20, 140), QPointF(200, 200), LineShape(), 5, 0xFF2E7D32), 3, 0.5),
+      dotted(shape(QPointF(20, 140), QPointF(200, 200), LineShape(), 5, SRGBColor(0xFF2E7D32)), 3, 0.5),
       shape(QPointF(220, 200), QPointF(300, 130), LineShape(), 0),
-      dotted(shape(QPointF(320, 130), QPointF(440, 210), RectangleShape(), 3, 0xFFC62828)),
+      dotted(shape(QPointF(320, 130), QPointF(440, 210), RectangleShape(), 3, SRGBColor(0xFFC62828))),
   };
   QImage image(460, 230, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
@@ -220,7 +220,7 @@ Exported exported(const ShapeElement& element, const QRectF& viewport = QRectF(-
 }
 
 TEST(ShapeRenderer, SvgOfEachKind) {
-  const ElementPaint halfBlue = SolidElementPaint({.color = 0x800000FF});
+  const ElementPaint halfBlue = SolidElementPaint({.color = SRGBColor(0x800000FF)});
   struct Case {
     ShapeElement element;
     QString name;
@@ -234,7 +234,7 @@ TEST(ShapeRenderer, SvgOfEachKind) {
          "M10.0 2.0 L38.0 2.0 A0.0 0.0 0 0 1 38.0 2.0 L38.0 14.0 A4.0 4.0 0 0 1 34.0 18.0 L2.0 18.0 "
          "A0.0 0.0 0 0 1 2.0 18.0 L2.0 10.0 A8.0 8.0 0 0 1 10.0 2.0 Z"},
         {"fill", "#0000ff"},
-        {"fill-opacity", svgOpacity(0x80000000)},
+        {"fill-opacity", svgOpacity(SRGBColor(0x80000000))},
         {"stroke", "#ff0000"},
         {"stroke-opacity", "1.0"},
         {"stroke-width", "2.0px"}}},

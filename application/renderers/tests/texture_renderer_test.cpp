@@ -66,9 +66,9 @@ TEST(PatternTexture, WorkPerPaintIsCapped) {
   QPainter painter(&image);
   drawPatternTextureOnCanvas(PatternTexture({.boxWidth = 0.5,
                                              .boxHeight = 0.5,
-                                             .boxXColor = 0xFF000000,
-                                             .boxYColor = 0xFF000000,
-                                             .boxColor = 0xFFFFFFFF}),
+                                             .boxXColor = SRGBColor(0xFF000000),
+                                             .boxYColor = SRGBColor(0xFF000000),
+                                             .boxColor = SRGBColor(0xFFFFFFFF)}),
                              painter, QPointF(0, 0), QSizeF(50, 50), QPointF(0, 0));
   painter.end();
   EXPECT_EQ(image.pixel(25, 25), 0xFFFFFFFFu);
@@ -101,7 +101,8 @@ QRgb backgroundPixelAt(RendererBase& background, QPointF cameraPosition, QPointF
 TEST(TextureBackgroundRenderer, PaperStaysFixedToThePage) {
   test_support::ensureGuiApplication();
   TextureBackgroundRenderer paper(TextureBackground(
-      {.texture = PatternTexture({.boxWidth = 20, .boxHeight = 0, .boxXColor = 0xFF000000, .boxXStroke = 2})}));
+      {.texture =
+           PatternTexture({.boxWidth = 20, .boxHeight = 0, .boxXColor = SRGBColor(0xFF000000), .boxXStroke = 2})}));
   for (QPointF camera : {QPointF(0, 0), QPointF(-37, 11), QPointF(1013, -250)}) {
     // Lines lie at multiples of 20 of the document, wherever the view is.
     const double line = std::ceil((camera.x() + 40) / 20) * 20;
@@ -258,9 +259,9 @@ TEST(PatternTextureSvg, RendersLikeTheCanvasInRsvg) {
                                 .boxXCount = 2,
                                 .boxYCount = 1,
                                 .boxXSpace = 10,
-                                .boxXColor = 0xFF0000FF,
-                                .boxYColor = 0xFFFF0000,
-                                .boxColor = 0xFFFFFFCC,
+                                .boxXColor = SRGBColor(0xFF0000FF),
+                                .boxYColor = SRGBColor(0xFFFF0000),
+                                .boxColor = SRGBColor(0xFFFFFFCC),
                                 .boxXStroke = 3,
                                 .boxYStroke = 3});
   XmlDocument xml;

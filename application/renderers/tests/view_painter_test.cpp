@@ -10,10 +10,11 @@
 namespace quillet {
 namespace {
 
-std::shared_ptr<RendererBase> box(QRectF r, std::int64_t color, std::optional<QString> layer = {}, QString id = "box") {
+std::shared_ptr<RendererBase> box(QRectF r, std::uint32_t color, std::optional<QString> layer = {},
+                                  QString id = "box") {
   return std::make_shared<TextureRenderer>(
       TextureElement({.id = id,
-                      .texture = PatternTexture({.boxWidth = 0, .boxHeight = 0, .boxColor = color}),
+                      .texture = PatternTexture({.boxWidth = 0, .boxHeight = 0, .boxColor = SRGBColor(color)}),
                       .firstPosition = r.topLeft(),
                       .secondPosition = r.bottomRight()}),
       layer);
@@ -101,11 +102,11 @@ TEST(ViewPainter, BakedPictureIsDrawnIntoItsRectangle) {
 TEST(ViewPainter, CombinedStrokesDoNotDarkenEachOther) {
   test_support::ensureGuiApplication();
   auto pen = [](double y, std::optional<QString> combine) {
-    return std::make_shared<PenRenderer>(
-        PenElement({.zoom = 1.0,
-                    .combineId = combine,
-                    .points = List<PathPoint>({PathPoint(10, y), PathPoint(50, y), PathPoint(90, y)}),
-                    .property = PenProperty({.strokeWidth = 20, .paint = SolidElementPaint({.color = 0x800000FF})})}));
+    return std::make_shared<PenRenderer>(PenElement(
+        {.zoom = 1.0,
+         .combineId = combine,
+         .points = List<PathPoint>({PathPoint(10, y), PathPoint(50, y), PathPoint(90, y)}),
+         .property = PenProperty({.strokeWidth = 20, .paint = SolidElementPaint({.color = SRGBColor(0x800000FF)})})}));
   };
   auto overlapAlpha = [&](std::optional<QString> combine) {
     std::vector<std::shared_ptr<PenRenderer>> strokes = {pen(45, combine), pen(50, combine), pen(55, combine)};

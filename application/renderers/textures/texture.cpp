@@ -4,6 +4,7 @@
 #include <application/renderers/svg_writer.h>
 #include <quillet_api/models/texture/surface_texture.h>
 #include <record_kit/core/unique_id.h>
+#include <vireo_core/color/color_helper.h>
 
 #include <application/helpers/xml_helper.h>
 #include <QPainter>
@@ -14,8 +15,6 @@
 namespace quillet {
 
 namespace {
-
-QColor toColor(std::int64_t argb) { return QColor::fromRgba(static_cast<QRgb>(argb & 0xFFFFFFFF)); }
 
 // One family of lines: count lines `step` apart, then an extra gap.
 struct LineFamily {
@@ -59,12 +58,12 @@ bool denseOnDevice(const LineFamily& family, double deviceScale) {
 
 void drawPatternTextureOnCanvas(const PatternTexture& texture, QPainter& painter, QPointF patternOffset, QSizeF size,
                                 QPointF position, bool extend) {
-  painter.fillRect(QRectF(position, size), toColor(texture.boxColor()));
+  painter.fillRect(QRectF(position, size), ColorHelper::toColor(texture.boxColor()));
   const double deviceScale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
   painter.save();
   const LineFamily vertical{texture.boxWidth(), texture.boxXCount(), texture.boxXSpace()};
   if (vertical.drawable() && !denseOnDevice(vertical, deviceScale)) {
-    painter.setPen(QPen(toColor(texture.boxXColor()), texture.boxXStroke()));
+    painter.setPen(QPen(ColorHelper::toColor(texture.boxXColor()), texture.boxXStroke()));
     forEachLine(vertical, patternOffset.x(), size.width(), extend, [&](double h) {
       painter.drawLine(QPointF(position.x() + h, position.y()),
                        QPointF(position.x() + h, position.y() + size.height()));
@@ -72,7 +71,7 @@ void drawPatternTextureOnCanvas(const PatternTexture& texture, QPainter& painter
   }
   const LineFamily horizontal{texture.boxHeight(), texture.boxYCount(), texture.boxYSpace()};
   if (horizontal.drawable() && !denseOnDevice(horizontal, deviceScale)) {
-    painter.setPen(QPen(toColor(texture.boxYColor()), texture.boxYStroke()));
+    painter.setPen(QPen(ColorHelper::toColor(texture.boxYColor()), texture.boxYStroke()));
     forEachLine(horizontal, patternOffset.y(), size.height(), extend, [&](double m) {
       painter.drawLine(QPointF(position.x(), position.y() + m), QPointF(position.x() + size.width(), position.y() + m));
     });
@@ -98,7 +97,7 @@ void drawPatternTextureOnSvg(const PatternTexture& texture, XmlDocument& xml, QS
                             {"height", px(size.height())},
                             {"fill", svgColor(texture.boxColor())},
                             {"fill-opacity", svgOpacity(texture.boxColor())}});
-  auto line = [&](QPointF from, QPointF to, std::int64_t color, double stroke) {
+  auto line = [&](QPointF from, QPointF to, SRGBColor color, double stroke) {
     XmlHelper::createElement(*group, QStringLiteral("line"),
                              {{"x1", px(from.x())},
                               {"y1", px(from.y())},

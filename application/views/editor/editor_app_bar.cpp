@@ -163,6 +163,8 @@ void EditorAppBar::refreshFromSaveState() {
   save_->setToolTip(tip);
   save_->setAccessibleName(tip);
   save_->setEnabled(state.saved() == SaveState::unsaved || state.isSaveDelayed());
+  // A host that keeps the document itself leaves no save to offer.
+  save_->setHidden(state.embedding() && !state.embedding()->save());
 
   const AssetLocation& location = state.location();
   path_->setToolTip(location.identifier());

@@ -2,6 +2,7 @@
 
 #include <application/cubits/editor_input.h>
 #include <application/cubits/saving/document_save_cubit.h>
+#include <application/cubits/saving/embed_options.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/logger.h>
 #include <application/shell/route_table.h>
@@ -24,6 +25,9 @@ void EditorChromeHost::openAddDialog() {
 
 bool EditorChromeHost::fullScreen() const {
   if (!page_) return false;
+  // An embedded editor may be in full screen inside an ordinary window.
+  if (page_->runtime_ && !page_->runtime_->saveCubit().isClosed() && page_->runtime_->saveCubit().state().fullScreen())
+    return true;
   if (const WindowCubit* window = page_->environment_.context.windowCubit) return window->state().fullScreen;
   return page_->window()->isFullScreen();
 }
@@ -33,7 +37,11 @@ QWidget* EditorChromeHost::createMainMenu(QWidget* parent, bool floating) {
   return new MainPopupMenu(*this, page_->viewCubit(), floating, parent);
 }
 
-bool EditorChromeHost::editable() const { return true; }
+bool EditorChromeHost::editable() const {
+  if (!page_ || !page_->runtime_ || page_->runtime_->saveCubit().isClosed()) return true;
+  const std::optional<SaveEmbedding>& embedding = page_->runtime_->saveCubit().state().embedding();
+  return !embedding || embedding->editable();
+}
 
 MainMenuState EditorChromeHost::menuState() const {
   MainMenuState state;
@@ -42,6 +50,10 @@ MainMenuState EditorChromeHost::menuState() const {
   state.embedded = page.options_.embedding.has_value();
   state.fullScreen = fullScreen();
   state.canToggleFullScreen = bool(page.environment_.toggleFullScreen);
+  if (page.options_.embedding) {
+    state.canToggleFullScreen =
+        embedFullScreenFlags(embeddingFromQuery(*page.options_.embedding).fullScreen()).allowToggle;
+  }
   if (const SettingsCubit* settings = page.environment_.context.settings) {
     const AssetLocation current = page.runtime_ && !page.runtime_->saveCubit().isClosed()
                                       ? page.runtime_->saveCubit().state().location()

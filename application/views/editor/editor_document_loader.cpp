@@ -1,5 +1,7 @@
 #include <application/views/editor/editor_document_loader.h>
 
+#include <application/api/open/file_changes.h>
+#include <application/cubits/saving/embed_options.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/models/document_defaults.h>
 #include <application/services/quillet_file_system.h>
@@ -100,14 +102,14 @@ QString parentOf(const QString& path) {
 
 }  // namespace
 
-bool isFileVersionSupported(int fileVersion) { return fileVersion < 0 || (fileVersion >= 7 && fileVersion <= 13); }
-
 QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, QuilletFileSystem& fileSystem,
                                                  EditorLoaderHooks hooks) {
   const QuilletSettings settings = fileSystem.settings().state();
   const bool absolute = options.absolute || options.location.absolute();
   AssetLocation location = options.location.withAbsolute(absolute);
   std::optional<QString> directory = options.directory;
+  const std::optional<SaveEmbedding> embedding =
+      options.embedding ? std::optional(embeddingFromQuery(*options.embedding)) : std::nullopt;
   try {
     const std::optional<ExternalStorage> connection = settings.getRemote(location.remote());
     if (!absolute && !location.remote().isEmpty() && !connection) {
@@ -163,6 +165,11 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
       }
       opening.data = *imported.data;
       opening.contentBytes = imported.bytes;
+    } else if (embedding) {
+      // An embedded editor without content opens the built-in defaults,
+      // at the path its host names.
+      if (!absolute && location.path().isEmpty()) location = location.withPath(embedding->fileName());
+      opening.data = DocumentDefaults::createDocument(documentName);
     } else {
       if (!absolute) location = location.withPath(QString());
       std::optional<NoteData> templ;
@@ -184,7 +191,7 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
       location = location.withRemote(connection->identifier());
     }
     // A foreign file inside a connection becomes a new document beside it.
-    if (!absolute && !location.path().isEmpty() && !(opening.loaded && isDocumentType(fileType))) {
+    if (!absolute && !embedding && !location.path().isEmpty() && !(opening.loaded && isDocumentType(fileType))) {
       directory = opening.loaded ? parentOf(location.path()) : location.path();
       location = location.withPath(QString());
     }
@@ -192,7 +199,8 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
     opening.directory = directory;
     opening.absoluteRead = absolute && opening.loaded && !isDocumentType(fileType);
     opening.markUnsaved = opening.loaded && !absolute && !isDocumentType(fileType);
-    opening.automaticThumbnail = (options.isNew || !opening.loaded) && !absolute;
+    opening.automaticThumbnail = (options.isNew || !opening.loaded) && !absolute && !embedding;
+    opening.embedding = embedding;
     co_return opening;
   } catch (const std::exception& error) {
     co_return EditorLoadFailure{QString::fromUtf8(error.what()), std::nullopt};

@@ -4,6 +4,7 @@
 // handed-over data, else the stored file, else a new document from the
 // default template. Pure of widgets, so every source rule is testable alone.
 
+#include <application/cubits/saving/document_save_state.h>
 #include <application/shell/route_table.h>
 #include <quillet_api/models/document/note_data.h>
 #include <tov_file_system_api/location/asset_location.h>
@@ -38,6 +39,8 @@ struct EditorOpening {
   std::optional<QByteArray> contentBytes;
   // Thumbnails are on by default only for documents made here.
   bool automaticThumbnail = true;
+  // The options of an editor embedded in a host page.
+  std::optional<SaveEmbedding> embedding;
 };
 
 // The open failed: the editor shows the error page.
@@ -53,14 +56,11 @@ using EditorLoadResult = std::variant<EditorOpening, EditorLoadFailure, EditorLo
 
 struct EditorLoaderHooks {
   // Asked for a document whose file version this build does not write
-  // without changes; true opens it. None opens it.
+  // without changes (isFileVersionSupported); true opens it. None opens it.
   std::function<QCoro::Task<bool>(int fileVersion)> confirmFileVersion;
   // The localised text of an import that gave no document.
   QString importFailedMessage = QStringLiteral("An error occurred while importing the file");
 };
-
-// File versions that open without a warning.
-bool isFileVersionSupported(int fileVersion);
 
 QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, QuilletFileSystem& fileSystem,
                                                  EditorLoaderHooks hooks);

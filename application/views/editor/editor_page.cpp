@@ -1,12 +1,15 @@
 #include <application/views/editor/editor_page.h>
 
+#include <application/api/open/file_changes.h>
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/saving/document_save_cubit.h>
+#include <application/cubits/saving/embed_options.h>
 #include <application/cubits/editor_input.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/i18n/app_localizations.h>
+#include <application/services/logger.h>
 #include <application/shell/placeholder_page.h>
 #include <application/views/editor/basic_editor_runtime.h>
 #include <application/views/editor/editor_app_bar.h>
@@ -104,6 +107,10 @@ void EditorPage::dropViews() {
   inputSubscription_.cancel();
   settingsSubscription_.cancel();
   windowSubscription_.cancel();
+  saveSubscription_.cancel();
+  blocSubscription_.cancel();
+  saveFullScreen_ = false;
+  presenting_ = false;
   QWidget* editor = editor_.data();
   appBar_ = nullptr;
   canvas_ = nullptr;
@@ -159,7 +166,11 @@ QCoro::Task<> EditorPage::load() {
   QPointer<EditorPage> self(this);
   EditorLoaderHooks hooks;
   hooks.confirmFileVersion = environment_.confirmFileVersion;
+  if (!hooks.confirmFileVersion) {
+    hooks.confirmFileVersion = [self](int fileVersion) { return confirmFileChanges(self, fileVersion); };
+  }
   hooks.importFailedMessage = AppLocalizations::of(this).errorWhileImportingContent();
+  applyEmbeddingLanguage();
   auto loading = loadEditorDocument(options_, *environment_.context.fileSystem, hooks);
   EditorLoadResult result = co_await loading;
   // A newer load or the page's end took over: nothing was built yet.
@@ -209,7 +220,16 @@ QCoro::Task<> EditorPage::startRuntime(int generation) {
   Q_EMIT runtimeStarted();
 }
 
+void EditorPage::applyEmbeddingLanguage() {
+  if (!options_.embedding || !environment_.context.settings) return;
+  const QString language = embeddingFromQuery(*options_.embedding).language();
+  // Shown for this run only; the stored setting stays.
+  if (language == QStringLiteral("user")) return;
+  environment_.context.settings->changeLocaleTemporarily(language == QStringLiteral("system") ? QString() : language);
+}
+
 void EditorPage::showFailure(const EditorLoadFailure& failure) {
+  Logger::instance().warning(QStringLiteral("Could not open the document: ") + failure.message);
   delete errorPage_.data();
   errorPage_ = new ErrorPage(failure.message, failure.stackTrace, navigator_,
                              environment_.windowPart ? environment_.windowPart : AppBarFactory(plainAppBar), this);
@@ -269,17 +289,41 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
     settingsSubscription_ = settings->subscribe([this](const QuilletSettings&) { placeToolbar(); });
   }
   if (WindowCubit* window = environment_.context.windowCubit) {
-    windowSubscription_ = window->subscribe([this](const WindowState&) { placeToolbar(); });
+    windowSubscription_ = window->subscribe([this](const WindowState&) {
+      placeToolbar();
+      updateAppBar();
+    });
   }
+  saveSubscription_ = runtime_->saveCubit().holder().subscribe([this](const DocumentSaveState& state) {
+    if (state.fullScreen() == saveFullScreen_) return;
+    saveFullScreen_ = state.fullScreen();
+    placeToolbar();
+    updateAppBar();
+  });
+  blocSubscription_ = runtime_->bloc().subscribe([this](const DocumentStatePtr& state) {
+    const bool presenting = state && state->kind() == DocumentState::Kind::presenting;
+    if (presenting == presenting_) return;
+    presenting_ = presenting;
+    updateAppBar();
+  });
+  // A read-only embedding keeps its name as the host gave it.
+  appBar_->titleField()->setReadOnly(!chromeHost_->editable());
   placeToolbar();
+  updateAppBar();
   bindShortcuts();
   setFace(Face::editor);
   placeOverlays();
 }
 
+void EditorPage::updateAppBar() {
+  if (!appBar_) return;
+  // Presentations and full screen show the canvas alone.
+  appBar_->setVisible(chromeShown_ && !presenting_ && !chromeHost_->fullScreen());
+}
+
 void EditorPage::showChrome(bool shown) {
   chromeShown_ = shown;
-  if (appBar_) appBar_->setVisible(shown);
+  updateAppBar();
   if (zoomPanel_) zoomPanel_->setVisible(shown);
   if (penOnlyToggle_) penOnlyToggle_->setVisible(shown && penOnlyToggle_->shown());
   placeToolbar();
@@ -499,12 +543,26 @@ void EditorPage::buildActions() {
     if (EditorInputCubit* input = runtime_->input()) {
       input->toggleKeyboardHideUI();
     } else {
-      showChrome(!appBar_ || !appBar_->isVisible());
+      showChrome(!chromeShown_);
     }
   });
-  if (environment_.toggleFullScreen) {
-    actions_.set(QStringLiteral("FullScreenIntent"), [this](const QVariantMap&) { environment_.toggleFullScreen(); });
-  }
+  actions_.set(QStringLiteral("FullScreenIntent"), [this](const QVariantMap&) {
+    if (!options_.embedding) {
+      if (environment_.toggleFullScreen) environment_.toggleFullScreen();
+      return;
+    }
+    // An embedding switches its own full screen, and the window's only when its mode says so.
+    if (!runtime_ || runtime_->saveCubit().isClosed()) return;
+    DocumentSaveCubit& save = runtime_->saveCubit();
+    const std::optional<SaveEmbedding> embedding = save.state().embedding();
+    if (!embedding) return;
+    const EmbedFullScreenFlags flags = embedFullScreenFlags(embedding->fullScreen());
+    if (!flags.allowToggle) return;
+    const bool next = !save.state().fullScreen();
+    save.changeFullScreen(next);
+    if (flags.changeWindow && environment_.context.windowCubit)
+      environment_.context.windowCubit->changeFullScreen(next);
+  });
   if (environment_.openSettings) {
     actions_.set(QStringLiteral("SettingsIntent"), [this](const QVariantMap&) { environment_.openSettings(); });
   }
@@ -516,6 +574,8 @@ void EditorPage::buildActions() {
 }
 
 bool EditorPage::hasUnsavedWork() const {
+  // The error page holds no document: nothing to lose.
+  if (face_ == Face::failure) return false;
   if (!runtime_) return true;
   if (runtime_->saveCubit().isClosed()) return false;
   return runtime_->saveCubit().state().saved() != SaveState::saved || runtime_->hasPendingViewState();

@@ -52,7 +52,8 @@ struct EditorEnvironment {
   CloseGuard::Ask ask;
   std::function<void()> openSettings;
   std::function<void()> toggleFullScreen;
-  // Asked before a document of an unsupported file version opens; none opens it.
+  // Asked before a document of an unsupported file version opens; none:
+  // the "Breaking changes" dialog over the page.
   std::function<QCoro::Task<bool>(int fileVersion)> confirmFileVersion;
 };
 
@@ -130,6 +131,8 @@ class EditorPage : public QWidget {
   void setFace(Face face);
   void placeOverlays();
   void showChrome(bool shown);
+  void updateAppBar();
+  void applyEmbeddingLanguage();
 
   ProjectPageOptions options_;
   EditorEnvironment environment_;
@@ -168,6 +171,11 @@ class EditorPage : public QWidget {
   CloseSubscription closeSubscription_;
   Subscription shortcutSubscription_;
   Subscription inputSubscription_;
+  Subscription saveSubscription_;
+  Subscription blocSubscription_;
+  // The embedded editor's own full screen, and a running presentation.
+  bool saveFullScreen_ = false;
+  bool presenting_ = false;
   bool leaving_ = false;
 };
 

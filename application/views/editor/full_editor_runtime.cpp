@@ -103,7 +103,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     if (editing->currentAreaName().isEmpty()) return std::nullopt;
     return editing->page().getAreaByName(editing->currentAreaName());
   }
-  bool isEditable() const override { return true; }
+  bool isEditable() const override { return document_->controller().isEditable(); }
   QCoro::Task<> bake(QSizeF viewportSize, double pixelRatio) override {
     auto baking = document_->bloc().bake(viewportSize, pixelRatio);
     co_await baking;
@@ -141,11 +141,13 @@ QCoro::Task<std::unique_ptr<EditorRuntime>> createEditorRuntime(EditorOpening op
   options.absolute = opening.location.absolute();
   options.initialDirectory = opening.directory;
   options.defaultAutoThumbnail = opening.automaticThumbnail;
+  options.embedding = opening.embedding;
   options.pixelRatio = context.pixelRatio;
   options.scheduler = context.scheduler;
   options.workers = context.workers;
   const std::optional<AssetFileType> type = fileType(opening.location);
-  const bool storedDocument = opening.loaded && !opening.location.absolute() && !opening.location.path().isEmpty() &&
+  const bool storedDocument = opening.loaded && !opening.embedding && !opening.location.absolute() &&
+                              !opening.location.path().isEmpty() &&
                               (type == AssetFileType::note || type == AssetFileType::textNote);
   // A stored document is opened from its file, so its view state (found by
   // path or by content) comes back; anything else starts from the data.

@@ -306,6 +306,28 @@ TEST(QuilletX11Test, EachStartLogsItsOwnSessionAndKeepsTheThreeNewestOlderLogs) 
   EXPECT_EQ(archived.size(), 3) << archived.join(", ").toStdString();
 }
 
+TEST(QuilletX11Test, TheLastNoteOfARemovedConnectionShowsTheErrorPage) {
+  // "Open the last note" with the newest recent file in a connection that is gone.
+  QTemporaryDir home, data;
+  const QString support = home.path() + "/.local/share/Tovari/Quillet";
+  QDir().mkpath(support);
+  QFile preferences(support + "/preferences.json");
+  ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+  preferences.write(R"({"on_startup": "openLastNote", "history": ["{\"remote\":\"gone\",\"path\":\"/a.qlet\"}"]})");
+  preferences.close();
+
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const auto logText = [&] {
+    QFile file(support + "/logs.json");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  ASSERT_TRUE(waitFor([&] { return logText().contains("Could not open the document"); })) << logText().toStdString();
+  EXPECT_TRUE(logText().contains(R"(Storage connection \"gone\" is unavailable)")) << logText().toStdString();
+  EXPECT_TRUE(qletFiles(data.path()).isEmpty());
+  EXPECT_TRUE(quillet.close());
+}
+
 // Turns on shape detection for the note's pen, as its options would.
 bool detectShapesWithThePen(const QString& file, const QString& scratch) {
   QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();

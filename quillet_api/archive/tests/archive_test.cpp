@@ -5,9 +5,14 @@
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/archive/zip_detection.h>
+#include <quillet_api/archive/zip_stream_writer.h>
 #include <quillet_api/archive/tests/archive_tools.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace quillet {
 namespace {
@@ -249,6 +254,55 @@ TEST(DamagedArchiveTest, EveryFaultIsAClearError) {
   QByteArray flipped = good;
   flipped[60] = char(flipped[60] ^ 0x55);  // in the deflated data of the only entry
   EXPECT_THROW(NoteData::fromArchiveBytes(flipped).getAsset("QLET/xx/a.json"), ArchiveError);
+}
+
+// An archive of one entry whose stored form was altered after compressing.
+QByteArray oneEntryZip(const EncodedZipEntry& entry) {
+  ByteSink sink;
+  ZipStreamWriter writer(sink, 0);
+  writer.addNew(entry);
+  writer.finish();
+  return sink.bytes;
+}
+
+TEST(DamagedArchiveTest, EachDamageToAnEntrysDataIsNamed) {
+  const QByteArray text = strokeText(3000);
+  const std::vector<EncodedZipEntry> packed =
+      encodeZipEntries({{"QLET/a.json", &text, false}, {"QLET/b.json", &text, true}}, 6);
+  const EncodedZipEntry& deflated = packed[0];
+  const EncodedZipEntry& stored = packed[1];
+  ASSERT_EQ(deflated.method, 8);
+  ASSERT_EQ(stored.method, 0);
+  struct Case {
+    const char* what;
+    std::function<void(EncodedZipEntry&)> damage;
+    const char* message;  // empty: the entry reads back whole
+  };
+  const std::vector<Case> cases = {
+      {"deflated", [](EncodedZipEntry&) {}, ""},
+      {"deflated, bytes after the stream", [](EncodedZipEntry& e) { e.data.append("junk"); }, "data after its end"},
+      {"deflated, cut short", [](EncodedZipEntry& e) { e.data.chop(e.data.size() / 2); }, "\"QLET/a.json\""},
+      {"deflated, declared one byte short", [](EncodedZipEntry& e) { --e.size; }, "larger than its archive declares"},
+      {"deflated, declared one byte long", [](EncodedZipEntry& e) { ++e.size; }, "size its archive declares"},
+      {"deflated, wrong checksum", [](EncodedZipEntry& e) { e.crc ^= 1; }, "checksum mismatch"},
+      {"stored", [](EncodedZipEntry&) {}, ""},
+      {"stored, wrong checksum", [](EncodedZipEntry& e) { e.crc ^= 1; }, "checksum mismatch"},
+  };
+  for (const Case& c : cases) {
+    EncodedZipEntry entry = std::string_view(c.what).starts_with("stored") ? stored : deflated;
+    c.damage(entry);
+    const auto archive = ZipArchive::open(oneEntryZip(entry));
+    if (!*c.message) {
+      EXPECT_EQ(archive->read(0), text) << c.what;
+      continue;
+    }
+    try {
+      (void)archive->read(0);
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const ArchiveFormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
 }
 
 TEST_F(ArchiveTest, EveryWrongPasswordOfTraditionalEncryptionIsReported) {

@@ -102,6 +102,42 @@ TEST_F(ZipWriterTest, ASaveStreamsToAFileAndAFailingDeviceIsAnError) {
   EXPECT_THROW(locked.archive()->write(locked.state(), closed), ArchiveError);
 }
 
+TEST_F(ZipWriterTest, KeptEntriesAroundRemovedMovedAndReplacedOnesAreCopiedWhole) {
+  // Kept entries that lie one after another go out in one piece; a removed,
+  // a renamed and a replaced entry break the runs.
+  NoteData built;
+  std::map<QString, QByteArray> expected;
+  for (int k = 0; k < 10; ++k) {
+    const QString name = QStringLiteral("QLET/pages/%1.p.json").arg(k);
+    built = built.setAsset(name, strokeText(300, k + 1));
+    expected[name] = strokeText(300, k + 1);
+  }
+  const QByteArray original = built.exportAsBytes();
+  const NoteData doc = NoteData::fromArchiveBytes(original);
+  NoteData edited = doc.removeAsset("QLET/pages/3.p.json").setAsset("QLET/pages/7.p.json", strokeText(20));
+  edited = edited.updateState(edited.state().withMovedAsset("QLET/pages/5.p.json", "QLET/pages/50.moved.json"));
+  expected.erase("QLET/pages/3.p.json");
+  expected["QLET/pages/7.p.json"] = strokeText(20);
+  expected["QLET/pages/50.moved.json"] = expected["QLET/pages/5.p.json"];
+  expected.erase("QLET/pages/5.p.json");
+
+  QSaveFile file(path("runs.qlet"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  edited.archive()->write(edited.state(), file);
+  ASSERT_TRUE(file.commit());
+  const QByteArray saved = readFile(path("runs.qlet"));
+  const auto tested = runTool("unzip", {"-t", path("runs.qlet")});
+  EXPECT_EQ(tested.exitCode, 0) << tested.output.toStdString();
+  EXPECT_EQ(pythonEntries(path("runs.qlet")), expected);
+  // The first three pages, headers and data, as they lay in the original.
+  const auto entries = readZipDirectory(original);
+  ASSERT_TRUE(entries);
+  const auto start = [](const ZipDirectoryEntry& e) {
+    return qsizetype(e.dataOffset) - 30 - e.name.size() - e.localExtra.size();
+  };
+  EXPECT_TRUE(saved.contains(original.mid(start((*entries)[0]), start((*entries)[3]) - start((*entries)[0]))));
+}
+
 TEST(ZipDirectoryTest, OnlyPlainArchivesAreVouchedFor) {
   const QByteArray good = NoteData().setAsset("QLET/a.json", "{}").setAsset("QLET/b.json", "[]").exportAsBytes();
   const auto entries = readZipDirectory(good);

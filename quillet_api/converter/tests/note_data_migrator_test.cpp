@@ -117,8 +117,10 @@ TEST(NoteDataMigratorTest, Version8MovesTheInfoOutOfThePage) {
   const auto& pen = defaultPage->layers()[0].content()[0];
   EXPECT_EQ(pen.collection(), "ink");
   // A filled pen keeps its colour as its paint and fills with it.
-  EXPECT_EQ(pen.as<PenElement>()->property().paint(), ElementPaint(SolidElementPaint({.color = 0xFF0000FF})));
-  EXPECT_EQ(pen.as<PenElement>()->property().fillPaint(), ElementPaint(SolidElementPaint({.color = 0xFF0000FF})));
+  EXPECT_EQ(pen.as<PenElement>()->property().paint(),
+            ElementPaint(SolidElementPaint({.color = SRGBColor(0xFF0000FF)})));
+  EXPECT_EQ(pen.as<PenElement>()->property().fillPaint(),
+            ElementPaint(SolidElementPaint({.color = SRGBColor(0xFF0000FF)})));
 }
 
 TEST(NoteDataMigratorTest, Version9PagesGetBackgroundLists) {

@@ -47,7 +47,7 @@ NoteData fullDocument() {
   doc = doc.setPage(page("b"), "b").first;
   doc = doc.setPage(page("d"), "d").first;
   doc = doc.setPage(page("c"), "c", 10).first;
-  doc = setPalette(doc, "Warm", ColorPalette({.colors = {4294901760}}));
+  doc = setPalette(doc, "Warm", ColorPalette({.colors = {SRGBColor(4294901760)}}));
   doc = setStyle(doc, "Serif", TextStyleSheet({.fontFamily = "Serif"}));
   doc = setComponent(doc, "Star",
                      QuilletComponent({.thumbnail = QByteArray("png"), .elements = {PenElement({.id = "s"})}}));
@@ -55,7 +55,7 @@ NoteData fullDocument() {
   doc = setToolbar(doc, "Drawing", Toolbar({.tools = {PenTool({.id = "t1"}), EraserTool({.id = "t2"})}}));
   doc = setFont(doc, "Hand.ttf", "font bytes");
   doc = setBundledPack(doc, setPalette(NoteData().setMetadata(metadata(NoteFileType::pack, "Inner")), "p",
-                                       ColorPalette({.colors = {1}})));
+                                       ColorPalette({.colors = {SRGBColor(1)}})));
   doc = importImage(doc, "image bytes", "jpg").first;
   doc = importTexture(doc, "texture bytes", "png").first;
   doc = importPdf(doc, "%PDF-1.4").first;
@@ -131,7 +131,7 @@ TEST(TextForm, KeysComeInTheirOrderAndPageStemsSortAsText) {
 }
 
 TEST(TextForm, ItemsOfTheParentAreWrittenWithTheDocumentsOwn) {
-  const NoteData parent = setPalette(NoteData(), "Inherited", ColorPalette({.colors = {2}}));
+  const NoteData parent = setPalette(NoteData(), "Inherited", ColorPalette({.colors = {SRGBColor(2)}}));
   const NoteData own =
       setPalette(NoteData().setMetadata(metadata(NoteFileType::document, "Child")), "Own", ColorPalette());
   const JsonObject text =

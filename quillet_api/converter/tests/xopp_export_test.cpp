@@ -38,7 +38,8 @@ JsonObject kept(const char* type, JsonObject attributes) {
   return JsonObject{{"xopp:type", JsonValue(type)}, {"xopp:attributes", JsonValue(std::move(attributes))}};
 }
 
-PadElement pen(List<PathPoint> points, double width = 2, std::int64_t color = 0xFF000000, JsonObject extra = {}) {
+PadElement pen(List<PathPoint> points, double width = 2, SRGBColor color = SRGBColor(0xFF000000),
+               JsonObject extra = {}) {
   return PenElement({.points = std::move(points),
                      .property = PenProperty({.strokeWidth = width, .paint = SolidElementPaint({.color = color})}),
                      .extra = std::move(extra)});
@@ -51,7 +52,7 @@ PadElement label(const QString& text, QPointF position, JsonObject extra = {},
                       .styleSheet = std::move(sheet),
                       .area = TextArea({.paragraph = TextParagraph({.property = std::move(paragraph),
                                                                     .textSpans = {TextSpan({.text = text})}})}),
-                      .foreground = 0xFF112233,
+                      .foreground = SRGBColor(0xFF112233),
                       .extra = std::move(extra)});
 }
 
@@ -67,12 +68,12 @@ TEST(XoppExportTest, WritesTheFileLayoutWithPreservedLayerAttributesAndDefaultPa
   DocumentPage sized(
       {.layers = {DocumentLayer({.name = "Ink",
                                  .content = {pen({PathPoint(10, 20, 0.5), PathPoint(30, 40, 1.5), PathPoint(50, 60, 1)},
-                                                 2, 0xFFFF0000)}}),
+                                                 2, SRGBColor(0xFFFF0000))}}),
                   DocumentLayer({.name = ""})},
        .extra = {{"xopp:width", 400},
                  {"xopp:height", 300.5},
                  {"xopp:layerAttributes", JsonArray{JsonObject{}, JsonObject{{"name", "old"}, {"extra", "x"}}}}}});
-  const PatternTexture lined({.boxYSpace = 20, .boxColor = 0xFFFFFFCC});
+  const PatternTexture lined({.boxYSpace = 20, .boxColor = SRGBColor(0xFFFFFFCC)});
   DocumentPage plain({.backgrounds = {TextureBackground({.texture = lined})}});
   EXPECT_EQ(buildXoppXml(documentOf({sized, plain}, "Notes & <more>")).toStdString(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -141,7 +142,7 @@ TEST(XoppExportTest, EveryAreaBecomesAPageWithItsElementsRelativeToItsCorner) {
 }
 
 TEST(XoppExportTest, PreservedAttributesComeFirstAndTheDocumentOverwritesThem) {
-  const auto stroke = pen({PathPoint(0, 0), PathPoint(5, 5)}, 3, 0xFF0000FF,
+  const auto stroke = pen({PathPoint(0, 0), PathPoint(5, 5)}, 3, SRGBColor(0xFF0000FF),
                           kept("stroke", {{"tool", "highlighter"},
                                           {"color", "#000000ff"},
                                           {"width", "9"},
@@ -151,7 +152,7 @@ TEST(XoppExportTest, PreservedAttributesComeFirstAndTheDocumentOverwritesThem) {
                                           {"note",
                                            "a\"<&\x01"
                                            "b\nc"}}));
-  const PatternTexture texture({.boxColor = 0xFF336699});
+  const PatternTexture texture({.boxColor = SRGBColor(0xFF336699)});
   DocumentPage page = pageOf({stroke});
   page = page.withBackgrounds({Background(TextureBackground(
       {.texture = texture,
@@ -196,7 +197,8 @@ TEST(XoppExportTest, ASinglePointGetsASecondPointAHairToTheRight) {
 TEST(XoppExportTest, LabelsKeepTheirLinesAndTakeSizeAndColourFromTheirStyle) {
   const TextStyleSheet sheet(
       {.paragraphProperties = {
-           {"body", DefinedParagraphProperty({.span = DefinedSpanProperty({.size = 20.0, .color = 0xFF00FF00})})},
+           {"body",
+            DefinedParagraphProperty({.span = DefinedSpanProperty({.size = 20.0, .color = SRGBColor(0xFF00FF00)})})},
            {"p", DefinedParagraphProperty({.span = DefinedSpanProperty({.size = 9.0})})}}});
   const TextStyleSheetItem item("Sheet", sheet);
   const auto styled =
@@ -204,7 +206,7 @@ TEST(XoppExportTest, LabelsKeepTheirLinesAndTakeSizeAndColourFromTheirStyle) {
   const auto keptSize = label("kept", QPointF(0, 0), kept("text", {{"size", "17"}, {"font", "Serif"}}));
   const auto link = label("site", QPointF(0, 0), kept("link", {{"url", "https://example.org"}}));
   const PadElement markdown =
-      MarkdownElement({.styleSheet = item, .text = "**bold** & more", .foreground = 0xFF445566});
+      MarkdownElement({.styleSheet = item, .text = "**bold** & more", .foreground = SRGBColor(0xFF445566)});
   const auto root = parseXml(buildXoppXml(documentOf({pageOf({styled, keptSize, link, markdown})})));
   const auto elements = elementsOf(root);
   ASSERT_EQ(elements.size(), 4u);

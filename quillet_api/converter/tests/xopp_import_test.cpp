@@ -93,7 +93,7 @@ std::vector<PathPoint> points(const PadElement& element) { return element.as<Pen
 
 const PenProperty& pen(const PadElement& element) { return element.as<PenElement>()->property(); }
 
-std::int64_t penColor(const PadElement& element) { return pen(element).paint().as<SolidElementPaint>()->color(); }
+SRGBColor penColor(const PadElement& element) { return pen(element).paint().as<SolidElementPaint>()->color(); }
 
 const PatternTexture& pattern(const DocumentPage& page) {
   return page.backgrounds().at(0).as<TextureBackground>()->texture().pattern();
@@ -136,19 +136,19 @@ TEST(XoppImportFixtures, StrokesLayersAndBackgrounds) {
   EXPECT_EQ(points(ink[0]), (std::vector<PathPoint>{{10, 10, 0.5}, {20, 20, 1.5}, {30, 30, 1}}));
   EXPECT_EQ(pen(ink[0]), PenProperty({.strokeWidth = 2,
                                       .thinning = 1,
-                                      .paint = SolidElementPaint({.color = 0xFF3333CC}),
-                                      .fillPaint = SolidElementPaint({.color = 0}),
+                                      .paint = SolidElementPaint({.color = SRGBColor(0xFF3333CC)}),
+                                      .fillPaint = SolidElementPaint({.color = SRGBColor(0)}),
                                       .smoothing = 0.5,
                                       .streamline = 0.3}));
   EXPECT_EQ(pen(ink[1]).strokeWidth(), 1.41);
   EXPECT_EQ(pen(ink[1]).thinning(), 0);
   EXPECT_EQ(points(ink[1]), (std::vector<PathPoint>{{100, 100}, {150, 120}, {200, 100}, {250, 140}}));
-  EXPECT_EQ(penColor(ink[1]), 0xFFFF0000);
+  EXPECT_EQ(penColor(ink[1]), SRGBColor(0xFFFF0000));
   for (const auto& stroke : ink) EXPECT_EQ(stroke.collection(), "Ink");
 
   const PadElement& marker = first.layers()[1].content().at(0);
   EXPECT_EQ(marker.collection(), "Marker");
-  EXPECT_EQ(penColor(marker), 0x80FFFF00);
+  EXPECT_EQ(penColor(marker), SRGBColor(0x80FFFF00));
   EXPECT_EQ(points(marker)[1], PathPoint(175.25, 310.5));
   EXPECT_EQ(JsonValue(marker.extra()).toJsonText(),
             R"({"xopp:type":"stroke","xopp:attributes":{"tool":"highlighter","color":"#ffff0080","width":"8.5"}})");
@@ -169,9 +169,9 @@ TEST(XoppImportFixtures, StrokesLayersAndBackgrounds) {
                                             .boxYCount = 1,
                                             .boxXSpace = 0,
                                             .boxYSpace = 20,
-                                            .boxXColor = 0xFFFFFFFF,
-                                            .boxYColor = 0xFFFFFFFF,
-                                            .boxColor = 0xFFFFFFFF,
+                                            .boxXColor = SRGBColor(0xFFFFFFFF),
+                                            .boxYColor = SRGBColor(0xFFFFFFFF),
+                                            .boxColor = SRGBColor(0xFFFFFFFF),
                                             .boxXStroke = 0.5,
                                             .boxYStroke = 0.5}));
   EXPECT_EQ(JsonValue(first.backgrounds()[0].extra()).toJsonText(),
@@ -186,7 +186,7 @@ TEST(XoppImportFixtures, StrokesLayersAndBackgrounds) {
             (std::vector<PathPoint>{{40, 40, 0.5}, {60, 45, 1}, {80, 50, 2}, {100, 55, 1}}));
   EXPECT_EQ(pattern(second).boxXSpace(), 20);
   EXPECT_EQ(pattern(second).boxYSpace(), 20);
-  EXPECT_EQ(pattern(second).boxColor(), 0xFFFFF8E7);
+  EXPECT_EQ(pattern(second).boxColor(), SRGBColor(0xFFFFF8E7));
   EXPECT_EQ(second.areas()[0].width(), 612);
 
   const DocumentPage third = *note.getPage("3");
@@ -205,11 +205,12 @@ TEST(XoppImportFixtures, TextImagesAndTexImages) {
 
   const TextElement& text = *content[0].as<TextElement>();
   EXPECT_EQ(text.position(), QPointF(50, 60));
-  EXPECT_EQ(text.foreground(), 0xFF000000);
+  EXPECT_EQ(text.foreground(), SRGBColor(0xFF000000));
   EXPECT_EQ(text.area().areaProperty().alignment(), VerticalAlignment::top);
   EXPECT_TRUE(text.area().paragraph().property().is<UndefinedParagraphProperty>());
   EXPECT_EQ(onlySpan(content[0]).text(), "First line\nsecond <line>\n  third, indented");
-  EXPECT_EQ(onlySpan(content[0]).property(), SpanProperty(DefinedSpanProperty({.size = 14, .color = 0xFF000000})));
+  EXPECT_EQ(onlySpan(content[0]).property(),
+            SpanProperty(DefinedSpanProperty({.size = 14, .color = SRGBColor(0xFF000000)})));
   EXPECT_EQ(content[0].collection(), "Notes");
 
   const QByteArray png = readData("dot.png");
@@ -351,11 +352,11 @@ TEST(XoppImportElements, StrokeWidthsAndPressures) {
   // A first width of 0 gives no pressures.
   EXPECT_EQ(points(content[3]), (std::vector<PathPoint>{{1, 1, 1}, {2, 2, 1}}));
   EXPECT_EQ(points(content[4]), (std::vector<PathPoint>{{1, 2}, {3, 4}, {5, -0.5}}));
-  EXPECT_EQ(penColor(content[0]), 0xFF000000);
+  EXPECT_EQ(penColor(content[0]), SRGBColor(0xFF000000));
 }
 
 TEST(XoppImportElements, Colors) {
-  const std::vector<std::pair<const char*, std::int64_t>> cases = {
+  const std::vector<std::pair<const char*, std::uint32_t>> cases = {
       {"#ff000080", 0x80FF0000}, {"RED", 0xFFFF0000},   {"yellow", 0xFFFFFF00},   {"#abc", 0xFFAABBCC},
       {"00ff00", 0xFF00FF00},    {"#1234", 0x44112233}, {"nonsense", 0xFF000000}, {"#ff00zz00", 0xFF000000},
   };
@@ -364,9 +365,9 @@ TEST(XoppImportElements, Colors) {
     const auto content = layerContent(importLayer(QStringLiteral("<stroke color=\"%1\" width=\"1\">0 0 1 1</stroke>"
                                                                  "<text color=\"%1\">t</text>")
                                                       .arg(text)));
-    EXPECT_EQ(penColor(content[0]), argb);
-    EXPECT_EQ(content[1].as<TextElement>()->foreground(), argb);
-    EXPECT_EQ(onlySpan(content[1]).property().as<DefinedSpanProperty>()->color(), argb);
+    EXPECT_EQ(penColor(content[0]), SRGBColor(argb));
+    EXPECT_EQ(content[1].as<TextElement>()->foreground(), SRGBColor(argb));
+    EXPECT_EQ(onlySpan(content[1]).property().as<DefinedSpanProperty>()->color(), SRGBColor(argb));
   }
 }
 
@@ -375,7 +376,8 @@ TEST(XoppImportElements, TextDefaultsLinksAndSkippedChildren) {
       "<foo x=\"1\">ignored</foo><text>plain</text><link x=\"3\" y=\"4\" url=\"https://a.example\">go</link>"));
   ASSERT_EQ(content.size(), 2u);
   EXPECT_EQ(content[0].as<TextElement>()->position(), QPointF(0, 0));
-  EXPECT_EQ(onlySpan(content[0]).property(), SpanProperty(DefinedSpanProperty({.size = 12, .color = 0xFF000000})));
+  EXPECT_EQ(onlySpan(content[0]).property(),
+            SpanProperty(DefinedSpanProperty({.size = 12, .color = SRGBColor(0xFF000000)})));
   EXPECT_EQ(content[1].as<TextElement>()->position(), QPointF(3, 4));
   EXPECT_EQ(onlySpan(content[1]).text(), "go");
   EXPECT_EQ(xoppType(content[1]), "link");
@@ -444,7 +446,7 @@ TEST(XoppImportPages, DefaultsAndBackgrounds) {
   EXPECT_EQ(second.areas().at(0).width(), 595.27559);
   // Only the first background counts; its colour defaults to white.
   ASSERT_EQ(second.backgrounds().size(), 1u);
-  EXPECT_EQ(pattern(second).boxColor(), 0xFFFFFFFF);
+  EXPECT_EQ(pattern(second).boxColor(), SRGBColor(0xFFFFFFFF));
   EXPECT_EQ(pattern(second).boxXSpace(), 20);
   // A name given as empty stays empty.
   EXPECT_EQ(second.layers().at(0).name(), "");

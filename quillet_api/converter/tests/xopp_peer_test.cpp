@@ -86,7 +86,7 @@ QByteArray greenPdf(int width, int height) {
   return pdf;
 }
 
-PadElement stroke(List<PathPoint> points, double width, std::int64_t color) {
+PadElement stroke(List<PathPoint> points, double width, SRGBColor color) {
   return PenElement({.points = std::move(points),
                      .property = PenProperty({.strokeWidth = width, .paint = SolidElementPaint({.color = color})})});
 }
@@ -111,7 +111,8 @@ NoteData peerDocument() {
       {.layers = {DocumentLayer(
            {.name = "Ink",
             .content =
-                {stroke({PathPoint(40, 60, 0.5), PathPoint(200, 60, 1.5), PathPoint(360, 60, 1)}, 8, 0xFFFF0000),
+                {stroke({PathPoint(40, 60, 0.5), PathPoint(200, 60, 1.5), PathPoint(360, 60, 1)}, 8,
+                        SRGBColor(0xFFFF0000)),
                  label("First line\nSecond line", QPointF(40, 100)),
                  ImageElement({.position = QPointF(40, 200), .source = jpeg, .width = 80, .height = 60}),
                  PdfElement(
@@ -124,7 +125,7 @@ NoteData peerDocument() {
        .extra = {{"xopp:width", 400}, {"xopp:height", 300}}});
   const DocumentPage areas(
       {.layers = {DocumentLayer({.name = "Ink",
-                                 .content = {stroke({PathPoint(150, 75), PathPoint(250, 75)}, 6, 0xFF0000FF),
+                                 .content = {stroke({PathPoint(150, 75), PathPoint(250, 75)}, 6, SRGBColor(0xFF0000FF)),
                                              label("Area B", QPointF(250, 100))}})},
        .areas = {Area({.name = "A", .width = 200, .height = 150, .position = QPointF(0, 0)}),
                  Area({.name = "B", .width = 300, .height = 150, .position = QPointF(200, 0)})}});

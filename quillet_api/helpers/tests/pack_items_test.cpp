@@ -22,13 +22,13 @@ NoteData withParent(const NoteData& own, const NoteData& parent) {
 }
 
 TEST(PackItems, OwnItemsOverrideTheParentsUntilRemoved) {
-  const NoteData parent = setPalette(NoteData(), "A", ColorPalette({.colors = {1}}));
-  const NoteData doc = withParent(setPalette(NoteData(), "A", ColorPalette({.colors = {2}})), parent);
-  EXPECT_EQ(getPalette(doc, "A")->colors(), List<std::int64_t>({2}));
-  EXPECT_EQ(getPalette(removePalette(doc, "A"), "A")->colors(), List<std::int64_t>({1}));
+  const NoteData parent = setPalette(NoteData(), "A", ColorPalette({.colors = {SRGBColor(1)}}));
+  const NoteData doc = withParent(setPalette(NoteData(), "A", ColorPalette({.colors = {SRGBColor(2)}})), parent);
+  EXPECT_EQ(getPalette(doc, "A")->colors(), List<SRGBColor>({SRGBColor(2)}));
+  EXPECT_EQ(getPalette(removePalette(doc, "A"), "A")->colors(), List<SRGBColor>({SRGBColor(1)}));
   // An own entry that cannot be read counts as missing.
   const NoteData broken = withParent(NoteData().setAsset("QLET/palettes/A.json", "{not json"), parent);
-  EXPECT_EQ(getPalette(broken, "A")->colors(), List<std::int64_t>({1}));
+  EXPECT_EQ(getPalette(broken, "A")->colors(), List<SRGBColor>({SRGBColor(1)}));
   EXPECT_FALSE(getPalette(NoteData().setAsset("QLET/palettes/A.json", R"({"colors":"red"})"), "A"));
 }
 
@@ -79,11 +79,11 @@ TEST(PackItems, EachFamilyHasItsFolder) {
 
 TEST(StoredPacks, StoreUnderTheGivenOrTheMetadataName) {
   const NoteData pack = setPalette(NoteData().setMetadata(FileMetadata({.type = NoteFileType::pack, .name = "Core"})),
-                                   "p", ColorPalette({.colors = {7}}));
+                                   "p", ColorPalette({.colors = {SRGBColor(7)}}));
   NoteData doc = setBundledPack(setBundledPack(NoteData(), pack), pack, QString("Copy"));
   EXPECT_EQ(getBundledPacks(doc), QStringList({"Core", "Copy"}));
   const NoteData opened = NoteData::fromArchiveBytes(*getBundledPackData(doc, "Copy"));
-  EXPECT_EQ(getPalette(opened, "p")->colors(), List<std::int64_t>({7}));
+  EXPECT_EQ(getPalette(opened, "p")->colors(), List<SRGBColor>({SRGBColor(7)}));
   doc = removeBundledPack(doc, "Core");
   EXPECT_EQ(getBundledPacks(doc), QStringList({"Copy"}));
   EXPECT_FALSE(getBundledPackData(doc, "Core"));

@@ -1,5 +1,7 @@
 #include <quillet_api/models/document/entry_json.h>
 
+#include <quillet_api/archive/zip_archive.h>
+
 #include <QStringDecoder>
 
 namespace quillet {
@@ -8,6 +10,24 @@ bool isValidUtf8(const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
   (void)QString(decoder(bytes));
   return !decoder.hasError();
+}
+
+// The archive's reads leave room for the parser to read in place.
+static_assert(ZipArchive::kSpareAfterRead >= json::Document::kPadding);
+
+json::Document parseEntry(const QByteArray& bytes) {
+  const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+  // data_ptr() only looks at the buffer: the const_cast neither detaches nor copies.
+  const qsizetype spare = const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd();
+  if (spare >= qsizetype(json::Document::kPadding)) return json::Document::parsePadded(text);
+  return json::Document::parse(text);
+}
+
+QByteArray paddedEntryBytes(std::string_view text) {
+  QByteArray out;
+  out.reserve(qsizetype(text.size() + json::Document::kPadding));
+  out.append(text.data(), qsizetype(text.size()));
+  return out;
 }
 
 std::string& entryTextBuffer() {

@@ -15,13 +15,21 @@ namespace quillet {
 // Whether bytes are well-formed UTF-8.
 bool isValidUtf8(const QByteArray& bytes);
 
+// Parses an entry's text, in place when its buffer has the parser's padding
+// spare after it (as the archive's reads and entryBytes leave it), else from
+// a copy. Throws JsonSyntaxError.
+json::Document parseEntry(const QByteArray& bytes);
+
 // Reads an entry's JSON object as T; throws JsonReadError (JsonSyntaxError
 // for text that is not JSON, JsonTypeError for another kind of value).
 template <class T>
 T readEntryRecord(const QByteArray& bytes, std::string_view what) {
-  const auto document = json::Document::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+  const auto document = parseEntry(bytes);
   return json::readRecord<T>(document.root(), what);
 }
+
+// The text as entry bytes, with the parser's padding spare after it.
+QByteArray paddedEntryBytes(std::string_view text);
 
 // An empty text buffer that this thread reuses, so that writing a large
 // entry neither grows a fresh buffer step by step nor touches new memory
@@ -33,7 +41,7 @@ QByteArray entryBytes(const T& record) {
   std::string& text = entryTextBuffer();
   JsonWriter writer(text);
   record.writeJson(writer);
-  return QByteArray(text.data(), qsizetype(text.size()));
+  return paddedEntryBytes(text);
 }
 
 }  // namespace quillet

@@ -28,7 +28,7 @@ const ElementConstraint& LabelElement::constraint() const {
   return std::visit([](const auto& e) -> const ElementConstraint& { return e.constraint(); }, v_);
 }
 
-std::int64_t LabelElement::foreground() const {
+SRGBColor LabelElement::foreground() const {
   return std::visit([](const auto& e) { return e.foreground(); }, v_);
 }
 

@@ -27,7 +27,7 @@ class LabelElement {
   double scale() const;
   const std::optional<TextStyleSheetItem>& styleSheet() const;
   const ElementConstraint& constraint() const;
-  std::int64_t foreground() const;
+  SRGBColor foreground() const;
 
   // The plain text: the span texts of a text element, the markdown source of a
   // markdown element (marks included).

@@ -6,30 +6,29 @@ namespace quillet {
 
 namespace {
 
-constexpr std::int64_t kOpaqueBlack = 0xFF000000;
+constexpr SRGBColor kOpaqueBlack(0xFF000000);
 
-std::optional<std::int64_t> firstVisibleStop(const ElementGradient& gradient) {
+std::optional<SRGBColor> firstVisibleStop(const ElementGradient& gradient) {
   for (const auto& stop : gradient.stops())
-    if ((stop.color() >> 24) & 0xFF) return stop.color();
+    if (stop.color().a()) return stop.color();
   return std::nullopt;
 }
 
-// An alpha outside 0..255 would spill over the colour's 32 bits, which
-// reading masks away again: clamp it so a saved paint reads back the same.
-std::int64_t replaceAlpha(std::int64_t color, std::int64_t alpha) {
-  return (std::clamp<std::int64_t>(alpha, 0, 255) << 24) | (color & 0x00FFFFFF);
+// Clamped before it narrows, so a huge alpha reads as opaque, not as what it wraps to.
+SRGBColor replaceAlpha(SRGBColor color, std::int64_t alpha) {
+  return color.withValues({}, {}, {}, int(std::clamp<std::int64_t>(alpha, 0, 255)));
 }
 
 }  // namespace
 
-std::int64_t ElementPaint::previewColor() const {
+SRGBColor ElementPaint::previewColor() const {
   if (auto p = as<SolidElementPaint>()) return p->color();
   if (auto p = as<ImageElementPaint>()) return p->tint();
   if (auto p = as<SvgElementPaint>()) return p->tint();
   return firstVisibleStop(as<GradientElementPaint>()->gradient()).value_or(kOpaqueBlack);
 }
 
-std::optional<std::int64_t> ElementPaint::realColor() const {
+std::optional<SRGBColor> ElementPaint::realColor() const {
   if (auto p = as<SolidElementPaint>()) return p->color();
   if (auto p = as<GradientElementPaint>()) return firstVisibleStop(p->gradient());
   return std::nullopt;

@@ -45,8 +45,8 @@ TEST(AreaTest, EqualityCoversTheColour) {
   const Area a({.width = 1, .height = 2, .position = QPointF(0, 0)});
   EXPECT_EQ(a, Area({.width = 1, .height = 2, .position = QPointF(0, 0)}));
   EXPECT_EQ(a.hash(), Area({.width = 1, .height = 2, .position = QPointF(0, 0)}).hash());
-  EXPECT_NE(a, a.withColor(0xFF000000));
-  EXPECT_EQ(a.withColor(0xFF000000).withColor(std::nullopt), a);
+  EXPECT_NE(a, a.withColor(SRGBColor(0xFF000000)));
+  EXPECT_EQ(a.withColor(SRGBColor(0xFF000000)).withColor(std::nullopt), a);
 }
 
 struct NameCase {

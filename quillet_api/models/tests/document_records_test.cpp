@@ -98,7 +98,7 @@ TEST(PackRecordsTest, LocationsPalettesAndToolbars) {
 
   EXPECT_EQ(ColorPalette::fromJsonText("{}"), ColorPalette());
   const ColorPalette palette = ColorPalette::fromJsonText(R"({"colors":[4294901760, 4278190335.0]})");
-  EXPECT_EQ(palette.colors(), (List<std::int64_t>{4294901760, 4278190335}));
+  EXPECT_EQ(palette.colors(), (List<SRGBColor>{SRGBColor(4294901760), SRGBColor(4278190335)}));
   EXPECT_EQ(palette.toJsonText(), R"({"colors":[4294901760,4278190335]})");
   EXPECT_THROW(ColorPalette::fromJsonText(R"({"colors":["red"]})"), JsonTypeError);
 

@@ -34,7 +34,7 @@ DocumentPage richPage(int n) {
                       .height = 100,
                       .position = QPointF(10, 20),
                       .isInitial = true,
-                      .color = 0xFF00FF00})},
+                      .color = SRGBColor(0xFF00FF00)})},
       .extra = {{"n", JsonValue(n)}},
   });
 }

@@ -135,7 +135,7 @@ TEST(ElementKindsTest, MinimalTextElementGetsItsDefaults) {
   EXPECT_FALSE(text->styleSheet());
   EXPECT_EQ(text->area(), TextArea({.paragraph = TextParagraph()}));
   EXPECT_EQ(text->constraint(), ElementConstraint(1000, 0, true));
-  EXPECT_EQ(text->foreground(), 0xFF000000);
+  EXPECT_EQ(text->foreground(), SRGBColor(0xFF000000));
   EXPECT_EQ(text->rotation(), 0.0);
   EXPECT_EQ(text->collection(), "");
   EXPECT_TRUE(text->id());
@@ -153,7 +153,7 @@ TEST(ElementKindsTest, LabelConstraintsAndForeground) {
   EXPECT_EQ(constraint(R"(,"constraint":{"size":300})"), ElementConstraint(300, 0, true));
   EXPECT_EQ(ElementConstraint(1, 2, false).toString(), "ElementConstraint(size: 1.0, length: 2.0, includeArea: false)");
   EXPECT_EQ(read(R"({"type":"markdown","text":"","foreground":4278190080.0})").as<MarkdownElement>()->foreground(),
-            0xFF000000);
+            SRGBColor(0xFF000000));
   const auto markdown = read(R"({"type":"markdown","text":""})");
   EXPECT_EQ(markdown.as<MarkdownElement>()->areaProperty().alignment(), VerticalAlignment::top);
 }
@@ -201,7 +201,7 @@ TEST(ElementKindsTest, ImagePdfAndSvgDefaults) {
   const auto pdf = read(R"({"type":"pdf","source":"a.pdf","width":1,"height":1,"page":2.9})");
   EXPECT_EQ(pdf.as<PdfElement>()->page(), 2);
   EXPECT_FALSE(pdf.as<PdfElement>()->invert());
-  EXPECT_EQ(pdf.as<PdfElement>()->background(), 0);
+  EXPECT_EQ(pdf.as<PdfElement>()->background(), SRGBColor(0));
 }
 
 TEST(ElementKindsTest, AbsentConstraintsAreWrittenAsNullAndReadAsScaled) {
@@ -290,8 +290,9 @@ TEST(ElementKindsTest, LabelElementsSeenAlike) {
   // The colour of one span tells two text elements apart.
   const auto* t = text.as<TextElement>();
   const auto recoloured = t->modifiedArea([](TextArea::Fields& f) {
-    f.paragraph = TextParagraph({.textSpans = {TextSpan({.text = "ab", .property = DefinedSpanProperty({.color = 1})}),
-                                               MathTextSpan({.text = "cd"})}});
+    f.paragraph =
+        TextParagraph({.textSpans = {TextSpan({.text = "ab", .property = DefinedSpanProperty({.color = SRGBColor(1)})}),
+                                     MathTextSpan({.text = "cd"})}});
   });
   EXPECT_EQ(LabelElement(recoloured).text(), "abcd");
   EXPECT_NE(PadElement(recoloured), text);

@@ -42,10 +42,10 @@ TEST(ElementPaintTest, MinimalObjectsReadTheirDefaults) {
 TEST(ElementPaintTest, NumbersAndErrors) {
   // A float colour is cut, an integer blur is a float.
   const auto paint = ElementPaint::fromJsonText(R"({"type":"solid","color":4278190080.0,"blur":2})");
-  EXPECT_EQ(paint.as<SolidElementPaint>()->color(), 0xFF000000);
+  EXPECT_EQ(paint.as<SolidElementPaint>()->color(), SRGBColor(0xFF000000));
   EXPECT_EQ(paint.blur(), 2.0);
   // Colours keep their 32 bits only.
-  EXPECT_EQ(ElementPaint::fromJsonText(R"({"type":"solid","color":-1})").previewColor(), 0xFFFFFFFF);
+  EXPECT_EQ(ElementPaint::fromJsonText(R"({"type":"solid","color":-1})").previewColor(), SRGBColor(0xFFFFFFFF));
 
   try {
     ElementPaint::fromJsonText(R"({"color":4278190080})");
@@ -67,45 +67,48 @@ TEST(ElementPaintTest, PreviewAndRealColours) {
   struct Case {
     const char* name;
     ElementPaint paint;
-    std::int64_t preview;
-    std::optional<std::int64_t> real;
+    std::uint32_t preview;
+    std::optional<std::uint32_t> real;
   };
   const Case cases[] = {
-      {"solid", SolidElementPaint({.color = 0x80123456}), 0x80123456, 0x80123456},
-      {"image", ImageElementPaint({.source = "a", .tint = 0x11223344}), 0x11223344, std::nullopt},
+      {"solid", SolidElementPaint({.color = SRGBColor(0x80123456)}), 0x80123456, 0x80123456},
+      {"image", ImageElementPaint({.source = "a", .tint = SRGBColor(0x11223344)}), 0x11223344, std::nullopt},
       {"svg", SvgElementPaint({.source = "a"}), 0xFFFFFFFF, std::nullopt},
       {"no stops", gradient({}), 0xFF000000, std::nullopt},
-      {"transparent stops", gradient({ElementGradientStop(0, 0x00FF0000), ElementGradientStop(1, 0x0000FF00)}),
+      {"transparent stops",
+       gradient({ElementGradientStop(0, SRGBColor(0x00FF0000)), ElementGradientStop(1, SRGBColor(0x0000FF00))}),
        0xFF000000, std::nullopt},
-      {"first visible stop", gradient({ElementGradientStop(0, 0x00FFFFFF), ElementGradientStop(1, 0xFFF44336)}),
+      {"first visible stop",
+       gradient({ElementGradientStop(0, SRGBColor(0x00FFFFFF)), ElementGradientStop(1, SRGBColor(0xFFF44336))}),
        0xFFF44336, 0xFFF44336},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.paint.previewColor(), c.preview) << c.name;
-    EXPECT_EQ(c.paint.realColor(), c.real) << c.name;
+    EXPECT_EQ(c.paint.previewColor(), SRGBColor(c.preview)) << c.name;
+    EXPECT_EQ(c.paint.realColor(), c.real ? std::optional(SRGBColor(*c.real)) : std::nullopt) << c.name;
   }
 }
 
 TEST(ElementPaintTest, WithAlphaReplacesTheAlphaByteOnly) {
-  EXPECT_EQ(ElementPaint::opaqueBlack().withAlpha(0), ElementPaint(SolidElementPaint({.color = 0})));
+  EXPECT_EQ(ElementPaint::opaqueBlack().withAlpha(0), ElementPaint(SolidElementPaint({.color = SRGBColor(0)})));
 
-  const ElementPaint image = ImageElementPaint({.source = "t.png", .tint = 0xFF336699, .scale = 2, .blur = 1});
+  const ElementPaint image =
+      ImageElementPaint({.source = "t.png", .tint = SRGBColor(0xFF336699), .scale = 2, .blur = 1});
   EXPECT_EQ(image.withAlpha(0x40),
-            ElementPaint(ImageElementPaint({.source = "t.png", .tint = 0x40336699, .scale = 2, .blur = 1})));
+            ElementPaint(ImageElementPaint({.source = "t.png", .tint = SRGBColor(0x40336699), .scale = 2, .blur = 1})));
 
-  const ElementPaint radial =
-      GradientElementPaint({.gradient = RadialElementGradient({.focal = QPointF(0.2, 0.3),
-                                                               .stops = {ElementGradientStop(0.75, 0x80FF0000),
-                                                                         ElementGradientStop(0.25, 0x0000FF00)}}),
-                            .blur = 3});
+  const ElementPaint radial = GradientElementPaint(
+      {.gradient = RadialElementGradient({.focal = QPointF(0.2, 0.3),
+                                          .stops = {ElementGradientStop(0.75, SRGBColor(0x80FF0000)),
+                                                    ElementGradientStop(0.25, SRGBColor(0x0000FF00))}}),
+       .blur = 3});
   const auto opaque = radial.withAlpha(255);
   const auto* paint = opaque.as<GradientElementPaint>();
   ASSERT_NE(paint, nullptr);
   const auto* gradient = paint->gradient().as<RadialElementGradient>();
   ASSERT_NE(gradient, nullptr);
   EXPECT_EQ(gradient->stops().size(), 2u);
-  EXPECT_EQ(gradient->stops()[0], ElementGradientStop(0.75, 0xFFFF0000));
-  EXPECT_EQ(gradient->stops()[1], ElementGradientStop(0.25, 0xFF00FF00));
+  EXPECT_EQ(gradient->stops()[0], ElementGradientStop(0.75, SRGBColor(0xFFFF0000)));
+  EXPECT_EQ(gradient->stops()[1], ElementGradientStop(0.25, SRGBColor(0xFF00FF00)));
   EXPECT_EQ(gradient->focal(), QPointF(0.2, 0.3));
   EXPECT_EQ(paint->blur(), 3.0);
 }
@@ -113,8 +116,8 @@ TEST(ElementPaintTest, WithAlphaReplacesTheAlphaByteOnly) {
 // An alpha outside 0..255 is clamped, never spilled into the bits above the
 // colour, which reading masks away: a saved paint comes back the same.
 TEST(ElementPaintTest, WithAlphaKeepsColoursWithinTheirBits) {
-  EXPECT_EQ(ElementPaint::opaqueBlack().withAlpha(256).previewColor(), 0xFF000000);
-  EXPECT_EQ(ElementPaint::opaqueBlack().withAlpha(-1).previewColor(), 0x00000000);
+  EXPECT_EQ(ElementPaint::opaqueBlack().withAlpha(256).previewColor(), SRGBColor(0xFF000000));
+  EXPECT_EQ(ElementPaint::opaqueBlack().withAlpha(-1).previewColor(), SRGBColor(0x00000000));
 }
 
 TEST(ElementPaintTest, Sources) {
@@ -127,7 +130,7 @@ TEST(ElementPaintTest, Sources) {
 
 TEST(ElementPaintTest, StringForms) {
   EXPECT_EQ(ElementPaint::opaqueBlack().toString(), "ElementPaint.solid(color: 4278190080, blur: 0.0)");
-  EXPECT_EQ(ElementGradientStop(1, 5).toString(), "ElementGradientStop(offset: 1.0, color: 5)");
+  EXPECT_EQ(ElementGradientStop(1, SRGBColor(5)).toString(), "ElementGradientStop(offset: 1.0, color: 5)");
 }
 
 TEST(ElementGradientTest, MinimalObjectsAndKeyOrder) {
@@ -147,8 +150,8 @@ TEST(ElementGradientTest, StopsAndNumbers) {
       R"({"type":"radial","radius":1,"stops":[{},{"offset":1,"color":4294901760.9},{"offset":0.5}]})");
   EXPECT_EQ(g.as<RadialElementGradient>()->radius(), 1.0);
   ASSERT_EQ(g.stops().size(), 3u);
-  EXPECT_EQ(g.stops()[0], ElementGradientStop(0, 0xFF000000));
-  EXPECT_EQ(g.stops()[1], ElementGradientStop(1, 0xFFFF0000));
+  EXPECT_EQ(g.stops()[0], ElementGradientStop(0, SRGBColor(0xFF000000)));
+  EXPECT_EQ(g.stops()[1], ElementGradientStop(1, SRGBColor(0xFFFF0000)));
   // Stops stay in the order given, descending offsets included.
   EXPECT_EQ(g.stops()[2].offset(), 0.5);
   EXPECT_EQ(ElementGradient::fromJsonText(g.toJsonText()), g);

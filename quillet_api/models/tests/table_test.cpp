@@ -18,8 +18,8 @@ void PrintTo(const TableElement& table, std::ostream* os) { *os << table.toStrin
 namespace {
 
 const TableBorderProperty kThick({.width = 3});
-const TableBorderProperty kRed({.color = 0xFFFF0000});
-const TableCellProperty kA(1), kB(2), kC(3), kD(4), kDefault;
+const TableBorderProperty kRed({.color = SRGBColor(0xFFFF0000)});
+const TableCellProperty kA(SRGBColor(1)), kB(SRGBColor(2)), kC(SRGBColor(3)), kD(SRGBColor(4)), kDefault;
 
 TableElement table(std::int64_t rows, std::int64_t columns, QPointF second = QPointF(100, 90)) {
   return TableElement({.id = QString("t"), .secondPosition = second, .rows = rows, .columns = columns});
@@ -54,20 +54,20 @@ TEST(TableJsonTest, MinimalTableAndNumbers) {
   EXPECT_EQ(t->secondPosition(), QPointF(0, 0));
   EXPECT_EQ(t->border(), TableBorderProperty());
   EXPECT_TRUE(t->rowSizes().empty() && t->cells().empty() && t->verticalBorders().empty());
-  EXPECT_EQ(t->fillColor(), 0);
+  EXPECT_EQ(t->fillColor(), SRGBColor(0));
 
   const auto read = TableElement::fromJsonText(R"({"rows":2.7,"rowSizes":[1,2],"border":{},"fillColor":1.9})");
   EXPECT_EQ(read.rows(), 2);
   EXPECT_EQ(weights(read.rowSizes()), (std::vector<double>{1.0, 2.0}));
   EXPECT_EQ(read.border(), TableBorderProperty());
-  EXPECT_EQ(read.fillColor(), 1);
+  EXPECT_EQ(read.fillColor(), SRGBColor(1));
   EXPECT_EQ(TableElement::fromJsonText(R"({"border":null})").border(), TableBorderProperty());
 }
 
 TEST(TableJsonTest, ListsAreKeptAsReadAndWritten) {
   const auto t = TableElement::fromJsonText(R"({"id":"x","rows":2,"columns":2,"cells":[{"fillColor":5}]})");
   ASSERT_EQ(t.cells().size(), 1u);
-  EXPECT_EQ(t.cellAt(0, 0), TableCellProperty(5));
+  EXPECT_EQ(t.cellAt(0, 0), TableCellProperty(SRGBColor(5)));
   EXPECT_EQ(t.cellAt(1, 1), kDefault);
   EXPECT_NE(t.toJsonText().find(R"("cells":[{"fillColor":5}])"), std::string::npos);
   EXPECT_EQ(TableElement::fromJsonText(t.toJsonText()), t);
@@ -341,7 +341,7 @@ TEST(TableRowTest, OperationsCarryTheOtherFieldsOver) {
                                .firstPosition = QPointF(5, 5),
                                .secondPosition = QPointF(105, 95),
                                .border = kThick,
-                               .fillColor = 7,
+                               .fillColor = SRGBColor(7),
                                .extra = JsonObject()});
   for (const auto& changed : {t.insertRow(1), t.removeColumn(1), t.moveBorder(TableAxis::vertical, 1, 0.1),
                               t.setCell(0, 0, kA), t.setRowExtent(0, 10)}) {
@@ -351,7 +351,7 @@ TEST(TableRowTest, OperationsCarryTheOtherFieldsOver) {
     EXPECT_EQ(changed.id(), QString("t"));
     EXPECT_EQ(changed.firstPosition(), QPointF(5, 5));
     EXPECT_EQ(changed.border(), kThick);
-    EXPECT_EQ(changed.fillColor(), 7);
+    EXPECT_EQ(changed.fillColor(), SRGBColor(7));
   }
 }
 

@@ -50,7 +50,7 @@ TEST(TextStyleTest, NumbersAndColoursReadAsTheirFields) {
   EXPECT_EQ(span.fontWeight(), 6);
   EXPECT_EQ(span.size(), 12.0);
   // A colour is masked to its 32 bits.
-  EXPECT_EQ(span.color(), 0xFFFFFFFF);
+  EXPECT_EQ(span.color(), SRGBColor(0xFFFFFFFF));
   for (const char* json : {R"({"color":4278190080.0})", R"({"size":"12"})", R"({"italic":1})",
                            R"({"decorationStyle":"dashdot"})", R"({"fontWeight":true})"})
     EXPECT_THROW(DefinedSpanProperty::fromJsonText(json), JsonReadError) << json;

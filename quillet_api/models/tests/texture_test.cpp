@@ -41,9 +41,9 @@ TEST(TextureTest, NumbersAreConvertedAndTypeIsIgnored) {
   EXPECT_EQ(texture.boxWidth(), 40.0);
   EXPECT_EQ(texture.boxXCount(), 2);
   EXPECT_EQ(texture.boxYCount(), -1);
-  EXPECT_EQ(texture.boxXColor(), 0xFFFFFFFF);
+  EXPECT_EQ(texture.boxXColor(), SRGBColor(0xFFFFFFFF));
   EXPECT_EQ(texture.boxYStroke(), 0.5);
-  EXPECT_EQ(texture.boxColor(), 0xFFFFFFFF);
+  EXPECT_EQ(texture.boxColor(), SRGBColor(0xFFFFFFFF));
 }
 
 TEST(TextureTest, ValuesOfTheWrongKindOrNotFiniteFailTheRead) {
@@ -146,9 +146,9 @@ TEST(TextureTest, TemplatesStandForTheirPatterns) {
                              {PatternTemplate::quad, PatternTemplate::quadDark},
                              {PatternTemplate::quadSimple, PatternTemplate::quadSimpleDark}}) {
     SCOPED_TRACE(assetName(dark).toStdString());
-    EXPECT_EQ(texture(dark).pattern(), texture(light).pattern().withBoxColor(0xFF000000));
+    EXPECT_EQ(texture(dark).pattern(), texture(light).pattern().withBoxColor(SRGBColor(0xFF000000)));
   }
-  EXPECT_EQ(texture(PatternTemplate::music).pattern().boxYColor(), 0xFF000000);
+  EXPECT_EQ(texture(PatternTemplate::music).pattern().boxYColor(), SRGBColor(0xFF000000));
 }
 
 }  // namespace

@@ -241,10 +241,10 @@ TEST(ToolTest, MissingKeysTakeTheirDefaultsAndEveryKeyIsWritten) {
 TEST(ToolTest, NumbersAreReadAsTheirFieldsNeed) {
   const auto read = [](const char* text) { return Tool::fromJsonText(text); };
   // Colours with a default keep the integer part of any number: 255 is transparent blue.
-  EXPECT_EQ(read(R"({"type":"label","foreground":255.9})").as<LabelTool>()->foreground(), 255);
-  EXPECT_EQ(read(R"({"type":"barcode","color":4278190080.0})").as<BarcodeTool>()->color(), 0xFF000000);
+  EXPECT_EQ(read(R"({"type":"label","foreground":255.9})").as<LabelTool>()->foreground(), SRGBColor(255));
+  EXPECT_EQ(read(R"({"type":"barcode","color":4278190080.0})").as<BarcodeTool>()->color(), SRGBColor(0xFF000000));
   // Optional colours are JSON integers only.
-  EXPECT_EQ(read(R"({"type":"area","color":4278190080})").as<AreaTool>()->color(), 0xFF000000);
+  EXPECT_EQ(read(R"({"type":"area","color":4278190080})").as<AreaTool>()->color(), SRGBColor(0xFF000000));
   // Integers truncate toward zero; floats accept integers.
   const auto table = read(R"({"type":"table","rows":2.9,"columns":4})");
   EXPECT_EQ(table.as<TableTool>()->rows(), 2);
@@ -363,16 +363,16 @@ TEST(ToolTest, ToolsCompareByIdentityAndExplicitlyByKindOrFields) {
 }
 
 TEST(ToolTest, CopyWithKeepsTheKindAndCanClearOptionalFields) {
-  const Tool area = AreaTool({.id = "a", .color = 0xFF00FF00, .askForName = true});
+  const Tool area = AreaTool({.id = "a", .color = SRGBColor(0xFF00FF00), .askForName = true});
   const Tool renamed = area.withName("Frames").withDisplayIcon("crop");
   ASSERT_TRUE(renamed.is<AreaTool>());
   EXPECT_EQ(renamed.name(), "Frames");
   EXPECT_EQ(renamed.displayIcon(), "crop");
-  EXPECT_EQ(renamed.as<AreaTool>()->color(), 0xFF00FF00);
+  EXPECT_EQ(renamed.as<AreaTool>()->color(), SRGBColor(0xFF00FF00));
   EXPECT_TRUE(renamed.as<AreaTool>()->askForName());
   // An explicit absent value clears; leaving the field out keeps it.
   EXPECT_FALSE(area.as<AreaTool>()->withColor(std::nullopt).color());
-  EXPECT_EQ(area.as<AreaTool>()->withAskForName(false).color(), 0xFF00FF00);
+  EXPECT_EQ(area.as<AreaTool>()->withAskForName(false).color(), SRGBColor(0xFF00FF00));
   EXPECT_NE(area.withId(std::nullopt).toJsonText().find(R"("id":null)"), std::string::npos);
   // A full-screen tool keeps its wire name through copies.
   EXPECT_EQ(Tool(FullScreenTool()).withName("F").typeValue(), "fullSceen");

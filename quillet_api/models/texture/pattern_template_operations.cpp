@@ -25,10 +25,10 @@ PatternBackground background(PatternTemplate value) {
 
 namespace {
 
-constexpr std::int64_t kGrey = 0xFF3A3A3A;
-constexpr std::int64_t kLightGrey = 0xFF9E9E9E;
-constexpr std::int64_t kWhite = 0xFFFFFFFF;
-constexpr std::int64_t kBlack = 0xFF000000;
+constexpr SRGBColor kGrey(0xFF3A3A3A);
+constexpr SRGBColor kLightGrey(0xFF9E9E9E);
+constexpr SRGBColor kWhite(0xFFFFFFFF);
+constexpr SRGBColor kBlack(0xFF000000);
 
 // The light version of a template with a dark twin; the twins differ in the fill.
 PatternTexture::Fields lightFields(PatternTemplate value) {

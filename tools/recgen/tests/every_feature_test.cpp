@@ -108,6 +108,30 @@ TEST(GeneratedUnion, UntaggedUnionNeedsNoType) {
   EXPECT_EQ(Wrapper(WrappedValue({.value = 4})).toJsonText().find("type"), std::string::npos);
 }
 
+TEST(GeneratedRecord, ColoursKeepTheirStoredInteger) {
+  const Swatch plain;
+  EXPECT_EQ(plain.fill(), SRGBColor(0xFF2196F3));
+  EXPECT_EQ(plain.toJsonText(), R"({"fill":4280391411,"outline":null,"palette":[]})");
+  const std::string text = R"({"fill":0,"outline":4294967295,"palette":[2164195328,16777215]})";
+  const Swatch read = Swatch::fromJsonText(text);
+  EXPECT_EQ(read.outline(), SRGBColor(0xFFFFFFFF));
+  EXPECT_EQ(read.palette()[0].r(), 0xFFu);
+  EXPECT_EQ(read.toJsonText(), text);
+  // Equal colours give equal records and hashes; one channel apart, they differ.
+  EXPECT_EQ(read, Swatch::fromJsonText(text));
+  EXPECT_EQ(std::hash<Swatch>{}(read), std::hash<Swatch>{}(Swatch::fromJsonText(text)));
+  EXPECT_NE(read, read.withFill(SRGBColor(1)));
+  // A colour number may come as any number; a colour only as an integer.
+  EXPECT_EQ(Swatch::fromJsonText(R"({"fill":-1.5})").toJsonText(),
+            R"({"fill":4294967295,"outline":null,"palette":[]})");
+  try {
+    Swatch::fromJsonText(R"({"outline":1.5})");
+    FAIL() << "read a fraction as a colour";
+  } catch (const JsonTypeError& error) {
+    EXPECT_NE(std::string(error.what()).find("\"outline\""), std::string::npos) << error.what();
+  }
+}
+
 TEST(GeneratedEnum, NamesAndReading) {
   EXPECT_EQ(jsonName(Shade::darkGrey), "dark-grey");
   EXPECT_EQ(toString(Shade::darkGrey), QStringLiteral("Shade.darkGrey"));

@@ -138,5 +138,32 @@ TEST_F(EditorLoaderTest, HandedOverDataWinsOverTheStoredFile) {
   EXPECT_EQ(opening->data.getMetadata()->name(), QStringLiteral("Handed"));
 }
 
+TEST_F(EditorLoaderTest, AnEmbeddedEditorWithoutContentOpensTheDefaultsAtItsFileName) {
+  // The file at that path is not read: the host hands over what to show.
+  writeBytes(documents() + QStringLiteral("/Shared/Board.qlet"), documentBytes(QStringLiteral("Stored")));
+  ProjectPageOptions options;
+  options.embedding = QMap<QString, QString>{{QStringLiteral("fileName"), QStringLiteral("Shared/Board.qlet")},
+                                             {QStringLiteral("editable"), QStringLiteral("false")}};
+
+  const auto result = load(options);
+
+  const auto* opening = std::get_if<EditorOpening>(&result);
+  ASSERT_TRUE(opening);
+  EXPECT_FALSE(opening->loaded);
+  EXPECT_EQ(opening->location.path(), QStringLiteral("Shared/Board.qlet"));
+  EXPECT_NE(opening->data.getMetadata()->name(), QStringLiteral("Stored"));
+  EXPECT_FALSE(opening->automaticThumbnail);
+  ASSERT_TRUE(opening->embedding);
+  EXPECT_FALSE(opening->embedding->editable());
+
+  // Handed-over bytes are the embedded document.
+  options.data = documentBytes(QStringLiteral("Handed"));
+  const auto handed = load(options);
+  const auto* shown = std::get_if<EditorOpening>(&handed);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->data.getMetadata()->name(), QStringLiteral("Handed"));
+  EXPECT_FALSE(shown->automaticThumbnail);
+}
+
 }  // namespace
 }  // namespace quillet::test_support

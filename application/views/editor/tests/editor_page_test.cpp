@@ -1,6 +1,7 @@
 // The editor page on the offscreen platform over a real data directory: its
 // faces, the guards before unsaved work is left, and its keys.
 
+#include <application/api/open/file_changes.h>
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/models/document_defaults.h>
@@ -20,6 +21,8 @@
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
 #include <chordkit/shortcut_manager/chordkit.h>
+#include <material_vireo/window/window_cubit.h>
+#include <material_vireo/window/window_manager.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/protocol/document_event.h>
 
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTest>
 
@@ -60,8 +64,11 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   EditorPage& open(ProjectPageOptions options) {
     EditorEnvironment environment;
     environment.factory = factory;
-    environment.context = {
-        .settings = cubit.get(), .fileSystem = fs.get(), .scheduler = &scheduler, .workers = &workers};
+    environment.context = {.settings = cubit.get(),
+                           .fileSystem = fs.get(),
+                           .windowCubit = windowCubit,
+                           .scheduler = &scheduler,
+                           .workers = &workers};
     environment.shortcuts = shortcuts.get();
     environment.ask = [this](QWidget*, const CloseRequest& request) {
       asked.push_back(request.message);
@@ -123,6 +130,8 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   bool started = false;
   // None: the basic runtime.
   EditorRuntimeFactory factory;
+  // None: no window full screen; one set by a test outlives its page there.
+  WindowCubit* windowCubit = nullptr;
 };
 
 TEST_F(EditorPageTest, NewDocumentShowsTheEditorWithAPageSavedUntilEdited) {
@@ -157,6 +166,111 @@ TEST_F(EditorPageTest, UnreadablePathShowsTheErrorPageAndWritesNothing) {
   EXPECT_TRUE(page->errorPage()->message().contains(folder));
   EXPECT_FALSE(page->runtime());
   EXPECT_TRUE(QFileInfo(folder).isDir());
+  // Nothing was open, so closing the window asks nothing.
+  EXPECT_FALSE(run(page->closeRequest()).has_value());
+}
+
+TEST_F(EditorPageTest, AnUnsupportedFileVersionAsksAndDecliningGoesHomeWritingNothing) {
+  NoteData old = DocumentDefaults::createDocument(QStringLiteral("Old"));
+  old = old.setMetadata(old.getMetadata()->withFileVersion(14));
+  const QByteArray bytes = DocumentSaveCubit::toFileWithContentHash(old, false).bytes;
+  const QString path = data + QStringLiteral("/Documents/Old.qlet");
+  writeBytes(path, bytes);
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "ok" : "cancel");
+    navigator.gone.clear();
+    started = false;
+    if (page) run(page->flush());
+    open({.location = AssetLocation::local(QStringLiteral("Old.qlet"))});
+    QObject::connect(page.get(), &EditorPage::runtimeStarted, [this] { started = true; });
+    BreakingChangesDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          scheduler.runDue();
+          dialog = page->findChild<BreakingChangesDialog*>();
+          return dialog && dialog->isVisible();
+        },
+        10000));
+    EXPECT_EQ(page->face(), EditorPage::Face::loading);
+    (confirm ? dialog->okButton() : dialog->cancelButton())->click();
+    if (confirm) {
+      ASSERT_TRUE(waitFor(EditorPage::Face::editor));
+      EXPECT_TRUE(navigator.gone.isEmpty());
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !navigator.gone.isEmpty(); }, 10000));
+      EXPECT_EQ(navigator.gone, QStringList{QStringLiteral("/")});
+      EXPECT_EQ(page->face(), EditorPage::Face::loading);
+      EXPECT_FALSE(page->errorPage());
+      EXPECT_FALSE(page->runtime());
+      EXPECT_EQ(readBytes(path), bytes);
+      EXPECT_EQ(documentFiles(), QStringList{QStringLiteral("Old.qlet")});
+    }
+  }
+}
+
+TEST_F(EditorPageTest, AnEmbeddingDecidesEditingFullScreenAndTheLanguageOfTheRun) {
+  factory = createEditorRuntime;
+  ProjectPageOptions readOnly;
+  readOnly.embedding = QMap<QString, QString>{{QStringLiteral("editable"), QStringLiteral("false")},
+                                              {QStringLiteral("fullScreen"), QStringLiteral("forced")},
+                                              {QStringLiteral("language"), QStringLiteral("de")}};
+  ASSERT_TRUE(openEditor(readOnly));
+  EXPECT_EQ(cubit->state().localeTag(), QStringLiteral("de"));
+  EXPECT_TRUE(page->appBar()->titleField()->isReadOnly());
+  EXPECT_FALSE(page->appBar()->saveButton()->isHidden());
+  EXPECT_FALSE(page->actions().has(QStringLiteral("NewIntent")));
+  // Edits are refused: nothing becomes unsaved.
+  page->runtime()->bloc().add(LayerCreated({.name = QStringLiteral("New")}));
+  run(page->runtime()->bloc().idle());
+  EXPECT_EQ(saveState(), SaveState::saved);
+  // Forced full screen starts so, without the app bar, and cannot be left.
+  EXPECT_TRUE(page->runtime()->saveCubit().state().fullScreen());
+  EXPECT_FALSE(page->appBar()->isVisible());
+  page->actions().invoke({QStringLiteral("FullScreenIntent"), {}});
+  EXPECT_TRUE(page->runtime()->saveCubit().state().fullScreen());
+  run(page->flush());
+
+  started = false;
+  ProjectPageOptions layout;
+  layout.embedding = QMap<QString, QString>{{QStringLiteral("fullScreen"), QStringLiteral("layoutOnly")},
+                                            {QStringLiteral("save"), QStringLiteral("false")}};
+  ASSERT_TRUE(openEditor(layout));
+  EXPECT_FALSE(page->appBar()->titleField()->isReadOnly());
+  EXPECT_TRUE(page->appBar()->saveButton()->isHidden());
+  EXPECT_TRUE(page->appBar()->isVisible());
+  page->actions().invoke({QStringLiteral("FullScreenIntent"), {}});
+  EXPECT_TRUE(page->runtime()->saveCubit().state().fullScreen());
+  EXPECT_FALSE(page->appBar()->isVisible());
+  page->actions().invoke({QStringLiteral("FullScreenIntent"), {}});
+  EXPECT_FALSE(page->runtime()->saveCubit().state().fullScreen());
+  EXPECT_TRUE(page->appBar()->isVisible());
+  page->runtime()->bloc().add(LayerCreated({.name = QStringLiteral("New")}));
+  run(page->runtime()->bloc().idle());
+  EXPECT_EQ(saveState(), SaveState::unsaved);
+  run(page->flush());
+  page.reset();
+
+  // Only the plain mode takes the window along.
+  QWidget hostWindow;
+  WindowManager manager(&hostWindow);
+  WindowCubit window(manager, false);
+  windowCubit = &window;
+  for (const QString& mode : {QStringLiteral("layoutOnly"), QStringLiteral("enabled")}) {
+    SCOPED_TRACE(mode.toStdString());
+    started = false;
+    ProjectPageOptions options;
+    options.embedding = QMap<QString, QString>{{QStringLiteral("fullScreen"), mode}};
+    ASSERT_TRUE(openEditor(options));
+    page->actions().invoke({QStringLiteral("FullScreenIntent"), {}});
+    EXPECT_TRUE(page->runtime()->saveCubit().state().fullScreen());
+    EXPECT_EQ(window.state().fullScreen, mode == QStringLiteral("enabled"));
+    page->actions().invoke({QStringLiteral("FullScreenIntent"), {}});
+    EXPECT_FALSE(window.state().fullScreen);
+    run(page->flush());
+    page.reset();
+  }
+  window.close();
+  windowCubit = nullptr;
 }
 
 TEST_F(EditorPageTest, LeavingAsksOrSavesFirst) {

@@ -1,4 +1,4 @@
-#include <vireo_core/color/srgb_color.h>
+#include <record_kit/color/srgb_color.h>
 
 #include <gtest/gtest.h>
 

@@ -623,6 +623,10 @@ QByteArray ZipArchive::readStored(std::size_t index, qsizetype limit) const {
   return out;
 }
 
+int saveDeflateLevel() { return kDeflateLevel; }
+
+bool savedAsStored(const QString& name) { return isPrecompressed(name); }
+
 QByteArray ZipArchive::write(const ArchiveState& overlay) const {
   ByteSink sink;
   if (writeByCopying(overlay, sink)) return std::move(sink.bytes);

@@ -97,7 +97,7 @@ void DeviceSink::write(const char* data, std::size_t size) {
     throw ArchiveError("Could not write the archive: " + device_.errorString().toStdString());
 }
 
-std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& contents, int level) {
+std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& contents, int level, bool parallel) {
   std::vector<Piece> pieces;
   std::uint64_t total = 0;
   for (std::size_t k = 0; k < contents.size(); ++k) {
@@ -115,9 +115,9 @@ std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& con
   // Threads pay off only when there is more to compress than starting them costs.
   constexpr std::uint64_t kWorthAThread = std::uint64_t(256) << 10;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers =
-      std::min<std::size_t>({std::size_t(cores) - 1, pieces.size() - std::min<std::size_t>(pieces.size(), 1),
-                             std::size_t(total / kWorthAThread)});
+  const std::size_t helpers = std::min<std::size_t>({parallel ? std::size_t(cores) - 1 : 0,
+                                                     pieces.size() - std::min<std::size_t>(pieces.size(), 1),
+                                                     std::size_t(total / kWorthAThread)});
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::atomic<bool> failed{false};

@@ -51,13 +51,18 @@ struct EncodedZipEntry {
 
 // Compresses each entry's content (deflate at level, or stored when deflate
 // would not make it smaller or store is set), spread over the cores when
-// there is enough to compress. Throws ArchiveError.
+// there is enough to compress and parallel is set. Throws ArchiveError.
 struct ZipContent {
   QString name;
   const QByteArray* bytes = nullptr;
   bool store = false;
 };
-std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& contents, int level);
+std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& contents, int level, bool parallel = true);
+
+// How a save writes a new entry: the deflate level, and whether an entry of
+// that name is stored as it is because its format compresses already.
+int saveDeflateLevel();
+bool savedAsStored(const QString& name);
 
 // Writes a plain (not ZIP64, not encrypted) archive to a sink: copied entries
 // keep their compressed data and their attributes, new ones are files with

@@ -1,7 +1,7 @@
 #include <quillet_api/converter/xopp_decode.h>
 
-#include <quillet_api/converter/xopp_import.h>
 #include <quillet_api/archive/zip_archive.h>
+#include <quillet_api/converter/xopp_import.h>
 
 #include <QStringDecoder>
 
@@ -9,10 +9,23 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace quillet::xopp_import {
 
 namespace {
+
+// Small enough for the allocator to reuse freed chunks instead of mapping
+// fresh pages for each, large enough that handing one over costs nothing.
+constexpr qsizetype kChunk = qsizetype(64) << 10;
+// How far inflating may run ahead of the reader.
+constexpr std::size_t kChunksAhead = 32;
 
 [[noreturn]] void fail(const std::string& message) { throw XoppFormatError(message); }
 
@@ -21,6 +34,8 @@ namespace {
       limit % (qsizetype(1) << 20) == 0 ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit) + " bytes";
   fail("Xournal++ document is larger than " + size + " when unpacked");
 }
+
+[[noreturn]] void failUtf8() { fail("Xournal++ document is not valid UTF-8"); }
 
 bool isGzipStart(const char* data, qsizetype size) {
   return size >= 2 && static_cast<unsigned char>(data[0]) == 0x1F && static_cast<unsigned char>(data[1]) == 0x8B;
@@ -37,9 +52,9 @@ QByteArray packageXml(const ZipArchive& archive) {
   return xml;
 }
 
-}  // namespace
-
-QByteArray gunzip(const QByteArray& bytes, qsizetype limit) {
+// Inflates gzip data (one or more members), handing the output on in pieces
+// of at most kChunk bytes. Throws XoppFormatError.
+void inflateGzip(const QByteArray& bytes, qsizetype limit, const std::function<void(const char*, qsizetype)>& out) {
   if (bytes.isEmpty()) fail("Xournal++ file is empty");
   z_stream stream{};
   // 16 + MAX_WBITS: a gzip header and trailer around the deflate data.
@@ -51,16 +66,8 @@ QByteArray gunzip(const QByteArray& bytes, qsizetype limit) {
 
   const char* input = bytes.constData();
   qsizetype consumed = 0;
-  QByteArray out;
-  // The last member's size (modulo 4 GiB) from its trailer: only a hint for
-  // the first allocation, which grows as needed.
-  if (bytes.size() >= 18) {
-    const auto* trailer = reinterpret_cast<const unsigned char*>(input + bytes.size() - 4);
-    const qsizetype hint = qsizetype(trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint32_t(trailer[3]) << 24);
-    // deflate shrinks data at most about 1032 times, so a forged trailer cannot claim more.
-    out.resize(std::min({hint + 1, limit + 1, bytes.size() * 1032 + 1}));
-  }
   qsizetype size = 0;
+  std::vector<char> buffer(static_cast<std::size_t>(kChunk));
   for (;;) {
     if (stream.avail_in == 0 && consumed < bytes.size()) {
       const qsizetype chunk = std::min<qsizetype>(bytes.size() - consumed, qsizetype(1) << 30);
@@ -68,17 +75,13 @@ QByteArray gunzip(const QByteArray& bytes, qsizetype limit) {
       stream.avail_in = uInt(chunk);
       consumed += chunk;
     }
-    if (size == out.size()) {
-      // One byte beyond the limit tells a document that just fits from one that does not.
-      const qsizetype grown = std::min<qsizetype>(limit + 1, std::max<qsizetype>(out.size() * 2, qsizetype(1) << 16));
-      out.resize(grown);
-    }
-    const qsizetype room = std::min<qsizetype>(out.size() - size, UINT_MAX);
-    stream.next_out = reinterpret_cast<Bytef*>(out.data() + size);
-    stream.avail_out = uInt(room);
+    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    stream.avail_out = uInt(kChunk);
     const int status = inflate(&stream, Z_NO_FLUSH);
-    size += room - qsizetype(stream.avail_out);
+    const qsizetype produced = kChunk - qsizetype(stream.avail_out);
+    size += produced;
     if (size > limit) failTooLarge(limit);
+    if (produced > 0) out(buffer.data(), produced);
     if (status == Z_STREAM_END) {
       // gzip allows several members one after the other; anything else after
       // the first member is ignored, as gzip itself does with trailing bytes.
@@ -95,25 +98,138 @@ QByteArray gunzip(const QByteArray& bytes, qsizetype limit) {
            (stream.msg ? stream.msg : "inflate error " + std::to_string(status)));
     }
   }
-  out.resize(size);
+}
+
+// Whether text that comes in pieces is UTF-8, a sequence split between two
+// pieces included.
+class Utf8Check {
+ public:
+  bool accepts(const char* data, qsizetype size) {
+    buffer_.resize(std::size_t(decoder_.requiredSpace(size)));
+    decoder_.appendToBuffer(buffer_.data(), QByteArrayView(data, size));
+    return !decoder_.hasError();
+  }
+  // A sequence left open at the end is an error too: what follows it then
+  // cannot continue it.
+  bool acceptsEnd() { return accepts("\n", 1); }
+
+ private:
+  QStringDecoder decoder_{QStringDecoder::Utf8};
+  std::vector<QChar> buffer_;
+};
+
+struct Cancelled {};
+
+}  // namespace
+
+QByteArray gunzip(const QByteArray& bytes, qsizetype limit) {
+  QByteArray out;
+  inflateGzip(bytes, limit, [&](const char* data, qsizetype size) { out.append(data, size); });
   return out;
 }
 
-XoppContainer decodeXopp(const QByteArray& bytes) {
-  XoppContainer container;
-  QByteArray xml;
-  if (bytes.size() >= 4 && bytes.startsWith(QByteArrayView("PK\x03\x04", 4))) {
-    container.archive = ZipArchive::open(bytes);
-    xml = packageXml(*container.archive);
-  } else {
-    xml = gunzip(bytes);
+struct XoppTextSource::Impl {
+  std::shared_ptr<const ZipArchive> archive;
+  // The package form: its whole content.xml, handed out in pieces.
+  QByteArray packageText;
+  qsizetype packageAt = 0;
+  Utf8Check packageCheck;
+
+  // The gzip form: what the inflating thread has made and the reader not yet taken.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<QByteArray> chunks;
+  bool done = false;
+  bool cancelled = false;
+  std::exception_ptr error;
+  std::thread inflating;
+
+  void push(const char* data, qsizetype size) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return chunks.size() < kChunksAhead || cancelled; });
+    if (cancelled) throw Cancelled();
+    chunks.emplace_back(data, size);
+    changed.notify_all();
   }
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decoder(xml);
-  if (decoder.hasError()) fail("Xournal++ document is not valid UTF-8");
-  xml.clear();
-  container.xml = XmlTree::parse(text);
-  return container;
+
+  void inflateAll(const QByteArray& bytes) {
+    std::exception_ptr failure;
+    try {
+      Utf8Check check;
+      bool utf8 = true;
+      inflateGzip(bytes, kMaxXmlSize, [&](const char* data, qsizetype size) {
+        // After a UTF-8 error the rest is still inflated: its own errors win.
+        if (utf8 && !check.accepts(data, size)) utf8 = false;
+        if (utf8) {
+          push(data, size);
+        } else {
+          const std::lock_guard lock(mutex);
+          if (cancelled) throw Cancelled();
+        }
+      });
+      if (!utf8 || !check.acceptsEnd()) failUtf8();
+    } catch (const Cancelled&) {
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    const std::lock_guard lock(mutex);
+    error = failure;
+    done = true;
+    changed.notify_all();
+  }
+};
+
+XoppTextSource::XoppTextSource(const QByteArray& bytes) : d_(std::make_unique<Impl>()) {
+  if (bytes.size() >= 4 && bytes.startsWith(QByteArrayView("PK\x03\x04", 4))) {
+    d_->archive = ZipArchive::open(bytes);
+    d_->packageText = packageXml(*d_->archive);
+    d_->done = true;
+    return;
+  }
+  d_->inflating = std::thread([impl = d_.get(), bytes] { impl->inflateAll(bytes); });
+}
+
+XoppTextSource::~XoppTextSource() {
+  {
+    const std::lock_guard lock(d_->mutex);
+    d_->cancelled = true;
+    d_->changed.notify_all();
+  }
+  if (d_->inflating.joinable()) d_->inflating.join();
+}
+
+const std::shared_ptr<const ZipArchive>& XoppTextSource::archive() const { return d_->archive; }
+
+bool XoppTextSource::next(QByteArray& chunk) {
+  if (d_->archive) {
+    const qsizetype left = d_->packageText.size() - d_->packageAt;
+    if (left == 0) {
+      if (!d_->packageCheck.acceptsEnd()) failUtf8();
+      return false;
+    }
+    const qsizetype size = std::min(left, kChunk);
+    const char* data = d_->packageText.constData() + d_->packageAt;
+    d_->packageAt += size;
+    if (!d_->packageCheck.accepts(data, size)) failUtf8();
+    chunk = QByteArray(data, size);
+    return true;
+  }
+  std::unique_lock lock(d_->mutex);
+  d_->changed.wait(lock, [&] { return !d_->chunks.empty() || d_->done; });
+  if (!d_->chunks.empty()) {
+    chunk = std::move(d_->chunks.front());
+    d_->chunks.pop_front();
+    d_->changed.notify_all();
+    return true;
+  }
+  if (d_->error) std::rethrow_exception(d_->error);
+  return false;
+}
+
+void XoppTextSource::drain() {
+  QByteArray chunk;
+  while (next(chunk)) {
+  }
 }
 
 }  // namespace quillet::xopp_import

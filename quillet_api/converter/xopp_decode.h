@@ -1,7 +1,5 @@
 #pragma once
 
-#include <quillet_api/converter/xopp_xml.h>
-
 #include <QByteArray>
 
 #include <cstdint>
@@ -17,17 +15,34 @@ namespace quillet::xopp_import {
 // keeps a small crafted file from claiming all memory.
 constexpr qsizetype kMaxXmlSize = qsizetype(256) << 20;
 
-// A decoded file: its XML, and the package its attachments come from (none
-// for the gzip form).
-struct XoppContainer {
-  XmlTree xml;
-  std::shared_ptr<const ZipArchive> archive;
-};
-
 // The content of gzip data (one or more members), at most limit bytes.
 // Throws XoppFormatError.
 QByteArray gunzip(const QByteArray& bytes, qsizetype limit = kMaxXmlSize);
-// A ZIP package (by its signature) or gzip data, its XML parsed.
-XoppContainer decodeXopp(const QByteArray& bytes);
+
+// The XML text of a Xournal++ file (a ZIP package, by its signature, or gzip
+// data) in chunks as it unpacks: a thread inflates and checks the text ahead
+// of the reader, a few chunks at most, so the whole text never exists at
+// once. The errors are those of unpacking the whole file first: a damaged
+// package throws on construction; data that is not gzip, ends early, unpacks
+// too large or is not UTF-8 throws from next() or drain(), and the unpacking
+// errors win over a UTF-8 error before them, as they would in one pass.
+class XoppTextSource {
+ public:
+  explicit XoppTextSource(const QByteArray& bytes);
+  ~XoppTextSource();
+  XoppTextSource(const XoppTextSource&) = delete;
+  XoppTextSource& operator=(const XoppTextSource&) = delete;
+
+  // The package the attachments come from; none for the gzip form.
+  const std::shared_ptr<const ZipArchive>& archive() const;
+  // The next chunk of text; false after the last.
+  bool next(QByteArray& chunk);
+  // Reads the rest only for its errors, for a reader that stopped early.
+  void drain();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
 
 }  // namespace quillet::xopp_import

@@ -4,6 +4,7 @@
 #include <quillet_api/converter/load_limits.h>
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_values.h>
+#include <quillet_api/converter/xopp_xml.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/image_type.h>
 #include <quillet_api/archive/archive_error.h>
@@ -12,14 +13,20 @@
 #include <quillet_api/models/document/note_paths.h>
 #include <quillet_api/models/document/page_stem.h>
 #include <quillet_api/archive/zip_archive.h>
+#include <quillet_api/archive/zip_stream_writer.h>
 #include <quillet_api/models/page/document_page.h>
 #include <record_kit/core/unique_id.h>
 
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <zlib.h>
 
 #include <atomic>
 #include <cmath>
+#include <ctime>
+#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -118,9 +125,9 @@ struct PageContext {
   std::vector<Asset>& assets;
 };
 
-// A page ready to join the document: its entry and the assets it needs.
+// A page ready to join the document: its entry, compressed, and the assets it needs.
 struct BuiltPage {
-  QByteArray json;
+  EncodedZipEntry entry;
   std::vector<Asset> assets;
 };
 
@@ -307,7 +314,8 @@ std::optional<Background> importBackground(const XmlElement& element) {
   });
 }
 
-BuiltPage importPage(const XmlElement& page, AttachmentCache& attachments, Counts& counts, SharedCounts* shared) {
+BuiltPage importPage(const XmlElement& page, const QString& entryName, AttachmentCache& attachments, Counts& counts,
+                     SharedCounts* shared) {
   BuiltPage built;
   PageContext context{attachments, counts, shared, built.assets};
   const double width = xopp_import::number(page.attribute(u"width"), kDefaultPageWidth);
@@ -348,7 +356,18 @@ BuiltPage importPage(const XmlElement& page, AttachmentCache& attachments, Count
           {QStringLiteral("xopp:layerAttributes"), JsonValue(JsonArray(std::move(layerAttributes)))},
       }),
   });
-  built.json = entryBytes(result);
+  // Compressed here, as a save compresses a new entry, straight from the
+  // thread's text buffer, so that only the compressed form waits for the
+  // document to be put together.
+  std::string& text = entryTextBuffer();
+  JsonWriter writer(text);
+  result.writeJson(writer);
+  const QByteArray json = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+  built.entry =
+      std::move(encodeZipEntries({{entryName, &json, savedAsStored(entryName)}}, saveDeflateLevel(), false).front());
+  // An entry stored as it is still points into the buffer, which the
+  // thread's next entry reuses.
+  if (built.entry.data.constData() == text.data()) built.entry.data = QByteArray(text.data(), qsizetype(text.size()));
   return built;
 }
 
@@ -359,107 +378,286 @@ struct Attempt {
   std::exception_ptr error;
 };
 
-// Builds the pages at the same time, and gives them in page order as the
-// import of one page after the other would: the pages up to the first
-// failure, or that failure. A page that failed, or whose counts take the
-// totals past a limit, is built again alone on top of the totals before it,
-// which throws exactly what the one-by-one import throws there (a worker
-// may also have stopped only because other pages reached a limit first).
-std::vector<BuiltPage> importPages(const std::vector<XmlElement>& pages,
-                                   const std::shared_ptr<const ZipArchive>& archive) {
-  SharedCounts shared;
-  AttachmentCache attachments(archive.get(), LoadBudget::current());
-  std::vector<QFuture<Attempt>> attempts;
-  attempts.reserve(pages.size());
-  // A worker reads the tree and the archive: none may outlive this call.
-  struct WaitForAll {
-    std::vector<QFuture<Attempt>>& futures;
-    ~WaitForAll() {
-      // A future whose result was taken is no longer valid, and waiting on it never ends.
-      for (auto& future : futures)
-        if (future.isValid()) future.waitForFinished();
+// The entry of the page at index in a new document, named by the first free
+// number as addPage names them: "0.1", "1.2", ...
+QString pageEntryName(std::size_t index) {
+  const auto k = std::int64_t(index);
+  return notePaths::pages + PageStem::make(k, QString::number(k + 1)) + QStringLiteral(".json");
+}
+
+// An entry written to the new archive: its directory fields, and where
+// its compressed data is in the archive's bytes.
+struct WrittenEntry {
+  QByteArray name;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t size = 0;
+  qsizetype offset = 0;
+  qsizetype packedSize = 0;
+};
+
+QByteArray unpacked(const WrittenEntry& entry, const char* base) {
+  const char* data = base + entry.offset;
+  if (entry.method == 0) return QByteArray(data, entry.packedSize);
+  QByteArray out(qsizetype(entry.size), Qt::Uninitialized);
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  stream.avail_in = uInt(entry.packedSize);
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = uInt(out.size());
+  const int status = inflate(&stream, Z_FINISH);
+  inflateEnd(&stream);
+  // The data was compressed a moment ago in this process.
+  if (status != Z_STREAM_END) throw ArchiveError("Could not read back the entry \"" + entry.name.toStdString() + "\"");
+  return out;
+}
+
+// The document of the written archive. What a plain ZIP cannot hold (ZIP64)
+// goes the general way, and what the reader would refuse from outside (its
+// size caps) stays in the overlay, as the document of the same entries
+// saved and opened again would.
+NoteData opened(const NoteData& note, const QByteArray& bytes, const std::vector<WrittenEntry>& entries) {
+  const auto viaOverlay = [&] {
+    EntryMap added;
+    for (const WrittenEntry& entry : entries)
+      added = added.inserted(QString::fromUtf8(entry.name), unpacked(entry, bytes.constData()));
+    const NoteData imported = note.updateState(note.state().withAdded(std::move(added)));
+    try {
+      return NoteData::fromArchiveBytes(imported.exportAsBytes());
+    } catch (const ArchiveLimitError&) {
+      return imported;
     }
-  } waitForAll{attempts};
-  for (const XmlElement& page : pages) {
-    attempts.push_back(QtConcurrent::run([&shared, &attachments, page] {
+  };
+  if (entries.size() >= 0xffff || std::uint64_t(bytes.size()) >= 0xffffffffu) return viaOverlay();
+  try {
+    return NoteData::fromArchiveBytes(bytes);
+  } catch (const ArchiveLimitError&) {
+    return viaOverlay();
+  }
+}
+
+NoteData metadataNote(const QString& title) {
+  return NoteData().setMetadata(FileMetadata({.type = NoteFileType::document, .name = title}));
+}
+
+std::vector<EncodedZipEntry> encodeNew(const std::vector<std::pair<QString, QByteArray>>& entries) {
+  std::vector<ZipContent> contents;
+  contents.reserve(entries.size());
+  for (const auto& [path, data] : entries) contents.push_back({path, &data, savedAsStored(path)});
+  return encodeZipEntries(contents, saveDeflateLevel());
+}
+
+// Writes the new document's archive as a save of it would: the metadata,
+// then the assets in the order the pages first show them (each stored
+// once), then the pages. Compressed once here, every save after this copies
+// the entries instead of compressing them again, and the document holds its
+// pages compressed. While the title is known and no page has shown an
+// asset, which is the common case, each page goes into the archive as it
+// comes and leaves memory, so the archive is its only copy; otherwise the
+// pages wait, compressed, for the archive to be written at the end.
+class ImportArchive {
+ public:
+  // The next page in page order; title once the document's title is final.
+  void add(BuiltPage page, const QString* title) {
+    if (streaming_ && !writer_) {
+      streaming_ = title && page.assets.empty();
+      if (streaming_) {
+        note_ = metadataNote(*title);
+        writer_.emplace(sink_, std::time(nullptr));
+        std::vector<EncodedZipEntry> metadata = encodeNew({note_.state().added().begin(), note_.state().added().end()});
+        for (EncodedZipEntry& e : metadata) write(*writer_, sink_, written_, e);
+        metadataEntries_ = written_.size();
+      }
+    }
+    if (streaming_ && !page.assets.empty()) streaming_ = false;
+    if (streaming_) {
+      write(*writer_, sink_, written_, page.entry);
+    } else {
+      held_.push_back(std::move(page));
+    }
+  }
+
+  NoteData finish(const QString& title) {
+    if (streaming_ && writer_) {
+      writer_->finish();
+      return opened(note_, sink_.bytes, written_);
+    }
+    if (!writer_) note_ = metadataNote(title);
+    std::vector<std::pair<QString, QByteArray>> fresh;
+    if (!writer_) fresh.assign(note_.state().added().begin(), note_.state().added().end());
+    QSet<QString> stored;
+    for (BuiltPage& page : held_) {
+      for (auto& [path, data] : page.assets) {
+        if (stored.contains(path) || note_.getAsset(path)) continue;
+        stored.insert(path);
+        fresh.emplace_back(path, std::move(data));
+      }
+      page.assets.clear();
+    }
+    std::vector<EncodedZipEntry> assets = encodeNew(fresh);
+    fresh.clear();
+    // The entries written before an asset showed keep their data where it is.
+    const QByteArray before = std::move(sink_.bytes);
+    const auto view = [&](const WrittenEntry& w) {
+      return EncodedZipEntry{w.name, w.method, w.crc, w.size,
+                             QByteArray::fromRawData(before.constData() + w.offset, w.packedSize)};
+    };
+    std::vector<EncodedZipEntry> entries;
+    entries.reserve(written_.size() + assets.size() + held_.size());
+    for (std::size_t k = 0; k < metadataEntries_; ++k) entries.push_back(view(written_[k]));
+    for (EncodedZipEntry& e : assets) entries.push_back(std::move(e));
+    for (std::size_t k = metadataEntries_; k < written_.size(); ++k) entries.push_back(view(written_[k]));
+    for (BuiltPage& page : held_) entries.push_back(std::move(page.entry));
+    held_.clear();
+
+    std::uint64_t total = ZipStreamWriter::endSize();
+    for (const EncodedZipEntry& e : entries) total += ZipStreamWriter::sizeOf(e);
+    ByteSink sink;
+    sink.expect(total);
+    ZipStreamWriter writer(sink, std::time(nullptr));
+    std::vector<WrittenEntry> written;
+    written.reserve(entries.size());
+    for (EncodedZipEntry& e : entries) write(writer, sink, written, e);
+    writer.finish();
+    return opened(note_, sink.bytes, written);
+  }
+
+ private:
+  // Adds the entry and lets its data go: the archive holds it now.
+  static void write(ZipStreamWriter& writer, const ByteSink& sink, std::vector<WrittenEntry>& written,
+                    EncodedZipEntry& e) {
+    written.push_back({e.name, e.method, e.crc, e.size, sink.bytes.size() + 30 + e.name.size(), e.data.size()});
+    writer.addNew(e);
+    e = EncodedZipEntry();
+  }
+
+  bool streaming_ = true;
+  NoteData note_;
+  ByteSink sink_;
+  std::optional<ZipStreamWriter> writer_;
+  std::vector<WrittenEntry> written_;
+  std::size_t metadataEntries_ = 0;
+  std::vector<BuiltPage> held_;
+};
+
+// Takes the root's children as the parser hands them over and builds the
+// pages on worker threads while the text after them is still being read;
+// a few pages wait at most, so memory holds only the pages in the works.
+// The pages come out in page order as the import of one page after the
+// other would give them: those up to the first failure, then that failure.
+// A page that failed, or whose counts take the totals past a limit, is built
+// again alone on top of the totals before it, which throws exactly what the
+// one-by-one import throws there (a worker may also have stopped only
+// because other pages reached a limit first).
+class PagePipeline : public xopp_import::XmlChildHandler {
+ public:
+  explicit PagePipeline(std::shared_ptr<const ZipArchive> archive)
+      : package_(std::move(archive)), attachments_(package_.get(), LoadBudget::current()) {}
+  ~PagePipeline() override {
+    // A worker reads its page and the archive: none may outlive them.
+    for (auto& pending : pending_) pending.future.waitForFinished();
+  }
+
+  void root(const QString& name) override { isXournal_ = name == u"xournal"; }
+
+  bool wants(const QString& name) override {
+    if (!isXournal_) return false;
+    if (name == u"title") return !titleSeen_;
+    if (name != u"page" || failure_) return false;
+    if (taken_ == kMaxPages) {
+      // Still after whatever the pages before it throw.
+      tooManyPages_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  void take(xopp_import::XmlTree child) override {
+    const XmlElement element = *child.root();
+    if (element.name() == u"title") {
+      titleSeen_ = true;
+      title_ = element.innerText();
+      return;
+    }
+    auto tree = std::make_shared<const xopp_import::XmlTree>(std::move(child));
+    QString name = pageEntryName(taken_++);
+    QFuture<Attempt> future = QtConcurrent::run([this, tree, name] {
       Attempt attempt;
       try {
-        attempt.page = importPage(page, attachments, attempt.counts, &shared);
+        attempt.page = importPage(*tree->root(), name, attachments_, attempt.counts, &shared_);
       } catch (...) {
         attempt.error = std::current_exception();
       }
       return attempt;
-    }));
+    });
+    pending_.push_back({std::move(tree), std::move(name), std::move(future)});
+    while (!pending_.empty() && (pending_.size() > kPagesInFlight || pending_.front().future.isFinished()))
+      settleFront();
   }
-  std::vector<BuiltPage> built;
-  built.reserve(pages.size());
-  Counts totals;
-  for (std::size_t k = 0; k < pages.size(); ++k) {
-    Attempt attempt = attempts[k].takeResult();
-    const bool fits = !attempt.error && totals.elements + attempt.counts.elements <= kMaxElements &&
-                      totals.assets + attempt.counts.assets <= kMaxAssets;
+
+  bool isXournal() const { return isXournal_; }
+
+  // The document, once the whole text is read. Throws the first page's
+  // error, then the page limit's.
+  NoteData finish() {
+    while (!pending_.empty()) settleFront();
+    if (failure_) std::rethrow_exception(failure_);
+    if (tooManyPages_) failLimit(kMaxPages, "pages");
+    return archive_.finish(title_);
+  }
+
+ private:
+  struct Pending {
+    std::shared_ptr<const xopp_import::XmlTree> tree;
+    QString name;
+    QFuture<Attempt> future;
+  };
+
+  void settleFront() {
+    Pending pending = std::move(pending_.front());
+    pending_.pop_front();
+    Attempt attempt = pending.future.takeResult();
+    if (failure_) return;
+    const bool fits = !attempt.error && totals_.elements + attempt.counts.elements <= kMaxElements &&
+                      totals_.assets + attempt.counts.assets <= kMaxAssets;
     if (fits) {
-      totals.elements += attempt.counts.elements;
-      totals.assets += attempt.counts.assets;
-      built.push_back(std::move(attempt.page));
-    } else {
-      built.push_back(importPage(pages[k], attachments, totals, nullptr));
+      totals_.elements += attempt.counts.elements;
+      totals_.assets += attempt.counts.assets;
+      archive_.add(std::move(attempt.page), titleSeen_ ? &title_ : nullptr);
+      return;
+    }
+    try {
+      archive_.add(importPage(*pending.tree->root(), pending.name, attachments_, totals_, nullptr),
+                   titleSeen_ ? &title_ : nullptr);
+    } catch (...) {
+      // The pages after it are no longer built; the parser still reads on,
+      // since an error in the text after it comes first.
+      failure_ = std::current_exception();
     }
   }
-  return built;
-}
+
+  const std::size_t kPagesInFlight = std::size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount())) + 2;
+  std::shared_ptr<const ZipArchive> package_;
+  AttachmentCache attachments_;
+  SharedCounts shared_;
+  Counts totals_;
+  std::deque<Pending> pending_;
+  ImportArchive archive_;
+  std::exception_ptr failure_;
+  std::size_t taken_ = 0;
+  bool isXournal_ = false;
+  bool titleSeen_ = false;
+  bool tooManyPages_ = false;
+  QString title_;
+};
 
 NoteData importDocument(const QByteArray& bytes) {
-  const xopp_import::XoppContainer container = xopp_import::decodeXopp(bytes);
-  const auto root = container.xml.root();
-  if (!root || root->name() != u"xournal") throw XoppFormatError("Xournal++ document has no xournal root");
-  const auto title = root->firstChild(u"title");
-  NoteData note = NoteData().setMetadata(FileMetadata({
-      .type = NoteFileType::document,
-      .name = title ? title->innerText() : QString(),
-  }));
-  std::vector<XmlElement> pageElements;
-  bool tooManyPages = false;
-  for (const XmlElement& child : root->children()) {
-    if (child.name() != u"page") continue;
-    if (pageElements.size() == kMaxPages) {
-      // Still after whatever the pages before it throw.
-      tooManyPages = true;
-      break;
-    }
-    pageElements.push_back(child);
-  }
-  std::vector<BuiltPage> pages = importPages(pageElements, container.archive);
-  if (tooManyPages) failLimit(kMaxPages, "pages");
-  // The assets in the order the pages first show them, each stored once, and
-  // then the pages of a new document named by the first free number, as
-  // addPage names them: "0.1", "1.2", ... All join the overlay in one step.
-  EntryMap added = note.state().added();
-  QSet<QString> stored;
-  for (BuiltPage& page : pages) {
-    for (auto& [path, data] : page.assets) {
-      if (stored.contains(path) || note.getAsset(path)) continue;
-      stored.insert(path);
-      added = added.inserted(path, std::move(data));
-    }
-  }
-  for (std::size_t k = 0; k < pages.size(); ++k) {
-    const auto index = std::int64_t(k);
-    added =
-        added.inserted(notePaths::pages + PageStem::make(index, QString::number(index + 1)) + QStringLiteral(".json"),
-                       std::move(pages[k].json));
-  }
-  // Compressed once here, as the archive of the new document: every save
-  // after this copies the entries instead of compressing them again, and the
-  // document holds its pages compressed.
-  const NoteData imported = note.updateState(note.state().withAdded(std::move(added)));
-  try {
-    return NoteData::fromArchiveBytes(imported.exportAsBytes());
-  } catch (const ArchiveLimitError&) {
-    // A document beyond what the reader accepts from outside (its size
-    // caps) stays in the overlay.
-    return imported;
-  }
+  xopp_import::XoppTextSource source(bytes);
+  PagePipeline pipeline(source.archive());
+  xopp_import::XmlTree::parseChildren(source, pipeline);
+  if (!pipeline.isXournal()) throw XoppFormatError("Xournal++ document has no xournal root");
+  return pipeline.finish();
 }
 
 }  // namespace

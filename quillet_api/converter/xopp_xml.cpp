@@ -1,5 +1,6 @@
 #include <quillet_api/converter/xopp_xml.h>
 
+#include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_import.h>
 
 #include <QXmlStreamReader>
@@ -8,9 +9,9 @@ namespace quillet::xopp_import {
 
 namespace {
 
-// A real document has a few nodes per stroke; this many nodes already take
-// about half a gigabyte, so a document of tiny crafted elements stops here
-// instead of exhausting memory.
+// A real document has a few nodes per stroke; this many nodes of tiny
+// crafted elements would take about half a gigabyte held at once, and a
+// document has as many however it is read.
 constexpr std::size_t kMaxNodes = std::size_t(4) << 20;
 
 [[noreturn]] void fail(const QString& message) { throw XoppFormatError(message.toStdString()); }
@@ -35,25 +36,55 @@ class NamePool {
 
 }  // namespace
 
-XmlTree XmlTree::parse(const QString& text) {
-  XmlTree tree;
-  QXmlStreamReader reader(text);
+void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler) {
+  QXmlStreamReader reader;
   // Names and attributes are kept exactly as written, xmlns declarations
   // included, and an undeclared prefix is no error.
   reader.setNamespaceProcessing(false);
-  std::vector<std::uint32_t> open;
-  NamePool names;
-  const auto add = [&](Node node) {
-    if (tree.nodes_.size() >= kMaxNodes) fail(QStringLiteral("Xournal++ document has too many XML nodes"));
-    tree.nodes_.push_back(std::move(node));
+  // An empty text first makes the reader take all that follows as UTF-8,
+  // which the source has checked, whatever encoding the document declares.
+  reader.addData(QString());
+  const auto failXml = [&](const QString& message) {
+    source.drain();
+    fail(message);
   };
-  while (!reader.atEnd()) {
+  NamePool names;
+  // Every node of the document is counted, kept or not, as if it were held whole.
+  std::size_t nodes = 0;
+  const auto count = [&] {
+    if (nodes >= kMaxNodes) failXml(QStringLiteral("Xournal++ document has too many XML nodes"));
+    ++nodes;
+  };
+  std::size_t depth = 0;
+  // The child of the root being kept, and its open elements.
+  XmlTree child;
+  bool keeping = false;
+  std::vector<std::uint32_t> open;
+  QByteArray chunk;
+  for (bool reading = true; reading;) {
     switch (reader.readNext()) {
+      case QXmlStreamReader::Invalid:
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && source.next(chunk)) {
+          reader.addData(chunk);
+          break;
+        }
+        reading = false;
+        break;
+      case QXmlStreamReader::EndDocument: reading = false; break;
       case QXmlStreamReader::DTD:
         // Entity declarations are the only way a document can make the
         // parser expand text; Xournal++ never writes a DTD.
-        fail(QStringLiteral("Xournal++ document must not declare a document type"));
+        failXml(QStringLiteral("Xournal++ document must not declare a document type"));
+        break;
       case QXmlStreamReader::StartElement: {
+        count();
+        ++depth;
+        if (depth == 1) {
+          handler.root(names.get(reader.qualifiedName()));
+          break;
+        }
+        if (depth == 2) keeping = handler.wants(names.get(reader.qualifiedName()));
+        if (!keeping) break;
         Node node;
         node.name = names.get(reader.qualifiedName());
         node.isElement = true;
@@ -61,23 +92,37 @@ XmlTree XmlTree::parse(const QString& text) {
         node.attributes.reserve(std::size_t(attributes.size()));
         for (const QXmlStreamAttribute& a : attributes)
           node.attributes.emplace_back(names.get(a.qualifiedName()), a.value().toString());
-        open.push_back(std::uint32_t(tree.nodes_.size()));
-        add(std::move(node));
+        open.push_back(std::uint32_t(child.nodes_.size()));
+        child.nodes_.push_back(std::move(node));
         break;
       }
       case QXmlStreamReader::EndElement:
-        if (!open.empty()) {
-          tree.nodes_[open.back()].end = std::uint32_t(tree.nodes_.size());
+        if (depth == 0) break;
+        --depth;
+        if (keeping) {
+          child.nodes_[open.back()].end = std::uint32_t(child.nodes_.size());
           open.pop_back();
+          if (depth == 1) {
+            keeping = false;
+            handler.take(std::move(child));
+            child = XmlTree();
+          }
         }
+        // What follows the root is read from all the text left, as it would
+        // be from the whole text: the reader takes running out of text after
+        // the root for the end of the document.
+        if (depth == 0)
+          while (source.next(chunk)) reader.addData(chunk);
         break;
       case QXmlStreamReader::Characters:
         // Blanks around the root belong to no element.
-        if (!open.empty()) {
+        if (depth == 0) break;
+        count();
+        if (keeping) {
           Node node;
           node.text = reader.text().toString();
-          node.end = std::uint32_t(tree.nodes_.size() + 1);
-          add(std::move(node));
+          node.end = std::uint32_t(child.nodes_.size() + 1);
+          child.nodes_.push_back(std::move(node));
         }
         break;
       default:
@@ -86,15 +131,12 @@ XmlTree XmlTree::parse(const QString& text) {
     }
   }
   if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-    fail(QStringLiteral("Xournal++ document is not well-formed XML: %1 (line %2, column %3)")
-             .arg(reader.errorString())
-             .arg(reader.lineNumber())
-             .arg(reader.columnNumber()));
+    failXml(QStringLiteral("Xournal++ document is not well-formed XML: %1 (line %2, column %3)")
+                .arg(reader.errorString())
+                .arg(reader.lineNumber())
+                .arg(reader.columnNumber()));
   }
-  if (reader.hasError() && !tree.nodes_.empty()) {
-    fail(QStringLiteral("Xournal++ document ends before its root element is closed"));
-  }
-  return tree;
+  if (reader.hasError() && nodes > 0) fail(QStringLiteral("Xournal++ document ends before its root element is closed"));
 }
 
 std::optional<XmlElement> XmlTree::root() const {

@@ -11,6 +11,21 @@
 namespace quillet::xopp_import {
 
 class XmlElement;
+class XmlTree;
+class XoppTextSource;
+
+// What reading a document as it streams gives: the root, and those of its
+// child elements that are wanted, each whole as a tree of its own.
+class XmlChildHandler {
+ public:
+  virtual ~XmlChildHandler() = default;
+  // The root element's name, as its start is read.
+  virtual void root(const QString& name) = 0;
+  // Whether a child element of the root is kept; the others are only checked.
+  virtual bool wants(const QString& name) = 0;
+  // A kept child with all its descendants, as its end is read.
+  virtual void take(XmlTree child) = 0;
+};
 
 // A parsed XML document held flat: its nodes in document order, each element
 // followed by all of its descendants. Nothing walks it recursively, so any
@@ -28,10 +43,12 @@ class XmlTree {
     bool isElement = false;
   };
 
-  // Parses the text without fetching or expanding anything from outside it;
-  // a document type declaration is refused, since only it could declare
-  // entities. Throws XoppFormatError on malformed XML.
-  static XmlTree parse(const QString& text);
+  // Parses the source's text as it comes, without fetching or expanding
+  // anything from outside it; a document type declaration is refused, since
+  // only it could declare entities. Throws the source's errors, and
+  // XoppFormatError on malformed XML only after reading the rest of the
+  // text, whose unpacking errors come first.
+  static void parseChildren(XoppTextSource& source, XmlChildHandler& handler);
 
   // None for a document without elements.
   std::optional<XmlElement> root() const;

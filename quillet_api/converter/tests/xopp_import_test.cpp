@@ -11,11 +11,13 @@
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/archive/zip_archive.h>
+#include <quillet_api/archive/zip_directory.h>
 #include <quillet_api/models/page/document_page.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -596,6 +598,143 @@ TEST(XoppImportErrors, UnpackedSizeIsCapped) {
   const QByteArray large =
       NoteData().setAsset("content.xml", QByteArray(xopp_import::kMaxXmlSize + 1, ' ')).exportAsBytes();
   EXPECT_EQ(errorOf([&] { xoppMigrator(large); }), "Xournal++ document is larger than 256 MiB when unpacked");
+}
+
+// The text is read as it unpacks, yet an import fails as if the whole file
+// had been unpacked, decoded and parsed before any page was built: an
+// unpacking error wins over a UTF-8 error, which wins over an XML error,
+// which wins over a page's error, wherever each lies in the file. The
+// padding puts the later fault in a later piece of the text.
+TEST(XoppImportStreaming, ErrorsKeepTheirPrecedenceAcrossTheText) {
+  const QByteArray padding(200000, ' ');
+  const QByteArray badPage = "<page><layer><stroke width=\"1e-300 1e300\">0 0 1 1</stroke></layer></page>";
+  const QByteArray truncatedGzip = [&] {
+    const QByteArray whole = gzip("<xournal><a></b>" + padding + "</xournal>");
+    return whole.left(whole.size() - 6);
+  }();
+  const std::pair<QByteArray, std::string> cases[] = {
+      {truncatedGzip, "Xournal++ file ends inside its gzip data"},
+      {gzip("<xournal><a></b>" + padding + "\xC3(</xournal>"), "Xournal++ document is not valid UTF-8"},
+      {gzip("<xournal>" + badPage + padding + "\xC3("), "Xournal++ document is not valid UTF-8"},
+      {gzip("<xournal>" + badPage + padding + "<page></xournal>"),
+       "Xournal++ document is not well-formed XML: Opening and ending tag mismatch. (line 1, column 200098)"},
+      {gzip("<notes>" + padding + "<a></b></notes>"),
+       "Xournal++ document is not well-formed XML: Opening and ending tag mismatch. (line 1, column 200014)"},
+      {gzip("<xournal>" + badPage + padding + "<page>"), "Xournal++ document ends before its root element is closed"},
+      {gzip("<notes>" + badPage + padding + "</notes>"), "Xournal++ document has no xournal root"},
+      {gzip("<xournal>" + badPage + padding + "</xournal>"), "Xournal++ stroke width is out of range"},
+  };
+  for (const auto& [bytes, message] : cases) EXPECT_EQ(errorOf([&] { xoppMigrator(bytes); }), message);
+}
+
+// Whatever falls after the root is read as from the whole text, wherever
+// the pieces of the text end; and the text is UTF-8 whatever the document
+// declares.
+TEST(XoppImportStreaming, TheTextAfterTheRootAndTheDeclaredEncoding) {
+  const QByteArray root = "<xournal><title>T</title></xournal>";
+  for (const qsizetype length : {qsizetype(4096), qsizetype(65535), qsizetype(65536), qsizetype(65537)}) {
+    SCOPED_TRACE(length);
+    // The root's end tag ends at length.
+    const QByteArray xml = root.left(25) + QByteArray(length - root.size(), ' ') + root.mid(25);
+    EXPECT_EQ(xoppMigrator(gzip(xml + "\n<!-- c -->\n<?pi?>\n")).getMetadata()->name(), "T");
+    EXPECT_NE(errorOf([&] { xoppMigrator(gzip(xml + "<extra/>")); }).find("Extra content at end of document"),
+              std::string::npos);
+  }
+  for (const char* encoding : {"ISO-8859-1", "bogus"}) {
+    const QByteArray xml =
+        QByteArray("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?><xournal><title>\xC3\xA9</title></xournal>";
+    EXPECT_EQ(xoppMigrator(gzip(xml)).getMetadata()->name(), QString::fromUtf8("\xC3\xA9"));
+  }
+}
+
+// More pages than are built at once and more text than is read at once:
+// every page lands at its place with its own content, and a title after
+// the pages still names the document.
+TEST(XoppImportStreaming, PagesKeepTheirOrderAndContent) {
+  constexpr int kPages = 400;
+  QByteArray xml = "<xournal>";
+  for (int p = 0; p < kPages; ++p) {
+    xml += "<page><layer name=\"L" + QByteArray::number(p) + "\"><stroke width=\"1\">" + QByteArray::number(p) + " 0";
+    for (int k = 0; k < 100; ++k) xml += " 1.5 2.5";
+    xml += "</stroke></layer></page>\n";
+  }
+  ASSERT_GT(xml.size(), 4 * 65536);
+  const NoteData note = xoppMigrator(gzip(xml + "<title>At the end</title></xournal>"));
+  EXPECT_EQ(note.getMetadata()->name(), "At the end");
+  const QStringList stems = note.getPages(true);
+  ASSERT_EQ(stems.size(), kPages);
+  for (int p = 0; p < kPages; ++p) {
+    EXPECT_EQ(stems[p], QStringLiteral("%1.%2").arg(p).arg(p + 1));
+    const DocumentPage page = *note.getPage(stems[p]);
+    EXPECT_EQ(page.layers().at(0).name(), "L" + QString::number(p));
+    const std::vector<PathPoint> read = points(page.layers().at(0).content().at(0));
+    ASSERT_EQ(read.size(), 101u);
+    EXPECT_EQ(read[0], PathPoint(p, 0));
+  }
+}
+
+// The import writes its archive itself as the pages come (pages go
+// straight in while the title is known and no asset has shown up, else
+// they wait for the assets); either way it is the archive a save of the
+// same entries writes, entry for entry and byte for byte (the time of
+// writing aside), so documents imported before and after read and save alike.
+TEST(XoppImportStreaming, TheArchiveIsWhatASaveOfItsEntriesWrites) {
+  const QByteArray stroke = "<page><layer><stroke width=\"1\">1 2 3 4</stroke></layer></page>";
+  const QByteArray image = "<page><layer><image left=\"0\" top=\"0\" right=\"4\" bottom=\"4\">" +
+                           readData("dot.png").toBase64() + "</image></layer></page>";
+  const std::pair<const char*, QByteArray> documents[] = {
+      {"strokes", readData("strokes.xml")},
+      {"assets on the first page", readData("text_images.xml")},
+      {"an asset after pages", "<xournal><title>M</title>" + stroke + stroke + image + stroke + "</xournal>"},
+      {"the title after the pages", "<xournal>" + stroke + stroke + "<title>Z</title></xournal>"},
+  };
+  for (const auto& [name, xml] : documents) {
+    SCOPED_TRACE(name);
+    const NoteData imported = xoppMigrator(gzip(xml));
+    const ZipArchive& archive = *imported.archive();
+    NoteData overlay;
+    for (std::size_t i = 0; i < archive.entries().size(); ++i)
+      overlay = overlay.updateState(overlay.state().withAsset(archive.entries()[i].name, archive.read(i)));
+    // The order of a whole-file import: the metadata, the assets, then the pages in page order.
+    QStringList names;
+    for (const auto& entry : archive.entries()) names << entry.name;
+    QStringList expected;
+    for (const auto& [path, bytes] :
+         NoteData().setMetadata(FileMetadata({.type = NoteFileType::document})).state().added())
+      expected << path;
+    expected << names.filter(QRegularExpression("^QLET/(images|pdf)/"));
+    for (int k = 0; k < imported.getPages().size(); ++k)
+      expected << QStringLiteral("QLET/pages/%1.%2.json").arg(k).arg(k + 1);
+    EXPECT_EQ(names, expected);
+    const QByteArray saved = overlay.exportAsBytes();
+    const auto ours = readZipDirectory(archive.bytes());
+    const auto theirs = readZipDirectory(saved);
+    ASSERT_TRUE(ours && theirs);
+    ASSERT_EQ(ours->size(), theirs->size());
+    for (std::size_t i = 0; i < ours->size(); ++i) {
+      const ZipDirectoryEntry& a = (*ours)[i];
+      const ZipDirectoryEntry& b = (*theirs)[i];
+      EXPECT_EQ(std::tie(a.name, a.versionMadeBy, a.versionNeeded, a.flags, a.method, a.crc, a.size, a.compressedSize,
+                         a.externalAttributes),
+                std::tie(b.name, b.versionMadeBy, b.versionNeeded, b.flags, b.method, b.crc, b.size, b.compressedSize,
+                         b.externalAttributes));
+      EXPECT_EQ(archive.bytes().mid(qsizetype(a.dataOffset), a.compressedSize),
+                saved.mid(qsizetype(b.dataOffset), b.compressedSize));
+    }
+  }
+}
+
+// Past the entries a plain ZIP holds, the document is written the general
+// way and still opens with every page.
+TEST(XoppImportStreaming, DocumentsOfMoreEntriesThanAPlainZipHolds) {
+  QByteArray xml = "<xournal>";
+  for (int i = 0; i < 0xffff; ++i) xml += "<page/>";
+  const NoteData note = xoppMigrator(gzip(xml + "</xournal>"));
+  const QStringList stems = note.getPages(true);
+  ASSERT_EQ(stems.size(), 0xffff);
+  EXPECT_EQ(stems.back(), "65534.65535");
+  EXPECT_TRUE(note.state().isEmpty());
+  EXPECT_EQ(note.getPage(stems.back())->layers().size(), 1u);
 }
 
 }  // namespace

@@ -46,9 +46,14 @@ class DavServer {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       int status = 0;
-      for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) QThread::msleep(20);
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, WNOHANG);
+      pid_t reaped = 0;
+      for (int i = 0; i < 100 && (reaped = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) QThread::msleep(20);
+      if (reaped == 0) {
+        // Still there: a server that lingers on its socket would leave later requests hanging, so it
+        // goes for good before the test goes on.
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+      }
       pid_ = -1;
     }
   }

@@ -9,6 +9,7 @@
 #include <application/cubits/transform_cubit.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/editor/display_calibration.h>
+#include <application/views/editor/editor_body_layout.h>
 #include <application/views/editor/zoom_control_row.h>
 #include <application/widgets/fading_view.h>
 #include <material_vireo/widgets/kit_icons.h>
@@ -110,19 +111,8 @@ void ZoomPanel::setFloating(bool floating) {
   updateGeometry();
 }
 
-int ZoomPanel::panelWidth(ZoomPanelControls controls) {
-  switch (controls) {
-    case ZoomPanelControls::full: return 440;
-    case ZoomPanelControls::sliderAndInput: return 320;
-    case ZoomPanelControls::slider: return 200;
-    case ZoomPanelControls::inputAndButtons: return 280;
-    case ZoomPanelControls::input: return 200;
-    case ZoomPanelControls::sliderAndButtons: return 280;
-    case ZoomPanelControls::buttons: return 192;
-    case ZoomPanelControls::none_: return 120;
-  }
-  return 440;
-}
+// The body lays the corner out by the same table.
+int ZoomPanel::panelWidth(ZoomPanelControls controls) { return zoomPanelWidth(controls); }
 
 bool ZoomPanel::showsRotation(RotationDisplay display, double rotationRadians, bool focused, bool dragging) {
   switch (display) {

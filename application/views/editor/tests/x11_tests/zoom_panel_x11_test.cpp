@@ -1,6 +1,7 @@
 // The zoom panel of a real editor page in a real window on an X server,
 // clicked from outside by xdotool, on the display the server really has.
 
+#include <application/views/editor/tests/editor_test_support.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/services/tests/storage_fixture.h>
 #include <application/shell/tests/widget_application.h>
@@ -24,14 +25,6 @@ namespace quillet::test_support {
 namespace {
 
 constexpr int kWait = 30000;  // a ceiling on a loaded machine, not a timing
-
-class NoNavigator : public PageNavigator {
- public:
-  bool canPop() const override { return false; }
-  void pop() override {}
-  void go(const QString&, std::any) override {}
-  void push(const QString&, std::any) override {}
-};
 
 class ZoomPanelX11Test : public WidgetApplication, public StorageTest {
  protected:

@@ -2,7 +2,7 @@
 
 #include <application/cubits/transform.h>
 #include <application/models/viewport.h>
-#include <application/renderers/color_scheme.h>
+#include <material_vireo/look/color_scheme.h>
 #include <quillet_api/models/page/area.h>
 #include <quillet_api/models/page/document_page.h>
 

@@ -5,9 +5,9 @@
 namespace quillet {
 
 void applyAppTheme(const QString& design, bool dark, AppDensity density, bool highContrast) {
-  const VisualDensity kitDensity = density == AppDensity::compact       ? VisualDensity::compact
-                                   : density == AppDensity::comfortable ? VisualDensity::comfortable
-                                                                        : VisualDensity::standard;
+  const KitDensity kitDensity = density == AppDensity::compact       ? KitDensity::compact
+                                   : density == AppDensity::comfortable ? KitDensity::comfortable
+                                                                        : KitDensity::standard;
   VireoTheme::applyToApplication(getThemeData(design, dark, kitDensity, std::nullopt, highContrast));
 }
 

@@ -38,7 +38,7 @@ KeyColors designKeyColors(const QString& design, bool dark) {
   return classicColors();
 }
 
-VireoTheme getThemeData(const QString& design, bool dark, VisualDensity density,
+VireoTheme getThemeData(const QString& design, bool dark, KitDensity density,
                         const std::optional<ColorScheme>& systemScheme, bool highContrast) {
   VireoTheme theme;
   if (systemScheme && design.isEmpty()) {

@@ -26,7 +26,7 @@ const std::vector<PredefinedScheme>& predefinedSchemes();
 KeyColors designKeyColors(const QString& design, bool dark);
 
 // The theme of a design ("" follows the system's accent colours when given).
-VireoTheme getThemeData(const QString& design, bool dark, VisualDensity density = VisualDensity::standard,
+VireoTheme getThemeData(const QString& design, bool dark, KitDensity density = KitDensity::standard,
                         const std::optional<ColorScheme>& systemScheme = std::nullopt, bool highContrast = false);
 
 // "Classic" first, then every predefined scheme in order.

@@ -18,6 +18,8 @@ struct ColorScheme {
   QColor outline, outlineVariant;
   QColor inverseSurface, onInverseSurface, inversePrimary;
   QColor appBar;  // the title bar's background
+
+  bool operator==(const ColorScheme&) const = default;
 };
 
 // The few colours a scheme is built from; absent ones are derived.

@@ -83,9 +83,9 @@ QFont VireoTheme::font(TextStyle style) const {
 
 int VireoTheme::densityDelta() const {
   switch (density) {
-    case VisualDensity::comfortable: return -4;
-    case VisualDensity::compact: return -8;
-    case VisualDensity::standard: break;
+    case KitDensity::comfortable: return -4;
+    case KitDensity::compact: return -8;
+    case KitDensity::standard: break;
   }
   return 0;
 }

@@ -11,7 +11,7 @@ class QApplication;
 
 namespace quillet {
 
-enum class VisualDensity { standard, comfortable, compact };
+enum class KitDensity { standard, comfortable, compact };
 
 // The Material 3 type scale, in logical pixels.
 enum class TextStyle {
@@ -31,7 +31,7 @@ enum class TextStyle {
 struct VireoTheme {
   ColorScheme scheme;
   QStringList fontFallbacks;  // tried after the platform's own family
-  VisualDensity density = VisualDensity::standard;
+  KitDensity density = KitDensity::standard;
   bool centerTabs = true;
 
   QPalette palette() const;

@@ -141,7 +141,9 @@ TEST(ViewPainter, RepaintsOnlyForRealChanges) {
 
 TEST(ForegroundPainter, SelectionFrameSkipsTheNavigator) {
   ForegroundPainter foreground;
-  foreground.colorScheme = ColorScheme{QColor(0xFF, 0, 0xFF), QColor()};
+  ColorScheme magenta;
+  magenta.primary = QColor(0xFF, 0, 0xFF);
+  foreground.colorScheme = magenta;
   foreground.selection = QRectF(5, 20, 40, 40);
   auto paintForeground = [&] {
     QImage image = test_support::transparentImage(200, 100);

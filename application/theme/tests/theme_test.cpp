@@ -12,14 +12,14 @@ ColorScheme systemScheme() {
 }
 
 TEST(ThemeTest, EmptyDesignFollowsTheSystemOnlyWhenItGivesColours) {
-  EXPECT_EQ(getThemeData("", false, VisualDensity::standard, systemScheme()).scheme.primary, QColor(0x00, 0x66, 0xff));
+  EXPECT_EQ(getThemeData("", false, KitDensity::standard, systemScheme()).scheme.primary, QColor(0x00, 0x66, 0xff));
   EXPECT_EQ(getThemeData("", false).scheme.primary, getThemeData("Classic", false).scheme.primary);
   EXPECT_EQ(getThemeData("Classic", false).scheme.primary, QColor(0xC4, 0x84, 0x0D));
 }
 
 TEST(ThemeTest, ClassicAndUnknownNamesIgnoreTheSystemScheme) {
   for (const char* design : {"Classic", "Midnight Sun of an older version"}) {
-    EXPECT_EQ(getThemeData(design, false, VisualDensity::standard, systemScheme()).scheme.primary,
+    EXPECT_EQ(getThemeData(design, false, KitDensity::standard, systemScheme()).scheme.primary,
               QColor(0xC4, 0x84, 0x0D))
         << design;
   }
@@ -34,11 +34,11 @@ TEST(ThemeTest, PredefinedSchemesUseTheirColoursForEachBrightness) {
 }
 
 TEST(ThemeTest, HighContrastUsesPureBackgrounds) {
-  EXPECT_EQ(getThemeData("Classic", true, VisualDensity::standard, std::nullopt, true).scheme.surface,
+  EXPECT_EQ(getThemeData("Classic", true, KitDensity::standard, std::nullopt, true).scheme.surface,
             QColor(Qt::black));
-  EXPECT_EQ(getThemeData("Classic", false, VisualDensity::standard, std::nullopt, true).scheme.surface,
+  EXPECT_EQ(getThemeData("Classic", false, KitDensity::standard, std::nullopt, true).scheme.surface,
             QColor(Qt::white));
-  EXPECT_EQ(getThemeData("", true, VisualDensity::standard, systemScheme(), true).scheme.surface, QColor(Qt::black));
+  EXPECT_EQ(getThemeData("", true, KitDensity::standard, systemScheme(), true).scheme.surface, QColor(Qt::black));
   EXPECT_NE(getThemeData("Classic", true).scheme.surface, QColor(Qt::black));
 }
 

@@ -75,7 +75,10 @@ std::optional<QRectF> selectionBounds(const std::optional<Selection>& selection)
 }
 
 ColorScheme colorsOf(const QWidget& widget) {
-  return ColorScheme{widget.palette().color(QPalette::Highlight), widget.palette().color(QPalette::Link)};
+  ColorScheme colors;
+  colors.primary = widget.palette().color(QPalette::Highlight);
+  colors.secondary = widget.palette().color(QPalette::Link);
+  return colors;
 }
 
 }  // namespace

@@ -237,7 +237,7 @@ TEST_F(EditorBodyTest, AnUnpinnedSelectionTakesTheTapAndEnds) {
   EXPECT_EQ(canvas.presses, 2);
 }
 
-TEST_F(EditorBodyTest, TheOptionBarSitsAboveOrBelowTheCanvasAndThePartsLearnTheLayoutTheySitIn) {
+TEST_F(EditorBodyTest, TheOptionBarSitsAboveOrBelowTheCanvasAndThePlacedWidgetsLearnTheLayoutTheySitIn) {
   ASSERT_TRUE(openPage({1000, 700}));
   EditorRuntime& runtime = *page->runtime();
   std::vector<bool> made;

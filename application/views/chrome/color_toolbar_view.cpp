@@ -12,6 +12,7 @@
 #include <material_vireo/widgets/color_button.h>
 #include <material_vireo/widgets/number_input.h>
 #include <quillet_api/helpers/pack_items.h>
+#include <vireo_core/color/color_helper.h>
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -37,7 +38,6 @@ std::int64_t argb(SRGBColor value) { return std::int64_t(value.value()); }
 std::int64_t opaque(std::int64_t value) { return argb(value) | 0xFF000000; }
 std::int64_t opaque(SRGBColor value) { return opaque(argb(value)); }
 QColor qcolor(std::int64_t value) { return QColor::fromRgba(QRgb(std::uint32_t(argb(value)))); }
-QColor qcolor(SRGBColor value) { return qcolor(argb(value)); }
 SRGBColor srgb(std::int64_t value) { return SRGBColor(std::uint32_t(argb(value))); }
 
 QFrame* divider(QWidget* parent) {
@@ -249,7 +249,7 @@ void ColorToolbarView::rebuild() {
         row->addWidget(divider(row_));
       }
       if (next.toolSwatch) {
-        toolSwatch_ = new ColorButton(qcolor(toolbar_->color), true, std::nullopt, row_);
+        toolSwatch_ = new ColorButton(ColorHelper::toColor(toolbar_->color), true, std::nullopt, row_);
         toolSwatch_->setObjectName(QStringLiteral("toolColor"));
         connect(toolSwatch_, &ColorButton::clicked, this, [this] { addColor(); });
         row->addWidget(toolSwatch_);
@@ -294,7 +294,7 @@ void ColorToolbarView::rebuild() {
 
 void ColorToolbarView::refreshSelection() {
   const std::int64_t tool = opaque(toolbar_->color);
-  if (toolSwatch_) toolSwatch_->setColor(qcolor(toolbar_->color));
+  if (toolSwatch_) toolSwatch_->setColor(ColorHelper::toColor(toolbar_->color));
   const std::vector<std::int64_t> colors = paletteColors();
   for (std::size_t i = 0; i < swatches_.size() && i < colors.size(); ++i) swatches_[i]->setSelected(colors[i] == tool);
   if (width_ && toolbar_->strokeWidth) width_->setValue(*toolbar_->strokeWidth);

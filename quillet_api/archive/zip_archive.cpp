@@ -432,12 +432,14 @@ namespace {
 // on the next read, which on a large page costs more than inflating it. A
 // reader that keeps its bytes keeps that buffer, and the next read takes a
 // new one.
-QByteArray bufferWithSpare(std::uint64_t size) {
+// The caller fills the buffer returned (fresh, or the kept one) before
+// copying it out: writing through a copy would detach it, copying the whole
+// buffer without its spare.
+QByteArray& bufferWithSpare(std::uint64_t size, QByteArray& fresh) {
   constexpr qsizetype kWorthKeeping = qsizetype(1) << 20;
   constexpr qsizetype kKeptAtMost = qsizetype(128) << 20;
   thread_local QByteArray kept;
   const qsizetype need = qsizetype(size + ZipArchive::kSpareAfterRead);
-  QByteArray fresh;
   QByteArray& out = need >= kWorthKeeping && need <= kKeptAtMost ? kept : fresh;
   // Reused only when this thread holds the only reference, and not when it
   // is more than twice as large as needed.
@@ -483,7 +485,8 @@ std::optional<QByteArray> ZipArchive::readPlain(std::size_t index) const {
   const auto damaged = [&](const char* how) {
     return ArchiveFormatError("The entry " + quoted(entry.name) + " " + how);
   };
-  QByteArray out = bufferWithSpare(entry.size);
+  QByteArray fresh;
+  QByteArray& out = bufferWithSpare(entry.size, fresh);
   if (e.method == ZIP_CM_STORE) {
     if (e.compressedSize != e.size) throw damaged("does not have the size its archive declares");
     std::memcpy(out.data(), data, e.size);

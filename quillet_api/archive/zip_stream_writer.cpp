@@ -3,16 +3,14 @@
 #include <quillet_api/archive/archive_error.h>
 #include <quillet_api/archive/zip_archive.h>
 
+#include <record_kit/core/spread_work.h>
+
 #include <QIODevice>
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 namespace quillet {
 
@@ -114,33 +112,11 @@ std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& con
   }
   // Threads pay off only when there is more to compress than starting them costs.
   constexpr std::uint64_t kWorthAThread = std::uint64_t(256) << 10;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers = std::min<std::size_t>({parallel ? std::size_t(cores) - 1 : 0,
-                                                     pieces.size() - std::min<std::size_t>(pieces.size(), 1),
-                                                     std::size_t(total / kWorthAThread)});
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
-  std::mutex failureMutex;
-  const auto work = [&] {
-    while (!failed) {
-      const std::size_t i = next++;
-      if (i >= pieces.size()) break;
-      try {
-        compressPiece(contents[pieces[i].entry], pieces[i], level);
-      } catch (...) {
-        std::lock_guard lock(failureMutex);
-        if (!failure) failure = std::current_exception();
-        failed = true;
-      }
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
-  work();
-  for (auto& thread : threads) thread.join();
-  if (failure) std::rethrow_exception(failure);
+  const std::size_t helpers =
+      std::min<std::size_t>({parallel ? spareCores() : 0, pieces.size() - std::min<std::size_t>(pieces.size(), 1),
+                             std::size_t(total / kWorthAThread)});
+  spreadWork(pieces.size(), helpers,
+             [&](std::size_t i) { compressPiece(contents[pieces[i].entry], pieces[i], level); });
 
   std::vector<EncodedZipEntry> out(contents.size());
   for (std::size_t p = 0; p < pieces.size();) {

@@ -7,6 +7,7 @@
 #include <record_kit/core/list.h>
 #include <record_kit/core/map.h>
 #include <record_kit/json/json_in.h>
+#include <record_kit/json/json_split.h>
 #include <record_kit/json/json_value.h>
 
 #include <QByteArray>
@@ -70,9 +71,29 @@ T readRecord(const In& value, std::string_view key) {
   return T::fromJson(value);
 }
 
+// The items of an array cut out of a large text, read in parallel.
+template <class T, class ReadItem>
+List<T> readSplitList(const SplitArray& array, std::string_view key, ReadItem& readItem) {
+  struct Context {
+    ReadItem* readItem;
+    std::string_view key;
+    std::vector<std::optional<T>> slots;
+  };
+  Context context{&readItem, key, std::vector<std::optional<T>>(array.items.size())};
+  readSplitItems(array, &context, [](void* c, std::size_t i, const In& item) {
+    auto& ctx = *static_cast<Context*>(c);
+    ctx.slots[i].emplace((*ctx.readItem)(item, ctx.key));
+  });
+  std::vector<T> items;
+  items.reserve(context.slots.size());
+  for (auto& slot : context.slots) items.push_back(std::move(*slot));
+  return List<T>(std::move(items));
+}
+
 template <class T, class ReadItem>
 List<T> readList(const In& value, std::string_view key, ReadItem readItem) {
   if (!value.isArray()) throwTypeError(value, key, "an array");
+  if (const SplitArray* split = claimSplitArray(value)) return readSplitList<T>(*split, key, readItem);
   std::vector<T> items;
   items.reserve(value.arraySize());
   for (ArrayCursor cursor(value); cursor.next();) items.push_back(readItem(cursor.value(), key));

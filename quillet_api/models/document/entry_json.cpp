@@ -2,6 +2,8 @@
 
 #include <quillet_api/archive/zip_archive.h>
 
+#include <record_kit/core/spread_work.h>
+
 #include <QStringDecoder>
 
 namespace quillet {
@@ -21,6 +23,15 @@ json::Document parseEntry(const QByteArray& bytes) {
   const qsizetype spare = const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd();
   if (spare >= qsizetype(json::Document::kPadding)) return json::Document::parsePadded(text);
   return json::Document::parse(text);
+}
+
+std::optional<json::SplitDocument> splitEntry(const QByteArray& bytes, std::initializer_list<std::string_view> path) {
+  // Below this a page reads in a few milliseconds on one core.
+  constexpr qsizetype kWorthSplitting = qsizetype(1) << 20;
+  if (bytes.size() < kWorthSplitting || spareCores() == 0) return std::nullopt;
+  if (const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd() < qsizetype(json::Document::kPadding))
+    return std::nullopt;
+  return json::SplitDocument::parsePadded(std::string_view(bytes.constData(), std::size_t(bytes.size())), path);
 }
 
 QByteArray paddedEntryBytes(std::string_view text) {

@@ -2,12 +2,16 @@
 
 // Records stored as archive entries: compact JSON in UTF-8.
 
+#include <record_kit/core/errors.h>
 #include <record_kit/json/json_in.h>
 #include <record_kit/json/json_read.h>
+#include <record_kit/json/json_split.h>
 #include <record_kit/json/json_writer.h>
 
 #include <QByteArray>
 
+#include <initializer_list>
+#include <optional>
 #include <string_view>
 
 namespace quillet {
@@ -20,12 +24,35 @@ bool isValidUtf8(const QByteArray& bytes);
 // a copy. Throws JsonSyntaxError.
 json::Document parseEntry(const QByteArray& bytes);
 
+// The entry cut along path for a parallel read (see json::SplitDocument);
+// none when it is too small to gain from it, its buffer lacks the padding or
+// nothing was cut.
+std::optional<json::SplitDocument> splitEntry(const QByteArray& bytes, std::initializer_list<std::string_view> path);
+
 // Reads an entry's JSON object as T; throws JsonReadError (JsonSyntaxError
 // for text that is not JSON, JsonTypeError for another kind of value).
 template <class T>
 T readEntryRecord(const QByteArray& bytes, std::string_view what) {
   const auto document = parseEntry(bytes);
   return json::readRecord<T>(document.root(), what);
+}
+
+// The same for an entry that may be large: with more than one core, the long
+// arrays of objects along path are read in parallel, item by item. Anything
+// unusual (a fault, a repeated key) reads the entry whole instead, so the
+// result and the errors are those of readEntryRecord.
+template <class T>
+T readLargeEntryRecord(const QByteArray& bytes, std::string_view what, std::initializer_list<std::string_view> path) {
+  if (auto split = splitEntry(bytes, path)) {
+    try {
+      json::SplitDocument::Reading reading(*split);
+      T record = json::readRecord<T>(split->root(), what);
+      if (reading.allRead()) return record;
+    } catch (const JsonReadError&) {
+      // read whole below, which reports the fault as it is
+    }
+  }
+  return readEntryRecord<T>(bytes, what);
 }
 
 // The text as entry bytes, with the parser's padding spare after it.

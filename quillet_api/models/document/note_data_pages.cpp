@@ -49,7 +49,7 @@ std::optional<DocumentPage> NoteData::getPage(const QString& stemOrName) const {
   const auto bytes = getRawPage(stemOrName);
   if (!bytes) return std::nullopt;
   try {
-    return readEntryRecord<DocumentPage>(*bytes, "page");
+    return readLargeEntryRecord<DocumentPage>(*bytes, "page", {"layers", "content"});
   } catch (const JsonReadError&) {
     return std::nullopt;
   }

@@ -1,0 +1,73 @@
+// Large pages are read on every core; they must read exactly as a page read
+// whole does, from the overlay and from a saved archive alike.
+
+#include <quillet_api/models/document/entry_json.h>
+#include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/element/pad_element.h>
+#include <quillet_api/models/page/document_page.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quillet {
+namespace {
+
+List<PadElement> strokes(int count, int first) {
+  std::vector<PadElement> out;
+  for (int s = 0; s < count; ++s) {
+    std::vector<PathPoint> points;
+    for (int p = 0; p < 20; ++p) points.emplace_back(first + s + p * 0.25, p * 1.5, 0.5);
+    out.push_back(PenElement({.id = QString::number(first + s), .points = List<PathPoint>(std::move(points))}));
+  }
+  return List<PadElement>(std::move(out));
+}
+
+// Two layers of well over a megabyte.
+DocumentPage largePage(int first) {
+  return DocumentPage({.layers = {DocumentLayer({.id = "a", .content = strokes(1500, first)}),
+                                  DocumentLayer({.id = "b", .name = "second", .content = strokes(1500, 5000)})}});
+}
+
+DocumentPage wholeRead(const QByteArray& text) {
+  return readEntryRecord<DocumentPage>(paddedEntryBytes(text.toStdString()), "page");
+}
+
+TEST(LargePageReadTest, ReadsAsWrittenFromTheOverlayAndFromTheArchive) {
+  const DocumentPage one = largePage(0), two = largePage(100000);
+  const auto [withOne, stemOne] = NoteData().setPage(one, "one");
+  const auto [written, stemTwo] = withOne.setPage(two, "two");
+  ASSERT_GT(written.getRawPage(stemOne)->size(), 1 << 20);
+  EXPECT_EQ(written.getPage(stemOne), one);
+
+  const NoteData opened = NoteData::fromArchiveBytes(written.exportAsBytes());
+  // A page's bytes kept while the next large page is read stay its own.
+  const QByteArray keptText = *opened.getRawPage(stemOne);
+  EXPECT_EQ(opened.getPage(stemTwo), two);
+  EXPECT_EQ(opened.getPage(stemOne), one);
+  EXPECT_EQ(keptText, *written.getRawPage(stemOne));
+}
+
+TEST(LargePageReadTest, RepeatedKeysAndBadElementsReadAsAWholeRead) {
+  const QByteArray layer = QByteArray::fromStdString(DocumentLayer({.content = strokes(1500, 0)}).toJsonText());
+  const QByteArray content = QByteArray::fromStdString(DocumentLayer({.content = strokes(1500, 9000)}).toJsonText());
+  // The same layer with a second "content": a reader keeps the last.
+  QByteArray repeated = layer;
+  repeated.chop(1);
+  repeated += "," + content.mid(1);
+  const QByteArray twice = "{\"layers\":[" + repeated + "]}";
+  const auto [doc, stem] = NoteData().setRawPage(twice, "p");
+  const auto read = doc.getPage(stem);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, wholeRead(twice));
+  EXPECT_EQ(read->layers()[0].content(), strokes(1500, 9000));
+
+  // One element of the wrong kind makes the page unreadable, as it does read whole.
+  QByteArray bad = layer;
+  bad.replace(bad.lastIndexOf("]"), 1, ",42]");
+  const auto [badDoc, badStem] = NoteData().setRawPage("{\"layers\":[" + bad + "]}", "p");
+  EXPECT_FALSE(badDoc.getPage(badStem));
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,85 @@
+#pragma once
+
+// Reading one large JSON text on every core. The long arrays of objects
+// along a path of keys (a page's layers and their content, say) are cut out
+// of the text and each of their items is parsed on its own; the rest is
+// parsed as a small skeleton in which each cut array holds a marker, and
+// readList reads a marked array's items in parallel while the document is
+// being read on this thread.
+
+#include <record_kit/json/json_in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillet::json {
+
+// The items of one cut array: pieces of the text, each one JSON object.
+struct SplitArray {
+  std::vector<std::string_view> items;
+  bool claimed = false;
+};
+
+class SplitDocument {
+ public:
+  // Arrays this short stay in the skeleton: parsing them in parallel would
+  // not pay for the threads.
+  static constexpr std::size_t kMinCutBytes = std::size_t(256) << 10;
+
+  // Cuts the text along path: the value of path[0] in the root object, and
+  // for each further key the value of that key in every object item of the
+  // array before it; the arrays so reached lose their object items. None
+  // when the text is not an object, nothing was cut or anything looked
+  // wrong: the caller then parses the text whole, which reports the fault.
+  // Document::kPadding readable bytes must follow the text, and the text
+  // must outlive the reading.
+  static std::optional<SplitDocument> parsePadded(std::string_view text, std::initializer_list<std::string_view> path);
+
+  SplitDocument(SplitDocument&&) noexcept;
+  SplitDocument& operator=(SplitDocument&&) noexcept;
+  ~SplitDocument();
+
+  In root() const { return skeleton_.root(); }
+  std::size_t arrayCount() const { return arrays_.size(); }
+
+  // While it lives, readList on this thread takes this document's markers.
+  class Reading {
+   public:
+    explicit Reading(SplitDocument& document);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+    // Whether every cut array was read through its marker exactly once: a
+    // marker read as anything else (a duplicate key, a value kept as plain
+    // JSON) means the result lacks items and the text must be read whole.
+    bool allRead() const;
+
+   private:
+    SplitDocument& document_;
+    SplitDocument* previous_;
+  };
+
+ private:
+  SplitDocument(Document skeleton, std::vector<SplitArray> arrays, std::string marker);
+  friend const SplitArray* claimSplitArray(const In& value);
+  Document skeleton_;
+  std::vector<SplitArray> arrays_;
+  std::string marker_;  // the markers' common start
+  bool misread_ = false;
+};
+
+// The cut array a marker value stands for, when a document is being read on
+// this thread and value is one of its markers; each is handed out once.
+const SplitArray* claimSplitArray(const In& value);
+
+// Parses each item and calls read(context, index, item) for it, on this
+// thread and on the spare cores. Rethrows the first failure.
+void readSplitItems(const SplitArray& array, void* context, void (*read)(void*, std::size_t, const In&));
+
+}  // namespace quillet::json

@@ -170,6 +170,9 @@ int main() {
   bench::figure("read, python json.loads of the text (baseline)", pageMb / pythonTextSeconds, "MB/s");
   bench::figure("read, python zipfile and json.loads of the entry (baseline)", pageMb / pythonArchiveSeconds, "MB/s");
   bench::figure("getPage from the overlay against python json.loads", pythonTextSeconds / overlaySeconds, "x");
+  bench::figure("getPage from the saved archive against python json.loads", pythonTextSeconds / getSeconds, "x");
+  bench::figure("getPage from the saved archive against python zipfile and json.loads",
+                pythonArchiveSeconds / getSeconds, "x");
   // Both sides read the entry from the archive and parse it.
   bench::ratio(pythonArchiveSeconds, getSeconds);
   return 0;

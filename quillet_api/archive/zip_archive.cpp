@@ -4,9 +4,11 @@
 #include <quillet_api/archive/winzip_aes.h>
 #include <quillet_api/archive/zip_crypto.h>
 #include <quillet_api/archive/zip_directory.h>
+#include <quillet_api/archive/zip_pieces.h>
 #include <quillet_api/archive/zip_stream_writer.h>
 #include <tov_file_system_api/archive/archive_state.h>
 #include <tov_file_system_api/archive/entry_name.h>
+#include <record_kit/core/spread_work.h>
 
 #include <QHash>
 #include <QIODevice>
@@ -17,6 +19,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -452,6 +455,14 @@ QByteArray& bufferWithSpare(std::uint64_t size, QByteArray& fresh) {
   return out;
 }
 
+// Below this one core inflates an entry about as fast as starting threads.
+constexpr std::uint32_t kWorthInflatingInPieces = std::uint32_t(1) << 20;
+
+// Inflates an entry compressed in stand-alone pieces on every core, each
+// piece straight into its place; false on any fault, for the caller to
+// inflate the entry whole (which names the fault).
+bool inflatePieces(const ZipPieceTable& table, const char* data, char* out, std::uint32_t size);
+
 struct InflaterFree {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
@@ -460,6 +471,36 @@ struct InflaterFree {
 libdeflate_decompressor* threadInflater() {
   thread_local std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater(libdeflate_alloc_decompressor());
   return inflater.get();
+}
+
+bool inflatePieces(const ZipPieceTable& table, const char* data, char* out, std::uint32_t size) {
+  std::vector<std::uint64_t> starts(table.packedSizes.size());
+  for (std::size_t k = 1; k < starts.size(); ++k) starts[k] = starts[k - 1] + table.packedSizes[k - 1];
+  std::atomic<bool> good{true};
+  spreadWork(starts.size(), std::min(spareCores(), starts.size() - 1), [&](std::size_t k) {
+    libdeflate_decompressor* inflater = threadInflater();
+    const bool last = k + 1 == starts.size();
+    const std::size_t content = last ? size - k * std::size_t(table.pieceSize) : table.pieceSize;
+    const char* piece = data + starts[k];
+    std::size_t packed = table.packedSizes[k];
+    // Every piece but the last ends without ending the stream: a copy of it
+    // gets an empty final block, as libdeflate inflates whole streams only.
+    thread_local std::vector<char> ended;
+    if (!last) {
+      ended.assign(piece, piece + packed);
+      ended.push_back(char(0x03));  // final, fixed codes, end of block at once
+      ended.push_back(char(0x00));
+      piece = ended.data();
+      packed = ended.size();
+    }
+    std::size_t consumed = 0;
+    if (!inflater ||
+        libdeflate_deflate_decompress_ex(inflater, piece, packed, out + k * std::size_t(table.pieceSize), content,
+                                         &consumed, nullptr) != LIBDEFLATE_SUCCESS ||
+        consumed != packed)
+      good = false;
+  });
+  return good;
 }
 
 }  // namespace
@@ -487,6 +528,12 @@ std::optional<QByteArray> ZipArchive::readPlain(std::size_t index) const {
   };
   QByteArray fresh;
   QByteArray& out = bufferWithSpare(entry.size, fresh);
+  const auto table = e.method == ZIP_CM_DEFLATE && e.size >= kWorthInflatingInPieces && spareCores() > 0
+                         ? findZipPieceTable(e.centralExtra, e.size, e.compressedSize)
+                         : std::nullopt;
+  if (table && inflatePieces(*table, data, out.data(), e.size) &&
+      (!stored.crc || libdeflate_crc32(0, out.constData(), std::size_t(out.size())) == *stored.crc))
+    return out;
   if (e.method == ZIP_CM_STORE) {
     if (e.compressedSize != e.size) throw damaged("does not have the size its archive declares");
     std::memcpy(out.data(), data, e.size);

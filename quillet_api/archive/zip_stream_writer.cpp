@@ -2,6 +2,8 @@
 
 #include <quillet_api/archive/archive_error.h>
 #include <quillet_api/archive/zip_archive.h>
+#include <quillet_api/archive/zip_bytes.h>
+#include <quillet_api/archive/zip_pieces.h>
 
 #include <record_kit/core/spread_work.h>
 
@@ -21,35 +23,30 @@ constexpr std::uint16_t kDescriptorFlag = 1 << 3;
 constexpr std::uint16_t kMadeByUnix = 3 << 8 | 20;
 constexpr std::uint32_t kFileMode = std::uint32_t(0100644) << 16;
 
-void le16(QByteArray& out, std::uint16_t v) {
-  out.append(char(v & 0xff));
-  out.append(char(v >> 8));
-}
-void le32(QByteArray& out, std::uint32_t v) {
-  le16(out, std::uint16_t(v & 0xffff));
-  le16(out, std::uint16_t(v >> 16));
-}
+using zip_bytes::appendLe16;
+using zip_bytes::appendLe32;
 
 // The fields that the local header and the directory entry share, in their order.
 void putShared(QByteArray& out, const ZipDirectoryEntry& e, std::uint16_t flags) {
-  le16(out, e.versionNeeded);
-  le16(out, flags);
-  le16(out, e.method);
-  le16(out, e.dosTime);
-  le16(out, e.dosDate);
-  le32(out, e.crc);
-  le32(out, e.compressedSize);
-  le32(out, e.size);
+  appendLe16(out, e.versionNeeded);
+  appendLe16(out, flags);
+  appendLe16(out, e.method);
+  appendLe16(out, e.dosTime);
+  appendLe16(out, e.dosDate);
+  appendLe32(out, e.crc);
+  appendLe32(out, e.compressedSize);
+  appendLe32(out, e.size);
 }
 
 bool isAscii(const QByteArray& name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
-// A piece of an entry's content, compressed on its own. Pieces after the
-// first start from the 32 KiB before them as their dictionary and all but the
-// last end on a byte boundary without ending the stream, so that their
-// outputs, joined, are one deflate stream (as parallel gzip tools make them).
+// A piece of an entry's content, compressed on its own. All but the last end
+// on a byte boundary without ending the stream, so that their outputs, joined,
+// are one deflate stream. No piece refers to the one before it (a dictionary
+// would save about one percent), so that a reader can inflate them in
+// parallel too (see zip_pieces.h).
 struct Piece {
   std::size_t entry = 0;
   qsizetype begin = 0;
@@ -60,7 +57,6 @@ struct Piece {
 };
 
 constexpr qsizetype kPieceSize = qsizetype(256) << 10;
-constexpr qsizetype kWindow = 32768;
 
 void compressPiece(const ZipContent& content, Piece& piece, int level) {
   const QByteArray& bytes = *content.bytes;
@@ -71,10 +67,6 @@ void compressPiece(const ZipContent& content, Piece& piece, int level) {
   z_stream stream{};
   if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw ArchiveError("Could not start compressing");
-  if (piece.begin > 0) {
-    const qsizetype from = std::max<qsizetype>(0, piece.begin - kWindow);
-    deflateSetDictionary(&stream, data + from, uInt(piece.begin - from));
-  }
   // The bound covers the data; a flush adds a few bytes more.
   piece.out.resize(qsizetype(deflateBound(&stream, uLong(length))) + 64);
   stream.next_in = const_cast<Bytef*>(data + piece.begin);
@@ -139,7 +131,12 @@ std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& con
         !ZipArchive::beyondRatio(std::uint64_t(bytes.size()), std::uint64_t(packedSize))) {
       e.method = Z_DEFLATED;
       e.data.reserve(packedSize);
-      for (std::size_t r = p; r < q; ++r) e.data.append(pieces[r].out);
+      std::vector<std::uint32_t> packedSizes;
+      for (std::size_t r = p; r < q; ++r) {
+        e.data.append(pieces[r].out);
+        packedSizes.push_back(std::uint32_t(pieces[r].out.size()));
+      }
+      e.centralExtra = zipPieceTableExtra(std::uint32_t(kPieceSize), packedSizes);
     } else {
       e.method = 0;
       e.data = bytes;  // shared, not copied
@@ -163,17 +160,18 @@ std::uint64_t ZipStreamWriter::sizeOf(const ZipDirectoryEntry& e) {
 }
 
 std::uint64_t ZipStreamWriter::sizeOf(const EncodedZipEntry& e) {
-  return 30 + 46 + 2 * std::uint64_t(e.name.size()) + std::uint64_t(e.data.size());
+  return 30 + 46 + 2 * std::uint64_t(e.name.size()) + std::uint64_t(e.data.size()) +
+         std::uint64_t(e.centralExtra.size());
 }
 
 QByteArray ZipStreamWriter::localHeader(const ZipDirectoryEntry& e) {
   // Sizes and checksum go into the local header, so no descriptor follows the data.
   QByteArray local;
   local.reserve(30 + e.name.size() + e.localExtra.size());
-  le32(local, 0x04034b50);
+  appendLe32(local, 0x04034b50);
   putShared(local, e, std::uint16_t(e.flags & ~kDescriptorFlag));
-  le16(local, std::uint16_t(e.name.size()));
-  le16(local, std::uint16_t(e.localExtra.size()));
+  appendLe16(local, std::uint16_t(e.name.size()));
+  appendLe16(local, std::uint16_t(e.localExtra.size()));
   local.append(e.name);
   local.append(e.localExtra);
   return local;
@@ -214,16 +212,16 @@ void ZipStreamWriter::flushRun() {
 }
 
 void ZipStreamWriter::addDirectoryEntry(const ZipDirectoryEntry& e, std::uint64_t localSize) {
-  le32(directory_, 0x02014b50);
-  le16(directory_, e.versionMadeBy);
+  appendLe32(directory_, 0x02014b50);
+  appendLe16(directory_, e.versionMadeBy);
   putShared(directory_, e, std::uint16_t(e.flags & ~kDescriptorFlag));
-  le16(directory_, std::uint16_t(e.name.size()));
-  le16(directory_, std::uint16_t(e.centralExtra.size()));
-  le16(directory_, std::uint16_t(e.comment.size()));
-  le16(directory_, 0);
-  le16(directory_, e.internalAttributes);
-  le32(directory_, e.externalAttributes);
-  le32(directory_, std::uint32_t(offset_));
+  appendLe16(directory_, std::uint16_t(e.name.size()));
+  appendLe16(directory_, std::uint16_t(e.centralExtra.size()));
+  appendLe16(directory_, std::uint16_t(e.comment.size()));
+  appendLe16(directory_, 0);
+  appendLe16(directory_, e.internalAttributes);
+  appendLe32(directory_, e.externalAttributes);
+  appendLe32(directory_, std::uint32_t(offset_));
   directory_.append(e.name);
   directory_.append(e.centralExtra);
   directory_.append(e.comment);
@@ -248,6 +246,7 @@ void ZipStreamWriter::addNew(const EncodedZipEntry& e) {
   d.compressedSize = std::uint32_t(e.data.size());
   d.size = e.size;
   d.externalAttributes = kFileMode;
+  d.centralExtra = e.centralExtra;
   addCopied(d, e.data.constData());
 }
 
@@ -255,14 +254,14 @@ void ZipStreamWriter::finish() {
   flushRun();
   put(directory_);
   QByteArray end;
-  le32(end, 0x06054b50);
-  le16(end, 0);
-  le16(end, 0);
-  le16(end, std::uint16_t(count_));
-  le16(end, std::uint16_t(count_));
-  le32(end, std::uint32_t(directory_.size()));
-  le32(end, std::uint32_t(offset_));
-  le16(end, 0);
+  appendLe32(end, 0x06054b50);
+  appendLe16(end, 0);
+  appendLe16(end, 0);
+  appendLe16(end, std::uint16_t(count_));
+  appendLe16(end, std::uint16_t(count_));
+  appendLe32(end, std::uint32_t(directory_.size()));
+  appendLe32(end, std::uint32_t(offset_));
+  appendLe16(end, 0);
   put(end);
 }
 

@@ -47,6 +47,7 @@ struct EncodedZipEntry {
   std::uint32_t crc = 0;
   std::uint32_t size = 0;
   QByteArray data;
+  QByteArray centralExtra;  // the piece table of an entry compressed in pieces
 };
 
 // Compresses each entry's content (deflate at level, or stored when deflate

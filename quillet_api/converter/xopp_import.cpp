@@ -394,6 +394,7 @@ struct WrittenEntry {
   std::uint32_t size = 0;
   qsizetype offset = 0;
   qsizetype packedSize = 0;
+  QByteArray centralExtra;
 };
 
 QByteArray unpacked(const WrittenEntry& entry, const char* base) {
@@ -500,8 +501,9 @@ class ImportArchive {
     // The entries written before an asset showed keep their data where it is.
     const QByteArray before = std::move(sink_.bytes);
     const auto view = [&](const WrittenEntry& w) {
-      return EncodedZipEntry{w.name, w.method, w.crc, w.size,
-                             QByteArray::fromRawData(before.constData() + w.offset, w.packedSize)};
+      return EncodedZipEntry{
+          w.name,        w.method, w.crc, w.size, QByteArray::fromRawData(before.constData() + w.offset, w.packedSize),
+          w.centralExtra};
     };
     std::vector<EncodedZipEntry> entries;
     entries.reserve(written_.size() + assets.size() + held_.size());
@@ -527,7 +529,8 @@ class ImportArchive {
   // Adds the entry and lets its data go: the archive holds it now.
   static void write(ZipStreamWriter& writer, const ByteSink& sink, std::vector<WrittenEntry>& written,
                     EncodedZipEntry& e) {
-    written.push_back({e.name, e.method, e.crc, e.size, sink.bytes.size() + 30 + e.name.size(), e.data.size()});
+    written.push_back(
+        {e.name, e.method, e.crc, e.size, sink.bytes.size() + 30 + e.name.size(), e.data.size(), e.centralExtra});
     writer.addNew(e);
     e = EncodedZipEntry();
   }

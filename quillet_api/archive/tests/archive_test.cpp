@@ -5,6 +5,7 @@
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/archive/zip_detection.h>
+#include <quillet_api/archive/zip_pieces.h>
 #include <quillet_api/archive/zip_stream_writer.h>
 #include <quillet_api/archive/tests/archive_tools.h>
 
@@ -266,41 +267,58 @@ QByteArray oneEntryZip(const EncodedZipEntry& entry) {
 }
 
 TEST(DamagedArchiveTest, EachDamageToAnEntrysDataIsNamed) {
-  const QByteArray text = strokeText(3000);
-  const std::vector<EncodedZipEntry> packed =
-      encodeZipEntries({{"QLET/a.json", &text, false}, {"QLET/b.json", &text, true}}, 6);
-  const EncodedZipEntry& deflated = packed[0];
-  const EncodedZipEntry& stored = packed[1];
-  ASSERT_EQ(deflated.method, 8);
-  ASSERT_EQ(stored.method, 0);
-  struct Case {
-    const char* what;
-    std::function<void(EncodedZipEntry&)> damage;
-    const char* message;  // empty: the entry reads back whole
-  };
-  const std::vector<Case> cases = {
-      {"deflated", [](EncodedZipEntry&) {}, ""},
-      {"deflated, bytes after the stream", [](EncodedZipEntry& e) { e.data.append("junk"); }, "data after its end"},
-      {"deflated, cut short", [](EncodedZipEntry& e) { e.data.chop(e.data.size() / 2); }, "\"QLET/a.json\""},
-      {"deflated, declared one byte short", [](EncodedZipEntry& e) { --e.size; }, "larger than its archive declares"},
-      {"deflated, declared one byte long", [](EncodedZipEntry& e) { ++e.size; }, "size its archive declares"},
-      {"deflated, wrong checksum", [](EncodedZipEntry& e) { e.crc ^= 1; }, "checksum mismatch"},
-      {"stored", [](EncodedZipEntry&) {}, ""},
-      {"stored, wrong checksum", [](EncodedZipEntry& e) { e.crc ^= 1; }, "checksum mismatch"},
-  };
-  for (const Case& c : cases) {
-    EncodedZipEntry entry = std::string_view(c.what).starts_with("stored") ? stored : deflated;
-    c.damage(entry);
-    const auto archive = ZipArchive::open(oneEntryZip(entry));
-    if (!*c.message) {
-      EXPECT_EQ(archive->read(0), text) << c.what;
-      continue;
-    }
-    try {
-      (void)archive->read(0);
-      ADD_FAILURE() << c.what << ": read";
-    } catch (const ArchiveFormatError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+  // A large entry is compressed in pieces inflated in parallel; any fault
+  // there reads the entry whole, which names it as for a small one.
+  for (const int strokes : {3000, 40000}) {
+    const QByteArray text = strokeText(strokes);
+    const std::vector<EncodedZipEntry> packed =
+        encodeZipEntries({{"QLET/a.json", &text, false}, {"QLET/b.json", &text, true}}, 6);
+    const EncodedZipEntry& deflated = packed[0];
+    const EncodedZipEntry& stored = packed[1];
+    ASSERT_EQ(deflated.method, 8);
+    ASSERT_EQ(stored.method, 0);
+    const bool inPieces = text.size() > (1 << 20);
+    ASSERT_EQ(findZipPieceTable(deflated.centralExtra, deflated.size, std::uint32_t(deflated.data.size())).has_value(),
+              inPieces);
+    struct Case {
+      const char* what;
+      std::function<void(EncodedZipEntry&)> damage;
+      const char* message;  // empty: the entry reads back whole
+    };
+    const std::vector<Case> cases = {
+        {"deflated", [](EncodedZipEntry&) {}, ""},
+        {"deflated, bytes after the stream", [](EncodedZipEntry& e) { e.data.append("junk"); }, "data after its end"},
+        {"deflated, cut short", [](EncodedZipEntry& e) { e.data.chop(e.data.size() / 2); }, "\"QLET/a.json\""},
+        {"deflated, declared one byte short", [](EncodedZipEntry& e) { --e.size; }, "larger than its archive declares"},
+        {"deflated, declared one byte long", [](EncodedZipEntry& e) { ++e.size; }, "size its archive declares"},
+        {"deflated, wrong checksum", [](EncodedZipEntry& e) { e.crc ^= 1; }, "checksum mismatch"},
+        {"deflated, piece table off by a byte",
+         [](EncodedZipEntry& e) {
+           if (e.centralExtra.size() > 12) ++e.centralExtra[8];
+         },
+         ""},
+        {"deflated, a piece damaged",
+         [](EncodedZipEntry& e) {
+           for (qsizetype at = e.data.size() / 3; at < e.data.size() / 3 + 64; ++at) e.data[at] = char(0xff);
+         },
+         "\"QLET/a.json\""},
+        {"stored", [](EncodedZipEntry&) {}, ""},
+        {"stored, wrong checksum", [](EncodedZipEntry& e) { e.crc ^= 1; }, "checksum mismatch"},
+    };
+    for (const Case& c : cases) {
+      EncodedZipEntry entry = std::string_view(c.what).starts_with("stored") ? stored : deflated;
+      c.damage(entry);
+      const auto archive = ZipArchive::open(oneEntryZip(entry));
+      if (!*c.message) {
+        EXPECT_EQ(archive->read(0), text) << c.what << ", " << strokes;
+        continue;
+      }
+      try {
+        (void)archive->read(0);
+        ADD_FAILURE() << c.what << ", " << strokes << ": read";
+      } catch (const ArchiveFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+      }
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <application/cubits/saving/document_save_cubit.h>
 
+#include <application/cubits/saving/digesting_device.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
 #include <async_state/async/detach.h>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
 
 namespace quillet {
 
@@ -164,11 +166,20 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
     const bool createNew = !inPlace && ((outside && !options.location) || !isDocumentType(target));
     const bool textForm = !createNew && fileType(target) == AssetFileType::textNote;
 
-    NoteData copy = *data;
-    auto encoding = workers_.run([copy, textForm] { return toFileWithContentHash(copy, textForm); });
-    const EncodedDocument encoded = co_await encoding;
-
     const bool remoteStorage = connection && connection->is<DavRemoteStorage>();
+    const bool createAt = !inPlace && !createNew && options.location && !(*options.location == previous);
+    // Writing over a local file, the archive goes into the file as it is
+    // made, on the store's worker. A new file takes the store's path for new
+    // files, and a remote store sends bytes, so those get the bytes whole.
+    const bool streamed = !textForm && !remoteStorage && !createNew && !createAt;
+
+    const NoteData copy = *data;
+    EncodedDocument encoded;
+    if (!streamed) {
+      auto encoding = workers_.run([copy, textForm] { return toFileWithContentHash(copy, textForm); });
+      encoded = co_await encoding;
+    }
+
     try {
       auto initializing = store->initialize();
       co_await initializing;
@@ -178,7 +189,23 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
       // keeps the edits.
       if (!remoteStorage) throw;
     }
-    if (inPlace) {
+    if (streamed) {
+      // Set by the writer, read here once the write is done.
+      auto digest = std::make_shared<QString>();
+      StreamWriter write = [copy, digest](QIODevice& out) {
+        DigestingDevice digesting(out);
+        copy.exportTo(digesting);
+        *digest = digesting.digest();
+      };
+      if (inPlace) {
+        auto writing = store->saveAbsoluteStreamed(target.path(), std::move(write));
+        co_await writing;
+      } else {
+        auto writing = store->updateFileStreamed(target.path(), std::move(write));
+        co_await writing;
+      }
+      encoded.contentHash = *digest;
+    } else if (inPlace) {
       auto writing = store->saveAbsolute(target.path(), encoded.bytes);
       co_await writing;
     } else if (createNew) {
@@ -188,7 +215,7 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
           store->createFileWithName(NoteFile(encoded.bytes), data->name(),
                                     FileNameOptions{.directory = directory, .suffix = QStringLiteral(".qlet")});
       target = (co_await creating).location();
-    } else if (options.location && !(*options.location == previous)) {
+    } else if (createAt) {
       auto creating = store->createFile(target.path(), NoteFile(encoded.bytes));
       target = (co_await creating).location();
     } else {

@@ -51,6 +51,7 @@ class DisabledDocumentFileSystem final : public QuilletFileSystem::DocumentSyste
     throw StorageStateError(kDisabled);
   }
   QCoro::Task<> saveAbsoluteStreamed(QString, StreamWriter) override { throw StorageStateError(kDisabled); }
+  QCoro::Task<File> createFileStreamed(QString, StreamWriter) override { throw StorageStateError(kDisabled); }
 
  private:
   static TypedCodec<NoteFile> disabledCodec() {

@@ -59,6 +59,7 @@ class DescriptorDevice final : public QIODevice {
  protected:
   qint64 readData(char*, qint64) override { return -1; }
   qint64 writeData(const char* data, qint64 size) override {
+    if (error_) return -1;
     if (qsizetype(pending_.size()) + size > kGather && !drain()) return -1;
     if (size >= kGather) {
       if (!fail(writeAll(fd_, data, size))) return -1;

@@ -102,6 +102,15 @@ class TypedDirectoryFileSystem : public GeneralDirectoryFileSystem<T> {
     auto streaming = fileSystem_->saveAbsoluteStreamed(path, std::move(write));
     co_await streaming;
   }
+  // The same at the first free name, without the codec's creation hook: the
+  // file (without its data) at the name it got.
+  virtual QCoro::Task<File> createFileStreamed(QString path, StreamWriter write) {
+    auto finding = this->findAvailableName(path);
+    const QString free = co_await finding;
+    auto writing = updateFileStreamed(free, std::move(write));
+    co_await writing;
+    co_return File({.location = this->locationOf(free)});
+  }
   QCoro::Task<> deleteAsset(QString path) override {
     auto deleting = fileSystem_->deleteAsset(path);
     co_await deleting;

@@ -168,14 +168,16 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
 
     const bool remoteStorage = connection && connection->is<DavRemoteStorage>();
     const bool createAt = !inPlace && !createNew && options.location && !(*options.location == previous);
-    // Writing over a local file, the archive goes into the file as it is
-    // made, on the store's worker. A new file takes the store's path for new
-    // files, and a remote store sends bytes, so those get the bytes whole.
-    const bool streamed = !textForm && !remoteStorage && !createNew && !createAt;
+    const auto newFileOptions = [&] {
+      std::optional<QString> directory;
+      if (!outside) directory = target.path().isEmpty() ? initialDirectory_ : directoryOf(target.path());
+      return FileNameOptions{.directory = directory, .suffix = QStringLiteral(".qlet")};
+    };
 
     const NoteData copy = *data;
     EncodedDocument encoded;
-    if (!streamed) {
+    if (remoteStorage) {
+      // A remote store sends bytes, so it gets them whole, made in a worker.
       auto encoding = workers_.run([copy, textForm] { return toFileWithContentHash(copy, textForm); });
       encoded = co_await encoding;
     }
@@ -189,38 +191,48 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
       // keeps the edits.
       if (!remoteStorage) throw;
     }
-    if (streamed) {
-      // Set by the writer, read here once the write is done.
+    if (remoteStorage) {
+      // Through the store's values: its creation hook encrypts new files for
+      // a connection that asks for it.
+      if (createNew) {
+        auto creating = store->createFileWithName(NoteFile(encoded.bytes), data->name(), newFileOptions());
+        target = (co_await creating).location();
+      } else if (createAt) {
+        auto creating = store->createFile(target.path(), NoteFile(encoded.bytes));
+        target = (co_await creating).location();
+      } else {
+        auto writing = store->updateFile(target.path(), NoteFile(encoded.bytes));
+        co_await writing;
+      }
+    } else {
+      // Into a local file the document goes as it is made, on the store's
+      // worker, and its content key comes from the bytes as they pass (the
+      // creation hook changes nothing for local stores).
       auto digest = std::make_shared<QString>();
-      StreamWriter write = [copy, digest](QIODevice& out) {
+      StreamWriter write = [copy, textForm, digest](QIODevice& out) {
         DigestingDevice digesting(out);
-        copy.exportTo(digesting);
+        if (textForm) {
+          digesting.write(toFile(copy, true).data());
+        } else {
+          copy.exportTo(digesting);
+        }
         *digest = digesting.digest();
       };
       if (inPlace) {
         auto writing = store->saveAbsoluteStreamed(target.path(), std::move(write));
         co_await writing;
+      } else if (createNew) {
+        auto creating =
+            store->createFileStreamed(store->convertNameToFileSystem(data->name(), newFileOptions()), std::move(write));
+        target = (co_await creating).location();
+      } else if (createAt) {
+        auto creating = store->createFileStreamed(target.path(), std::move(write));
+        target = (co_await creating).location();
       } else {
         auto writing = store->updateFileStreamed(target.path(), std::move(write));
         co_await writing;
       }
       encoded.contentHash = *digest;
-    } else if (inPlace) {
-      auto writing = store->saveAbsolute(target.path(), encoded.bytes);
-      co_await writing;
-    } else if (createNew) {
-      std::optional<QString> directory;
-      if (!outside) directory = target.path().isEmpty() ? initialDirectory_ : directoryOf(target.path());
-      auto creating =
-          store->createFileWithName(NoteFile(encoded.bytes), data->name(),
-                                    FileNameOptions{.directory = directory, .suffix = QStringLiteral(".qlet")});
-      target = (co_await creating).location();
-    } else if (createAt) {
-      auto creating = store->createFile(target.path(), NoteFile(encoded.bytes));
-      target = (co_await creating).location();
-    } else {
-      auto writing = store->updateFile(target.path(), NoteFile(encoded.bytes));
-      co_await writing;
     }
     written = true;
     if (isClosed()) co_return target;

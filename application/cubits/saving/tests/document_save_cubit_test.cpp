@@ -110,7 +110,8 @@ TEST_F(DocumentSaveTest, NewDocumentBecomesAFreeQletFileInTheInitialDirectory) {
   EXPECT_EQ(saver->state().location(), stored);
   ASSERT_EQ(session.calls.size(), 1u);
   EXPECT_TRUE(session.calls[0].first && session.calls[0].first->startsWith(QStringLiteral("path/")));
-  EXPECT_EQ(session.calls[0].second->size(), 64);
+  EXPECT_EQ(session.calls[0].second,
+            documentStateContentHash(readBytes(documents() + QStringLiteral("/inbox/Notes (1).qlet"))));
 }
 
 TEST_F(DocumentSaveTest, TextFormStaysTextAndAnotherLocationCreatesTheFileThere) {
@@ -118,6 +119,7 @@ TEST_F(DocumentSaveTest, TextFormStaysTextAndAnotherLocationCreatesTheFileThere)
   EXPECT_EQ(save().path(), QStringLiteral("/a.tqlet"));
   const QByteArray text = readBytes(documents() + QStringLiteral("/a.tqlet"));
   EXPECT_FALSE(text.startsWith("PK")) << "a text document is not written as an archive";
+  EXPECT_EQ(session.calls.back().second, documentStateContentHash(text));
 
   const AssetLocation moved = save({.force = true, .location = AssetLocation::local(QStringLiteral("/b.qlet"))});
   EXPECT_EQ(moved.path(), QStringLiteral("/b.qlet"));

@@ -3,7 +3,7 @@
 // The directory file system over a folder of the local disk: the folder of a
 // LocalStorage record, or the default local storage's folder for the kind.
 // Writes are atomic and run one at a time under the write lock; with
-// useIsolates, updateFile writes in a background worker.
+// useIsolates, updateFile and the streamed writes run in a background worker.
 
 #include <async_state/async/async_mutex.h>
 #include <tov_file_system/api/directory_file_system.h>

@@ -14,6 +14,11 @@
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 
+#include <async_state/workers/pool_workers.h>
+#include <tov_file_system/api/io_directory_file_system.h>
+#include <tov_file_system/api/typed_directory_file_system.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -86,9 +91,11 @@ ZipRun zipUpdate(const QString& tree, const QString& zipPath, const QString& ent
           bench::medianSeconds(5, [&] { bench::commandSeconds(1, zip + " && sync " + quoted(zipPath)); })};
 }
 
+QCoro::Task<QString> readyText(QString text) { co_return text; }
+
 struct BigSave {
   qint64 bytes = 0;
-  double archiveMb = 0, ourSeconds = 0, copySeconds = 0;
+  double archiveMb = 0, ourSeconds = 0, copySeconds = 0, storeSeconds = 0, bufferedStoreSeconds = 0;
   ZipRun zip;
 };
 
@@ -118,6 +125,24 @@ BigSave saveInABigDocument(const QTemporaryDir& dir, QRandomGenerator& random) {
   if (!saved.open(QIODevice::ReadOnly) || NoteData::fromArchiveBytes(saved.readAll()).getPage(stem) != changed)
     std::exit(1);
 
+  // The application's path: a typed store over the local folder, writing in
+  // its worker, streamed through the codec, and the same with the bytes
+  // built whole first (no streamed encoder).
+  FileSystemConfig config;
+  config.pathKey = config.variant = QStringLiteral("documents");
+  config.getDirectory = [folder = dir.filePath("store")](std::optional<ExternalStorage>) { return readyText(folder); };
+  auto local = std::make_shared<IODirectoryFileSystem>(
+      config, IODirectoryFileSystem::Options{.useIsolates = true, .workers = std::make_shared<PoolWorkers>()});
+  const auto storeSave = [&](TypedCodec<NoteData> codec) {
+    TypedDirectoryFileSystem<NoteData> store(local->config(), std::move(codec), local);
+    return bench::medianSeconds(
+        5, [&] { QCoro::waitFor(store.updateFile("/big.qlet", opened.setPage(changed, stem).first)); });
+  };
+  const auto bytesOf = [](const NoteData& data) { return data.exportAsBytes(); };
+  out.storeSeconds =
+      storeSave({.onEncode = bytesOf, .onEncodeTo = [](const NoteData& data, QIODevice& to) { data.exportTo(to); }});
+  out.bufferedStoreSeconds = storeSave({.onEncode = bytesOf});
+
   const QString entry = QStringLiteral("QLET/pages/") + stem + QStringLiteral(".json");
   const QString tree = dir.filePath("big-tree");
   QDir().mkpath(tree + "/QLET/pages");
@@ -136,7 +161,9 @@ BigSave saveInABigDocument(const QTemporaryDir& dir, QRandomGenerator& random) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The store's worker resumes its caller through the event loop.
+  QCoreApplication app(argc, argv);
   QRandomGenerator random(7);
   NoteData built = NoteData().setMetadata(FileMetadata({.fileVersion = 13, .type = NoteFileType::document}));
   for (int i = 0; i < kPages; ++i) built = built.addPage(makePage(random), QStringLiteral("Page %1").arg(i)).first;
@@ -219,6 +246,9 @@ int main() {
   const BigSave big = saveInABigDocument(dir, random);
   bench::figure("5,000 pages: archive size", big.archiveMb, "MB");
   bench::figure("5,000 pages: save after one page changed, streamed to the file", big.ourSeconds * 1e3, "ms");
+  bench::figure("5,000 pages: the same through the local store (the application's path)", big.storeSeconds * 1e3, "ms");
+  bench::figure("5,000 pages: the same through the local store, archive built whole first",
+                big.bufferedStoreSeconds * 1e3, "ms");
   bench::figure("5,000 pages: zip updating that entry, not synced", big.zip.plain * 1e3, "ms");
   bench::figure("5,000 pages: zip updating that entry and syncing the file (baseline)", big.zip.synced * 1e3, "ms");
   bench::figure("5,000 pages: writing the archive's bytes to a new file (the limit)", big.copySeconds * 1e3, "ms");

@@ -47,6 +47,11 @@ class DisabledDocumentFileSystem final : public QuilletFileSystem::DocumentSyste
   QCoro::Task<Directory> createDirectory(QString, WriteOptions = {}) override { throw StorageStateError(kDisabled); }
   QCoro::Task<Snapshot> moveAsset(QString, QString) override { throw StorageStateError(kDisabled); }
   QCoro::Task<> saveAbsolute(QString, QByteArray) override { throw StorageStateError(kDisabled); }
+  QCoro::Task<> updateFileStreamed(QString, StreamWriter, WriteOptions = {}) override {
+    throw StorageStateError(kDisabled);
+  }
+  QCoro::Task<> saveAbsoluteStreamed(QString, StreamWriter) override { throw StorageStateError(kDisabled); }
+  QCoro::Task<File> createFileStreamed(QString, StreamWriter) override { throw StorageStateError(kDisabled); }
 
  private:
   static TypedCodec<NoteFile> disabledCodec() {
@@ -446,6 +451,8 @@ QCoro::Task<> QuilletFileSystem::updatePack(PackAssetLocation location, NoteData
 NoteFile decodeNoteFile(const QByteArray& bytes) { return NoteFile(bytes); }
 
 QByteArray encodeNoteData(const NoteData& data) { return data.exportAsBytes(); }
+
+void encodeNoteDataTo(const NoteData& data, QIODevice& out) { data.exportTo(out); }
 
 NoteData decodeNoteData(const QByteArray& bytes) { return noteDataMigrator(bytes); }
 

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+class QIODevice;
+
 namespace quillet {
 
 class DirectoryFileSystem;
@@ -181,6 +183,8 @@ bool storageRecordNeedsRebuild(const ExternalStorage& before, const ExternalStor
 NoteFile decodeNoteFile(const QByteArray& bytes);
 // The archive bytes of a template or pack.
 QByteArray encodeNoteData(const NoteData& data);
+// The same bytes written to out as they are made.
+void encodeNoteDataTo(const NoteData& data, QIODevice& out);
 // Bytes read as a document without password; throws when they are none.
 NoteData decodeNoteData(const QByteArray& bytes);
 

@@ -6,6 +6,13 @@
 #include <stdexcept>
 
 namespace quillet {
+namespace {
+
+QString hexOf(const unsigned char* digest, unsigned int length) {
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
+
+}  // namespace
 
 QString contentDigest(const QByteArray& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -13,7 +20,27 @@ QString contentDigest(const QByteArray& bytes) {
   if (EVP_Digest(bytes.constData(), std::size_t(bytes.size()), digest, &length, EVP_sha512_256(), nullptr) != 1) {
     throw std::runtime_error("SHA-512/256 digest failed");
   }
-  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+  return hexOf(digest, length);
+}
+
+void ContentDigester::Free::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
+
+ContentDigester::ContentDigester() : context_(EVP_MD_CTX_new()) {
+  if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha512_256(), nullptr) != 1)
+    throw std::runtime_error("SHA-512/256 digest failed");
+}
+
+ContentDigester::~ContentDigester() = default;
+
+void ContentDigester::add(const char* data, std::size_t size) {
+  if (EVP_DigestUpdate(context_.get(), data, size) != 1) throw std::runtime_error("SHA-512/256 digest failed");
+}
+
+QString ContentDigester::finish() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1) throw std::runtime_error("SHA-512/256 digest failed");
+  return hexOf(digest, length);
 }
 
 }  // namespace quillet

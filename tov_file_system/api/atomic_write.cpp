@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +39,59 @@ int writeAll(int fd, const char* data, qsizetype size) {
   }
   return 0;
 }
+
+// The temporary file as a device for a writer. Small writes (the headers of
+// an archive) are gathered into one system call; large ones go straight to
+// the file. The first error stops every later write and is kept, so that a
+// writer that ignores a failed write still fails the whole.
+class DescriptorDevice final : public QIODevice {
+ public:
+  explicit DescriptorDevice(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+  bool isSequential() const override { return true; }
+  // Writes what is still gathered: 0, or the first error.
+  int finish() {
+    drain();
+    return error_;
+  }
+  int error() const { return error_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (error_) return -1;
+    if (qsizetype(pending_.size()) + size > kGather && !drain()) return -1;
+    if (size >= kGather) {
+      if (!fail(writeAll(fd_, data, size))) return -1;
+      return size;
+    }
+    pending_.insert(pending_.end(), data, data + size);
+    return size;
+  }
+
+ private:
+  // Small enough that a fresh buffer costs little; large enough to save calls.
+  static constexpr qsizetype kGather = qsizetype(64) << 10;
+
+  bool drain() {
+    if (error_) return false;
+    if (pending_.empty()) return true;
+    const bool written = fail(writeAll(fd_, pending_.data(), qsizetype(pending_.size())));
+    pending_.clear();
+    return written;
+  }
+  // Keeps the error; true when there was none.
+  bool fail(int error) {
+    if (error == 0) return true;
+    error_ = error;
+    setErrorString(reasonOf(error));
+    return false;
+  }
+
+  int fd_;
+  int error_ = 0;
+  std::vector<char> pending_;
+};
 
 // The new content until it is renamed into place. Where the file system
 // allows, it has no name until then, so that a crash leaves nothing behind;
@@ -102,7 +157,7 @@ class TemporaryFile {
 
 }  // namespace
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+void writeFileAtomically(const QString& path, const StreamWriter& write) {
   const QFileInfo info(path);
   const QString parent = info.absolutePath();
   if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
@@ -116,7 +171,17 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
   TemporaryFile temporary(parent, info.fileName(), path);
   // A replaced file keeps its permissions.
   if (exists && S_ISREG(existing.st_mode)) ::fchmod(temporary.fd(), existing.st_mode & 07777);
-  if (const int error = writeAll(temporary.fd(), bytes.constData(), bytes.size())) failWrite(path, error);
+  {
+    DescriptorDevice device(temporary.fd());
+    try {
+      write(device);
+    } catch (...) {
+      // The writer's own error, unless the file itself failed under it.
+      if (device.error()) failWrite(path, device.error());
+      throw;
+    }
+    if (const int error = device.finish()) failWrite(path, error);
+  }
   // Some file systems report a full disk only when the data reaches it.
   if (::fsync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS) failWrite(path, errno);
   if (const int error = temporary.nameAndClose()) failWrite(path, error);
@@ -130,6 +195,10 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     ::fsync(folder);
     ::close(folder);
   }
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+  writeFileAtomically(path, [&bytes](QIODevice& out) { out.write(bytes); });
 }
 
 QByteArray readWholeFile(const QString& path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tov_file_system/api/stream_writer.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,6 +15,12 @@ namespace quillet {
 // A crash or a failure on the way leaves the previous file whole; a failure
 // throws FileSystemError. Safe to call from a worker thread.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The same, with the content written by write to a device over the
+// temporary file. When write throws, the temporary file goes and the target
+// stays as it was; the exception reaches the caller, except that a device
+// that could not write (a full disk) is reported as FileSystemError.
+void writeFileAtomically(const QString& path, const StreamWriter& write);
 
 // The whole content of a local file; throws FileSystemError when it cannot be read.
 QByteArray readWholeFile(const QString& path);

@@ -7,6 +7,16 @@ DirectoryFileSystem::DirectoryFileSystem(FileSystemConfig config, DirectoryDefau
 
 QCoro::Task<> DirectoryFileSystem::runDefault() { return runDefaultHook(createDefault_, this); }
 
+QCoro::Task<> DirectoryFileSystem::updateFileStreamed(QString path, StreamWriter write, WriteOptions options) {
+  auto writing = updateFile(std::move(path), collectStreamed(write), options);
+  co_await writing;
+}
+
+QCoro::Task<> DirectoryFileSystem::saveAbsoluteStreamed(QString path, StreamWriter write) {
+  auto saving = saveAbsolute(std::move(path), collectStreamed(write));
+  co_await saving;
+}
+
 QCoro::Task<std::optional<DirectoryFileSystem::File>> DirectoryFileSystem::readAbsoluteAsset(QString path) {
   auto loading = loadAbsolute(path);
   const std::optional<QByteArray> bytes = co_await loading;

@@ -5,6 +5,7 @@
 
 #include <tov_file_system/api/default_hook.h>
 #include <tov_file_system/api/general_directory_file_system.h>
+#include <tov_file_system/api/stream_writer.h>
 
 #include <QByteArray>
 #include <qcoro/qcorotask.h>
@@ -36,6 +37,14 @@ class DirectoryFileSystem : public GeneralDirectoryFileSystem<QByteArray> {
   // Replaces the hook (the key and typed stores install theirs here).
   void setCreateDefault(DirectoryDefault createDefault) { createDefault_ = std::move(createDefault); }
   QCoro::Task<> runDefault();
+
+  // updateFile with the content made by write. By default the content is
+  // collected into bytes on the caller's thread and goes through updateFile
+  // (a store that sends bytes away needs them whole); a store over local
+  // files writes them to the file as they are made.
+  virtual QCoro::Task<> updateFileStreamed(QString path, StreamWriter write, WriteOptions options = {});
+  // saveAbsolute the same way.
+  virtual QCoro::Task<> saveAbsoluteStreamed(QString path, StreamWriter write);
 
   // The bytes of loadAbsolute as a file whose location is absolute.
   QCoro::Task<std::optional<File>> readAbsoluteAsset(QString path) override;

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 
 #include <climits>
 #include <cstdlib>
@@ -158,15 +159,29 @@ QCoro::Task<> IODirectoryFileSystem::updateFile(QString path, QByteArray data, W
   const QString p = normalizePath(path);
   auto resolving = confinedPath(p);
   const QString absolute = co_await resolving;
+  // The writer holds a (shared, immutable) copy of the bytes.
+  auto writing = writeLocked(absolute, [data](QIODevice& out) { out.write(data); });
+  co_await writing;
+}
+
+QCoro::Task<> IODirectoryFileSystem::updateFileStreamed(QString path, StreamWriter write, WriteOptions) {
+  const QString p = normalizePath(path);
+  auto resolving = confinedPath(p);
+  const QString absolute = co_await resolving;
+  auto writing = writeLocked(absolute, std::move(write));
+  co_await writing;
+}
+
+QCoro::Task<> IODirectoryFileSystem::writeLocked(QString absolute, StreamWriter write) {
   auto locking = writeLock_.lock();
   const AsyncMutexLock held = co_await locking;
   if (useIsolates_) {
-    // The worker gets copies of the path and the (shared, immutable) bytes.
-    auto job = [absolute, data] { writeFileAtomically(absolute, data); };
+    // The worker gets copies of the path and the writer.
+    auto job = [absolute, write] { writeFileAtomically(absolute, write); };
     auto writing = workers_->run(std::move(job));
     co_await writing;
   } else {
-    writeFileAtomically(absolute, data);
+    writeFileAtomically(absolute, write);
   }
 }
 
@@ -221,6 +236,11 @@ QCoro::Task<> IODirectoryFileSystem::saveAbsolute(QString path, QByteArray data)
   auto locking = writeLock_.lock();
   const AsyncMutexLock held = co_await locking;
   writeFileAtomically(path, data);
+}
+
+QCoro::Task<> IODirectoryFileSystem::saveAbsoluteStreamed(QString path, StreamWriter write) {
+  auto writing = writeLocked(path, std::move(write));
+  co_await writing;
 }
 
 QCoro::Task<bool> IODirectoryFileSystem::moveAbsolute(QString from, QString to) {

@@ -3,7 +3,7 @@
 // The directory file system over a folder of the local disk: the folder of a
 // LocalStorage record, or the default local storage's folder for the kind.
 // Writes are atomic and run one at a time under the write lock; with
-// useIsolates, updateFile writes in a background worker.
+// useIsolates, updateFile and the streamed writes run in a background worker.
 
 #include <async_state/async/async_mutex.h>
 #include <tov_file_system/api/directory_file_system.h>
@@ -37,6 +37,10 @@ class IODirectoryFileSystem : public DirectoryFileSystem {
   QCoro::Task<Snapshot> readAsset(QString path, ReadOptions options = {}) override;
   QCoro::Task<Directory> createDirectory(QString path, WriteOptions options = {}) override;
   QCoro::Task<> updateFile(QString path, QByteArray data, WriteOptions options = {}) override;
+  // Writes the content into the temporary file as it is made, with the same
+  // lock, confinement and worker as updateFile: with useIsolates the writer
+  // runs on the worker.
+  QCoro::Task<> updateFileStreamed(QString path, StreamWriter write, WriteOptions options = {}) override;
   QCoro::Task<> deleteAsset(QString path) override;
   QCoro::Task<Snapshot> moveAsset(QString from, QString to) override;
   // A stat, not a read: the free-name search asks this for every candidate.
@@ -44,6 +48,7 @@ class IODirectoryFileSystem : public DirectoryFileSystem {
 
   QCoro::Task<std::optional<QByteArray>> loadAbsolute(QString path) override;
   QCoro::Task<> saveAbsolute(QString path, QByteArray data) override;
+  QCoro::Task<> saveAbsoluteStreamed(QString path, StreamWriter write) override;
   // Renames, or copies and deletes where a rename cannot; takes no lock.
   QCoro::Task<bool> moveAbsolute(QString from, QString to) override;
 
@@ -51,6 +56,8 @@ class IODirectoryFileSystem : public DirectoryFileSystem {
   // The local path of a store path, refused when links take it outside the
   // storage folder; with keepLink a link at the path itself is not followed.
   QCoro::Task<QString> confinedPath(QString path, bool keepLink = false);
+  // Writes the file atomically under the write lock, on the worker with useIsolates.
+  QCoro::Task<> writeLocked(QString absolute, StreamWriter write);
 
   std::optional<LocalStorage> storage_;
   bool useIsolates_;

@@ -9,6 +9,11 @@ KeyFileSystem::KeyFileSystem(FileSystemConfig config, KeyDefault createDefault)
 
 QCoro::Task<> KeyFileSystem::runDefault() { return runDefaultHook(createDefault_, this); }
 
+QCoro::Task<> KeyFileSystem::updateFileStreamed(QString key, StreamWriter write) {
+  auto writing = updateFile(std::move(key), collectStreamed(write));
+  co_await writing;
+}
+
 KeyDirectoryFileSystem::KeyDirectoryFileSystem(FileSystemConfig config, std::shared_ptr<DirectoryFileSystem> directory,
                                                KeyDefault createDefault)
     : KeyFileSystem(std::move(config), std::move(createDefault)), directory_(std::move(directory)) {
@@ -59,7 +64,7 @@ QCoro::Task<std::optional<QByteArray>> KeyDirectoryFileSystem::getFile(QString k
   co_return entry->asFile()->data();
 }
 
-QCoro::Task<> KeyDirectoryFileSystem::updateFile(QString key, QByteArray value) {
+QCoro::Task<QString> KeyDirectoryFileSystem::prepareKey(QString key) {
   const QString p = normalizePath(key);
   const QString parent = p.left(p.lastIndexOf(u'/'));
   auto checking = directory_->getAsset(parent, FetchOptions{.listLevel = 0, .readData = false});
@@ -68,7 +73,20 @@ QCoro::Task<> KeyDirectoryFileSystem::updateFile(QString key, QByteArray value) 
     auto creating = directory_->createDirectory(parent);
     co_await creating;
   }
+  co_return p;
+}
+
+QCoro::Task<> KeyDirectoryFileSystem::updateFile(QString key, QByteArray value) {
+  auto preparing = prepareKey(key);
+  const QString p = co_await preparing;
   auto writing = directory_->updateFile(p, std::move(value));
+  co_await writing;
+}
+
+QCoro::Task<> KeyDirectoryFileSystem::updateFileStreamed(QString key, StreamWriter write) {
+  auto preparing = prepareKey(key);
+  const QString p = co_await preparing;
+  auto writing = directory_->updateFileStreamed(p, std::move(write));
   co_await writing;
 }
 

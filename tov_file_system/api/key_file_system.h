@@ -6,6 +6,7 @@
 
 #include <tov_file_system/api/directory_file_system.h>
 #include <tov_file_system/api/general_key_file_system.h>
+#include <tov_file_system/api/stream_writer.h>
 
 #include <QByteArray>
 
@@ -26,6 +27,10 @@ class KeyFileSystem : public GeneralKeyFileSystem<QByteArray> {
 
   void setCreateDefault(KeyDefault createDefault) { createDefault_ = std::move(createDefault); }
   QCoro::Task<> runDefault();
+
+  // updateFile with the content made by write; by default collected into
+  // bytes on the caller's thread.
+  virtual QCoro::Task<> updateFileStreamed(QString key, StreamWriter write);
 
  private:
   KeyDefault createDefault_;
@@ -52,6 +57,8 @@ class KeyDirectoryFileSystem : public KeyFileSystem {
   QCoro::Task<std::optional<QByteArray>> getFile(QString key) override;
   // Creates the key's folder first when it is missing.
   QCoro::Task<> updateFile(QString key, QByteArray value) override;
+  // Streams where the directory store does.
+  QCoro::Task<> updateFileStreamed(QString key, StreamWriter write) override;
   QCoro::Task<> deleteFile(QString key) override;
   // Deletes every key, one after the other; empty folders stay.
   QCoro::Task<> reset() override;
@@ -59,6 +66,9 @@ class KeyDirectoryFileSystem : public KeyFileSystem {
   QCoro::Task<> runInitialize() override;
 
  private:
+  // Creates the key's folder when it is missing; the key's path.
+  QCoro::Task<QString> prepareKey(QString key);
+
   std::shared_ptr<DirectoryFileSystem> directory_;
 };
 

@@ -80,10 +80,36 @@ class TypedDirectoryFileSystem : public GeneralDirectoryFileSystem<T> {
     const auto folder = co_await creating;
     co_return convertDirectory(folder);
   }
-  // Encodes on the caller's thread; the wrapped store writes.
-  QCoro::Task<> updateFile(QString path, T data, WriteOptions = {}) override {
-    auto writing = fileSystem_->updateFile(path, codec_.onEncode(data));
+  // With the codec's streamed encoder the value is encoded where the wrapped
+  // store writes (a local store's worker), into the file; otherwise it is
+  // encoded on the caller's thread and the wrapped store writes the bytes.
+  QCoro::Task<> updateFile(QString path, T data, WriteOptions options = {}) override {
+    if (codec_.onEncodeTo) {
+      auto streaming = fileSystem_->updateFileStreamed(path, streamOf(std::move(data)), options);
+      co_await streaming;
+      co_return;
+    }
+    auto writing = fileSystem_->updateFile(path, codec_.onEncode(data), options);
     co_await writing;
+  }
+  // Bytes made by write, past the codec (a value already in its stored
+  // form); where the wrapped store runs the writer, as for a streamed encoder.
+  virtual QCoro::Task<> updateFileStreamed(QString path, StreamWriter write, WriteOptions options = {}) {
+    auto streaming = fileSystem_->updateFileStreamed(path, std::move(write), options);
+    co_await streaming;
+  }
+  virtual QCoro::Task<> saveAbsoluteStreamed(QString path, StreamWriter write) {
+    auto streaming = fileSystem_->saveAbsoluteStreamed(path, std::move(write));
+    co_await streaming;
+  }
+  // The same at the first free name, without the codec's creation hook: the
+  // file (without its data) at the name it got.
+  virtual QCoro::Task<File> createFileStreamed(QString path, StreamWriter write) {
+    auto finding = this->findAvailableName(path);
+    const QString free = co_await finding;
+    auto writing = updateFileStreamed(free, std::move(write));
+    co_await writing;
+    co_return File({.location = this->locationOf(free)});
   }
   QCoro::Task<> deleteAsset(QString path) override {
     auto deleting = fileSystem_->deleteAsset(path);
@@ -131,6 +157,10 @@ class TypedDirectoryFileSystem : public GeneralDirectoryFileSystem<T> {
   }
 
  private:
+  // The codec's encoder and a copy of the value: nothing of this store.
+  StreamWriter streamOf(T data) const {
+    return [encode = codec_.onEncodeTo, data = std::move(data)](QIODevice& out) { encode(data, out); };
+  }
   File convertFile(const typename Bytes::File& file) const {
     std::optional<T> data;
     if (file.data()) data = codec_.onDecode(*file.data());

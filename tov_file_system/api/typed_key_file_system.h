@@ -61,7 +61,16 @@ class TypedKeyFileSystem : public GeneralKeyFileSystem<T> {
     if (!bytes) co_return std::nullopt;
     co_return codec_.onDecode(*bytes);
   }
+  // Through the codec's streamed encoder when it has one, like the directory store.
   QCoro::Task<> updateFile(QString key, T value) override {
+    if (codec_.onEncodeTo) {
+      StreamWriter write = [encode = codec_.onEncodeTo, value = std::move(value)](QIODevice& out) {
+        encode(value, out);
+      };
+      auto streaming = fileSystem_->updateFileStreamed(key, std::move(write));
+      co_await streaming;
+      co_return;
+    }
     auto writing = fileSystem_->updateFile(key, codec_.onEncode(value));
     co_await writing;
   }

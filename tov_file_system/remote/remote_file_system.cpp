@@ -138,6 +138,13 @@ QCoro::Task<> RemoteFileSystem::prepareCacheRoot() {
 }
 
 QCoro::Task<> RemoteFileSystem::cacheContent(QString path, QByteArray data, std::optional<QDateTime> modified) {
+  auto caching = cacheContentStreamed(
+      std::move(path), [data](QIODevice& out) { out.write(data); }, modified);
+  co_await caching;
+}
+
+QCoro::Task<> RemoteFileSystem::cacheContentStreamed(QString path, StreamWriter write,
+                                                     std::optional<QDateTime> modified) {
   auto preparing = prepareCacheRoot();
   co_await preparing;
   auto resolving = getAbsolutePath(normalizePath(path));
@@ -145,7 +152,7 @@ QCoro::Task<> RemoteFileSystem::cacheContent(QString path, QByteArray data, std:
   if (QFileInfo(absolute).isDir()) {
     throw FileSystemError(QStringLiteral("Cannot write a file where the cache holds a folder"), path);
   }
-  writeFileAtomically(absolute, data);
+  writeFileAtomically(absolute, write);
   if (modified) {
     QFile file(absolute);
     if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(*modified, QFileDevice::FileModificationTime)) {
@@ -301,12 +308,27 @@ QCoro::Task<> RemoteFileSystem::updateFile(QString path, QByteArray data, WriteO
   co_await loading;
   auto caching = cacheContent(p, data);
   co_await caching;
+  auto following = afterCaching(p, options);
+  co_await following;
+}
+
+QCoro::Task<> RemoteFileSystem::updateFileStreamed(QString path, StreamWriter write, WriteOptions options) {
+  const QString p = normalizePath(path);
+  auto loading = ensureJournal();
+  co_await loading;
+  auto caching = cacheContentStreamed(p, std::move(write));
+  co_await caching;
+  auto following = afterCaching(p, options);
+  co_await following;
+}
+
+QCoro::Task<> RemoteFileSystem::afterCaching(QString path, WriteOptions options) {
   if (options.forceSync) {
-    auto uploading = uploadFromCache(p, UploadCondition::Kind::unchanged);
+    auto uploading = uploadFromCache(path, UploadCondition::Kind::unchanged);
     co_await uploading;
     co_return;
   }
-  auto queuing = addToQueue(SyncOperation({.type = SyncOperationType::update, .path = p, .createdAt = now()}));
+  auto queuing = addToQueue(SyncOperation({.type = SyncOperationType::update, .path = path, .createdAt = now()}));
   co_await queuing;
 }
 

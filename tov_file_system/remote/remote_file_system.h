@@ -82,6 +82,9 @@ class RemoteFileSystem : public DirectoryFileSystem {
 
   // Writes the bytes into the cache; throws when a folder stands there.
   QCoro::Task<> cacheContent(QString path, QByteArray data, std::optional<QDateTime> modified = std::nullopt);
+  // The same with the content made by write, into the cached file as it is made.
+  QCoro::Task<> cacheContentStreamed(QString path, StreamWriter write,
+                                     std::optional<QDateTime> modified = std::nullopt);
   QCoro::Task<Snapshot> getCachedContent(QString path, bool includeDirectories = false, bool readData = true);
   QCoro::Task<std::optional<QDateTime>> getCachedFileModified(QString path);
   // Drops the cached copy of a file (a path the user unpinned).
@@ -92,6 +95,8 @@ class RemoteFileSystem : public DirectoryFileSystem {
 
   QCoro::Task<Snapshot> readAsset(QString path, ReadOptions options = {}) override;
   QCoro::Task<> updateFile(QString path, QByteArray data, WriteOptions options = {}) override;
+  // Streams into the cache, from which the upload reads as for updateFile.
+  QCoro::Task<> updateFileStreamed(QString path, StreamWriter write, WriteOptions options = {}) override;
   QCoro::Task<> deleteAsset(QString path) override;
   QCoro::Task<Snapshot> moveAsset(QString from, QString to) override;
   QCoro::Task<Directory> createDirectory(QString path, WriteOptions options = {}) override;
@@ -160,6 +165,8 @@ class RemoteFileSystem : public DirectoryFileSystem {
     }
   };
 
+  // Queues (or with forceSync sends) the upload of a freshly cached file.
+  QCoro::Task<> afterCaching(QString path, WriteOptions options);
   QCoro::Task<> ensureJournal();
   QCoro::Task<> saveJournal();
   QCoro::Task<> prepareCacheRoot();

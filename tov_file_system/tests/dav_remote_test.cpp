@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "dav_server.h"
 #include "test_support.h"
 
@@ -96,9 +98,26 @@ TEST_P(DavRemoteTest, ListReadWriteMoveDelete) {
   // Names that servers escape in different ways.
   await(fs_->updateFile("/Notes/Plan (1).qlet", "one", {.forceSync = true}));
   await(fs_->updateFile("/Notes/ä b+c.qlet", "two"));
+  // Streamed writes land in the cache and travel from there.
+  const auto pieces = [](QIODevice& out) {
+    for (const char* piece : {"st", "re", "amed"}) out.write(piece);
+  };
+  await(fs_->updateFileStreamed("/Streamed/now.qlet", pieces, {.forceSync = true}));
+  EXPECT_EQ(readFile(served("/Streamed/now.qlet")), "streamed");
+  await(fs_->updateFileStreamed("/Streamed/later.qlet", pieces));
   drain();
   EXPECT_EQ(readFile(served("/Notes/Plan (1).qlet")), "one");
   EXPECT_EQ(readFile(served("/Notes/ä b+c.qlet")), "two");
+  EXPECT_EQ(readFile(served("/Streamed/later.qlet")), "streamed");
+  // A writer that fails changes neither the cache nor the queue.
+  EXPECT_THROW(await(fs_->updateFileStreamed("/Streamed/later.qlet",
+                                             [](QIODevice& out) {
+                                               out.write("half");
+                                               throw std::runtime_error("gave up");
+                                             })),
+               std::runtime_error);
+  EXPECT_EQ(readFile(cache_.path() + "/Documents/Streamed/later.qlet"), "streamed");
+  EXPECT_TRUE(fs_->queuedOperations().empty());
 
   // A second device sees both through the server alone.
   QTemporaryDir otherCache;

@@ -11,12 +11,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 #include <cerrno>
 #include <cstring>
@@ -49,6 +52,14 @@ int runWriteChild(const QString& directory, const QString& mode) {
   if (mode != "crash") std::signal(SIGXFSZ, SIG_IGN);
   IODirectoryFileSystem fs(configIn(directory), {});
   try {
+    if (mode == "streamed") {
+      // A writer that gives up with its own error when the file fails under it.
+      await(fs.updateFileStreamed("/doc.qlet", [](QIODevice& out) {
+        const QByteArray piece(1000, 'S');
+        for (qsizetype written = 0; written < 4 * kLimit; written += piece.size())
+          if (out.write(piece) != piece.size()) throw std::runtime_error("the writer gave up");
+      }));
+    }
     await(fs.updateFile("/doc.qlet", QByteArray(mode == "small" ? 12 * 1024 : 4 * kLimit, 'N')));
   } catch (const FileSystemError& e) {
     std::fprintf(stderr, "%s\n", e.what());
@@ -111,7 +122,7 @@ TEST_F(IODirectory, AWriterKilledMidWriteLeavesThePreviousFileWhole) {
 }
 
 TEST_F(IODirectory, AFailedWriteIsReportedAndLeavesThePreviousFileWhole) {
-  for (const char* mode : {"fail", "small"}) {
+  for (const char* mode : {"fail", "small", "streamed"}) {
     SCOPED_TRACE(mode);
     put("/doc.qlet", "the document as last saved");
     int code = -1;
@@ -205,6 +216,9 @@ TEST_F(IODirectory, LinksNeverLeadOutOfTheStorage) {
   refused("list", [&] { return fs->readAsset("/dirlink"); });
   refused("update", [&] { return fs->updateFile("/link.qlet", "overwritten"); });
   refused("update a dangling link", [&] { return fs->updateFile("/dangling.qlet", "created"); });
+  refused("stream", [&] { return fs->updateFileStreamed("/link.qlet", [](QIODevice& out) { out.write("x"); }); });
+  refused("stream below",
+          [&] { return fs->updateFileStreamed("/dirlink/new.qlet", [](QIODevice& out) { out.write("x"); }); });
   refused("create below", [&] { return fs->updateFile("/dirlink/new.qlet", "created"); });
   refused("folder below", [&] { return fs->createDirectory("/dirlink/made"); });
   refused("delete below", [&] { return fs->deleteAsset("/dirlink/secret.qlet"); });
@@ -230,6 +244,11 @@ TEST_F(IODirectory, LinksNeverLeadOutOfTheStorage) {
   await(fs->updateFile("/inner.qlet", "saved"));
   EXPECT_FALSE(QFileInfo(at("/inner.qlet")).isSymLink());
   EXPECT_EQ(contentOf("/inner.qlet"), "saved");
+  EXPECT_EQ(contentOf("/target.qlet"), "target");
+  ASSERT_TRUE(QFile::link(at("/target.qlet"), at("/streamed.qlet")));
+  await(fs->updateFileStreamed("/streamed.qlet", [](QIODevice& out) { out.write("streamed"); }));
+  EXPECT_FALSE(QFileInfo(at("/streamed.qlet")).isSymLink());
+  EXPECT_EQ(contentOf("/streamed.qlet"), "streamed");
   EXPECT_EQ(contentOf("/target.qlet"), "target");
 
   // Deleting a link removes the link alone.
@@ -299,6 +318,47 @@ TEST_F(IODirectory, ConnectionRecordGivesTheFolderAndTheRemoteName) {
   // A kind without an entry falls back to the configuration's directory.
   IODirectoryFileSystem packs(configIn(temp.path() + "/packs", "packs"), {.storage = work});
   EXPECT_EQ(await(packs.getDirectory()), temp.path() + "/packs");
+}
+
+// What a writer that fails half way leaves: the previous file, whole, and
+// its own error.
+struct WriterGaveUp : std::runtime_error {
+  WriterGaveUp() : std::runtime_error("the writer gave up") {}
+};
+
+TEST_F(IODirectory, StreamedWritesFillTheFileOrLeaveThePreviousOne) {
+  test_support::ensureApplication();
+  IODirectoryFileSystem pooled(configIn(store), {.useIsolates = true, .workers = std::make_shared<PoolWorkers>()});
+  // Pieces below, at and above what the file gathers before writing.
+  QByteArray expected;
+  const QList<qsizetype> sizes{1, 100, 64 * 1024 - 1, 1, 64 * 1024, 3 * kLimit, 7, 70 * 1024};
+  for (int k = 0; k < sizes.size(); ++k) expected += QByteArray(sizes[k], char('a' + k));
+  auto offThread = std::make_shared<std::atomic<bool>>(false);
+  const QThread* caller = QThread::currentThread();
+  await(pooled.updateFileStreamed("/doc.qlet", [=](QIODevice& out) {
+    *offThread = QThread::currentThread() != caller;
+    for (int k = 0; k < sizes.size(); ++k) out.write(QByteArray(sizes[k], char('a' + k)));
+  }));
+  EXPECT_TRUE(*offThread);
+  EXPECT_EQ(contentOf("/doc.qlet"), expected);
+
+  for (IODirectoryFileSystem* writer : {&pooled, fs.get()}) {
+    EXPECT_THROW(await(writer->updateFileStreamed("/doc.qlet",
+                                                  [](QIODevice& out) {
+                                                    out.write(QByteArray(2 * kLimit, 'x'));
+                                                    throw WriterGaveUp();
+                                                  })),
+                 WriterGaveUp);
+    EXPECT_EQ(contentOf("/doc.qlet"), expected);
+    EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.qlet"});
+  }
+
+  // An absolute path outside the storage, missing folders included.
+  const QString outside = temp.path() + "/elsewhere/deep/doc.qlet";
+  await(pooled.saveAbsoluteStreamed(outside, [](QIODevice& out) { out.write("outside"); }));
+  EXPECT_EQ(await(pooled.loadAbsolute(outside)), QByteArray("outside"));
+  EXPECT_THROW(await(pooled.saveAbsoluteStreamed(outside, [](QIODevice&) { throw WriterGaveUp(); })), WriterGaveUp);
+  EXPECT_EQ(await(pooled.loadAbsolute(outside)), QByteArray("outside"));
 }
 
 TEST_F(IODirectory, BackgroundWritesRunOnAWorkerAndStaySerialised) {

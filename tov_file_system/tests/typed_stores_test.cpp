@@ -5,11 +5,15 @@
 #include <tov_file_system/api/typed_key_file_system.h>
 
 #include <async_state/workers/inline_workers.h>
+#include <async_state/workers/pool_workers.h>
 
 #include <QFile>
+#include <QIODevice>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -37,6 +41,21 @@ struct NoteCodec {
             .onCreate = std::move(onCreate)};
   }
 };
+
+// The same bytes written in pieces; the byte encoder must not be asked.
+// Records whether it ran off the calling thread.
+TypedCodec<QString> streamedCodec(std::shared_ptr<std::atomic<bool>> offThread) {
+  const QThread* caller = QThread::currentThread();
+  return {.onEncode = [](const QString&) -> QByteArray { throw std::logic_error("the streamed encoder is given"); },
+          .onDecode = [](const QByteArray& bytes) { return QString::fromUtf8(bytes.mid(5)); },
+          .onCreate = {},
+          .onEncodeTo =
+              [offThread, caller](const QString& note, QIODevice& out) {
+                *offThread = QThread::currentThread() != caller;
+                out.write("note:");
+                for (const QChar c : note) out.write(QString(c).toUtf8());
+              }};
+}
 
 std::optional<QString> stamped(const QString& note) { return note + " (new)"; }
 
@@ -116,6 +135,48 @@ TEST(TypedDirectoryFileSystem, BuildsALocalStoreThatWritesInAWorker) {
   await(typed->saveAbsolute(temp.path() + "/outside.bin", "raw"));
   EXPECT_EQ(await(typed->loadAbsolute(temp.path() + "/outside.bin")), QByteArray("raw"));
   EXPECT_THROW(await(typed->readAbsoluteAsset(temp.path() + "/outside.bin")), std::runtime_error);
+}
+
+TEST(TypedDirectoryFileSystem, AStreamedEncoderWritesWhereTheStoreWrites) {
+  test_support::ensureApplication();
+  QTemporaryDir temp;
+  auto offThread = std::make_shared<std::atomic<bool>>(false);
+  // A local store with a worker: encoded there, straight into the file.
+  auto local = std::make_shared<IODirectoryFileSystem>(
+      configIn(temp.path()),
+      IODirectoryFileSystem::Options{.useIsolates = true, .workers = std::make_shared<PoolWorkers>()});
+  TypedDirectoryFileSystem<QString> onDisk(configIn(temp.path()), streamedCodec(offThread), local);
+  await(onDisk.updateFile("/dir/a.qlet", "streamed"));
+  QFile file(temp.path() + "/dir/a.qlet");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "note:streamed");
+  EXPECT_TRUE(*offThread);
+  EXPECT_EQ(await(onDisk.createFile("/dir/a.qlet", "copy")).location().path(), "/dir/a (1).qlet");
+
+  // A store that needs bytes gets them collected from the same encoder.
+  auto memory = std::make_shared<MockFileSystem>(configIn("/data"));
+  TypedDirectoryFileSystem<QString> inMemory(configIn("/data"), streamedCodec(offThread), memory);
+  await(inMemory.updateFile("/b.qlet", "collected"));
+  EXPECT_EQ(*memory->content().find("/b.qlet"), "note:collected");
+  EXPECT_FALSE(*offThread);
+}
+
+TEST(TypedKeyFileSystem, AStreamedEncoderWritesWhereTheStoreWrites) {
+  QTemporaryDir temp;
+  auto offThread = std::make_shared<std::atomic<bool>>(false);
+  TypedKeyFileSystem<QString> onDisk(
+      configIn(temp.path(), "templates"), streamedCodec(offThread),
+      KeyDirectoryFileSystem::build(configIn(temp.path(), "templates"), {}, std::nullopt));
+  // Missing folders of the key are created first, as for bytes.
+  await(onDisk.updateFile("/new/t.qlet", "template"));
+  QFile file(temp.path() + "/new/t.qlet");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "note:template");
+
+  auto memory = std::make_shared<MockKeyFileSystem>(configIn("/data"));
+  TypedKeyFileSystem<QString> inMemory(configIn("/data"), streamedCodec(offThread), memory);
+  await(inMemory.updateFile("/p.qlet", "pack"));
+  EXPECT_EQ(await(memory->getFile("/p.qlet")), QByteArray("note:pack"));
 }
 
 TEST(TypedKeyFileSystem, KeepsValuesThroughTheCodec) {

@@ -4,6 +4,7 @@
 
 #include <application/cubits/saving/document_save_cubit.h>
 
+#include <application/cubits/saving/digesting_device.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
 #include <async_state/async/detach.h>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
 
 namespace quillet {
 
@@ -164,11 +166,22 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
     const bool createNew = !inPlace && ((outside && !options.location) || !isDocumentType(target));
     const bool textForm = !createNew && fileType(target) == AssetFileType::textNote;
 
-    NoteData copy = *data;
-    auto encoding = workers_.run([copy, textForm] { return toFileWithContentHash(copy, textForm); });
-    const EncodedDocument encoded = co_await encoding;
-
     const bool remoteStorage = connection && connection->is<DavRemoteStorage>();
+    const bool createAt = !inPlace && !createNew && options.location && !(*options.location == previous);
+    const auto newFileOptions = [&] {
+      std::optional<QString> directory;
+      if (!outside) directory = target.path().isEmpty() ? initialDirectory_ : directoryOf(target.path());
+      return FileNameOptions{.directory = directory, .suffix = QStringLiteral(".qlet")};
+    };
+
+    const NoteData copy = *data;
+    EncodedDocument encoded;
+    if (remoteStorage) {
+      // A remote store sends bytes, so it gets them whole, made in a worker.
+      auto encoding = workers_.run([copy, textForm] { return toFileWithContentHash(copy, textForm); });
+      encoded = co_await encoding;
+    }
+
     try {
       auto initializing = store->initialize();
       co_await initializing;
@@ -178,22 +191,48 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
       // keeps the edits.
       if (!remoteStorage) throw;
     }
-    if (inPlace) {
-      auto writing = store->saveAbsolute(target.path(), encoded.bytes);
-      co_await writing;
-    } else if (createNew) {
-      std::optional<QString> directory;
-      if (!outside) directory = target.path().isEmpty() ? initialDirectory_ : directoryOf(target.path());
-      auto creating =
-          store->createFileWithName(NoteFile(encoded.bytes), data->name(),
-                                    FileNameOptions{.directory = directory, .suffix = QStringLiteral(".qlet")});
-      target = (co_await creating).location();
-    } else if (options.location && !(*options.location == previous)) {
-      auto creating = store->createFile(target.path(), NoteFile(encoded.bytes));
-      target = (co_await creating).location();
+    if (remoteStorage) {
+      // Through the store's values: its creation hook encrypts new files for
+      // a connection that asks for it.
+      if (createNew) {
+        auto creating = store->createFileWithName(NoteFile(encoded.bytes), data->name(), newFileOptions());
+        target = (co_await creating).location();
+      } else if (createAt) {
+        auto creating = store->createFile(target.path(), NoteFile(encoded.bytes));
+        target = (co_await creating).location();
+      } else {
+        auto writing = store->updateFile(target.path(), NoteFile(encoded.bytes));
+        co_await writing;
+      }
     } else {
-      auto writing = store->updateFile(target.path(), NoteFile(encoded.bytes));
-      co_await writing;
+      // Into a local file the document goes as it is made, on the store's
+      // worker, and its content key comes from the bytes as they pass (the
+      // creation hook changes nothing for local stores).
+      auto digest = std::make_shared<QString>();
+      StreamWriter write = [copy, textForm, digest](QIODevice& out) {
+        DigestingDevice digesting(out);
+        if (textForm) {
+          digesting.write(toFile(copy, true).data());
+        } else {
+          copy.exportTo(digesting);
+        }
+        *digest = digesting.digest();
+      };
+      if (inPlace) {
+        auto writing = store->saveAbsoluteStreamed(target.path(), std::move(write));
+        co_await writing;
+      } else if (createNew) {
+        auto creating =
+            store->createFileStreamed(store->convertNameToFileSystem(data->name(), newFileOptions()), std::move(write));
+        target = (co_await creating).location();
+      } else if (createAt) {
+        auto creating = store->createFileStreamed(target.path(), std::move(write));
+        target = (co_await creating).location();
+      } else {
+        auto writing = store->updateFileStreamed(target.path(), std::move(write));
+        co_await writing;
+      }
+      encoded.contentHash = *digest;
     }
     written = true;
     if (isClosed()) co_return target;

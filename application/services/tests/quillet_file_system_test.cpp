@@ -7,6 +7,9 @@
 #include <quillet_api/models/tool/tool.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
+#include <quillet_api/models/page/document_page.h>
+#include <quillet_api/archive/archive_error.h>
+#include <quillet_api/helpers/tests/damaged_entry.h>
 #include <record_kit/core/errors.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
 #include <tov_file_system/api/typed_key_file_system.h>
@@ -136,6 +139,46 @@ TEST_F(QuilletFileSystemTest, CreatePackNamesAndCounts) {
   auto stored = await(fs->buildPackSystem()->getFile("Named.qlet"));
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->getMetadata()->name(), "Renamed");
+}
+
+TEST_F(QuilletFileSystemTest, TemplatesAreStreamedIntoTheirFileAndReadBackEqual) {
+  auto templates = fs->buildTemplateSystem();
+  await(templates->initialize());
+  const QString folder = await(templates->getDirectory());
+  NoteData made = namedPack("Lined");
+  for (const char* page : {"One", "Two", "Three"}) made = made.addPage(DocumentPage(), page).first;
+  // Opened and changed: kept entries are copied, the changed one is new.
+  const NoteData opened = NoteData::fromArchiveBytes(made.exportAsBytes())
+                              .setMetadata(DocumentDefaults::createMetadata("Ruled", NoteFileType::template_));
+  await(templates->updateFile("/t.qlet", opened));
+  EXPECT_EQ(readBytes(folder + "/t.qlet"), opened.exportAsBytes());
+  const auto read = await(templates->getFile("/t.qlet"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->getMetadata()->name(), "Ruled");
+  EXPECT_EQ(read->getPages(), (QStringList{"One", "Two", "Three"}));
+
+  // Encrypted (with a fresh salt on every write, so compared by content):
+  // only the password opens it, and it holds the same entries.
+  const NoteData locked = opened.changePassword(QString("secret"));
+  await(templates->updateFile("/locked.qlet", locked));
+  const QByteArray stored = readBytes(folder + "/locked.qlet");
+  EXPECT_TRUE(NoteFile(stored).isEncrypted());
+  EXPECT_FALSE(NoteFile(stored).load());
+  const NoteData unlocked = NoteData::fromArchiveBytes(stored, QString("secret"));
+  const NoteData whole = NoteData::fromArchiveBytes(locked.exportAsBytes(), QString("secret"));
+  ASSERT_EQ(unlocked.getAssets(""), whole.getAssets(""));
+  for (const QString& path : whole.getAssets(""))
+    EXPECT_EQ(unlocked.getAsset(path), whole.getAsset(path)) << path.toStdString();
+
+  // An entry that cannot be read fails the save with the archive's error and
+  // leaves the previous file as it was, with nothing beside it.
+  const QByteArray before = readBytes(folder + "/t.qlet");
+  const QByteArray page = (QStringLiteral("QLET/pages/") + made.getAssets("QLET/pages").at(1)).toUtf8();
+  const NoteData damaged = NoteData::fromArchiveBytes(test_support::damageEntry(made.exportAsBytes(), page))
+                               .changePassword(QString("secret"));
+  EXPECT_THROW(await(templates->updateFile("/t.qlet", damaged)), ArchiveError);
+  EXPECT_EQ(readBytes(folder + "/t.qlet"), before);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"locked.qlet", "t.qlet"}));
 }
 
 TEST(PackDisplayNameTest, MetadataNameElseLastKeySegment) {

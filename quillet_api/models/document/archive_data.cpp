@@ -47,4 +47,6 @@ std::shared_ptr<const ZipArchive> ArchiveData::exportArchive() const {
 
 QByteArray ArchiveData::exportAsBytes() const { return archive_->write(state_); }
 
+void ArchiveData::exportTo(QIODevice& out) const { archive_->write(state_, out); }
+
 }  // namespace quillet

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
+
 namespace quillet {
 
 class ZipArchive;
@@ -37,6 +39,10 @@ class ArchiveData {
   // The merged entries as ZIP bytes, encrypted with the overlay's password.
   // Unchanged entries are copied as they are stored.
   QByteArray exportAsBytes() const;
+  // The same bytes written to out as they are made, never whole in memory
+  // (an encrypted archive is still built whole first). Throws ArchiveError,
+  // also when out fails.
+  void exportTo(QIODevice& out) const;
 
  protected:
   ArchiveData(std::shared_ptr<const ZipArchive> archive, ArchiveState state);

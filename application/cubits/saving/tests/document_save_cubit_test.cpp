@@ -43,8 +43,10 @@ class DocumentSaveTest : public StorageTest {
  protected:
   DocumentSaveTest() : shared(fs.get(), [](QuilletFileSystem*) {}) {}
 
-  DocumentStatePtr document(const QString& name = QStringLiteral("Notes")) {
+  DocumentStatePtr document(const QString& name = QStringLiteral("Notes"),
+                            std::optional<QString> password = std::nullopt) {
     auto [data, stem] = NoteData().addPage(DocumentPage(), QStringLiteral("Page"));
+    if (password) data = data.changePassword(password);
     return DocumentLoadSuccess::create(
         nullptr, shared, std::make_shared<AssetService>(),
         DocumentLoaded::Content{.data = data,
@@ -108,7 +110,8 @@ TEST_F(DocumentSaveTest, NewDocumentBecomesAFreeQletFileInTheInitialDirectory) {
   EXPECT_EQ(saver->state().location(), stored);
   ASSERT_EQ(session.calls.size(), 1u);
   EXPECT_TRUE(session.calls[0].first && session.calls[0].first->startsWith(QStringLiteral("path/")));
-  EXPECT_EQ(session.calls[0].second->size(), 64);
+  EXPECT_EQ(session.calls[0].second,
+            documentStateContentHash(readBytes(documents() + QStringLiteral("/inbox/Notes (1).qlet"))));
 }
 
 TEST_F(DocumentSaveTest, TextFormStaysTextAndAnotherLocationCreatesTheFileThere) {
@@ -116,6 +119,7 @@ TEST_F(DocumentSaveTest, TextFormStaysTextAndAnotherLocationCreatesTheFileThere)
   EXPECT_EQ(save().path(), QStringLiteral("/a.tqlet"));
   const QByteArray text = readBytes(documents() + QStringLiteral("/a.tqlet"));
   EXPECT_FALSE(text.startsWith("PK")) << "a text document is not written as an archive";
+  EXPECT_EQ(session.calls.back().second, documentStateContentHash(text));
 
   const AssetLocation moved = save({.force = true, .location = AssetLocation::local(QStringLiteral("/b.qlet"))});
   EXPECT_EQ(moved.path(), QStringLiteral("/b.qlet"));
@@ -134,6 +138,33 @@ TEST_F(DocumentSaveTest, AbsoluteDocumentIsWrittenInPlaceAndAnAbsoluteImageBecom
        SaveState::unsaved);
   EXPECT_EQ(save().path(), QStringLiteral("/Notes.qlet"));
   EXPECT_EQ(files(), QStringList{QStringLiteral("Notes.qlet")});
+}
+
+TEST_F(DocumentSaveTest, OverAFileTheArchiveIsWrittenAsItIsMadeAndKeyedByWhatWasWritten) {
+  const QString outside = dir.filePath(QStringLiteral("outside/a.qlet"));
+  for (const std::optional<QString>& password : {std::optional<QString>(), std::optional<QString>("secret")}) {
+    SCOPED_TRACE(password.value_or("plain").toStdString());
+    latest = document(QStringLiteral("Notes"), password);
+    writeBytes(documents() + QStringLiteral("/a.qlet"), "old");
+    writeBytes(outside, "old");
+    for (const AssetLocation& location :
+         {AssetLocation::local(QStringLiteral("/a.qlet")), AssetLocation({.path = outside, .absolute = true})}) {
+      SCOPED_TRACE(location.path().toStdString());
+      session.calls.clear();
+      open(location);
+      EXPECT_EQ(save({.force = true}), location);
+      const QByteArray bytes = readBytes(location.absolute() ? outside : documents() + QStringLiteral("/a.qlet"));
+      ASSERT_EQ(session.calls.size(), 1u);
+      EXPECT_EQ(session.calls[0].second, documentStateContentHash(bytes));
+      const NoteFile stored(bytes);
+      EXPECT_EQ(stored.isEncrypted(), password.has_value());
+      const std::optional<NoteData> opened = stored.load(password);
+      ASSERT_TRUE(opened);
+      EXPECT_EQ(opened->name(), QStringLiteral("Notes"));
+      EXPECT_EQ(opened->getPages(), QStringList{QStringLiteral("Page")});
+    }
+  }
+  EXPECT_EQ(files(), QStringList{QStringLiteral("a.qlet")});
 }
 
 TEST_F(DocumentSaveTest, DelayedAutosaveCoalescesEditsAndAnExplicitSaveTakesThemAlong) {

@@ -240,7 +240,8 @@ TEST_F(OptionBarTest, ToolWithoutABarShrinksTheCardToNoHeight) {
     EXPECT_EQ(view->targetHeight(), 0);
     ASSERT_TRUE(settled(*view));
     EXPECT_EQ(view->contentHeight(), 0);
-    EXPECT_EQ(view->card()->height(), 0);
+    // The card takes its height when its layout next runs, after the animation's last step.
+    EXPECT_TRUE(waitFor([&] { return view->card()->height() == 0; })) << view->card()->height();
     EXPECT_EQ(view->contentsMargins().top(), floating ? 0 : 4);
   }
 }

@@ -12,10 +12,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quillet::test_support {
@@ -44,15 +44,14 @@ class DavServer {
 
   void stop() {
     if (pid_ > 0) {
+      // The server was started detached, so it is not our child to wait for:
+      // it counts as gone once it has exited (or is a zombie) and its port
+      // refuses connections. One that lingers would still answer the next
+      // request, so it goes for good before the test goes on.
       ::kill(pid_, SIGTERM);
-      int status = 0;
-      pid_t reaped = 0;
-      for (int i = 0; i < 100 && (reaped = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) QThread::msleep(20);
-      if (reaped == 0) {
-        // Still there: a server that lingers on its socket would leave later requests hanging, so it
-        // goes for good before the test goes on.
+      if (!waitUntilGone()) {
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
+        waitUntilGone();
       }
       pid_ = -1;
     }
@@ -132,13 +131,35 @@ class DavServer {
     launch("/usr/sbin/apache2", {"-f", d + "/httpd.conf", "-X"});
   }
 
+  bool exited() const {
+    if (::kill(pid_, 0) != 0) return errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid_));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() && text[close + 2] == 'Z';
+  }
+
+  bool listening() const {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port_));
+    return socket.waitForConnected(200);
+  }
+
+  bool waitUntilGone() const {
+    for (int i = 0; i < 150; ++i) {
+      if (exited() && !listening()) return true;
+      QThread::msleep(20);
+    }
+    return false;
+  }
+
   void waitUntilListening() {
     for (int i = 0; i < 200 && pid_ > 0; ++i) {
       QTcpSocket socket;
       socket.connectToHost(QHostAddress::LocalHost, quint16(port_));
       if (socket.waitForConnected(50)) return;
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      if (exited()) {
         pid_ = -1;
         QFile log(dir_.path() + "/server.log");
         log.open(QIODevice::ReadOnly);

@@ -62,7 +62,8 @@ ArchiveState ArchiveState::withMovedAssets(const std::vector<std::pair<QString, 
       movedGone.push_back(to);
       continue;
     }
-    const QString& source = movedFrom(from) ? *movedFrom(from) : from;
+    const QString* movedSource = movedFrom(from);
+    const QString& source = movedSource ? *movedSource : from;
     if (source == to) continue;  // back where it came from
     addedGone.push_back(to);
     movedSet.emplace_back(to, source);

@@ -110,8 +110,7 @@ NoteData NoteData::movedTo(ArchiveState state, const std::vector<std::pair<QStri
   NoteData next(archive(), std::move(state), parent_, cacheOf(std::nullopt));
   std::vector<PageIndex::Placed> added;
   added.reserve(stems.size());
-  for (const QString& stem : stems)
-    added.emplace_back(stem, next.placeOf(notePaths::pages + stem + QStringLiteral(".json")));
+  for (const QString& stem : stems) added.emplace_back(stem, next.placeOf(notePaths::pageEntry(stem)));
   next.pages_->index = pageIndex().updated(gone, added);
   return next;
 }

@@ -14,7 +14,7 @@ namespace quillet {
 
 namespace {
 
-QString pagePath(const QString& stem) { return notePaths::pages + stem + QStringLiteral(".json"); }
+QString pagePath(const QString& stem) { return notePaths::pageEntry(stem); }
 
 }  // namespace
 

@@ -53,6 +53,11 @@ ArchiveState ArchiveState::withMovedAssets(const std::vector<std::pair<QString, 
   std::vector<QString> froms, tos, addedGone, movedGone;
   std::vector<EntryMap::Entry> addedSet;
   std::vector<std::pair<QString, QString>> movedSet;
+  froms.reserve(moves.size());
+  tos.reserve(moves.size());
+  addedGone.reserve(2 * moves.size());
+  movedGone.reserve(2 * moves.size());
+  movedSet.reserve(moves.size());
   for (const auto& [from, to] : moves) {
     if (from == to) continue;
     froms.push_back(from);

@@ -119,6 +119,7 @@ NoteData NoteData::realignPages(std::int64_t index, const RenameCallback& onRena
   // too, and its stored data is copied by the next save. All move at once,
   // so a later page's new name never meets an earlier page's old one.
   std::vector<std::pair<QString, QString>> renamed;
+  renamed.reserve(moving.size());
   for (std::size_t k = 0; k < moving.size(); ++k) {
     const QString stem = PageStem::make(index + 1 + std::int64_t(k), moving[k].name);
     if (stem != moving[k].stem) renamed.emplace_back(moving[k].stem, stem);

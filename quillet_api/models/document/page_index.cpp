@@ -32,6 +32,7 @@ std::vector<PageStem> PageIndex::pages() const {
 
 std::vector<PageStem> PageIndex::pagesFrom(std::int64_t index) const {
   std::vector<PageStem> out;
+  out.reserve(order_.size() - order_.countLess(Key{index, 0}));
   for (auto it = order_.lowerBound(Key{index, 0}); it != order_.end(); ++it)
     out.push_back(stemAt(it->first, it->second));
   return out;
@@ -103,6 +104,12 @@ PageIndex PageIndex::updated(const std::vector<Placed>& gone, const std::vector<
   std::vector<PersistentMap<Key, QString>::Entry> orderIn;
   std::vector<PersistentMap<Named, bool>::Entry> stemsIn, namesIn;
   std::map<std::int64_t, std::int64_t> counted;  // number name to change of its count
+  orderGone.reserve(gone.size());
+  stemsGone.reserve(gone.size());
+  namesGone.reserve(gone.size());
+  orderIn.reserve(added.size());
+  stemsIn.reserve(added.size());
+  namesIn.reserve(added.size());
   for (const auto& [stem, place] : gone) {
     const PageStem page = PageStem::parse(stem);
     const Key key{page.index, place};

@@ -76,11 +76,10 @@ ArchiveState ArchiveState::withMovedAssets(const std::vector<std::pair<QString, 
   if (froms.empty()) return *this;
   addedGone.insert(addedGone.end(), froms.begin(), froms.end());
   movedGone.insert(movedGone.end(), froms.begin(), froms.end());
-  std::vector<QString> sortedTos = tos;
-  std::sort(sortedTos.begin(), sortedTos.end());
+  std::sort(tos.begin(), tos.end());
   std::vector<QString> left;
   for (const QString& from : froms)
-    if (!std::binary_search(sortedTos.begin(), sortedTos.end(), from)) left.push_back(from);
+    if (!std::binary_search(tos.begin(), tos.end(), from)) left.push_back(from);
   return modified([&](Fields& f) {
     f.added = added().updated(addedGone, std::move(addedSet));
     f.moved = moved().updated(std::move(movedGone), std::move(movedSet));

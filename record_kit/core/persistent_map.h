@@ -65,7 +65,16 @@ class PersistentMap {
 
   PersistentMap() = default;
 
+  // The entries as a map, in O(n): they must be in key order, no key twice.
+  static PersistentMap fromSorted(std::vector<Entry> entries) {
+    PersistentMap out;
+    out.root_ = build(entries, 0, entries.size());
+    return out;
+  }
+
   std::size_t size() const { return sizeOf(root_); }
+  // The longest path from the root, in nodes; at most about 1.44 log2(n).
+  int height() const { return heightOf(root_); }
   bool empty() const { return !root_; }
 
   const V* find(const K& key) const {
@@ -96,6 +105,52 @@ class PersistentMap {
     PersistentMap out;
     out.root_ = std::move(root);
     return out;
+  }
+
+  // Without the keys in erase, then with the entries in insert set (a later
+  // entry of a key wins). Many changes at once are merged with the entries and
+  // the tree rebuilt, O(n + m log m), rather than paying O(log n) fresh nodes
+  // for each; a few go one by one and share the rest of the tree.
+  PersistentMap updated(std::vector<K> erase, std::vector<Entry> insert) const {
+    // Rebuilding allocates n nodes, one by one about m log n: past a share of
+    // roughly 1/8 the rebuild wins.
+    if ((erase.size() + insert.size()) * 8 < size()) {
+      PersistentMap out = *this;
+      for (const K& key : erase) out = out.erased(key);
+      for (auto& [key, value] : insert) out = out.inserted(key, std::move(value));
+      return out;
+    }
+    // Changes often come in key order already (pages renumbered in page order).
+    if (!std::is_sorted(erase.begin(), erase.end(), less)) std::sort(erase.begin(), erase.end(), less);
+    const auto byKey = [](const Entry& a, const Entry& b) { return less(a.first, b.first); };
+    if (!std::is_sorted(insert.begin(), insert.end(), byKey)) std::stable_sort(insert.begin(), insert.end(), byKey);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < insert.size(); ++k) {
+      if (kept > 0 && !less(insert[kept - 1].first, insert[k].first)) {
+        insert[kept - 1] = std::move(insert[k]);
+      } else {
+        if (kept != k) insert[kept] = std::move(insert[k]);
+        ++kept;
+      }
+    }
+    insert.erase(insert.begin() + std::ptrdiff_t(kept), insert.end());
+
+    std::vector<Entry> merged;
+    merged.reserve(size() + insert.size());
+    auto gone = erase.begin();
+    auto in = insert.begin();
+    for (const Entry& entry : *this) {
+      while (in != insert.end() && less(in->first, entry.first)) merged.push_back(std::move(*in++));
+      if (in != insert.end() && !less(entry.first, in->first)) {
+        merged.push_back(std::move(*in++));
+        continue;
+      }
+      while (gone != erase.end() && less(*gone, entry.first)) ++gone;
+      if (gone != erase.end() && !less(entry.first, *gone)) continue;
+      merged.push_back(entry);
+    }
+    while (in != insert.end()) merged.push_back(std::move(*in++));
+    return fromSorted(std::move(merged));
   }
 
   const_iterator begin() const {
@@ -177,6 +232,14 @@ class PersistentMap {
                   make(right->entry, rl.right, right->right));
     }
     return make(std::move(entry), std::move(left), std::move(right));
+  }
+  // Halving keeps the two sides' heights within one, as the tree needs.
+  static Ptr build(std::vector<Entry>& entries, std::size_t from, std::size_t to) {
+    if (from == to) return nullptr;
+    const std::size_t mid = from + (to - from) / 2;
+    Ptr left = build(entries, from, mid);
+    Ptr right = build(entries, mid + 1, to);
+    return make(std::move(entries[mid]), std::move(left), std::move(right));
   }
   static Ptr insert(const Ptr& n, const K& key, V value) {
     if (!n) return make(Entry(key, std::move(value)), nullptr, nullptr);

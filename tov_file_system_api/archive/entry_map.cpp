@@ -6,6 +6,10 @@
 #include <record_kit/json/json_write.h>
 #include <record_kit/json/json_writer.h>
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace quillet {
 
 EntryMap::EntryMap(const std::vector<Entry>& entries) {
@@ -40,6 +44,45 @@ EntryMap EntryMap::erased(const QString& path) const {
   EntryMap out = *this;
   out.bySeq_ = bySeq_.erased(*seq);
   out.byPath_ = byPath_.erased(path);
+  return out;
+}
+
+EntryMap EntryMap::updated(const std::vector<QString>& erase, std::vector<Entry> set) const {
+  std::vector<QString> gone;
+  std::vector<std::uint64_t> goneSeqs;
+  for (const QString& path : erase) {
+    if (const std::uint64_t* seq = byPath_.find(path)) {
+      gone.push_back(path);
+      goneSeqs.push_back(*seq);
+    }
+  }
+  std::vector<QString> sortedGone = gone;
+  std::sort(sortedGone.begin(), sortedGone.end());
+  const auto isGone = [&](const QString& path) {
+    return std::binary_search(sortedGone.begin(), sortedGone.end(), path);
+  };
+  // A path that stays keeps its place; any other goes last, once.
+  QHash<QString, std::uint64_t> fresh;
+  std::vector<Entries::Entry> bySeq;
+  std::vector<std::pair<QString, std::uint64_t>> byPath;
+  std::uint64_t next = next_;
+  for (auto& [path, bytes] : set) {
+    std::uint64_t seq = 0;
+    if (const std::uint64_t* kept = byPath_.find(path); kept && !isGone(path)) {
+      seq = *kept;
+    } else if (const auto it = fresh.constFind(path); it != fresh.cend()) {
+      seq = *it;
+    } else {
+      seq = next++;
+      fresh.insert(path, seq);
+      byPath.emplace_back(path, seq);
+    }
+    bySeq.emplace_back(seq, Entry(path, std::move(bytes)));
+  }
+  EntryMap out;
+  out.bySeq_ = bySeq_.updated(std::move(goneSeqs), std::move(bySeq));
+  out.byPath_ = byPath_.updated(std::move(gone), std::move(byPath));
+  out.next_ = next;
   return out;
 }
 

@@ -49,6 +49,9 @@ class EntryMap {
   // With path set to bytes: a path already present keeps its place, a new one goes last.
   EntryMap inserted(const QString& path, QByteArray bytes) const;
   EntryMap erased(const QString& path) const;
+  // Without the paths in erase, then with the entries in set inserted in
+  // their order; many changes cost one rebuild instead of one path copy each.
+  EntryMap updated(const std::vector<QString>& erase, std::vector<Entry> set) const;
 
   bool operator==(const EntryMap& other) const;
   std::size_t hash() const;

@@ -25,6 +25,12 @@ PathMap PathMap::erased(const QString& path) const {
   return out;
 }
 
+PathMap PathMap::updated(std::vector<QString> erase, std::vector<std::pair<QString, QString>> insert) const {
+  PathMap out;
+  out.tree_ = tree_.updated(std::move(erase), std::move(insert));
+  return out;
+}
+
 bool PathMap::operator==(const PathMap& other) const {
   if (tree_.sharesWith(other.tree_)) return true;
   return size() == other.size() && std::equal(begin(), end(), other.begin());

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quillet {
 
@@ -36,6 +37,8 @@ class PathMap {
 
   PathMap inserted(const QString& path, QString to) const;
   PathMap erased(const QString& path) const;
+  // Without the paths in erase, then with the pairs in insert set.
+  PathMap updated(std::vector<QString> erase, std::vector<std::pair<QString, QString>> insert) const;
 
   bool operator==(const PathMap& other) const;
   std::size_t hash() const;

@@ -17,6 +17,15 @@ PathSet PathSet::erased(const QString& path) const {
   return out;
 }
 
+PathSet PathSet::updated(std::vector<QString> erase, const std::vector<QString>& insert) const {
+  std::vector<Tree::Entry> entries;
+  entries.reserve(insert.size());
+  for (const QString& path : insert) entries.emplace_back(path, true);
+  PathSet out;
+  out.tree_ = tree_.updated(std::move(erase), std::move(entries));
+  return out;
+}
+
 bool PathSet::operator==(const PathSet& other) const {
   if (tree_.sharesWith(other.tree_)) return true;
   return size() == other.size() && std::equal(begin(), end(), other.begin());

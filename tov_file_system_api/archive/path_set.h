@@ -45,6 +45,8 @@ class PathSet {
     return out;
   }
   PathSet erased(const QString& path) const;
+  // Without the paths in erase, then with the paths in insert.
+  PathSet updated(std::vector<QString> erase, const std::vector<QString>& insert) const;
 
   bool operator==(const PathSet& other) const;
   std::size_t hash() const;

@@ -126,7 +126,8 @@ class NoteData : public NoteDisplay, public ArchiveEditing<NoteData> {
   NoteData realignPages(std::int64_t index, const RenameCallback& onRename) const;
   // This document with another overlay whose page index is pages with the
   // entries of stems added to it.
-  NoteData movedTo(ArchiveState state, PageIndex pages, const std::vector<QString>& stems) const;
+  NoteData movedTo(ArchiveState state, const std::vector<std::pair<QString, std::uint64_t>>& gone,
+                   const std::vector<QString>& stems) const;
   QString findUniquePageName(const QString& wanted, const QString& currentStem) const;
 
   std::shared_ptr<const NoteData> parent_;

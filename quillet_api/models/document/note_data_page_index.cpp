@@ -105,11 +105,13 @@ NoteData NoteData::setAsset(const QString& path, QByteArray bytes) const {
   return next;
 }
 
-NoteData NoteData::movedTo(ArchiveState state, PageIndex pages, const std::vector<QString>& stems) const {
+NoteData NoteData::movedTo(ArchiveState state, const std::vector<std::pair<QString, std::uint64_t>>& gone,
+                           const std::vector<QString>& stems) const {
   NoteData next(archive(), std::move(state), parent_, cacheOf(std::nullopt));
-  for (const QString& stem : stems)
-    pages = pages.inserted(stem, next.placeOf(notePaths::pages + stem + QStringLiteral(".json")));
-  next.pages_->index = std::move(pages);
+  std::vector<PageIndex::Placed> added;
+  added.reserve(stems.size());
+  for (const QString& stem : stems) added.emplace_back(stem, next.placeOf(notePaths::pageEntry(stem)));
+  next.pages_->index = pageIndex().updated(gone, added);
   return next;
 }
 

@@ -14,7 +14,7 @@ namespace quillet {
 
 namespace {
 
-QString pagePath(const QString& stem) { return notePaths::pages + stem + QStringLiteral(".json"); }
+QString pagePath(const QString& stem) { return notePaths::pageEntry(stem); }
 
 }  // namespace
 
@@ -116,25 +116,27 @@ NoteData NoteData::realignPages(std::int64_t index, const RenameCallback& onRena
   const std::vector<PageStem> moving = pageIndex().pagesFrom(index);
   if (moving.empty()) return *this;
   // The entries are renamed, not read: a page that cannot be read survives
-  // too, and its stored data is copied by the next save. Every page first
-  // goes to a path no page has, so a later page's new name never meets an
-  // earlier page's old one.
+  // too, and its stored data is copied by the next save. All move at once,
+  // so a later page's new name never meets an earlier page's old one.
   std::vector<std::pair<QString, QString>> renamed;
+  renamed.reserve(moving.size());
   for (std::size_t k = 0; k < moving.size(); ++k) {
     const QString stem = PageStem::make(index + 1 + std::int64_t(k), moving[k].name);
     if (stem != moving[k].stem) renamed.emplace_back(moving[k].stem, stem);
   }
-  const auto parked = [](std::size_t k) { return notePaths::pages + QStringLiteral("moving/%1").arg(k); };
-  ArchiveState moved = state();
-  PageIndex pages = pageIndex();
-  for (std::size_t k = 0; k < renamed.size(); ++k) {
-    pages = pages.erased(renamed[k].first, placeOf(pagePath(renamed[k].first)));
-    moved = moved.withMovedAsset(pagePath(renamed[k].first), parked(k));
-  }
-  for (std::size_t k = 0; k < renamed.size(); ++k) moved = moved.withMovedAsset(parked(k), pagePath(renamed[k].second));
+  std::vector<std::pair<QString, QString>> paths;
+  std::vector<std::pair<QString, std::uint64_t>> gone;
   std::vector<QString> stems;
-  for (const auto& [from, to] : renamed) stems.push_back(to);
-  NoteData document = movedTo(std::move(moved), std::move(pages), stems);
+  paths.reserve(renamed.size());
+  gone.reserve(renamed.size());
+  stems.reserve(renamed.size());
+  for (const auto& [from, to] : renamed) {
+    const QString path = pagePath(from);
+    gone.emplace_back(from, placeOf(path));
+    paths.emplace_back(path, pagePath(to));
+    stems.push_back(to);
+  }
+  NoteData document = movedTo(state().withMovedAssets(paths), gone, stems);
   if (onRename)
     for (const auto& [from, to] : renamed) onRename(from, to);
   return document;

@@ -1,6 +1,7 @@
 #include <quillet_api/models/document/page_index.h>
 
 #include <limits>
+#include <map>
 
 namespace quillet {
 
@@ -31,6 +32,7 @@ std::vector<PageStem> PageIndex::pages() const {
 
 std::vector<PageStem> PageIndex::pagesFrom(std::int64_t index) const {
   std::vector<PageStem> out;
+  out.reserve(order_.size() - order_.countLess(Key{index, 0}));
   for (auto it = order_.lowerBound(Key{index, 0}); it != order_.end(); ++it)
     out.push_back(stemAt(it->first, it->second));
   return out;
@@ -93,6 +95,53 @@ PageIndex PageIndex::erased(const QString& stem, std::uint64_t place) const {
     const std::size_t* count = numbers_.find(*k);
     out.numbers_ = (count && *count > 1) ? numbers_.inserted(*k, *count - 1) : numbers_.erased(*k);
   }
+  return out;
+}
+
+PageIndex PageIndex::updated(const std::vector<Placed>& gone, const std::vector<Placed>& added) const {
+  std::vector<Key> orderGone;
+  std::vector<Named> stemsGone, namesGone;
+  std::vector<PersistentMap<Key, QString>::Entry> orderIn;
+  std::vector<PersistentMap<Named, bool>::Entry> stemsIn, namesIn;
+  std::map<std::int64_t, std::int64_t> counted;  // number name to change of its count
+  orderGone.reserve(gone.size());
+  stemsGone.reserve(gone.size());
+  namesGone.reserve(gone.size());
+  orderIn.reserve(added.size());
+  stemsIn.reserve(added.size());
+  namesIn.reserve(added.size());
+  for (const auto& [stem, place] : gone) {
+    const PageStem page = PageStem::parse(stem);
+    const Key key{page.index, place};
+    if (!order_.contains(key)) continue;
+    orderGone.push_back(key);
+    stemsGone.emplace_back(stem, key);
+    namesGone.emplace_back(page.name, key);
+    if (const auto k = numberName(page.name)) --counted[*k];
+  }
+  for (const auto& [stem, place] : added) {
+    const PageStem page = PageStem::parse(stem);
+    const Key key{page.index, place};
+    orderIn.emplace_back(key, stem);
+    stemsIn.emplace_back(Named(stem, key), true);
+    namesIn.emplace_back(Named(page.name, key), true);
+    if (const auto k = numberName(page.name)) ++counted[*k];
+  }
+  std::vector<std::int64_t> numbersGone;
+  std::vector<PersistentMap<std::int64_t, std::size_t>::Entry> numbersIn;
+  for (const auto& [k, change] : counted) {
+    const std::size_t* count = numbers_.find(k);
+    const std::int64_t now = std::int64_t(count ? *count : 0) + change;
+    if (now > 0)
+      numbersIn.emplace_back(k, std::size_t(now));
+    else if (count)
+      numbersGone.push_back(k);
+  }
+  PageIndex out;
+  out.order_ = order_.updated(std::move(orderGone), std::move(orderIn));
+  out.stems_ = stems_.updated(std::move(stemsGone), std::move(stemsIn));
+  out.names_ = names_.updated(std::move(namesGone), std::move(namesIn));
+  out.numbers_ = numbers_.updated(std::move(numbersGone), std::move(numbersIn));
   return out;
 }
 

@@ -45,6 +45,11 @@ class PageIndex {
 
   PageIndex inserted(const QString& stem, std::uint64_t place) const;
   PageIndex erased(const QString& stem, std::uint64_t place) const;
+  // A stem with its entry's place.
+  using Placed = std::pair<QString, std::uint64_t>;
+  // Without the pages in gone (each at most once), then with those in added:
+  // what erased and inserted one by one give, in one rebuild when many change.
+  PageIndex updated(const std::vector<Placed>& gone, const std::vector<Placed>& added) const;
 
  private:
   using Named = std::pair<QString, Key>;

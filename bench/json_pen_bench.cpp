@@ -14,6 +14,7 @@
 #include <quillet_api/models/page/document_page.h>
 #include <record_kit/json/json_in.h>
 #include <record_kit/json/json_read.h>
+#include <record_kit/json/json_write.h>
 #include <record_kit/json/json_writer.h>
 
 #include <nlohmann/json.hpp>
@@ -51,9 +52,7 @@ std::string writeList(const List<PadElement>& strokes) {
   std::string out;
   out.reserve(100 << 20);
   JsonWriter writer(out);
-  writer.beginArray();
-  for (const auto& element : strokes) element.writeJson(writer);
-  writer.endArray();
+  json::write(writer, strokes);  // as a layer writes its content
   return out;
 }
 

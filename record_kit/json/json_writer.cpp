@@ -203,6 +203,13 @@ void JsonWriter::value(std::string_view utf8) {
   appendJsonString(out_, utf8);
 }
 
+void JsonWriter::appendItems(std::string_view items, std::string_view lastKey) {
+  if (items.empty()) return;
+  separate();
+  out_.append(items);
+  lastKey_ = lastKey;
+}
+
 void JsonWriter::value(const JsonValue& v) {
   switch (v.kind()) {
     case JsonValue::Kind::Null: null(); break;

@@ -160,6 +160,9 @@ void writeListItems(JsonWriter& writer, std::size_t count, const void* context, 
   });
   if (const std::size_t failed = job.firstFailed.load(); failed < chunkCount)
     std::rethrow_exception(job.chunks[failed].failure);
+  std::size_t total = 0;
+  for (const Chunk& chunk : job.chunks) total += chunk.size + 1;
+  writer.reserve(total);
   for (const Chunk& chunk : job.chunks)
     writer.appendItems(std::string_view(*chunk.buffer).substr(chunk.at, chunk.size), chunk.lastKey);
 }

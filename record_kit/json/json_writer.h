@@ -45,6 +45,9 @@ class JsonWriter {
   // saw last, so that later errors name what this writer's own would.
   void appendItems(std::string_view items, std::string_view lastKey);
 
+  // Room for more bytes of output, so that a large append grows it once.
+  void reserve(std::size_t more);
+
   // How much text the output holds.
   std::size_t outputSize() const { return out_.size(); }
 

@@ -71,6 +71,16 @@ int main() {
   const auto strokes = makeStrokes();
   std::string text;
   const double writeSeconds = bench::medianSeconds(3, [&] { text = writeList(strokes); });
+  // The same on one core, item by item.
+  std::string serialText;
+  const double serialSeconds = bench::medianSeconds(3, [&] {
+    const json::SerialListWriting serial;
+    serialText = writeList(strokes);
+  });
+  if (serialText != text) {
+    std::fprintf(stderr, "the list written on one core differs\n");
+    return 1;
+  }
   const double mb = double(text.size()) / 1e6;
   bench::figure("content list size", mb, "MB");
 
@@ -88,6 +98,7 @@ int main() {
     return 1;
   }
   bench::figure("content list: write into a reserved string", mb / writeSeconds, "MB/s");
+  bench::figure("  item by item on one core", mb / serialSeconds, "MB/s");
   bench::figure("content list: read in place", mb / readTimes[1], "MB/s");
 
   // The document's own path.

@@ -14,6 +14,7 @@
 #include <quillet_api/models/page/document_page.h>
 #include <record_kit/json/json_in.h>
 #include <record_kit/json/json_read.h>
+#include <record_kit/json/json_write.h>
 #include <record_kit/json/json_writer.h>
 
 #include <nlohmann/json.hpp>
@@ -51,9 +52,7 @@ std::string writeList(const List<PadElement>& strokes) {
   std::string out;
   out.reserve(100 << 20);
   JsonWriter writer(out);
-  writer.beginArray();
-  for (const auto& element : strokes) element.writeJson(writer);
-  writer.endArray();
+  json::write(writer, strokes);  // as a layer writes its content
   return out;
 }
 
@@ -72,6 +71,16 @@ int main() {
   const auto strokes = makeStrokes();
   std::string text;
   const double writeSeconds = bench::medianSeconds(3, [&] { text = writeList(strokes); });
+  // The same on one core, item by item.
+  std::string serialText;
+  const double serialSeconds = bench::medianSeconds(3, [&] {
+    const json::SerialListWriting serial;
+    serialText = writeList(strokes);
+  });
+  if (serialText != text) {
+    std::fprintf(stderr, "the list written on one core differs\n");
+    return 1;
+  }
   const double mb = double(text.size()) / 1e6;
   bench::figure("content list size", mb, "MB");
 
@@ -89,6 +98,7 @@ int main() {
     return 1;
   }
   bench::figure("content list: write into a reserved string", mb / writeSeconds, "MB/s");
+  bench::figure("  item by item on one core", mb / serialSeconds, "MB/s");
   bench::figure("content list: read in place", mb / readTimes[1], "MB/s");
 
   // The document's own path.

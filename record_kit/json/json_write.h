@@ -5,6 +5,7 @@
 #include <record_kit/color/srgb_color.h>
 #include <record_kit/core/list.h>
 #include <record_kit/core/map.h>
+#include <record_kit/json/json_spread_write.h>
 #include <record_kit/json/json_value.h>
 #include <record_kit/json/json_writer.h>
 
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <cstddef>
 #include <type_traits>
 
 namespace quillet::json {
@@ -49,7 +51,17 @@ void write(JsonWriter& w, const std::optional<T>& v) {
 template <class T>
 void write(JsonWriter& w, const List<T>& v) {
   w.beginArray();
-  for (const auto& item : v) write(w, item);
+  if constexpr (requires(const T& item) { item.writeJson(w); }) {
+    // Records: a long list of them is written on the spare cores.
+    detail::writeListItems(w, v.size(), &v, [](const void* list, JsonWriter& out, std::size_t begin, std::size_t end) {
+      const auto& items = *static_cast<const List<T>*>(list);
+      for (auto it = items.begin() + std::ptrdiff_t(begin), last = items.begin() + std::ptrdiff_t(end); it != last;
+           ++it)
+        write(out, *it);
+    });
+  } else {
+    for (const auto& item : v) write(w, item);
+  }
   w.endArray();
 }
 template <class T>

@@ -203,6 +203,19 @@ void JsonWriter::value(std::string_view utf8) {
   appendJsonString(out_, utf8);
 }
 
+void JsonWriter::reserve(std::size_t more) {
+  const std::size_t needed = out_.size() + more;
+  // With a margin for what follows: room not yet written to costs no memory.
+  if (needed > out_.capacity()) out_.reserve(needed + needed / 4);
+}
+
+void JsonWriter::appendItems(std::string_view items, std::string_view lastKey) {
+  if (items.empty()) return;
+  separate();
+  out_.append(items);
+  lastKey_ = lastKey;
+}
+
 void JsonWriter::value(const JsonValue& v) {
   switch (v.kind()) {
     case JsonValue::Kind::Null: null(); break;

@@ -39,6 +39,18 @@ class JsonWriter {
   void value(const char* utf8) { value(std::string_view(utf8)); }
   void value(const JsonValue& v);
 
+  // Appends items written elsewhere (by another JsonWriter, as an array's
+  // items: comma-separated, no brackets) as the next items of the open
+  // array; nothing when items is empty. lastKey is the key the other writer
+  // saw last, so that later errors name what this writer's own would.
+  void appendItems(std::string_view items, std::string_view lastKey);
+
+  // Room for more bytes of output, so that a large append grows it once.
+  void reserve(std::size_t more);
+
+  // How much text the output holds.
+  std::size_t outputSize() const { return out_.size(); }
+
   // The key being written, for error messages; empty at the top level.
   std::string_view currentKey() const { return lastKey_; }
 

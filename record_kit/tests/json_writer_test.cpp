@@ -104,5 +104,22 @@ TEST(JsonWriterTest, PlacesCommasBetweenMembersAndItems) {
   EXPECT_EQ(out, R"({"a":[1,null,{}],"b":true})");
 }
 
+// Items written by another writer join the open array as if written here.
+TEST(JsonWriterTest, AppendsItemsWrittenElsewhereWithTheirCommas) {
+  std::string out;
+  JsonWriter w(out);
+  w.beginArray();
+  w.appendItems("", "k");  // nothing: the next item is still the first
+  w.appendItems(R"({"a":1},2)", "a");
+  w.appendItems("", "k");
+  w.value(3);
+  w.beginArray();
+  w.appendItems("4", "b");
+  w.endArray();
+  w.endArray();
+  EXPECT_EQ(out, R"([{"a":1},2,3,[4]])");
+  EXPECT_EQ(w.currentKey(), "b");
+}
+
 }  // namespace
 }  // namespace quillet

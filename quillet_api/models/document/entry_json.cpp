@@ -6,6 +6,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace quillet {
 
 bool isValidUtf8(const QByteArray& bytes) {
@@ -37,7 +39,20 @@ std::optional<json::SplitDocument> splitEntry(const QByteArray& bytes, std::init
 QByteArray paddedEntryBytes(std::string_view text) {
   QByteArray out;
   out.reserve(qsizetype(text.size() + json::Document::kPadding));
-  out.append(text.data(), qsizetype(text.size()));
+  // A large text lands in fresh memory, whose first touch costs more than
+  // the copy: the pieces are copied, and the memory touched, on every core.
+  constexpr std::size_t kPiece = std::size_t(4) << 20;
+  const std::size_t pieces = text.size() / kPiece;
+  if (pieces < 2 || spareCores() == 0) {
+    out.append(text.data(), qsizetype(text.size()));
+    return out;
+  }
+  out.resize(qsizetype(text.size()));  // within the reserve: new bytes are left as they are
+  char* const to = out.data();
+  spreadWork(pieces, spareCores(), [&](std::size_t p) {
+    const std::size_t from = text.size() * p / pieces;
+    std::memcpy(to + from, text.data() + from, text.size() * (p + 1) / pieces - from);
+  });
   return out;
 }
 

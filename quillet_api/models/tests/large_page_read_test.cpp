@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillet {
@@ -67,6 +69,18 @@ TEST(LargePageReadTest, RepeatedKeysAndBadElementsReadAsAWholeRead) {
   bad.replace(bad.lastIndexOf("]"), 1, ",42]");
   const auto [badDoc, badStem] = NoteData().setRawPage("{\"layers\":[" + bad + "]}", "p");
   EXPECT_FALSE(badDoc.getPage(badStem));
+}
+
+// A large text is copied into its entry bytes in pieces on every core.
+TEST(LargePageReadTest, LargeEntryBytesHoldTheTextWithThePaddingAfterIt) {
+  for (const std::size_t size : {std::size_t(8) << 20, (std::size_t(9) << 20) + 7, (std::size_t(25) << 20) + 1}) {
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) text[i] = char('a' + (i * 7919) % 26);
+    QByteArray bytes = paddedEntryBytes(text);
+    ASSERT_EQ(std::size_t(bytes.size()), size);
+    EXPECT_TRUE(std::string_view(bytes.constData(), size) == text) << size;
+    EXPECT_GE(bytes.data_ptr().freeSpaceAtEnd(), qsizetype(json::Document::kPadding));
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <quillet_api/models/page/document_page.h>
 
 #include <async_state/workers/pool_workers.h>
+#include <tov_file_system/api/atomic_write.h>
 #include <tov_file_system/api/io_directory_file_system.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
 
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -58,12 +58,10 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
 
-// Saves the document streamed through an atomic write, without the whole archive in memory.
+// Saves the document streamed through the application's atomic write (a
+// temporary file, synced, renamed over), without the whole archive in memory.
 void saveStreamed(const NoteData& edited, const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) std::exit(1);
-  edited.archive()->write(edited.state(), file);
-  if (!file.commit()) std::exit(1);
+  writeFileAtomically(path, [&](QIODevice& out) { edited.archive()->write(edited.state(), out); });
 }
 
 // A small page of a few strokes, as most pages of a long notebook are.
@@ -83,8 +81,8 @@ struct ZipRun {
 };
 
 // zip updating one entry of the archive at zipPath from the tree, the median
-// of 5 like ours; and the same followed by syncing the file, as QSaveFile
-// syncs ours before renaming it over.
+// of 5 like ours; and the same followed by syncing the file, as the atomic
+// write syncs ours before renaming it over.
 ZipRun zipUpdate(const QString& tree, const QString& zipPath, const QString& entry) {
   const std::string zip = "cd " + quoted(tree) + " && zip -q " + quoted(zipPath) + " " + quoted(entry);
   return {bench::medianSeconds(5, [&] { bench::commandSeconds(1, zip); }),
@@ -151,11 +149,7 @@ BigSave saveInABigDocument(const QTemporaryDir& dir, QRandomGenerator& random) {
   QFile::copy(path, zipPath);
   out.zip = zipUpdate(tree, zipPath, entry);
   const QString copyPath = dir.filePath("big-copy.qlet");
-  out.copySeconds = bench::medianSeconds(5, [&] {
-    QSaveFile copy(copyPath);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(opened.archive()->bytes()) != out.bytes || !copy.commit())
-      std::exit(1);
-  });
+  out.copySeconds = bench::medianSeconds(5, [&] { writeFileAtomically(copyPath, opened.archive()->bytes()); });
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -62,7 +63,13 @@ class DescriptorDevice final : public QIODevice {
     if (error_) return -1;
     if (qsizetype(pending_.size()) + size > kGather && !drain()) return -1;
     if (size >= kGather) {
-      if (!fail(writeAll(fd_, data, size))) return -1;
+      // In slices, each sent on to the disk while the next is written, so
+      // that the sync at the end waits for little more than the last one.
+      for (qsizetype at = 0; at < size; at += kSlice) {
+        const qsizetype slice = std::min(kSlice, qsizetype(size) - at);
+        if (!fail(writeAll(fd_, data + at, slice))) return -1;
+        advance(slice);
+      }
       return size;
     }
     pending_.insert(pending_.end(), data, data + size);
@@ -72,13 +79,25 @@ class DescriptorDevice final : public QIODevice {
  private:
   // Small enough that a fresh buffer costs little; large enough to save calls.
   static constexpr qsizetype kGather = qsizetype(64) << 10;
+  static constexpr qsizetype kSlice = qsizetype(4) << 20;
 
   bool drain() {
     if (error_) return false;
     if (pending_.empty()) return true;
     const bool written = fail(writeAll(fd_, pending_.data(), qsizetype(pending_.size())));
+    if (written) advance(qsizetype(pending_.size()));
     pending_.clear();
     return written;
+  }
+  // Starts writing back what was written since the last start, once there is
+  // a slice of it; the final sync reports any failure.
+  void advance(qsizetype written) {
+    written_ += written;
+    if (written_ - started_ < kSlice) return;
+#ifdef __linux__
+    ::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+#endif
+    started_ = written_;
   }
   // Keeps the error; true when there was none.
   bool fail(int error) {
@@ -91,6 +110,8 @@ class DescriptorDevice final : public QIODevice {
   int fd_;
   int error_ = 0;
   std::vector<char> pending_;
+  off_t written_ = 0;
+  off_t started_ = 0;
 };
 
 // The new content until it is renamed into place. Where the file system

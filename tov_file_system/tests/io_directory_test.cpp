@@ -329,9 +329,10 @@ struct WriterGaveUp : std::runtime_error {
 TEST_F(IODirectory, StreamedWritesFillTheFileOrLeaveThePreviousOne) {
   test_support::ensureApplication();
   IODirectoryFileSystem pooled(configIn(store), {.useIsolates = true, .workers = std::make_shared<PoolWorkers>()});
-  // Pieces below, at and above what the file gathers before writing.
+  // Pieces below, at and above what the file gathers before writing, and
+  // larger than the slices it sends on to the disk while writing.
   QByteArray expected;
-  const QList<qsizetype> sizes{1, 100, 64 * 1024 - 1, 1, 64 * 1024, 3 * kLimit, 7, 70 * 1024};
+  const QList<qsizetype> sizes{1, 100, 64 * 1024 - 1, 1, 64 * 1024, 3 * kLimit, 7, 70 * 1024, (9 << 20) + 3, 5};
   for (int k = 0; k < sizes.size(); ++k) expected += QByteArray(sizes[k], char('a' + k));
   auto offThread = std::make_shared<std::atomic<bool>>(false);
   const QThread* caller = QThread::currentThread();

@@ -19,21 +19,29 @@ bool isValidUtf8(const QByteArray& bytes) {
 // The archive's reads leave room for the parser to read in place.
 static_assert(ZipArchive::kSpareAfterRead >= json::Document::kPadding);
 
-json::Document parseEntry(const QByteArray& bytes) {
-  const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+namespace {
+
+// Whether the parser's padding follows the bytes in their own buffer.
+bool hasParserPadding(const QByteArray& bytes) {
   // data_ptr() only looks at the buffer: the const_cast neither detaches nor copies.
-  const qsizetype spare = const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd();
-  if (spare >= qsizetype(json::Document::kPadding)) return json::Document::parsePadded(text);
-  return json::Document::parse(text);
+  return const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd() >= qsizetype(json::Document::kPadding);
+}
+
+std::string_view textOf(const QByteArray& bytes) {
+  return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+}  // namespace
+
+json::Document parseEntry(const QByteArray& bytes) {
+  return hasParserPadding(bytes) ? json::Document::parsePadded(textOf(bytes)) : json::Document::parse(textOf(bytes));
 }
 
 std::optional<json::SplitDocument> splitEntry(const QByteArray& bytes, std::initializer_list<std::string_view> path) {
   // Below this a page reads in a few milliseconds on one core.
   constexpr qsizetype kWorthSplitting = qsizetype(1) << 20;
-  if (bytes.size() < kWorthSplitting || spareCores() == 0) return std::nullopt;
-  if (const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd() < qsizetype(json::Document::kPadding))
-    return std::nullopt;
-  return json::SplitDocument::parsePadded(std::string_view(bytes.constData(), std::size_t(bytes.size())), path);
+  if (bytes.size() < kWorthSplitting || spareCores() == 0 || !hasParserPadding(bytes)) return std::nullopt;
+  return json::SplitDocument::parsePadded(textOf(bytes), path);
 }
 
 QByteArray paddedEntryBytes(std::string_view text) {

@@ -37,32 +37,12 @@ class PressCounter : public QObject {
   int presses = 0;
 };
 
-class EditorBodyTest : public WidgetApplication, public StorageTest {
+class EditorBodyTest : public NewEditorPageTest {
  protected:
   EditorBodyTest() {
     given([](const QuilletSettings& s) { return s.withAutosave(false).withNavigationRail(false); });
   }
-  ~EditorBodyTest() override {
-    if (page) run(page->flush());
-    page.reset();
-  }
-
-  bool openPage(QSize size) {
-    EditorEnvironment environment;
-    environment.factory = createEditorRuntime;
-    environment.context = {
-        .settings = cubit.get(), .fileSystem = fs.get(), .scheduler = &scheduler, .workers = &workers};
-    page = std::make_unique<EditorPage>(ProjectPageOptions{.isNew = true}, std::move(environment), &navigator);
-    QObject::connect(page.get(), &EditorPage::runtimeStarted, [this] { started = true; });
-    page->resize(size);
-    page->show();
-    return QTest::qWaitFor(
-        [&] {
-          scheduler.runDue();
-          return started;
-        },
-        10000);
-  }
+  bool openPage(QSize size) { return openNewPage(size, 10000); }
   EditorBody& body() { return *page->body(); }
   // Waits until the body has laid out its widgets for the current size.
   void settle() {
@@ -78,10 +58,6 @@ class EditorBodyTest : public WidgetApplication, public StorageTest {
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->size() == size; }, 5000));
     settle();
   }
-
-  std::unique_ptr<EditorPage> page;
-  NoNavigator navigator;
-  bool started = false;
 };
 
 TEST_F(EditorBodyTest, PartsSitAtTheirEdgesAndKeepThemInARightToLeftLocale) {

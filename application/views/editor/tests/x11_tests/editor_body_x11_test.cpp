@@ -47,17 +47,11 @@ double shownShare(const QImage& screen, QWidget* widget) {
   return own.isNull() ? 0 : double(same) / (own.width() * own.height());
 }
 
-class EditorBodyX11Test : public WidgetApplication, public StorageTest {
+class EditorBodyX11Test : public NewEditorPageTest {
  protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty()) GTEST_SKIP() << "import is not installed";
   }
-  ~EditorBodyX11Test() override {
-    if (page) run(page->flush());
-  }
-
-  std::unique_ptr<EditorPage> page;
-  NoNavigator navigator;
 };
 
 TEST_F(EditorBodyX11Test, TheScreenShowsTheToolBarLeftAndTheZoomBottomRight) {
@@ -67,21 +61,7 @@ TEST_F(EditorBodyX11Test, TheScreenShowsTheToolBarLeftAndTheZoomBottomRight) {
         .withToolbarPosition(ToolbarPosition::left)
         .withZoomPosition(ZoomPosition::bottomRight);
   });
-  EditorEnvironment environment;
-  environment.factory = createEditorRuntime;
-  environment.context = {.settings = cubit.get(), .fileSystem = fs.get(), .scheduler = &scheduler, .workers = &workers};
-  page = std::make_unique<EditorPage>(ProjectPageOptions{.isNew = true}, std::move(environment), &navigator);
-  bool started = false;
-  QObject::connect(page.get(), &EditorPage::runtimeStarted, [&] { started = true; });
-  page->resize(1000, 700);
-  page->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), kWait));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        scheduler.runDue();
-        return started;
-      },
-      kWait));
+  ASSERT_TRUE(openNewPage({1000, 700}, kWait));
   ASSERT_TRUE(page->toolbar());
   EditorBody& body = *page->body();
   EXPECT_EQ(page->toolbar()->mapTo(&body, QPoint()).x(), 0);

@@ -26,31 +26,12 @@ namespace {
 
 constexpr int kWait = 30000;  // a ceiling on a loaded machine, not a timing
 
-class ZoomPanelX11Test : public WidgetApplication, public StorageTest {
+class ZoomPanelX11Test : public NewEditorPageTest {
  protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is not installed";
   }
-  ~ZoomPanelX11Test() override {
-    if (page) run(page->flush());
-    page.reset();
-  }
-  bool openEditor() {
-    EditorEnvironment environment;
-    environment.factory = createEditorRuntime;
-    environment.context = {
-        .settings = cubit.get(), .fileSystem = fs.get(), .scheduler = &scheduler, .workers = &workers};
-    page = std::make_unique<EditorPage>(ProjectPageOptions{.isNew = true}, std::move(environment), &navigator);
-    QObject::connect(page.get(), &EditorPage::runtimeStarted, [this] { started = true; });
-    page->resize(1000, 700);
-    page->show();
-    return QTest::qWaitForWindowExposed(page.get(), kWait) && QTest::qWaitFor(
-                                                                  [&] {
-                                                                    scheduler.runDue();
-                                                                    return started;
-                                                                  },
-                                                                  kWait);
-  }
+  bool openEditor() { return openNewPage({1000, 700}, kWait); }
   static void click(QWidget* widget) {
     const QPoint at = widget->mapToGlobal(widget->rect().center());
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
@@ -58,10 +39,6 @@ class ZoomPanelX11Test : public WidgetApplication, public StorageTest {
                                  QStringLiteral("click"), QStringLiteral("1")}),
               0);
   }
-
-  NoNavigator navigator;
-  std::unique_ptr<EditorPage> page;
-  bool started = false;
 };
 
 TEST_F(ZoomPanelX11Test, AtADisplayZoomOfTwoResetShowsOneHundredPercentAtScaleTwo) {

@@ -7,7 +7,7 @@
 #include "bench_support.h"
 
 #include <application/bloc/document_bloc.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 
 #include <async_state/core/log_sink.h>
 #include <async_state/time/manual_scheduler.h>

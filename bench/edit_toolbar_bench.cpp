@@ -10,7 +10,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/editor_tool.h>
 #include <application/models/document_defaults.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 #include <application/views/chrome/edit_toolbar.h>
 
 #include <async_state/core/log_sink.h>

@@ -5,7 +5,7 @@
 
 #include "bench_support.h"
 
-#include <application/cubits/transform.h>
+#include <application/models/transform.h>
 #include <application/renderers/elements/pen_renderer.h>
 #include <inkline/src/get_stroke.h>
 #include <quillet_api/converter/xopp_gzip.h>

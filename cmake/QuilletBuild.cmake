@@ -155,16 +155,23 @@ function(_quillet_batch target)
   endforeach()
 endfunction()
 
-# quillet_package(NAME SOURCES... [PUBLIC libs...] [PRIVATE libs...])
+# quillet_package(NAME SOURCES... [FOLDERS dirs...] [PUBLIC libs...] [PRIVATE libs...])
 # A static library whose headers sit next to its sources. PUBLIC names what
 # its headers include, so its users get it too; PRIVATE what only its
-# sources use. (LIBS is read as PUBLIC.)
+# sources use. (LIBS is read as PUBLIC.) FOLDERS are the repository folders
+# whose files it holds, for the layering check; by default the folder of its
+# name. A folder inside another package's folder belongs to the package that
+# names it.
 function(quillet_package name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC;PRIVATE;FOLDERS" ${ARGN})
   list(APPEND ARG_PUBLIC ${ARG_LIBS})
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS ${name})
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   set_property(GLOBAL APPEND PROPERTY QUILLET_PACKAGES ${name})
   set_property(GLOBAL PROPERTY QUILLET_PUBLIC_${name} ${ARG_PUBLIC})
+  set_property(GLOBAL PROPERTY QUILLET_FOLDERS_${name} ${ARG_FOLDERS})
   target_include_directories(${name} PUBLIC ${QUILLET_SOURCE_ROOT} ${QUILLET_GENERATED_ROOT})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} quillet_warnings)
   # After the caller has added every source (generated records included).

@@ -1,4 +1,4 @@
-#include <application/services/logger.h>
+#include <application/logging/logger.h>
 #include <application/shell/command_line.h>
 #include <application/shell/startup.h>
 #include <application/shell/window_platform.h>

@@ -1,6 +1,6 @@
 #include <application/bloc/asset_cleanup.h>
 
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 
 #include <QSet>
 #include <QUrl>

@@ -7,7 +7,7 @@
 #include <application/bloc/page_handlers.h>
 #include <application/bloc/tool_handlers.h>
 #include <application/bloc/layer_handlers.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 
 #include <async_state/async/detach.h>
 #include <tov_file_system_api/location/asset_location.h>

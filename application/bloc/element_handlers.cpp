@@ -4,7 +4,7 @@
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/element_arrangement.h>
 #include <application/renderers/renderer.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 
 #include <async_state/workers/workers.h>
 #include <quillet_api/helpers/element_assets.h>

@@ -2,7 +2,7 @@
 
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/editor_session_access.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 
 #include <async_state/workers/workers.h>
 #include <quillet_api/helpers/element_assets.h>

@@ -5,7 +5,7 @@
 #include <application/bloc/presentation_runtime.h>
 #include <application/handlers/tool_handlers.h>
 #include <application/renderers/renderer.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 
 #include <async_state/async/detach.h>
 #include <async_state/core/log_sink.h>

@@ -10,7 +10,7 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 #include <application/services/document_state_service.h>
 #include <application/services/quillet_file_system.h>
 #include <async_state/time/timer_scheduler.h>

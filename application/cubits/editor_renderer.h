@@ -1,8 +1,8 @@
 #pragma once
 
 #include <application/cubits/renderer_host.h>
-#include <application/cubits/renderer_state.h>
-#include <application/cubits/transform.h>
+#include <application/models/renderer_state.h>
+#include <application/models/transform.h>
 #include <application/models/viewport.h>
 #include <async_state/async/async_mutex.h>
 #include <async_state/core/subscription.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <application/bloc/document_state.h>
-#include <application/cubits/transform.h>
+#include <application/models/transform.h>
 #include <quillet_api/models/element/pad_element.h>
 #include <quillet_api/models/tool/tool.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <application/cubits/settings/quillet_settings.h>
-#include <application/cubits/transform.h>
+#include <application/models/transform.h>
 #include <application/models/viewport.h>
 #include <async_state/core/subscription.h>
 #include <async_state/state/holder.h>

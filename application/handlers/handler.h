@@ -1,7 +1,8 @@
 #pragma once
 
-#include <application/cubits/renderer_state.h>
+#include <application/models/renderer_state.h>
 #include <application/handlers/event_context.h>
+#include <application/handlers/pointer_event.h>
 #include <quillet_api/models/element/pad_element.h>
 #include <quillet_api/models/page/area.h>
 #include <quillet_api/models/page/document_page.h>
@@ -21,45 +22,6 @@ namespace quillet {
 
 class RendererBase;
 struct CameraViewport;
-
-enum class PointerDeviceKind { mouse, touch, stylus, invertedStylus, trackpad, unknown };
-
-struct PointerEvent {
-  int pointer = 0;
-  QPointF localPosition;
-  PointerDeviceKind kind = PointerDeviceKind::mouse;
-  double pressure = 1;
-  double pressureMin = 1;
-  double pressureMax = 1;
-  int buttons = 0;
-};
-
-struct ScaleStartDetails {
-  QPointF localFocalPoint;
-  int pointerCount = 1;
-};
-// Scale and rotation are relative to the gesture's start (rotation in
-// radians); the focal point delta is since the previous update.
-struct ScaleUpdateDetails {
-  QPointF localFocalPoint;
-  double scale = 1;
-  double rotation = 0;
-  int pointerCount = 1;
-  QPointF focalPointDelta;
-};
-// Velocity in logical pixels per second; pointers still in contact.
-struct ScaleEndDetails {
-  QPointF velocity;
-  double scaleVelocity = 0;
-  int pointerCount = 0;
-};
-struct TapUpDetails {
-  PointerDeviceKind kind = PointerDeviceKind::mouse;
-  QPointF localPosition;
-};
-struct LongPressDetails {
-  QPointF localPosition;
-};
 
 // What the tool runtime does with a handler once its tool is chosen.
 enum class SelectState {

@@ -13,7 +13,7 @@ namespace quillet {
 
 namespace {
 
-QString number(double v) { return QString::number(v, 'g', 17); }
+QString viewportNumber(double v) { return QString::number(v, 'g', 17); }
 
 QString listText(const CameraViewport::Renderers& list) {
   QStringList ids;
@@ -21,7 +21,7 @@ QString listText(const CameraViewport::Renderers& list) {
   return "[" + ids.join(", ") + "]";
 }
 
-QString optionalNumber(const std::optional<double>& v) { return v ? number(*v) : QStringLiteral("null"); }
+QString optionalNumber(const std::optional<double>& v) { return v ? viewportNumber(*v) : QStringLiteral("null"); }
 
 QString imageText(const BakedImage& image) {
   if (!image) return QStringLiteral("null");
@@ -171,9 +171,9 @@ QCoro::Task<CameraViewport> CameraViewport::build(NoteData document, AssetServic
 }
 
 QString CameraViewport::toString() const {
-  auto size = viewportSize
-                  ? QStringLiteral("Size(%1, %2)").arg(number(viewportSize->width()), number(viewportSize->height()))
-                  : QStringLiteral("null");
+  auto size = viewportSize ? QStringLiteral("Size(%1, %2)")
+                                 .arg(viewportNumber(viewportSize->width()), viewportNumber(viewportSize->height()))
+                           : QStringLiteral("null");
   const QString res = quillet::toString(resolution);
   if (!isBaked())
     return QStringLiteral(
@@ -182,18 +182,20 @@ QString CameraViewport::toString() const {
                "x: %11, y: %12, resolution: %13, rendererStates: %14, invisibleLayers: %15, image: %16, "
                "belowLayerImage: %17, aboveLayerImage: %18)")
         .arg(listText(backgrounds), listText(bakedElements), listText(unbakedElements), listText(visibleElements),
-             listText(visibleUnbakedElements), optionalNumber(width), optionalNumber(height), size, number(pixelRatio))
-        .arg(number(scale), number(x), number(y), res, statesText(rendererStates), layersText(invisibleLayers),
-             imageText(image), imageText(belowLayerImage), imageText(aboveLayerImage));
+             listText(visibleUnbakedElements), optionalNumber(width), optionalNumber(height), size,
+             viewportNumber(pixelRatio))
+        .arg(viewportNumber(scale), viewportNumber(x), viewportNumber(y), res, statesText(rendererStates),
+             layersText(invisibleLayers), imageText(image), imageText(belowLayerImage), imageText(aboveLayerImage));
   return QStringLiteral(
              "CameraViewport.baked(backgrounds: %1, image: %2, belowLayerImage: %3, aboveLayerImage: %4, width: %5, "
              "height: %6, viewportSize: %7, pixelRatio: %8, bakedElements: %9, unbakedElements: %10, "
              "visibleElements: %11, visibleUnbakedElements: %12, scale: %13, x: %14, resolution: %15, y: %16, "
              "rendererStates: %17, invisibleLayers: %18)")
       .arg(listText(backgrounds), imageText(image), imageText(belowLayerImage), imageText(aboveLayerImage),
-           optionalNumber(width), optionalNumber(height), size, number(pixelRatio), listText(bakedElements))
-      .arg(listText(unbakedElements), listText(visibleElements), listText(visibleUnbakedElements), number(scale),
-           number(x), res, number(y), statesText(rendererStates), layersText(invisibleLayers));
+           optionalNumber(width), optionalNumber(height), size, viewportNumber(pixelRatio), listText(bakedElements))
+      .arg(listText(unbakedElements), listText(visibleElements), listText(visibleUnbakedElements),
+           viewportNumber(scale), viewportNumber(x), res, viewportNumber(y), statesText(rendererStates),
+           layersText(invisibleLayers));
 }
 
 }  // namespace quillet

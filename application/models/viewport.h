@@ -1,6 +1,6 @@
 #pragma once
 
-#include <application/cubits/renderer_state.h>
+#include <application/models/renderer_state.h>
 #include <application/cubits/settings/settings_enums.h>
 #include <record_kit/core/list.h>
 

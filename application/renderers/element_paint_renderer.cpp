@@ -1,7 +1,7 @@
 #include <application/renderers/element_paint_renderer.h>
 
 #include <application/renderers/renderer.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 #include <quillet_api/models/paint/element_paint.h>
 #include <vireo_core/color/color_helper.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <application/helpers/xml_helper.h>
-#include <application/cubits/transform.h>
+#include <application/models/transform.h>
 #include <quillet_api/models/page/area.h>
 
 #include <QPointF>

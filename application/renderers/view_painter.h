@@ -1,6 +1,6 @@
 #pragma once
 
-#include <application/cubits/transform.h>
+#include <application/models/transform.h>
 #include <application/models/viewport.h>
 #include <material_vireo/look/color_scheme.h>
 #include <quillet_api/models/page/area.h>

@@ -2,7 +2,7 @@
 
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/models/document_defaults.h>
-#include <application/services/connection_encryption.h>
+#include <application/api/credentials/connection_encryption.h>
 #include <application/services/template_file_name.h>
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/helpers/pack_items.h>

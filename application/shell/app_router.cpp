@@ -1,6 +1,6 @@
 #include <application/shell/app_router.h>
 
-#include <application/services/logger.h>
+#include <application/logging/logger.h>
 #include <application/views/error/error_page.h>
 
 namespace quillet {

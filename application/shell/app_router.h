@@ -1,7 +1,7 @@
 #pragma once
 
-#include <application/shell/page_navigator.h>
-#include <application/shell/route_table.h>
+#include <application/views/navigation/page_navigator.h>
+#include <application/views/navigation/route_table.h>
 
 #include <QStackedWidget>
 

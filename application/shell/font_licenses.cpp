@@ -1,6 +1,6 @@
 #include <application/shell/font_licenses.h>
 
-#include <application/services/logger.h>
+#include <application/logging/logger.h>
 #include <material_vireo/licenses/license_registry.h>
 
 #include <QFile>

@@ -3,13 +3,13 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/i18n/app_localizations.h>
 #include <application/i18n/locale_resolution.h>
-#include <application/services/logger.h>
+#include <application/logging/logger.h>
 #include <application/shell/app_router.h>
 #include <application/shell/app_theme.h>
-#include <application/shell/close_guard.h>
+#include <application/views/navigation/close_guard.h>
 #include <application/views/editor/editor_page.h>
 #include <application/views/editor/full_editor_runtime.h>
-#include <application/shell/placeholder_page.h>
+#include <application/views/navigation/placeholder_page.h>
 #include <application/shell/window_platform.h>
 #include <application/shell/window_resize_frame.h>
 #include <application/views/error/error_page.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <application/shell/close_guard.h>
-#include <application/shell/page_navigator.h>
+#include <application/views/navigation/close_guard.h>
+#include <application/views/navigation/page_navigator.h>
 #include <async_state/core/subscription.h>
 
 #include <QWidget>

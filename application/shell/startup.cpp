@@ -4,9 +4,9 @@
 #include <application/cubits/settings/package_version.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/settings/settings_preferences.h>
-#include <application/services/connection_encryption.h>
+#include <application/api/credentials/connection_encryption.h>
 #include <application/services/connectivity_monitor.h>
-#include <application/services/logger.h>
+#include <application/logging/logger.h>
 #include <application/services/quillet_file_system.h>
 #include <application/services/sync_service.h>
 #include <application/shell/command_line.h>

@@ -8,7 +8,7 @@
 #include <application/bloc/document_runtime.h>
 #include <application/bloc/element_arrangement.h>
 #include <application/renderers/renderer.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 
 #include <async_state/async/completer.h>
 #include <async_state/core/log_sink.h>

@@ -1,4 +1,5 @@
 #include <application/bloc/document_queries.h>
+#include <application/cubits/document_thumbnails.h>
 #include <application/cubits/tests/renderer_runtime_fixture.h>
 #include <application/renderers/renderer.h>
 

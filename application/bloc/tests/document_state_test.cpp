@@ -1,7 +1,7 @@
 #include <application/bloc/document_state.h>
 
 #include <application/models/document_defaults.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 #include <async_state/tests/task_probe.h>
 #include <quillet_api/models/element/pad_element.h>
 

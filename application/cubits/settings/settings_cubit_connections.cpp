@@ -5,7 +5,7 @@
 
 #include <application/cubits/settings/settings_cubit.h>
 
-#include <application/services/connection_encryption.h>
+#include <application/api/credentials/connection_encryption.h>
 #include <async_state/async/ready_task.h>
 #include <tov_file_system/models/password_storage.h>
 

@@ -3,7 +3,7 @@
 #include <application/bloc/document_state.h>
 #include <application/cubits/settings/quillet_settings.h>
 #include <application/handlers/handler.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 #include <async_state/time/manual_scheduler.h>
 
 #include <vector>

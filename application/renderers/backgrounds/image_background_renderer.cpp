@@ -1,7 +1,7 @@
 #include <application/renderers/backgrounds/image_background_renderer.h>
 
 #include <application/renderers/backgrounds/tiled_background.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 #include <quillet_api/models/page/document_page.h>
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 
 #include <QGuiApplication>
 #include <QImage>

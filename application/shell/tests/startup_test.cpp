@@ -1,10 +1,10 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
-#include <application/services/logger.h>
+#include <application/logging/logger.h>
 #include <application/shell/app_router.h>
 #include <application/shell/command_line.h>
 #include <application/shell/data_directory.h>
-#include <application/shell/placeholder_page.h>
+#include <application/views/navigation/placeholder_page.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/models/document_defaults.h>
 #include <application/views/editor/editor_page.h>

@@ -7,7 +7,7 @@
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/renderer.h>
 #include <application/renderers/view_painter.h>
-#include <application/services/logger.h>
+#include <application/logging/logger.h>
 #include <application/views/canvas/viewport_input_coordinator.h>
 #include <application/views/input/gesture_recognizer.h>
 #include <application/views/input/held_keys.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <application/cubits/transform.h>
+#include <application/models/transform.h>
 #include <application/views/canvas/editor_canvas_host.h>
 #include <async_state/async/task_scope.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <application/cubits/editor_tool.h>
-#include <application/services/pointer_shortcuts.h>
+#include <application/cubits/pointer_shortcuts.h>
 #include <application/views/canvas/editor_canvas_host.h>
 #include <async_state/async/async_mutex.h>
 #include <async_state/async/task_scope.h>

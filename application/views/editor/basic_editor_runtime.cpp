@@ -7,7 +7,7 @@
 #include <application/cubits/transform_cubit.h>
 #include <application/renderers/renderer.h>
 #include <application/renderers/view_painter.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 #include <application/services/quillet_file_system.h>
 #include <application/views/editor/editor_document_loader.h>
 #include <async_state/async/detach.h>

@@ -4,7 +4,7 @@
 // the current area's name) with the file path beneath it, the save button
 // and the window's own part (drag strip and window buttons).
 
-#include <application/shell/page_navigator.h>
+#include <application/views/navigation/page_navigator.h>
 #include <async_state/core/subscription.h>
 
 #include <QPointer>

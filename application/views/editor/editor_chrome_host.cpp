@@ -4,8 +4,8 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/saving/embed_options.h>
 #include <application/cubits/settings/settings_cubit.h>
-#include <application/services/logger.h>
-#include <application/shell/route_table.h>
+#include <application/logging/logger.h>
+#include <application/views/navigation/route_table.h>
 #include <application/views/editor/editor_page.h>
 #include <application/views/error/error_page.h>
 #include <application/views/editor/navigator_placement.h>

@@ -5,7 +5,7 @@
 // default template. Pure of widgets, so every source rule is testable alone.
 
 #include <application/cubits/saving/document_save_state.h>
-#include <application/shell/route_table.h>
+#include <application/views/navigation/route_table.h>
 #include <quillet_api/models/document/note_data.h>
 #include <tov_file_system_api/location/asset_location.h>
 

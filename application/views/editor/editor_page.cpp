@@ -9,8 +9,8 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/i18n/app_localizations.h>
-#include <application/services/logger.h>
-#include <application/shell/placeholder_page.h>
+#include <application/logging/logger.h>
+#include <application/views/navigation/placeholder_page.h>
 #include <application/views/editor/basic_editor_runtime.h>
 #include <application/views/editor/display_calibration.h>
 #include <application/views/editor/editor_app_bar.h>

@@ -7,9 +7,9 @@
 // editor's intents, binds their shortcuts for the window, and answers the
 // window's close request while its document has unsaved work.
 
-#include <application/shell/close_guard.h>
-#include <application/shell/page_navigator.h>
-#include <application/shell/route_table.h>
+#include <application/views/navigation/close_guard.h>
+#include <application/views/navigation/page_navigator.h>
+#include <application/views/navigation/route_table.h>
 #include <application/views/editor/editor_actions.h>
 #include <application/views/editor/editor_body_layout.h>
 #include <application/views/editor/editor_runtime.h>

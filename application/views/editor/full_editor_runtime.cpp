@@ -1,7 +1,7 @@
 #include <application/views/editor/full_editor_runtime.h>
 
 #include <application/bloc/document_bloc.h>
-#include <application/bloc/document_snapshots.h>
+#include <application/cubits/document_snapshots.h>
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_document.h>
 #include <application/cubits/editor_session.h>
@@ -9,7 +9,7 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
-#include <application/services/logger.h>
+#include <application/logging/logger.h>
 #include <application/services/quillet_file_system.h>
 #include <application/views/canvas/editor_canvas.h>
 #include <application/views/canvas/editor_canvas_host.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <application/services/pointer_shortcuts.h>
+#include <application/cubits/pointer_shortcuts.h>
 
 #include <Qt>
 

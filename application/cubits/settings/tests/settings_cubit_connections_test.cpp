@@ -3,7 +3,7 @@
 
 #include <application/cubits/settings/tests/connection_records.h>
 #include <application/cubits/settings/tests/settings_cubit_fixture.h>
-#include <application/services/connection_encryption.h>
+#include <application/api/credentials/connection_encryption.h>
 
 namespace quillet {
 namespace {

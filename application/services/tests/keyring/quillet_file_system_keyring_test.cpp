@@ -3,7 +3,7 @@
 // connection's password, checked with 7z.
 
 #include <application/models/document_defaults.h>
-#include <application/services/connection_encryption.h>
+#include <application/api/credentials/connection_encryption.h>
 #include <application/services/tests/storage_fixture.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>

@@ -7,7 +7,7 @@
 #include <application/cubits/tool_runtime_controller.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/handlers/tests/handler_test_host.h>
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 #include <application/views/canvas/editor_canvas.h>
 #include <application/views/canvas/viewport_input_coordinator.h>
 #include <application/views/input/gesture_recognizer.h>

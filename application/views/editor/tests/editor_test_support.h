@@ -3,7 +3,7 @@
 // What the editor page's tests share.
 
 #include <application/services/tests/storage_fixture.h>
-#include <application/shell/page_navigator.h>
+#include <application/views/navigation/page_navigator.h>
 #include <application/shell/tests/widget_application.h>
 #include <application/views/editor/editor_page.h>
 #include <application/views/editor/full_editor_runtime.h>

@@ -1,4 +1,4 @@
-#include <application/services/logger.h>
+#include <application/logging/logger.h>
 #include <application/shell/app_router.h>
 #include <application/views/error/error_page.h>
 

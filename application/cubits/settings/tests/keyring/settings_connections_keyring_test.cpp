@@ -3,7 +3,7 @@
 
 #include <application/cubits/settings/tests/connection_records.h>
 #include <application/cubits/settings/tests/settings_cubit_fixture.h>
-#include <application/services/connection_encryption.h>
+#include <application/api/credentials/connection_encryption.h>
 #include <tov_file_system/models/password_storage.h>
 #include <tov_file_system/tests/keyring/secret_lookup.h>
 #include <tov_file_system/tests/test_support.h>

@@ -1,4 +1,4 @@
-#include <application/services/logger.h>
+#include <application/logging/logger.h>
 
 #include <record_kit/json/json_value.h>
 

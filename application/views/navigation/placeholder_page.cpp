@@ -1,4 +1,4 @@
-#include <application/shell/placeholder_page.h>
+#include <application/views/navigation/placeholder_page.h>
 
 #include <QProgressBar>
 #include <QVBoxLayout>

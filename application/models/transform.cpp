@@ -1,4 +1,4 @@
-#include <application/cubits/transform.h>
+#include <application/models/transform.h>
 
 #include <application/helpers/rect_helper.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <application/shell/page_navigator.h>
+#include <application/views/navigation/page_navigator.h>
 
 #include <QWidget>
 

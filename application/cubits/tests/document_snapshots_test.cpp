@@ -6,8 +6,8 @@
 // a temporary data directory, the real bloc, controller and session.
 
 #include <application/bloc/document_bloc.h>
-#include <application/bloc/document_queries.h>
-#include <application/bloc/document_snapshots.h>
+#include <application/cubits/document_thumbnails.h>
+#include <application/cubits/document_snapshots.h>
 #include <application/bloc/element_arrangement.h>
 #include <application/bloc/tests/bloc_test_support.h>
 #include <application/cubits/editor_controller.h>

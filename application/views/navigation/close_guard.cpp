@@ -1,4 +1,4 @@
-#include <application/shell/close_guard.h>
+#include <application/views/navigation/close_guard.h>
 
 #include <application/i18n/app_localizations.h>
 #include <async_state/async/completer.h>

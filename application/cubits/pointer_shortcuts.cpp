@@ -1,4 +1,4 @@
-#include <application/services/pointer_shortcuts.h>
+#include <application/cubits/pointer_shortcuts.h>
 
 #include <application/cubits/editor_input.h>
 

@@ -1,4 +1,4 @@
-#include <application/shell/route_table.h>
+#include <application/views/navigation/route_table.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include <application/bloc/document_snapshots.h>
+#include <application/cubits/document_snapshots.h>
 
 #include <application/bloc/document_bloc.h>
-#include <application/bloc/document_queries.h>
+#include <application/cubits/document_thumbnails.h>
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_renderer.h>
 #include <application/cubits/editor_session.h>

@@ -1,4 +1,4 @@
-#include <application/shell/route_table.h>
+#include <application/views/navigation/route_table.h>
 
 #include <application/cubits/settings/collaboration_settings.h>
 #include <quillet_api/helpers/asset_file_type.h>

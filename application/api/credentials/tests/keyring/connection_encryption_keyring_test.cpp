@@ -1,7 +1,7 @@
 // Connection document encryption against the real Secret Service (entries
 // checked from outside with secret-tool) and real archives (checked with 7z).
 
-#include <application/services/connection_encryption.h>
+#include <application/api/credentials/connection_encryption.h>
 
 #include <quillet_api/helpers/note_transfer.h>
 #include <quillet_api/models/document/file_metadata.h>

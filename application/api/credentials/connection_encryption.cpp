@@ -1,4 +1,4 @@
-#include <application/services/connection_encryption.h>
+#include <application/api/credentials/connection_encryption.h>
 
 #include <async_state/core/log_sink.h>
 #include <quillet_api/helpers/note_transfer.h>

@@ -1,4 +1,4 @@
-#include <application/services/asset_service.h>
+#include <application/renderers/asset_service.h>
 
 #include <application/helpers/element_data.h>
 #include <application/helpers/svg_references.h>

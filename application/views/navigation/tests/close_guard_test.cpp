@@ -1,7 +1,7 @@
 // The window's close request goes to the newest guard, which asks, saves or
 // closes; the process ends only after the flush steps.
 
-#include <application/shell/close_guard.h>
+#include <application/views/navigation/close_guard.h>
 #include <application/shell/tests/widget_application.h>
 
 #include <async_state/async/completer.h>

@@ -10,12 +10,14 @@
 #include <application/views/editor/editor_page.h>
 #include <application/views/editor/full_editor_runtime.h>
 #include <application/views/navigation/placeholder_page.h>
+#include <application/shell/snack_bar_user_messages.h>
 #include <application/shell/window_platform.h>
 #include <application/shell/window_resize_frame.h>
 #include <application/views/error/error_page.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/window/window_cubit.h>
 #include <material_vireo/window/window_manager.h>
+#include <material_vireo/widgets/snack_bar.h>
 #include <material_vireo/window/window_title_bar.h>
 
 #include <QLocale>
@@ -94,6 +96,9 @@ QuilletApp::QuilletApp(QString initialLocation, SettingsCubit& settings, bool fu
   router_ = new AppRouter([this](const RouteMatch& match, AppRouter& router) { return buildPage(match, router); },
                           [this] { return settings_.state().defaultRemote(); }, logger, frame_);
   frame_->setContent(router_);
+  // Over every page; what is said before the window shows waits for it.
+  snackBars_ = new SnackBarHost(this, services_.scheduler);
+  messages_ = std::make_unique<SnackBarUserMessages>(*snackBars_);
   router_->go(initialLocation);
 
   // Shown once built, in the theme's brightness.

@@ -17,6 +17,8 @@ class CloseGuard;
 class Logger;
 class QuilletFileSystem;
 class Scheduler;
+class SnackBarHost;
+class UserMessages;
 class Workers;
 class QuilletSettings;
 class SettingsCubit;
@@ -60,6 +62,9 @@ class QuilletApp : public QWidget {
   WindowResizeFrame& resizeFrame() const { return *frame_; }
   // How many times the theme and language were applied.
   int appearanceBuilds() const { return appearanceBuilds_; }
+  // Messages for the user, as snack bars at the bottom of the window.
+  UserMessages& messages() const { return *messages_; }
+  SnackBarHost& snackBars() const { return *snackBars_; }
   // A page's app bar: the window's title bar when the system's own is off.
   QWidget* appBar(const QString& title, QWidget* parent);
 
@@ -79,6 +84,8 @@ class QuilletApp : public QWidget {
   CloseSubscription rootGuard_;
   AppRouter* router_ = nullptr;
   WindowResizeFrame* frame_ = nullptr;
+  SnackBarHost* snackBars_ = nullptr;
+  std::unique_ptr<UserMessages> messages_;
   Subscription settingsSubscription_;
   std::unique_ptr<QuilletSettings> lastAppearance_;
   bool nativeTitleBar_ = false;

@@ -1,5 +1,6 @@
 #include <application/shell/startup.h>
 
+#include <application/api/messages/user_messages.h>
 #include <application/api/preferences/json_file_preferences_store.h>
 #include <application/cubits/settings/package_version.h>
 #include <application/cubits/settings/settings_cubit.h>
@@ -28,6 +29,9 @@
 namespace quillet {
 
 namespace {
+
+// Long enough to read two sentences.
+constexpr std::chrono::milliseconds kPreferencesNoticeDuration = std::chrono::seconds(10);
 
 class ApplicationPackageVersion final : public PackageVersion {
  public:
@@ -124,6 +128,9 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     auto* layout = window.layout() ? window.layout() : new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(parts.app);
+    // Said once, when the window shows; the store keeps the damaged file aside.
+    if (const std::optional<QString>& problem = parts.prefs->readProblem())
+      parts.app->messages().show({.text = *problem, .duration = kPreferencesNoticeDuration});
     return run;
   } catch (const std::exception& e) {
     logger.handle(QString::fromUtf8(e.what()), QString());

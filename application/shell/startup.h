@@ -38,7 +38,7 @@ class QuilletRun {
 // encryption passwords, the window's options, the command line
 // (`--path`/`-p` DIR, then the file to open), the first route, the file
 // system and the sync service, then the root in `window`, which shows itself
-// once built. `arguments` are those after the program name;
+// once built and then tells of a preferences file it could not read whole. `arguments` are those after the program name;
 // `supportDirectory` holds the logs and preferences. Throws on a failed step
 // (a bad command line: CommandLineError), after the logger has recorded it.
 std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& window, WindowPlatform& platform,

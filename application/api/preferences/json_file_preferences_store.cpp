@@ -1,17 +1,30 @@
 #include <application/api/preferences/json_file_preferences_store.h>
 
+#include <application/api/preferences/salvaged_json_object.h>
 #include <async_state/core/log_sink.h>
 #include <async_state/workers/workers.h>
 #include <record_kit/json/json_writer.h>
 #include <tov_file_system/api/atomic_write.h>
+#include <tov_file_system/api/file_system_errors.h>
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <exception>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace quillet {
+
+// What the writes share: they take turns, and a write that was overtaken by
+// a newer one (the store's last write at its end) writes nothing.
+struct PreferencesFileState {
+  std::mutex mutex;
+  std::uint64_t written = 0;  // the number of the newest write on disk
+  // The file could not be read whole, and no write has kept it aside yet.
+  bool setDamagedAside = false;
+};
 
 namespace {
 
@@ -23,15 +36,31 @@ bool isStoredKind(const JsonValue& value) {
   return true;
 }
 
-// Runs on a worker: copies only immutable values.
-QCoro::Task<> writeFile(Workers* workers, QString path, std::string text, bool setDamagedAside) {
-  auto job = [path, text = std::move(text), setDamagedAside] {
-    if (setDamagedAside) {
-      const QString aside = path + QStringLiteral(".damaged");
-      QFile::remove(aside);
-      QFile::copy(path, aside);
-    }
-    writeFileAtomically(path, QByteArray::fromStdString(text));
+QString damagedPath(const QString& path) { return path + QStringLiteral(".damaged"); }
+
+// The damaged original goes aside before anything replaces it; when it
+// cannot, nothing is written, so it is never lost.
+void writePreferencesFile(PreferencesFileState& state, const QString& path, const std::string& text,
+                          std::uint64_t number) {
+  const std::lock_guard lock(state.mutex);
+  if (number <= state.written) return;
+  if (qint64(text.size()) > JsonFilePreferencesStore::kMaxFileBytes)
+    throw FileSystemError(QStringLiteral("The preferences are too large to be written"), path);
+  if (state.setDamagedAside && QFileInfo::exists(path)) {
+    const QString aside = damagedPath(path);
+    if ((QFileInfo::exists(aside) && !QFile::remove(aside)) || !QFile::copy(path, aside))
+      throw FileSystemError(QStringLiteral("The damaged preferences file could not be kept aside"), aside);
+  }
+  state.setDamagedAside = false;
+  writeFileAtomically(path, QByteArray::fromStdString(text));
+  state.written = number;
+}
+
+// Runs on a worker: copies only immutable values and the shared state.
+QCoro::Task<> writeOnWorker(Workers* workers, std::shared_ptr<PreferencesFileState> state, QString path,
+                            std::string text, std::uint64_t number) {
+  auto job = [state = std::move(state), path, text = std::move(text), number] {
+    writePreferencesFile(*state, path, text, number);
   };
   auto running = workers->run(std::move(job));
   co_await running;
@@ -42,6 +71,7 @@ QCoro::Task<> writeFile(Workers* workers, QString path, std::string text, bool s
 JsonFilePreferencesStore::JsonFilePreferencesStore(QString path, Scheduler& scheduler, Workers& workers)
     : path_(std::move(path)),
       workers_(workers),
+      file_(std::make_shared<PreferencesFileState>()),
       writer_(scheduler, Duration::zero(), CoalesceMode::Debounce, QStringLiteral("write the preferences")) {
   load();
 }
@@ -49,35 +79,74 @@ JsonFilePreferencesStore::JsonFilePreferencesStore(QString path, Scheduler& sche
 JsonFilePreferencesStore::~JsonFilePreferencesStore() {
   if (!writer_.hasPending()) return;
   try {
-    writeFileAtomically(path_, QByteArray::fromStdString(toFileText()));
+    writePreferencesFile(*file_, path_, toFileText(), ++writes_);
   } catch (const std::exception& e) {
     logLine(LogLevel::Error, QStringLiteral("The last preferences could not be written"), QString::fromUtf8(e.what()));
   }
 }
 
 void JsonFilePreferencesStore::load() {
-  if (!QFileInfo::exists(path_)) return;
-  JsonValue root;
-  try {
-    root = JsonValue::parse(readWholeFile(path_).toStdString());
-  } catch (const std::exception& e) {
+  QFile file(path_);
+  if (!file.exists()) return;
+  // A file grown beyond any real set of preferences is not read, nor
+  // rewritten whole on every change.
+  QByteArray bytes;
+  if (file.size() <= kMaxFileBytes && file.open(QIODevice::ReadOnly)) bytes = file.read(kMaxFileBytes + 1);
+  if (!file.isOpen() || bytes.size() > kMaxFileBytes) {
     logLine(LogLevel::Error, QStringLiteral("The preferences file could not be read; starting with defaults"),
-            QString::fromUtf8(e.what()));
-    setDamagedAside_ = true;
+            file.isOpen() || file.size() > kMaxFileBytes
+                ? QStringLiteral("%1 is larger than %2 bytes").arg(path_).arg(kMaxFileBytes)
+                : QStringLiteral("%1: %2").arg(path_, file.errorString()));
+    damaged(true);
     return;
   }
-  if (!root.isObject()) {
-    logLine(LogLevel::Error, QStringLiteral("The preferences file holds no JSON object; starting with defaults"),
-            path_);
-    setDamagedAside_ = true;
-    return;
+  const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+
+  std::vector<std::pair<QString, JsonValue>> members;
+  bool whole = true;
+  try {
+    const JsonValue root = JsonValue::parse(text);
+    if (!root.isObject()) {
+      logLine(LogLevel::Error, QStringLiteral("The preferences file holds no JSON object; starting with defaults"),
+              path_);
+      damaged(true);
+      return;
+    }
+    for (const auto& [key, value] : root.toObject()) members.emplace_back(key, value);
+  } catch (const std::exception& e) {
+    // Read key by key: one bad byte costs the value that holds it, not every setting.
+    SalvagedJsonObject salvaged = salvageJsonObject(text);
+    logLine(LogLevel::Error, QStringLiteral("The preferences file is damaged; keeping what can be read"),
+            QString::fromUtf8(e.what()) + u'\n' + salvaged.problems.join(u'\n'));
+    if (!salvaged.isObject) {
+      damaged(true);
+      return;
+    }
+    members = std::move(salvaged.members);
+    whole = false;
   }
-  for (const auto& [key, value] : root.toObject()) {
-    if (isStoredKind(value))
-      values_.insert_or_assign(key, value);
-    else
+  for (auto& [key, value] : members) {
+    if (isStoredKind(value)) {
+      values_.insert_or_assign(key, std::move(value));
+    } else {
       logLine(LogLevel::Warning, QStringLiteral("Dropped a preference of an unsupported kind"), key);
+      whole = false;
+    }
   }
+  if (!whole) damaged(values_.empty());
+}
+
+void JsonFilePreferencesStore::damaged(bool nothingRead) {
+  file_->setDamagedAside = true;
+  const QString aside = QFileInfo(damagedPath(path_)).fileName();
+  readProblem_ = nothingRead ? QStringLiteral(
+                                   "The settings could not be read, so every setting is back to its "
+                                   "default. The damaged settings file is kept as \"%1\".")
+                                   .arg(aside)
+                             : QStringLiteral(
+                                   "Some settings could not be read and are back to their defaults. "
+                                   "The damaged settings file is kept as \"%1\".")
+                                   .arg(aside);
 }
 
 const JsonValue* JsonFilePreferencesStore::find(const QString& key) const {
@@ -98,8 +167,7 @@ QCoro::Task<> JsonFilePreferencesStore::commit(PreferenceChanges changes) {
 }
 
 QCoro::Task<> JsonFilePreferencesStore::writeLatest() {
-  const bool setAside = std::exchange(setDamagedAside_, false);
-  return writeFile(&workers_, path_, toFileText(), setAside);
+  return writeOnWorker(&workers_, file_, path_, toFileText(), ++writes_);
 }
 
 std::string JsonFilePreferencesStore::toFileText() const {

@@ -126,10 +126,14 @@ QCoro::Task<> SettingsCubit::deleteRemote(QString identifier) {
     }
   }
   if (dav) {
+    // Every entry in the credential store goes before the connection does, so
+    // a store that fails leaves the connection in memory and on disk alike.
     // The login password goes too: nothing else would ever remove it.
     co_await passwordStorage()->remove(*dav);
     co_await connectionEncryptionPasswordStorage().remove(*dav);
+    co_await SecureCredentialStore::remove(legacyConnectionKey(identifier));
   }
+  // A local folder has no password, so it needs no credential store.
   // The record current after the waits, so changes made meanwhile stay.
   const QuilletSettings& current = state();
   std::vector<ExternalStorage> connections;
@@ -140,7 +144,6 @@ QCoro::Task<> SettingsCubit::deleteRemote(QString identifier) {
   if (next.backupRemote() == identifier)
     next = next.withBackupRemote(QString()).withAutomaticBackup(false).withLastBackup(std::nullopt);
   emitChange(std::move(next));
-  co_await SecureCredentialStore::remove(legacyConnectionKey(identifier));
   co_await save();
 }
 

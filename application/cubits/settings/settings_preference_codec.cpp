@@ -1,5 +1,6 @@
 #include <application/cubits/settings/settings_preference_codec.h>
 
+#include <application/api/preferences/salvaged_json_object.h>
 #include <application/cubits/settings/document_state_persistence_settings.h>
 #include <application/cubits/settings/settings_bounds.h>
 #include <application/cubits/settings/settings_history.h>
@@ -160,10 +161,19 @@ List<std::int64_t> readPreference(const PreferencesStore& prefs, const QString& 
 
 Map<double> readPreference(const PreferencesStore& prefs, const QString& key, Map<double> fallback) {
   if (!prefs.containsKey(key)) return fallback;
-  const auto object = preference_codec::decodeJsonMapOrNull(prefs.getString(key));
-  if (!object) return {};
+  const auto text = prefs.getString(key);
+  std::vector<std::pair<QString, JsonValue>> members;
+  if (const auto object = preference_codec::decodeJsonMapOrNull(text)) {
+    for (const auto& member : object->toObject()) members.push_back(member);
+  } else if (text && !text->isEmpty()) {
+    // One number no double holds (1e999) costs its entry, not the whole map.
+    SalvagedJsonObject salvaged = salvageJsonObject(text->toStdString());
+    logLine(LogLevel::Warning, QStringLiteral("Preference %1 is damaged; keeping what can be read").arg(key),
+            salvaged.problems.join(u'\n'));
+    members = std::move(salvaged.members);
+  }
   std::vector<Map<double>::Entry> entries;
-  for (const auto& [name, value] : object->toObject())
+  for (const auto& [name, value] : members)
     if (value.isNumber() && std::isfinite(value.toDouble())) entries.emplace_back(name, value.toDouble());
   return Map<double>(std::move(entries));
 }

@@ -1,3 +1,4 @@
+#include <application/api/preferences/json_file_preferences_store.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
 #include <application/logging/logger.h>
@@ -13,6 +14,9 @@
 #include <application/shell/window_platform.h>
 #include <application/shell/window_resize_frame.h>
 #include <application/views/error/error_page.h>
+#include <async_state/time/timer_scheduler.h>
+#include <async_state/workers/pool_workers.h>
+#include <material_vireo/widgets/snack_bar.h>
 #include <material_vireo/window/window_title_bar.h>
 
 #include <QApplication>
@@ -138,6 +142,31 @@ TEST_F(StartupTest, SettingsAreReadFromThePreferencesFile) {
   run = startQuillet({"-p", data.path(), data.filePath("Documents/missing.qlet")}, window, platform, support.path());
   EXPECT_EQ(run->initialLocation(), "/new");
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(StartupTest, ADamagedPreferencesFileIsToldOnceTheWindowShows) {
+  const QByteArray damaged = "{\"on_startup\":\"openNewNote\",\"locale\":\"\xFF\"}";
+  QFile prefs(support.filePath("preferences.json"));
+  ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+  prefs.write(damaged);
+  prefs.close();
+  run = startQuillet({"-p", data.path(), data.filePath("Documents/missing.qlet")}, window, platform, support.path());
+  EXPECT_EQ(run->initialLocation(), "/new");  // what could be read is kept
+  SnackBarHost& bars = run->app().snackBars();
+  EXPECT_EQ(bars.current(), nullptr);  // not before there is a window to read it in
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bars.current() != nullptr; }, 10000));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(bars.current()->isVisible());
+  EXPECT_TRUE(bars.current()->text().contains("preferences.json.damaged")) << bars.current()->text().toStdString();
+  EXPECT_EQ(bars.waiting(), 0u);
+
+  // The next save keeps the original aside; the next start has nothing to tell.
+  QCoro::waitFor(run->settings().changeDesign(QStringLiteral("Other")));
+  EXPECT_EQ(readAll(support.filePath("preferences.json.damaged")), damaged);
+  PoolWorkers workers;
+  TimerScheduler scheduler;
+  EXPECT_EQ(JsonFilePreferencesStore(support.filePath("preferences.json"), scheduler, workers).readProblem(),
+            std::nullopt);
 }
 
 TEST(WindowResizeFrameTest, EdgesAndCornersLieWithinTheBorder) {

@@ -1,4 +1,5 @@
 #include <application/api/preferences/json_file_preferences_store.h>
+#include <application/api/preferences/salvaged_json_object.h>
 
 #include <async_state/time/manual_scheduler.h>
 #include <async_state/workers/inline_workers.h>
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -93,25 +95,192 @@ TEST_F(JsonFilePreferencesStoreTest, AFailedWriteIsReportedAndLogged) {
   EXPECT_EQ(store->getInt(QStringLiteral("n")), 1);
 }
 
-TEST_F(JsonFilePreferencesStoreTest, ADamagedFileReadsEmptyAndIsKeptAside) {
-  writeFileAtomically(file(), R"({"theme_mode": "dark", )");
-  auto store = open(file());
-  EXPECT_FALSE(store->containsKey(QStringLiteral("theme_mode")));
-  EXPECT_FALSE(log.problems().empty());
-  TaskProbe<void> done(store->commit(set("n", 1)));
-  scheduler.runDue();
-  ASSERT_TRUE(done.done() && !done.failed());
-  EXPECT_EQ(readWholeFile(file() + QStringLiteral(".damaged")), QByteArray(R"({"theme_mode": "dark", )"));
-  EXPECT_EQ(open(file())->getInt(QStringLiteral("n")), 1);
+TEST_F(JsonFilePreferencesStoreTest, ADamagedFileKeepsWhatCanBeReadKeyByKey) {
+  // A connection entry as the settings store it, which must survive damage elsewhere.
+  const std::string connection = R"("{\"type\":\"local\",\"name\":\"Work\"}")";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<const char*> lost;
+  };
+  const std::vector<Case> cases = {
+      {"an invalid UTF-8 byte",
+       "{\"theme_mode\":\"d\xFF"
+       "rk\",\"zoom_step\":0.2,\"connections\":[" +
+           connection + "]}",
+       {"theme_mode"}},
+      {"a bad byte in one list item", "{\"zoom_step\":0.2,\"connections\":[\"\xC3(\"," + connection + "]}", {}},
+      {"a number no double holds",
+       R"({"zoom_step":1e400,"theme_mode":"dark","connections":[)" + connection + "]}",
+       {"zoom_step"}},
+      {"an integer of 2^64",
+       R"({"backup_interval_minutes":18446744073709551616,"zoom_step":0.2,"connections":[)" + connection + "]}",
+       {}},
+      {"a cut-off end", R"({"theme_mode":"dark","connections":[)" + connection + R"(],"zoom_step":0.)", {"zoom_step"}},
+      {"a control character and a bad escape",
+       "{\"locale\":\"a\x01\",\"design\":\"\\q\",\"zoom_step\":0.2,\"connections\":[" + connection + "]}",
+       {"locale", "design"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFileAtomically(file(), QByteArray::fromStdString(c.text));
+    QFile::remove(file() + QStringLiteral(".damaged"));
+    auto store = open(file());
+    const auto connections = store->getStringList(QStringLiteral("connections"));
+    ASSERT_TRUE(connections.has_value());
+    ASSERT_EQ(connections->size(), 1u);
+    EXPECT_EQ((*connections)[0], QStringLiteral(R"({"type":"local","name":"Work"})"));
+    for (const char* key : c.lost) EXPECT_FALSE(store->containsKey(QString::fromLatin1(key))) << key;
+    EXPECT_TRUE(store->readProblem().has_value());
+    EXPECT_FALSE(log.problems().empty());
+
+    // The first write keeps the original aside, then holds what was read.
+    TaskProbe<void> done(store->commit(set("n", 1)));
+    scheduler.runDue();
+    ASSERT_TRUE(done.done() && !done.failed());
+    EXPECT_EQ(readWholeFile(file() + QStringLiteral(".damaged")), QByteArray::fromStdString(c.text));
+    const auto reopened = open(file());
+    EXPECT_EQ(reopened->getStringList(QStringLiteral("connections")), connections);
+    EXPECT_FALSE(reopened->readProblem().has_value());
+  }
 }
 
-TEST_F(JsonFilePreferencesStoreTest, ValuesOfOtherKindsAreDropped) {
-  writeFileAtomically(file(), R"({"ok": 1, "object": {}, "mixed": ["a", 1], "null": null})");
+TEST_F(JsonFilePreferencesStoreTest, AHugeIntegerReadsAsADoubleAndATinyNumberAsZero) {
+  writeFileAtomically(file(), R"({"big":18446744073709551616,"tiny":-1e-400, "n":1)");
+  auto store = open(file());
+  EXPECT_EQ(store->getInt(QStringLiteral("big")), std::nullopt);
+  EXPECT_EQ(store->getDouble(QStringLiteral("big")), 18446744073709551616.0);
+  EXPECT_EQ(store->getDouble(QStringLiteral("tiny")), 0.0);
+  EXPECT_EQ(store->getInt(QStringLiteral("n")), std::nullopt);  // it may have lost digits
+}
+
+TEST_F(JsonFilePreferencesStoreTest, UnreadableFilesReadEmptyAndAreKeptAside) {
+  const QByteArray huge = "{\"history\":[\"" + QByteArray(6 * 1024 * 1024, 'a') + "\"]}";
+  for (const QByteArray& text : {QByteArray(R"(["not", "an object"])"), QByteArray("\xFF{}"), huge}) {
+    writeFileAtomically(file(), text);
+    auto store = open(file());
+    EXPECT_FALSE(store->containsKey(QStringLiteral("history")));
+    EXPECT_TRUE(store->readProblem().has_value());
+    TaskProbe<void> done(store->commit(set("n", 1)));
+    scheduler.runDue();
+    ASSERT_TRUE(done.done() && !done.failed());
+    EXPECT_TRUE(readWholeFile(file() + QStringLiteral(".damaged")) == text);
+    EXPECT_EQ(QFileInfo(file()).size(), qint64(open(file())->toFileText().size()));
+  }
+}
+
+TEST_F(JsonFilePreferencesStoreTest, TheWriteAtTheEndKeepsTheDamagedOriginalAside) {
+  const QByteArray text = "{\"theme_mode\":\"dark\",\"locale\":\"\xFF\"}";
+  writeFileAtomically(file(), text);
+  {
+    auto store = open(file());
+    auto pending = store->commit(set("n", 7));
+    (void)pending;
+  }  // closed before the write could start
+  EXPECT_EQ(readWholeFile(file() + QStringLiteral(".damaged")), text);
+  const auto reopened = open(file());
+  EXPECT_EQ(reopened->getInt(QStringLiteral("n")), 7);
+  EXPECT_EQ(reopened->getString(QStringLiteral("theme_mode")), QStringLiteral("dark"));
+}
+
+TEST_F(JsonFilePreferencesStoreTest, NoWriteReplacesADamagedOriginalThatCouldNotBeKeptAside) {
+  const QByteArray text = "{\"theme_mode\":\"dark\",\"locale\":\"\xFF\"}";
+  writeFileAtomically(file(), text);
+  // Something that cannot be replaced stands where the copy would go.
+  writeFileAtomically(file() + QStringLiteral(".damaged/blocker"), "x");
+  {
+    auto store = open(file());
+    TaskProbe<void> done(store->commit(set("n", 1)));
+    scheduler.runDue();
+    ASSERT_TRUE(done.done());
+    EXPECT_TRUE(done.failed());
+    auto pending = store->commit(set("n", 2));
+    (void)pending;
+  }
+  EXPECT_EQ(readWholeFile(file()), text);
+}
+
+TEST_F(JsonFilePreferencesStoreTest, ValuesOfOtherKindsAreDroppedAndKeptAside) {
+  const QByteArray text = R"({"ok": 1, "object": {}, "mixed": ["a", 1], "null": null})";
+  writeFileAtomically(file(), text);
   auto store = open(file());
   EXPECT_TRUE(store->containsKey(QStringLiteral("ok")));
   EXPECT_FALSE(store->containsKey(QStringLiteral("object")));
   EXPECT_FALSE(store->containsKey(QStringLiteral("mixed")));
   EXPECT_FALSE(store->containsKey(QStringLiteral("null")));
+  EXPECT_TRUE(store->readProblem().has_value());
+  TaskProbe<void> done(store->commit(set("n", 1)));
+  scheduler.runDue();
+  ASSERT_TRUE(done.done() && !done.failed());
+  EXPECT_EQ(readWholeFile(file() + QStringLiteral(".damaged")), text);
+}
+
+TEST_F(JsonFilePreferencesStoreTest, AFileReadWholeHasNoProblemAndNoCopy) {
+  writeFileAtomically(file(), R"({"theme_mode": "dark", "list": ["a"]})");
+  auto store = open(file());
+  EXPECT_FALSE(store->readProblem().has_value());
+  TaskProbe<void> done(store->commit(set("n", 1)));
+  scheduler.runDue();
+  ASSERT_TRUE(done.done() && !done.failed());
+  EXPECT_FALSE(QFileInfo::exists(file() + QStringLiteral(".damaged")));
+}
+
+TEST_F(JsonFilePreferencesStoreTest, PreferencesTooLargeForTheNextStartAreNotWritten) {
+  writeFileAtomically(file(), R"({"n": 1})");
+  auto store = open(file());
+  TaskProbe<void> done(store->commit(set("big", QString(5 * 1024 * 1024, u'a'))));
+  scheduler.runDue();
+  ASSERT_TRUE(done.done());
+  EXPECT_TRUE(done.failed());
+  EXPECT_EQ(readWholeFile(file()), QByteArray(R"({"n": 1})"));
+}
+
+JsonValue keptOf(const SalvagedJsonObject& salvaged) {
+  return JsonValue(JsonObject(std::vector<JsonObject::Entry>(salvaged.members.begin(), salvaged.members.end())));
+}
+
+TEST(SalvagedJsonObjectTest, KeepsEverythingBesideWhatIsDamaged) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* kept;
+  };
+  const std::string deep = R"({"a":1,"b":)" + std::string(70, '[');
+  const std::vector<Case> cases = {
+      {"surrogate pairs and a lone one", R"({"a":"\ud83d\ude00","b":"\ud83d","c":"\udc00x"})", R"({"a":"😀"})"},
+      {"items and inner members", "{\"a\":[1,\"x\xFF\",{\"k\":NaN,\"j\":2}],\"b\":true}",
+       R"({"a":[1,{"j":2}],"b":true})"},
+      {"nesting too deep", deep, R"({"a":1})"},
+      {"text after the end", R"({"a":1} trailing)", R"({"a":1})"},
+      {"a missing comma", R"({"a":1 "b":2})", R"({"a":1})"},
+      {"numbers", R"({"b":1e-400,"c":-12.5E+3,"d":012,"e":1.,"f":-,"g":1e999,"h":-9223372036854775808})",
+       R"({"b":0.0,"c":-12500.0,"h":-9223372036854775808})"},
+      {"a damaged name", "{\"\xFFkey\":1,\"ok\":2}", R"({"ok":2})"},
+      {"a cut-off string", R"({"a":1,"b":"abc)", R"({"a":1})"},
+      {"a cut-off word", R"({"a":nul,"b":fals)", R"({})"},
+      {"escapes", R"({"a":"\"\\\/\b\f\n\r\t\u00e9","b":"\x"})", R"({"a":"\"\\/\b\f\n\r\té"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SalvagedJsonObject salvaged = salvageJsonObject(c.text);
+    EXPECT_TRUE(salvaged.isObject);
+    EXPECT_EQ(keptOf(salvaged), JsonValue::parse(c.kept)) << keptOf(salvaged).toJsonText();
+    EXPECT_FALSE(salvaged.problems.isEmpty());
+  }
+}
+
+TEST(SalvagedJsonObjectTest, AnythingButAnObjectHasNothingToKeep) {
+  for (const char* text : {"", "  [1]", "\"a\"", "\xEF\xBB\xBF{}"}) {
+    const SalvagedJsonObject salvaged = salvageJsonObject(text);
+    EXPECT_FALSE(salvaged.isObject) << text;
+    EXPECT_TRUE(salvaged.members.empty());
+  }
+  const SalvagedJsonObject whole = salvageJsonObject(R"( {"a": [ "x" , "y" ], "b" : {} } )");
+  EXPECT_TRUE(whole.problems.isEmpty());
+  EXPECT_EQ(keptOf(whole), JsonValue::parse(R"({"a":["x","y"],"b":{}})"));
+  const SalvagedJsonObject empty = salvageJsonObject("{ }");
+  EXPECT_TRUE(empty.isObject);
+  EXPECT_TRUE(empty.problems.isEmpty());
 }
 
 }  // namespace

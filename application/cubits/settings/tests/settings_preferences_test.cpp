@@ -281,6 +281,17 @@ TEST_F(SettingsPreferencesTest, DamagedValuesGiveDefaultsEntryByEntry) {
   EXPECT_FALSE(log.problems().empty());
 }
 
+TEST_F(SettingsPreferencesTest, OneUnrepresentableNumberCostsOnlyItsOwnValue) {
+  const QuilletSettings s = readStored(R"({"zoom_step": 1e400, "rotation_step": 15.0,
+      "display_calibrations": "{\"a\": 1.5, \"b\": 1e999, \"c\": 2}",
+      "connections": ["{\"type\":\"local\",\"name\":\"L\"}"]})");
+  EXPECT_EQ(s.zoomStep(), QuilletSettings().zoomStep());
+  EXPECT_EQ(s.rotationStep(), 15.0);
+  EXPECT_EQ(s.displayCalibrations(), (Map<double>{{QStringLiteral("a"), 1.5}, {QStringLiteral("c"), 2.0}}));
+  ASSERT_EQ(s.connections().size(), 1u);
+  EXPECT_EQ(s.connections()[0].name(), QStringLiteral("L"));
+}
+
 TEST_F(SettingsPreferencesTest, NoneRemovesTheKeysOfTheNullableFields) {
   auto store = open();
   save(everyFieldChanged(), *store);

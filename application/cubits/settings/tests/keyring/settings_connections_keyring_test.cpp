@@ -146,9 +146,12 @@ TEST_F(SettingsConnectionsKeyringTest, NoCredentialStore_PasswordOperationsFailA
   ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
   EXPECT_FALSE(prefs.readAll().contains("secret"));
 
-  // A local folder needs no credential store.
+  // A local folder needs no credential store, to be added or deleted.
   EXPECT_EQ(settle(cubit->addRemote(local("Folder"), QStringLiteral("secret"))), "");
   EXPECT_EQ(reread().connections().size(), 2u);
+  EXPECT_EQ(settle(cubit->deleteRemote(QStringLiteral("Folder"))), "");
+  EXPECT_EQ(cubit->state().connections(), List<ExternalStorage>({dav("Existing")}));
+  EXPECT_EQ(reread().connections(), List<ExternalStorage>({dav("Existing")}));
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include <application/api/messages/user_messages.h>
+
+namespace quillet {
+
+UserMessages::~UserMessages() = default;
+
+}  // namespace quillet

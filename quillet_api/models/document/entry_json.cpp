@@ -68,10 +68,26 @@ std::uint64_t recordBytesBound(const QByteArray& bytes) {
   // which errs on the safe side.
   constexpr std::uint64_t kObjectBytes = 192;
   constexpr std::uint64_t kMemberBytes = 16;
+  // Counted eight bytes at a time: a byte of w equal to c's is a zero byte
+  // of w ^ c's, whose top bit alone the mask below leaves set; the product
+  // adds up those bits, one per byte, in its top byte.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kLow = 0x7F7F7F7F7F7F7F7Fu;
+  const auto matches = [](std::uint64_t w, char c) {
+    const std::uint64_t x = w ^ (kOnes * std::uint8_t(c));
+    return ((~(((x & kLow) + kLow) | x | kLow) >> 7) * kOnes) >> 56;
+  };
+  const std::string_view text = textOf(bytes);
   std::uint64_t objects = 0, members = 0;
-  for (const char c : textOf(bytes)) {
-    objects += c == '{';
-    members += c == ':';
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + at, 8);
+    objects += matches(w, '{');
+    members += matches(w, ':');
+  }
+  for (; at < text.size(); ++at) {
+    objects += text[at] == '{';
+    members += text[at] == ':';
   }
   return objects * kObjectBytes + members * kMemberBytes;
 }

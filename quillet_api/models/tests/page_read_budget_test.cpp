@@ -108,6 +108,22 @@ TEST(EntryReadBudgetTest, OtherEntriesSpendFromTheBudgetToo) {
             std::string::npos);
 }
 
+// The bound on the records counts every brace and colon, eight bytes at a
+// time and in the bytes left over.
+TEST(EntryReadBudgetTest, TheRecordBoundCountsEveryObjectAndMember) {
+  for (int length = 0; length < 40; ++length) {
+    QByteArray text;
+    std::uint64_t objects = 0, members = 0;
+    for (int i = 0; i < length; ++i) {
+      const char c = "{:a}{\xFB:\x7B"[(i * 7 + length) % 9];
+      text += c;
+      objects += c == '{';
+      members += c == ':';
+    }
+    EXPECT_EQ(recordBytesBound(text), objects * 192 + members * 16) << length;
+  }
+}
+
 // Entries are checked for UTF-8 a piece at a time, without a decoded copy:
 // a sequence across two pieces is whole, one cut by the end is not.
 TEST(EntryReadBudgetTest, UTF8IsCheckedAcrossPieces) {

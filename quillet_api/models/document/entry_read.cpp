@@ -9,14 +9,14 @@
 namespace quillet {
 
 EntryRead::EntryRead(const ArchiveData& data, const QString& path, std::string_view what)
-    : hold_(QString::fromLatin1(what.data(), qsizetype(what.size())) + QStringLiteral(" \"") + path + u'"',
-            data.assetSize(path).value_or(0)) {
-  const auto size = data.assetSize(path);
-  if (!size) return;
+    : size_(data.assetSize(path)),
+      hold_(QString::fromLatin1(what.data(), qsizetype(what.size())) + QStringLiteral(" \"") + path + u'"',
+            size_.value_or(0)) {
+  if (!size_) return;
   // The bytes and the least any parse of them sets aside, refused before
   // anything is read: no parse costs less than the pass of a parallel read.
-  forParsing_ = json::SplitDocument::outlineBytes(*size);
-  hold_.take(*size + ZipArchive::kSpareAfterRead + forParsing_);
+  forParsing_ = json::SplitDocument::outlineBytes(*size_);
+  hold_.take(*size_ + ZipArchive::kSpareAfterRead + forParsing_);
   bytes_ = data.getAsset(path);
   if (bytes_) hold_.take(recordBytesBound(*bytes_));
 }

@@ -10,6 +10,7 @@
 #include <quillet_api/models/document/archive_data.h>
 #include <quillet_api/models/document/entry_json.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -29,6 +30,7 @@ class EntryRead {
   ParseReserve reserve();
 
  private:
+  std::optional<std::uint64_t> size_;
   LoadBudget::Hold hold_;
   // Taken with the bytes for the first parse, which the parse uses first.
   std::uint64_t forParsing_ = 0;

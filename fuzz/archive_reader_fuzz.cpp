@@ -3,6 +3,7 @@
 // are opened with the password of the seeds, "fuzz".
 
 #include <quillet_api/archive/archive_error.h>
+#include <quillet_api/converter/load_limits.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
@@ -19,26 +20,32 @@ namespace {
 // Overlapping entries can make a small input declare gigabytes, which the
 // reader accepts up to its cap; the harness stops earlier to stay fast.
 constexpr std::uint64_t kMaxReadPerInput = std::uint64_t(256) << 20;
+// Each read may take at most about twice this, which the fuzzer's memory
+// limits hold it to (-rss_limit_mb, -malloc_limit_mb).
+constexpr std::uint64_t kBudget = std::uint64_t(256) << 20;
 
 void readAll(const quillet::NoteData& doc) {
   using namespace quillet;
+  const LoadBudget::Scope readBudget(kBudget);
   (void)doc.getMetadata();
   (void)doc.getThumbnail();
   try {
     (void)doc.getInfo();
   } catch (const JsonFormatError&) {
     // Info bytes that are not UTF-8.
+  } catch (const ArchiveError&) {
+    // Info beyond the budget, or damaged.
   }
-  std::uint64_t budget = kMaxReadPerInput;
+  std::uint64_t toRead = kMaxReadPerInput;
   for (const QString& stem : doc.getPages(true)) {
     const auto index = doc.archive()->indexOf(QStringLiteral("QLET/pages/") + stem + QStringLiteral(".json"));
     const std::uint64_t size = index ? doc.archive()->entries()[*index].size : 0;
-    if (size > budget) break;
-    budget -= size;
+    if (size > toRead) break;
+    toRead -= size;
     try {
       (void)doc.getPage(stem);
     } catch (const ArchiveError&) {
-      // A damaged page entry.
+      // A damaged page entry, or one beyond the budget.
     }
   }
 }

@@ -31,7 +31,10 @@ namespace {
 
 std::string quoted(const QString& name) { return "\"" + name.toStdString() + "\""; }
 
-std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes % (std::uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
 
 // Entries whose content is compressed already gain nothing from deflate, which
 // would only cost time on every save.
@@ -304,7 +307,8 @@ std::shared_ptr<const ZipArchive> ZipArchive::empty() {
   return empty;
 }
 
-std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::optional<QString> password) {
+std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::optional<QString> password,
+                                                   const ZipLimits& limits) {
   auto impl = std::make_unique<Impl>();
   impl->bytes = std::move(bytes);
   impl->password = std::move(password);
@@ -348,10 +352,11 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::option
     if (!isSafeEntryPath(entry.name, entry.isFolder))
       throw ArchiveFormatError("The archive holds an entry outside its folders: " + quoted(entry.name));
     entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-    if (entry.size > kMaxEntrySize)
-      throw ArchiveLimitError("The entry " + quoted(entry.name) + " is larger than " + mib(kMaxEntrySize));
+    if (entry.size > limits.maxEntrySize)
+      throw ArchiveLimitError("The entry " + quoted(entry.name) + " is larger than " + sizeText(limits.maxEntrySize));
     total += entry.size;
-    if (total > kMaxTotalSize) throw ArchiveLimitError("The archive is larger than " + mib(kMaxTotalSize));
+    if (total > limits.maxTotalSize)
+      throw ArchiveLimitError("The archive is larger than " + sizeText(limits.maxTotalSize));
     Impl::Stored stored;
     if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) stored.encryption = st.encryption_method;
     if (st.valid & ZIP_STAT_COMP_METHOD) stored.compression = st.comp_method;
@@ -359,9 +364,9 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::option
     if (st.valid & ZIP_STAT_CRC) stored.crc = st.crc;
     if (st.valid & ZIP_STAT_MTIME) stored.timeCheck = dosTimeCheck(st.mtime);
     entry.isEncrypted = stored.encryption != ZIP_EM_NONE;
-    if (beyondRatio(entry.size, stored.storedSize))
-      throw ArchiveLimitError("The entry " + quoted(entry.name) + " unpacks to more than " + std::to_string(kMaxRatio) +
-                              " times its stored size");
+    if (limits.beyondRatio(entry.size, stored.storedSize))
+      throw ArchiveLimitError("The entry " + quoted(entry.name) + " unpacks to more than " +
+                              std::to_string(limits.maxRatio) + " times its stored size");
     impl->stored.push_back(stored);
     if (!impl->index.contains(entry.name)) impl->index.insert(entry.name, impl->entries.size());
     impl->entries.push_back(std::move(entry));

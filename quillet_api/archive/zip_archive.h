@@ -16,6 +16,26 @@ namespace quillet {
 class ArchiveState;
 class ZipSink;
 
+// Caps on what a crafted archive can make the reader decompress; the
+// directory's sizes are checked against them before anything is allocated,
+// and an entry that inflates beyond its declared size fails. Stored documents
+// are read with the defaults; tests pass small ones to reach them with small
+// archives.
+struct ZipLimits {
+  std::uint64_t maxEntrySize = std::uint64_t(512) << 20;
+  std::uint64_t maxTotalSize = std::uint64_t(4) << 30;
+  // An entry larger than ratioFloor may decompress to at most maxRatio times
+  // its stored size: real pages and images stay far below it, while a
+  // crafted entry of a few kilobytes could otherwise unpack to the cap above.
+  std::uint64_t maxRatio = 200;
+  std::uint64_t ratioFloor = std::uint64_t(1) << 20;
+
+  // Whether an entry of `size` bytes stored in `storedSize` bytes is beyond the ratio.
+  constexpr bool beyondRatio(std::uint64_t size, std::uint64_t storedSize) const {
+    return size > ratioFloor && size / (storedSize ? storedSize : 1) > maxRatio;
+  }
+};
+
 // A ZIP archive as read from its bytes: the directory is parsed when it is
 // opened, an entry is decompressed (and decrypted) only when it is read.
 // Immutable and safe to share between threads; reads are serialised inside.
@@ -29,27 +49,22 @@ class ZipArchive {
     std::uint64_t size = 0;
   };
 
-  // Caps on what a crafted archive can make the reader decompress; the
-  // directory's sizes are checked against them before anything is allocated,
-  // and an entry that inflates beyond its declared size fails.
-  static constexpr std::uint64_t kMaxEntrySize = std::uint64_t(512) << 20;
-  static constexpr std::uint64_t kMaxTotalSize = std::uint64_t(4) << 30;
-  // An entry larger than kRatioFloor may decompress to at most kMaxRatio
-  // times its stored size: real pages and images stay far below it, while a
-  // crafted entry of a few kilobytes could otherwise unpack to the cap above.
-  static constexpr std::uint64_t kMaxRatio = 200;
-  static constexpr std::uint64_t kRatioFloor = std::uint64_t(1) << 20;
-  // Whether an entry of `size` bytes stored in `storedSize` bytes is beyond
-  // that ratio. Our writers store such an entry instead of deflating it, so
-  // that a very repetitive page we save always opens again.
+  static constexpr std::uint64_t kMaxEntrySize = ZipLimits().maxEntrySize;
+  static constexpr std::uint64_t kMaxTotalSize = ZipLimits().maxTotalSize;
+  static constexpr std::uint64_t kMaxRatio = ZipLimits().maxRatio;
+  static constexpr std::uint64_t kRatioFloor = ZipLimits().ratioFloor;
+  // Whether an entry is beyond the default ratio. Our writers store such an
+  // entry instead of deflating it, so that a very repetitive page we save
+  // always opens again.
   static constexpr bool beyondRatio(std::uint64_t size, std::uint64_t storedSize) {
-    return size > kRatioFloor && size / (storedSize ? storedSize : 1) > kMaxRatio;
+    return ZipLimits().beyondRatio(size, storedSize);
   }
 
   // Empty bytes give an empty archive. The password decrypts the encrypted
   // entries; it is checked against the first of them here.
   // Throws ArchiveFormatError, ArchiveLimitError or WrongPasswordError.
-  static std::shared_ptr<const ZipArchive> open(QByteArray bytes, std::optional<QString> password = std::nullopt);
+  static std::shared_ptr<const ZipArchive> open(QByteArray bytes, std::optional<QString> password = std::nullopt,
+                                                const ZipLimits& limits = {});
   static std::shared_ptr<const ZipArchive> empty();
 
   ZipArchive(const ZipArchive&) = delete;

@@ -87,17 +87,23 @@ NoteData updateLayerElements(const NoteData& document, const QString& folder, co
     const QString path = folder + name;
     std::optional<QByteArray> bytes = result.getAsset(path);
     if (!bytes) continue;
-    if (LoadBudget* budget = LoadBudget::current())
-      budget->spend(std::uint64_t(bytes->size()) * LoadBudget::kTreeFactor, path);
     if (!isValidUtf8(*bytes)) fail(path, "is not valid UTF-8");
+    const std::size_t size = std::size_t(bytes->size());
+    // The parse and the new text while the entry is rewritten (the elements'
+    // trees are made one at a time); the text stays.
+    std::optional<LoadBudget::Hold> hold;
+    if (LoadBudget* budget = LoadBudget::current()) {
+      hold.emplace(*budget, QStringLiteral("entry \"") + path + u'"', size);
+      hold->take(size + json::Document::kPadding + json::Document::parserBytes(size) + size + size / 2);
+    }
     std::string text;
     // The new text is about as long as the old one; reserving spares the
     // copies of growing it, and pages never written stay untouched.
-    text.reserve(std::size_t(bytes->size()) + std::size_t(bytes->size()) / 2);
+    text.reserve(size + size / 2);
     {
       std::optional<json::Document> parsed;
       try {
-        parsed.emplace(json::Document::parse(std::string_view(bytes->constData(), std::size_t(bytes->size()))));
+        parsed.emplace(json::Document::parse(std::string_view(bytes->constData(), size)));
       } catch (const JsonReadError&) {
         fail(path, "is not JSON");
       }
@@ -122,6 +128,7 @@ NoteData updateLayerElements(const NoteData& document, const QString& folder, co
         throw ArchiveFormatError("The entry \"" + path.toStdString() + "\": " + error.what());
       }
     }
+    if (LoadBudget* budget = LoadBudget::current()) budget->spend(text.size(), path);
     result = result.setAsset(path, QByteArray::fromStdString(text));
   }
   return result;
@@ -130,12 +137,18 @@ NoteData updateLayerElements(const NoteData& document, const QString& folder, co
 std::optional<JsonObject> readObject(const NoteData& document, const QString& path) {
   const auto bytes = document.getAsset(path);
   if (!bytes) return std::nullopt;
-  if (LoadBudget* budget = LoadBudget::current())
-    budget->spend(std::uint64_t(bytes->size()) * LoadBudget::kTreeFactor, path);
   if (!isValidUtf8(*bytes)) fail(path, "is not valid UTF-8");
+  const std::size_t size = std::size_t(bytes->size());
+  // The parse while it runs; the tree, which the caller keeps, for good.
+  std::optional<LoadBudget::Hold> hold;
+  if (LoadBudget* budget = LoadBudget::current()) {
+    budget->spend(recordBytesBound(*bytes), path);
+    hold.emplace(*budget, QStringLiteral("entry \"") + path + u'"', size);
+    hold->take(size + json::Document::kPadding + json::Document::parserBytes(size));
+  }
   JsonValue value;
   try {
-    value = JsonValue::parse(std::string_view(bytes->constData(), std::size_t(bytes->size())));
+    value = JsonValue::parse(std::string_view(bytes->constData(), size));
   } catch (const JsonReadError&) {
     fail(path, "is not JSON");
   }

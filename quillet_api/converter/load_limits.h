@@ -6,18 +6,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace quillet {
 
-// The memory one load of stored bytes may spend on decoding its entries into
-// trees, so that a small crafted file stops with a clear error before it
-// takes the machine's memory. A load inside another (a stored pack opened by
-// a migration) spends from the outer one's budget.
+// The memory one load of stored bytes, or one read of an entry outside a
+// load, may spend on decoding entries, so that a small crafted file stops
+// with a clear error before it takes the machine's memory. A load inside
+// another (a stored pack opened by a migration) spends from the outer one's
+// budget.
 class LoadBudget {
  public:
   static constexpr std::uint64_t kDefaultBytes = std::uint64_t(2) << 30;
-  // A decoded JSON tree takes about this many times the bytes of its text.
-  static constexpr std::uint64_t kTreeFactor = 8;
 
   // The budget of the load running on this thread; none outside a load.
   static LoadBudget* current();
@@ -35,9 +35,44 @@ class LoadBudget {
     LoadBudget* own_ = nullptr;
   };
 
+  // Memory set aside for one read, from the current budget or, outside a
+  // load, from a budget of the default size of its own, and given back when
+  // the hold ends: what a read needs only while it runs.
+  class Hold {
+   public:
+    // subject names what is read in errors ('page "QLET/pages/0.a.json"');
+    // size is its size, for them too.
+    Hold(QString subject, std::uint64_t size);
+    // The same from a given budget, for the threads a load hands work to.
+    Hold(LoadBudget& budget, QString subject, std::uint64_t size);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+    // Sets bytes more aside; throws LoadBudgetError, naming the subject, the
+    // budget and the subject's size, when the budget lacks them.
+    void take(std::uint64_t bytes);
+    // Sets bytes more aside when the budget has them; false otherwise.
+    bool tryTake(std::uint64_t bytes);
+    // What the read has set aside so far.
+    std::uint64_t held() const { return held_; }
+
+   private:
+    std::optional<Scope> scope_;
+    LoadBudget* budget_;
+    QString subject_;
+    std::uint64_t size_;
+    std::uint64_t held_ = 0;
+  };
+
   // Throws LoadBudgetError when bytes more would exceed the budget. Safe to
   // call from the threads a load hands its budget to.
   void spend(std::uint64_t bytes, const QString& what);
+  // Takes bytes when that many are left; false (taking nothing) otherwise.
+  bool take(std::uint64_t bytes);
+  void giveBack(std::uint64_t bytes);
+  std::uint64_t total() const { return total_; }
+  std::uint64_t left() const { return left_.load(std::memory_order_relaxed); }
 
  private:
   explicit LoadBudget(std::uint64_t bytes) : left_(bytes), total_(bytes) {}

@@ -1,6 +1,7 @@
 #include <quillet_api/converter/xopp_decode.h>
 
 #include <quillet_api/archive/zip_archive.h>
+#include <quillet_api/converter/load_limits.h>
 #include <quillet_api/converter/xopp_import.h>
 
 #include <QStringDecoder>
@@ -41,14 +42,16 @@ bool isGzipStart(const char* data, qsizetype size) {
   return size >= 2 && static_cast<unsigned char>(data[0]) == 0x1F && static_cast<unsigned char>(data[1]) == 0x8B;
 }
 
-QByteArray packageXml(const ZipArchive& archive) {
+QByteArray packageXml(const ZipArchive& archive, qsizetype maxXmlSize) {
   const auto index = archive.indexOf(QStringLiteral("content.xml"));
   if (!index || archive.entries()[*index].isFolder) fail("Xournal++ package has no content.xml");
   // The declared size is checked first so that nothing is inflated for a
   // document that would be refused anyway; the reader holds an entry to it.
-  if (archive.entries()[*index].size > std::uint64_t(kMaxXmlSize)) failTooLarge(kMaxXmlSize);
+  if (archive.entries()[*index].size > std::uint64_t(maxXmlSize)) failTooLarge(maxXmlSize);
+  if (LoadBudget* budget = LoadBudget::current())
+    budget->spend(archive.entries()[*index].size, QStringLiteral("content.xml"));
   QByteArray xml = archive.read(*index);
-  if (xml.size() > kMaxXmlSize) failTooLarge(kMaxXmlSize);
+  if (xml.size() > maxXmlSize) failTooLarge(maxXmlSize);
   return xml;
 }
 
@@ -152,12 +155,12 @@ struct XoppTextSource::Impl {
     changed.notify_all();
   }
 
-  void inflateAll(const QByteArray& bytes) {
+  void inflateAll(const QByteArray& bytes, qsizetype maxXmlSize) {
     std::exception_ptr failure;
     try {
       Utf8Check check;
       bool utf8 = true;
-      inflateGzip(bytes, kMaxXmlSize, [&](const char* data, qsizetype size) {
+      inflateGzip(bytes, maxXmlSize, [&](const char* data, qsizetype size) {
         // After a UTF-8 error the rest is still inflated: its own errors win.
         if (utf8 && !check.accepts(data, size)) utf8 = false;
         if (utf8) {
@@ -179,14 +182,14 @@ struct XoppTextSource::Impl {
   }
 };
 
-XoppTextSource::XoppTextSource(const QByteArray& bytes) : d_(std::make_unique<Impl>()) {
+XoppTextSource::XoppTextSource(const QByteArray& bytes, qsizetype maxXmlSize) : d_(std::make_unique<Impl>()) {
   if (bytes.size() >= 4 && bytes.startsWith(QByteArrayView("PK\x03\x04", 4))) {
     d_->archive = ZipArchive::open(bytes);
-    d_->packageText = packageXml(*d_->archive);
+    d_->packageText = packageXml(*d_->archive, maxXmlSize);
     d_->done = true;
     return;
   }
-  d_->inflating = std::thread([impl = d_.get(), bytes] { impl->inflateAll(bytes); });
+  d_->inflating = std::thread([impl = d_.get(), bytes, maxXmlSize] { impl->inflateAll(bytes, maxXmlSize); });
 }
 
 XoppTextSource::~XoppTextSource() {

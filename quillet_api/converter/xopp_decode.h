@@ -1,5 +1,7 @@
 #pragma once
 
+#include <quillet_api/converter/xopp_limits.h>
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -11,9 +13,8 @@ class ZipArchive;
 
 namespace quillet::xopp_import {
 
-// The most XML text a file may unpack to; far above any real document, it
-// keeps a small crafted file from claiming all memory.
-constexpr qsizetype kMaxXmlSize = qsizetype(256) << 20;
+// The most XML text a file may unpack to, unless the import is given another limit.
+constexpr qsizetype kMaxXmlSize = XoppLimits().maxXmlSize;
 
 // The content of gzip data (one or more members), at most limit bytes.
 // Throws XoppFormatError.
@@ -28,7 +29,8 @@ QByteArray gunzip(const QByteArray& bytes, qsizetype limit = kMaxXmlSize);
 // errors win over a UTF-8 error before them, as they would in one pass.
 class XoppTextSource {
  public:
-  explicit XoppTextSource(const QByteArray& bytes);
+  // maxXmlSize: the most text the file may unpack to.
+  explicit XoppTextSource(const QByteArray& bytes, qsizetype maxXmlSize = kMaxXmlSize);
   ~XoppTextSource();
   XoppTextSource(const XoppTextSource&) = delete;
   XoppTextSource& operator=(const XoppTextSource&) = delete;

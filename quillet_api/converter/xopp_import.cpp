@@ -46,17 +46,6 @@ constexpr double kDefaultPageHeight = 841.88976;
 constexpr SRGBColor kOpaqueBlack(0xFF000000);
 constexpr SRGBColor kOpaqueWhite(0xFFFFFFFF);
 
-// Far beyond real documents (the unpacked size allows some 200,000 real
-// strokes), these keep a small crafted file of empty elements from building
-// gigabytes of records.
-constexpr std::size_t kMaxPages = 100000;
-constexpr std::size_t kMaxElements = 500000;
-// Every stored asset copies the overlay once, so their number is bounded more tightly.
-constexpr std::size_t kMaxAssets = 10000;
-// Pens sample some hundred points a second: a stroke drawn for an hour stays
-// far below this, while a few crafted kilobytes could unpack to many millions.
-constexpr std::size_t kMaxStrokePoints = 1000000;
-
 [[noreturn]] void failLimit(std::size_t limit, const char* what) {
   throw XoppFormatError("Xournal++ document has more than " + std::to_string(limit) + " " + what);
 }
@@ -104,6 +93,14 @@ class AttachmentCache {
     return slot->bytes;
   }
 
+  // Whether the bytes are those of an attachment read here (and so in the budget already).
+  bool holds(const QByteArray& bytes) {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [index, slot] : slots_)
+      if (!slot->bytes.isEmpty() && slot->bytes.constData() == bytes.constData()) return true;
+    return false;
+  }
+
  private:
   struct Slot {
     std::once_flag once;
@@ -118,6 +115,7 @@ class AttachmentCache {
 // What building one page reads and counts. Pages are built apart from the
 // document so that they can be built at the same time.
 struct PageContext {
+  const XoppLimits& limits;
   AttachmentCache& attachments;
   Counts& counts;
   // None when a page is built alone.
@@ -160,13 +158,13 @@ const QString* firstAttribute(const XmlElement& element, QStringView name, QStri
   return element.attribute(fallbackName);
 }
 
-PenElement importStroke(const XmlElement& element, const QString& layerName) {
+PenElement importStroke(const XmlElement& element, const QString& layerName, std::size_t maxPoints) {
   const QString text = element.innerText();
-  const std::vector<double> coordinates = xopp_import::numbers(&text, 2 * kMaxStrokePoints + 1);
+  const std::vector<double> coordinates = xopp_import::numbers(&text, 2 * maxPoints + 1);
   // One width for the stroke, then one per point.
-  const std::vector<double> widths = xopp_import::numbers(element.attribute(u"width"), kMaxStrokePoints + 1);
-  if (coordinates.size() > 2 * kMaxStrokePoints + 1 || widths.size() > kMaxStrokePoints + 1)
-    failLimit(kMaxStrokePoints, "points in a stroke");
+  const std::vector<double> widths = xopp_import::numbers(element.attribute(u"width"), maxPoints + 1);
+  if (coordinates.size() > 2 * maxPoints + 1 || widths.size() > maxPoints + 1)
+    failLimit(maxPoints, "points in a stroke");
   const double baseWidth = widths.empty() ? 1.0 : widths[0];
   std::vector<PathPoint> points;
   points.reserve(coordinates.size() / 2);
@@ -263,7 +261,7 @@ std::optional<PadElement> importPicture(const XmlElement& element, const QString
   const bool tex = element.name() == u"teximage";
   const auto data = elementData(element, context.attachments);
   if (!data || data->isEmpty()) return std::nullopt;
-  count(context.counts.assets, context.shared ? &context.shared->assets : nullptr, kMaxAssets, "images");
+  count(context.counts.assets, context.shared ? &context.shared->assets : nullptr, context.limits.maxAssets, "images");
   const Box box = elementBox(element, !tex);
   // TeX images are PDF, but older files hold a PNG rendering there; those
   // become images that still say "teximage" in their extra.
@@ -280,8 +278,9 @@ std::optional<PadElement> importElement(const XmlElement& element, const QString
   const QString& name = element.name();
   const bool known = name == u"stroke" || name == u"text" || name == u"link" || name == u"image" || name == u"teximage";
   if (known)
-    count(context.counts.elements, context.shared ? &context.shared->elements : nullptr, kMaxElements, "elements");
-  if (name == u"stroke") return importStroke(element, layerName);
+    count(context.counts.elements, context.shared ? &context.shared->elements : nullptr, context.limits.maxElements,
+          "elements");
+  if (name == u"stroke") return importStroke(element, layerName, context.limits.maxStrokePoints);
   if (name == u"text" || name == u"link") return importText(element, layerName);
   if (name == u"image" || name == u"teximage") return importPicture(element, layerName, context);
   return std::nullopt;
@@ -314,10 +313,10 @@ std::optional<Background> importBackground(const XmlElement& element) {
   });
 }
 
-BuiltPage importPage(const XmlElement& page, const QString& entryName, AttachmentCache& attachments, Counts& counts,
-                     SharedCounts* shared) {
+BuiltPage importPage(const XmlElement& page, const QString& entryName, const XoppLimits& limits,
+                     AttachmentCache& attachments, Counts& counts, SharedCounts* shared) {
   BuiltPage built;
-  PageContext context{attachments, counts, shared, built.assets};
+  PageContext context{limits, attachments, counts, shared, built.assets};
   const double width = xopp_import::number(page.attribute(u"width"), kDefaultPageWidth);
   const double height = xopp_import::number(page.attribute(u"height"), kDefaultPageHeight);
   std::vector<DocumentLayer> layers;
@@ -371,6 +370,21 @@ BuiltPage importPage(const XmlElement& page, const QString& entryName, Attachmen
   return built;
 }
 
+// What building a page of a tree of that footprint takes at most, the tree
+// included: its elements' records, the numbers of its strokes (read, held
+// as points, written as JSON), its text and its compressed entry.
+std::uint64_t pageBytes(const xopp_import::XmlTree::Footprint& footprint) {
+  // Measured on pages of the smallest elements of every kind: an element
+  // takes up to about 500 bytes, each of its attributes about a kilobyte
+  // more (kept in its extra map), each number of a stroke about 100 bytes.
+  constexpr std::uint64_t kNode = 512;
+  constexpr std::uint64_t kAttribute = 1024;
+  constexpr std::uint64_t kCharacter = 2;
+  constexpr std::uint64_t kBlank = 48;
+  return xopp_import::treeBytes(footprint) + footprint.nodes * kNode + footprint.attributes * kAttribute +
+         footprint.characters * kCharacter + footprint.blanks * kBlank;
+}
+
 // A page built on a worker thread: what it counted, or what it threw.
 struct Attempt {
   BuiltPage page;
@@ -420,6 +434,12 @@ QByteArray unpacked(const WrittenEntry& entry, const char* base) {
 // saved and opened again would.
 NoteData opened(const NoteData& note, const QByteArray& bytes, const std::vector<WrittenEntry>& entries) {
   const auto viaOverlay = [&] {
+    if (LoadBudget* budget = LoadBudget::current()) {
+      // Every entry unpacked, and the archive written of them.
+      std::uint64_t unpackedBytes = std::uint64_t(bytes.size());
+      for (const WrittenEntry& entry : entries) unpackedBytes += entry.size;
+      budget->spend(unpackedBytes, QStringLiteral("the imported document"));
+    }
     EntryMap added;
     for (const WrittenEntry& entry : entries)
       added = added.inserted(QString::fromUtf8(entry.name), unpacked(entry, bytes.constData()));
@@ -515,6 +535,7 @@ class ImportArchive {
 
     std::uint64_t total = ZipStreamWriter::endSize();
     for (const EncodedZipEntry& e : entries) total += ZipStreamWriter::sizeOf(e);
+    if (LoadBudget* budget = LoadBudget::current()) budget->spend(total, QStringLiteral("the imported document"));
     ByteSink sink;
     sink.expect(total);
     ZipStreamWriter writer(sink, std::time(nullptr));
@@ -555,8 +576,8 @@ class ImportArchive {
 // because other pages reached a limit first).
 class PagePipeline : public xopp_import::XmlChildHandler {
  public:
-  explicit PagePipeline(std::shared_ptr<const ZipArchive> archive)
-      : package_(std::move(archive)), attachments_(package_.get(), LoadBudget::current()) {}
+  PagePipeline(std::shared_ptr<const ZipArchive> archive, const XoppLimits& limits)
+      : limits_(limits), package_(std::move(archive)), attachments_(package_.get(), budget_) {}
   ~PagePipeline() override {
     // A worker reads its page and the archive: none may outlive them.
     for (auto& pending : pending_) pending.future.waitForFinished();
@@ -568,7 +589,7 @@ class PagePipeline : public xopp_import::XmlChildHandler {
     if (!isXournal_) return false;
     if (name == u"title") return !titleSeen_;
     if (name != u"page" || failure_) return false;
-    if (taken_ == kMaxPages) {
+    if (taken_ == limits_.maxPages) {
       // Still after whatever the pages before it throw.
       tooManyPages_ = true;
       return false;
@@ -584,17 +605,19 @@ class PagePipeline : public xopp_import::XmlChildHandler {
       return;
     }
     auto tree = std::make_shared<const xopp_import::XmlTree>(std::move(child));
-    QString name = pageEntryName(taken_++);
+    const std::size_t number = taken_++;
+    QString name = pageEntryName(number);
+    auto hold = holdPage(*tree, number);
     QFuture<Attempt> future = QtConcurrent::run([this, tree, name] {
       Attempt attempt;
       try {
-        attempt.page = importPage(*tree->root(), name, attachments_, attempt.counts, &shared_);
+        attempt.page = importPage(*tree->root(), name, limits_, attachments_, attempt.counts, &shared_);
       } catch (...) {
         attempt.error = std::current_exception();
       }
       return attempt;
     });
-    pending_.push_back({std::move(tree), std::move(name), std::move(future)});
+    pending_.push_back({std::move(tree), std::move(name), std::move(future), std::move(hold)});
     while (!pending_.empty() && (pending_.size() > kPagesInFlight || pending_.front().future.isFinished()))
       settleFront();
   }
@@ -606,7 +629,7 @@ class PagePipeline : public xopp_import::XmlChildHandler {
   NoteData finish() {
     while (!pending_.empty()) settleFront();
     if (failure_) std::rethrow_exception(failure_);
-    if (tooManyPages_) failLimit(kMaxPages, "pages");
+    if (tooManyPages_) failLimit(limits_.maxPages, "pages");
     return archive_.finish(title_);
   }
 
@@ -615,24 +638,54 @@ class PagePipeline : public xopp_import::XmlChildHandler {
     std::shared_ptr<const xopp_import::XmlTree> tree;
     QString name;
     QFuture<Attempt> future;
+    // The memory of the tree and of building the page, until it is settled.
+    std::unique_ptr<LoadBudget::Hold> hold;
   };
+
+  // Sets the page's memory aside from the load's budget, waiting for the
+  // pages before it to settle when it lacks room (so that pages built one
+  // after another fit where pages built at once would not); throws
+  // LoadBudgetError when the page alone does not fit.
+  std::unique_ptr<LoadBudget::Hold> holdPage(const xopp_import::XmlTree& tree, std::size_t number) {
+    if (!budget_) return nullptr;
+    const xopp_import::XmlTree::Footprint& footprint = tree.footprint();
+    auto hold = std::make_unique<LoadBudget::Hold>(
+        *budget_, QStringLiteral("page %1 of the Xournal++ document").arg(number + 1), treeBytes(footprint));
+    const std::uint64_t need = pageBytes(footprint);
+    while (!hold->tryTake(need) && !pending_.empty()) settleFront();
+    if (hold->held() < need) hold->take(need);
+    return hold;
+  }
+
+  // Keeps what stays of a settled page, its compressed entry and the images
+  // it decoded, in the budget for the rest of the import (the attachments it
+  // shows are there once already).
+  void keep(const BuiltPage& page) {
+    if (!budget_) return;
+    std::uint64_t bytes = std::uint64_t(page.entry.data.size());
+    for (const auto& [path, data] : page.assets)
+      if (!attachments_.holds(data)) bytes += std::uint64_t(data.size());
+    budget_->spend(bytes, page.entry.name);
+  }
 
   void settleFront() {
     Pending pending = std::move(pending_.front());
     pending_.pop_front();
     Attempt attempt = pending.future.takeResult();
     if (failure_) return;
-    const bool fits = !attempt.error && totals_.elements + attempt.counts.elements <= kMaxElements &&
-                      totals_.assets + attempt.counts.assets <= kMaxAssets;
+    const bool fits = !attempt.error && totals_.elements + attempt.counts.elements <= limits_.maxElements &&
+                      totals_.assets + attempt.counts.assets <= limits_.maxAssets;
     if (fits) {
       totals_.elements += attempt.counts.elements;
       totals_.assets += attempt.counts.assets;
+      keep(attempt.page);
       archive_.add(std::move(attempt.page), titleSeen_ ? &title_ : nullptr);
       return;
     }
     try {
-      archive_.add(importPage(*pending.tree->root(), pending.name, attachments_, totals_, nullptr),
-                   titleSeen_ ? &title_ : nullptr);
+      BuiltPage page = importPage(*pending.tree->root(), pending.name, limits_, attachments_, totals_, nullptr);
+      keep(page);
+      archive_.add(std::move(page), titleSeen_ ? &title_ : nullptr);
     } catch (...) {
       // The pages after it are no longer built; the parser still reads on,
       // since an error in the text after it comes first.
@@ -641,6 +694,8 @@ class PagePipeline : public xopp_import::XmlChildHandler {
   }
 
   const std::size_t kPagesInFlight = std::size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount())) + 2;
+  const XoppLimits limits_;
+  LoadBudget* budget_ = LoadBudget::current();
   std::shared_ptr<const ZipArchive> package_;
   AttachmentCache attachments_;
   SharedCounts shared_;
@@ -655,19 +710,19 @@ class PagePipeline : public xopp_import::XmlChildHandler {
   QString title_;
 };
 
-NoteData importDocument(const QByteArray& bytes) {
-  xopp_import::XoppTextSource source(bytes);
-  PagePipeline pipeline(source.archive());
-  xopp_import::XmlTree::parseChildren(source, pipeline);
+NoteData importDocument(const QByteArray& bytes, const XoppLimits& limits) {
+  xopp_import::XoppTextSource source(bytes, limits.maxXmlSize);
+  PagePipeline pipeline(source.archive(), limits);
+  xopp_import::XmlTree::parseChildren(source, pipeline, limits.maxNodes);
   if (!pipeline.isXournal()) throw XoppFormatError("Xournal++ document has no xournal root");
   return pipeline.finish();
 }
 
 }  // namespace
 
-NoteData xoppMigrator(const QByteArray& bytes) {
+NoteData xoppMigrator(const QByteArray& bytes, const XoppLimits& limits) {
   const LoadBudget::Scope budget;
-  return guardLoad<XoppFormatError>([&] { return importDocument(bytes); });
+  return guardLoad<XoppFormatError>([&] { return importDocument(bytes, limits); });
 }
 
 }  // namespace quillet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <quillet_api/archive/archive_error.h>
+#include <quillet_api/converter/xopp_limits.h>
 #include <quillet_api/models/document/note_data.h>
 
 #include <QByteArray>
@@ -22,6 +23,7 @@ class XoppFormatError : public ArchiveFormatError {
 // the export can write it back. Throws XoppFormatError (also for numbers
 // whose arithmetic overflows), LoadBudgetError when the import needs more
 // memory than it may use, or the archive's errors for a damaged package.
-NoteData xoppMigrator(const QByteArray& bytes);
+// limits bound what is read (xopp_limits.h).
+NoteData xoppMigrator(const QByteArray& bytes, const XoppLimits& limits = {});
 
 }  // namespace quillet

@@ -1,18 +1,17 @@
 #include <quillet_api/converter/xopp_xml.h>
 
 #include <quillet_api/converter/xopp_decode.h>
+#include <quillet_api/converter/load_limits.h>
 #include <quillet_api/converter/xopp_import.h>
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <string>
+
 namespace quillet::xopp_import {
 
 namespace {
-
-// A real document has a few nodes per stroke; this many nodes of tiny
-// crafted elements would take about half a gigabyte held at once, and a
-// document has as many however it is read.
-constexpr std::size_t kMaxNodes = std::size_t(4) << 20;
 
 [[noreturn]] void fail(const QString& message) { throw XoppFormatError(message.toStdString()); }
 
@@ -34,9 +33,42 @@ class NamePool {
   std::vector<QString> names_;
 };
 
+// The memory of the child being kept, set aside from the load's budget as
+// it grows, a step of a megabyte at a time.
+class TreeHold {
+ public:
+  void grow(const XmlTree& tree) {
+    if (!budget_) return;
+    const std::uint64_t need = treeBytes(tree.footprint());
+    if (need <= held_) return;
+    const std::uint64_t more = std::max<std::uint64_t>(need - held_, kStep);
+    if (!budget_->take(more))
+      throw LoadBudgetError("Reading the Xournal++ document needs more than the " +
+                            std::to_string(budget_->total() >> 20) + " MiB of memory it may use (in one of its pages)");
+    held_ += more;
+  }
+  void release() {
+    if (budget_) budget_->giveBack(held_);
+    held_ = 0;
+  }
+  ~TreeHold() { release(); }
+
+ private:
+  static constexpr std::uint64_t kStep = std::uint64_t(1) << 20;
+  LoadBudget* budget_ = LoadBudget::current();
+  std::uint64_t held_ = 0;
+};
+
 }  // namespace
 
-void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler) {
+std::uint64_t treeBytes(const XmlTree::Footprint& footprint) {
+  // A node with its strings and its place in the tree's vector (which may
+  // hold twice the nodes, and a copy of them while it grows); an attribute's
+  // pair of strings; UTF-16 text.
+  return footprint.nodes * 192 + footprint.attributes * 64 + footprint.characters * 2;
+}
+
+void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler, std::size_t maxNodes) {
   QXmlStreamReader reader;
   // Names and attributes are kept exactly as written, xmlns declarations
   // included, and an undeclared prefix is no error.
@@ -49,10 +81,12 @@ void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler) {
     fail(message);
   };
   NamePool names;
-  // Every node of the document is counted, kept or not, as if it were held whole.
+  TreeHold held;
+  // Every node of the document is counted, kept or not, as if it were held
+  // whole: a document has as many however it is read.
   std::size_t nodes = 0;
   const auto count = [&] {
-    if (nodes >= kMaxNodes) failXml(QStringLiteral("Xournal++ document has too many XML nodes"));
+    if (nodes >= maxNodes) failXml(QStringLiteral("Xournal++ document has too many XML nodes"));
     ++nodes;
   };
   std::size_t depth = 0;
@@ -90,10 +124,15 @@ void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler) {
         node.isElement = true;
         const QXmlStreamAttributes attributes = reader.attributes();
         node.attributes.reserve(std::size_t(attributes.size()));
-        for (const QXmlStreamAttribute& a : attributes)
+        for (const QXmlStreamAttribute& a : attributes) {
           node.attributes.emplace_back(names.get(a.qualifiedName()), a.value().toString());
+          child.footprint_.characters += std::size_t(a.value().size());
+        }
+        child.footprint_.attributes += node.attributes.size();
+        ++child.footprint_.nodes;
         open.push_back(std::uint32_t(child.nodes_.size()));
         child.nodes_.push_back(std::move(node));
+        held.grow(child);
         break;
       }
       case QXmlStreamReader::EndElement:
@@ -104,6 +143,8 @@ void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler) {
           open.pop_back();
           if (depth == 1) {
             keeping = false;
+            // The handler sets the tree's memory aside itself.
+            held.release();
             handler.take(std::move(child));
             child = XmlTree();
           }
@@ -122,7 +163,11 @@ void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler) {
           Node node;
           node.text = reader.text().toString();
           node.end = std::uint32_t(child.nodes_.size() + 1);
+          child.footprint_.characters += std::size_t(node.text.size());
+          child.footprint_.blanks += std::size_t(node.text.count(u' '));
+          ++child.footprint_.nodes;
           child.nodes_.push_back(std::move(node));
+          held.grow(child);
         }
         break;
       default:

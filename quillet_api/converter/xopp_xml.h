@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -48,15 +49,32 @@ class XmlTree {
   // only it could declare entities. Throws the source's errors, and
   // XoppFormatError on malformed XML only after reading the rest of the
   // text, whose unpacking errors come first.
-  static void parseChildren(XoppTextSource& source, XmlChildHandler& handler);
+  // More than maxNodes nodes in the whole text fail it.
+  static void parseChildren(XoppTextSource& source, XmlChildHandler& handler, std::size_t maxNodes);
 
   // None for a document without elements.
   std::optional<XmlElement> root() const;
   const Node& node(std::uint32_t index) const { return nodes_[index]; }
 
+  // What the tree holds, by which the memory of it and of what is made of it
+  // is judged before that memory is set aside.
+  struct Footprint {
+    std::size_t nodes = 0;
+    std::size_t attributes = 0;
+    // Of text and attribute values, in UTF-16 code units.
+    std::size_t characters = 0;
+    // Blanks in text, which separate the numbers of a stroke.
+    std::size_t blanks = 0;
+  };
+  const Footprint& footprint() const { return footprint_; }
+
  private:
   std::vector<Node> nodes_;
+  Footprint footprint_;
 };
+
+// What a tree of that footprint holds.
+std::uint64_t treeBytes(const XmlTree::Footprint& footprint);
 
 // An element of an XmlTree; valid as long as the tree is.
 class XmlElement {

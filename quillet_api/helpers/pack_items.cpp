@@ -1,7 +1,7 @@
 #include <quillet_api/helpers/pack_items.h>
 
 #include <quillet_api/helpers/pack_lookup.h>
-#include <quillet_api/models/document/entry_json.h>
+#include <quillet_api/models/document/entry_read.h>
 #include <quillet_api/models/pack/color_palette.h>
 #include <quillet_api/models/pack/quillet_component.h>
 #include <quillet_api/models/pack/toolbar.h>
@@ -23,26 +23,31 @@ template <>
 struct Family<QuilletComponent> {
   static constexpr const char16_t* folder = u"QLET/components/";
   static constexpr const char* what = "component name";
+  static constexpr const char* kind = "component";
 };
 template <>
 struct Family<TextStyleSheet> {
   static constexpr const char16_t* folder = u"QLET/styles/";
   static constexpr const char* what = "style name";
+  static constexpr const char* kind = "style";
 };
 template <>
 struct Family<ColorPalette> {
   static constexpr const char16_t* folder = u"QLET/palettes/";
   static constexpr const char* what = "palette name";
+  static constexpr const char* kind = "palette";
 };
 template <>
 struct Family<Tool> {
   static constexpr const char16_t* folder = u"QLET/tool-presets/";
   static constexpr const char* what = "tool preset name";
+  static constexpr const char* kind = "tool preset";
 };
 template <>
 struct Family<Toolbar> {
   static constexpr const char16_t* folder = u"QLET/toolbars/";
   static constexpr const char* what = "toolbar name";
+  static constexpr const char* kind = "toolbar";
 };
 
 template <class T>
@@ -58,10 +63,11 @@ QString itemPath(const QString& name) {
 // The document's own item; none when it is absent or cannot be read.
 template <class T>
 std::optional<T> ownItem(const NoteData& note, const QString& name) {
-  const auto bytes = note.getAsset(itemPath<T>(name));
-  if (!bytes) return std::nullopt;
   try {
-    return readEntryRecord<T>(*bytes, Family<T>::what);
+    // The entry is read within the load budget; the record's errors name the item.
+    EntryRead entry(note, itemPath<T>(name), Family<T>::kind);
+    if (!entry.bytes()) return std::nullopt;
+    return readEntryRecord<T>(*entry.bytes(), Family<T>::what, entry.reserve());
   } catch (const JsonReadError&) {
     return std::nullopt;
   }

@@ -324,6 +324,15 @@ thread_local PaddedCopy paddedCopy;
 
 }  // namespace
 
+std::size_t Document::parserBytes(std::size_t length, bool withTape) {
+  // simdjson's parsers: a 32-bit index per byte, a string buffer of five
+  // thirds of the text and, for the DOM, a 64-bit tape word per byte, each
+  // rounded up.
+  const auto roundUp = [](std::size_t n) { return (n + 63) / 64 * 64; };
+  const std::size_t tape = withTape ? 8 * roundUp(length + 3) : 0;
+  return 4 * (roundUp(length) + 9) + tape + roundUp(5 * length / 3 + simdjson::SIMDJSON_PADDING);
+}
+
 Document Document::parse(std::string_view text) {
   Document doc;
   store(doc.root_.raw_, parseWith(doc.impl_->parser(text.size()), paddedCopy.of(text), text.size()));

@@ -101,6 +101,10 @@ class Document {
   // The same without copying the text: it is padded in place as the parser
   // needs, which costs nothing when it has spare capacity.
   static Document parseInPlace(std::string&& text);
+  // The memory a parser sets aside for a text of length bytes (its index,
+  // tape and string buffers), for callers that must budget it beforehand;
+  // without the tape, what an On-Demand parser sets aside.
+  static std::size_t parserBytes(std::size_t length, bool withTape = true);
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
   ~Document();

@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -122,9 +123,13 @@ SplitDocument::SplitDocument(SplitDocument&&) noexcept = default;
 SplitDocument& SplitDocument::operator=(SplitDocument&&) noexcept = default;
 SplitDocument::~SplitDocument() = default;
 
+std::size_t SplitDocument::outlineBytes(std::size_t length) { return Document::parserBytes(length, false); }
+
 std::optional<SplitDocument> SplitDocument::parsePadded(std::string_view text,
-                                                        std::initializer_list<std::string_view> path) {
+                                                        std::initializer_list<std::string_view> path,
+                                                        const std::function<void(std::size_t)>& reserve) {
   if (path.size() == 0) return std::nullopt;
+  if (reserve) reserve(outlineBytes(text.size()));
   od::parser& parser = outlineParser(text.size());
   od::document document;
   const simdjson::padded_string_view padded(text.data(), text.size(), text.size() + Document::kPadding);
@@ -155,6 +160,18 @@ std::optional<SplitDocument> SplitDocument::parsePadded(std::string_view text,
     arrays.push_back({std::move(cut.items), false});
   }
   skeleton.append(at, text.data() + text.size());
+  if (reserve) {
+    // The lists of items, the skeleton and its parser, and a parser on each
+    // thread that reads items, as large as the largest item.
+    std::size_t items = 0, largest = 0;
+    for (const auto& array : arrays) {
+      items += array.items.size();
+      for (const auto& item : array.items) largest = std::max(largest, item.size());
+    }
+    const std::size_t readers = std::min(items, spareCores() + 1);
+    reserve(items * sizeof(std::string_view) + skeleton.size() + Document::kPadding +
+            Document::parserBytes(skeleton.size()) + readers * Document::parserBytes(largest));
+  }
   try {
     return SplitDocument(Document::parseInPlace(std::move(skeleton)), std::move(arrays), std::move(marker));
   } catch (const JsonReadError&) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -38,8 +39,14 @@ class SplitDocument {
   // when the text is not an object, nothing was cut or anything looked
   // wrong: the caller then parses the text whole, which reports the fault.
   // Document::kPadding readable bytes must follow the text, and the text
-  // must outlive the reading.
-  static std::optional<SplitDocument> parsePadded(std::string_view text, std::initializer_list<std::string_view> path);
+  // must outlive the reading. reserve, when given, is told the memory each
+  // step is about to set aside (the pass over the text, then the skeleton
+  // and what reading the items takes) and may refuse it by throwing.
+  static std::optional<SplitDocument> parsePadded(std::string_view text, std::initializer_list<std::string_view> path,
+                                                  const std::function<void(std::size_t)>& reserve = {});
+  // The memory the pass that finds the cut arrays sets aside for a text of
+  // length bytes (the parser that it keeps for the next text included).
+  static std::size_t outlineBytes(std::size_t length);
 
   SplitDocument(SplitDocument&&) noexcept;
   SplitDocument& operator=(SplitDocument&&) noexcept;

@@ -21,6 +21,7 @@ namespace {
 using test_support::readFile;
 using test_support::runTool;
 using test_support::strokeText;
+using test_support::withDeclaredSize;
 using test_support::writeFile;
 using test_support::zipinfoLines;
 
@@ -232,13 +233,6 @@ QByteArray patched(QByteArray bytes, const QByteArray& from, const QByteArray& t
   return bytes.replace(from, to);
 }
 
-// The archive with the uncompressed size of its central directory entries set.
-QByteArray withDeclaredSize(QByteArray bytes, std::uint32_t size) {
-  for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4))
-    for (int i = 0; i < 4; ++i) bytes[at + 24 + i] = char((size >> (8 * i)) & 0xFF);
-  return bytes;
-}
-
 TEST(DamagedArchiveTest, EveryFaultIsAClearError) {
   const QByteArray good = NoteData().setAsset("QLET/xx/a.json", strokeText(300)).exportAsBytes();
   ASSERT_NO_THROW(NoteData::fromArchiveBytes(good));
@@ -341,8 +335,9 @@ TEST_F(ArchiveTest, EveryWrongPasswordOfTraditionalEncryptionIsReported) {
 }
 
 TEST_F(ArchiveTest, EntriesCompressedBeyondTheRatioAreRefusedButOurSavesOpenAgain) {
-  // 8 MiB of one repeated byte deflate about 1000 to 1: a crafted archive.
-  const QByteArray page(8 << 20, ' ');
+  // A repeated byte deflates about 1000 to 1: a crafted archive, once the
+  // entry passes the size from which the ratio holds.
+  const QByteArray page(qsizetype(ZipArchive::kRatioFloor) + (256 << 10), ' ');
   writeFile(path("page.json"), page);
   const auto made = runTool("python3", {"-c",
                                         "import zipfile,sys\n"
@@ -372,6 +367,60 @@ TEST_F(ArchiveTest, EntriesCompressedBeyondTheRatioAreRefusedButOurSavesOpenAgai
   const QByteArray strokes = NoteData().setAsset("QLET/pages/0.a.json", strokeText(20000)).exportAsBytes();
   EXPECT_LT(strokes.size(), strokeText(20000).size() / 2);
   EXPECT_NO_THROW(NoteData::fromArchiveBytes(strokes));
+}
+
+// Each cap refuses the archive by its directory, before any entry is read;
+// the caps are the reader's parameters, so small archives reach them.
+TEST(ArchiveLimitsTest, EachCapRefusesTheArchiveByItsDirectory) {
+  const QByteArray text = strokeText(3000);
+  const QByteArray spaces(200 << 10, ' ');
+  const QByteArray two =
+      NoteData().setAsset("QLET/a.json", text).setAsset("QLET/b.json", text).exportAsBytes();
+  const QByteArray repetitive = NoteData().setAsset("QLET/a.json", spaces).exportAsBytes();
+  const qsizetype size = text.size();
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    ZipLimits limits;
+    const char* message;  // empty: opens and reads
+  };
+  const Case cases[] = {
+      {"an entry at the entry cap", two, {.maxEntrySize = std::uint64_t(size)}, ""},
+      {"an entry past the entry cap", two, {.maxEntrySize = std::uint64_t(size - 1)},
+       "The entry \"QLET/a.json\" is larger than"},
+      {"entries together at the total cap", two, {.maxTotalSize = std::uint64_t(2 * size)}, ""},
+      {"entries together past the total cap", two, {.maxTotalSize = std::uint64_t(2 * size - 1)},
+       "The archive is larger than"},
+      {"a repetitive entry below the ratio's floor", repetitive, {.ratioFloor = std::uint64_t(spaces.size())}, ""},
+      {"a repetitive entry above the ratio's floor", repetitive, {.ratioFloor = std::uint64_t(spaces.size() - 1)},
+       "The entry \"QLET/a.json\" unpacks to more than 200 times its stored size"},
+      {"a repetitive entry within a looser ratio", repetitive, {.maxRatio = 100000, .ratioFloor = 1}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const auto archive = ZipArchive::open(c.bytes, std::nullopt, c.limits);
+      EXPECT_STREQ(c.message, "");
+      for (std::size_t i = 0; i < archive->entries().size(); ++i) EXPECT_NO_THROW((void)archive->read(i));
+    } catch (const ArchiveLimitError& e) {
+      EXPECT_NE(*c.message, '\0') << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(ZipArchive::open(two, std::nullopt, {.maxTotalSize = std::uint64_t(size)}), ArchiveLimitError);
+  try {
+    ZipArchive::open(two, std::nullopt, {.maxEntrySize = std::uint64_t(1) << 10});
+    ADD_FAILURE() << "opened";
+  } catch (const ArchiveLimitError& e) {
+    EXPECT_NE(std::string(e.what()).find("larger than 1024 bytes"), std::string::npos) << e.what();
+  }
+  // The real caps, reached by a small archive that declares a large entry.
+  try {
+    ZipArchive::open(withDeclaredSize(two, std::uint32_t(ZipArchive::kMaxEntrySize + 1)));
+    ADD_FAILURE() << "opened";
+  } catch (const ArchiveLimitError& e) {
+    EXPECT_NE(std::string(e.what()).find("is larger than 512 MiB"), std::string::npos) << e.what();
+  }
 }
 
 TEST(DamagedArchiveTest, EmptyBytesAreAnEmptyArchive) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace quillet::test_support {
 
 struct ToolResult {
@@ -51,6 +53,26 @@ inline QStringList zipinfoLines(const QString& zipPath) {
   for (const QString& line : result.output.split(u'\n'))
     if (line.size() > 10 && (line.startsWith(u'-') || line.startsWith(u'd'))) lines.push_back(line.simplified());
   return lines;
+}
+
+// The archive with the uncompressed size of its central directory entries
+// set: a small archive that declares large entries, which readers must
+// refuse before they inflate anything.
+inline QByteArray withDeclaredSize(QByteArray bytes, std::uint32_t size) {
+  for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4))
+    for (int i = 0; i < 4; ++i) bytes[at + 24 + i] = char((size >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// Bytes that deflate cannot shrink.
+inline QByteArray noise(qsizetype size) {
+  QByteArray out(size, Qt::Uninitialized);
+  std::uint32_t state = 12345;
+  for (qsizetype i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    out[i] = char(state >> 24);
+  }
+  return out;
 }
 
 // Text that compresses well but not to nothing, like a page of strokes.

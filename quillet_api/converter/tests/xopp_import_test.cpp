@@ -5,6 +5,7 @@
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_import.h>
 #include <quillet_api/converter/load_limits.h>
+#include <quillet_api/archive/tests/archive_tools.h>
 #include <quillet_api/converter/tests/fixture_documents.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/content_digest.h>
@@ -496,6 +497,8 @@ TEST(XoppImportErrors, NumbersThatOverflowAreFormatErrors) {
 
 // A stroke may hold a million points, counted by its coordinates and by its
 // per-point widths; past that the import stops before reading the rest.
+// The limits are the import's parameters: small ones are reached by small
+// files. The defaults are those real files are read with.
 TEST(XoppImportErrors, PointsPerStrokeAreCapped) {
   const auto stroke = [](int points, int widths) {
     QByteArray xml = "<xournal><page><layer><stroke width=\"1";
@@ -505,11 +508,14 @@ TEST(XoppImportErrors, PointsPerStrokeAreCapped) {
     for (int i = 0; i < points; ++i) xml += "1 2 ";
     return gzip(xml + "</stroke></layer></page></xournal>");
   };
-  const std::string refused = "Xournal++ document has more than 1000000 points in a stroke";
-  EXPECT_EQ(errorOf([&] { xoppMigrator(stroke(1000001, 0)); }), refused);
-  EXPECT_EQ(errorOf([&] { xoppMigrator(stroke(2, 1000001)); }), refused);
-  const NoteData note = xoppMigrator(stroke(1000000, 1000000));
-  EXPECT_EQ(points(layerContent(note)[0]).size(), 1000000u);
+  const XoppLimits limits{.maxStrokePoints = 1000};
+  const std::string refused = "Xournal++ document has more than 1000 points in a stroke";
+  EXPECT_EQ(errorOf([&] { xoppMigrator(stroke(1001, 0), limits); }), refused);
+  EXPECT_EQ(errorOf([&] { xoppMigrator(stroke(2, 1001), limits); }), refused);
+  const NoteData note = xoppMigrator(stroke(1000, 1000), limits);
+  EXPECT_EQ(points(layerContent(note)[0]).size(), 1000u);
+  EXPECT_EQ(points(layerContent(xoppMigrator(stroke(1001, 0)))[0]).size(), 1001u);
+  EXPECT_EQ(XoppLimits().maxStrokePoints, 1000000u);
 }
 
 TEST(XoppImportErrors, HostileXml) {
@@ -524,6 +530,14 @@ TEST(XoppImportErrors, HostileXml) {
   EXPECT_EQ(import("<!DOCTYPE xournal SYSTEM \"http://127.0.0.1:9/x.dtd\"><xournal/>"), refused);
   // An undeclared entity is an XML error, never a lookup.
   EXPECT_NE(import("<xournal><title>&e;</title></xournal>").find("not well-formed"), std::string::npos);
+
+  // Every node counts against the limit, kept or not.
+  QByteArray nodes = "<xournal><page><layer>";
+  for (int i = 0; i < 97; ++i) nodes += "<a/>";
+  nodes += "</layer></page></xournal>";
+  EXPECT_EQ(layerContent(xoppMigrator(gzip(nodes), {.maxNodes = 100})).size(), 0u);
+  EXPECT_EQ(errorOf([&] { xoppMigrator(gzip(nodes.replace("<layer>", "<layer><a/>")), {.maxNodes = 100}); }),
+            "Xournal++ document has too many XML nodes");
 
   // Deep nesting is walked without recursion; the unknown element is skipped.
   const int depth = 200000;
@@ -551,12 +565,16 @@ TEST(XoppImportPages, ManyPagesAndThePageLimit) {
   // Compressed once on import: a save copies the entries as they are.
   EXPECT_TRUE(note.state().isEmpty());
   EXPECT_EQ(note.exportAsBytes(), note.archive()->bytes());
-  EXPECT_EQ(errorOf([&] { xoppMigrator(emptyPages(100001)); }), "Xournal++ document has more than 100000 pages");
+  EXPECT_EQ(errorOf([&] { xoppMigrator(emptyPages(51), {.maxPages = 50}); }),
+            "Xournal++ document has more than 50 pages");
+  EXPECT_EQ(xoppMigrator(emptyPages(50), {.maxPages = 50}).getPages().size(), 50);
+  EXPECT_EQ(XoppLimits().maxPages, 100000u);
 }
 
 // Pages are built at the same time, yet the limits hold over the whole
 // document and the error is the one the first page to pass a limit gives.
 TEST(XoppImportPages, ElementAndImageLimitsSpanPages) {
+  const XoppLimits limits{.maxElements = 500, .maxAssets = 100};
   const auto pages = [](int images, int textPages) {
     QByteArray xml = "<xournal><page><layer>";
     for (int i = 0; i < images; ++i) xml += "<image left=\"0\" top=\"0\" right=\"1\" bottom=\"1\">iVBORw0KGgo=</image>";
@@ -564,28 +582,33 @@ TEST(XoppImportPages, ElementAndImageLimitsSpanPages) {
     // Each page stays under the element limit; together they pass it.
     for (int p = 0; p < textPages; ++p) {
       xml += "<page><layer>";
-      for (int i = 0; i < 100001; ++i) xml += "<text/>";
+      for (int i = 0; i < 101; ++i) xml += "<text/>";
       xml += "</layer></page>";
     }
     return gzip(xml + "</xournal>");
   };
-  EXPECT_EQ(errorOf([&] { xoppMigrator(pages(0, 5)); }), "Xournal++ document has more than 500000 elements");
-  EXPECT_EQ(errorOf([&] { xoppMigrator(pages(10001, 5)); }), "Xournal++ document has more than 10000 images");
+  EXPECT_EQ(errorOf([&] { xoppMigrator(pages(0, 5), limits); }), "Xournal++ document has more than 500 elements");
+  EXPECT_EQ(errorOf([&] { xoppMigrator(pages(101, 5), limits); }), "Xournal++ document has more than 100 images");
   // Just under the image limit: everything is imported, the image stored once.
-  const NoteData note = xoppMigrator(pages(10000, 1));
+  const NoteData note = xoppMigrator(pages(100, 1), limits);
   EXPECT_EQ(note.getPages().size(), 2);
   EXPECT_EQ(getValidAssets(note).size(), 1);
+  EXPECT_EQ(xoppMigrator(pages(0, 5)).getPages().size(), 6);
+  EXPECT_EQ(XoppLimits().maxElements, 500000u);
+  EXPECT_EQ(XoppLimits().maxAssets, 10000u);
 }
 
 TEST(XoppImportErrors, UnpackedSizeIsCapped) {
   // gzip data that inflates past the cap, built and read in parts.
+  const XoppLimits limits{.maxXmlSize = qsizetype(2) << 20};
   const QByteArray zeros(1 << 20, ' ');
   int parts = 0;
   const QByteArray bomb = gzipStream([&](QByteArray& part) {
     part = parts == 0 ? QByteArray("<xournal><title>") + zeros : zeros;
-    return ++parts <= (xopp_import::kMaxXmlSize >> 20);
+    return ++parts <= (limits.maxXmlSize >> 20);
   });
-  EXPECT_EQ(errorOf([&] { xoppMigrator(bomb); }), "Xournal++ document is larger than 256 MiB when unpacked");
+  EXPECT_EQ(errorOf([&] { xoppMigrator(bomb, limits); }), "Xournal++ document is larger than 2 MiB when unpacked");
+  EXPECT_EQ(errorOf([&] { xoppMigrator(bomb); }), "Xournal++ document ends before its root element is closed");
   EXPECT_EQ(errorOf([&] { xopp_import::gunzip(gzip(QByteArray(2000, 'x')), 1000); }),
             "Xournal++ document is larger than 1000 bytes when unpacked");
   EXPECT_EQ(xopp_import::gunzip(gzip(QByteArray(1000, 'x')), 1000), QByteArray(1000, 'x'));
@@ -593,11 +616,14 @@ TEST(XoppImportErrors, UnpackedSizeIsCapped) {
   EXPECT_EQ(xopp_import::gunzip(gzip("<xour") + gzip("nal/>")), "<xournal/>");
 
   // The package's content.xml is refused by its declared size before it is
-  // read (our writer stores this one, all spaces, rather than deflating it
-  // beyond the reader's ratio).
-  const QByteArray large =
-      NoteData().setAsset("content.xml", QByteArray(xopp_import::kMaxXmlSize + 1, ' ')).exportAsBytes();
-  EXPECT_EQ(errorOf([&] { xoppMigrator(large); }), "Xournal++ document is larger than 256 MiB when unpacked");
+  // read: below the cap it would read, and fail as the XML it is not.
+  const QByteArray large = NoteData().setAsset("content.xml", QByteArray(limits.maxXmlSize + 1, ' ')).exportAsBytes();
+  EXPECT_EQ(errorOf([&] { xoppMigrator(large, limits); }), "Xournal++ document is larger than 2 MiB when unpacked");
+  // At the real cap, by a package of a megabyte and a half that declares more.
+  const QByteArray declared = test_support::withDeclaredSize(
+      NoteData().setAsset("content.xml", test_support::noise(qsizetype(3) << 19)).exportAsBytes(),
+      std::uint32_t(xopp_import::kMaxXmlSize + 1));
+  EXPECT_EQ(errorOf([&] { xoppMigrator(declared); }), "Xournal++ document is larger than 256 MiB when unpacked");
 }
 
 // The text is read as it unpacks, yet an import fails as if the whole file
@@ -624,7 +650,10 @@ TEST(XoppImportStreaming, ErrorsKeepTheirPrecedenceAcrossTheText) {
       {gzip("<notes>" + badPage + padding + "</notes>"), "Xournal++ document has no xournal root"},
       {gzip("<xournal>" + badPage + padding + "</xournal>"), "Xournal++ stroke width is out of range"},
   };
-  for (const auto& [bytes, message] : cases) EXPECT_EQ(errorOf([&] { xoppMigrator(bytes); }), message);
+  for (const auto& [bytes, message] : cases) {
+    const QByteArray& input = bytes;  // clang before 16 refuses to capture a structured binding
+    EXPECT_EQ(errorOf([&] { xoppMigrator(input); }), message);
+  }
 }
 
 // Whatever falls after the root is read as from the whole text, wherever

@@ -89,7 +89,9 @@ TEST(NoteFileTest, ConcurrentLoadsOfOneFileAgree) {
 }
 
 TEST(NoteTransferTest, TheBase64FormRoundTrips) {
-  const NoteData document = test_support::fixtureData("v12");
+  // A stored document without changes, whose bytes do not depend on the
+  // time they are written at.
+  const NoteData document = NoteData::fromArchiveBytes(test_support::fixtureData("v12").exportAsBytes());
   const QString text = toJson(document);
   EXPECT_EQ(QByteArray::fromBase64(text.toLatin1()), document.exportAsBytes());
   const NoteData back = noteDataFromJson(text);

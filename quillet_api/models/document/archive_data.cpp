@@ -20,6 +20,14 @@ std::optional<QByteArray> ArchiveData::getAsset(const QString& path) const {
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> ArchiveData::assetSize(const QString& path) const {
+  if (const QByteArray* added = state_.added().find(path)) return std::uint64_t(added->size());
+  const QString* source = state_.movedFrom(path);
+  if (!source && state_.removed().contains(path)) return std::nullopt;
+  if (auto index = archive_->indexOf(source ? *source : path)) return archive_->entries()[*index].size;
+  return std::nullopt;
+}
+
 QStringList ArchiveData::getAssets(const QString& prefix, bool cutExtension) const {
   QStringList names;
   QSet<QString> seen;

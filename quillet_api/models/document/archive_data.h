@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,10 @@ class ArchiveData {
   // The entry's bytes (empty for an entry without content), none when absent.
   // Throws ArchiveError when the archive cannot produce them.
   std::optional<QByteArray> getAsset(const QString& path) const;
+  // The size of the entry's bytes, none when absent, without reading them:
+  // for an archive entry, the size its directory declares (which a read
+  // holds it to).
+  std::optional<std::uint64_t> assetSize(const QString& path) const;
 
   // The names below prefix that are present, prefix cut off (and one "/"
   // after it), archive entries first in archive order, then moved ones in

@@ -6,13 +6,22 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace quillet {
 
 bool isValidUtf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-  (void)QString(decoder(bytes));
+  // Decoded a piece at a time into one small buffer: a large entry costs no
+  // memory to check.
+  constexpr qsizetype kPiece = qsizetype(64) << 10;
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  std::vector<QChar> buffer(std::size_t(decoder.requiredSpace(kPiece)) + 2);
+  for (qsizetype at = 0; at < bytes.size() && !decoder.hasError(); at += kPiece)
+    decoder.appendToBuffer(buffer.data(), QByteArrayView(bytes).sliced(at, std::min(kPiece, bytes.size() - at)));
+  // A sequence left open at the end is an error too.
+  if (!decoder.hasError()) decoder.appendToBuffer(buffer.data(), QByteArrayView("\n", 1));
   return !decoder.hasError();
 }
 
@@ -33,15 +42,54 @@ std::string_view textOf(const QByteArray& bytes) {
 
 }  // namespace
 
-json::Document parseEntry(const QByteArray& bytes) {
-  return hasParserPadding(bytes) ? json::Document::parsePadded(textOf(bytes)) : json::Document::parse(textOf(bytes));
+json::Document parseEntry(const QByteArray& bytes, const ParseReserve& reserve) {
+  const bool padded = hasParserPadding(bytes);
+  if (reserve) {
+    // Without the padding the text is copied first.
+    const std::size_t copy = padded ? 0 : std::size_t(bytes.size()) + json::Document::kPadding;
+    reserve(json::Document::parserBytes(std::size_t(bytes.size())) + copy);
+  }
+  return padded ? json::Document::parsePadded(textOf(bytes)) : json::Document::parse(textOf(bytes));
 }
 
-std::optional<json::SplitDocument> splitEntry(const QByteArray& bytes, std::initializer_list<std::string_view> path) {
+std::optional<json::SplitDocument> splitEntry(const QByteArray& bytes, std::initializer_list<std::string_view> path,
+                                              const ParseReserve& reserve) {
   // Below this a page reads in a few milliseconds on one core.
   constexpr qsizetype kWorthSplitting = qsizetype(1) << 20;
   if (bytes.size() < kWorthSplitting || spareCores() == 0 || !hasParserPadding(bytes)) return std::nullopt;
-  return json::SplitDocument::parsePadded(textOf(bytes), path);
+  return json::SplitDocument::parsePadded(textOf(bytes), path, reserve);
+}
+
+std::uint64_t recordBytesBound(const QByteArray& bytes) {
+  // Measured on pages of the smallest items of every kind (an empty layer,
+  // an element of one key, a map of one-letter keys): a record, with its
+  // defaults and its place in a list, takes up to about 160 bytes, a member
+  // of a JSON map about 30. Braces and colons inside strings count too,
+  // which errs on the safe side.
+  constexpr std::uint64_t kObjectBytes = 192;
+  constexpr std::uint64_t kMemberBytes = 16;
+  // Counted eight bytes at a time: a byte of w equal to c's is a zero byte
+  // of w ^ c's, whose top bit alone the mask below leaves set; the product
+  // adds up those bits, one per byte, in its top byte.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kLow = 0x7F7F7F7F7F7F7F7Fu;
+  const auto matches = [](std::uint64_t w, char c) {
+    const std::uint64_t x = w ^ (kOnes * std::uint8_t(c));
+    return ((~(((x & kLow) + kLow) | x | kLow) >> 7) * kOnes) >> 56;
+  };
+  const std::string_view text = textOf(bytes);
+  std::uint64_t objects = 0, members = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + at, 8);
+    objects += matches(w, '{');
+    members += matches(w, ':');
+  }
+  for (; at < text.size(); ++at) {
+    objects += text[at] == '{';
+    members += text[at] == ':';
+  }
+  return objects * kObjectBytes + members * kMemberBytes;
 }
 
 QByteArray paddedEntryBytes(std::string_view text) {

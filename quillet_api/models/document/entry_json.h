@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -19,21 +21,26 @@ namespace quillet {
 // Whether bytes are well-formed UTF-8.
 bool isValidUtf8(const QByteArray& bytes);
 
+// Told the memory a parse of an entry is about to set aside, so that a
+// budget can refuse it first, by throwing.
+using ParseReserve = std::function<void(std::size_t bytes)>;
+
 // Parses an entry's text, in place when its buffer has the parser's padding
 // spare after it (as the archive's reads and entryBytes leave it), else from
 // a copy. Throws JsonSyntaxError.
-json::Document parseEntry(const QByteArray& bytes);
+json::Document parseEntry(const QByteArray& bytes, const ParseReserve& reserve = {});
 
 // The entry cut along path for a parallel read (see json::SplitDocument);
 // none when it is too small to gain from it, its buffer lacks the padding or
 // nothing was cut.
-std::optional<json::SplitDocument> splitEntry(const QByteArray& bytes, std::initializer_list<std::string_view> path);
+std::optional<json::SplitDocument> splitEntry(const QByteArray& bytes, std::initializer_list<std::string_view> path,
+                                              const ParseReserve& reserve = {});
 
 // Reads an entry's JSON object as T; throws JsonReadError (JsonSyntaxError
 // for text that is not JSON, JsonTypeError for another kind of value).
 template <class T>
-T readEntryRecord(const QByteArray& bytes, std::string_view what) {
-  const auto document = parseEntry(bytes);
+T readEntryRecord(const QByteArray& bytes, std::string_view what, const ParseReserve& reserve = {}) {
+  const auto document = parseEntry(bytes, reserve);
   return json::readRecord<T>(document.root(), what);
 }
 
@@ -42,8 +49,9 @@ T readEntryRecord(const QByteArray& bytes, std::string_view what) {
 // unusual (a fault, a repeated key) reads the entry whole instead, so the
 // result and the errors are those of readEntryRecord.
 template <class T>
-T readLargeEntryRecord(const QByteArray& bytes, std::string_view what, std::initializer_list<std::string_view> path) {
-  if (auto split = splitEntry(bytes, path)) {
+T readLargeEntryRecord(const QByteArray& bytes, std::string_view what, std::initializer_list<std::string_view> path,
+                       const ParseReserve& reserve = {}) {
+  if (auto split = splitEntry(bytes, path, reserve)) {
     try {
       json::SplitDocument::Reading reading(*split);
       T record = json::readRecord<T>(split->root(), what);
@@ -52,8 +60,13 @@ T readLargeEntryRecord(const QByteArray& bytes, std::string_view what, std::init
       // read whole below, which reports the fault as it is
     }
   }
-  return readEntryRecord<T>(bytes, what);
+  return readEntryRecord<T>(bytes, what, reserve);
 }
+
+// A bound on what the records (or the JSON tree) read from an entry's text
+// take beyond its parser, judged from how many objects, members and items
+// the text holds.
+std::uint64_t recordBytesBound(const QByteArray& bytes);
 
 // The text as entry bytes, with the parser's padding spare after it.
 QByteArray paddedEntryBytes(std::string_view text);

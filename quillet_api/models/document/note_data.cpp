@@ -2,6 +2,7 @@
 
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/entry_json.h>
+#include <quillet_api/models/document/entry_read.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_paths.h>
 #include <quillet_api/archive/zip_archive.h>
@@ -34,11 +35,11 @@ NoteData NoteData::setName(const std::optional<QString>& name) const {
 }
 
 std::optional<DocumentInfo> NoteData::getInfo() const {
-  const auto bytes = getAsset(notePaths::info);
-  if (!bytes) return std::nullopt;
-  if (!isValidUtf8(*bytes)) throw JsonFormatError("The document info is not valid UTF-8");
+  EntryRead entry(*this, notePaths::info, "info");
+  if (!entry.bytes()) return std::nullopt;
+  if (!isValidUtf8(*entry.bytes())) throw JsonFormatError("The document info is not valid UTF-8");
   try {
-    return readEntryRecord<DocumentInfo>(*bytes, "info");
+    return readEntryRecord<DocumentInfo>(*entry.bytes(), "info", entry.reserve());
   } catch (const JsonReadError&) {
     return std::nullopt;
   }

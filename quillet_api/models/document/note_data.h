@@ -61,7 +61,8 @@ class NoteData : public NoteDisplay, public ArchiveEditing<NoteData> {
   // document has no readable metadata.
   NoteData setName(const std::optional<QString>& name) const;
   // "QLET/info.json"; none when absent or not a readable record. Throws
-  // JsonFormatError when its bytes are not UTF-8.
+  // JsonFormatError when its bytes are not UTF-8, and LoadBudgetError as
+  // getPage does.
   std::optional<DocumentInfo> getInfo() const;
   NoteData setInfo(const DocumentInfo& info) const;
   NoteData setThumbnail(QByteArray png) const;
@@ -75,7 +76,10 @@ class NoteData : public NoteDisplay, public ArchiveEditing<NoteData> {
   // Pages are found by stem, else by the first page of that name; a text that
   // is neither is taken as a stem.
   std::optional<QByteArray> getRawPage(const QString& stemOrName) const;
-  // None when the entry is missing or not a readable page.
+  // None when the entry is missing or not a readable page. Throws
+  // LoadBudgetError, naming the entry, when reading it would take more memory
+  // than the read may use (converter/load_limits.h), before it is read, and
+  // ArchiveError when the archive cannot produce it.
   std::optional<DocumentPage> getPage(const QString& stemOrName = QString()) const;
   std::optional<DocumentPage> getFirstPage() const;
   // The index of the page with exactly that stem.

@@ -1,6 +1,7 @@
 #include <quillet_api/models/document/note_data.h>
 
 #include <quillet_api/models/document/entry_json.h>
+#include <quillet_api/models/document/entry_read.h>
 #include <quillet_api/models/document/note_paths.h>
 #include <quillet_api/models/document/page_index.h>
 #include <quillet_api/models/document/page_stem.h>
@@ -46,10 +47,9 @@ std::optional<QByteArray> NoteData::getRawPage(const QString& stemOrName) const 
 }
 
 std::optional<DocumentPage> NoteData::getPage(const QString& stemOrName) const {
-  const auto bytes = getRawPage(stemOrName);
-  if (!bytes) return std::nullopt;
   try {
-    return readLargeEntryRecord<DocumentPage>(*bytes, "page", {"layers", "content"});
+    return readRecordEntry<DocumentPage>(*this, pagePath(pageFileName(stemOrName).value_or(stemOrName)), "page",
+                                         {"layers", "content"});
   } catch (const JsonReadError&) {
     return std::nullopt;
   }

@@ -2,6 +2,7 @@
 
 #include <quillet_api/archive/archive_error.h>
 #include <quillet_api/models/document/entry_json.h>
+#include <quillet_api/models/document/entry_read.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_paths.h>
 
@@ -26,14 +27,16 @@ std::optional<FileMetadata> NoteDisplay::getMetadata() const {
   std::lock_guard lock(cache_->mutex);
   if (!cache_->metadataRead) {
     try {
-      const auto bytes = getAsset(notePaths::metadata);
+      EntryRead entry(*this, notePaths::metadata, "metadata");
+      const auto& bytes = entry.bytes();
       if (bytes && !bytes->isEmpty() && isValidUtf8(*bytes))
-        cache_->metadata = readEntryRecord<FileMetadata>(*bytes, "metadata");
+        cache_->metadata = readEntryRecord<FileMetadata>(*bytes, "metadata", entry.reserve());
     } catch (const WrongPasswordError&) {
       throw;
     } catch (const JsonReadError&) {
     } catch (const ArchiveError&) {
-      // A damaged entry reads as no metadata, as an unreadable one does.
+      // A damaged entry reads as no metadata, as an unreadable one does, and
+      // so does one too large to read.
     }
     cache_->metadataRead = true;
   }

@@ -1,9 +1,10 @@
 #include <quillet_api/models/state/persisted_document_state.h>
 
+#include <quillet_api/converter/load_limits.h>
+#include <quillet_api/models/document/entry_json.h>
+
 #include <record_kit/core/errors.h>
 #include <record_kit/json/json_in.h>
-
-#include <QStringDecoder>
 
 namespace quillet {
 
@@ -20,12 +21,13 @@ QByteArray encodePersistedDocumentState(const PersistedDocumentState& state) {
 }
 
 PersistedDocumentState decodePersistedDocumentState(const QByteArray& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(bytes);
-  if (utf8.hasError()) throw JsonFormatError("Persisted document state is not UTF-8");
+  if (!isValidUtf8(bytes)) throw JsonFormatError("Persisted document state is not UTF-8");
+  // Within a read's budget, as the document's own entries are read.
+  LoadBudget::Hold hold(QStringLiteral("view state of the document"), std::uint64_t(bytes.size()));
+  hold.take(recordBytesBound(bytes));
   json::Document document = [&] {
     try {
-      return json::Document::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+      return parseEntry(bytes, [&](std::size_t parser) { hold.take(parser); });
     } catch (const JsonSyntaxError& error) {
       throw JsonFormatError(error.what());
     }

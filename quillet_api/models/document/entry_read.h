@@ -1,0 +1,52 @@
+#pragma once
+
+// Records read from a document's entries within the memory budget of loads
+// (converter/load_limits.h): the entry's bytes, each parse of them and the
+// records they become are set aside before they are made, so that a small
+// crafted file fails with an error that names the entry instead of taking
+// the machine's memory. Outside a load each read has a budget of its own.
+
+#include <quillet_api/converter/load_limits.h>
+#include <quillet_api/models/document/archive_data.h>
+#include <quillet_api/models/document/entry_json.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+namespace quillet {
+
+// One entry being read. Throws LoadBudgetError when the entry's bytes alone
+// would pass the budget, before they are read, and ArchiveError when the
+// archive cannot produce them.
+class EntryRead {
+ public:
+  EntryRead(const ArchiveData& data, const QString& path, std::string_view what);
+
+  // None when the entry is absent.
+  const std::optional<QByteArray>& bytes() const { return bytes_; }
+  // Takes what each parse of the bytes sets aside from the budget.
+  ParseReserve reserve();
+
+ private:
+  std::optional<std::uint64_t> size_;
+  LoadBudget::Hold hold_;
+  // Taken with the bytes for the first parse, which the parse uses first.
+  std::uint64_t forParsing_ = 0;
+  std::optional<QByteArray> bytes_;
+};
+
+// The entry's JSON object read as T, the long arrays along cutPath in
+// parallel (see readLargeEntryRecord); none when the entry is absent.
+// Throws LoadBudgetError, JsonReadError and ArchiveError.
+template <class T>
+std::optional<T> readRecordEntry(const ArchiveData& data, const QString& path, std::string_view what,
+                                 std::initializer_list<std::string_view> cutPath = {}) {
+  EntryRead entry(data, path, what);
+  if (!entry.bytes()) return std::nullopt;
+  if (cutPath.size() == 0) return readEntryRecord<T>(*entry.bytes(), what, entry.reserve());
+  return readLargeEntryRecord<T>(*entry.bytes(), what, cutPath, entry.reserve());
+}
+
+}  // namespace quillet

@@ -14,7 +14,16 @@ bool differs(const std::optional<QDateTime>& a, const std::optional<QDateTime>& 
   return std::llabs(a->msecsTo(*b)) > kToleranceMs;
 }
 
+QStringView opaqueTag(const QString& tag) {
+  QStringView view(tag);
+  view = view.trimmed();
+  if (view.startsWith(u"W/", Qt::CaseInsensitive)) view = view.mid(2);
+  return view;
+}
+
 }  // namespace
+
+bool SyncedVersion::sameEtag(const QString& a, const QString& b) { return opaqueTag(a) == opaqueTag(b); }
 
 std::chrono::seconds SyncOperation::retryDelay() const {
   if (retryCount() <= 0) return std::chrono::seconds(0);
@@ -48,9 +57,11 @@ FileSyncStatus SyncFile::status() const {
     if (localModified() && !synced() && !isDirectory()) return FileSyncStatus::localLatest;
     return FileSyncStatus::offline;
   }
-  if (!localModified()) return FileSyncStatus::remoteLatest;
-  // A cached folder is only a container: its files carry the changes.
+  // A cached folder is only a container: its files carry the changes. This
+  // comes before the times, since a folder's local time is only the
+  // connection's last sync, which a first sync does not have.
   if (isDirectory()) return FileSyncStatus::synced;
+  if (!localModified()) return FileSyncStatus::remoteLatest;
   if (!synced()) {
     // Both sides hold the file and nothing says which came from which, so a
     // difference is a conflict rather than a guess that overwrites one.
@@ -59,8 +70,8 @@ FileSyncStatus SyncFile::status() const {
   const SyncedVersion& last = *synced();
   // Both local times come from this machine's disk: any difference is an edit.
   const bool localChanged = localModified() != last.localModified();
-  const bool remoteChanged =
-      (remoteEtag() && last.etag()) ? *remoteEtag() != *last.etag() : differs(remoteModified(), last.remoteModified());
+  const bool remoteChanged = (remoteEtag() && last.etag()) ? !SyncedVersion::sameEtag(*remoteEtag(), *last.etag())
+                                                          : differs(remoteModified(), last.remoteModified());
   if (localChanged && remoteChanged) return FileSyncStatus::conflict;
   if (localChanged) return FileSyncStatus::localLatest;
   if (remoteChanged) return FileSyncStatus::remoteLatest;

@@ -5,6 +5,7 @@
 #include <tov_file_system/remote/remote_file_system.h>
 
 #include <async_state/core/failure.h>
+#include <tov_file_system/api/atomic_write.h>
 #include <tov_file_system/remote/network_exception.h>
 
 #include <QDir>
@@ -59,18 +60,18 @@ void RemoteFileSystem::republishProgress() {
   progress_.add(latest.withOpenConflicts(int(openConflicts_.size())));
 }
 
-QCoro::Task<SyncFile> RemoteFileSystem::getSyncFile(QString path) {
+QCoro::Task<RemoteFileSystem::SyncView> RemoteFileSystem::syncViewOf(QString path) {
   const QString p = normalizePath(path);
   auto loading = ensureJournal();
   co_await loading;
   auto local = getCachedFileModified(p);
   const std::optional<QDateTime> localModified = co_await local;
   auto remote = getRemoteMetadata(p);
-  const std::optional<RemoteMetadata> metadata = co_await remote;
+  std::optional<RemoteMetadata> metadata = co_await remote;
   auto resolving = getAbsolutePath(p);
   const QString absolute = co_await resolving;
   const auto synced = syncedFiles_.constFind(p);
-  co_return SyncFile(
+  SyncFile file(
       {.isDirectory = QFileInfo(absolute).isDir(),
        .remote = remoteName(),
        .path = p,
@@ -83,6 +84,13 @@ QCoro::Task<SyncFile> RemoteFileSystem::getSyncFile(QString path) {
                                   : std::nullopt,
        .remoteEtag = metadata ? metadata->etag : std::nullopt,
        .synced = synced == syncedFiles_.constEnd() ? std::nullopt : std::optional<SyncedVersion>(synced.value())});
+  co_return SyncView{std::move(file), std::move(metadata)};
+}
+
+QCoro::Task<SyncFile> RemoteFileSystem::getSyncFile(QString path) {
+  auto viewing = syncViewOf(std::move(path));
+  SyncView view = co_await viewing;
+  co_return std::move(view.file);
 }
 
 QCoro::Task<std::vector<SyncFile>> RemoteFileSystem::getAllSyncFiles() {
@@ -109,22 +117,46 @@ QCoro::Task<std::vector<SyncFile>> RemoteFileSystem::getAllSyncFiles() {
   co_return files;
 }
 
-QCoro::Task<> RemoteFileSystem::downloadInto(QString path, std::optional<QDateTime> remoteModified) {
-  auto fetching = fetchRemoteAsset(path, std::nullopt, std::nullopt, true);
-  const Snapshot remote = co_await fetching;
-  if (!remote || !remote->asFile() || !remote->asFile()->data()) co_return;
-  const File& file = *remote->asFile();
-  auto caching = cacheContent(path, *file.data(), remoteModified ? remoteModified : file.lastModified());
-  co_await caching;
-  auto asking = getRemoteMetadata(path);
-  const std::optional<RemoteMetadata> metadata = co_await asking;
-  auto recording = recordSynced(path, metadata);
+QCoro::Task<RemoteFileSystem::Download> RemoteFileSystem::downloadToCache(QString path,
+                                                                         std::optional<QDateTime> expectedLocal,
+                                                                         RemoteMetadata seen) {
+  const QString p = normalizePath(path);
+  auto preparing = prepareCacheRoot();
+  co_await preparing;
+  auto resolving = getAbsolutePath(p);
+  const QString absolute = co_await resolving;
+  if (QFileInfo(absolute).isDir()) {
+    throw FileSystemError(QStringLiteral("Cannot write a file where the cache holds a folder"), p);
+  }
+  // The bytes go to a file of their own as they arrive; only once they are
+  // all there do they replace the cached file, and only when that is still
+  // the version the decision to download was made on.
+  auto target = std::make_shared<AtomicFile>(absolute);
+  auto downloading =
+      downloadRemoteFile(p, [target](const char* data, qint64 size) { target->write(data, size); });
+  const std::optional<RemoteMetadata> got = co_await downloading;
+  if (!got) co_return Download::gone;
+  const QFileInfo info(absolute);
+  const std::optional<QDateTime> local = info.isFile() ? std::optional<QDateTime>(info.lastModified()) : std::nullopt;
+  if (local != expectedLocal || info.isDir()) co_return Download::localChanged;
+  // The answer's own tag and time describe the bytes best; what the listing
+  // said before serves where the answer says nothing.
+  const RemoteMetadata version = got->etag ? *got : seen;
+  const std::optional<QDateTime> modified = version.lastModified ? version.lastModified : seen.lastModified;
+  target->commit(modified);
+  auto recording = recordSynced(p, RemoteMetadata{.lastModified = modified, .etag = version.etag});
   co_await recording;
+  co_return Download::replaced;
 }
 
 QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path) {
-  auto asking = getSyncFile(path);
-  const SyncFile file = co_await asking;
+  if (awaitsQueue(normalizePath(path))) {
+    co_return std::vector<SyncResult>{
+        SyncResult({.path = normalizePath(path), .action = SyncAction::none_, .success = true})};
+  }
+  auto asking = syncViewOf(path);
+  const SyncView view = co_await asking;
+  const SyncFile& file = view.file;
   const QString p = file.path();
   std::vector<SyncResult> results;
   bool isFolder = file.isDirectory();
@@ -152,28 +184,30 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
       }
       break;
     }
-    case FileSyncStatus::remoteLatest:
+    case FileSyncStatus::remoteLatest: {
+      bool changedHere = false;
       try {
-        // The status already says the server's copy is newer; the cached
-        // copy's time must not stand in for the server's clock here.
-        auto reading = fetchRemoteAsset(p, std::nullopt, std::nullopt, true);
-        remoteListing = co_await reading;
-        readRemote = true;
-        if (remoteListing && remoteListing->asFile() && remoteListing->asFile()->data()) {
-          // The local side did not change since the last sync (or the file is
-          // not cached), so nothing is lost by replacing it.
-          auto caching = cacheContent(p, *remoteListing->asFile()->data(), file.remoteModified());
-          co_await caching;
-          auto recording =
-              recordSynced(p, RemoteMetadata{.lastModified = file.remoteModified(), .etag = file.remoteEtag()});
-          co_await recording;
-        } else if (remoteListing && remoteListing->isDirectory()) {
+        if (view.remote && view.remote->isDirectory) {
+          auto reading = fetchRemoteAsset(p, std::nullopt, std::nullopt, false);
+          remoteListing = co_await reading;
+          readRemote = true;
           auto creating = getAbsolutePath(p);
           const QString absolute = co_await creating;
           QDir().mkpath(absolute);
           isFolder = true;
+          results.push_back(SyncResult({.path = p, .action = SyncAction::downloaded, .success = true}));
+        } else {
+          // The status says the local side did not change since the last
+          // sync (or the file is not cached); the download replaces it only
+          // if that still holds once the bytes are here.
+          auto downloading = downloadToCache(
+              p, file.localModified(), RemoteMetadata{.lastModified = file.remoteModified(), .etag = file.remoteEtag()});
+          const Download outcome = co_await downloading;
+          changedHere = outcome == Download::localChanged;
+          if (!changedHere) {
+            results.push_back(SyncResult({.path = p, .action = SyncAction::downloaded, .success = true}));
+          }
         }
-        results.push_back(SyncResult({.path = p, .action = SyncAction::downloaded, .success = true}));
       } catch (...) {
         readRemote = false;
         remoteListing.reset();
@@ -182,7 +216,13 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
                                       .success = false,
                                       .error = describeException(std::current_exception())}));
       }
+      if (changedHere) {
+        // Saved here while the other version came: both stay, and the user chooses.
+        auto recording = recordConflict(p, file.remoteModified());
+        co_await recording;
+      }
       break;
+    }
     case FileSyncStatus::synced:
       results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = true}));
       break;
@@ -301,13 +341,14 @@ QCoro::Task<RemoteFileSystem::FullSyncOutcome> RemoteFileSystem::fullSync() {
   co_return FullSyncOutcome(outcome);
 }
 
-QCoro::Task<> RemoteFileSystem::recordConflict(QString path, std::optional<QDateTime> remoteModified) {
+QCoro::Task<> RemoteFileSystem::recordConflict(QString path, std::optional<QDateTime> remoteModified,
+                                               std::optional<QString> keptAs) {
   const QString p = normalizePath(path);
   if (!remoteModified) {
     auto asking = getRemoteFileModified(p);
     remoteModified = co_await asking;
   }
-  const SyncConflict conflict({.path = p, .remoteModified = remoteModified});
+  const SyncConflict conflict({.path = p, .remoteModified = remoteModified, .keptAs = std::move(keptAs)});
   openConflicts_.insert(p, conflict);
   conflicts_.add(conflict);
   republishProgress();
@@ -319,24 +360,41 @@ QCoro::Task<SyncResult> RemoteFileSystem::resolveConflict(QString path, Conflict
   if (it == openConflicts_.constEnd()) co_return SyncResult({.path = p, .action = SyncAction::none_, .success = false});
   const SyncConflict conflict = it.value();
   openConflicts_.remove(p);
-  auto carrying = carryOut(p, resolution, conflict.remoteModified());
+  auto carrying = conflict.keptAs() ? carryOutKeptCopy(conflict, resolution) : carryOut(conflict, resolution);
   const SyncResult result = co_await carrying;
   republishProgress();
   co_return result;
 }
 
-QCoro::Task<SyncResult> RemoteFileSystem::carryOut(QString path, ConflictResolution resolution,
-                                                   std::optional<QDateTime> remoteModified) {
+QCoro::Task<SyncResult> RemoteFileSystem::carryOut(SyncConflict conflict, ConflictResolution resolution) {
+  const QString path = conflict.path();
+  auto stating = getCachedFileModified(path);
+  std::optional<QDateTime> local = co_await stating;
+  auto resolving = getAbsolutePath(path);
+  const QString absolute = co_await resolving;
+  if (!QFileInfo(absolute).isFile()) local.reset();
+  const auto download = [this, conflict](std::optional<QDateTime> expectedLocal, SyncAction action) {
+    return downloadUnlessSaved(conflict, expectedLocal, action);
+  };
   switch (resolution) {
     case ConflictResolution::keepLocal: {
+      if (!local) {
+        // Deleted here: keeping the local side deletes the other version too.
+        auto deleting = deleteRemoteAsset(path, DeleteCondition{.always = true});
+        co_await deleting;
+        syncedFiles_.remove(path);
+        auto saving = saveJournal();
+        co_await saving;
+        co_return SyncResult({.path = path, .action = SyncAction::uploaded, .success = true});
+      }
       auto uploading = uploadFromCache(path, UploadCondition::Kind::always);
       co_await uploading;
       co_return SyncResult({.path = path, .action = SyncAction::uploaded, .success = true});
     }
     case ConflictResolution::keepRemote: {
-      auto downloading = downloadInto(path, remoteModified);
-      co_await downloading;
-      co_return SyncResult({.path = path, .action = SyncAction::downloaded, .success = true});
+      auto downloading = download(local, SyncAction::downloaded);
+      const SyncResult result = co_await downloading;
+      co_return result;
     }
     case ConflictResolution::keepBoth: {
       const QString copy = conflictPath(path, now());
@@ -350,11 +408,64 @@ QCoro::Task<SyncResult> RemoteFileSystem::carryOut(QString path, ConflictResolut
         auto queuing = addToQueue(SyncOperation(
             {.type = SyncOperationType::update, .path = copy, .createdAt = now(), .priority = SyncPriority::high}));
         co_await queuing;
+        local = cached->asFile()->lastModified();
       }
-      auto downloading = downloadInto(path, remoteModified);
-      co_await downloading;
-      co_return SyncResult({.path = path, .action = SyncAction::merged, .success = true});
+      auto downloading = download(local, SyncAction::merged);
+      const SyncResult result = co_await downloading;
+      co_return result;
     }
+    case ConflictResolution::skip: break;
+  }
+  co_return SyncResult({.path = path, .action = SyncAction::none_, .success = true});
+}
+
+QCoro::Task<SyncResult> RemoteFileSystem::downloadUnlessSaved(SyncConflict conflict,
+                                                              std::optional<QDateTime> expectedLocal,
+                                                              SyncAction action) {
+  const QString path = conflict.path();
+  auto downloading = downloadToCache(path, expectedLocal, RemoteMetadata{.lastModified = conflict.remoteModified()});
+  const Download outcome = co_await downloading;
+  if (outcome != Download::localChanged) co_return SyncResult({.path = path, .action = action, .success = true});
+  // Saved here while the other version came: the save is newer than the
+  // choice, so it stays, and so does the conflict.
+  auto recording = recordConflict(path, conflict.remoteModified());
+  co_await recording;
+  co_return SyncResult({.path = path,
+                        .action = SyncAction::none_,
+                        .success = false,
+                        .error = QStringLiteral("The file changed here while the other version was downloaded")});
+}
+
+QCoro::Task<SyncResult> RemoteFileSystem::carryOutKeptCopy(SyncConflict conflict, ConflictResolution resolution) {
+  // Both versions are already kept, each under a name of its own: keeping
+  // the local one gives it back the name, keeping the remote one drops the copy.
+  const QString path = conflict.path();
+  const QString copy = *conflict.keptAs();
+  switch (resolution) {
+    case ConflictResolution::keepLocal: {
+      auto reading = getCachedContent(copy, false, true);
+      const Snapshot cached = co_await reading;
+      if (!cached || !cached->asFile() || !cached->asFile()->data()) {
+        co_return SyncResult({.path = path,
+                              .action = SyncAction::none_,
+                              .success = false,
+                              .error = QStringLiteral("Only a file kept as a copy can take the name back")});
+      }
+      auto caching = cacheContent(path, *cached->asFile()->data());
+      co_await caching;
+      auto uploading = uploadFromCache(path, UploadCondition::Kind::always);
+      co_await uploading;
+      auto deleting = deleteAsset(copy);
+      co_await deleting;
+      co_return SyncResult({.path = path, .action = SyncAction::uploaded, .success = true});
+    }
+    case ConflictResolution::keepRemote: {
+      auto deleting = deleteAsset(copy);
+      co_await deleting;
+      co_return SyncResult({.path = path, .action = SyncAction::downloaded, .success = true});
+    }
+    case ConflictResolution::keepBoth:
+      co_return SyncResult({.path = path, .action = SyncAction::merged, .success = true});
     case ConflictResolution::skip: break;
   }
   co_return SyncResult({.path = path, .action = SyncAction::none_, .success = true});

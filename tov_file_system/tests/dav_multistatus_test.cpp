@@ -24,7 +24,7 @@ QString response(const QString& href, const QString& props, const QString& statu
 
 QString errorMessage(const QString& body) {
   try {
-    parseDavMultiStatus(body, "x");
+    parseDavMultiStatus(body.toUtf8(), "x");
   } catch (const FileSystemError& e) {
     return e.message();
   }
@@ -50,7 +50,7 @@ TEST(DavMultiStatus, BodiesThatAreNotADocument) {
   for (const Case& c : cases) {
     const QString body = QString::fromUtf8(c.body);
     if (*c.error == 0) {
-      EXPECT_FALSE(parseDavMultiStatus(body, "x").has_value()) << c.body;
+      EXPECT_FALSE(parseDavMultiStatus(body.toUtf8(), "x").has_value()) << c.body;
     } else {
       EXPECT_EQ(errorMessage(body), QString::fromUtf8(c.error)) << c.body;
     }
@@ -78,9 +78,9 @@ TEST(DavMultiStatus, ResponsesStatusesAndMatching) {
                "<d:getlastmodified>Tue, 04 Mar 2025 05:06:07 GMT</d:getlastmodified>"
                "<d:getcontentlength>12</d:getcontentlength><d:getetag>\"e1\"</d:getetag>"
                "<x:creationdate xmlns:x=\"DAV:\">2025-03-01T00:00:00Z</x:creationdate>"));
-  const auto document = parseDavMultiStatus(body, "Docs");
+  const auto document = parseDavMultiStatus(body.toUtf8(), "Docs");
   ASSERT_TRUE(document);
-  const auto responses = readDavResponses(*document);
+  const auto responses = readDavResponses(*document, QUrl("http://h/dav/Docs/"));
   ASSERT_EQ(responses.size(), 6u);
   EXPECT_TRUE(responses[0].isSuccess);
   EXPECT_TRUE(DavMetadata::fromProps(responses[0].props).isDirectory);

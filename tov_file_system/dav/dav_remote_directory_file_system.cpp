@@ -31,15 +31,9 @@ RemoteMetadata toRemote(const DavMetadata& m) {
                         .etag = m.etag};
 }
 
-bool timesDiffer(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
-  if (!a || !b) return a.has_value() != b.has_value();
-  return std::llabs(a->msecsTo(*b)) > 2000;
-}
-
 // Whether the server's file is still the version this device synced.
 bool isKnownVersion(const RemoteMetadata& current, const SyncedVersion& known) {
-  if (current.etag && known.etag()) return SyncedVersion::sameEtag(*current.etag, *known.etag());
-  return !timesDiffer(current.lastModified, known.remoteModified());
+  return known.describesRemote(current.etag, current.lastModified, current.size);
 }
 
 // The precondition that makes the server itself refuse a change of a version

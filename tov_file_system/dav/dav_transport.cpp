@@ -135,10 +135,11 @@ void takeHeaders(QNetworkReply* reply, DavBodyState& state) {
 
 void takeBody(QNetworkReply* reply, DavBodyState& state) {
   takeHeaders(reply, state);
-  while (reply->bytesAvailable() > 0) {
+  // Once reading has ended nothing more is taken: Qt's full buffer then
+  // keeps the rest on the server's side until the exchange is cut off.
+  while (!state.error && !state.stopped && reply->bytesAvailable() > 0) {
     const QByteArray chunk = reply->read(std::min<qint64>(reply->bytesAvailable(), kReadBuffer));
     if (chunk.isEmpty()) break;
-    if (state.error || state.stopped) continue;
     if (!state.wanted) {
       state.discarded += chunk.size();
       if (state.discarded > kDrainBytes) {

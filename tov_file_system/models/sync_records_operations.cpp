@@ -25,6 +25,13 @@ QStringView opaqueTag(const QString& tag) {
 
 bool SyncedVersion::sameEtag(const QString& a, const QString& b) { return opaqueTag(a) == opaqueTag(b); }
 
+bool SyncedVersion::describesRemote(const std::optional<QString>& tag, const std::optional<QDateTime>& modified,
+                                    const std::optional<std::int64_t>& size) const {
+  if (tag && etag()) return sameEtag(*tag, *etag());
+  if (size && remoteSize() && *size != *remoteSize()) return false;
+  return !differs(modified, remoteModified());
+}
+
 std::chrono::seconds SyncOperation::retryDelay() const {
   if (retryCount() <= 0) return std::chrono::seconds(0);
   if (retryCount() >= 6) return std::chrono::seconds(60);
@@ -52,10 +59,16 @@ QString SyncResult::describe() const {
 
 FileSyncStatus SyncFile::status() const {
   if (!remoteModified() && !remoteEtag()) {
-    // Nothing on the server: a file never synced is new here and goes up;
-    // anything else stays as it is until the server answers again.
-    if (localModified() && !synced() && !isDirectory()) return FileSyncStatus::localLatest;
-    return FileSyncStatus::offline;
+    // Nothing on the server. A cached folder is only a container; a file
+    // never synced is new here, and one changed here since the other side
+    // removed it is an edit, and either goes up; anything else stays as it
+    // is until the server answers again.
+    if (isDirectory()) return FileSyncStatus::synced;
+    if (!localModified()) return FileSyncStatus::offline;
+    if (!synced() || localModified() != synced()->localModified()) return FileSyncStatus::localLatest;
+    // Unchanged here since the last sync, and gone there: another device
+    // deleted (or renamed) the very version this device holds.
+    return FileSyncStatus::remoteLatest;
   }
   // A cached folder is only a container: its files carry the changes. This
   // comes before the times, since a folder's local time is only the
@@ -70,8 +83,7 @@ FileSyncStatus SyncFile::status() const {
   const SyncedVersion& last = *synced();
   // Both local times come from this machine's disk: any difference is an edit.
   const bool localChanged = localModified() != last.localModified();
-  const bool remoteChanged = (remoteEtag() && last.etag()) ? !SyncedVersion::sameEtag(*remoteEtag(), *last.etag())
-                                                          : differs(remoteModified(), last.remoteModified());
+  const bool remoteChanged = !last.describesRemote(remoteEtag(), remoteModified(), remoteSize());
   if (localChanged && remoteChanged) return FileSyncStatus::conflict;
   if (localChanged) return FileSyncStatus::localLatest;
   if (remoteChanged) return FileSyncStatus::remoteLatest;

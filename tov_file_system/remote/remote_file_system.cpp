@@ -27,7 +27,8 @@ QString rebase(const QString& path, const QString& from, const QString& to) {
 SyncedVersion versionOf(const std::optional<RemoteMetadata>& remote, std::optional<QDateTime> local) {
   return SyncedVersion({.etag = remote ? remote->etag : std::nullopt,
                         .remoteModified = remote ? remote->lastModified : std::nullopt,
-                        .localModified = std::move(local)});
+                        .localModified = std::move(local),
+                        .remoteSize = remote ? remote->size : std::nullopt});
 }
 
 void makeFolder(const QString& path) {
@@ -688,10 +689,8 @@ QCoro::Task<> RemoteFileSystem::uploadMovedAsNew(QString to) {
   auto asking = getRemoteMetadata(to);
   const std::optional<RemoteMetadata> there = co_await asking;
   const auto record = syncedFiles_.constFind(to);
-  if (there && (there->isDirectory ||
-                (record != syncedFiles_.constEnd() &&
-                 ((there->etag && record->etag()) ? SyncedVersion::sameEtag(*there->etag, *record->etag())
-                                                  : there->lastModified == record->remoteModified())))) {
+  if (there && (there->isDirectory || (record != syncedFiles_.constEnd() &&
+                                        record->describesRemote(there->etag, there->lastModified, there->size)))) {
     // An earlier attempt moved it and its answer was lost.
     co_return;
   }

@@ -212,6 +212,9 @@ class RemoteFileSystem : public DirectoryFileSystem {
   };
   QCoro::Task<SyncView> syncViewOf(QString path);
   QCoro::Task<std::vector<SyncResult>> syncOnePath(QString path);
+  // What the server says of its file when it holds the cached file's bytes
+  // exactly; none when it holds others.
+  QCoro::Task<std::optional<RemoteMetadata>> remoteIfSame(QString path);
   // A queued move or delete will change the path on the server: a full sync
   // leaves it to the queue rather than undo it.
   bool awaitsQueue(const QString& path) const;

@@ -9,8 +9,11 @@
 #include <tov_file_system/remote/network_exception.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <cstring>
 
 namespace quillet {
 
@@ -83,6 +86,7 @@ QCoro::Task<RemoteFileSystem::SyncView> RemoteFileSystem::syncViewOf(QString pat
                                          : (metadata->isDirectory ? std::optional<QDateTime>(now()) : std::nullopt))
                                   : std::nullopt,
        .remoteEtag = metadata ? metadata->etag : std::nullopt,
+       .remoteSize = metadata && !metadata->isDirectory ? metadata->size : std::nullopt,
        .synced = synced == syncedFiles_.constEnd() ? std::nullopt : std::optional<SyncedVersion>(synced.value())});
   co_return SyncView{std::move(file), std::move(metadata)};
 }
@@ -132,8 +136,11 @@ QCoro::Task<RemoteFileSystem::Download> RemoteFileSystem::downloadToCache(QStrin
   // all there do they replace the cached file, and only when that is still
   // the version the decision to download was made on.
   auto target = std::make_shared<AtomicFile>(absolute);
-  auto downloading =
-      downloadRemoteFile(p, [target](const char* data, qint64 size) { target->write(data, size); });
+  auto written = std::make_shared<std::int64_t>(0);
+  auto downloading = downloadRemoteFile(p, [target, written](const char* data, qint64 size) {
+    target->write(data, size);
+    *written += size;
+  });
   const std::optional<RemoteMetadata> got = co_await downloading;
   if (!got) co_return Download::gone;
   const QFileInfo info(absolute);
@@ -144,9 +151,34 @@ QCoro::Task<RemoteFileSystem::Download> RemoteFileSystem::downloadToCache(QStrin
   const RemoteMetadata version = got->etag ? *got : seen;
   const std::optional<QDateTime> modified = version.lastModified ? version.lastModified : seen.lastModified;
   target->commit(modified);
-  auto recording = recordSynced(p, RemoteMetadata{.lastModified = modified, .etag = version.etag});
+  auto recording = recordSynced(p, RemoteMetadata{.lastModified = modified, .size = *written, .etag = version.etag});
   co_await recording;
   co_return Download::replaced;
+}
+
+namespace {
+
+// Stops a comparison at the first byte that differs.
+struct ContentDiffers : std::exception {};
+
+}  // namespace
+
+QCoro::Task<std::optional<RemoteMetadata>> RemoteFileSystem::remoteIfSame(QString path) {
+  auto resolving = getAbsolutePath(path);
+  const QString absolute = co_await resolving;
+  auto local = std::make_shared<QFile>(absolute);
+  if (!local->open(QIODevice::ReadOnly)) throw FileSystemError(QStringLiteral("Could not read the cached file"), path);
+  try {
+    auto downloading = downloadRemoteFile(path, [local](const char* data, qint64 size) {
+      const QByteArray mine = local->read(size);
+      if (mine.size() != size || std::memcmp(mine.constData(), data, std::size_t(size)) != 0) throw ContentDiffers();
+    });
+    std::optional<RemoteMetadata> got = co_await downloading;
+    if (!got || !local->atEnd()) co_return std::nullopt;
+    co_return got;
+  } catch (const ContentDiffers&) {
+    co_return std::nullopt;
+  }
 }
 
 QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path) {
@@ -162,7 +194,32 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
   bool isFolder = file.isDirectory();
   Snapshot remoteListing;
   bool readRemote = false;
-  switch (file.status()) {
+  std::optional<FileSyncStatus> status = file.status();
+  const bool unknownOnBoth = !file.synced() && !file.isDirectory() && file.localModified() && view.remote &&
+                             !view.remote->isDirectory;
+  if (unknownOnBoth && (status == FileSyncStatus::synced || status == FileSyncStatus::conflict)) {
+    // Both sides hold a file no sync here has seen (made on two devices, or
+    // a journal lost): times cannot tell whether it is the same file, its
+    // bytes can.
+    try {
+      auto comparing = remoteIfSame(p);
+      const std::optional<RemoteMetadata> same = co_await comparing;
+      status = same ? FileSyncStatus::synced : FileSyncStatus::conflict;
+      if (same) {
+        auto recording = recordSynced(p, RemoteMetadata{.lastModified = view.remote->lastModified,
+                                                        .size = view.remote->size,
+                                                        .etag = same->etag ? same->etag : view.remote->etag});
+        co_await recording;
+      }
+    } catch (...) {
+      status.reset();
+      results.push_back(SyncResult({.path = p,
+                                    .action = SyncAction::none_,
+                                    .success = false,
+                                    .error = describeException(std::current_exception())}));
+    }
+  }
+  switch (status.value_or(FileSyncStatus::offline)) {
     case FileSyncStatus::localLatest: {
       bool conflicted = false;
       try {
@@ -187,7 +244,20 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
     case FileSyncStatus::remoteLatest: {
       bool changedHere = false;
       try {
-        if (view.remote && view.remote->isDirectory) {
+        if (!view.remote) {
+          // Deleted there, and unchanged here since: it goes here too,
+          // unless a save came meanwhile, which the next sync sends up.
+          auto resolving = getAbsolutePath(p);
+          const QString absolute = co_await resolving;
+          const QFileInfo info(absolute);
+          if (info.isFile() && info.lastModified() == file.localModified()) {
+            if (!QFile::remove(absolute)) throw FileSystemError(QStringLiteral("Could not delete the cached file"), p);
+            syncedFiles_.remove(p);
+            auto saving = saveJournal();
+            co_await saving;
+          }
+          results.push_back(SyncResult({.path = p, .action = SyncAction::downloaded, .success = true}));
+        } else if (view.remote->isDirectory) {
           auto reading = fetchRemoteAsset(p, std::nullopt, std::nullopt, false);
           remoteListing = co_await reading;
           readRemote = true;
@@ -200,8 +270,10 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
           // The status says the local side did not change since the last
           // sync (or the file is not cached); the download replaces it only
           // if that still holds once the bytes are here.
-          auto downloading = downloadToCache(
-              p, file.localModified(), RemoteMetadata{.lastModified = file.remoteModified(), .etag = file.remoteEtag()});
+          auto downloading = downloadToCache(p, file.localModified(),
+                                             RemoteMetadata{.lastModified = file.remoteModified(),
+                                                            .size = file.remoteSize(),
+                                                            .etag = file.remoteEtag()});
           const Download outcome = co_await downloading;
           changedHere = outcome == Download::localChanged;
           if (!changedHere) {
@@ -235,7 +307,7 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
       }
       break;
     case FileSyncStatus::offline:
-      results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = false}));
+      if (status) results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = false}));
       break;
   }
   if (fullSync_) {
@@ -255,7 +327,8 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
     }
   };
   if (readRemote) gather(remoteListing);
-  auto gettingCached = getAsset(p, FetchOptions{.listLevel = 0, .readData = false});
+  // The cache itself, so that what exists only here is synced too.
+  auto gettingCached = getCachedContent(p, true, false);
   const Snapshot cachedListing = co_await gettingCached;
   gather(cachedListing);
   if (!readRemote && online_) {

@@ -154,7 +154,27 @@ TEST(SyncRecords, StatusFromWhatWasLastSynced) {
   EXPECT_EQ(file(t, t.addSecs(5), std::nullopt, std::nullopt), FileSyncStatus::conflict);
   EXPECT_EQ(file(std::nullopt, t, std::nullopt, std::nullopt), FileSyncStatus::remoteLatest);
   EXPECT_EQ(file(t, std::nullopt, std::nullopt, std::nullopt), FileSyncStatus::localLatest);
-  EXPECT_EQ(file(t, std::nullopt, std::nullopt, last), FileSyncStatus::offline);
+  // Gone from the server: unchanged here, the removal comes here too; changed
+  // here, the edit goes up again; not here either, nothing is known.
+  EXPECT_EQ(file(t, std::nullopt, std::nullopt, last), FileSyncStatus::remoteLatest);
+  EXPECT_EQ(file(t.addSecs(60), std::nullopt, std::nullopt, last), FileSyncStatus::localLatest);
+  EXPECT_EQ(file(std::nullopt, std::nullopt, std::nullopt, last), FileSyncStatus::offline);
+  // Without ETags a size that changed within the times' tolerance still tells.
+  const SyncedVersion sized({.remoteModified = t, .localModified = t, .remoteSize = 3});
+  const auto sizedFile = [&](std::int64_t size) {
+    return SyncFile({.remote = "r", .path = "/a", .localModified = t, .remoteModified = t, .remoteSize = size,
+                     .synced = sized})
+        .status();
+  };
+  EXPECT_EQ(sizedFile(3), FileSyncStatus::synced);
+  EXPECT_EQ(sizedFile(4), FileSyncStatus::remoteLatest);
+  // A weak tag and its strong form are one version.
+  EXPECT_EQ(file(t, t, "W/\"1\"", last), FileSyncStatus::synced);
+  // A cached folder is a container, whatever the times, even one the server lacks.
+  for (const std::optional<QDateTime>& remote : {std::optional<QDateTime>(t.addSecs(60)), std::optional<QDateTime>()}) {
+    EXPECT_EQ(SyncFile({.isDirectory = true, .remote = "r", .path = "/f", .remoteModified = remote}).status(),
+              FileSyncStatus::synced);
+  }
 
   EXPECT_EQ(RemoteFileSystem::conflictPath("/plans/roof.txt", QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 890))),
             "/plans/roof (conflict 2025-03-04T05-06-07.890).txt");

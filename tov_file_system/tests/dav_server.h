@@ -66,6 +66,9 @@ class DavServer {
         waitUntilGone();
       }
       pid_ = -1;
+      // A pid file left behind names a process that may still be a zombie,
+      // which a restarted server would take for itself running already.
+      for (const char* file : {"/httpd.pid", "/nginx.pid"}) QFile::remove(dir_.path() + file);
     }
   }
 

@@ -176,16 +176,20 @@ struct HttpStub::Impl {
   // Writes more of a generated body while the socket's queue is short.
   void pump(const std::shared_ptr<Connection>& c) {
     if (!c->socket || !c->busy) return;
-    while (c->remaining > 0 && c->socket->bytesToWrite() < kQueued) {
+    // Only while the client is still there: what a socket it has left
+    // takes is not sent.
+    while (c->remaining > 0 && c->socket->state() == QAbstractSocket::ConnectedState &&
+           c->socket->bytesToWrite() < kQueued) {
       const qint64 size = std::min<std::int64_t>(kChunk, c->remaining);
       QByteArray chunk;
       chunk.reserve(size + c->filler.size());
       while (chunk.size() < size) chunk += c->filler;
       chunk.truncate(size);
-      c->socket->write(chunk);
+      if (c->socket->write(chunk) != size) return;
       c->remaining -= size;
       generatedSent += size;
     }
+    if (c->socket->state() != QAbstractSocket::ConnectedState) return;
     if (c->remaining > 0) return;
     if (c->socket->bytesToWrite() > 0) return;
     c->busy = false;

@@ -170,6 +170,25 @@ TEST_P(DavSyncTest, ARenameOntoANameAnotherDeviceTookKeepsTheRenamedFileAsACopy)
   await(fs->close());
 }
 
+TEST_P(DavSyncTest, AFullSyncSeesWhatOnlyOneSideHolds) {
+  QTemporaryDir cache;
+  auto fs = device(cache);
+  await(fs->updateFile("/gone.qlet", "gone", {.forceSync = true}));
+  await(fs->updateFile("/kept.qlet", "kept", {.forceSync = true}));
+  // A file only the cache holds (its queued upload was given up, say), and
+  // two that another device removed, one of them edited here since.
+  writeFile(cache.path() + "/only here.qlet", "only here");
+  QFile::remove(served("/gone.qlet"));
+  QFile::remove(served("/kept.qlet"));
+  writeFile(cache.path() + "/kept.qlet", "kept, edited here", QDateTime::currentDateTime().addSecs(5));
+  const auto outcome = await(fs->fullSync());
+  EXPECT_EQ(outcome.failureCount(), 0) << outcome.describe().toStdString();
+  EXPECT_EQ(readFile(served("/only here.qlet")), "only here");
+  EXPECT_FALSE(QFileInfo::exists(cache.path() + "/gone.qlet"));
+  EXPECT_EQ(readFile(served("/kept.qlet")), "kept, edited here");
+  await(fs->close());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DavSyncTest,
                          ::testing::Values(DavServerKind::rclone, DavServerKind::apache, DavServerKind::nginx),
                          [](const auto& info) { return std::string(test_support::nameOf(info.param)); });

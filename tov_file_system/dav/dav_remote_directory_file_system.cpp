@@ -107,13 +107,15 @@ std::optional<dav::DavMultiStatus> DavRemoteDirectoryFileSystem::readMultiStatus
 }
 
 std::vector<DavRemoteDirectoryFileSystem::Listed> DavRemoteDirectoryFileSystem::childrenOf(
-    const std::vector<DavResponse>& responses, const QString& folderUrlPath, const QString& folderPath) const {
+    const std::vector<DavResponse>& responses, const QString& folderUrlPath, const QString& folderPath,
+    int* skipped) const {
   const QString folder = folderUrlPath.endsWith(u'/') ? folderUrlPath : folderUrlPath + u'/';
   std::vector<Listed> children;
   for (const DavResponse& child : responses) {
     if (child.isForeign) {
       logLine(LogLevel::Warning, QStringLiteral("Skipped an entry of a WebDAV listing that names another server"),
               folderPath);
+      if (skipped) ++*skipped;
       continue;
     }
     if (!child.isSuccess || !child.path || child.props.empty()) continue;
@@ -134,6 +136,7 @@ std::vector<DavRemoteDirectoryFileSystem::Listed> DavRemoteDirectoryFileSystem::
       // One name we cannot hold (a NUL, say) must not stop the rest.
       logLine(LogLevel::Warning, QStringLiteral("Skipped an entry of a WebDAV listing whose name is not usable"),
               folderPath + QStringLiteral(": ") + *child.path);
+      if (skipped) ++*skipped;
       continue;
     }
     children.push_back({childPath, DavMetadata::fromProps(child.props)});
@@ -429,8 +432,11 @@ QCoro::Task<> DavRemoteDirectoryFileSystem::deleteFolder(QString path, DeleteCon
   // The files this device synced go one by one, each only as it was synced;
   // whatever else is there (another device's new or changed file) keeps the
   // folder, and the conflict tells the user.
-  bool kept = false;
-  for (const Listed& child : childrenOf(responses, urlOf(rel).path(QUrl::FullyEncoded), path)) {
+  int skipped = 0;
+  const std::vector<Listed> children = childrenOf(responses, urlOf(rel).path(QUrl::FullyEncoded), path, &skipped);
+  // An entry that cannot be named here was never seen here either.
+  bool kept = skipped > 0;
+  for (const Listed& child : children) {
     try {
       auto deleting = deleteRemoteAsset(child.path, condition);
       co_await deleting;

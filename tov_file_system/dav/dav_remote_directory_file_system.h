@@ -68,9 +68,10 @@ class DavRemoteDirectoryFileSystem : public RemoteFileSystem {
   // The multistatus of a 207 answer; none for a not-found body.
   std::optional<dav::DavMultiStatus> readMultiStatus(const DavReply& reply, const QString& relativePath) const;
   // The direct children of a folder that a listing names, each with its
-  // metadata; entries that are not ours are left out with a warning.
+  // metadata; entries that are not ours are left out with a warning and
+  // counted in skipped.
   std::vector<Listed> childrenOf(const std::vector<dav::DavResponse>& responses, const QString& folderUrlPath,
-                                 const QString& folderPath) const;
+                                 const QString& folderPath, int* skipped = nullptr) const;
   QCoro::Task<> deleteFolder(QString path, DeleteCondition condition);
   QCoro::Task<> deleteOne(QString path, bool folder, std::optional<QString> ifMatch);
   QCoro::Task<> makeCollection(QString serverPath, int budget);

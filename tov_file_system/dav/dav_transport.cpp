@@ -45,7 +45,7 @@ struct DavBodyState {
   std::vector<QByteArray> pieces;
   std::exception_ptr error;
 
-  QByteArray takeBody() {
+  QByteArray wholeBody() {
     if (pieces.empty()) return std::move(body);
     QByteArray whole;
     whole.reserve(qsizetype(received));
@@ -288,7 +288,7 @@ QCoro::Task<DavReply> DavTransport::exchange(QUrl url, QByteArray method, Header
       throw NetworkException(QStringLiteral("Network error: the answer ended early"), NetworkErrorType::connection);
     }
   }
-  answer.body = state->takeBody();
+  answer.body = state->wholeBody();
   co_return answer;
 }
 

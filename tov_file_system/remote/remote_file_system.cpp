@@ -659,10 +659,22 @@ void RemoteFileSystem::rebaseAll(const QString& from, const QString& to) {
   }
 }
 
+QCoro::Task<QString> RemoteFileSystem::freeConflictPath(QString path) {
+  QDateTime time = now();
+  while (true) {
+    const QString copy = conflictPath(path, time);
+    auto resolving = getAbsolutePath(copy);
+    const QString absolute = co_await resolving;
+    if (!QFileInfo::exists(absolute)) co_return copy;
+    time = time.addMSecs(1);
+  }
+}
+
 QCoro::Task<> RemoteFileSystem::keepMovedAsCopy(SyncOperation move) {
   const QString from = move.path();
   const QString to = *move.destination();
-  const QString copy = conflictPath(to, now());
+  auto naming = freeConflictPath(to);
+  const QString copy = co_await naming;
   auto resolvingTo = getAbsolutePath(to);
   const QString absoluteTo = co_await resolvingTo;
   auto resolvingCopy = getAbsolutePath(copy);

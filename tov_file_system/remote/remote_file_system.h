@@ -236,6 +236,8 @@ class RemoteFileSystem : public DirectoryFileSystem {
   QCoro::Task<> uploadMovedAsNew(QString to);
   // Removes the records at or below the path and gives them.
   QHash<QString, SyncedVersion> takeRecords(const QString& path);
+  // A conflict copy's path for now that the cache does not hold yet.
+  QCoro::Task<QString> freeConflictPath(QString path);
   // Moves the records at or below from to to.
   void rebaseRecords(const QString& from, const QString& to);
   // The same with the queued operations.

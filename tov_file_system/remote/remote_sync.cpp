@@ -470,7 +470,8 @@ QCoro::Task<SyncResult> RemoteFileSystem::carryOut(SyncConflict conflict, Confli
       co_return result;
     }
     case ConflictResolution::keepBoth: {
-      const QString copy = conflictPath(path, now());
+      auto naming = freeConflictPath(path);
+      const QString copy = co_await naming;
       auto reading = getCachedContent(path, false, true);
       const Snapshot cached = co_await reading;
       if (cached && cached->asFile() && cached->asFile()->data()) {

@@ -121,7 +121,11 @@ TEST(DavLimitsTest, ListingsAndContentStopAtTheirLimits) {
     reportPeak(declared ? "listing, declared" : "listing, not declared", [&] {
       EXPECT_EQ(errorOf([&] { await(store.fs->getRemoteMetadata("/")); }), "The server's answer is too large");
     });
+    // What had gone out when the client gave up: what it read, and what the
+    // buffers on the way held.
     EXPECT_LT(stub.generatedBytesSent(), kMostSent);
+    // The connection of one exchange must not drain into the next one's count.
+    test_support::waitUntil([&] { return stub.openConnections() == 0; });
     const std::int64_t afterListing = stub.generatedBytesSent();
     reportPeak(declared ? "content, declared" : "content, not declared", [&] {
       EXPECT_EQ(errorOf([&] { await(store.fs->readAsset("/big.qlet")); }), "The server's answer is too large");

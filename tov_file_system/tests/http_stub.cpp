@@ -225,4 +225,6 @@ const std::vector<HttpRequest>& HttpStub::requests() const { return impl_->seen;
 
 std::int64_t HttpStub::generatedBytesSent() const { return impl_->generatedSent; }
 
+int HttpStub::openConnections() const { return int(impl_->connections.size()); }
+
 }  // namespace quillet::test_support

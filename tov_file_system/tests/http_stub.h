@@ -72,6 +72,8 @@ class HttpStub {
   const std::vector<HttpRequest>& requests() const;
   // Bytes of generated bodies written to the sockets so far.
   std::int64_t generatedBytesSent() const;
+  // Connections the clients have not closed yet.
+  int openConnections() const;
 
  private:
   struct Impl;

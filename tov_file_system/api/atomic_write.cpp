@@ -178,44 +178,86 @@ class TemporaryFile {
 
 }  // namespace
 
-void writeFileAtomically(const QString& path, const StreamWriter& write) {
-  const QFileInfo info(path);
-  const QString parent = info.absolutePath();
-  if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
-    throw FileSystemError(QStringLiteral("Could not create the folder"), parent);
-  const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-  struct stat existing {};
-  const bool exists = ::lstat(target.constData(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode))
-    throw FileSystemError(QStringLiteral("Could not write the file: a folder has its name"), path);
+namespace {
 
-  TemporaryFile temporary(parent, info.fileName(), path);
-  // A replaced file keeps its permissions.
-  if (exists && S_ISREG(existing.st_mode)) ::fchmod(temporary.fd(), existing.st_mode & 07777);
-  {
-    DescriptorDevice device(temporary.fd());
-    try {
-      write(device);
-    } catch (...) {
-      // The writer's own error, unless the file itself failed under it.
-      if (device.error()) failWrite(path, device.error());
-      throw;
+// The temporary file of one write, from its opening to its rename.
+struct PendingFile {
+  QString path;
+  QString parent;
+  QByteArray target;
+  std::unique_ptr<TemporaryFile> temporary;
+  std::unique_ptr<DescriptorDevice> device;
+
+  explicit PendingFile(const QString& p) : path(p) {
+    const QFileInfo info(path);
+    parent = info.absolutePath();
+    if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
+      throw FileSystemError(QStringLiteral("Could not create the folder"), parent);
+    target = QFile::encodeName(info.absoluteFilePath());
+    struct stat existing {};
+    const bool exists = ::lstat(target.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+      throw FileSystemError(QStringLiteral("Could not write the file: a folder has its name"), path);
+    temporary = std::make_unique<TemporaryFile>(parent, info.fileName(), path);
+    // A replaced file keeps its permissions.
+    if (exists && S_ISREG(existing.st_mode)) ::fchmod(temporary->fd(), existing.st_mode & 07777);
+    device = std::make_unique<DescriptorDevice>(temporary->fd());
+  }
+
+  void commit(std::optional<QDateTime> modified) {
+    if (!device) throw FileSystemError(QStringLiteral("The file was written already"), path);
+    const int error = device->finish();
+    device.reset();
+    if (error) failWrite(path, error);
+    // Some file systems report a full disk only when the data reaches it.
+    if (::fsync(temporary->fd()) != 0 && errno != EINVAL && errno != EROFS) failWrite(path, errno);
+    if (modified) {
+      const qint64 ms = modified->toMSecsSinceEpoch();
+      const timespec time{time_t(ms / 1000), long((ms % 1000) * 1000000)};
+      const timespec times[2] = {time, time};
+      if (::futimens(temporary->fd(), times) != 0) failWrite(path, errno);
     }
-    if (const int error = device.finish()) failWrite(path, error);
+    if (const int named = temporary->nameAndClose()) failWrite(path, named);
+    // The rename replaces the name itself: a link in the file's place is
+    // replaced, never the file it points to.
+    if (::rename(temporary->path().constData(), target.constData()) != 0) failWrite(path, errno);
+    temporary->committed();
+    // Make the rename itself durable; a folder that cannot be synced is no failure.
+    const int folder = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
   }
-  // Some file systems report a full disk only when the data reaches it.
-  if (::fsync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS) failWrite(path, errno);
-  if (const int error = temporary.nameAndClose()) failWrite(path, error);
-  // The rename replaces the name itself: a link in the file's place is
-  // replaced, never the file it points to.
-  if (::rename(temporary.path().constData(), target.constData()) != 0) failWrite(path, errno);
-  temporary.committed();
-  // Make the rename itself durable; a folder that cannot be synced is no failure.
-  const int folder = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
+};
+
+}  // namespace
+
+struct AtomicFile::Impl : PendingFile {
+  using PendingFile::PendingFile;
+};
+
+AtomicFile::AtomicFile(const QString& path) : impl_(std::make_unique<Impl>(path)) {}
+
+AtomicFile::~AtomicFile() = default;
+
+void AtomicFile::write(const char* data, qint64 size) {
+  if (!impl_->device) throw FileSystemError(QStringLiteral("The file was written already"), impl_->path);
+  if (impl_->device->write(data, size) != size) failWrite(impl_->path, impl_->device->error());
+}
+
+void AtomicFile::commit(std::optional<QDateTime> modified) { impl_->commit(std::move(modified)); }
+
+void writeFileAtomically(const QString& path, const StreamWriter& write) {
+  PendingFile file(path);
+  try {
+    write(*file.device);
+  } catch (...) {
+    // The writer's own error, unless the file itself failed under it.
+    if (file.device->error()) failWrite(path, file.device->error());
+    throw;
   }
+  file.commit(std::nullopt);
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {

@@ -3,9 +3,38 @@
 #include <tov_file_system/api/stream_writer.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
+class QIODevice;
+
 namespace quillet {
+
+// A file written piece by piece over time (as a download arrives) and put
+// in place at once: the content goes to a temporary beside the target, with
+// no name where the file system allows, and commit renames it over the
+// target. Destroyed uncommitted, it leaves the target as it was. Each write
+// is checked as writeFileAtomically checks them; a failed one throws
+// FileSystemError.
+class AtomicFile {
+ public:
+  explicit AtomicFile(const QString& path);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  void write(const char* data, qint64 size);
+  // Syncs the content, gives it the modification time when one is given and
+  // renames it over the target; afterwards nothing more can be written.
+  void commit(std::optional<QDateTime> modified = std::nullopt);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Writes bytes to a local file through a temporary file in the same folder,
 // flushed and then renamed over the target, creating missing parent folders.

@@ -3,10 +3,13 @@
 #include <tov_file_system/api/file_system_errors.h>
 #include <tov_file_system/dav/http_date.h>
 
+#include <QBuffer>
+#include <QHash>
 #include <QRegularExpression>
-#include <QUrl>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quillet::dav {
@@ -26,15 +29,79 @@ void appendText(const DavElement& element, QString& out) {
   for (const DavElement& child : element.children) appendText(child, out);
 }
 
-struct ParseFailure {
-  QString message;
+// What an element is to the reader, which decides what of it is kept.
+enum class Role { root, response, propstat, prop, resourceType, text, name, skipped };
+
+Role roleOf(Role parent, const QString& name) {
+  switch (parent) {
+    case Role::root:
+      if (name == u"response") return Role::response;
+      if (name == u"error") return Role::name;
+      return Role::skipped;
+    case Role::response:
+      if (name == u"href" || name == u"status") return Role::text;
+      if (name == u"propstat") return Role::propstat;
+      if (name == u"prop") return Role::prop;
+      return Role::skipped;
+    case Role::propstat:
+      if (name == u"prop") return Role::prop;
+      if (name == u"status") return Role::text;
+      return Role::skipped;
+    case Role::prop:
+      if (name == u"resourcetype") return Role::resourceType;
+      if (name == u"getlastmodified" || name == u"creationdate" || name == u"getcontentlength" ||
+          name == u"getetag")
+        return Role::text;
+      return Role::skipped;
+    case Role::resourceType: return Role::name;
+    default: return Role::skipped;
+  }
+}
+
+[[noreturn]] void tooLarge(const QString& path, std::int64_t budget) {
+  throw FileSystemError(QStringLiteral("The server's answer is too large"), path,
+                        QStringLiteral("more than %1 bytes to read").arg(budget));
+}
+
+// The memory the tree takes, charged as it grows.
+class TreeBudget {
+ public:
+  TreeBudget(std::int64_t bytes, const QString& path) : left_(bytes), total_(bytes), path_(path) {}
+  void spend(std::int64_t bytes) {
+    left_ -= bytes;
+    if (left_ < 0) tooLarge(path_, total_);
+  }
+  // One copy of each element name, shared by the elements that bear it.
+  QString name(QStringView qualified) {
+    const QString local = localName(qualified);
+    const auto found = names_.constFind(local);
+    if (found != names_.constEnd()) return found.value();
+    spend(64 + 2 * std::int64_t(local.size()));
+    names_.insert(local, local);
+    return local;
+  }
+
+ private:
+  std::int64_t left_;
+  std::int64_t total_;
+  const QString& path_;
+  QHash<QString, QString> names_;
 };
 
-// Builds the element tree; a failure carries the parser's message.
-std::optional<DavElement> parseTree(const QString& body, QString& error) {
-  QXmlStreamReader reader(body);
+// Builds the element tree of what is read; a failure carries the parser's message.
+std::optional<DavElement> parseTree(QByteArrayView body, const QString& path, std::int64_t budget, QString& error) {
+  QByteArray bytes = QByteArray::fromRawData(body.data(), body.size());
+  QBuffer device(&bytes);
+  device.open(QIODevice::ReadOnly);
+  // Read from a device, the text is decoded a piece at a time.
+  QXmlStreamReader reader(&device);
   reader.setNamespaceProcessing(false);
-  std::vector<DavElement> stack;
+  TreeBudget spent(budget, path);
+  struct Frame {
+    Role role;
+    DavElement element;
+  };
+  std::vector<Frame> stack;
   std::optional<DavElement> root;
   std::int64_t count = 0;
   while (!reader.atEnd()) {
@@ -53,23 +120,33 @@ std::optional<DavElement> parseTree(const QString& body, QString& error) {
           error = QStringLiteral("the document is nested too deeply or has too many elements");
           return std::nullopt;
         }
-        DavElement element;
-        element.name = localName(reader.qualifiedName());
-        stack.push_back(std::move(element));
+        const Role parent = stack.empty() ? Role::skipped : stack.back().role;
+        Frame frame{stack.empty() ? Role::root : Role::skipped, {}};
+        if (!stack.empty() && parent != Role::skipped) {
+          frame.role = roleOf(parent, localName(reader.qualifiedName()));
+        }
+        if (frame.role != Role::skipped) {
+          spent.spend(std::int64_t(sizeof(DavElement)));
+          frame.element.name = spent.name(reader.qualifiedName());
+        }
+        stack.push_back(std::move(frame));
         break;
       }
       case QXmlStreamReader::EndElement: {
-        DavElement done = std::move(stack.back());
+        Frame done = std::move(stack.back());
         stack.pop_back();
         if (stack.empty()) {
-          root = std::move(done);
-        } else {
-          stack.back().children.push_back(std::move(done));
+          root = std::move(done.element);
+        } else if (done.role != Role::skipped) {
+          stack.back().element.children.push_back(std::move(done.element));
         }
         break;
       }
       case QXmlStreamReader::Characters:
-        if (!stack.empty()) stack.back().ownText += reader.text();
+        if (!stack.empty() && stack.back().role == Role::text) {
+          spent.spend(2 * std::int64_t(reader.text().size()));
+          stack.back().element.ownText += reader.text();
+        }
         break;
       case QXmlStreamReader::EntityReference:
         error = QStringLiteral("entity references are not accepted");
@@ -86,6 +163,51 @@ std::optional<DavElement> parseTree(const QString& body, QString& error) {
     return std::nullopt;
   }
   return root;
+}
+
+bool isWordByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  // Bytes of multi-byte UTF-8 sequences count as letters, as \w does for them.
+  return std::isalnum(u) || c == '_' || u >= 0x80;
+}
+
+bool startsWithNoCase(QByteArrayView text, qsizetype at, QByteArrayView word) {
+  if (at + word.size() > text.size()) return false;
+  for (qsizetype i = 0; i < word.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+  }
+  return true;
+}
+
+bool containsNoCase(QByteArrayView text, QByteArrayView lowerWord) {
+  for (qsizetype at = 0; at + lowerWord.size() <= text.size(); ++at) {
+    if (startsWithNoCase(text, at, lowerWord)) return true;
+  }
+  return false;
+}
+
+// "<(?:[A-Za-z_][\w.-]*:)?(?:error|exception)\b", ignoring case, over the
+// bytes themselves, so that a large body is never copied to be searched.
+bool hasErrorElement(QByteArrayView body) {
+  const auto nameAt = [&](qsizetype at) {
+    for (QByteArrayView word : {QByteArrayView("error"), QByteArrayView("exception")}) {
+      if (!startsWithNoCase(body, at, word)) continue;
+      const qsizetype after = at + word.size();
+      if (after >= body.size() || !isWordByte(body[after])) return true;
+    }
+    return false;
+  };
+  for (qsizetype at = body.indexOf('<'); at >= 0; at = body.indexOf('<', at + 1)) {
+    const qsizetype start = at + 1;
+    if (nameAt(start)) return true;
+    if (start >= body.size()) break;
+    const auto first = static_cast<unsigned char>(body[start]);
+    if (!(std::isalpha(first) && first < 0x80) && body[start] != '_') continue;
+    qsizetype end = start + 1;
+    while (end < body.size() && (isWordByte(body[end]) || body[end] == '.' || body[end] == '-')) ++end;
+    if (end < body.size() && body[end] == ':' && nameAt(end + 1)) return true;
+  }
+  return false;
 }
 
 bool hasChild(const DavElement& element, const QString& name) { return element.child(name) != nullptr; }
@@ -105,23 +227,17 @@ const DavElement* DavElement::child(const QString& localName) const {
   return nullptr;
 }
 
-bool isNotFoundDavBody(const QString& body) {
-  const QString lower = body.toLower();
-  return lower.contains(QLatin1String("exception\\notfound")) || lower.contains(QLatin1String("could not be located"));
+bool isNotFoundDavBody(QByteArrayView body) {
+  return containsNoCase(body, "exception\\notfound") || containsNoCase(body, "could not be located");
 }
 
-std::optional<DavMultiStatus> parseDavMultiStatus(const QString& body, const QString& path) {
-  if (body.size() > kMaxMultiStatusBytes) {
-    throw FileSystemError(QStringLiteral("WebDAV returned malformed XML"), path,
-                          QStringLiteral("the answer is larger than %1 bytes").arg(kMaxMultiStatusBytes));
-  }
+std::optional<DavMultiStatus> parseDavMultiStatus(QByteArrayView body, const QString& path, std::int64_t budget) {
+  if (body.size() > budget) tooLarge(path, budget);
   QString parseError;
-  std::optional<DavElement> root = parseTree(body, parseError);
+  std::optional<DavElement> root = parseTree(body, path, budget, parseError);
   if (!root) {
     if (isNotFoundDavBody(body)) return std::nullopt;
-    static const QRegularExpression errorElement(QStringLiteral(R"(<(?:[A-Za-z_][\w.-]*:)?(?:error|exception)\b)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    if (errorElement.match(body).hasMatch()) {
+    if (hasErrorElement(body)) {
       throw FileSystemError(QStringLiteral("WebDAV returned a malformed error response"), path, parseError);
     }
     throw FileSystemError(QStringLiteral("WebDAV returned malformed XML"), path, parseError);
@@ -152,7 +268,18 @@ std::vector<int> readDavStatusCodes(const DavElement& element) {
   return codes;
 }
 
-std::vector<DavResponse> readDavResponses(const DavMultiStatus& document) {
+namespace {
+
+int portOf(const QUrl& url) { return url.port(url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80); }
+
+bool sameServer(const QUrl& a, const QUrl& b) {
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
+}  // namespace
+
+std::vector<DavResponse> readDavResponses(const DavMultiStatus& document, const QUrl& requestUrl) {
   std::vector<DavResponse> responses;
   for (const DavElement& element : document.root.children) {
     if (element.name != u"response") continue;
@@ -175,8 +302,17 @@ std::vector<DavResponse> readDavResponses(const DavMultiStatus& document) {
       }
     }
     if (const DavElement* href = element.child(QStringLiteral("href"))) {
-      const QUrl url(href->text().trimmed(), QUrl::TolerantMode);
-      if (url.isValid()) response.path = url.path(QUrl::FullyEncoded);
+      const QUrl reference(href->text().trimmed(), QUrl::TolerantMode);
+      if (reference.isValid()) {
+        // A relative href (which RFC 4918 allows) stands for a path below
+        // the request's; one that names another server is not ours.
+        const QUrl url = requestUrl.isEmpty() ? reference : requestUrl.resolved(reference);
+        if (!requestUrl.isEmpty() && !sameServer(url, requestUrl)) {
+          response.isForeign = true;
+        } else {
+          response.path = url.path(QUrl::FullyEncoded);
+        }
+      }
     }
     const std::vector<int> own = readDavStatusCodes(element);
     bool ownSuccess = false;
@@ -250,16 +386,48 @@ bool matchesDavMetadata(const DavMetadata& metadata, const std::optional<QDateTi
   return std::llabs(modified->msecsTo(*metadata.lastModified)) < 2000;
 }
 
-std::optional<QString> davDirectChildName(const QString& responsePath, const QString& folderUrlPath) {
-  QString folder = davPathKey(folderUrlPath);
-  if (!folder.endsWith(u'/')) folder += u'/';
-  const QString child = davPathKey(responsePath);
-  if (!child.startsWith(folder)) return std::nullopt;
-  const QString name = child.mid(folder.size());
-  if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..") {
-    return std::nullopt;
+namespace {
+
+// The segments of a URL path, each decoded on its own, without empty ones;
+// invalid marks a segment that is not valid UTF-8 once decoded.
+QStringList decodedSegments(const QString& encodedPath, bool* invalid = nullptr) {
+  QStringList segments;
+  for (const QString& segment : encodedPath.split(u'/', Qt::SkipEmptyParts)) {
+    const QByteArray bytes = QByteArray::fromPercentEncoding(segment.toUtf8());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError() && invalid) *invalid = true;
+    segments.append(std::move(text));
   }
-  return name;
+  return segments;
+}
+
+bool isPlainName(const QString& name) {
+  if (name.isEmpty() || name == u"." || name == u"..") return false;
+  return std::none_of(name.begin(), name.end(), [](QChar c) {
+    return c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f;
+  });
+}
+
+}  // namespace
+
+std::optional<DavChild> davChildOf(const QString& responsePath, const QString& folderUrlPath) {
+  const QStringList folder = decodedSegments(folderUrlPath);
+  bool invalid = false;
+  const QStringList child = decodedSegments(responsePath, &invalid);
+  if (child.size() != folder.size() + 1) return std::nullopt;
+  for (qsizetype i = 0; i < folder.size(); ++i) {
+    if (child[i] != folder[i]) return std::nullopt;
+  }
+  DavChild result{child.back(), false};
+  result.usable = !invalid && isPlainName(result.name);
+  return result;
+}
+
+std::optional<QString> davDirectChildName(const QString& responsePath, const QString& folderUrlPath) {
+  std::optional<DavChild> child = davChildOf(responsePath, folderUrlPath);
+  if (!child || !child->usable) return std::nullopt;
+  return child->name;
 }
 
 }  // namespace quillet::dav

@@ -14,7 +14,23 @@ bool differs(const std::optional<QDateTime>& a, const std::optional<QDateTime>& 
   return std::llabs(a->msecsTo(*b)) > kToleranceMs;
 }
 
+QStringView opaqueTag(const QString& tag) {
+  QStringView view(tag);
+  view = view.trimmed();
+  if (view.startsWith(u"W/", Qt::CaseInsensitive)) view = view.mid(2);
+  return view;
+}
+
 }  // namespace
+
+bool SyncedVersion::sameEtag(const QString& a, const QString& b) { return opaqueTag(a) == opaqueTag(b); }
+
+bool SyncedVersion::describesRemote(const std::optional<QString>& tag, const std::optional<QDateTime>& modified,
+                                    const std::optional<std::int64_t>& size) const {
+  if (tag && etag()) return sameEtag(*tag, *etag());
+  if (size && remoteSize() && *size != *remoteSize()) return false;
+  return !differs(modified, remoteModified());
+}
 
 std::chrono::seconds SyncOperation::retryDelay() const {
   if (retryCount() <= 0) return std::chrono::seconds(0);
@@ -43,14 +59,22 @@ QString SyncResult::describe() const {
 
 FileSyncStatus SyncFile::status() const {
   if (!remoteModified() && !remoteEtag()) {
-    // Nothing on the server: a file never synced is new here and goes up;
-    // anything else stays as it is until the server answers again.
-    if (localModified() && !synced() && !isDirectory()) return FileSyncStatus::localLatest;
-    return FileSyncStatus::offline;
+    // Nothing on the server. A cached folder is only a container; a file
+    // never synced is new here, and one changed here since the other side
+    // removed it is an edit, and either goes up; anything else stays as it
+    // is until the server answers again.
+    if (isDirectory()) return FileSyncStatus::synced;
+    if (!localModified()) return FileSyncStatus::offline;
+    if (!synced() || localModified() != synced()->localModified()) return FileSyncStatus::localLatest;
+    // Unchanged here since the last sync, and gone there: another device
+    // deleted (or renamed) the very version this device holds.
+    return FileSyncStatus::remoteLatest;
   }
-  if (!localModified()) return FileSyncStatus::remoteLatest;
-  // A cached folder is only a container: its files carry the changes.
+  // A cached folder is only a container: its files carry the changes. This
+  // comes before the times, since a folder's local time is only the
+  // connection's last sync, which a first sync does not have.
   if (isDirectory()) return FileSyncStatus::synced;
+  if (!localModified()) return FileSyncStatus::remoteLatest;
   if (!synced()) {
     // Both sides hold the file and nothing says which came from which, so a
     // difference is a conflict rather than a guess that overwrites one.
@@ -59,8 +83,7 @@ FileSyncStatus SyncFile::status() const {
   const SyncedVersion& last = *synced();
   // Both local times come from this machine's disk: any difference is an edit.
   const bool localChanged = localModified() != last.localModified();
-  const bool remoteChanged =
-      (remoteEtag() && last.etag()) ? *remoteEtag() != *last.etag() : differs(remoteModified(), last.remoteModified());
+  const bool remoteChanged = !last.describesRemote(remoteEtag(), remoteModified(), remoteSize());
   if (localChanged && remoteChanged) return FileSyncStatus::conflict;
   if (localChanged) return FileSyncStatus::localLatest;
   if (remoteChanged) return FileSyncStatus::remoteLatest;

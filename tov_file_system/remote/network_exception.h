@@ -40,17 +40,39 @@ class NotModifiedException : public std::runtime_error {
   NotModifiedException() : std::runtime_error("not modified") {}
 };
 
-// The server holds a version of the file that this device has not seen
-// (another device wrote it): writing would overwrite it.
-class RemoteConflictException : public std::runtime_error {
+// A refusal about one remote path.
+class RemotePathException : public std::runtime_error {
  public:
-  explicit RemoteConflictException(QString path)
-      : std::runtime_error(("The server holds a newer version, path = '" + path + "'").toStdString()),
+  RemotePathException(const char* what, QString path)
+      : std::runtime_error((QString::fromLatin1(what) + ", path = '" + path + "'").toStdString()),
         path_(std::move(path)) {}
   const QString& path() const { return path_; }
 
  private:
   QString path_;
+};
+
+// The server holds a version of the file that this device has not seen
+// (another device wrote it): writing would overwrite it.
+class RemoteConflictException : public RemotePathException {
+ public:
+  explicit RemoteConflictException(QString path)
+      : RemotePathException("The server holds a newer version", std::move(path)) {}
+};
+
+// A move found something at its destination that this device has not seen
+// (another device took the name); nothing was moved.
+class RemoteDestinationTakenException : public RemotePathException {
+ public:
+  explicit RemoteDestinationTakenException(QString path)
+      : RemotePathException("The server already holds an asset at the destination", std::move(path)) {}
+};
+
+// The asset to move is no longer on the server (another device removed it).
+class RemoteMissingException : public RemotePathException {
+ public:
+  explicit RemoteMissingException(QString path)
+      : RemotePathException("The server no longer holds the asset", std::move(path)) {}
 };
 
 }  // namespace quillet

@@ -27,12 +27,18 @@ QString rebase(const QString& path, const QString& from, const QString& to) {
 SyncedVersion versionOf(const std::optional<RemoteMetadata>& remote, std::optional<QDateTime> local) {
   return SyncedVersion({.etag = remote ? remote->etag : std::nullopt,
                         .remoteModified = remote ? remote->lastModified : std::nullopt,
-                        .localModified = std::move(local)});
+                        .localModified = std::move(local),
+                        .remoteSize = remote ? remote->size : std::nullopt});
 }
 
 void makeFolder(const QString& path) {
   if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
     throw FileSystemError(QStringLiteral("Could not create the folder"), path);
+}
+
+void renameCached(const QString& from, const QString& to, const QString& path) {
+  const bool renamed = QFileInfo(from).isDir() ? QDir().rename(from, to) : QFile::rename(from, to);
+  if (!renamed) throw FileSystemError(QStringLiteral("Could not move the cached asset"), path);
 }
 
 }  // namespace
@@ -238,8 +244,11 @@ QCoro::Task<> RemoteFileSystem::uploadFromCache(QString path, UploadCondition::K
   auto uploading = uploadFile(path, data, conditionFor(path, kind));
   const std::optional<RemoteMetadata> remote = co_await uploading;
   // A write during the upload leaves the file newer than what went up, so
-  // the record keeps the time read and the next sync uploads again.
-  syncedFiles_.insert(path, versionOf(remote, localAtRead));
+  // the record keeps the time read and the next sync uploads again. When
+  // the server cannot vouch that it holds what went up, the record knows
+  // neither side, so that the next sync makes the two a conflict instead of
+  // taking either for the other.
+  syncedFiles_.insert(path, remote ? versionOf(remote, localAtRead) : SyncedVersion(SyncedVersion::Fields{}));
   auto saving = saveJournal();
   co_await saving;
 }
@@ -346,10 +355,14 @@ QCoro::Task<> RemoteFileSystem::deleteAsset(QString path) {
   } else if (info.isFile() && !QFile::remove(absolute)) {
     throw FileSystemError(QStringLiteral("Could not delete the cached file"), p);
   }
-  for (auto it = syncedFiles_.begin(); it != syncedFiles_.end();) {
-    it = isAtOrBelow(it.key(), p) ? syncedFiles_.erase(it) : std::next(it);
-  }
-  auto queuing = addToQueue(SyncOperation({.type = SyncOperationType::delete_, .path = p, .createdAt = now()}));
+  // The delete may remove from the server only the versions synced here.
+  const QHash<QString, SyncedVersion> taken = takeRecords(p);
+  std::vector<std::pair<QString, SyncedVersion>> known(taken.keyValueBegin(), taken.keyValueEnd());
+  std::sort(known.begin(), known.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto queuing = addToQueue(SyncOperation({.type = SyncOperationType::delete_,
+                                           .path = p,
+                                           .createdAt = now(),
+                                           .known = Map<SyncedVersion>(std::move(known))}));
   co_await queuing;
 }
 
@@ -379,25 +392,13 @@ QCoro::Task<RemoteFileSystem::Snapshot> RemoteFileSystem::moveAsset(QString from
   const QString absoluteFrom = co_await resolvingFrom;
   auto resolvingTo = getAbsolutePath(t);
   const QString absoluteTo = co_await resolvingTo;
-  const QFileInfo source(absoluteFrom);
-  if (source.exists()) {
+  if (QFileInfo::exists(absoluteFrom)) {
     makeFolder(QFileInfo(absoluteTo).absolutePath());
     if (QFileInfo::exists(absoluteTo)) throw FileSystemError(QStringLiteral("Destination already exists"), t);
-    const bool renamed =
-        source.isDir() ? QDir().rename(absoluteFrom, absoluteTo) : QFile::rename(absoluteFrom, absoluteTo);
-    if (!renamed) throw FileSystemError(QStringLiteral("Could not move the cached asset"), f);
+    renameCached(absoluteFrom, absoluteTo, f);
   }
   const bool onServer = everSynced(f);
-  QHash<QString, SyncedVersion> moved;
-  for (auto it = syncedFiles_.begin(); it != syncedFiles_.end();) {
-    if (isAtOrBelow(it.key(), f)) {
-      moved.insert(rebase(it.key(), f, t), it.value());
-      it = syncedFiles_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto it = moved.cbegin(); it != moved.cend(); ++it) syncedFiles_.insert(it.key(), it.value());
+  rebaseRecords(f, t);
   const QDateTime stamp = now();
   retargetQueue(f, t);
   if (onServer) {
@@ -458,6 +459,16 @@ QCoro::Task<> RemoteFileSystem::resumeQueue() {
 void RemoteFileSystem::startSyncLoop() {
   if (scope_.isClosed()) return;
   scope_.spawn(triggerSync(), QStringLiteral("Syncing the queue"));
+}
+
+bool RemoteFileSystem::awaitsQueue(const QString& path) const {
+  for (const QueueEntry& entry : queue_) {
+    const SyncOperation& op = entry.operation;
+    if (op.type() == SyncOperationType::delete_ && isAtOrBelow(path, op.path())) return true;
+    if (op.type() != SyncOperationType::move) continue;
+    if (isAtOrBelow(path, op.path()) || (op.destination() && isAtOrBelow(path, *op.destination()))) return true;
+  }
+  return false;
 }
 
 RemoteFileSystem::QueueEntry* RemoteFileSystem::entryById(std::uint64_t id) {
@@ -584,21 +595,127 @@ QCoro::Task<> RemoteFileSystem::executeOperation(SyncOperation operation) {
       break;
     }
     case SyncOperationType::delete_: {
-      auto deleting = deleteRemoteAsset(operation.path());
+      DeleteCondition condition;
+      for (const auto& [path, version] : operation.known()) condition.known.insert(path, version);
+      auto deleting = deleteRemoteAsset(operation.path(), std::move(condition));
       co_await deleting;
       break;
     }
-    case SyncOperationType::move:
-      if (operation.destination()) {
+    case SyncOperationType::move: {
+      if (!operation.destination()) break;
+      bool taken = false;
+      bool missing = false;
+      try {
         auto moving = moveRemoteAsset(operation.path(), *operation.destination());
         co_await moving;
+      } catch (const RemoteDestinationTakenException&) {
+        taken = true;
+      } catch (const RemoteMissingException&) {
+        missing = true;
+      }
+      if (taken) {
+        auto keeping = keepMovedAsCopy(operation);
+        co_await keeping;
+      } else if (missing) {
+        auto uploading = uploadMovedAsNew(*operation.destination());
+        co_await uploading;
       }
       break;
+    }
     case SyncOperationType::createDir: {
       auto creating = createRemoteDirectory(operation.path());
       co_await creating;
       break;
     }
+  }
+}
+
+void RemoteFileSystem::rebaseRecords(const QString& from, const QString& to) {
+  QHash<QString, SyncedVersion> moved = takeRecords(from);
+  for (auto it = moved.cbegin(); it != moved.cend(); ++it) syncedFiles_.insert(rebase(it.key(), from, to), it.value());
+}
+
+QHash<QString, SyncedVersion> RemoteFileSystem::takeRecords(const QString& path) {
+  QHash<QString, SyncedVersion> taken;
+  for (auto it = syncedFiles_.begin(); it != syncedFiles_.end();) {
+    if (isAtOrBelow(it.key(), path)) {
+      taken.insert(it.key(), it.value());
+      it = syncedFiles_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return taken;
+}
+
+void RemoteFileSystem::rebaseAll(const QString& from, const QString& to) {
+  rebaseRecords(from, to);
+  for (QueueEntry& entry : queue_) {
+    SyncOperation& op = entry.operation;
+    if (isAtOrBelow(op.path(), from)) op = op.withPath(rebase(op.path(), from, to));
+    if (op.destination() && isAtOrBelow(*op.destination(), from)) {
+      op = op.withDestination(rebase(*op.destination(), from, to));
+    }
+  }
+}
+
+QCoro::Task<QString> RemoteFileSystem::freeConflictPath(QString path) {
+  QDateTime time = now();
+  while (true) {
+    const QString copy = conflictPath(path, time);
+    auto resolving = getAbsolutePath(copy);
+    const QString absolute = co_await resolving;
+    if (!QFileInfo::exists(absolute)) co_return copy;
+    time = time.addMSecs(1);
+  }
+}
+
+QCoro::Task<> RemoteFileSystem::keepMovedAsCopy(SyncOperation move) {
+  const QString from = move.path();
+  const QString to = *move.destination();
+  auto naming = freeConflictPath(to);
+  const QString copy = co_await naming;
+  auto resolvingTo = getAbsolutePath(to);
+  const QString absoluteTo = co_await resolvingTo;
+  auto resolvingCopy = getAbsolutePath(copy);
+  const QString absoluteCopy = co_await resolvingCopy;
+  // The renamed file keeps its new name as a conflict copy, here and then
+  // on the server, and the name goes to the other device's file.
+  if (QFileInfo::exists(absoluteTo)) renameCached(absoluteTo, absoluteCopy, to);
+  // What was queued for the renamed file was meant for ours, not theirs.
+  rebaseAll(to, copy);
+  logLine(LogLevel::Warning, QStringLiteral("Another device took the name of a renamed file; it is kept as %1").arg(copy),
+          to);
+  // In the old move's place, so that it runs before the queued changes of the copy.
+  auto queuing = addToQueue(SyncOperation({.type = SyncOperationType::move,
+                                           .path = from,
+                                           .destination = copy,
+                                           .createdAt = move.createdAt(),
+                                           .priority = move.priority()}));
+  co_await queuing;
+  auto recording = recordConflict(to, std::nullopt, copy);
+  co_await recording;
+}
+
+QCoro::Task<> RemoteFileSystem::uploadMovedAsNew(QString to) {
+  auto asking = getRemoteMetadata(to);
+  const std::optional<RemoteMetadata> there = co_await asking;
+  const auto record = syncedFiles_.constFind(to);
+  if (there && (there->isDirectory || (record != syncedFiles_.constEnd() &&
+                                        record->describesRemote(there->etag, there->lastModified, there->size)))) {
+    // An earlier attempt moved it and its answer was lost.
+    co_return;
+  }
+  takeRecords(to);
+  auto resolving = getAbsolutePath(to);
+  const QString absolute = co_await resolving;
+  QStringList files;
+  if (QFileInfo(absolute).isFile()) files.append(to);
+  QDirIterator it(absolute, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) files.append(normalizePath(to + it.next().mid(absolute.size())));
+  for (const QString& file : files) {
+    auto queuing = addToQueue(SyncOperation({.type = SyncOperationType::update, .path = file, .createdAt = now()}));
+    co_await queuing;
   }
 }
 

@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,6 +53,18 @@ struct UploadCondition {
   std::optional<SyncedVersion> known;
 };
 
+// What a delete may remove from the server.
+struct DeleteCondition {
+  // Whatever is there (the user chose to delete it).
+  bool always = false;
+  // What this device last synced at or below the path, by path: only these
+  // versions go; anything else (another device's change) stays.
+  QHash<QString, SyncedVersion> known;
+};
+
+// Takes a download piece by piece; throws to stop it.
+using DownloadSink = std::function<void(const char* data, qint64 size)>;
+
 class RemoteFileSystem : public DirectoryFileSystem {
  public:
   RemoteFileSystem(FileSystemConfig config, DirectoryDefault createDefault, std::shared_ptr<Scheduler> scheduler);
@@ -68,12 +81,21 @@ class RemoteFileSystem : public DirectoryFileSystem {
   virtual QCoro::Task<Snapshot> fetchRemoteAsset(QString path, std::optional<QDateTime> modified,
                                                  std::optional<std::int64_t> size, bool readData) = 0;
   virtual QCoro::Task<std::optional<RemoteMetadata>> getRemoteMetadata(QString path) = 0;
+  // The content of a remote file handed to sink as it arrives; gives what the
+  // answer says of the version (its ETag, time and size), or none when the
+  // file does not exist.
+  virtual QCoro::Task<std::optional<RemoteMetadata>> downloadRemoteFile(QString path, DownloadSink sink) = 0;
   // Uploads the bytes; throws RemoteConflictException when the condition
-  // does not hold. Gives what the server then holds, when it says.
+  // does not hold. Gives the version the upload made, or none when the
+  // server cannot vouch that what it holds now is these bytes.
   virtual QCoro::Task<std::optional<RemoteMetadata>> uploadFile(QString path, QByteArray data,
                                                                 UploadCondition condition) = 0;
+  // Never replaces anything: throws RemoteDestinationTakenException when the
+  // destination exists, RemoteMissingException when the source does not.
   virtual QCoro::Task<> moveRemoteAsset(QString from, QString to) = 0;
-  virtual QCoro::Task<> deleteRemoteAsset(QString path) = 0;
+  // Deletes what the condition allows; throws RemoteConflictException when
+  // something else is there, which then stays.
+  virtual QCoro::Task<> deleteRemoteAsset(QString path, DeleteCondition condition) = 0;
   virtual QCoro::Task<> createRemoteDirectory(QString path) = 0;
 
   QCoro::Task<std::optional<QDateTime>> getRemoteFileModified(QString path);
@@ -183,11 +205,43 @@ class RemoteFileSystem : public DirectoryFileSystem {
   void publish(SyncEvent event) { events_.add(event); }
   void publishProgress(std::optional<QString> currentFile = std::nullopt, bool running = true);
   void republishProgress();
+  // The sync view of a path with what the server said of it.
+  struct SyncView {
+    SyncFile file;
+    std::optional<RemoteMetadata> remote;
+  };
+  QCoro::Task<SyncView> syncViewOf(QString path);
   QCoro::Task<std::vector<SyncResult>> syncOnePath(QString path);
-  QCoro::Task<> recordConflict(QString path, std::optional<QDateTime> remoteModified);
-  QCoro::Task<SyncResult> carryOut(QString path, ConflictResolution resolution,
-                                   std::optional<QDateTime> remoteModified);
-  QCoro::Task<> downloadInto(QString path, std::optional<QDateTime> remoteModified);
+  // What the server says of its file when it holds the cached file's bytes
+  // exactly; none when it holds others.
+  QCoro::Task<std::optional<RemoteMetadata>> remoteIfSame(QString path);
+  // A queued move or delete will change the path on the server: a full sync
+  // leaves it to the queue rather than undo it.
+  bool awaitsQueue(const QString& path) const;
+  QCoro::Task<> recordConflict(QString path, std::optional<QDateTime> remoteModified,
+                               std::optional<QString> keptAs = std::nullopt);
+  QCoro::Task<SyncResult> carryOut(SyncConflict conflict, ConflictResolution resolution);
+  QCoro::Task<SyncResult> carryOutKeptCopy(SyncConflict conflict, ConflictResolution resolution);
+  // Downloads the other version of a conflict unless a save came meanwhile.
+  QCoro::Task<SyncResult> downloadUnlessSaved(SyncConflict conflict, std::optional<QDateTime> expectedLocal,
+                                              SyncAction action);
+  enum class Download { replaced, localChanged, gone };
+  // Downloads the remote file into its cache entry unless the local file
+  // has changed from expectedLocal (its time, none for no file) meanwhile;
+  // seen is what the server said of it before.
+  QCoro::Task<Download> downloadToCache(QString path, std::optional<QDateTime> expectedLocal, RemoteMetadata seen);
+  // A rename onto a name another device took: ours becomes a conflict copy.
+  QCoro::Task<> keepMovedAsCopy(SyncOperation move);
+  // A rename whose source the server no longer holds: what was renamed goes up anew.
+  QCoro::Task<> uploadMovedAsNew(QString to);
+  // Removes the records at or below the path and gives them.
+  QHash<QString, SyncedVersion> takeRecords(const QString& path);
+  // A conflict copy's path for now that the cache does not hold yet.
+  QCoro::Task<QString> freeConflictPath(QString path);
+  // Moves the records at or below from to to.
+  void rebaseRecords(const QString& from, const QString& to);
+  // The same with the queued operations.
+  void rebaseAll(const QString& from, const QString& to);
 
   std::shared_ptr<Scheduler> scheduler_;
   QDateTime clockOrigin_;

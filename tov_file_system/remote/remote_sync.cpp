@@ -5,11 +5,15 @@
 #include <tov_file_system/remote/remote_file_system.h>
 
 #include <async_state/core/failure.h>
+#include <tov_file_system/api/atomic_write.h>
 #include <tov_file_system/remote/network_exception.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <cstring>
 
 namespace quillet {
 
@@ -59,18 +63,18 @@ void RemoteFileSystem::republishProgress() {
   progress_.add(latest.withOpenConflicts(int(openConflicts_.size())));
 }
 
-QCoro::Task<SyncFile> RemoteFileSystem::getSyncFile(QString path) {
+QCoro::Task<RemoteFileSystem::SyncView> RemoteFileSystem::syncViewOf(QString path) {
   const QString p = normalizePath(path);
   auto loading = ensureJournal();
   co_await loading;
   auto local = getCachedFileModified(p);
   const std::optional<QDateTime> localModified = co_await local;
   auto remote = getRemoteMetadata(p);
-  const std::optional<RemoteMetadata> metadata = co_await remote;
+  std::optional<RemoteMetadata> metadata = co_await remote;
   auto resolving = getAbsolutePath(p);
   const QString absolute = co_await resolving;
   const auto synced = syncedFiles_.constFind(p);
-  co_return SyncFile(
+  SyncFile file(
       {.isDirectory = QFileInfo(absolute).isDir(),
        .remote = remoteName(),
        .path = p,
@@ -82,7 +86,15 @@ QCoro::Task<SyncFile> RemoteFileSystem::getSyncFile(QString path) {
                                          : (metadata->isDirectory ? std::optional<QDateTime>(now()) : std::nullopt))
                                   : std::nullopt,
        .remoteEtag = metadata ? metadata->etag : std::nullopt,
+       .remoteSize = metadata && !metadata->isDirectory ? metadata->size : std::nullopt,
        .synced = synced == syncedFiles_.constEnd() ? std::nullopt : std::optional<SyncedVersion>(synced.value())});
+  co_return SyncView{std::move(file), std::move(metadata)};
+}
+
+QCoro::Task<SyncFile> RemoteFileSystem::getSyncFile(QString path) {
+  auto viewing = syncViewOf(std::move(path));
+  SyncView view = co_await viewing;
+  co_return std::move(view.file);
 }
 
 QCoro::Task<std::vector<SyncFile>> RemoteFileSystem::getAllSyncFiles() {
@@ -109,28 +121,105 @@ QCoro::Task<std::vector<SyncFile>> RemoteFileSystem::getAllSyncFiles() {
   co_return files;
 }
 
-QCoro::Task<> RemoteFileSystem::downloadInto(QString path, std::optional<QDateTime> remoteModified) {
-  auto fetching = fetchRemoteAsset(path, std::nullopt, std::nullopt, true);
-  const Snapshot remote = co_await fetching;
-  if (!remote || !remote->asFile() || !remote->asFile()->data()) co_return;
-  const File& file = *remote->asFile();
-  auto caching = cacheContent(path, *file.data(), remoteModified ? remoteModified : file.lastModified());
-  co_await caching;
-  auto asking = getRemoteMetadata(path);
-  const std::optional<RemoteMetadata> metadata = co_await asking;
-  auto recording = recordSynced(path, metadata);
+QCoro::Task<RemoteFileSystem::Download> RemoteFileSystem::downloadToCache(QString path,
+                                                                         std::optional<QDateTime> expectedLocal,
+                                                                         RemoteMetadata seen) {
+  const QString p = normalizePath(path);
+  auto preparing = prepareCacheRoot();
+  co_await preparing;
+  auto resolving = getAbsolutePath(p);
+  const QString absolute = co_await resolving;
+  if (QFileInfo(absolute).isDir()) {
+    throw FileSystemError(QStringLiteral("Cannot write a file where the cache holds a folder"), p);
+  }
+  // The bytes go to a file of their own as they arrive; only once they are
+  // all there do they replace the cached file, and only when that is still
+  // the version the decision to download was made on.
+  auto target = std::make_shared<AtomicFile>(absolute);
+  auto written = std::make_shared<std::int64_t>(0);
+  auto downloading = downloadRemoteFile(p, [target, written](const char* data, qint64 size) {
+    target->write(data, size);
+    *written += size;
+  });
+  const std::optional<RemoteMetadata> got = co_await downloading;
+  if (!got) co_return Download::gone;
+  const QFileInfo info(absolute);
+  const std::optional<QDateTime> local = info.isFile() ? std::optional<QDateTime>(info.lastModified()) : std::nullopt;
+  if (local != expectedLocal || info.isDir()) co_return Download::localChanged;
+  // The answer's own tag and time describe the bytes best; what the listing
+  // said before serves where the answer says nothing.
+  const RemoteMetadata version = got->etag ? *got : seen;
+  const std::optional<QDateTime> modified = version.lastModified ? version.lastModified : seen.lastModified;
+  target->commit(modified);
+  auto recording = recordSynced(p, RemoteMetadata{.lastModified = modified, .size = *written, .etag = version.etag});
   co_await recording;
+  co_return Download::replaced;
+}
+
+namespace {
+
+// Stops a comparison at the first byte that differs.
+struct ContentDiffers : std::exception {};
+
+}  // namespace
+
+QCoro::Task<std::optional<RemoteMetadata>> RemoteFileSystem::remoteIfSame(QString path) {
+  auto resolving = getAbsolutePath(path);
+  const QString absolute = co_await resolving;
+  auto local = std::make_shared<QFile>(absolute);
+  if (!local->open(QIODevice::ReadOnly)) throw FileSystemError(QStringLiteral("Could not read the cached file"), path);
+  try {
+    auto downloading = downloadRemoteFile(path, [local](const char* data, qint64 size) {
+      const QByteArray mine = local->read(size);
+      if (mine.size() != size || std::memcmp(mine.constData(), data, std::size_t(size)) != 0) throw ContentDiffers();
+    });
+    std::optional<RemoteMetadata> got = co_await downloading;
+    if (!got || !local->atEnd()) co_return std::nullopt;
+    co_return got;
+  } catch (const ContentDiffers&) {
+    co_return std::nullopt;
+  }
 }
 
 QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path) {
-  auto asking = getSyncFile(path);
-  const SyncFile file = co_await asking;
+  if (awaitsQueue(normalizePath(path))) {
+    co_return std::vector<SyncResult>{
+        SyncResult({.path = normalizePath(path), .action = SyncAction::none_, .success = true})};
+  }
+  auto asking = syncViewOf(path);
+  const SyncView view = co_await asking;
+  const SyncFile& file = view.file;
   const QString p = file.path();
   std::vector<SyncResult> results;
   bool isFolder = file.isDirectory();
   Snapshot remoteListing;
   bool readRemote = false;
-  switch (file.status()) {
+  std::optional<FileSyncStatus> status = file.status();
+  const bool unknownOnBoth = !file.synced() && !file.isDirectory() && file.localModified() && view.remote &&
+                             !view.remote->isDirectory;
+  if (unknownOnBoth && (status == FileSyncStatus::synced || status == FileSyncStatus::conflict)) {
+    // Both sides hold a file no sync here has seen (made on two devices, or
+    // a journal lost): times cannot tell whether it is the same file, its
+    // bytes can.
+    try {
+      auto comparing = remoteIfSame(p);
+      const std::optional<RemoteMetadata> same = co_await comparing;
+      status = same ? FileSyncStatus::synced : FileSyncStatus::conflict;
+      if (same) {
+        auto recording = recordSynced(p, RemoteMetadata{.lastModified = view.remote->lastModified,
+                                                        .size = view.remote->size,
+                                                        .etag = same->etag ? same->etag : view.remote->etag});
+        co_await recording;
+      }
+    } catch (...) {
+      status.reset();
+      results.push_back(SyncResult({.path = p,
+                                    .action = SyncAction::none_,
+                                    .success = false,
+                                    .error = describeException(std::current_exception())}));
+    }
+  }
+  switch (status.value_or(FileSyncStatus::offline)) {
     case FileSyncStatus::localLatest: {
       bool conflicted = false;
       try {
@@ -152,28 +241,45 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
       }
       break;
     }
-    case FileSyncStatus::remoteLatest:
+    case FileSyncStatus::remoteLatest: {
+      bool changedHere = false;
       try {
-        // The status already says the server's copy is newer; the cached
-        // copy's time must not stand in for the server's clock here.
-        auto reading = fetchRemoteAsset(p, std::nullopt, std::nullopt, true);
-        remoteListing = co_await reading;
-        readRemote = true;
-        if (remoteListing && remoteListing->asFile() && remoteListing->asFile()->data()) {
-          // The local side did not change since the last sync (or the file is
-          // not cached), so nothing is lost by replacing it.
-          auto caching = cacheContent(p, *remoteListing->asFile()->data(), file.remoteModified());
-          co_await caching;
-          auto recording =
-              recordSynced(p, RemoteMetadata{.lastModified = file.remoteModified(), .etag = file.remoteEtag()});
-          co_await recording;
-        } else if (remoteListing && remoteListing->isDirectory()) {
+        if (!view.remote) {
+          // Deleted there, and unchanged here since: it goes here too,
+          // unless a save came meanwhile, which the next sync sends up.
+          auto resolving = getAbsolutePath(p);
+          const QString absolute = co_await resolving;
+          const QFileInfo info(absolute);
+          if (info.isFile() && info.lastModified() == file.localModified()) {
+            if (!QFile::remove(absolute)) throw FileSystemError(QStringLiteral("Could not delete the cached file"), p);
+            syncedFiles_.remove(p);
+            auto saving = saveJournal();
+            co_await saving;
+          }
+          results.push_back(SyncResult({.path = p, .action = SyncAction::downloaded, .success = true}));
+        } else if (view.remote->isDirectory) {
+          auto reading = fetchRemoteAsset(p, std::nullopt, std::nullopt, false);
+          remoteListing = co_await reading;
+          readRemote = true;
           auto creating = getAbsolutePath(p);
           const QString absolute = co_await creating;
           QDir().mkpath(absolute);
           isFolder = true;
+          results.push_back(SyncResult({.path = p, .action = SyncAction::downloaded, .success = true}));
+        } else {
+          // The status says the local side did not change since the last
+          // sync (or the file is not cached); the download replaces it only
+          // if that still holds once the bytes are here.
+          auto downloading = downloadToCache(p, file.localModified(),
+                                             RemoteMetadata{.lastModified = file.remoteModified(),
+                                                            .size = file.remoteSize(),
+                                                            .etag = file.remoteEtag()});
+          const Download outcome = co_await downloading;
+          changedHere = outcome == Download::localChanged;
+          if (!changedHere) {
+            results.push_back(SyncResult({.path = p, .action = SyncAction::downloaded, .success = true}));
+          }
         }
-        results.push_back(SyncResult({.path = p, .action = SyncAction::downloaded, .success = true}));
       } catch (...) {
         readRemote = false;
         remoteListing.reset();
@@ -182,7 +288,13 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
                                       .success = false,
                                       .error = describeException(std::current_exception())}));
       }
+      if (changedHere) {
+        // Saved here while the other version came: both stay, and the user chooses.
+        auto recording = recordConflict(p, file.remoteModified());
+        co_await recording;
+      }
       break;
+    }
     case FileSyncStatus::synced:
       results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = true}));
       break;
@@ -195,7 +307,7 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
       }
       break;
     case FileSyncStatus::offline:
-      results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = false}));
+      if (status) results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = false}));
       break;
   }
   if (fullSync_) {
@@ -215,7 +327,8 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
     }
   };
   if (readRemote) gather(remoteListing);
-  auto gettingCached = getAsset(p, FetchOptions{.listLevel = 0, .readData = false});
+  // The cache itself, so that what exists only here is synced too.
+  auto gettingCached = getCachedContent(p, true, false);
   const Snapshot cachedListing = co_await gettingCached;
   gather(cachedListing);
   if (!readRemote && online_) {
@@ -301,13 +414,14 @@ QCoro::Task<RemoteFileSystem::FullSyncOutcome> RemoteFileSystem::fullSync() {
   co_return FullSyncOutcome(outcome);
 }
 
-QCoro::Task<> RemoteFileSystem::recordConflict(QString path, std::optional<QDateTime> remoteModified) {
+QCoro::Task<> RemoteFileSystem::recordConflict(QString path, std::optional<QDateTime> remoteModified,
+                                               std::optional<QString> keptAs) {
   const QString p = normalizePath(path);
   if (!remoteModified) {
     auto asking = getRemoteFileModified(p);
     remoteModified = co_await asking;
   }
-  const SyncConflict conflict({.path = p, .remoteModified = remoteModified});
+  const SyncConflict conflict({.path = p, .remoteModified = remoteModified, .keptAs = std::move(keptAs)});
   openConflicts_.insert(p, conflict);
   conflicts_.add(conflict);
   republishProgress();
@@ -319,27 +433,45 @@ QCoro::Task<SyncResult> RemoteFileSystem::resolveConflict(QString path, Conflict
   if (it == openConflicts_.constEnd()) co_return SyncResult({.path = p, .action = SyncAction::none_, .success = false});
   const SyncConflict conflict = it.value();
   openConflicts_.remove(p);
-  auto carrying = carryOut(p, resolution, conflict.remoteModified());
+  auto carrying = conflict.keptAs() ? carryOutKeptCopy(conflict, resolution) : carryOut(conflict, resolution);
   const SyncResult result = co_await carrying;
   republishProgress();
   co_return result;
 }
 
-QCoro::Task<SyncResult> RemoteFileSystem::carryOut(QString path, ConflictResolution resolution,
-                                                   std::optional<QDateTime> remoteModified) {
+QCoro::Task<SyncResult> RemoteFileSystem::carryOut(SyncConflict conflict, ConflictResolution resolution) {
+  const QString path = conflict.path();
+  auto stating = getCachedFileModified(path);
+  std::optional<QDateTime> local = co_await stating;
+  auto resolving = getAbsolutePath(path);
+  const QString absolute = co_await resolving;
+  if (!QFileInfo(absolute).isFile()) local.reset();
+  const auto download = [this, conflict](std::optional<QDateTime> expectedLocal, SyncAction action) {
+    return downloadUnlessSaved(conflict, expectedLocal, action);
+  };
   switch (resolution) {
     case ConflictResolution::keepLocal: {
+      if (!local) {
+        // Deleted here: keeping the local side deletes the other version too.
+        auto deleting = deleteRemoteAsset(path, DeleteCondition{.always = true});
+        co_await deleting;
+        syncedFiles_.remove(path);
+        auto saving = saveJournal();
+        co_await saving;
+        co_return SyncResult({.path = path, .action = SyncAction::uploaded, .success = true});
+      }
       auto uploading = uploadFromCache(path, UploadCondition::Kind::always);
       co_await uploading;
       co_return SyncResult({.path = path, .action = SyncAction::uploaded, .success = true});
     }
     case ConflictResolution::keepRemote: {
-      auto downloading = downloadInto(path, remoteModified);
-      co_await downloading;
-      co_return SyncResult({.path = path, .action = SyncAction::downloaded, .success = true});
+      auto downloading = download(local, SyncAction::downloaded);
+      const SyncResult result = co_await downloading;
+      co_return result;
     }
     case ConflictResolution::keepBoth: {
-      const QString copy = conflictPath(path, now());
+      auto naming = freeConflictPath(path);
+      const QString copy = co_await naming;
       auto reading = getCachedContent(path, false, true);
       const Snapshot cached = co_await reading;
       if (cached && cached->asFile() && cached->asFile()->data()) {
@@ -350,11 +482,64 @@ QCoro::Task<SyncResult> RemoteFileSystem::carryOut(QString path, ConflictResolut
         auto queuing = addToQueue(SyncOperation(
             {.type = SyncOperationType::update, .path = copy, .createdAt = now(), .priority = SyncPriority::high}));
         co_await queuing;
+        local = cached->asFile()->lastModified();
       }
-      auto downloading = downloadInto(path, remoteModified);
-      co_await downloading;
-      co_return SyncResult({.path = path, .action = SyncAction::merged, .success = true});
+      auto downloading = download(local, SyncAction::merged);
+      const SyncResult result = co_await downloading;
+      co_return result;
     }
+    case ConflictResolution::skip: break;
+  }
+  co_return SyncResult({.path = path, .action = SyncAction::none_, .success = true});
+}
+
+QCoro::Task<SyncResult> RemoteFileSystem::downloadUnlessSaved(SyncConflict conflict,
+                                                              std::optional<QDateTime> expectedLocal,
+                                                              SyncAction action) {
+  const QString path = conflict.path();
+  auto downloading = downloadToCache(path, expectedLocal, RemoteMetadata{.lastModified = conflict.remoteModified()});
+  const Download outcome = co_await downloading;
+  if (outcome != Download::localChanged) co_return SyncResult({.path = path, .action = action, .success = true});
+  // Saved here while the other version came: the save is newer than the
+  // choice, so it stays, and so does the conflict.
+  auto recording = recordConflict(path, conflict.remoteModified());
+  co_await recording;
+  co_return SyncResult({.path = path,
+                        .action = SyncAction::none_,
+                        .success = false,
+                        .error = QStringLiteral("The file changed here while the other version was downloaded")});
+}
+
+QCoro::Task<SyncResult> RemoteFileSystem::carryOutKeptCopy(SyncConflict conflict, ConflictResolution resolution) {
+  // Both versions are already kept, each under a name of its own: keeping
+  // the local one gives it back the name, keeping the remote one drops the copy.
+  const QString path = conflict.path();
+  const QString copy = *conflict.keptAs();
+  switch (resolution) {
+    case ConflictResolution::keepLocal: {
+      auto reading = getCachedContent(copy, false, true);
+      const Snapshot cached = co_await reading;
+      if (!cached || !cached->asFile() || !cached->asFile()->data()) {
+        co_return SyncResult({.path = path,
+                              .action = SyncAction::none_,
+                              .success = false,
+                              .error = QStringLiteral("Only a file kept as a copy can take the name back")});
+      }
+      auto caching = cacheContent(path, *cached->asFile()->data());
+      co_await caching;
+      auto uploading = uploadFromCache(path, UploadCondition::Kind::always);
+      co_await uploading;
+      auto deleting = deleteAsset(copy);
+      co_await deleting;
+      co_return SyncResult({.path = path, .action = SyncAction::uploaded, .success = true});
+    }
+    case ConflictResolution::keepRemote: {
+      auto deleting = deleteAsset(copy);
+      co_await deleting;
+      co_return SyncResult({.path = path, .action = SyncAction::downloaded, .success = true});
+    }
+    case ConflictResolution::keepBoth:
+      co_return SyncResult({.path = path, .action = SyncAction::merged, .success = true});
     case ConflictResolution::skip: break;
   }
   co_return SyncResult({.path = path, .action = SyncAction::none_, .success = true});

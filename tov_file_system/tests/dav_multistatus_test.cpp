@@ -24,7 +24,7 @@ QString response(const QString& href, const QString& props, const QString& statu
 
 QString errorMessage(const QString& body) {
   try {
-    parseDavMultiStatus(body, "x");
+    parseDavMultiStatus(body.toUtf8(), "x");
   } catch (const FileSystemError& e) {
     return e.message();
   }
@@ -50,7 +50,7 @@ TEST(DavMultiStatus, BodiesThatAreNotADocument) {
   for (const Case& c : cases) {
     const QString body = QString::fromUtf8(c.body);
     if (*c.error == 0) {
-      EXPECT_FALSE(parseDavMultiStatus(body, "x").has_value()) << c.body;
+      EXPECT_FALSE(parseDavMultiStatus(body.toUtf8(), "x").has_value()) << c.body;
     } else {
       EXPECT_EQ(errorMessage(body), QString::fromUtf8(c.error)) << c.body;
     }
@@ -78,9 +78,9 @@ TEST(DavMultiStatus, ResponsesStatusesAndMatching) {
                "<d:getlastmodified>Tue, 04 Mar 2025 05:06:07 GMT</d:getlastmodified>"
                "<d:getcontentlength>12</d:getcontentlength><d:getetag>\"e1\"</d:getetag>"
                "<x:creationdate xmlns:x=\"DAV:\">2025-03-01T00:00:00Z</x:creationdate>"));
-  const auto document = parseDavMultiStatus(body, "Docs");
+  const auto document = parseDavMultiStatus(body.toUtf8(), "Docs");
   ASSERT_TRUE(document);
-  const auto responses = readDavResponses(*document);
+  const auto responses = readDavResponses(*document, QUrl("http://h/dav/Docs/"));
   ASSERT_EQ(responses.size(), 6u);
   EXPECT_TRUE(responses[0].isSuccess);
   EXPECT_TRUE(DavMetadata::fromProps(responses[0].props).isDirectory);
@@ -154,7 +154,27 @@ TEST(SyncRecords, StatusFromWhatWasLastSynced) {
   EXPECT_EQ(file(t, t.addSecs(5), std::nullopt, std::nullopt), FileSyncStatus::conflict);
   EXPECT_EQ(file(std::nullopt, t, std::nullopt, std::nullopt), FileSyncStatus::remoteLatest);
   EXPECT_EQ(file(t, std::nullopt, std::nullopt, std::nullopt), FileSyncStatus::localLatest);
-  EXPECT_EQ(file(t, std::nullopt, std::nullopt, last), FileSyncStatus::offline);
+  // Gone from the server: unchanged here, the removal comes here too; changed
+  // here, the edit goes up again; not here either, nothing is known.
+  EXPECT_EQ(file(t, std::nullopt, std::nullopt, last), FileSyncStatus::remoteLatest);
+  EXPECT_EQ(file(t.addSecs(60), std::nullopt, std::nullopt, last), FileSyncStatus::localLatest);
+  EXPECT_EQ(file(std::nullopt, std::nullopt, std::nullopt, last), FileSyncStatus::offline);
+  // Without ETags a size that changed within the times' tolerance still tells.
+  const SyncedVersion sized({.remoteModified = t, .localModified = t, .remoteSize = 3});
+  const auto sizedFile = [&](std::int64_t size) {
+    return SyncFile({.remote = "r", .path = "/a", .localModified = t, .remoteModified = t, .remoteSize = size,
+                     .synced = sized})
+        .status();
+  };
+  EXPECT_EQ(sizedFile(3), FileSyncStatus::synced);
+  EXPECT_EQ(sizedFile(4), FileSyncStatus::remoteLatest);
+  // A weak tag and its strong form are one version.
+  EXPECT_EQ(file(t, t, "W/\"1\"", last), FileSyncStatus::synced);
+  // A cached folder is a container, whatever the times, even one the server lacks.
+  for (const std::optional<QDateTime>& remote : {std::optional<QDateTime>(t.addSecs(60)), std::optional<QDateTime>()}) {
+    EXPECT_EQ(SyncFile({.isDirectory = true, .remote = "r", .path = "/f", .remoteModified = remote}).status(),
+              FileSyncStatus::synced);
+  }
 
   EXPECT_EQ(RemoteFileSystem::conflictPath("/plans/roof.txt", QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 890))),
             "/plans/roof (conflict 2025-03-04T05-06-07.890).txt");

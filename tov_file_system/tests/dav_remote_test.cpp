@@ -18,8 +18,8 @@
 
 #include <stdexcept>
 
+#include "dav_fixture.h"
 #include "dav_server.h"
-#include "test_support.h"
 
 namespace quillet {
 namespace {
@@ -27,25 +27,8 @@ namespace {
 using test_support::await;
 using test_support::DavServer;
 using test_support::DavServerKind;
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-  return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes, std::optional<QDateTime> time = std::nullopt) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-  f.close();
-  // Set after closing: the final flush would stamp the time of the write.
-  if (time) {
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    f.setFileTime(*time, QFileDevice::FileModificationTime);
-  }
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 class DavRemoteTest : public ::testing::TestWithParam<DavServerKind> {
  protected:
@@ -54,10 +37,7 @@ class DavRemoteTest : public ::testing::TestWithParam<DavServerKind> {
     server_ = std::make_unique<DavServer>(GetParam());
     ASSERT_TRUE(server_->ok()) << server_->error().toStdString();
     passwords_ = std::make_shared<InMemoryPasswordStorage>();
-    record_ = DavRemoteStorage({.paths = Map<QString>({{"documents", "Documents"}}),
-                                .username = "u",
-                                .url = server_->url(),
-                                .pinnedPaths = Map<List<QString>>({{"documents", List<QString>({"/"})}})});
+    record_ = test_support::davRecord(server_->url());
     await(passwords_->write(*record_, "p"));
     fs_ = make(*record_);
     await(fs_->initialize());
@@ -68,20 +48,14 @@ class DavRemoteTest : public ::testing::TestWithParam<DavServerKind> {
   }
 
   std::unique_ptr<DavRemoteDirectoryFileSystem> make(const DavRemoteStorage& record) {
-    FileSystemConfig config = test_support::configIn(cache_.path() + "/Documents");
-    config.passwordStorage = passwords_;
-    return std::make_unique<DavRemoteDirectoryFileSystem>(config, record);
+    return test_support::davStore(cache_.path() + "/Documents", record, passwords_);
   }
 
   QString served(const QString& path) const { return server_->root() + "/Documents" + path; }
 
   // Lets the queue run until it is empty and idle.
   void drain() {
-    QElapsedTimer clock;
-    clock.start();
-    while ((fs_->isSyncing() || !fs_->queuedOperations().empty()) && clock.elapsed() < 10000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    test_support::waitUntil([&] { return test_support::queueDrained(*fs_); });
     ASSERT_TRUE(fs_->queuedOperations().empty())
         << fs_->queuedOperations().front().lastError().value_or("").toStdString();
   }
@@ -229,7 +203,7 @@ TEST_P(DavRemoteTest, OfflineReadsComeFromTheCache) {
   EXPECT_EQ(readFile(cache_.path() + "/Documents/later.qlet"), "later");
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, DavRemoteTest, ::testing::Values(DavServerKind::rclone, DavServerKind::apache),
+INSTANTIATE_TEST_SUITE_P(Servers, DavRemoteTest, ::testing::Values(DavServerKind::rclone, DavServerKind::apache, DavServerKind::nginx),
                          [](const auto& info) { return std::string(test_support::nameOf(info.param)); });
 
 TEST(DavTls, SelfSignedCertificateOnlyWithTheRightPin) {
@@ -269,7 +243,7 @@ TEST(DavTransportSafety, NoPasswordOverPlainHttpToOtherHosts) {
   await(passwords->write(record, "secret"));
   DavTransport transport(record, passwords, std::nullopt);
   try {
-    await(transport.send(QUrl("http://192.0.2.1:9/"), "PROPFIND"));
+    await(transport.sendForStatus(QUrl("http://192.0.2.1:9/"), "PROPFIND"));
     ADD_FAILURE();
   } catch (const NetworkException& e) {
     EXPECT_EQ(e.type(), NetworkErrorType::client);

@@ -1,8 +1,10 @@
 #pragma once
 
 // A real WebDAV server for the tests, on 127.0.0.1 at a free port, serving a
-// temporary folder of its own: rclone or Apache with mod_dav. Stopped by pid
-// when the fixture goes, also when a test fails.
+// temporary folder of its own: rclone, Apache with mod_dav, or nginx with its
+// WebDAV modules (strict: folder URLs must end in "/"). Each runs with a
+// configuration of its own, never the system's; stopped by pid when the
+// fixture goes, also when a test fails.
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +22,16 @@
 
 namespace quillet::test_support {
 
-enum class DavServerKind { rclone, apache };
+enum class DavServerKind { rclone, apache, nginx };
 
-inline const char* nameOf(DavServerKind kind) { return kind == DavServerKind::rclone ? "rclone" : "apache"; }
+inline const char* nameOf(DavServerKind kind) {
+  switch (kind) {
+    case DavServerKind::rclone: return "rclone";
+    case DavServerKind::apache: return "apache";
+    case DavServerKind::nginx: return "nginx";
+  }
+  return "";
+}
 
 class DavServer {
  public:
@@ -34,13 +43,16 @@ class DavServer {
     root_ = dir_.path() + "/served";
     QDir().mkpath(root_);
     port_ = freePort();
-    if (kind == DavServerKind::rclone)
-      startRclone();
-    else
-      startApache();
-    waitUntilListening();
+    start();
   }
   ~DavServer() { stop(); }
+
+  // Starts the server again after stop(), on the same port over the same folder.
+  void restart() {
+    stop();
+    error_.clear();
+    start();
+  }
 
   void stop() {
     if (pid_ > 0) {
@@ -54,6 +66,9 @@ class DavServer {
         waitUntilGone();
       }
       pid_ = -1;
+      // A pid file left behind names a process that may still be a zombie,
+      // which a restarted server would take for itself running already.
+      for (const char* file : {"/httpd.pid", "/nginx.pid"}) QFile::remove(dir_.path() + file);
     }
   }
 
@@ -70,6 +85,21 @@ class DavServer {
   }
 
  private:
+  void start() {
+    switch (kind_) {
+      case DavServerKind::rclone: startRclone(); break;
+      case DavServerKind::apache: startApache(); break;
+      case DavServerKind::nginx: startNginx(); break;
+    }
+    waitUntilListening();
+  }
+
+  static void writeText(const QString& path, const QString& text) {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text.toUtf8());
+  }
+
   static int freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -110,8 +140,6 @@ class DavServer {
     QDir().mkpath(d + "/lock");
     QProcess::execute("htpasswd", {"-bc", d + "/htpasswd", "u", "p"});
     QProcess::execute("chown", {"-R", "www-data:www-data", root_, d + "/lock"});
-    QFile conf(d + "/httpd.conf");
-    conf.open(QIODevice::WriteOnly);
     const QString modules = "/usr/lib/apache2/modules/";
     QString text;
     for (const char* m :
@@ -125,10 +153,31 @@ class DavServer {
                 "  Require valid-user\n</Directory>\n")
                 .arg(port_)
                 .arg(d, root_);
-    conf.write(text.toUtf8());
-    conf.close();
+    writeText(d + "/httpd.conf", text);
     QProcess::execute("chmod", {"755", d});
     launch("/usr/sbin/apache2", {"-f", d + "/httpd.conf", "-X"});
+  }
+
+  void startNginx() {
+    const QString d = dir_.path();
+    QProcess::execute("htpasswd", {"-bc", d + "/htpasswd", "u", "p"});
+    // One process in the foreground, so that its pid is the server's; every
+    // path of its own below the fixture's folder.
+    QString text = QStringLiteral(
+                       "load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;\n"
+                       "daemon off;\nmaster_process off;\nworker_processes 1;\npid %2/nginx.pid;\n"
+                       "error_log %2/error.log;\nevents { worker_connections 64; }\n"
+                       "http {\n  access_log off;\n  client_body_temp_path %2/body;\n"
+                       "  proxy_temp_path %2/proxy;\n  fastcgi_temp_path %2/fastcgi;\n  uwsgi_temp_path %2/uwsgi;\n"
+                       "  scgi_temp_path %2/scgi;\n  server {\n    listen 127.0.0.1:%1;\n    root %3;\n"
+                       "    client_max_body_size 0;\n    location / {\n"
+                       "      dav_methods PUT DELETE MKCOL COPY MOVE;\n      dav_ext_methods PROPFIND OPTIONS;\n"
+                       "      dav_access user:rw group:rw all:r;\n      auth_basic dav;\n"
+                       "      auth_basic_user_file %2/htpasswd;\n    }\n  }\n}\n")
+                       .arg(port_)
+                       .arg(d, root_);
+    writeText(d + "/nginx.conf", text);
+    launch("/usr/sbin/nginx", {"-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"});
   }
 
   bool exited() const {

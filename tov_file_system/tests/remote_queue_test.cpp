@@ -33,6 +33,9 @@ class ScriptedRemote : public RemoteFileSystem {
     co_return std::nullopt;
   }
   QCoro::Task<std::optional<RemoteMetadata>> getRemoteMetadata(QString) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<RemoteMetadata>> downloadRemoteFile(QString, DownloadSink) override {
+    co_return std::nullopt;
+  }
   QCoro::Task<std::optional<RemoteMetadata>> uploadFile(QString path, QByteArray data, UploadCondition) override {
     uploads.emplace_back(path, data);
     if (failing) throw NetworkException("Network error: down", NetworkErrorType::connection);
@@ -42,7 +45,7 @@ class ScriptedRemote : public RemoteFileSystem {
     moves.emplace_back(from, to);
     co_return;
   }
-  QCoro::Task<> deleteRemoteAsset(QString path) override {
+  QCoro::Task<> deleteRemoteAsset(QString path, DeleteCondition) override {
     deletes.push_back(path);
     co_return;
   }

@@ -30,33 +30,32 @@ PointerEvent sample(int i, bool down = false) {
                       .pressureMax = 1};
 }
 
-// Seconds per sample of the moves of one stroke of that many samples, the
-// stroke submitted at the end (outside the timing).
+// Seconds per sample of the moves of one stroke of that many samples.
 double perSample(int samples) {
-  return bench::medianSeconds(3, [samples] {
-           test_support::HandlerTestHost host;
-           PenHandler pen{PenTool({.property = PenProperty({.strokeWidth = 2})})};
-           const EventContext context = host.context();
-           pen.onPointerDown(sample(0, true), context);
-           for (int i = 1; i < samples; ++i) pen.onPointerMove(sample(i), context);
-           if (pen.elements().at(1).points().size() != std::size_t(samples)) {
-             std::fprintf(stderr, "the stroke lost samples\n");
-             std::exit(2);
-           }
-         }) /
-         samples;
+  const auto stroke = [samples] {
+    test_support::HandlerTestHost host;
+    PenHandler pen{PenTool({.property = PenProperty({.strokeWidth = 2})})};
+    const EventContext context = host.context();
+    pen.onPointerDown(sample(0, true), context);
+    for (int i = 1; i < samples; ++i) pen.onPointerMove(sample(i), context);
+    if (pen.elements().at(1).points().size() != std::size_t(samples)) {
+      std::fprintf(stderr, "the stroke lost samples\n");
+      std::exit(2);
+    }
+  };
+  return bench::medianSeconds(3, stroke) / samples;
 }
 
 double vectorPerSample(int samples) {
-  return bench::medianSeconds(3, [samples] {
-           std::vector<PathPoint> points;
-           for (int i = 0; i < samples; ++i) {
-             const PointerEvent e = sample(i);
-             points.emplace_back(e.localPosition.x(), e.localPosition.y(), e.pressure);
-           }
-           if (points.size() != std::size_t(samples)) std::exit(2);
-         }) /
-         samples;
+  const auto append = [samples] {
+    std::vector<PathPoint> points;
+    for (int i = 0; i < samples; ++i) {
+      const PointerEvent e = sample(i);
+      points.emplace_back(e.localPosition.x(), e.localPosition.y(), e.pressure);
+    }
+    if (points.size() != std::size_t(samples)) std::exit(2);
+  };
+  return bench::medianSeconds(3, append) / samples;
 }
 
 }  // namespace

@@ -224,8 +224,8 @@ double UnistrokeRecognizer::score(const QString& name, const std::vector<QPointF
   if (!placed) return 0;
   const std::vector<QPointF> outline = outlineOf(name, placed->first, placed->second);
   const QRectF box = bounds(outline);
-  const double size = name == "line" ? QLineF(placed->first, placed->second).length()
-                                     : std::min(box.width(), box.height());
+  const double size =
+      name == "line" ? QLineF(placed->first, placed->second).length() : std::min(box.width(), box.height());
   const std::vector<QPointF> stroke = resample(points);
   const std::vector<QPointF> shape = resample(outline);
   if (!(size > 0) || !std::isfinite(size) || stroke.empty() || shape.empty()) return 0;

@@ -1,5 +1,7 @@
 #include "bloc_test_support.h"
 
+#include <async_state/tests/task_probe.h>
+
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/data_uri.h>
 #include <quillet_api/helpers/element_assets.h>
@@ -82,11 +84,15 @@ TEST_F(ElementEventsTest, CoordinatesThatAreNoNumberAreRefused) {
   const PadElement broken =
       PenElement({.id = "broken", .points = List<PathPoint>({PathPoint(0, 0, 0.5), PathPoint(nan, 3, 0.5)})});
   add(ElementsCreated({.elements = Elements{stroke("fine"), broken}}));
-  add(ElementsChanged({.elements = Replacements{{"a", {ShapeElement({.id = "a", .secondPosition = QPointF(infinity, 0)})}}}}));
+  add(ElementsChanged(
+      {.elements = Replacements{{"a", {ShapeElement({.id = "a", .secondPosition = QPointF(infinity, 0)})}}}}));
   EXPECT_EQ(bloc->state(), before);
   EXPECT_EQ(bloc->undoCount(), 0u);
   EXPECT_EQ(changesSeen(), 0u);
-  EXPECT_NO_THROW(QCoro::waitFor(editing()->saveBytes()));
+  TaskProbe<QByteArray> saving(editing()->saveBytes());
+  settle();
+  ASSERT_TRUE(saving.done());
+  EXPECT_FALSE(saving.failed()) << "the document can be saved";
 }
 
 TEST_F(ElementEventsTest, ChangedElementsAreReplacedInPlaceWithTheirRenderers) {

@@ -282,8 +282,10 @@ TEST_F(PenHandlerTest, RestingPenTurnsItsStrokeIntoAShape) {
   host.clock.advance(Duration(499));
   EXPECT_TRUE(host.events.empty());
   host.clock.advance(Duration(1));
-  ASSERT_EQ(created().size(), 1u) << "the ink goes in first";
-  EXPECT_EQ(created()[0].as<PenElement>()->points().size(), moves.size());
+  const auto inks = created();
+  ASSERT_EQ(inks.size(), 1u);
+  ASSERT_TRUE(inks[0].is<PenElement>()) << "the ink goes in first";
+  EXPECT_EQ(inks[0].as<PenElement>()->points().size(), moves.size());
   const auto shapes = this->shapes();
   ASSERT_EQ(shapes.size(), 1u);
   const ShapeElement* shape = shapes[0].as<ShapeElement>();

@@ -59,8 +59,8 @@ std::vector<QPointF> smooth(const std::vector<QPointF>& control, int per) {
     const QPointF p0 = c[i - 1], p1 = c[i], p2 = c[i + 1], p3 = c[i + 2];
     for (int k = 0; k < per; ++k) {
       const double t = static_cast<double>(k) / per, t2 = t * t, t3 = t2 * t;
-      points.push_back(0.5 * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 +
-                              (3 * p1 - p0 - 3 * p2 + p3) * t3));
+      points.push_back(
+          0.5 * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 + (3 * p1 - p0 - 3 * p2 + p3) * t3));
     }
   }
   points.push_back(control.back());
@@ -69,8 +69,8 @@ std::vector<QPointF> smooth(const std::vector<QPointF>& control, int per) {
 
 // Round shapes of `samples` points: an ellipse that turns `turn` radians,
 // its radius wobbling by `wobble` of itself.
-std::vector<QPointF> oval(QPointF centre, double rx, double ry, double start, int direction, double turn = 2 * std::numbers::pi,
-                          double wobble = 0, double phase = 0) {
+std::vector<QPointF> oval(QPointF centre, double rx, double ry, double start, int direction,
+                          double turn = 2 * std::numbers::pi, double wobble = 0, double phase = 0) {
   std::vector<QPointF> points;
   for (int i = 0; i <= 72; ++i) {
     const double a = start + direction * turn * i / 72;
@@ -130,23 +130,78 @@ struct Letter {
 };
 const std::vector<Letter>& letters() {
   static const std::vector<Letter> all = {
-      {'m', {{0, 0}, {3, -28}, {7, -30}, {10, -20}, {11, 0}, {13, -24}, {17, -30}, {20, -20}, {21, 0}, {23, -24},
-             {27, -30}, {30, -20}, {31, 0}, {34, -4}}, 34},
+      {'m',
+       {{0, 0},
+        {3, -28},
+        {7, -30},
+        {10, -20},
+        {11, 0},
+        {13, -24},
+        {17, -30},
+        {20, -20},
+        {21, 0},
+        {23, -24},
+        {27, -30},
+        {30, -20},
+        {31, 0},
+        {34, -4}},
+       34},
       {'i', {{0, 0}, {3, -26}, {5, -28}, {5, -10}, {7, 0}, {10, -4}}, 10},
       {'n', {{0, 0}, {3, -28}, {7, -30}, {10, -20}, {11, 0}, {13, -24}, {17, -30}, {20, -20}, {21, 0}, {24, -4}}, 24},
       {'u', {{0, 0}, {2, -28}, {3, -5}, {7, 0}, {11, -5}, {12, -28}, {12, -5}, {15, 0}, {18, -4}}, 18},
       {'e', {{0, 0}, {8, -10}, {12, -18}, {10, -26}, {5, -25}, {2, -15}, {4, -3}, {10, 0}, {15, -4}}, 15},
       {'l', {{0, 0}, {8, -30}, {12, -55}, {10, -68}, {6, -66}, {4, -50}, {5, -20}, {8, -2}, {13, 0}, {17, -4}}, 17},
-      {'h', {{0, 0}, {8, -30}, {12, -55}, {10, -68}, {6, -66}, {4, -50}, {3, -20}, {3, 0}, {5, -20}, {10, -30},
-             {15, -22}, {16, 0}, {19, -4}}, 19},
-      {'o', {{0, 0}, {3, -15}, {8, -28}, {13, -28}, {15, -15}, {12, -2}, {7, -2}, {5, -12}, {9, -26}, {16, -28},
-             {20, -26}}, 20},
-      {'y', {{0, 0}, {2, -28}, {3, -8}, {7, 0}, {11, -8}, {12, -28}, {12, 10}, {10, 35}, {5, 40}, {2, 32}, {8, 15},
-             {16, 2}, {20, -2}}, 20},
-      {'w', {{0, 0}, {2, -28}, {3, -8}, {7, 0}, {11, -10}, {12, -28}, {13, -8}, {17, 0}, {21, -10}, {22, -28},
-             {24, -26}}, 24},
-      {'a', {{0, 0}, {3, -10}, {9, -26}, {14, -28}, {11, -28}, {4, -20}, {3, -6}, {7, 0}, {12, -10}, {15, -28},
-             {15, -5}, {18, 0}, {21, -4}}, 21},
+      {'h',
+       {{0, 0},
+        {8, -30},
+        {12, -55},
+        {10, -68},
+        {6, -66},
+        {4, -50},
+        {3, -20},
+        {3, 0},
+        {5, -20},
+        {10, -30},
+        {15, -22},
+        {16, 0},
+        {19, -4}},
+       19},
+      {'o',
+       {{0, 0}, {3, -15}, {8, -28}, {13, -28}, {15, -15}, {12, -2}, {7, -2}, {5, -12}, {9, -26}, {16, -28}, {20, -26}},
+       20},
+      {'y',
+       {{0, 0},
+        {2, -28},
+        {3, -8},
+        {7, 0},
+        {11, -8},
+        {12, -28},
+        {12, 10},
+        {10, 35},
+        {5, 40},
+        {2, 32},
+        {8, 15},
+        {16, 2},
+        {20, -2}},
+       20},
+      {'w',
+       {{0, 0}, {2, -28}, {3, -8}, {7, 0}, {11, -10}, {12, -28}, {13, -8}, {17, 0}, {21, -10}, {22, -28}, {24, -26}},
+       24},
+      {'a',
+       {{0, 0},
+        {3, -10},
+        {9, -26},
+        {14, -28},
+        {11, -28},
+        {4, -20},
+        {3, -6},
+        {7, 0},
+        {12, -10},
+        {15, -28},
+        {15, -5},
+        {18, 0},
+        {21, -4}},
+       21},
       {'c', {{0, 0}, {6, -14}, {13, -26}, {11, -29}, {5, -24}, {3, -10}, {7, -1}, {13, 0}, {17, -4}}, 17},
   };
   return all;
@@ -157,10 +212,12 @@ std::vector<QPointF> word(const std::string& text, double scale = 1.5, int seed 
   std::vector<QPointF> control;
   double x = 0;
   for (char name : text) {
-    const auto letter = std::find_if(letters().begin(), letters().end(), [&](const Letter& l) { return l.name == name; });
+    const auto letter =
+        std::find_if(letters().begin(), letters().end(), [&](const Letter& l) { return l.name == name; });
     for (const QPointF& p : letter->control) {
       const QPointF at(x + p.x(), p.y());
-      if (!control.empty() && std::abs(control.back().x() - at.x()) < 0.01 && std::abs(control.back().y() - at.y()) < 0.01)
+      if (!control.empty() && std::abs(control.back().x() - at.x()) < 0.01 &&
+          std::abs(control.back().y() - at.y()) < 0.01)
         continue;
       control.push_back(at);
     }
@@ -172,11 +229,11 @@ std::vector<QPointF> word(const std::string& text, double scale = 1.5, int seed 
 
 // A name with a big first letter, small loops and a flourish back under it.
 std::vector<QPointF> signature() {
-  std::vector<QPointF> control = {
-      {0, 0},     {10, -40},  {25, -80},  {20, -95}, {8, -85},   {12, -40},  {20, 0},   {15, 20},  {0, 22},
-      {-5, 10},   {15, -5},   {40, -20},  {55, -30}, {60, -15},  {58, 0},    {70, -25}, {80, -30}, {85, -10},
-      {95, -25},  {105, -20}, {110, -5},  {125, -30}, {130, -60}, {128, -70}, {122, -55}, {125, -10}, {140, -5},
-      {160, -25}, {170, -15}, {175, 5},   {150, 15}, {80, 18},   {20, 16},   {-10, 20}};
+  std::vector<QPointF> control = {{0, 0},     {10, -40},  {25, -80},  {20, -95},  {8, -85},   {12, -40},  {20, 0},
+                                  {15, 20},   {0, 22},    {-5, 10},   {15, -5},   {40, -20},  {55, -30},  {60, -15},
+                                  {58, 0},    {70, -25},  {80, -30},  {85, -10},  {95, -25},  {105, -20}, {110, -5},
+                                  {125, -30}, {130, -60}, {128, -70}, {122, -55}, {125, -10}, {140, -5},  {160, -25},
+                                  {170, -15}, {175, 5},   {150, 15},  {80, 18},   {20, 16},   {-10, 20}};
   for (QPointF& p : control) p = QPointF(100, 300) + p * 1.6;
   return jittered(smooth(control, 8), 0.8, 5);
 }
@@ -196,7 +253,8 @@ std::vector<Stroke> fixtures() {
   return {
       {"circle from the left, anticlockwise", drawn(ellipse({300, 200}, 80, 70, pi, -1), 90, 2), "circle"},
       {"small circle from the top, clockwise", drawn(ellipse({50, 50}, 20, 22, -pi / 2, 1), 70, 0.5), "circle"},
-      {"uneven circle, faster on one side", jittered(drawn(oval({300, 200}, 80, 70, pi, -1), 120, 0), 1.5, 1), "circle"},
+      {"uneven circle, faster on one side", jittered(drawn(oval({300, 200}, 80, 70, pi, -1), 120, 0), 1.5, 1),
+       "circle"},
       {"lopsided circle, its ends overlapping",
        jittered(drawn(oval({200, 200}, 90, 75, 0.3, 1, 2.25 * pi, 0.07, 1), 150, 0), 2, 3), "circle"},
       {"circle left open at the end", jittered(drawn(oval({200, 200}, 60, 64, 2, -1, 1.85 * pi, 0.05), 90, 0), 1.2, 4),
@@ -208,10 +266,11 @@ std::vector<Stroke> fixtures() {
       {"skewed rectangle that overshoots its start",
        jittered(drawn({{10, 12}, {250, 4}, {256, 150}, {14, 158}, {8, 6}, {40, 8}}, 160, 0), 2, 7), "rectangle"},
       {"rectangle with round corners",
-       jittered(smooth({{0, 0}, {150, -3}, {200, 0}, {205, 40}, {203, 100}, {200, 140}, {100, 143}, {0, 140}, {-3, 80},
-                        {0, 0}},
-                       10),
-                1.5, 31),
+       jittered(
+           smooth(
+               {{0, 0}, {150, -3}, {200, 0}, {205, 40}, {203, 100}, {200, 140}, {100, 143}, {0, 140}, {-3, 80}, {0, 0}},
+               10),
+           1.5, 31),
        "rectangle"},
       {"triangle from the bottom left", drawn({{20, 200}, {220, 200}, {120, 30}, {20, 200}}, 90, 2), "triangle"},
       {"tall triangle from its apex", jittered(drawn({{100, 0}, {160, 220}, {35, 215}, {98, 4}}, 110, 0), 2, 9),

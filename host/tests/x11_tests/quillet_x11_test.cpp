@@ -431,7 +431,8 @@ TEST(QuilletX11Test, WithTheZoomLockedNoInputZoomsAndAKeyZoomLeavesASharpStroke)
   EXPECT_TRUE(waitFor([&] {
     zoomed = inkOf(screenshot(), canvas);
     return zoomed.width() > drawn.width() * 1.4 && zoomed.softness < 2.2;
-  })) << "width " << zoomed.width() << " of " << drawn.width() << ", softness " << zoomed.softness;
+  })) << "width "
+      << zoomed.width() << " of " << drawn.width() << ", softness " << zoomed.softness;
   EXPECT_TRUE(quillet.close());
 }
 

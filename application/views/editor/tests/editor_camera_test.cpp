@@ -45,8 +45,8 @@ class EditorCameraTest : public NewEditorPageTest {
   }
   // Wheel notches at the canvas point, as a mouse sends them.
   void wheel(QPoint notches, Qt::KeyboardModifiers modifiers, QPointF at = {450, 300}) {
-    QWheelEvent event(at, canvas().mapToGlobal(at), QPoint(), notches * 120, Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(at, canvas().mapToGlobal(at), QPoint(), notches * 120, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(&canvas(), &event);
   }
   // A touchpad pinch by that change of scale, in one step.
@@ -105,21 +105,30 @@ TEST_F(EditorCameraTest, TheViewLocksHoldOnEveryRoute) {
 }
 
 TEST_F(EditorCameraTest, TheViewportLimitsOfTheSettingsHold) {
-  given([](const QuilletSettings& s) { return s.withLimitViewportPositive(true); });
+  given([](const QuilletSettings& s) { return s.withLimitViewportPositive(true).withLimitViewportMultiplier(1); });
   open();
   // Up and to the left, into negative coordinates: the camera stops at 0.
   wheel({0, 5}, Qt::NoModifier);
   wheel({0, 5}, Qt::ShiftModifier);
   EXPECT_EQ(camera().state().position, QPointF(0, 0));
-  wheel({0, -5}, Qt::NoModifier);
-  EXPECT_GT(camera().state().position.y(), 0);
+  // To the right, 1500 units: the page holds nothing there yet to pan to.
+  wheel({0, -30}, Qt::ShiftModifier);
+  EXPECT_EQ(camera().state().position.x(), 0);
+  runtime().bloc().add(ElementsCreated(
+      {.elements = List<PadElement>(
+           {PenElement({.points = List<PathPoint>({PathPoint(2000, 100, 0.5), PathPoint(2100, 120, 0.5)}),
+                        .property = PenProperty({.strokeWidth = 4})})})}));
+  settle();
+  wheel({0, -30}, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(camera().state().position.x(), 1500);
 }
 
 TEST_F(EditorCameraTest, PanningPastTheEdgeOfAnAreaEntersTheNextOne) {
   given([](const QuilletSettings& s) { return s.withFlags({QStringLiteral("edgePanAreaSwitching")}); });
   open();
   const auto area = [](const char* name, double x) {
-    return AreaPreset({.area = Area({.name = QString::fromLatin1(name), .width = 1000, .height = 800, .position = QPointF(x, 0)})});
+    return AreaPreset(
+        {.area = Area({.name = QString::fromLatin1(name), .width = 1000, .height = 800, .position = QPointF(x, 0)})});
   };
   runtime().bloc().add(AreasCreated({.areas = List<AreaPreset>({area("A", 0), area("B", 1000)})}));
   runtime().bloc().add(CurrentAreaChanged({.name = QStringLiteral("A")}));
@@ -146,9 +155,10 @@ TEST_F(EditorCameraTest, AFastPinchZoomsOutByAStepAndNeverThroughZero) {
 
 TEST_F(EditorCameraTest, TheZoomKeysLeaveASharpPictureAtTheNewZoom) {
   open();
-  runtime().bloc().add(ElementsCreated({.elements = List<PadElement>({PenElement(
-                                            {.points = List<PathPoint>({PathPoint(400, 280, 0.5), PathPoint(500, 320, 0.5)}),
-                                             .property = PenProperty({.strokeWidth = 4})})})}));
+  runtime().bloc().add(
+      ElementsCreated({.elements = List<PadElement>(
+                           {PenElement({.points = List<PathPoint>({PathPoint(400, 280, 0.5), PathPoint(500, 320, 0.5)}),
+                                        .property = PenProperty({.strokeWidth = 4})})})}));
   settle();
   const auto bakedAt = [&](double zoom) {
     const CameraViewport& viewport = renderer().viewport();

@@ -6,9 +6,12 @@
 #include <application/renderers/renderer.h>
 #include <application/renderers/asset_service.h>
 
+#include <async_state/core/log_sink.h>
 #include <async_state/workers/workers.h>
 #include <quillet_api/helpers/element_assets.h>
+#include <record_kit/core/errors.h>
 #include <record_kit/core/unique_id.h>
+#include <record_kit/json/json_writer.h>
 
 #include <QHash>
 #include <QSet>
@@ -86,11 +89,32 @@ RendererList orderRenderersByPage(const DocumentPage& page, RendererList rendere
   return renderers;
 }
 
+// Whether the document could store every element: a coordinate that is not
+// a finite number (a broken pen sample) would make every later save fail. The
+// writer refuses exactly those, so writing each element is the test; an
+// element that fails it refuses the whole event, with a warning.
+bool storable(const List<PadElement>& elements, const char* event) {
+  std::string text;
+  for (const auto& element : elements) {
+    text.clear();
+    JsonWriter writer(text);
+    try {
+      element.writeJson(writer);
+    } catch (const JsonWriteError& error) {
+      logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: %1 refused").arg(QLatin1String(event)),
+              QString::fromUtf8(error.what()));
+      return false;
+    }
+  }
+  return true;
+}
+
 // --- ElementsCreated ---
 
 QCoro::Task<DocumentCommit> prepareCreated(std::shared_ptr<DocumentBlocCore> core, ElementsCreated event,
                                            DocumentStatePtr state, CancelToken) {
   if (!asEditing(state) || !core->isEditable()) co_return DocumentCommit::none();
+  if (!storable(event.elements(), "ElementsCreated")) co_return DocumentCommit::none();
   auto importing = importOnWorkers(&core->workers(), {{QString(), event.elements()}}, event.assets());
   const Imported imported = co_await importing;
   const List<PadElement> elements = imported.lists.front().second;
@@ -194,6 +218,8 @@ void replaceRenderers(DocumentRuntime& runtime, SaveOptions& o, const QHash<QStr
 QCoro::Task<DocumentCommit> prepareChanged(std::shared_ptr<DocumentBlocCore> core, ElementsChanged event,
                                            DocumentStatePtr state, CancelToken) {
   if (!asEditing(state) || !core->isEditable() || event.elements().empty()) co_return DocumentCommit::none();
+  for (const auto& [id, replacement] : event.elements())
+    if (!storable(replacement, "ElementsChanged")) co_return DocumentCommit::none();
   std::vector<std::pair<QString, List<PadElement>>> lists(event.elements().begin(), event.elements().end());
   auto importing = importOnWorkers(&core->workers(), std::move(lists), {});
   const Imported imported = co_await importing;

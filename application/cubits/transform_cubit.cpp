@@ -111,8 +111,10 @@ void TransformCubit::sizeConstrained(QPointF focal, const CameraConstraints& con
 }
 
 void TransformCubit::zoomConstrained(QPointF focal, const CameraConstraints& constraints, double factor) {
-  if (constraints.locks.lockZoom()) factor = 1;
+  if (constraints.locks.lockZoom() || !std::isfinite(factor)) factor = 1;
   if (factor == 1) return;
+  // A fast wheel or pinch would otherwise ask for a zero or negative zoom.
+  factor = std::max(factor, kMinZoomFactor);
   const CameraTransform clamped = clampTransform(constraints, state().withSize(state().size * factor, focal));
   teleport(clamped.position, clamped.size);
 }

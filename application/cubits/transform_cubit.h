@@ -63,6 +63,8 @@ struct AreaNavigation {
 class TransformCubit {
  public:
   static constexpr double kNavigationRailWidth = 72;
+  // The smallest factor one zoom step applies.
+  static constexpr double kMinZoomFactor = 0.1;
 
   explicit TransformCubit(double pixelRatio, QPointF position = {});
 

@@ -23,6 +23,8 @@ bool isStylus(PointerDeviceKind kind) {
 
 bool usable(double v) { return std::isfinite(v) && v > 0; }
 
+bool finite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
 QPointF rotated(QPointF p, double angle) {
   const double cos = std::cos(angle), sin = std::sin(angle);
   return QPointF(p.x() * cos - p.y() * sin, p.x() * sin + p.y() * cos);
@@ -61,6 +63,9 @@ void PenHandler::addPoint(const EventContext& context, int pointer, QPointF loca
   const QPointF position = PointerManipulationHandler::calculatePointerPosition(
       host.toggleableHandlers(), localPosition, context.viewportSize(), camera);
   const QPointF global = camera.localToGlobal(position);
+  // A broken position or camera (a zoom of 0) gives no point: the document
+  // could never be saved with it.
+  if (!finite(global)) return;
   if (!host.isInBounds(global)) return;
   auto last = lastPositions_.find(pointer);
   if (last != lastPositions_.end() && last->second == position) return;
@@ -75,7 +80,8 @@ void PenHandler::addPoint(const EventContext& context, int pointer, QPointF loca
   auto element = elements_.find(pointer);
   if (element == elements_.end() && !shouldCreate) return;
   const PathPoint point(global.x(), global.y(), pressure);
-  std::vector<PathPoint>& points = strokes_[pointer].points;
+  Stroke& stroke = strokes_[pointer];
+  std::vector<PathPoint>& points = stroke.points;
   if (element == elements_.end()) {
     const auto state = host.state();
     PenProperty property = data().property();
@@ -83,6 +89,7 @@ void PenHandler::addPoint(const EventContext& context, int pointer, QPointF loca
     // nothing, or garbage: such a stroke gets the default width.
     const double width = usable(property.strokeWidth()) ? property.strokeWidth() : PenProperty().strokeWidth();
     points = {point};
+    stroke.pointsPending = false;
     elements_.emplace(pointer, PenElement({
                                    .collection = state ? state->currentCollection() : QString(),
                                    .id = createUniqueId(),
@@ -96,7 +103,9 @@ void PenHandler::addPoint(const EventContext& context, int pointer, QPointF loca
     points.push_back(point);
     if (points.size() == 2 && settings.ignorePressure() == IgnorePressure::first)
       points[0] = PathPoint(points[0].x(), points[0].y(), points[1].pressure());
-    element->second = element->second.withPoints(List<PathPoint>(points));
+    // The element takes the points when it is next read: a sample costs the
+    // same however long the stroke is.
+    stroke.pointsPending = true;
   }
   if (refresh) host.delayedRefreshForegrounds();
 }
@@ -109,19 +118,30 @@ void PenHandler::onPointerDown(const PointerEvent& event, const EventContext& co
   Stroke& stroke = strokes_[event.pointer];
   if (!host.inputState().moveEnabled || isStylus(event.kind)) {
     elements_.erase(event.pointer);
-    stroke.points.clear();
+    stroke.clearPoints();
     addPoint(context, event.pointer, event.localPosition, event.kind, getPressureOfEvent(event), true, true);
   } else {
     // Several fingers may be moving the camera: nothing they began is a stroke.
     elements_.clear();
-    for (auto& [pointer, other] : strokes_) other.points.clear();
+    for (auto& [pointer, other] : strokes_) other.clearPoints();
     host.refreshForegrounds();
   }
+}
+
+const std::map<int, PenElement>& PenHandler::elements() const {
+  for (auto& [pointer, element] : elements_) {
+    const auto stroke = strokes_.find(pointer);
+    if (stroke == strokes_.end() || !stroke->second.pointsPending) continue;
+    element = element.withPoints(List<PathPoint>(stroke->second.points));
+    stroke->second.pointsPending = false;
+  }
+  return elements_;
 }
 
 void PenHandler::onPointerMove(const PointerEvent& event, const EventContext& context) {
   auto found = strokes_.find(event.pointer);
   if (found == strokes_.end()) return;
+  if (!finite(event.localPosition)) return;
   Stroke& stroke = found->second;
   if (stroke.lastLocalPosition == event.localPosition) return;
   stroke.lastLocalPosition = event.localPosition;
@@ -145,12 +165,13 @@ void PenHandler::onPointerUp(const PointerEvent& event, const EventContext& cont
 void PenHandler::submitElements(HandlerHost& host, const std::vector<int>& pointers) {
   lastHost_ = &host;
   std::vector<PenElement> submitted;
+  elements();
   for (int pointer : pointers) {
     auto element = elements_.find(pointer);
     if (element == elements_.end()) continue;
     submitted.push_back(element->second);
     elements_.erase(element);
-    if (auto stroke = strokes_.find(pointer); stroke != strokes_.end()) stroke->second.points.clear();
+    if (auto stroke = strokes_.find(pointer); stroke != strokes_.end()) stroke->second.clearPoints();
   }
   if (submitted.empty()) return;
   for (int pointer : pointers) lastPositions_.erase(pointer);
@@ -183,32 +204,17 @@ void PenHandler::tickShapeDetection(int pointer, const EventContext& context) {
   if (!result) return;
   std::optional<PathShape> shape;
   std::optional<QString> message;
-  QPointF first, second;
+  const SolidElementPaint clear({.color = SRGBColor()});
   if (result->name == "line") {
     shape = LineShape();
-    first = positions.front(), second = positions.back();
     message = host.localizations().line();
   } else if (result->name == "circle") {
-    QPointF mean;
-    for (const QPointF& p : positions) mean += p;
-    mean /= static_cast<double>(positions.size());
-    double radius = 0;
-    for (const QPointF& p : positions) radius += std::hypot(p.x() - mean.x(), p.y() - mean.y());
-    radius /= static_cast<double>(positions.size());
-    shape = CircleShape({.fillPaint = SolidElementPaint({.color = SRGBColor()})});
-    first = mean - QPointF(radius, radius), second = mean + QPointF(radius, radius);
+    shape = CircleShape({.fillPaint = clear});
     message = host.localizations().circle();
-  } else if (result->name == "rectangle" || result->name == "triangle") {
-    double minX = positions.front().x(), maxX = minX, minY = positions.front().y(), maxY = minY;
-    for (const QPointF& p : positions) {
-      minX = std::min(minX, p.x()), maxX = std::max(maxX, p.x());
-      minY = std::min(minY, p.y()), maxY = std::max(maxY, p.y());
-    }
-    first = QPointF(minX, minY), second = QPointF(maxX, maxY);
-    if (result->name == "rectangle")
-      shape = RectangleShape({.fillPaint = SolidElementPaint({.color = SRGBColor()})});
-    else
-      shape = TriangleShape({.fillPaint = SolidElementPaint({.color = SRGBColor()})});
+  } else if (result->name == "rectangle") {
+    shape = RectangleShape({.fillPaint = clear});
+  } else if (result->name == "triangle") {
+    shape = TriangleShape({.fillPaint = clear});
   }
   if (!shape) return;
   const auto state = host.state();
@@ -217,8 +223,8 @@ void PenHandler::tickShapeDetection(int pointer, const EventContext& context) {
       ShapeElement({
           .collection = state ? state->currentCollection() : QString(),
           .id = createUniqueId(),
-          .firstPosition = camera.localToGlobal(first),
-          .secondPosition = camera.localToGlobal(second),
+          .firstPosition = camera.localToGlobal(result->first),
+          .secondPosition = camera.localToGlobal(result->second),
           .property =
               ShapeProperty({.strokeWidth = usable(pen.strokeWidth()) ? pen.strokeWidth() : PenProperty().strokeWidth(),
                              .shape = *shape,
@@ -228,14 +234,22 @@ void PenHandler::tickShapeDetection(int pointer, const EventContext& context) {
                              .gapMultiplier = 1}),
       }),
       current.rotation);
+  // The ink goes in first and the shape takes its place: one undo brings the
+  // handwriting back, should the shape be a misreading of it.
+  const PenElement ink = elements().at(pointer);
+  const auto pageName = state ? std::optional(state->pageName()) : std::nullopt;
   host.addDocumentEvent(ElementsCreated({
-      .elements = List<PadElement>({element}),
-      .pageName = state ? std::optional(state->pageName()) : std::nullopt,
+      .elements = List<PadElement>({PadElement(ink)}),
+      .pageName = pageName,
       .layer = state ? std::optional(state->currentLayer()) : std::nullopt,
+  }));
+  host.addDocumentEvent(ElementsChanged({
+      .elements = Map<List<PadElement>>{{*ink.id(), List<PadElement>({element})}},
+      .pageName = pageName,
   }));
   // Only this pointer's stroke became the shape; other pointers draw on.
   elements_.erase(pointer);
-  found->second.points.clear();
+  found->second.clearPoints();
   if (message) host.showMessage(*message);
   context.refresh();
 }
@@ -244,7 +258,7 @@ void PenHandler::clearInput() {
   elements_.clear();
   for (auto& [pointer, stroke] : strokes_) {
     stroke.shapeDetectionTimer.cancel();
-    stroke.points.clear();
+    stroke.clearPoints();
     stroke.localPoints.clear();
     stroke.lastLocalPosition.reset();
   }
@@ -301,6 +315,7 @@ void PenHandler::onViewportUpdated(const CameraViewport& viewport) {
 Renderers PenHandler::createForegrounds(HandlerHost& host, const DocumentPage& page, const std::optional<Area>& area) {
   (void)host, (void)page, (void)area;
   Renderers renderers;
+  elements();
   auto add = [&](const PenElement& element) {
     if (element.points().size() < 2) return;
     renderers.push_back(std::make_shared<PenRenderer>(element.withId(createUniqueId())));

@@ -40,17 +40,25 @@ class PenHandler : public ColoredHandler<ToolHandler<PenTool>> {
                 double pressure, bool refresh = true, bool shouldCreate = false);
   void submitElements(HandlerHost& host, const std::vector<int>& pointers);
 
-  const std::map<int, PenElement>& elements() const { return elements_; }
+  // The stroke in progress of each pointer, with every point taken so far.
+  const std::map<int, PenElement>& elements() const;
   const std::vector<PenElement>& submittedElements() const { return submittedElements_; }
 
  private:
   // What one pointer is doing.
   struct Stroke {
     std::vector<PathPoint> points;
+    // The element's points lag behind `points`; elements() brings them level.
+    bool pointsPending = false;
     // Raw view positions of the moves, for shape detection.
     std::vector<QPointF> localPoints;
     std::optional<QPointF> lastLocalPosition;
     Timer shapeDetectionTimer;
+
+    void clearPoints() {
+      points.clear();
+      pointsPending = false;
+    }
   };
 
   void tickShapeDetection(int pointer, const EventContext& context);
@@ -58,8 +66,9 @@ class PenHandler : public ColoredHandler<ToolHandler<PenTool>> {
   bool hasStrokeInProgress() const { return !elements_.empty(); }
 
   bool hideCursor_ = false;
-  std::map<int, PenElement> elements_;
-  std::map<int, Stroke> strokes_;
+  // Mutable: reading the strokes in progress first hands each its pending points.
+  mutable std::map<int, PenElement> elements_;
+  mutable std::map<int, Stroke> strokes_;
   std::vector<PenElement> submittedElements_;
   std::map<int, QPointF> lastPositions_;
   HandlerHost* lastHost_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quillet {
@@ -41,6 +42,45 @@ std::vector<QPointF> unitVector(const std::vector<QPointF>& points) {
   result.reserve(points.size());
   for (const QPointF& p : points) result.push_back(magnitude > 0 ? p / magnitude : p);
   return result;
+}
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b) {
+  const QPointF d = b - a;
+  const double length2 = d.x() * d.x() + d.y() * d.y();
+  const double t =
+      length2 > 0 ? std::clamp(((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / length2, 0.0, 1.0) : 0.0;
+  const QPointF q = a + d * t;
+  return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+double distanceToPolyline(QPointF p, const std::vector<QPointF>& line) {
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 1; i < line.size(); ++i) best = std::min(best, distanceToSegment(p, line[i - 1], line[i]));
+  return best;
+}
+
+// The mean distance of the points of `from` from the polyline `to`.
+double meanDistance(const std::vector<QPointF>& from, const std::vector<QPointF>& to) {
+  double sum = 0;
+  for (const QPointF& p : from) sum += distanceToPolyline(p, to);
+  return sum / static_cast<double>(from.size());
+}
+
+// The outline of the placed shape, as the editor draws it.
+std::vector<QPointF> outlineOf(const QString& name, QPointF first, QPointF second) {
+  if (name == "line") return {first, second};
+  const QRectF box(first, second);
+  if (name == "circle") {
+    std::vector<QPointF> points;
+    for (int i = 0; i <= 64; ++i) {
+      const double a = 2 * std::numbers::pi * i / 64;
+      points.push_back(box.center() + QPointF(std::cos(a) * box.width() / 2, std::sin(a) * box.height() / 2));
+    }
+    return points;
+  }
+  if (name == "rectangle") return {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft(), box.topLeft()};
+  const QPointF apex(box.center().x(), box.top());
+  return {apex, box.bottomRight(), box.bottomLeft(), apex};
 }
 
 std::vector<QPointF> polyline(std::vector<QPointF> corners, bool close) {
@@ -158,20 +198,66 @@ double UnistrokeRecognizer::optimalCosineDistance(const std::vector<QPointF>& a,
   return std::acos(std::clamp(std::hypot(dot, cross), -1.0, 1.0));
 }
 
+std::optional<UnistrokeRecognizer::Placement> UnistrokeRecognizer::place(const QString& name,
+                                                                         const std::vector<QPointF>& points) {
+  if (points.size() < 2) return std::nullopt;
+  if (name == "line") return Placement{points.front(), points.back()};
+  if (name == "circle") {
+    // Spread evenly: a pen slower on one side would pull the mean of its raw samples there.
+    const std::vector<QPointF> even = resample(points);
+    if (even.empty()) return std::nullopt;
+    const QPointF centre = centroid(even);
+    double radius = 0;
+    for (const QPointF& p : even) radius += std::hypot(p.x() - centre.x(), p.y() - centre.y());
+    radius /= static_cast<double>(even.size());
+    return Placement{centre - QPointF(radius, radius), centre + QPointF(radius, radius)};
+  }
+  if (name == "rectangle" || name == "triangle") {
+    const QRectF box = bounds(points);
+    return Placement{box.topLeft(), box.bottomRight()};
+  }
+  return std::nullopt;
+}
+
+double UnistrokeRecognizer::score(const QString& name, const std::vector<QPointF>& points) {
+  const auto placed = place(name, points);
+  if (!placed) return 0;
+  const std::vector<QPointF> outline = outlineOf(name, placed->first, placed->second);
+  const QRectF box = bounds(outline);
+  const double size =
+      name == "line" ? QLineF(placed->first, placed->second).length() : std::min(box.width(), box.height());
+  const std::vector<QPointF> stroke = resample(points);
+  const std::vector<QPointF> shape = resample(outline);
+  if (!(size > 0) || !std::isfinite(size) || stroke.empty() || shape.empty()) return 0;
+  // Both ways: a stroke along half of the outline lies on it, but leaves the other half bare.
+  const double distance = (meanDistance(stroke, outline) + meanDistance(shape, stroke)) / 2 / size;
+  const double lengths = pathLength(stroke) / pathLength(outline);
+  return std::max(0.0, 1 - distance / 0.25) * std::max(0.0, 1 - std::abs(lengths - 1) / 0.6);
+}
+
 std::optional<UnistrokeRecognizer::Result> UnistrokeRecognizer::recognize(const std::vector<QPointF>& points) const {
   if (points.size() < sampleCount) return std::nullopt;
   const std::vector<QPointF> candidate = normalize(points);
   if (candidate.empty()) return std::nullopt;
-  if (lineDeviation(points) <= lineTolerance) return Result{"line", 0};
   std::optional<Result> best;
-  for (const Template& t : templates_) {
-    for (const auto* outline : {&t.points, &t.reversed}) {
-      if (outline->size() != candidate.size()) continue;
-      const double distance = optimalCosineDistance(candidate, *outline);
-      if (!best || distance < best->distance) best = Result{t.name, distance};
+  if (lineDeviation(points) <= lineTolerance) {
+    best = Result{"line", 0};
+  } else {
+    for (const Template& t : templates_) {
+      for (const auto* outline : {&t.points, &t.reversed}) {
+        if (outline->size() != candidate.size()) continue;
+        const double distance = optimalCosineDistance(candidate, *outline);
+        if (!best || distance < best->distance) best = Result{t.name, distance};
+      }
     }
   }
   if (!best || best->distance > maxDistance) return std::nullopt;
+  const auto placed = place(best->name, points);
+  if (!placed) return std::nullopt;
+  best->score = score(best->name, points);
+  if (best->score < minScore) return std::nullopt;
+  best->first = placed->first;
+  best->second = placed->second;
   return best;
 }
 

@@ -38,6 +38,11 @@ double glideSeconds(double speed) {
 }
 
 QString number(double v) { return QString::number(v, 'g', 17); }
+
+bool finite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+// A glide speed that is not a number, or infinite, is no speed at all.
+double speedOrZero(double v) { return std::isfinite(v) ? v : 0; }
 QString point(QPointF p) { return QStringLiteral("(%1, %2)").arg(number(p.x()), number(p.y())); }
 
 }  // namespace
@@ -75,15 +80,21 @@ void CameraTransform::applyToCanvas(QPainter& painter) const {
   painter.translate(-position);
 }
 
-CameraTransform CameraTransform::withPosition(QPointF p) const { return {pixelRatio, p, size, rotation, {}}; }
+// A value that is not a finite number keeps what the camera had: one such
+// value would make every later conversion not a number.
+CameraTransform CameraTransform::withPosition(QPointF p) const {
+  return {pixelRatio, finite(p) ? p : position, size, rotation, {}};
+}
 
 CameraTransform CameraTransform::withSize(double s, QPointF focal) const {
+  if (!std::isfinite(s) || !finite(focal)) return withPosition(position);
   const double next = clampZoom(s);
   return {pixelRatio, localToGlobal(focal) - rotated(focal, -rotation) / next, next, rotation, {}};
 }
 
 CameraTransform CameraTransform::withRotation(double r, QPointF focal) const {
   constexpr double pi = std::numbers::pi;
+  if (!std::isfinite(r) || !finite(focal)) return withPosition(position);
   double turned = std::fmod(r + pi, 2 * pi);
   if (turned < 0) turned += 2 * pi;
   turned -= pi;
@@ -100,6 +111,8 @@ QPointF CameraBounds::clamp(QPointF p) const {
 
 CameraTransform CameraTransform::withFriction(QPointF velocity, std::optional<CameraBounds> clamp,
                                               double zoomVelocity) const {
+  velocity = QPointF(speedOrZero(velocity.x()), speedOrZero(velocity.y()));
+  zoomVelocity = speedOrZero(zoomVelocity);
   QPointF next = position - QPointF(glideDistance(velocity.x()), glideDistance(velocity.y()));
   if (clamp) next = clamp->clamp(next);
   const double nextSize = clampZoom(size + glideDistance(zoomVelocity));

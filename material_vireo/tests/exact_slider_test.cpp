@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace quillet {
 namespace {
 
@@ -52,6 +54,37 @@ TEST(ExactSliderTest, DivisionsKeepEveryPositionOnTheGrid) {
     slider.slider()->setValue(position);
     EXPECT_EQ(slider.value(), double(position));
   }
+}
+
+TEST(ExactSliderTest, DivisionsAreRoundedAndCapped) {
+  test_support::KitApp app;
+  // Ranges whose length is no whole number in doubles, and one too long to count.
+  const struct {
+    double min, max;
+    int digits;
+    int divisions;
+  } cases[] = {{0.1, 2.3, 1, 22}, {0.1, 0.3, 1, 2}, {0, 1e6, 4, 10000}};
+  for (const auto& c : cases) {
+    const ExactSliderOptions options{.fractionDigits = c.digits, .min = c.min, .max = c.max, .useDivisions = true};
+    EXPECT_EQ(ExactSlider::divisionsOf(options), c.divisions) << c.min << ".." << c.max;
+    ExactSlider slider(c.min, options);
+    ASSERT_EQ(slider.slider()->maximum(), c.divisions) << c.min << ".." << c.max;
+    const double unit = std::pow(10.0, c.digits);
+    for (int position = 0; position <= slider.slider()->maximum(); ++position) {
+      slider.slider()->setValue(position);
+      // Every position is a value of the grid of the last digit.
+      EXPECT_EQ(slider.value(), std::round(slider.value() * unit) / unit) << c.min << ".." << c.max << " @" << position;
+    }
+    EXPECT_EQ(slider.value(), c.max);
+    slider.slider()->setValue(0);
+    EXPECT_EQ(slider.value(), c.min);
+  }
+  ExactSlider small(0.1, {.fractionDigits = 1, .min = 0.1, .max = 0.3, .useDivisions = true});
+  small.slider()->setValue(1);
+  EXPECT_EQ(small.value(), 0.2);
+  ExactSlider wide(0.1, {.fractionDigits = 1, .min = 0.1, .max = 2.3, .useDivisions = true});
+  wide.slider()->setValue(1);
+  EXPECT_EQ(wide.value(), 0.2);
 }
 
 TEST(ExactSliderTest, SliderSnapsToTheStepAndReportsEveryMove) {

@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillet {
@@ -91,16 +92,26 @@ ExactSlider* ExactSlider::srgb(SRGBColor channelColor, const QString& header, SR
 
 int ExactSlider::divisionsOf(const ExactSliderOptions& options) {
   // (max - min) units, not one more: 0..10 in whole numbers is 10 divisions,
-  // so every slider position is a value on the grid.
-  return int((options.max - options.min) * std::pow(10.0, options.fractionDigits));
+  // so every slider position is a value on the grid. Rounded, as 2.3 - 0.1
+  // is 2.1999… in doubles; capped, as a slider shows no more positions than
+  // it has without divisions (and a long range would overflow the count).
+  const double units = (options.max - options.min) * std::pow(10.0, options.fractionDigits);
+  if (!(units >= 1)) return 1;
+  if (units >= continuousSteps) return continuousSteps;
+  return int(std::lround(units));
 }
 
-int ExactSlider::sliderSteps() const {
-  return options_.useDivisions ? std::max(1, divisionsOf(options_)) : continuousSteps;
-}
+int ExactSlider::sliderSteps() const { return options_.useDivisions ? divisionsOf(options_) : continuousSteps; }
 
 double ExactSlider::sliderToValue(int position) const {
-  return options_.min + (options_.max - options_.min) * position / sliderSteps();
+  const double value = options_.min + (options_.max - options_.min) * position / sliderSteps();
+  if (!options_.useDivisions) return value;
+  // The ends are the range's own.
+  if (position <= 0) return options_.min;
+  if (position >= sliderSteps()) return options_.max;
+  // On the grid of the last fraction digit, also where the count was capped.
+  const double unit = std::pow(10.0, options_.fractionDigits);
+  return std::clamp(std::round(value * unit) / unit, options_.min, options_.max);
 }
 
 double ExactSlider::clampValue(double v) const {

@@ -56,7 +56,8 @@ class ExactSlider : public QWidget {
   double value() const { return value_; }
   Arrangement arrangement() const { return arrangement_; }
   static Arrangement arrangementFor(const ExactSliderOptions& options, int width);
-  // Divisions of the slider: one per unit of the last fraction digit.
+  // Divisions of the slider: one per unit of the last fraction digit, at
+  // least one and at most as many positions as a slider without divisions.
   static int divisionsOf(const ExactSliderOptions& options);
 
   QSlider* slider() const { return slider_; }

@@ -1,9 +1,14 @@
 #include "bloc_test_support.h"
 
+#include <async_state/tests/task_probe.h>
+
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/data_uri.h>
 #include <quillet_api/helpers/element_assets.h>
+#include <quillet_api/models/element/shape_element.h>
 #include <quillet_api/models/element/sourced_element.h>
+
+#include <limits>
 
 namespace quillet {
 namespace {
@@ -69,6 +74,25 @@ TEST_F(ElementEventsTest, EmptyOrUnchangedEditsLeaveNoTrace) {
   EXPECT_EQ(bloc->undoCount(), 0u);
   EXPECT_EQ(changesSeen(), 0u);
   EXPECT_FALSE(runtime->unsaved);
+}
+
+TEST_F(ElementEventsTest, CoordinatesThatAreNoNumberAreRefused) {
+  // What a broken pen sample or a camera zoom of 0 gives: no save could write it.
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const DocumentStatePtr before = bloc->state();
+  const PadElement broken =
+      PenElement({.id = "broken", .points = List<PathPoint>({PathPoint(0, 0, 0.5), PathPoint(nan, 3, 0.5)})});
+  add(ElementsCreated({.elements = Elements{stroke("fine"), broken}}));
+  add(ElementsChanged(
+      {.elements = Replacements{{"a", {ShapeElement({.id = "a", .secondPosition = QPointF(infinity, 0)})}}}}));
+  EXPECT_EQ(bloc->state(), before);
+  EXPECT_EQ(bloc->undoCount(), 0u);
+  EXPECT_EQ(changesSeen(), 0u);
+  TaskProbe<QByteArray> saving(editing()->saveBytes());
+  settle();
+  ASSERT_TRUE(saving.done());
+  EXPECT_FALSE(saving.failed()) << "the document can be saved";
 }
 
 TEST_F(ElementEventsTest, ChangedElementsAreReplacedInPlaceWithTheirRenderers) {

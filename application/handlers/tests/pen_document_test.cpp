@@ -3,8 +3,12 @@
 #include <application/handlers/tests/handler_test_host.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <quillet_api/converter/note_data_migrator.h>
+#include <quillet_api/models/element/shape_element.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 namespace quillet {
 namespace {
@@ -64,6 +68,34 @@ TEST_F(PenDocumentTest, PressureStrokesAreSavedAndComeBack) {
     EXPECT_DOUBLE_EQ(back->points()[i].pressure(), pressures[i]) << i;
     EXPECT_EQ(back->points()[i].toPoint(), drawn.points()[i].toPoint()) << i;
   }
+}
+
+TEST_F(PenDocumentTest, ARecognisedShapeIsOneUndoAwayFromItsInk) {
+  BlocHost host(*this);
+  PenHandler pen{PenTool({.shapeDetectionEnabled = true})};
+  auto sample = [](int i) {
+    const double a = 2 * std::numbers::pi * i / 80;
+    return PointerEvent{.pointer = 1, .localPosition = QPointF(300 + 90 * std::cos(a), 200 + 80 * std::sin(a))};
+  };
+  pen.onPointerDown(sample(0), host.context());
+  for (int i = 1; i <= 80; ++i) pen.onPointerMove(sample(i), host.context());
+  host.clock.advance(Duration(500));
+  settle();
+  const auto content = [&] { return page().layers()[0].content(); };
+  ASSERT_EQ(content().size(), 1u);
+  ASSERT_TRUE(content()[0].is<ShapeElement>());
+  EXPECT_EQ(bloc->undoCount(), 2u) << "the ink, then the shape in its place";
+
+  bloc->sendUndo();
+  settle();
+  ASSERT_EQ(content().size(), 1u);
+  const PenElement* ink = content()[0].as<PenElement>();
+  ASSERT_TRUE(ink) << "undo brings the handwriting back";
+  EXPECT_EQ(ink->points().size(), 81u);
+  bloc->sendRedo();
+  settle();
+  ASSERT_EQ(content().size(), 1u);
+  EXPECT_TRUE(content()[0].is<ShapeElement>());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -55,6 +56,22 @@ class PenHandlerTest : public ::testing::Test {
     std::vector<PadElement> all;
     for (const auto& event : host.eventsOf<ElementsCreated>())
       all.insert(all.end(), event.elements().begin(), event.elements().end());
+    return all;
+  }
+  // The shapes that took the place of a stroke: each replaces the ink
+  // created just before it, so undo brings the ink back.
+  std::vector<PadElement> shapes() const {
+    std::vector<PadElement> all;
+    const auto inks = created();
+    for (const auto& event : host.eventsOf<ElementsChanged>()) {
+      for (const auto& [id, replacement] : event.elements()) {
+        const bool ofInk = std::any_of(inks.begin(), inks.end(), [&](const PadElement& e) {
+          return e.is<PenElement>() && e.id() == std::optional(id);
+        });
+        EXPECT_TRUE(ofInk) << "a shape replaces no stroke";
+        all.insert(all.end(), replacement.begin(), replacement.end());
+      }
+    }
     return all;
   }
 
@@ -239,6 +256,25 @@ TEST_F(PenHandlerTest, TwoPointersDrawOnTheirOwn) {
   EXPECT_EQ(created()[1].as<PenElement>()->points().size(), 10u);
 }
 
+TEST_F(PenHandlerTest, SamplesThatGiveNoNumberAreDropped) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  PenHandler pen{PenTool({.shapeDetectionEnabled = true})};
+  draw(pen, 1, {{0, 0}, {10, 0}});
+  pen.onPointerMove(at(1, {nan, 5}), host.context());
+  pen.onPointerMove(at(1, {20, infinity}), host.context());
+  // A camera of zoom 0 maps every view point to no document point.
+  host.transform.size = 0;
+  pen.onPointerMove(at(1, {30, 0}), host.context());
+  host.transform.size = 1;
+  pen.onPointerMove(at(1, {40, 0}), host.context());
+  host.clock.advance(Duration(1000));
+  pen.onPointerUp(at(1, {50, 0}), host.context());
+  ASSERT_EQ(created().size(), 1u);
+  const PenElement stroke = *created()[0].as<PenElement>();
+  ASSERT_EQ(stroke.points().size(), 4u);
+  for (const PathPoint& p : stroke.points()) EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y()));
+}
+
 TEST_F(PenHandlerTest, RestingPenTurnsItsStrokeIntoAShape) {
   PenHandler pen{PenTool({.shapeDetectionEnabled = true, .property = PenProperty({.strokeWidth = 6})})};
   const auto moves = circleMoves(70);
@@ -246,7 +282,11 @@ TEST_F(PenHandlerTest, RestingPenTurnsItsStrokeIntoAShape) {
   host.clock.advance(Duration(499));
   EXPECT_TRUE(host.events.empty());
   host.clock.advance(Duration(1));
-  const auto shapes = created();
+  const auto inks = created();
+  ASSERT_EQ(inks.size(), 1u);
+  ASSERT_TRUE(inks[0].is<PenElement>()) << "the ink goes in first";
+  EXPECT_EQ(inks[0].as<PenElement>()->points().size(), moves.size());
+  const auto shapes = this->shapes();
   ASSERT_EQ(shapes.size(), 1u);
   const ShapeElement* shape = shapes[0].as<ShapeElement>();
   ASSERT_TRUE(shape);
@@ -263,6 +303,7 @@ TEST_F(PenHandlerTest, RestingPenTurnsItsStrokeIntoAShape) {
   pen.onPointerMove(at(1, {500, 500}), host.context());
   pen.onPointerUp(at(1, {510, 500}), host.context());
   EXPECT_EQ(created().size(), 1u);
+  EXPECT_EQ(this->shapes().size(), 1u);
 }
 
 TEST_F(PenHandlerTest, ShapeUnderATurnedCameraLandsWhereItWasDrawn) {
@@ -272,7 +313,7 @@ TEST_F(PenHandlerTest, ShapeUnderATurnedCameraLandsWhereItWasDrawn) {
   PenHandler pen{PenTool({.shapeDetectionEnabled = true})};
   draw(pen, 1, circleMoves(70));
   host.clock.advance(Duration(500));
-  const auto shapes = created();
+  const auto shapes = this->shapes();
   ASSERT_EQ(shapes.size(), 1u);
   const ShapeElement* circle = shapes[0].as<ShapeElement>();
   ASSERT_TRUE(circle);
@@ -313,7 +354,7 @@ TEST_F(PenHandlerTest, LineShapeRunsFromFirstToLastMove) {
   PenHandler pen{PenTool({.shapeDetectionTime = 0.2, .shapeDetectionEnabled = true})};
   draw(pen, 1, lineMoves(80, {100, 100}, {400, 250}));
   host.clock.advance(Duration(200));
-  const auto lines = created();
+  const auto lines = shapes();
   ASSERT_EQ(lines.size(), 1u);
   const ShapeElement* line = lines[0].as<ShapeElement>();
   ASSERT_TRUE(line);
@@ -335,8 +376,9 @@ TEST_F(PenHandlerTest, RecognisedShapeLeavesOtherPointersStrokes) {
   }
   const std::size_t otherPoints = pen.elements().at(2).points().size();
   host.clock.advance(Duration(500));
-  ASSERT_EQ(created().size(), 1u);
-  EXPECT_TRUE(created()[0].is<ShapeElement>());
+  ASSERT_EQ(shapes().size(), 1u);
+  EXPECT_TRUE(shapes()[0].is<ShapeElement>());
+  ASSERT_EQ(created().size(), 1u) << "only the shape's ink";
   ASSERT_TRUE(pen.elements().contains(2)) << "the other pointer's stroke survives";
   EXPECT_EQ(pen.elements().at(2).points().size(), otherPoints);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quillet {
@@ -80,6 +81,35 @@ TEST(CameraTransform, FlingGlidesAndSettles) {
   EXPECT_EQ(clamped.position.x(), -5);
   EXPECT_EQ(camera.withFrictionless(QPointF(1, 2), 0.5).position, QPointF(-1, -2));
   EXPECT_EQ(camera.withFrictionless(QPointF(), 0.95).size, 1 - 0.95);  // not clamped
+}
+
+TEST(CameraTransform, ValuesThatAreNoNumberLeaveTheCameraAsItWas) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const CameraTransform camera{1, QPointF(10, 20), 2, 0.5, {}};
+  for (double bad : {nan, infinity, -infinity}) {
+    EXPECT_EQ(camera.withSize(bad, QPointF(5, 5)), camera) << bad;
+    EXPECT_EQ(camera.withSize(3, QPointF(bad, 5)), camera) << bad;
+    EXPECT_EQ(camera.withRotation(bad), camera) << bad;
+    EXPECT_EQ(camera.withPosition(QPointF(bad, 0)), camera) << bad;
+    // A fling of no number glides nowhere; the rest of it still counts.
+    EXPECT_EQ(camera.withFriction(QPointF(bad, bad), std::nullopt, bad), camera) << bad;
+    const CameraTransform glide = camera.withFriction(QPointF(bad, 100), std::nullopt, 0);
+    EXPECT_EQ(glide.position.x(), 10) << bad;
+    EXPECT_LT(glide.position.y(), 20) << bad;
+  }
+
+  TransformCubit cubit(1);
+  cubit.emitState(camera);
+  for (double bad : {nan, infinity, -infinity, 0.0, -3.0}) {
+    cubit.zoomConstrained(QPointF(5, 5), CameraConstraints(), bad);
+    EXPECT_TRUE(std::isfinite(cubit.state().size)) << bad;
+    EXPECT_GT(cubit.state().size, 0) << bad;
+  }
+  // A zero or negative factor is the smallest step, not a jump to the smallest zoom.
+  cubit.emitState(CameraTransform{1, QPointF(), 5, 0, {}});
+  cubit.zoomConstrained(QPointF(), CameraConstraints(), -0.2);
+  EXPECT_DOUBLE_EQ(cubit.state().size, 5 * TransformCubit::kMinZoomFactor);
 }
 
 TEST(CameraTransform, TextForm) {

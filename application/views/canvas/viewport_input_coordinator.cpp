@@ -18,7 +18,6 @@ namespace quillet {
 namespace {
 
 const QString kSmoothNavigation = QStringLiteral("smoothNavigation");
-constexpr double kMinimumWheelZoom = 0.1;
 
 bool movesCameraByGesture(const Handler* handler, const QuilletSettings& settings) {
   if (handler && (handler->tool().is<HandTool>() || handler->tool().is<SelectTool>())) return true;
@@ -170,7 +169,11 @@ bool ViewportInputCoordinator::isTouchMoveGesture() const {
 }
 
 void ViewportInputCoordinator::delayBakeUnlessSmooth() {
-  if (!host_.settings().hasFlag(kSmoothNavigation) && view_.delayedBake) view_.delayedBake();
+  // A running glide asks for its bake when it ends; a camera at rest (a
+  // wheel zoom, a pinch without a fling) needs one now, or it stays the old
+  // image scaled.
+  const bool gliding = holders_.transform.state().friction.has_value();
+  if ((!gliding || !host_.settings().hasFlag(kSmoothNavigation)) && view_.delayedBake) view_.delayedBake();
 }
 
 void ViewportInputCoordinator::forgetPointer(int pointer) {
@@ -496,8 +499,7 @@ void ViewportInputCoordinator::handleScroll(const ScrollInput& input) {
                               1 - input.contactSize * settings.zoomGestureSensitivity() / 100);
   } else {
     const double factor = -(input.delta.x() + input.delta.y() / 2) * settings.zoomGestureSensitivity() / 100 + 1;
-    // A fast wheel would otherwise give a zero or negative zoom.
-    transform.zoomConstrained(input.localPosition, constraints, std::max(factor, kMinimumWheelZoom));
+    transform.zoomConstrained(input.localPosition, constraints, factor);
   }
   delayBakeUnlessSmooth();
 }

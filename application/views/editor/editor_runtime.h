@@ -26,6 +26,7 @@ class ToolCubit;
 class TransformCubit;
 class WindowCubit;
 class Workers;
+struct CameraConstraints;
 struct EditorOpening;
 struct ShortcutIntent;
 
@@ -55,6 +56,9 @@ class EditorRuntime {
   // A new baked image of the canvas's viewport, after a finished camera
   // change from the chrome; a runtime without baked images does nothing.
   virtual void bakeViewport() {}
+  // What every camera change of the chrome goes through: the view locks, the
+  // viewport limits and the content; none without a full editor.
+  virtual CameraConstraints cameraConstraints() const;
   // Selects the tool at that place of the tool bar, as the user would.
   virtual void changeTool(int index) { (void)index; }
   // The first-frame start of the opened document.

@@ -2,6 +2,7 @@
 
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/document_snapshots.h>
+#include <application/cubits/editor_camera_constraints.h>
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_document.h>
 #include <application/cubits/editor_session.h>
@@ -91,14 +92,8 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   const QuilletSettings& settings() const override { return context_.settings->state(); }
   Scheduler& scheduler() override { return *context_.scheduler; }
   CameraConstraints cameraConstraints() const override {
-    CameraConstraints constraints;
-    const List<QString>& flags = context_.settings->state().flags();
-    constraints.flags = QStringList(flags.begin(), flags.end());
-    if (canvas_) constraints.viewSize = QSizeF(canvas_->size());
-    if (const DocumentLoaded* loaded = asLoaded(document_->bloc().state());
-        loaded && loaded->kind() == DocumentState::Kind::editing)
-      constraints.page = loaded->page();
-    return constraints;
+    return editorCameraConstraints(document_->controller(),
+                                   canvas_ ? std::optional(QSizeF(canvas_->size())) : std::nullopt);
   }
   std::optional<Area> currentArea() const override {
     const DocumentStatePtr state = document_->bloc().state();

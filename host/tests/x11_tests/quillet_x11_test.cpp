@@ -10,11 +10,13 @@
 #include <QJsonObject>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -149,9 +151,31 @@ class QuilletRun {
   }
   QPoint toScreen(QPoint inWindow) const { return origin() + inWindow; }
 
-  void keys(const QString& combination) const {
+  // One combination, or several separated by spaces, one after another.
+  void keys(const QString& combinations) const {
     run("xdotool", {"windowactivate", "--sync", window_});
-    run("xdotool", {"key", "--clearmodifiers", combination});
+    run("xdotool", QStringList{"key", "--clearmodifiers"} + combinations.split(' '));
+  }
+
+  // Keys to whatever has the keyboard now, such as an open menu.
+  void press(const QString& keys) const { run("xdotool", QStringList{"key"} + keys.split(' ')); }
+
+  void click(QPoint inWindow) const {
+    const QPoint at = toScreen(inWindow);
+    run("xdotool", {"windowactivate", "--sync", window_});
+    run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  }
+
+  // Turns the wheel `notches` times (button 4 up, 5 down) at a window point,
+  // holding `modifier` when one is named.
+  void wheel(QPoint inWindow, int button, int notches, const QString& modifier = {}) const {
+    const QPoint at = toScreen(inWindow);
+    run("xdotool", {"windowactivate", "--sync", window_});
+    QStringList steps{"mousemove", QString::number(at.x()), QString::number(at.y())};
+    if (!modifier.isEmpty()) steps << "keydown" << modifier;
+    for (int i = 0; i < notches; ++i) steps << "click" << QString::number(button);
+    if (!modifier.isEmpty()) steps << "keyup" << modifier;
+    run("xdotool", steps);
   }
 
   // Presses at the first point, moves through the others and, when
@@ -320,6 +344,96 @@ TEST(QuilletX11Test, ARecordedRedoCombinationWorksAfterARestart) {
   ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
   const QString stored = QJsonDocument::fromJson(prefs.readAll()).object().value("chordkit_shortcuts").toString();
   EXPECT_TRUE(stored.contains(R"("redo":{"keyId":90,"control":true,"shift":true)")) << stored.toStdString();
+}
+
+// The ink on the canvas of a screenshot: where it lies and how blurred it is.
+// A column that crosses a stroke drawn at its zoom has one part-covered pixel
+// at each edge at most; a picture baked at a smaller zoom and scaled up has
+// soft edges of several.
+struct Ink {
+  int left = 0, right = -1, top = 0, bottom = -1;
+  // Part-covered pixels per column that holds ink.
+  double softness = 0;
+
+  int width() const { return right - left + 1; }
+};
+
+Ink inkOf(const QImage& shot, const QRect& region) {
+  Ink ink;
+  int columns = 0, soft = 0;
+  ink.left = region.right() + 1;
+  ink.top = region.bottom() + 1;
+  for (int x = region.left(); x <= region.right(); ++x) {
+    int dark = 0, part = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+      const int lightness = QColor(shot.pixel(x, y)).lightness();
+      if (lightness <= 40) {
+        ++dark;
+        ink.top = std::min(ink.top, y);
+        ink.bottom = std::max(ink.bottom, y);
+      } else if (lightness < 215) {
+        ++part;
+      }
+    }
+    if (dark == 0) continue;
+    ++columns;
+    soft += part;
+    ink.left = std::min(ink.left, x);
+    ink.right = std::max(ink.right, x);
+  }
+  ink.softness = columns > 0 ? double(soft) / columns : 0;
+  return ink;
+}
+
+TEST(QuilletX11Test, WithTheZoomLockedNoInputZoomsAndAKeyZoomLeavesASharpStroke) {
+  QTemporaryDir home, data;
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  // The canvas between the option bar and the zoom panel, in screen points.
+  const QRect canvas(quillet.toScreen({100, 150}), quillet.toScreen({830, 600}));
+  const QRect zoomField(quillet.toScreen({910, 645}), quillet.toScreen({1050, 710}));
+  quillet.keys("ctrl+2");  // the pen
+  quillet.drag(line({300, 300}, {700, 380}, 25));
+  Ink drawn;
+  ASSERT_TRUE(waitFor([&] {
+    drawn = inkOf(screenshot(), canvas);
+    return drawn.width() > 350;
+  }));
+  const QImage before = screenshot();
+
+  // The lock menu of the tool bar, its third entry: Collection, Layer, Zoom.
+  const QRect menu(quillet.toScreen({690, 60}), quillet.toScreen({840, 320}));
+  const auto toggleZoomLock = [&] {
+    const QImage closed = screenshot().copy(menu);
+    quillet.click({699, 37});
+    if (!waitFor([&] { return screenshot().copy(menu) != closed; })) return false;
+    quillet.press("Down Down Down Return");
+    return true;
+  };
+  ASSERT_TRUE(toggleZoomLock()) << "the lock menu did not open";
+  quillet.wheel({500, 400}, 4, 3, "ctrl");
+  quillet.keys("ctrl+plus ctrl+plus ctrl+minus");
+  // A plain wheel pans: once the stroke moved down, every input before it was taken.
+  quillet.wheel({500, 400}, 4, 2);
+  Ink panned;
+  ASSERT_TRUE(waitFor([&] {
+    panned = inkOf(screenshot(), canvas);
+    return panned.top > drawn.top + 20;
+  }));
+  EXPECT_EQ(panned.left, drawn.left);
+  EXPECT_EQ(panned.right, drawn.right);
+  EXPECT_TRUE(screenshot().copy(zoomField) == before.copy(zoomField)) << "the zoom panel shows another zoom";
+
+  // Unlocked, five steps of 10 % zoom; the stroke is then drawn anew at 150 %.
+  ASSERT_TRUE(toggleZoomLock()) << "the lock menu did not open";
+  quillet.keys("ctrl+plus ctrl+plus ctrl+plus ctrl+plus ctrl+plus");
+  Ink zoomed;
+  EXPECT_TRUE(waitFor([&] {
+    zoomed = inkOf(screenshot(), canvas);
+    return zoomed.width() > drawn.width() * 1.4 && zoomed.softness < 2.2;
+  })) << "width "
+      << zoomed.width() << " of " << drawn.width() << ", softness " << zoomed.softness;
+  EXPECT_TRUE(quillet.close());
 }
 
 TEST(QuilletX11Test, EachStartLogsItsOwnSessionAndKeepsTheThreeNewestOlderLogs) {

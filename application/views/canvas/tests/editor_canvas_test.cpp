@@ -306,6 +306,17 @@ TEST_F(CanvasTest, APressDuringASlideKeepsTheCameraWhereItIsShown) {
   EXPECT_EQ(canvas->visibleTransform().position, transform.state().position);
 }
 
+TEST_F(CanvasTest, WithSmoothNavigationAZoomWithoutAGlideStillBakes) {
+  useSettings([](const QuilletSettings& s) { return s.withFlags(texts({"smoothNavigation"})); });
+  // No glide follows a wheel step, so none would ask for the bake at its end.
+  const int before = delayedBakes;
+  QWheelEvent wheel(QPointF(120, 90), canvas->mapToGlobal(QPointF(120, 90)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(canvas, &wheel);
+  EXPECT_GT(transform.state().size, 1.0);
+  EXPECT_EQ(delayedBakes, before + 1);
+}
+
 TEST_F(CanvasTest, InputStillWaitingWhenTheCanvasGoesIsDropped) {
   installGate.emplace();
   tablet(QEvent::TabletPress, {10, 20}, 0.5, Qt::LeftButton | Qt::RightButton, 1000);

@@ -35,6 +35,22 @@ if(QUILLET_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # without batches still warns where that matters.
   target_compile_options(quillet_warnings INTERFACE -Wno-subobject-linkage)
 endif()
+# The sanitizers of every target of the tree (CI's clang tree: address and
+# undefined). A finding ends the test that made it: UBSan does not recover,
+# so a report cannot scroll past in a passing test.
+set(QUILLET_SANITIZE "" CACHE STRING "Sanitizers of every target, as for -fsanitize= (address,undefined); empty for none")
+if(QUILLET_SANITIZE)
+  add_compile_options(-fsanitize=${QUILLET_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${QUILLET_SANITIZE})
+  # clang before 16 cannot emit the function-type check for a coroutine
+  # ("Cannot represent a difference across sections"); the rest of
+  # undefined stays on.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16
+     AND QUILLET_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize=function)
+  endif()
+endif()
+
 # Line tables are enough for backtraces and sanitizer reports, and cost far
 # less to write and link than full debug information.
 set(QUILLET_DEBUG_INFO full CACHE STRING "Debug information: full (-g), lines (-g1) or none")

@@ -624,7 +624,10 @@ TEST(XoppImportStreaming, ErrorsKeepTheirPrecedenceAcrossTheText) {
       {gzip("<notes>" + badPage + padding + "</notes>"), "Xournal++ document has no xournal root"},
       {gzip("<xournal>" + badPage + padding + "</xournal>"), "Xournal++ stroke width is out of range"},
   };
-  for (const auto& [bytes, message] : cases) EXPECT_EQ(errorOf([&] { xoppMigrator(bytes); }), message);
+  for (const auto& [bytes, message] : cases) {
+    const QByteArray input = bytes;
+    EXPECT_EQ(errorOf([&] { xoppMigrator(input); }), message);
+  }
 }
 
 // Whatever falls after the root is read as from the whole text, wherever
@@ -699,9 +702,9 @@ TEST(XoppImportStreaming, TheArchiveIsWhatASaveOfItsEntriesWrites) {
     QStringList names;
     for (const auto& entry : archive.entries()) names << entry.name;
     QStringList expected;
-    for (const auto& [path, bytes] :
-         NoteData().setMetadata(FileMetadata({.type = NoteFileType::document})).state().added())
-      expected << path;
+    // Named: a range over a member of a temporary would outlive the temporary.
+    const NoteData metadataOnly = NoteData().setMetadata(FileMetadata({.type = NoteFileType::document}));
+    for (const auto& [path, bytes] : metadataOnly.state().added()) expected << path;
     expected << names.filter(QRegularExpression("^QLET/(images|pdf)/"));
     for (int k = 0; k < imported.getPages().size(); ++k)
       expected << QStringLiteral("QLET/pages/%1.%2.json").arg(k).arg(k + 1);

@@ -1,0 +1,34 @@
+# The two build trees the scripts share, sourced by them (not a command).
+#
+# The gcc tree ($QUILLET_BUILD, default build/) is the one the program runs
+# from and the tests run in; scripts/run configures it with the tests and
+# benchmarks off, scripts/test with them on, and both with the same flags,
+# so switching between the two rebuilds no library.
+# The clang tree ($QUILLET_CLANG_BUILD, default build-clang/) builds the
+# tests and the fuzz targets with AddressSanitizer and
+# UndefinedBehaviorSanitizer at -O1 with line tables; no benchmarks.
+
+quillet_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+quillet_gcc_tree=${QUILLET_BUILD:-$quillet_root/build}
+quillet_clang_tree=${QUILLET_CLANG_BUILD:-$quillet_root/build-clang}
+
+# configure_gcc_tree [cmake arguments...]
+configure_gcc_tree() {
+  cmake -S "$quillet_root" -B "$quillet_gcc_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUILLET_WERROR="${QUILLET_WERROR:-OFF}" -DQUILLET_DEBUG_INFO="${QUILLET_DEBUG_INFO:-lines}" \
+    -DQUILLET_OPTIMIZE="${QUILLET_OPTIMIZE:-}" "$@" >/dev/null
+}
+
+# configure_clang_tree [cmake arguments...]
+configure_clang_tree() {
+  cmake -S "$quillet_root" -B "$quillet_clang_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLET_SANITIZE=address,undefined \
+    -DQUILLET_WERROR="${QUILLET_WERROR:-OFF}" -DQUILLET_DEBUG_INFO=lines -DQUILLET_OPTIMIZE=1 \
+    -DQUILLET_BUILD_TESTS=ON -DQUILLET_BUILD_BENCH=OFF -DQUILLET_BUILD_FUZZ=ON "$@" >/dev/null
+}
+
+# What the sanitizers do when a program of the clang tree runs: stop at the
+# first finding, with its stack.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$quillet_root/scripts/lib/lsan.supp:print_suppressions=0}

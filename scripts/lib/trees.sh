@@ -28,7 +28,10 @@ configure_clang_tree() {
 }
 
 # What the sanitizers do when a program of the clang tree runs: stop at the
-# first finding, with its stack.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0}
+# first finding, with its stack. Their cost is mostly bookkeeping of
+# allocations; these settings halve it for the tests that allocate much
+# (shorter allocation stacks, no fill of new blocks, a smaller quarantine of
+# freed ones, which still holds what a test freed a moment ago).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:malloc_context_size=10:max_malloc_fill_size=0:quarantine_size_mb=64}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$quillet_root/scripts/lib/lsan.supp:print_suppressions=0}

@@ -12,18 +12,37 @@ quillet_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 quillet_gcc_tree=${QUILLET_BUILD:-$quillet_root/build}
 quillet_clang_tree=${QUILLET_CLANG_BUILD:-$quillet_root/build-clang}
 
+# The flags a tree is configured with: QUILLET_WERROR (default OFF),
+# QUILLET_DEBUG_INFO (lines) and QUILLET_OPTIMIZE (empty: -O2) when set in
+# the environment or when the tree is new; otherwise the tree keeps its own.
+_tree_flags() {
+  local tree=$1 name value
+  shift
+  for name in "$@"; do
+    case $name in
+      QUILLET_WERROR) value=${QUILLET_WERROR-OFF} ;;
+      QUILLET_DEBUG_INFO) value=${QUILLET_DEBUG_INFO-lines} ;;
+      QUILLET_OPTIMIZE) value=${QUILLET_OPTIMIZE-} ;;
+    esac
+    if [[ -n "${!name+set}" || ! -f "$tree/CMakeCache.txt" ]]; then printf '%s\n' "-D$name=$value"; fi
+  done
+}
+
 # configure_gcc_tree [cmake arguments...]
 configure_gcc_tree() {
-  cmake -S "$quillet_root" -B "$quillet_gcc_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUILLET_WERROR="${QUILLET_WERROR:-OFF}" -DQUILLET_DEBUG_INFO="${QUILLET_DEBUG_INFO:-lines}" \
-    -DQUILLET_OPTIMIZE="${QUILLET_OPTIMIZE:-}" "$@" >/dev/null
+  local flags
+  mapfile -t flags < <(_tree_flags "$quillet_gcc_tree" QUILLET_WERROR QUILLET_DEBUG_INFO QUILLET_OPTIMIZE)
+  cmake -S "$quillet_root" -B "$quillet_gcc_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" "$@" \
+    >/dev/null
 }
 
 # configure_clang_tree [cmake arguments...]
 configure_clang_tree() {
+  local flags
+  mapfile -t flags < <(_tree_flags "$quillet_clang_tree" QUILLET_WERROR)
   cmake -S "$quillet_root" -B "$quillet_clang_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLET_SANITIZE=address,undefined \
-    -DQUILLET_WERROR="${QUILLET_WERROR:-OFF}" -DQUILLET_DEBUG_INFO=lines -DQUILLET_OPTIMIZE=1 \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLET_SANITIZE=address,undefined "${flags[@]}" \
+    -DQUILLET_DEBUG_INFO=lines -DQUILLET_OPTIMIZE=1 \
     -DQUILLET_BUILD_TESTS=ON -DQUILLET_BUILD_BENCH=OFF -DQUILLET_BUILD_FUZZ=ON "$@" >/dev/null
 }
 

@@ -93,7 +93,9 @@ class BenchEditor : public test_support::HandlerTestHost,
   void refreshForegrounds() override { pending.push_back(toolCubit.refreshForegrounds(*this)); }
   void delayedRefreshForegrounds() override { refreshForegrounds(); }
 
-  // EditorCanvasHost
+  // EditorCanvasHost; the handler host's bake and intent keep their own overloads.
+  using HandlerTestHost::delayedBake;
+  using HandlerTestHost::invokeIntent;
   DocumentStatePtr documentState() const override { return editing; }
   HandlerHost* handlerHost() override { return this; }
   ToolRuntimeController& toolController() override { return *this; }

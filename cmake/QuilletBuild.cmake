@@ -35,6 +35,31 @@ if(QUILLET_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # without batches still warns where that matters.
   target_compile_options(quillet_warnings INTERFACE -Wno-subobject-linkage)
 endif()
+# Relative relocations packed (DT_RELR, binutils 2.38 and glibc 2.36): a
+# test program starts a tenth of a second sooner when its hundreds of
+# thousands of relocations need not be read one by one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QUILLET_LINKER_PACKS_RELOCATIONS)
+if(QUILLET_LINKER_PACKS_RELOCATIONS)
+  add_link_options("-Wl,-z,pack-relative-relocs")
+endif()
+
+# The sanitizers of every target of the tree (CI's clang tree: address and
+# undefined). A finding ends the test that made it: UBSan does not recover,
+# so a report cannot scroll past in a passing test.
+set(QUILLET_SANITIZE "" CACHE STRING "Sanitizers of every target, as for -fsanitize= (address,undefined); empty for none")
+if(QUILLET_SANITIZE)
+  add_compile_options(-fsanitize=${QUILLET_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${QUILLET_SANITIZE})
+  # clang before 16 cannot emit the function-type check for a coroutine
+  # ("Cannot represent a difference across sections"); the rest of
+  # undefined stays on.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16
+     AND QUILLET_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize=function)
+  endif()
+endif()
+
 # Line tables are enough for backtraces and sanitizer reports, and cost far
 # less to write and link than full debug information.
 set(QUILLET_DEBUG_INFO full CACHE STRING "Debug information: full (-g), lines (-g1) or none")
@@ -179,8 +204,19 @@ function(quillet_package name)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_batch [[${name}]])")
 endfunction()
 
+# How CTest runs the test programs: one process per test case (`case`), or
+# one per test suite, a suite of more than QUILLET_TEST_PART_SIZE cases in
+# parts (`suite`). A process costs a tenth of a second to start, several
+# times that under the sanitizers, and most cases take less.
+set(QUILLET_TEST_GRANULARITY suite CACHE STRING "One CTest entry per test case (case) or per test suite (suite)")
+set_property(CACHE QUILLET_TEST_GRANULARITY PROPERTY STRINGS case suite)
+set(QUILLET_TEST_PART_SIZE 8 CACHE STRING "Most test cases one CTest entry of a suite runs")
+if(NOT QUILLET_TEST_GRANULARITY MATCHES "^(case|suite)$")
+  message(FATAL_ERROR "QUILLET_TEST_GRANULARITY must be case or suite, not ${QUILLET_TEST_GRANULARITY}")
+endif()
+
 # quillet_test(NAME SOURCES... LIBS ...)
-# A GoogleTest program registered with CTest, one CTest entry per test case.
+# A GoogleTest program registered with CTest (see QUILLET_TEST_GRANULARITY).
 function(quillet_test name)
   if(NOT QUILLET_BUILD_TESTS)
     return()
@@ -190,6 +226,20 @@ function(quillet_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock quillet_warnings)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_precompile [[${name}]] ${ARG_LIBS} GTest::gtest)")
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_batch [[${name}]])")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(QUILLET_TEST_GRANULARITY STREQUAL "case")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    return()
+  endif()
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>" -D "TEST_PREFIX=${name}."
+            -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "CTEST_FILE=${ctest_file}"
+            -D "PART_SIZE=${QUILLET_TEST_PART_SIZE}" -P "${QUILLET_SOURCE_ROOT}/cmake/QuilletTestSuites.cmake"
+    BYPRODUCTS ${ctest_file} VERBATIM)
+  # The list is written after linking; a change of the script links again.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${QUILLET_SOURCE_ROOT}/cmake/QuilletTestSuites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(WRITE "${include_file}" "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -246,8 +246,9 @@ std::optional<PageWrite> elementsLayerMoved(const ElementsLayerMoved& e, const D
   const auto& layers = state->page().layers();
   if (std::none_of(layers.begin(), layers.end(), [&](const auto& l) { return dialogId(l) == e.layerId(); }))
     return std::nullopt;
-  auto [rest, taken] = takeElements(state->page(), idSet(e.elements()));
-  if (taken.empty()) return std::nullopt;
+  auto [rest, takenElements] = takeElements(state->page(), idSet(e.elements()));
+  if (takenElements.empty()) return std::nullopt;
+  const auto taken = takenElements;
   bool placed = false;
   const DocumentPage page = rest.mapLayers([&](const DocumentLayer& layer) {
     if (placed || dialogId(layer) != e.layerId()) return layer;

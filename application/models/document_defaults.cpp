@@ -173,6 +173,10 @@ NoteData DocumentDefaults::createDocument(const QString& name, bool createDefaul
   return document;
 }
 
+NoteData DocumentDefaults::createTemplate(const QString& name, const std::optional<QByteArray>& thumbnail) {
+  return createTemplate(name, thumbnail, std::vector<Background>());
+}
+
 NoteData DocumentDefaults::createTemplate(const QString& name, const std::optional<QByteArray>& thumbnail,
                                           const std::vector<Background>& backgrounds) {
   std::optional<SRGBColor> color;

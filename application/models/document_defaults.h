@@ -43,8 +43,9 @@ class DocumentDefaults {
   static DocumentPage createPage();
   // The built-in pack's 30 presets, without ids.
   static std::vector<Tool> createToolPresets();
-  static NoteData createTemplate(const QString& name = QString(), const std::optional<QByteArray>& thumbnail = {},
-                                 const std::vector<Background>& backgrounds = {});
+  static NoteData createTemplate(const QString& name = QString(), const std::optional<QByteArray>& thumbnail = {});
+  static NoteData createTemplate(const QString& name, const std::optional<QByteArray>& thumbnail,
+                                 const std::vector<Background>& backgrounds);
   static NoteData createPack();
   // The built-in pack with the presets "core-0" … "core-29"; read once per
   // run. A failed read is not kept, so the next call tries again.

@@ -385,6 +385,11 @@ void SyncService::refreshStatus() {
   overview_.add(overview);
 }
 
+bool SyncService::isIdle() const {
+  return !autoSyncRunning_ &&
+         std::none_of(order_.begin(), order_.end(), [](const auto& sync) { return sync->isSyncRunning(); });
+}
+
 std::shared_ptr<RemoteSync> SyncService::getSync(const QString& identifier) {
   const auto found = syncs_.find(identifier);
   if (found != syncs_.end()) return found->second;

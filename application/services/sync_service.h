@@ -72,6 +72,8 @@ class RemoteSync : public std::enable_shared_from_this<RemoteSync> {
   const ExternalStorage& connection() const { return state_.connection; }
   QString identifier() const { return state_.connection.identifier(); }
   bool isDisposed() const { return disposed_; }
+  // A sync of this connection runs (callers of sync() would join it).
+  bool isSyncRunning() const { return flight_.isRunning(); }
 
   // While one runs, every call joins it.
   QCoro::Task<SyncResults> sync();
@@ -127,6 +129,9 @@ class SyncService {
   // Every connection, one after the other.
   QCoro::Task<> sync();
   void dispose();
+  // No sync runs and no automatic pass is under way: until the timer, the
+  // network or a caller asks, no sync starts.
+  bool isIdle() const;
 
  private:
   void loadSettings(const QuilletSettings& settings);

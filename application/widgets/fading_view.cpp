@@ -43,6 +43,8 @@ FadingView::~FadingView() {
 
 double FadingView::opacity() const { return effect_->opacity(); }
 
+bool FadingView::isHidePending() const { return hideTimer_->isActive(); }
+
 bool FadingView::contains(QObject* object) const {
   auto* widget = qobject_cast<QWidget*>(object);
   return widget && (widget == this || isAncestorOf(widget));

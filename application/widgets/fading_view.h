@@ -26,6 +26,9 @@ class FadingView : public QWidget {
   // New inputs; equal ones change nothing.
   void setFading(bool enabled, const QVariant& value);
   Phase phase() const { return phase_; }
+  // The quiet period runs: without hover, focus or a press the child fades
+  // out when it ends. While it does not run, a visible child stays visible.
+  bool isHidePending() const;
   double opacity() const;
 
  protected:

@@ -6,10 +6,10 @@
 namespace quillet {
 
 KeyRecorder::KeyRecorder(OnRecorded onRecorded, Builder builder, QWidget* parent)
-    : QWidget(parent),
-      onRecorded_(std::move(onRecorded)),
-      builder_(std::move(builder)),
-      layout_(new QVBoxLayout(this)) {
+    : QWidget(parent), onRecorded_(std::move(onRecorded)), builder_(std::move(builder)) {
+  // Made once every member is set: the layout's arrival is an event, which
+  // event() reads the recording state for.
+  layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
   setFocusPolicy(Qt::ClickFocus);
   rebuild();

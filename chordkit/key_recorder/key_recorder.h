@@ -40,7 +40,7 @@ class KeyRecorder : public QWidget {
  private:
   OnRecorded onRecorded_;
   Builder builder_;
-  QVBoxLayout* layout_;
+  QVBoxLayout* layout_ = nullptr;
   QWidget* content_ = nullptr;
   bool recording_ = false;
 };

@@ -130,7 +130,9 @@ QWidget* ColorPicker::build(bool compact) {
   auto* hexRow = new QHBoxLayout;
   hexRow->setContentsMargins(16, 8, 16, 8);
   hexRow->setSpacing(8);
-  auto* actionRow = new QHBoxLayout;
+  // A row of their own for the actions only when compact; otherwise they
+  // sit in the hexadecimal field's row.
+  QHBoxLayout* actionRow = compact ? new QHBoxLayout : hexRow;
   actionRow->setSpacing(8);
   if (compact) {
     auto* swatchRow = new QHBoxLayout;
@@ -155,7 +157,7 @@ QWidget* ColorPicker::build(bool compact) {
     }
     button->setObjectName(QLatin1String(spec.name));  // stable in every language
     connect(button, &QAbstractButton::clicked, this, spec.slot);
-    (compact ? actionRow : hexRow)->addWidget(button);
+    actionRow->addWidget(button);
   }
   previewLayout->addLayout(hexRow);
   if (compact) {

@@ -222,8 +222,7 @@ TEST(NumberInputTest, StepButtonsDisableAtTheBoundsAndRepeatWhileHeld) {
   const int hold = QGuiApplication::styleHints()->mousePressAndHoldInterval();
   EXPECT_TRUE(QTest::qWaitFor([&] { return f.input->value() == 8; }, hold + 10000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return f.input->value() == 7; }, 10000));
-  QTest::qWait(450);
-  EXPECT_EQ(f.input->value(), 7);
+  EXPECT_FALSE(f.input->isStepping()) << "the bound ends the repeat, though the button is still held";
   EXPECT_EQ(ended.size(), 3);
   EXPECT_FALSE(f.input->decrementButton()->isEnabled());
 }

@@ -89,6 +89,8 @@ NumberInput::~NumberInput() {
   repeatTimer_->stop();
 }
 
+bool NumberInput::isStepping() const { return holdTimer_->isActive() || repeatTimer_->isActive(); }
+
 void NumberInput::setOptions(NumberInputOptions options) {
   const bool reformat =
       options.fractionDigits != options_.fractionDigits || options.fixedDigits != options_.fixedDigits;

@@ -52,6 +52,8 @@ class NumberInput : public QWidget {
   QLineEdit* lineEdit() const { return edit_; }
   QToolButton* decrementButton() const { return buttons_[0]; }
   QToolButton* incrementButton() const { return buttons_[1]; }
+  // A held step button is waiting to step or repeating.
+  bool isStepping() const;
 
   static std::optional<double> parseNumber(QString text);
   static QString format(double value, int fractionDigits, bool fixedDigits);

@@ -1,6 +1,8 @@
 // g++ 12 warns that the optional state inside Holder::emitState may be used
 // uninitialised; it is engaged on every path that reads it.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <application/cubits/saving/document_save_cubit.h>
 
@@ -66,6 +68,28 @@ void DocumentSaveCubit::setSaveState(StateChange change) {
   holder_.emitState(std::move(next));
 }
 
+void DocumentSaveCubit::close() {
+  holder_.close();
+  std::list<Delay> waiting = std::move(delays_);
+  delays_.clear();
+  for (Delay& delay : waiting) {
+    delay.timer.cancel();
+    delay.ended.complete();
+  }
+}
+
+QCoro::Task<> DocumentSaveCubit::waitForDelay(Duration delay) {
+  const auto entry = delays_.emplace(delays_.end());
+  const Completer<> ended = entry->ended;
+  entry->timer = scheduler_.start(delay, [this, entry] {
+    Completer<> done = entry->ended;
+    delays_.erase(entry);
+    done.complete();
+  });
+  auto waiting = ended.wait();
+  co_await waiting;
+}
+
 void DocumentSaveCubit::setDelayed(bool delayed) { holder_.emitState(state().withIsSaveDelayed(delayed)); }
 
 void DocumentSaveCubit::changeFullScreen(bool fullScreen) { holder_.emitState(state().withFullScreen(fullScreen)); }
@@ -110,7 +134,7 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentSource document, cons
   if (options.isAutosave && settings_.state().delayedAutosave()) {
     setDelayed(true);
     const std::int64_t seconds = std::max<std::int64_t>(0, settings_.state().autosaveDelaySeconds());
-    auto waiting = scheduler_.sleep(std::chrono::seconds(seconds));
+    auto waiting = waitForDelay(std::chrono::seconds(seconds));
     co_await waiting;
     // A save that started writing meanwhile cleared the flag and took these edits along.
     if (isClosed() || !state().isSaveDelayed()) co_return state().location();

@@ -8,13 +8,16 @@
 #include <application/cubits/saving/document_save_state.h>
 #include <application/bloc/document_state.h>
 #include <async_state/async/async_mutex.h>
+#include <async_state/async/completer.h>
 #include <async_state/state/holder.h>
+#include <async_state/time/scheduler.h>
 
 #include <QByteArray>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,7 +27,6 @@ namespace quillet {
 
 class NoteData;
 class NoteFile;
-class Scheduler;
 class SettingsCubit;
 class Workers;
 
@@ -79,8 +81,10 @@ class DocumentSaveCubit {
   const DocumentSaveState& state() const { return holder_.state(); }
   Holder<DocumentSaveState>& holder() { return holder_; }
   bool isClosed() const { return holder_.isClosed(); }
-  // A save still running stops at its next check and leaves the state alone.
-  void close() { holder_.close(); }
+  // A save still running stops at its next check and leaves the state alone;
+  // an autosave waiting out its delay stops waiting, so nothing it holds
+  // outlives the document.
+  void close();
 
   void setSaveState(StateChange change);
   void setDelayed(bool delayed);
@@ -108,6 +112,8 @@ class DocumentSaveCubit {
  private:
   bool nothingToWrite(const SaveOptions& options) const;
   QCoro::Task<AssetLocation> saveLocked(DocumentSource document, SaveSessionStore* session, SaveOptions options);
+  // The autosave delay; ends early on close().
+  QCoro::Task<> waitForDelay(Duration delay);
 
   SettingsCubit& settings_;
   Scheduler& scheduler_;
@@ -115,6 +121,11 @@ class DocumentSaveCubit {
   std::optional<QString> initialDirectory_;
   AsyncMutex lock_;
   Holder<DocumentSaveState> holder_;
+  struct Delay {
+    Timer timer;
+    Completer<> ended;
+  };
+  std::list<Delay> delays_;
 };
 
 // "Storage connection \"<id>\" is unavailable".

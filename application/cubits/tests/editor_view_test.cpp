@@ -48,21 +48,15 @@ TEST(EditorViewCubitTest, SettersChangeTheStateAndPassTheGivenValuesToTheSession
   EXPECT_EQ(session.areaNavigator,
             std::make_tuple(std::optional<bool>(true), std::optional<bool>(), std::optional<bool>()));
 
-  // The navigator page that shows toggles the panel; another one opens it.
-  const auto choose = [&](NavigatorPage page) {
-    if (page == view.state().navigatorPage)
-      view.setNavigator(!view.state().navigatorEnabled);
-    else
-      view.setNavigator(true, page);
-  };
-  choose(NavigatorPage::waypoints);
-  EXPECT_TRUE(view.state().navigatorEnabled);
-  choose(NavigatorPage::waypoints);
+  // What is not given stays as it was, and the session hears only what was given.
+  view.setNavigator(std::nullopt, NavigatorPage::areas);
   EXPECT_FALSE(view.state().navigatorEnabled);
-  choose(NavigatorPage::areas);
+  EXPECT_EQ(view.state().navigatorPage, NavigatorPage::areas);
+  EXPECT_EQ(session.navigator, std::make_pair(std::optional<bool>(), std::optional<NavigatorPage>(NavigatorPage::areas)));
+  view.setNavigator(true);
   EXPECT_TRUE(view.state().navigatorEnabled);
   EXPECT_EQ(view.state().navigatorPage, NavigatorPage::areas);
-  EXPECT_EQ(session.navigator->second, NavigatorPage::areas);
+  EXPECT_EQ(session.navigator, std::make_pair(std::optional<bool>(true), std::optional<NavigatorPage>()));
 
   view.updateLocks(PersistentLockState({.lockRotation = true}));
   EXPECT_TRUE(view.state().locks.lockRotation());

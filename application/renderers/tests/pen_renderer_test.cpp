@@ -42,6 +42,11 @@ int opaquePixels(const QImage& image) {
   return count;
 }
 
+// pen_strokes.png, looked at when it was made: two thick black waves, the
+// left one thinning to points at its ends (pressure), the right one of even
+// width with round ends; a blue wave with its light blue fill closed between
+// its ends; a wave running from red to green; a blurred purple wave; and a
+// single point drawn as a round dot.
 TEST(PenRenderer, PressureStrokesMatchTheReferenceImage) {
   test_support::ensureGuiApplication();
   const PenProperty thick({.strokeWidth = 10, .thinning = 0.6});

@@ -53,8 +53,11 @@ class CountingAssetService : public AssetService {
   int requests = 0;
 };
 
-// The committed reference image of that name, or, with
-// QUILLET_UPDATE_REFERENCES set, the rendered one written in its place.
+// Compares with the committed reference image of that name, which a person
+// checked by eye when it was made; a test run never writes it. The rendered
+// image is written beside the test program (rendered/NAME) when it differs,
+// and into QUILLET_RENDERED_DIR when that is set, which is how
+// scripts/update-references makes new references to look at.
 // Returns the share of pixels whose channels differ by more than tolerance.
 double compareWithReference(const QImage& rendered, const QString& name, int tolerance = 12);
 

@@ -38,6 +38,12 @@ QImage paint(ShapeRenderer& renderer, int size = 64) {
 
 bool drawn(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 128; }
 
+// shapes.png, looked at when it was made: a light blue rectangle with a thick
+// red outline, its top-left corner much rounder than its bottom-right; a
+// blue dotted ellipse filling its box; a light blue triangle pointing down
+// (dragged upwards); a green line of long dashes with short gaps; a hairline
+// for the line of width 0; a red dotted rectangle; and a small red outline
+// turned by 20 degrees and sheared, over the dashed line.
 TEST(ShapeRenderer, ShapesMatchTheReferenceImage) {
   test_support::ensureGuiApplication();
   auto dotted = [](ShapeElement e, double dash = 1, double gap = 1) {

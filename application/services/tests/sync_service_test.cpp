@@ -81,10 +81,13 @@ class SyncServiceTest : public test_support::StorageTest {
     }
     return condition();
   }
-  // Lets whatever started settle, then says whether the number of syncs is still the same.
+  // Lets whatever started settle, then says whether the number of syncs is
+  // still the same. Once the service is idle nothing starts unasked.
   bool noMoreSyncsThan(int count) {
-    waitFor([] { return false; }, 1500);
-    return syncsStarted() == count;
+    // Work already posted or due has its turn first.
+    scheduler.runDue();
+    QCoreApplication::processEvents();
+    return waitFor([&] { return service->isIdle(); }) && syncsStarted() == count;
   }
   std::optional<QDateTime> storedLastSynced() const {
     const auto stored = cubit->state().getRemote(QString("Dav"));

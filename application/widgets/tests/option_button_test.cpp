@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -105,22 +107,34 @@ TEST(FadingViewTest, FadesOutHidesAndComesBackOnAChangedValue) {
 TEST(FadingViewTest, DisabledOrFocusedChildStaysVisible) {
   FadingFixture f;
   f.view->setFading(false, QVariant());
-  QTest::qWait(200);
+  EXPECT_FALSE(f.view->isHidePending()) << "disabled, nothing is left to hide it";
   EXPECT_EQ(f.view->phase(), FadingView::Phase::visible);
   f.field->setFocus();
   f.view->setFading(true, QVariant());
-  QTest::qWait(200);
+  EXPECT_TRUE(f.field->hasFocus());
+  EXPECT_FALSE(f.view->isHidePending()) << "its child has the focus";
   EXPECT_EQ(f.view->phase(), FadingView::Phase::visible);
   f.window.findChildren<QLineEdit*>().front()->setFocus();  // focus leaves: the quiet period starts
+  EXPECT_TRUE(f.view->isHidePending());
   EXPECT_TRUE(QTest::qWaitFor([&] { return f.view->phase() != FadingView::Phase::visible; }, 2000));
 }
 
 TEST(FadingViewTest, DisposedDuringTheQuietPeriodFiresNothing) {
-  AppFirst first;
-  auto* view = new FadingView(new QWidget, 30, 10);
-  delete view;
-  QTest::qWait(80);  // no timer reaches the deleted view
-  SUCCEED();
+  FadingFixture f;
+  f.view->setFading(true, 1.0);  // back, and the quiet period starts again
+  ASSERT_TRUE(f.view->isHidePending());
+  QPointer<QTimer> hideTimer = f.view->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(hideTimer && hideTimer->isActive());
+  delete f.view;
+  EXPECT_TRUE(hideTimer.isNull()) << "the quiet period's timer went with the view";
+  // What the view listened to goes on: focus changes and presses reach no
+  // deleted view (the sanitized build would report it).
+  auto* other = f.window.findChild<QLineEdit*>();
+  other->clearFocus();
+  other->setFocus();
+  QTest::mouseClick(other, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(other->hasFocus());
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
+#include <QRect>
+#include <QScreen>
 #include <QProcess>
 #include <QRect>
 #include <QTemporaryDir>
@@ -20,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -43,7 +48,56 @@ QByteArray run(const QString& program, const QStringList& arguments) {
   return process.readAllStandardOutput().trimmed();
 }
 
-QImage screenshot() { return QImage::fromData(run(QStringLiteral("import"), {"-window", "root", "png:-"}), "PNG"); }
+// The whole screen as the X server shows it, grabbed in this process:
+// quick enough to look again after every move of the pointer.
+QImage screenshot() {
+  static int argc = 1;
+  static char name[] = "quillet_x11_tests";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* application = new QGuiApplication(argc, argv);
+  QScreen* screen = application->primaryScreen();
+  return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// Where the window lies on the screen, as the X server says.
+QRect windowGeometry(const QByteArray& window) {
+  QRect geometry;
+  for (const QByteArray& line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
+    if (line.startsWith("X=")) geometry.moveLeft(line.mid(2).toInt());
+    if (line.startsWith("Y=")) geometry.moveTop(line.mid(2).toInt());
+    if (line.startsWith("WIDTH=")) geometry.setWidth(line.mid(6).toInt());
+    if (line.startsWith("HEIGHT=")) geometry.setHeight(line.mid(7).toInt());
+  }
+  return geometry;
+}
+
+// The application's own close button, found where the window is: the red
+// cross at the right end of its title bar, as the screen shows it. The
+// centre of that cross on the screen, or none while it is not to be seen.
+std::optional<QPoint> closeButton(const QByteArray& window) {
+  const QRect geometry = windowGeometry(window);
+  const QImage shot = screenshot();
+  if (shot.isNull() || geometry.width() < 200) return std::nullopt;
+  // The right end of the title bar (56 pixels high), where the close button sits.
+  const QRect corner = QRect(geometry.right() - 72, geometry.top(), 72, 56) & shot.rect();
+  QRect cross;
+  for (int y = corner.top(); y <= corner.bottom(); ++y) {
+    for (int x = corner.left(); x <= corner.right(); ++x) {
+      const QColor c(shot.pixel(x, y));
+      if (c.red() > c.green() + 50 && c.red() > c.blue() + 50) cross |= QRect(x, y, 1, 1);
+    }
+  }
+  if (cross.isEmpty()) return std::nullopt;
+  return cross.center();
+}
+
+// Clicks the window's close button once it shows.
+bool clickClose(const QByteArray& window) {
+  std::optional<QPoint> at;
+  if (!waitFor([&] { return (at = closeButton(window)).has_value(); })) return false;
+  run("xdotool", {"mousemove", QString::number(at->x()), QString::number(at->y()), "click", "1"});
+  return true;
+}
 
 TEST(QuilletX11Test, StartsWithTheCommandLineFileShowsItsWindowAndEndsWhenClosed) {
   QTemporaryDir home, data;
@@ -57,6 +111,7 @@ TEST(QuilletX11Test, StartsWithTheCommandLineFileShowsItsWindowAndEndsWhenClosed
   environment.insert("HOME", home.path());
   environment.remove("XDG_DATA_HOME");
   quillet.setProcessEnvironment(environment);
+  quillet.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   quillet.start(QStringLiteral(QUILLET_PROGRAM), {"-p", data.path(), data.filePath("Documents/notes/week.qlet")});
   ASSERT_TRUE(quillet.waitForStarted(kWait));
 
@@ -81,30 +136,42 @@ TEST(QuilletX11Test, StartsWithTheCommandLineFileShowsItsWindowAndEndsWhenClosed
   }));
   EXPECT_LT(QColor(shot.pixel(400, 780)).lightness(), 30);  // below the window
 
-  const auto windowWidth = [&] {
-    int width = 0;
-    for (const QByteArray& line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
-      if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
-    }
-    return width;
-  };
+  const auto windowWidth = [&] { return windowGeometry(window).width(); };
   const int startWidth = windowWidth();
   ASSERT_GT(startWidth, 300);
 
   // Without the system's title bar the window's own thin frame resizes it.
+  // The window manager follows the pointer once the program has asked it to;
+  // moving on step by step until the width follows waits for that.
   run("xdotool", {"mousemove", "--window", window, "1", "300", "mousedown", "1"});
-  QThread::msleep(200);
-  run("xdotool", {"mousemove_relative", "--sync", "100", "0"});
-  QThread::msleep(200);
+  const bool resized = waitFor([&] {
+    run("xdotool", {"mousemove_relative", "--sync", "10", "0"});
+    return windowWidth() < startWidth - 50;
+  });
   run("xdotool", {"mouseup", "1"});
-  ASSERT_TRUE(waitFor([&] { return windowWidth() < startWidth - 50; })) << windowWidth();
+  ASSERT_TRUE(resized) << windowWidth();
 
-  // The application's own close button, right in its title bar.
-  const int width = windowWidth();
-  run("xdotool", {"mousemove", "--window", window, QString::number(width - 29), "19", "click", "1"});
+  ASSERT_TRUE(clickClose(window));
   ASSERT_TRUE(quillet.waitForFinished(kWait));
   EXPECT_EQ(quillet.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(quillet.exitCode(), 0);
+}
+
+// How many of `points` (screen positions) are darker in `after` than in
+// `before`, looking a few pixels around each for a thin stroke.
+int darkenedPoints(const QImage& before, const QImage& after, const std::vector<QPoint>& points) {
+  int darkened = 0;
+  for (const QPoint& p : points) {
+    bool found = false;
+    for (int dx = -3; dx <= 3 && !found; ++dx) {
+      for (int dy = -3; dy <= 3 && !found; ++dy) {
+        const QPoint q = p + QPoint(dx, dy);
+        found = QColor(after.pixel(q)).lightness() + 60 < QColor(before.pixel(q)).lightness();
+      }
+    }
+    darkened += found ? 1 : 0;
+  }
+  return darkened;
 }
 
 // The program started as a user starts it, with HOME in a temporary folder
@@ -118,6 +185,8 @@ class QuilletRun {
     environment.remove("XDG_CONFIG_HOME");
     environment.remove("XDG_DOCUMENTS_DIR");
     process_.setProcessEnvironment(environment);
+    // What the program reports (a sanitizer's finding too) shows with the test's output.
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral(QUILLET_PROGRAM), arguments);
   }
   ~QuilletRun() {
@@ -141,14 +210,7 @@ class QuilletRun {
     });
   }
 
-  QPoint origin() const {
-    int x = 0, y = 0;
-    for (const QByteArray& line : run("xdotool", {"getwindowgeometry", "--shell", window_}).split('\n')) {
-      if (line.startsWith("X=")) x = line.mid(2).toInt();
-      if (line.startsWith("Y=")) y = line.mid(2).toInt();
-    }
-    return {x, y};
-  }
+  QPoint origin() const { return windowGeometry(window_).topLeft(); }
   QPoint toScreen(QPoint inWindow) const { return origin() + inWindow; }
 
   // One combination, or several separated by spaces, one after another.
@@ -178,11 +240,9 @@ class QuilletRun {
     run("xdotool", steps);
   }
 
-  // Presses at the first point, moves through the others and, when
-  // `holdForMs` asks for it, stays still there before letting go. One xdotool
-  // run moves quickly and evenly, as a hand does: a pause between two moves
-  // counts as the pen resting.
-  void drag(const std::vector<QPoint>& points, int holdForMs = 0) const {
+  // Presses at the first point, moves through the others and lets go. One
+  // xdotool run moves quickly and evenly, as a hand does.
+  void drag(const std::vector<QPoint>& points) const {
     run("xdotool", {"windowactivate", "--sync", window_});
     QStringList moves;
     const QPoint origin = this->origin();
@@ -194,21 +254,39 @@ class QuilletRun {
         moves << "mousedown"
               << "1";
     }
-    // Holding still is the gesture itself here, not a wait for a result.
-    if (holdForMs > 0) moves << "sleep" << QString::number(holdForMs / 1000.0);
     moves << "mouseup"
           << "1";
     run("xdotool", moves);
   }
+  void release() const { run("xdotool", {"mouseup", "1"}); }
 
-  // The application's own close button, right in its title bar. A document
-  // with changes asks first; the answer is Discard (the second button).
-  bool close() {
-    int width = 0;
-    for (const QByteArray& line : run("xdotool", {"getwindowgeometry", "--shell", window_}).split('\n')) {
-      if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+  // Presses at the first point and moves through the others one at a time,
+  // each once the one before shows drawn on the screen: every move reaches
+  // the program as a move of its own, however loaded the machine (a busy
+  // program merges the moves that queue up). The pen stays down.
+  bool trace(const std::vector<QPoint>& points) const {
+    run("xdotool", {"windowactivate", "--sync", window_});
+    const QPoint origin = this->origin();
+    const QImage before = screenshot();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const QPoint at = origin + points[i];
+      run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+      if (i == 0) {
+        run("xdotool", {"mousedown", "1"});
+        continue;
+      }
+      // The stroke's end is drawn smoothed: it reaches the middle of the last
+      // step once the move to its end arrived.
+      const QPoint middle = (origin + points[i - 1] + at) / 2;
+      if (!waitFor([&] { return darkenedPoints(before, screenshot(), {middle}) == 1; })) return false;
     }
-    run("xdotool", {"mousemove", "--window", window_, QString::number(width - 29), "19", "click", "1"});
+    return true;
+  }
+
+  // The application's own close button, in its title bar. A document with
+  // changes asks first; the answer is Discard (the second button).
+  bool close() {
+    if (!clickClose(window_)) return false;
     QByteArray dialog;
     waitFor([&] {
       if (process_.waitForFinished(100)) return true;
@@ -254,23 +332,6 @@ std::vector<QPoint> line(QPoint from, QPoint to, int steps) {
   std::vector<QPoint> points;
   for (int i = 0; i <= steps; ++i) points.push_back(from + (to - from) * i / steps);
   return points;
-}
-
-// How many of `points` (screen positions) are darker in `after` than in
-// `before`, looking a few pixels around each for a thin stroke.
-int darkenedPoints(const QImage& before, const QImage& after, const std::vector<QPoint>& points) {
-  int darkened = 0;
-  for (const QPoint& p : points) {
-    bool found = false;
-    for (int dx = -3; dx <= 3 && !found; ++dx) {
-      for (int dy = -3; dy <= 3 && !found; ++dy) {
-        const QPoint q = p + QPoint(dx, dy);
-        found = QColor(after.pixel(q)).lightness() + 60 < QColor(before.pixel(q)).lightness();
-      }
-    }
-    darkened += found ? 1 : 0;
-  }
-  return darkened;
 }
 
 TEST(QuilletX11Test, APenStrokeIsSavedIntoTheChosenDataDirectoryAndComesBackAfterARestart) {
@@ -479,8 +540,9 @@ TEST(QuilletX11Test, TheLastNoteOfARemovedConnectionShowsTheErrorPage) {
   EXPECT_TRUE(quillet.close());
 }
 
-// Turns on shape detection for the note's pen, as its options would.
-bool detectShapesWithThePen(const QString& file, const QString& scratch) {
+// Turns on shape detection for the note's pen, as its options would, with
+// a rest of `restSeconds` before a stroke becomes a shape.
+bool detectShapesWithThePen(const QString& file, const QString& scratch, double restSeconds) {
   QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
   QJsonArray tools = info.value("tools").toArray();
   bool found = false;
@@ -488,6 +550,7 @@ bool detectShapesWithThePen(const QString& file, const QString& scratch) {
     QJsonObject object = tool.toObject();
     if (object.value("type") != "pen") continue;
     object.insert("shapeDetectionEnabled", true);
+    object.insert("shapeDetectionTime", restSeconds);
     tool = object;
     found = true;
   }
@@ -518,22 +581,25 @@ TEST(QuilletX11Test, ACircleDrawnAndHeldStillBecomesAShape) {
     }));
     ASSERT_TRUE(quillet.close());
   }
-  ASSERT_TRUE(detectShapesWithThePen(note, scratch.path()));
+  // A rest far longer than the wait between two moves of trace(), so only
+  // the rest at the end counts.
+  ASSERT_TRUE(detectShapesWithThePen(note, scratch.path(), 3));
 
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
   ASSERT_TRUE(quillet.waitUntilShown());
   quillet.keys("ctrl+2");
   // The recogniser looks at strokes of 64 moves or more.
   std::vector<QPoint> circle;
-  for (int i = 0; i <= 80; ++i) {
-    const double angle = i * 3.14159265358979 / 40;
+  for (int i = 0; i <= 72; ++i) {
+    const double angle = i * 3.14159265358979 / 36;
     circle.push_back(QPoint(640, 400) + QPoint(int(150 * std::cos(angle)), int(150 * std::sin(angle))));
   }
-  // Far longer than the pen's half a second of rest, so a loaded machine still sees it.
-  quillet.drag(circle, 3000);
-  quillet.keys("ctrl+s");
+  ASSERT_TRUE(quillet.trace(circle));
+  // The pen stays down until the rest has made the stroke a shape, which
+  // the autosave writes: however slowly a loaded machine gets there.
   EXPECT_TRUE(waitFor([&] { return elementTypes(note) == QStringList{"shape"}; }))
       << elementTypes(note).join(", ").toStdString();
+  quillet.release();
   EXPECT_TRUE(quillet.close());
 }
 

@@ -728,9 +728,9 @@ TEST(XoppImportStreaming, TheArchiveIsWhatASaveOfItsEntriesWrites) {
     QStringList names;
     for (const auto& entry : archive.entries()) names << entry.name;
     QStringList expected;
-    for (const auto& [path, bytes] :
-         NoteData().setMetadata(FileMetadata({.type = NoteFileType::document})).state().added())
-      expected << path;
+    // Named: a range over a member of a temporary would outlive the temporary.
+    const NoteData metadataOnly = NoteData().setMetadata(FileMetadata({.type = NoteFileType::document}));
+    for (const auto& [path, bytes] : metadataOnly.state().added()) expected << path;
     expected << names.filter(QRegularExpression("^QLET/(images|pdf)/"));
     for (int k = 0; k < imported.getPages().size(); ++k)
       expected << QStringLiteral("QLET/pages/%1.%2.json").arg(k).arg(k + 1);

@@ -1,6 +1,8 @@
 // g++ 12 warns that the optional state inside Holder::emitState may be used
 // uninitialised; it is engaged on every path that reads it.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Saving the open document into a real data directory, time on the manual clock.
 
@@ -193,6 +195,18 @@ TEST_F(DocumentSaveTest, DelayedAutosaveCoalescesEditsAndAnExplicitSaveTakesThem
   scheduler.advance(std::chrono::seconds(5));
   EXPECT_TRUE(waiting.done());
   EXPECT_EQ(session.calls.size(), 2u) << "the waiting autosave finds nothing left to write";
+}
+
+TEST_F(DocumentSaveTest, ClosingEndsTheWaitOfADelayedAutosaveAndWritesNothing) {
+  given([](const QuilletSettings& s) { return s.withDelayedAutosave(true).withAutosaveDelaySeconds(5); });
+  open(AssetLocation::local(QStringLiteral("/a.qlet")));
+  TaskProbe<AssetLocation> waiting(saver->save(current(), nullptr, &session, {.isAutosave = true}));
+  ASSERT_FALSE(waiting.done());
+  saver->close();
+  EXPECT_TRUE(waiting.done()) << "nothing it holds waits for a timer after the document closed";
+  scheduler.advance(std::chrono::seconds(5));
+  EXPECT_TRUE(files().isEmpty());
+  EXPECT_TRUE(session.calls.empty());
 }
 
 TEST_F(DocumentSaveTest, NegativeDelayWaitsNothing) {

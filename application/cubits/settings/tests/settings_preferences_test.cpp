@@ -149,6 +149,9 @@ TEST_F(SettingsPreferencesTest, EveryFieldSurvivesASaveAndAReadInAnotherProcess)
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QString::fromLatin1(kChildFile), file());
+  // The child runs the one test it is given, whatever part of a suite this run is.
+  env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+  env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
   child.setProcessEnvironment(env);
   child.start(QStringLiteral("/proc/self/exe"),
               {QStringLiteral("--gtest_filter=SettingsPreferencesChild.ReadsTheRecordSavedByItsParent")});

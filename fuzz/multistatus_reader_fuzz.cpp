@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillet;
-  const QString body = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+  const QByteArrayView body(reinterpret_cast<const char*>(data), qsizetype(size));
   std::optional<dav::DavMultiStatus> document;
   try {
     document = dav::parseDavMultiStatus(body, QStringLiteral("fuzz"));

@@ -15,14 +15,18 @@
 #include <application/shell/font_licenses.h>
 #include <application/shell/quillet_app.h>
 #include <application/shell/shell_settings_window.h>
+#include <application/views/editor/editors_closing.h>
 #include <application/shortcuts/application_chordkit.h>
 #include <async_state/time/timer_scheduler.h>
 #include <async_state/workers/pool_workers.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -32,6 +36,8 @@ namespace {
 
 // Long enough to read two sentences.
 constexpr std::chrono::milliseconds kPreferencesNoticeDuration = std::chrono::seconds(10);
+// How long the end of a run waits for editors still writing their last save.
+constexpr qint64 kClosingEditorsWait = 30000;
 
 class ApplicationPackageVersion final : public PackageVersion {
  public:
@@ -58,6 +64,20 @@ QuilletRun::QuilletRun() : parts_(std::make_unique<Parts>()) {}
 QuilletRun::~QuilletRun() {
   if (!parts_) return;
   delete parts_->app.data();
+  // An editor closed with the app still writes its last save and view
+  // state through the services below: let it finish before they go.
+  if (editorsClosing() > 0) {
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+      if (editorsClosing() == 0 || waited.hasExpired(kClosingEditorsWait)) loop.quit();
+    });
+    check.start(10);
+    loop.exec();
+    if (editorsClosing() > 0) Logger::instance().warning(QStringLiteral("An editor did not finish closing"));
+  }
   if (parts_->sync) parts_->sync->dispose();
   if (parts_->fileSystem) parts_->fileSystem->dispose();
   if (parts_->settings) parts_->settings->close();

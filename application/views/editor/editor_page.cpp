@@ -1,5 +1,6 @@
 #include <application/views/editor/editor_page.h>
 
+#include <application/views/editor/editors_closing.h>
 #include <application/api/open/file_changes.h>
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/saving/document_save_cubit.h>
@@ -47,8 +48,14 @@ namespace quillet {
 
 namespace {
 
+int runtimesClosing = 0;
+
 // Closes a runtime the page no longer shows; it owns the runtime meanwhile.
 QCoro::Task<> closeRuntime(std::unique_ptr<EditorRuntime> runtime) {
+  ++runtimesClosing;
+  struct Counted {
+    ~Counted() { --runtimesClosing; }
+  } counted;
   auto closing = runtime->close();
   co_await closing;
 }
@@ -77,6 +84,8 @@ QCoro::Task<> saveDocument(DocumentBloc* bloc) {
 }
 
 }  // namespace
+
+int editorsClosing() { return runtimesClosing; }
 
 EditorPage::EditorPage(ProjectPageOptions options, EditorEnvironment environment, PageNavigator* navigator,
                        QWidget* parent)

@@ -15,6 +15,7 @@
 #include <application/shell/font_licenses.h>
 #include <application/shell/quillet_app.h>
 #include <application/shell/shell_settings_window.h>
+#include <application/views/navigation/close_guard.h>
 #include <application/shortcuts/application_chordkit.h>
 #include <async_state/time/timer_scheduler.h>
 #include <async_state/workers/pool_workers.h>
@@ -29,9 +30,6 @@
 namespace quillet {
 
 namespace {
-
-// Long enough to read two sentences.
-constexpr std::chrono::milliseconds kPreferencesNoticeDuration = std::chrono::seconds(10);
 
 class ApplicationPackageVersion final : public PackageVersion {
  public:
@@ -57,7 +55,16 @@ QuilletRun::QuilletRun() : parts_(std::make_unique<Parts>()) {}
 
 QuilletRun::~QuilletRun() {
   if (!parts_) return;
-  delete parts_->app.data();
+  // Open documents close first, and a save still running ends, while the
+  // settings and stores it writes through still exist. The guard belongs to
+  // the window, so it outlives the root and waits for the documents of the
+  // pages that go with it too.
+  if (QuilletApp* app = parts_->app.data()) {
+    CloseGuard& guard = app->closeGuard();
+    QCoro::waitFor(guard.flush());
+    delete app;
+    QCoro::waitFor(guard.flush());
+  }
   if (parts_->sync) parts_->sync->dispose();
   if (parts_->fileSystem) parts_->fileSystem->dispose();
   if (parts_->settings) parts_->settings->close();
@@ -130,7 +137,7 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     layout->addWidget(parts.app);
     // Said once, when the window shows; the store keeps the damaged file aside.
     if (const std::optional<QString>& problem = parts.prefs->readProblem())
-      parts.app->messages().show({.text = *problem, .duration = kPreferencesNoticeDuration});
+      parts.app->messages().show({.text = *problem, .duration = kReadingDuration});
     return run;
   } catch (const std::exception& e) {
     logger.handle(QString::fromUtf8(e.what()), QString());

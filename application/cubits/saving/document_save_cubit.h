@@ -8,6 +8,8 @@
 #include <application/cubits/saving/document_save_state.h>
 #include <application/bloc/document_state.h>
 #include <async_state/async/async_mutex.h>
+#include <async_state/async/completer.h>
+#include <async_state/async/task_scope.h>
 #include <async_state/state/holder.h>
 
 #include <QByteArray>
@@ -99,7 +101,7 @@ class DocumentSaveCubit {
   QCoro::Task<AssetLocation> save(DocumentSource document, const SaveCollaboration* collaboration,
                                   SaveSessionStore* session, SaveOptions options);
 
-  // Completes when no save is writing.
+  // Completes when no save is writing or waiting for its turn.
   QCoro::Task<> idle();
 
   // Pure; runs in a background worker.
@@ -107,6 +109,9 @@ class DocumentSaveCubit {
 
  private:
   bool nothingToWrite(const SaveOptions& options) const;
+  // Takes the lock and writes; what it wrote, or why not, goes to `done`.
+  QCoro::Task<> write(DocumentSource document, SaveSessionStore* session, SaveOptions options,
+                      Completer<AssetLocation> done);
   QCoro::Task<AssetLocation> saveLocked(DocumentSource document, SaveSessionStore* session, SaveOptions options);
 
   SettingsCubit& settings_;
@@ -115,6 +120,7 @@ class DocumentSaveCubit {
   std::optional<QString> initialDirectory_;
   AsyncMutex lock_;
   Holder<DocumentSaveState> holder_;
+  TaskScope saves_{QStringLiteral("DocumentSaveCubit")};
 };
 
 // "Storage connection \"<id>\" is unavailable".

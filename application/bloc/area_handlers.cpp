@@ -119,7 +119,7 @@ QCoro::Task<DocumentCommit> prepareAreasDuplicated(std::shared_ptr<DocumentBlocC
     const auto editing = asEditing(current);
     if (!editing) return std::nullopt;
     const QSet<QString> listed(e.pages().begin(), e.pages().end());
-    NoteData data = editing->data().setPage(editing->page(), editing->pageName()).first;
+    NoteData data = editing->dataWithPage();
     DocumentPage page = editing->page();
     bool changed = false, currentChanged = false;
     for (const auto& [name, stem] : data.getPagesWithNames()) {
@@ -159,7 +159,7 @@ QCoro::Task<DocumentCommit> prepareAreasRemoved(std::shared_ptr<DocumentBlocCore
       if (group == groups.end()) group = groups.insert(groups.end(), {name, {}});
       group->second.insert(preset.name());
     }
-    NoteData data = editing->data().setPage(editing->page(), editing->pageName()).first;
+    NoteData data = editing->dataWithPage();
     DocumentPage page = editing->page();
     QString currentArea = editing->currentAreaName();
     QSet<QString> removedHere;

@@ -5,6 +5,7 @@
 #include <application/bloc/element_handlers.h>
 #include <application/bloc/preset_handlers.h>
 #include <application/bloc/page_handlers.h>
+#include <application/bloc/stored_page.h>
 #include <application/bloc/tool_handlers.h>
 #include <application/bloc/layer_handlers.h>
 #include <application/renderers/asset_service.h>
@@ -53,6 +54,18 @@ QString transitionText(const DocumentStateBloc::TransitionType& t) {
     case TransitionCause::Direct: cause = QStringLiteral("direct"); break;
   }
   return QStringLiteral("%1: %2 -> %3").arg(cause, t.previous->kindName(), t.next->kindName());
+}
+
+// An edit of a page that could not be read would put what is in memory, an
+// empty stand-in, in place of its stored entry: it is refused. Leaving the
+// page, renaming or moving it keep the entry.
+bool changesUnreadablePage(const DocumentStatePtr& current, const DocumentLoadedPtr& next) {
+  const auto before = asEditing(current);
+  if (!before || !before->pageReadError() || !next) return false;
+  if (next->pageName() != before->pageName() || next->pageReadError()) return false;
+  logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: an edit of a page that could not be read was refused"),
+          before->pageName());
+  return true;
 }
 
 }  // namespace
@@ -117,6 +130,10 @@ DocumentCommit DocumentBlocCore::write(EditFn edit) {
       [plan, edit = std::move(edit)](const DocumentStatePtr& current) -> std::optional<DocumentStatePtr> {
         *plan = edit(current);
         if (!*plan) return std::nullopt;
+        if (changesUnreadablePage(current, (*plan)->state)) {
+          plan->reset();
+          return std::nullopt;
+        }
         return DocumentStatePtr((*plan)->state);
       },
       [weak, plan](DocumentStatePtr previous, DocumentStatePtr) -> QCoro::Task<> {
@@ -154,9 +171,10 @@ DocumentLoadSuccessPtr pageStateOf(const DocumentStatePtr& current, const std::o
   if (!pageName || *pageName == editing->pageName()) return editing;
   std::optional<DocumentPage> page = editing->data().getPage(*pageName);
   if (!page) return nullptr;
-  NoteData data = editing->data().setPage(editing->page(), editing->pageName()).first;
-  return editing->copyWith(
-      {.data = std::move(data), .invisibleLayers = QSet<QString>(), .page = std::move(*page), .pageName = *pageName});
+  return editing->copyWith({.data = editing->dataWithPage(),
+                            .invisibleLayers = QSet<QString>(),
+                            .page = std::move(*page),
+                            .pageName = *pageName});
 }
 
 std::optional<StateWrite> savePageState(const DocumentStatePtr& current, const DocumentLoadSuccessPtr& pageState,
@@ -165,13 +183,17 @@ std::optional<StateWrite> savePageState(const DocumentStatePtr& current, const D
   if (!editing || !pageState) return std::nullopt;
   if (pageState->pageName() == editing->pageName()) return StateWrite{pageState, std::move(options)};
   const NoteData data = pageState->data().setPage(pageState->page(), pageState->pageName()).first;
-  const DocumentPage page = data.getPage(editing->pageName()).value_or(editing->page());
+  const DocumentPage page =
+      editing->pageReadError() ? editing->page() : data.getPage(editing->pageName()).value_or(editing->page());
   const QString area = page.getAreaByName(editing->currentAreaName()) ? editing->currentAreaName() : QString();
   const bool reset = page != editing->page();
   SaveOptions kept;
   kept.documentChanged = options.documentChanged;
   kept.reset = reset;
-  return StateWrite{editing->copyWith({.currentAreaName = area, .data = data, .page = page}), std::move(kept)};
+  return StateWrite{
+      editing->copyWith(
+          {.currentAreaName = area, .data = data, .page = page, .pageReadError = editing->pageReadError()}),
+      std::move(kept)};
 }
 
 // --- DocumentBloc ---
@@ -184,8 +206,10 @@ DocumentBloc::Opening resolveOpening(DocumentBloc::Opening opening) {
     opening.pageName = pages.isEmpty() ? QString() : pages.first();
   }
   if (!opening.page) {
-    opening.page = opening.pageName->isEmpty() ? std::nullopt : opening.data.getPage(*opening.pageName);
-    if (!opening.page) opening.page = DocumentPage(DocumentPage::Fields{});
+    StoredPage stored = readStoredPage(opening.data, *opening.pageName);
+    if (stored.readError) logUnreadablePage(*opening.pageName, *stored.readError);
+    opening.page = std::move(stored.page);
+    opening.pageReadError = std::move(stored.readError);
   }
   return opening;
 }
@@ -199,12 +223,14 @@ DocumentBloc::DocumentBloc(std::shared_ptr<QuilletFileSystem> fileSystem, std::s
                            std::shared_ptr<AssetService> assetService, Opening opening, Options options) {
   if (runtime) runtime->setLocation(location);
   opening = resolveOpening(std::move(opening));
-  auto initial =
-      DocumentLoadSuccess::create(windowCubit, std::move(fileSystem), assetService,
-                                  {std::move(opening.data), std::move(*opening.page), std::move(*opening.pageName)},
-                                  {.currentCollection = std::move(opening.currentCollection),
-                                   .currentLayer = std::move(opening.currentLayer),
-                                   .invisibleLayers = std::move(opening.invisibleLayers)});
+  auto initial = DocumentLoadSuccess::create(windowCubit, std::move(fileSystem), assetService,
+                                             {.data = std::move(opening.data),
+                                              .page = std::move(*opening.page),
+                                              .pageName = std::move(*opening.pageName),
+                                              .pageReadError = std::move(opening.pageReadError)},
+                                             {.currentCollection = std::move(opening.currentCollection),
+                                              .currentLayer = std::move(opening.currentLayer),
+                                              .invisibleLayers = std::move(opening.invisibleLayers)});
   core_ = std::make_shared<DocumentBlocCore>(std::move(initial), std::move(runtime), std::move(assetService),
                                              std::move(options));
   registerHandlers();

@@ -59,6 +59,8 @@ class DocumentBloc {
     std::optional<QString> pageName;
     // None: the stored page of that name, else an empty page.
     std::optional<DocumentPage> page;
+    // Why the stored page could not be read; `page` is then a stand-in.
+    std::optional<QString> pageReadError;
     std::optional<QString> currentLayer;
     QString currentCollection;
     QSet<QString> invisibleLayers;

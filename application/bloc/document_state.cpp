@@ -1,8 +1,11 @@
 #include <application/bloc/document_state.h>
 
 #include <application/bloc/document_state_defaults.h>
+#include <application/models/document_defaults.h>
 
+#include <async_state/core/log_sink.h>
 #include <async_state/workers/workers.h>
+#include <quillet_api/models/document/note_paths.h>
 #include <record_kit/core/unique_id.h>
 
 #include <QDateTime>
@@ -31,8 +34,28 @@ DocumentLoaded::DocumentLoaded(WindowCubit* windowCubit, std::shared_ptr<Quillet
       page_(std::move(content.page)),
       pageName_(std::move(content.pageName)),
       metadata_(content.metadata ? std::move(*content.metadata) : storedOrDefaultMetadata(data_)),
-      info_(content.info ? std::move(*content.info) : storedOrDefaultInfo(data_)),
-      assetService_(std::move(assetService)) {}
+      assetService_(std::move(assetService)),
+      pageReadError_(std::move(content.pageReadError)),
+      infoStandIn_(std::move(content.infoStandIn)) {
+  if (content.info) {
+    info_ = std::move(*content.info);
+  } else if (std::optional<DocumentInfo> stored = storedInfo(data_)) {
+    info_ = std::move(*stored);
+  } else {
+    info_ = DocumentDefaults::createInfo();
+    // Present but unreadable: the defaults only stand in for it.
+    if (data_.getAsset(notePaths::info)) {
+      infoStandIn_ = info_;
+      logLine(LogLevel::Warning, QStringLiteral("The document's info could not be read; it is kept as it is stored"),
+              notePaths::info);
+    }
+  }
+}
+
+NoteData DocumentLoaded::dataWithPage() const {
+  if (pageReadError_) return data_;
+  return data_.setPage(page_, pageName_).first;
+}
 
 namespace {
 
@@ -52,11 +75,16 @@ QCoro::Task<std::optional<NoteData>> DocumentLoaded::saveData(Workers* workers) 
   const QString pageName = pageName_;
   const FileMetadata metadata = metadata_;
   const DocumentInfo info = info_;
-  auto encoding = encodePageOn(workers, page_);
-  QByteArray bytes = co_await encoding;
-  data = data.setRawPage(std::move(bytes), pageName).first;
+  const std::optional<DocumentInfo> infoStandIn = infoStandIn_;
+  const bool pageUnreadable = pageReadError_.has_value();
+  // A page that could not be read is written as it was stored: its entry stays.
+  if (!pageUnreadable) {
+    auto encoding = encodePageOn(workers, page_);
+    QByteArray bytes = co_await encoding;
+    data = data.setRawPage(std::move(bytes), pageName).first;
+  }
   data = data.setMetadata(metadata.withUpdatedAt(QDateTime::currentDateTimeUtc()));
-  data = data.setInfo(info);
+  if (!(infoStandIn && info == *infoStandIn)) data = data.setInfo(info);
   co_return std::optional<NoteData>(data);
 }
 
@@ -100,12 +128,15 @@ DocumentLoadSuccessPtr DocumentLoadSuccess::create(WindowCubit* windowCubit,
 }
 
 DocumentLoadSuccessPtr DocumentLoadSuccess::copyWith(Changes c) const {
+  const bool newPage = c.page.has_value();
   Content content{
       c.data ? std::move(*c.data) : data(),
       c.page ? std::move(*c.page) : page(),
       c.pageName ? std::move(*c.pageName) : pageName(),
       c.metadata ? std::move(*c.metadata) : metadata(),
       c.info ? std::move(*c.info) : info(),
+      newPage ? std::move(c.pageReadError) : pageReadError(),
+      infoStandIn(),
   };
   View view{
       c.currentCollection ? std::move(*c.currentCollection) : currentCollection_,
@@ -119,9 +150,9 @@ DocumentLoadSuccessPtr DocumentLoadSuccess::copyWith(Changes c) const {
 DocumentPresentationState::DocumentPresentationState(DocumentLoadSuccessPtr editing, AnimationTrack track,
                                                      std::shared_ptr<PresentationHandler> handler, bool fullScreen,
                                                      std::int64_t tick)
-    : DocumentLoaded(
-          editing->windowCubit(), editing->fileSystem(), editing->assetService(),
-          Content{editing->data(), editing->page(), editing->pageName(), editing->metadata(), editing->info()}),
+    : DocumentLoaded(editing->windowCubit(), editing->fileSystem(), editing->assetService(),
+                     Content{editing->data(), editing->page(), editing->pageName(), editing->metadata(),
+                             editing->info(), editing->pageReadError(), editing->infoStandIn()}),
       editing_(std::move(editing)),
       tick_(tick),
       track_(std::move(track)),

@@ -105,6 +105,12 @@ class DocumentLoaded : public DocumentState {
     // None: the stored ones, else the defaults of a new document.
     std::optional<FileMetadata> metadata;
     std::optional<DocumentInfo> info;
+    // Why the stored page could not be read, when it could not: `page` is
+    // then an empty stand-in, and the stored entry is kept as it is.
+    std::optional<QString> pageReadError;
+    // The defaults that stand in for stored info that could not be read;
+    // while the info is still them, the stored entry is kept.
+    std::optional<DocumentInfo> infoStandIn;
   };
 
   DocumentLoaded(WindowCubit* windowCubit, std::shared_ptr<QuilletFileSystem> fileSystem,
@@ -116,6 +122,13 @@ class DocumentLoaded : public DocumentState {
   const FileMetadata& metadata() const { return metadata_; }
   const DocumentInfo& info() const { return info_; }
   const std::shared_ptr<AssetService>& assetService() const { return assetService_; }
+  // Set while the current page is one that could not be read: it takes no
+  // edits, and nothing writes the stand-in over its stored entry.
+  const std::optional<QString>& pageReadError() const { return pageReadError_; }
+  const std::optional<DocumentInfo>& infoStandIn() const { return infoStandIn_; }
+  // The data with the current page written back; a page that could not be
+  // read keeps its stored entry.
+  NoteData dataWithPage() const;
 
   QCoro::Task<std::optional<NoteData>> saveData(Workers* workers = nullptr) const override;
   // saveData as archive bytes, protected with the document's password when it has one.
@@ -132,6 +145,8 @@ class DocumentLoaded : public DocumentState {
   FileMetadata metadata_;
   DocumentInfo info_;
   std::shared_ptr<AssetService> assetService_;
+  std::optional<QString> pageReadError_;
+  std::optional<DocumentInfo> infoStandIn_;
 };
 
 // The state while the document is edited, with the editor's view of it.
@@ -172,6 +187,9 @@ class DocumentLoadSuccess final : public DocumentLoaded {
     std::optional<FileMetadata> metadata;
     std::optional<DocumentPage> page;
     std::optional<QString> pageName;
+    // Goes with `page`: a new page was read unless this says why it could
+    // not be. Without `page` the current page keeps its own.
+    std::optional<QString> pageReadError;
   };
   DocumentLoadSuccessPtr copyWith(Changes changes = {}) const;
 

@@ -28,8 +28,12 @@ FileMetadata storedOrDefaultMetadata(const NoteData& data) {
   return DocumentDefaults::createMetadata();
 }
 
+std::optional<DocumentInfo> storedInfo(const NoteData& data) {
+  return readOrNone<DocumentInfo>("info", [&] { return data.getInfo(); });
+}
+
 DocumentInfo storedOrDefaultInfo(const NoteData& data) {
-  if (auto stored = readOrNone<DocumentInfo>("info", [&] { return data.getInfo(); })) return *stored;
+  if (auto stored = storedInfo(data)) return *stored;
   return DocumentDefaults::createInfo();
 }
 

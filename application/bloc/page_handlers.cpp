@@ -2,6 +2,7 @@
 
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/editor_session_access.h>
+#include <application/bloc/stored_page.h>
 #include <application/renderers/asset_service.h>
 
 #include <async_state/workers/workers.h>
@@ -26,15 +27,6 @@ EditorSessionAccess* sessionOf(const std::shared_ptr<DocumentBlocCore>& core) {
 }
 
 QByteArray encodePage(const DocumentPage& page) { return entryBytes(page); }
-
-// None for bytes that are not a page; never throws.
-std::optional<DocumentPage> decodePage(const QByteArray& bytes) {
-  try {
-    return readEntryRecord<DocumentPage>(bytes, "page");
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
 
 void logRefused(const char* what, const std::exception& error) {
   logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: %1 refused").arg(QLatin1String(what)),
@@ -81,7 +73,7 @@ QCoro::Task<DocumentCommit> preparePagesAdded(std::shared_ptr<DocumentBlocCore> 
     const auto editing = asEditing(current);
     if (!editing) return std::nullopt;
     try {
-      NoteData data = editing->data().setPage(editing->page(), editing->pageName()).first;
+      NoteData data = editing->dataWithPage();
       for (const auto& [path, bytes] : added.assets) data = data.setAsset(path, bytes);
       DocumentPage page = editing->page();
       QString pageName = editing->pageName();
@@ -110,7 +102,7 @@ QCoro::Task<DocumentCommit> preparePagesAdded(std::shared_ptr<DocumentBlocCore> 
 
 struct Switched {
   QByteArray stored;  // the current page as it left memory
-  std::optional<DocumentPage> page;
+  StoredPage page;
 };
 
 QCoro::Task<DocumentCommit> preparePageChanged(std::shared_ptr<DocumentBlocCore> core, PageChanged event,
@@ -137,14 +129,15 @@ QCoro::Task<DocumentCommit> preparePageChanged(std::shared_ptr<DocumentBlocCore>
   if (encodeAway || decodeAway) {
     Workers& workers = core->workers();
     auto encoding = workers.run([current] { return encodePage(current); });
-    auto decoding = workers.run([bytes = *bytes] { return decodePage(bytes); });
+    auto decoding = workers.run([bytes = *bytes] { return decodeStoredPage(bytes); });
     switched.stored = co_await encoding;
     switched.page = co_await decoding;
   } else {
     switched.stored = encodePage(current);
-    switched.page = decodePage(*bytes);
+    switched.page = decodeStoredPage(*bytes);
   }
-  if (!switched.page || token.isCancelled()) co_return DocumentCommit::none();
+  // A page that cannot be read is still shown, as such: its entry stays as stored.
+  if (token.isCancelled()) co_return DocumentCommit::none();
   const auto position = event.position();
   const auto zoom = event.zoom();
   const QByteArray targetBytes = *bytes;
@@ -155,18 +148,20 @@ QCoro::Task<DocumentCommit> preparePageChanged(std::shared_ptr<DocumentBlocCore>
     const QByteArray stored = latest == editing ? switched.stored : encodePage(latest->page());
     const std::optional<QByteArray> nowBytes = latest->data().getRawPage(target);
     if (!nowBytes) return std::nullopt;
-    const std::optional<DocumentPage> page = *nowBytes == targetBytes ? switched.page : decodePage(*nowBytes);
-    if (!page) return std::nullopt;
-    NoteData data = latest->data().setRawPage(stored, latest->pageName()).first;
+    const StoredPage page = *nowBytes == targetBytes ? switched.page : decodeStoredPage(*nowBytes);
+    if (page.readError) logUnreadablePage(target, *page.readError);
+    NoteData data =
+        latest->pageReadError() ? latest->data() : latest->data().setRawPage(stored, latest->pageName()).first;
     SaveOptions options;
     options.reset = true;
     options.documentChanged = false;
     options.cameraPosition = position;
     options.cameraZoom = zoom;
-    return StateWrite{latest->copyWith({.currentAreaName = DocumentLoadSuccess::initialAreaName(*page),
+    return StateWrite{latest->copyWith({.currentAreaName = DocumentLoadSuccess::initialAreaName(page.page),
                                         .data = std::move(data),
-                                        .page = *page,
-                                        .pageName = target}),
+                                        .page = page.page,
+                                        .pageName = target,
+                                        .pageReadError = page.readError}),
                       std::move(options)};
   });
 }
@@ -238,9 +233,12 @@ QCoro::Task<DocumentCommit> preparePageRemoved(std::shared_ptr<DocumentBlocCore>
     if (isCurrent) {
       options.reset = true;
       const QStringList remaining = data.getPages(true);
-      std::optional<DocumentPage> next = remaining.isEmpty() ? std::nullopt : data.getPage(remaining.first());
-      changes.pageName = next ? remaining.first() : QString();
-      changes.page = next.value_or(DocumentPage(DocumentPage::Fields{}));
+      StoredPage next = remaining.isEmpty() ? StoredPage{DocumentPage(DocumentPage::Fields{})}
+                                            : readStoredPage(data, remaining.first());
+      if (next.readError) logUnreadablePage(remaining.first(), *next.readError);
+      changes.pageName = next.found ? remaining.first() : QString();
+      changes.page = std::move(next.page);
+      changes.pageReadError = std::move(next.readError);
       changes.currentAreaName = DocumentLoadSuccess::initialAreaName(*changes.page);
     }
     if (const auto core = weak.lock())

@@ -146,7 +146,10 @@ EditorController::~EditorController() = default;
 
 bool EditorController::isEditable() const {
   const std::optional<SaveEmbedding>& embedding = save_->state().embedding();
-  return !embedding || embedding->editable();
+  if (embedding && !embedding->editable()) return false;
+  // A page that could not be read is shown, not edited.
+  const DocumentLoaded* loaded = asLoaded(documentState());
+  return !loaded || !loaded->pageReadError();
 }
 
 HandlerHost& EditorController::handlerHost() { return *host_; }

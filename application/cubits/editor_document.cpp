@@ -7,6 +7,7 @@
 #include <application/cubits/editor_document.h>
 
 #include <application/bloc/document_bloc.h>
+#include <application/bloc/stored_page.h>
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_session.h>
 #include <application/cubits/saving/document_save_cubit.h>
@@ -17,6 +18,7 @@
 #include <application/services/quillet_file_system.h>
 #include <async_state/time/timer_scheduler.h>
 #include <async_state/workers/pool_workers.h>
+#include <quillet_api/helpers/asset_file_type.h>
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/models/state/document_state_keys.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
@@ -98,11 +100,16 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
   const std::optional<ExternalStorage> connection = connectionOf(settings, location);
   const bool remoteStorage = connection && connection->is<DavRemoteStorage>();
 
+  // Only a foreign file outside the connections is read, not written: a
+  // document there is saved in place.
+  const std::optional<AssetFileType> type = fileType(location);
+  const bool absoluteRead = options.absolute && type != AssetFileType::note && type != AssetFileType::textNote;
+
   std::unique_ptr<EditorDocument> document(new EditorDocument());
   document->stateService_ = std::make_unique<DocumentStateService>(
       fileSystem->buildDocumentStateSystem(connection),
       [&settings] { return settings.state().documentStatePersistence(); },
-      DocumentStateServiceOptions{.remoteStore = remoteStorage});
+      DocumentStateServiceOptions{.remoteStore = remoteStorage, .tell = options.tell});
   // An embedded editor keeps no view state of its own: its host owns the view.
   if (options.embedding) contentHash.reset();
   const std::optional<QString> pathKey =
@@ -114,7 +121,11 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
   const QStringList pages = data.getPages(true);
   QString pageName = pages.isEmpty() ? QString() : pages.first();
   if (stored && stored->pageName() && pages.contains(*stored->pageName())) pageName = *stored->pageName();
-  const DocumentPage page = data.getPage(pageName).value_or(DocumentPage(DocumentPage::Fields{}));
+  // A page that cannot be read opens as an empty stand-in that takes no
+  // edits; its stored entry stays as it is.
+  StoredPage storedPage = readStoredPage(data, pageName);
+  if (storedPage.readError) logUnreadablePage(pageName, *storedPage.readError);
+  const DocumentPage page = storedPage.page;
   const PersistedDocumentState initial = EditorSessionCubit::buildInitial(
       data, {.stored = stored,
              .pageName = pageName,
@@ -131,7 +142,7 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
       std::make_unique<EditorSessionCubit>(initial, *document->stateService_, *document->camera_, scheduler);
   document->controller_ =
       std::make_shared<EditorController>(settings, *document->camera_, scheduler, workers,
-                                         EditorController::Options{.absolute = options.absolute,
+                                         EditorController::Options{.absolute = absoluteRead,
                                                                    .session = document->session_.get(),
                                                                    .embedding = options.embedding,
                                                                    .initialDirectory = options.initialDirectory});
@@ -142,6 +153,7 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
       .data = std::move(data),
       .pageName = initial.pageName(),
       .page = page,
+      .pageReadError = std::move(storedPage.readError),
       .currentLayer = layers.currentLayer().isEmpty() ? std::nullopt : std::optional(layers.currentLayer()),
       .currentCollection = layers.currentCollection(),
       .invisibleLayers = QSet<QString>(hidden.begin(), hidden.end())};

@@ -13,6 +13,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,9 @@ struct EditorDocumentOptions {
   // Timers and background work; the process's own when none. Both outlive the document.
   Scheduler* scheduler = nullptr;
   Workers* workers = nullptr;
+  // What the user is told of the open document's stores (a view state that
+  // cannot be kept); none: only the log hears it.
+  std::function<void(const QString& message)> tell;
 };
 
 class EditorDocument {

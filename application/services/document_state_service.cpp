@@ -42,12 +42,13 @@ PersistedDocumentState mergeDisabled(const PersistedDocumentState& next, const P
 }
 
 QCoro::Task<std::optional<PersistedDocumentState>> readKey(std::shared_ptr<DocumentStateService::Store> store,
-                                                           QString key) {
+                                                           QString key, QSet<QString>* unreadable = nullptr) {
   try {
     auto reading = store->getFile(key);
     co_return co_await reading;
   } catch (const JsonReadError&) {
     logLine(LogLevel::Warning, QStringLiteral("Failed to parse document state at ") + key);
+    if (unreadable) unreadable->insert(key);
   } catch (const FileSystemError&) {
     logLine(LogLevel::Warning, QStringLiteral("Failed to read document state at ") + key);
   }
@@ -168,7 +169,35 @@ PersistedDocumentState DocumentStateService::applySettings(const PersistedDocume
 }
 
 QCoro::Task<std::optional<PersistedDocumentState>> DocumentStateService::readOrNull(QString key) {
-  return readKey(store_, std::move(key));
+  return readKey(store_, std::move(key), &unreadable_);
+}
+
+void DocumentStateService::markUnavailable(const std::exception& error) {
+  if (unavailable_) return;
+  unavailable_ = true;
+  logLine(LogLevel::Warning, QStringLiteral("View states cannot be kept in this store"),
+          QString::fromUtf8(error.what()));
+  tellUnkept(error);
+}
+
+void DocumentStateService::tellUnkept(const std::exception& error) {
+  if (toldUnkept_) return;
+  toldUnkept_ = true;
+  if (options_.tell) {
+    options_.tell(QStringLiteral("The view of this note (its page, camera and tool) will not be kept: %1")
+                      .arg(QString::fromUtf8(error.what())));
+  }
+}
+
+QCoro::Task<> DocumentStateService::setAside(QString key) {
+  if (!unreadable_.remove(key)) co_return;
+  auto reading = store_->fileSystem()->getFile(key);
+  const std::optional<QByteArray> bytes = co_await reading;
+  if (!bytes) co_return;
+  auto writing = store_->fileSystem()->updateFile(key + QStringLiteral(".damaged"), *bytes);
+  co_await writing;
+  logLine(LogLevel::Warning, QStringLiteral("A document state that could not be read was kept aside"),
+          key + QStringLiteral(".damaged"));
 }
 
 QCoro::Task<std::optional<PersistedDocumentState>> DocumentStateService::load(bool contentKnown,
@@ -179,7 +208,8 @@ QCoro::Task<std::optional<PersistedDocumentState>> DocumentStateService::load(bo
   auto locking = lock_.lock();
   AsyncMutexLock held = co_await locking;
   const DocumentStatePersistenceSettings settings = settings_();
-  if (!settings.enabled()) co_return std::nullopt;
+  if (!settings.enabled() || unavailable_) co_return std::nullopt;
+  const std::size_t unreadableBefore = unreadable_.size();
   try {
     auto initializing = store_->initialize();
     co_await initializing;
@@ -193,6 +223,14 @@ QCoro::Task<std::optional<PersistedDocumentState>> DocumentStateService::load(bo
     }
   } catch (const NetworkException&) {
     logLine(LogLevel::Warning, QStringLiteral("Failed to load document state"));
+  } catch (const FileSystemError& error) {
+    // A folder that cannot be made (a read-only data folder) still lets the note open.
+    markUnavailable(error);
+  }
+  if (std::size_t(unreadable_.size()) > unreadableBefore && options_.tell) {
+    options_.tell(
+        QStringLiteral("The remembered view of this note could not be read; it opens with the default view and the old "
+                       "one is kept aside."));
   }
   co_return std::nullopt;
 }
@@ -203,13 +241,21 @@ QCoro::Task<> DocumentStateService::updateEntry(std::optional<QString> previous,
   if (!previous && !next) co_return;
   if (previous == next && !force) co_return;
   if (!next) {
+    auto settingAside = setAside(*previous);
+    co_await settingAside;
     auto deleting = store_->deleteFile(*previous);
     co_await deleting;
     co_return;
   }
   PersistedDocumentState written = state;
+  auto settingAside = setAside(*next);
+  co_await settingAside;
+  if (previous && *previous != *next) {
+    auto settingAsidePrevious = setAside(*previous);
+    co_await settingAsidePrevious;
+  }
   if (!allOn(settings)) {
-    auto reading = readOrNull(previous ? *previous : *next);
+    auto reading = readKey(store_, previous ? *previous : *next);
     if (std::optional<PersistedDocumentState> stored = co_await reading) {
       written = mergeDisabled(state, *stored, settings);
     }
@@ -228,7 +274,7 @@ QCoro::Task<> DocumentStateService::save(PersistedDocumentState state, std::opti
   auto locking = lock_.lock();
   AsyncMutexLock held = co_await locking;
   const DocumentStatePersistenceSettings settings = settings_();
-  if (!settings.enabled()) co_return;
+  if (!settings.enabled() || unavailable_) co_return;
   try {
     auto initializing = store_->initialize();
     co_await initializing;
@@ -236,11 +282,23 @@ QCoro::Task<> DocumentStateService::save(PersistedDocumentState state, std::opti
     // A WebDAV store writes into its cache and queues the upload; an
     // offline editor still keeps its view state.
     if (!options_.remoteStore) throw;
+  } catch (const FileSystemError& error) {
+    // A folder that cannot be made keeps no view state; the document's own
+    // save goes on without it.
+    markUnavailable(error);
+    co_return;
   }
-  auto paths = updateEntry(keys.previousPathKey, pathKey, state, force, settings);
-  co_await paths;
-  auto contents = updateEntry(keys.previousContentKey, keys.contentKey, state, force, settings);
-  co_await contents;
+  try {
+    auto paths = updateEntry(keys.previousPathKey, pathKey, state, force, settings);
+    co_await paths;
+    auto contents = updateEntry(keys.previousContentKey, keys.contentKey, state, force, settings);
+    co_await contents;
+  } catch (const FileSystemError& error) {
+    // An entry that cannot be written now may be later: the caller tries
+    // again, and the user hears of it once.
+    tellUnkept(error);
+    throw;
+  }
   held.unlock();
   scheduleCleanupAfterSave(state.contentHash(), state.pathKey());
 }

@@ -11,9 +11,11 @@
 #include <quillet_api/models/state/persisted_document_state.h>
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +30,9 @@ struct DocumentStateServiceOptions {
   bool remoteStore = false;
   // UTC now; the system clock when none.
   std::function<QDateTime()> now;
+  // What the user is told: a store that cannot be written (once), a stored
+  // state that could not be read.
+  std::function<void(const QString& message)> tell;
 };
 
 class DocumentStateService {
@@ -58,6 +63,9 @@ class DocumentStateService {
                            std::optional<QString> pathKey = std::nullopt);
 
   bool persistCamera() const;
+  // The store could not be opened or written: view states are not kept
+  // from then on, and saving them does nothing.
+  bool isUnavailable() const { return unavailable_; }
   // An automatic clean-up was started and has not finished.
   bool cleanupPending() const;
 
@@ -73,12 +81,21 @@ class DocumentStateService {
                             const DocumentStatePersistenceSettings& settings);
   void scheduleCleanupAfterSave(std::optional<QString> contentHash, std::optional<QString> pathKey);
   QDateTime now() const;
+  void markUnavailable(const std::exception& error);
+  // Tells the user, once, that view states are not kept.
+  void tellUnkept(const std::exception& error);
+  // A stored state that could not be read is copied to "<key>.damaged"
+  // before anything replaces or deletes it.
+  QCoro::Task<> setAside(QString key);
 
   std::shared_ptr<Store> store_;
   SettingsFunction settings_;
   Options options_;
   AsyncMutex lock_;
   std::shared_ptr<Schedule> schedule_;
+  bool unavailable_ = false;
+  bool toldUnkept_ = false;
+  QSet<QString> unreadable_;
   // Cleared on destruction; a waiting automatic clean-up then does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -34,7 +34,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 std::optional<QString> fileLocation(QString argument, const QString& documentsDirectory) {
   argument.replace(QLatin1Char('\\'), QLatin1Char('/'));
   const QFileInfo file(argument);
-  if (!file.exists()) return std::nullopt;
+  // A link that leads nowhere is opened as what it is, and the editor says so.
+  if (!file.exists() && !file.isSymLink()) return std::nullopt;
   // Real paths on both sides, so links and "." or ".." pieces cannot make a
   // file look inside or outside; a missing documents folder holds nothing.
   const QString real = file.canonicalFilePath();
@@ -69,14 +70,25 @@ QString startupBehaviorLocation(const QuilletSettings& settings) {
   return QStringLiteral("/");
 }
 
+QString missingFileLocation(QString argument) {
+  argument.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QString absolute = QFileInfo(argument).absoluteFilePath();
+  absolute.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return QStringLiteral("/native?path=") + encoded(absolute);
+}
+
 QString initialLocation(const CommandLine& commandLine, const QuilletSettings& settings,
                         const std::function<QString()>& documentsDirectory) {
   if (!commandLine.positional.isEmpty()) {
     QString argument = commandLine.positional.front();
     argument.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QFileInfo::exists(argument)) {
+    const QFileInfo file(argument);
+    if (file.exists() || file.isSymLink()) {
       if (auto location = fileLocation(argument, documentsDirectory())) return *location;
     }
+    // A file the user named that is not there yet: the editor says so and
+    // opens a new note that is saved under that name.
+    return missingFileLocation(argument);
   }
   return startupBehaviorLocation(settings);
 }

@@ -31,12 +31,17 @@ CommandLine parseCommandLine(const QStringList& arguments);
 // The route of a file named on the command line: "/local/..." inside the
 // documents directory (compared by path components of the real paths, so
 // "Documents-old/a.qlet" is not inside "Documents"), "/native?path=..."
-// elsewhere, none when no such file exists.
+// elsewhere (a link that leads nowhere too), none when no such file exists.
 std::optional<QString> fileLocation(QString argument, const QString& documentsDirectory);
+// The route of a file named on the command line that does not exist:
+// "/native?path=..." with its absolute path, where the editor opens a new
+// note that is saved there.
+QString missingFileLocation(QString argument);
 
-// The first route of the run: the command line's file, else what `onStartup`
-// chooses. `documentsDirectory` is asked only when the file exists, so the
-// data-directory override is in effect by then.
+// The first route of the run: the command line's file (also one that does
+// not exist yet), else what `onStartup` chooses. `documentsDirectory` is
+// asked only when the file exists, so the data-directory override is in
+// effect by then.
 QString initialLocation(const CommandLine& commandLine, const QuilletSettings& settings,
                         const std::function<QString()>& documentsDirectory);
 

@@ -153,6 +153,7 @@ QWidget* QuilletApp::buildEditor(const ProjectPageOptions& options, AppRouter& r
                          .windowCubit = windowCubit_.get(),
                          .scheduler = services_.scheduler,
                          .workers = services_.workers};
+  environment.context.messages = messages_.get();
   environment.shortcuts = services_.shortcuts;
   environment.closeGuard = closeGuard_;
   environment.windowPart = [this](const QString& title, QWidget* parent) { return appBar(title, parent); };

@@ -15,29 +15,21 @@
 #include <application/shell/font_licenses.h>
 #include <application/shell/quillet_app.h>
 #include <application/shell/shell_settings_window.h>
-#include <application/views/editor/editors_closing.h>
+#include <application/views/navigation/close_guard.h>
 #include <application/shortcuts/application_chordkit.h>
 #include <async_state/time/timer_scheduler.h>
 #include <async_state/workers/pool_workers.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 
 #include <algorithm>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace quillet {
 
 namespace {
-
-// Long enough to read two sentences.
-constexpr std::chrono::milliseconds kPreferencesNoticeDuration = std::chrono::seconds(10);
-// How long the end of a run waits for editors still writing their last save.
-constexpr qint64 kClosingEditorsWait = 30000;
 
 class ApplicationPackageVersion final : public PackageVersion {
  public:
@@ -63,20 +55,15 @@ QuilletRun::QuilletRun() : parts_(std::make_unique<Parts>()) {}
 
 QuilletRun::~QuilletRun() {
   if (!parts_) return;
-  delete parts_->app.data();
-  // An editor closed with the app still writes its last save and view
-  // state through the services below: let it finish before they go.
-  if (editorsClosing() > 0) {
-    QElapsedTimer waited;
-    waited.start();
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-      if (editorsClosing() == 0 || waited.hasExpired(kClosingEditorsWait)) loop.quit();
-    });
-    check.start(10);
-    loop.exec();
-    if (editorsClosing() > 0) Logger::instance().warning(QStringLiteral("An editor did not finish closing"));
+  // Open documents close first, and a save still running ends, while the
+  // settings and stores it writes through still exist. The guard belongs to
+  // the window, so it outlives the root and waits for the documents of the
+  // pages that go with it too.
+  if (QuilletApp* app = parts_->app.data()) {
+    CloseGuard& guard = app->closeGuard();
+    QCoro::waitFor(guard.flush());
+    delete app;
+    QCoro::waitFor(guard.flush());
   }
   if (parts_->sync) parts_->sync->dispose();
   if (parts_->fileSystem) parts_->fileSystem->dispose();
@@ -150,7 +137,7 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     layout->addWidget(parts.app);
     // Said once, when the window shows; the store keeps the damaged file aside.
     if (const std::optional<QString>& problem = parts.prefs->readProblem())
-      parts.app->messages().show({.text = *problem, .duration = kPreferencesNoticeDuration});
+      parts.app->messages().show({.text = *problem, .duration = kReadingDuration});
     return run;
   } catch (const std::exception& e) {
     logger.handle(QString::fromUtf8(e.what()), QString());

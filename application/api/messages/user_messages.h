@@ -7,6 +7,9 @@
 
 namespace quillet {
 
+// How long a message of two sentences stays, long enough to read it.
+inline constexpr std::chrono::milliseconds kReadingDuration = std::chrono::seconds(10);
+
 // A short message for the user, shown over the window's content.
 struct UserMessage {
   QString text;

@@ -137,13 +137,23 @@ TEST_F(PageEventsTest, SwitchingToTheSamePageOnlyMovesTheCamera) {
   EXPECT_EQ(session->teleports.size(), 1u);
 }
 
-TEST_F(PageEventsTest, UndecodablePageBytesLeaveEverythingAsItWas) {
+TEST_F(PageEventsTest, UndecodablePageBytesAreShownAsUnreadableAndKeptAsStored) {
   const NoteData broken = editing()->data().setRawPage("{not json", "Broken").first;
+  const QString target = broken.getPages(true).back();
+  const QString first = broken.getPages(true).front();
   openData(broken, {.workers = &workers});
-  const DocumentStatePtr before = bloc->state();
-  add(PageChanged({.pageName = broken.getPages(true).back()}));
+  add(PageChanged({.pageName = target}));
   settle();
-  EXPECT_EQ(bloc->state(), before);
+  ASSERT_EQ(editing()->pageName(), target);
+  ASSERT_TRUE(editing()->pageReadError());
+  EXPECT_TRUE(editing()->page().layers().empty()) << "an empty stand-in";
+  EXPECT_EQ(editing()->dataWithPage().getRawPage(target), QByteArray("{not json"));
+
+  add(PageChanged({.pageName = first}));
+  settle();
+  EXPECT_EQ(editing()->pageName(), first);
+  EXPECT_FALSE(editing()->pageReadError());
+  EXPECT_EQ(editing()->dataWithPage().getRawPage(target), QByteArray("{not json")) << "left as it was stored";
 }
 
 TEST_F(PageEventsTest, OfTwoQuickSwitchesInALargeDocumentTheLastWins) {

@@ -139,10 +139,24 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentSource document, cons
     // A save that started writing meanwhile cleared the flag and took these edits along.
     if (isClosed() || !state().isSaveDelayed()) co_return state().location();
   }
-  auto locking = lock_.lock();
-  AsyncMutexLock held = co_await locking;
-  auto saving = saveLocked(std::move(document), session, std::move(options));
-  co_return co_await saving;
+  // The holder owns the write: closing it waits for the write to end, so
+  // none resumes after its holder, the settings or the stores are gone.
+  Completer<AssetLocation> done;
+  saves_.spawn(write(std::move(document), session, std::move(options), done), QStringLiteral("save"));
+  auto waiting = done.wait();
+  co_return co_await waiting;
+}
+
+QCoro::Task<> DocumentSaveCubit::write(DocumentSource document, SaveSessionStore* session, SaveOptions options,
+                                       Completer<AssetLocation> done) {
+  try {
+    auto locking = lock_.lock();
+    AsyncMutexLock held = co_await locking;
+    auto saving = saveLocked(std::move(document), session, std::move(options));
+    done.complete(co_await saving);
+  } catch (...) {
+    done.fail(std::current_exception());
+  }
 }
 
 QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, SaveSessionStore* session,
@@ -284,8 +298,8 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
 }
 
 QCoro::Task<> DocumentSaveCubit::idle() {
-  auto locking = lock_.lock();
-  AsyncMutexLock held = co_await locking;
+  auto waiting = saves_.waitIdle();
+  co_await waiting;
 }
 
 }  // namespace quillet

@@ -9,6 +9,7 @@
 #include <application/bloc/document_state.h>
 #include <async_state/async/async_mutex.h>
 #include <async_state/async/completer.h>
+#include <async_state/async/task_scope.h>
 #include <async_state/state/holder.h>
 #include <async_state/time/scheduler.h>
 
@@ -103,7 +104,7 @@ class DocumentSaveCubit {
   QCoro::Task<AssetLocation> save(DocumentSource document, const SaveCollaboration* collaboration,
                                   SaveSessionStore* session, SaveOptions options);
 
-  // Completes when no save is writing.
+  // Completes when no save is writing or waiting for its turn.
   QCoro::Task<> idle();
 
   // Pure; runs in a background worker.
@@ -111,6 +112,9 @@ class DocumentSaveCubit {
 
  private:
   bool nothingToWrite(const SaveOptions& options) const;
+  // Takes the lock and writes; what it wrote, or why not, goes to `done`.
+  QCoro::Task<> write(DocumentSource document, SaveSessionStore* session, SaveOptions options,
+                      Completer<AssetLocation> done);
   QCoro::Task<AssetLocation> saveLocked(DocumentSource document, SaveSessionStore* session, SaveOptions options);
   // The autosave delay; ends early on close().
   QCoro::Task<> waitForDelay(Duration delay);
@@ -126,6 +130,7 @@ class DocumentSaveCubit {
     Completer<> ended;
   };
   std::list<Delay> delays_;
+  TaskScope saves_{QStringLiteral("DocumentSaveCubit")};
 };
 
 // "Storage connection \"<id>\" is unavailable".

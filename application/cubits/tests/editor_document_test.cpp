@@ -8,6 +8,7 @@
 // bloc, controller, session and view-state store, time on the manual clock.
 
 #include <application/bloc/document_bloc.h>
+#include <application/bloc/stored_page.h>
 #include <application/bloc/tests/bloc_test_support.h>
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_document.h>
@@ -20,6 +21,7 @@
 #include <application/services/tests/storage_fixture.h>
 #include <quillet_api/helpers/note_transfer.h>
 #include <quillet_api/models/document/document_info.h>
+#include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
 
@@ -289,6 +291,66 @@ TEST_F(EditorDocumentTest, OpeningSomethingElseFailsClearly) {
   }
   EXPECT_THROW(open(options(AssetLocation({.remote = QStringLiteral("gone"), .path = QStringLiteral("/a.qlet")}))),
                SaveConnectionError);
+}
+
+// A page entry cut in half, as a crash in the middle of another program's
+// write leaves it, and the rest of the document intact.
+TEST_F(EditorDocumentTest, APageThatCannotBeReadIsShownAsSuchAndKeptByteForByte) {
+  const QByteArray whole =
+      entryBytes(DocumentPage({.layers = {layerOf("L1", Elements{stroke("a"), stroke("b", 30), stroke("c", 60)})}}));
+  const QByteArray half = whole.left(whole.size() / 2);
+  writeBytes(path(), toFile(sample.setRawPage(half, pages[0]).first).data());
+  const auto storedPage = [&](const QString& stem) {
+    const std::optional<NoteData> stored = NoteFile(readBytes(path())).load();
+    return stored ? stored->getRawPage(stem).value_or("<none>") : QByteArray("<unreadable>");
+  };
+  std::vector<LoggedLine> lines;
+  ScopedLogSink sink{[&](LogLevel level, const QString& message, const QString& detail) {
+    lines.push_back({level, message, detail});
+  }};
+  open();
+  ASSERT_TRUE(editing()->pageReadError());
+  EXPECT_EQ(editing()->pageName(), pages[0]);
+  EXPECT_TRUE(editing()->page().layers().empty()) << "an empty stand-in";
+  EXPECT_FALSE(controller().isEditable()) << "the page is shown, not edited";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LoggedLine& l) {
+    return l.level == LogLevel::Warning && l.message.contains(pages[0]) && l.detail.contains(QStringLiteral("JSON"));
+  })) << "the reason is logged";
+  EXPECT_TRUE(unreadablePageMessage(pages[0], *editing()->pageReadError()).contains(QStringLiteral("\"One\"")));
+
+  // An edit that reaches the bloc anyway is refused, and a forced save keeps the entry.
+  add(ElementsCreated({.elements = Elements{stroke("s1")}}));
+  EXPECT_TRUE(editing()->page().layers().empty());
+  EXPECT_EQ(saver().state().saved(), SaveState::saved);
+  run(doc->save(true));
+  EXPECT_EQ(storedPage(pages[0]), half);
+
+  // The other pages stay editable; leaving and coming back keeps the entry.
+  add(PageChanged({.pageName = pages[1]}));
+  EXPECT_FALSE(editing()->pageReadError());
+  EXPECT_TRUE(controller().isEditable());
+  add(ElementsCreated({.elements = Elements{stroke("s2")}}));
+  run(saver().idle());
+  EXPECT_EQ(saver().state().saved(), SaveState::saved) << "autosaved";
+  EXPECT_EQ(storedPage(pages[0]), half);
+  EXPECT_TRUE(storedPage(pages[1]).contains("s2"));
+  add(PageChanged({.pageName = pages[0]}));
+  ASSERT_TRUE(editing()->pageReadError());
+  add(PageRenamed({.oldName = pages[0], .newName = QStringLiteral("Renamed")}));
+  ASSERT_TRUE(editing()->pageReadError()) << "renamed, still the same stored page";
+  run(doc->save(true));
+  EXPECT_EQ(storedPage(editing()->pageName()), half);
+  EXPECT_TRUE(storedPage(pages[1]).contains("s2"));
+}
+
+TEST_F(EditorDocumentTest, InfoThatCannotBeReadIsKeptWhileTheDefaultsStandIn) {
+  const QByteArray garbage = "{\"tools\": [";
+  writeBytes(path(), toFile(sample.setAsset(QStringLiteral("QLET/info.json"), garbage)).data());
+  open();
+  add(ElementsCreated({.elements = Elements{stroke("s1")}}));
+  run(saver().idle());
+  ASSERT_EQ(storedStrokes(), 1);
+  EXPECT_EQ(NoteFile(readBytes(path())).load()->getAsset(QStringLiteral("QLET/info.json")), garbage);
 }
 
 TEST_F(EditorDocumentTest, CloseReleasesTheRuntimeOnce) {

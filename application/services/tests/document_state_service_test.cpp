@@ -92,6 +92,41 @@ TEST_F(DocumentStateServiceTest, UnreadableEntryReadsAsNothingAndSurvivesCleanup
   EXPECT_EQ(run(store->getKeys()), keys);
 }
 
+TEST_F(DocumentStateServiceTest, AStateThatCannotBeReadIsKeptAsideBeforeItIsReplaced) {
+  put(QStringLiteral("path/a"), stateAt(1));
+  writeBytes(data + QStringLiteral("/DocumentStates/path/a"), "{not json");
+  QStringList told;
+  service = std::make_unique<DocumentStateService>(
+      store, [this] { return persistence; },
+      DocumentStateService::Options{.now = [this] { return now; }, .tell = [&](const QString& m) { told << m; }});
+
+  EXPECT_FALSE(run(service->load(false, std::nullopt, QStringLiteral("path/a"))));
+  EXPECT_EQ(told.size(), 1) << "the user hears the view was not restored";
+  run(service->save(stateAt(2), QStringLiteral("path/a"), true, {.previousPathKey = QStringLiteral("path/a")}));
+  EXPECT_EQ(stored(QStringLiteral("path/a"))->camera().positionX(), 2);
+  EXPECT_EQ(run(store->fileSystem()->getFile(QStringLiteral("path/a.damaged"))), QByteArray("{not json"));
+  // Set aside once: a later save leaves the copy alone.
+  run(service->save(stateAt(3), QStringLiteral("path/a"), true, {.previousPathKey = QStringLiteral("path/a")}));
+  EXPECT_EQ(run(store->fileSystem()->getFile(QStringLiteral("path/a.damaged"))), QByteArray("{not json"));
+}
+
+TEST_F(DocumentStateServiceTest, AStoreThatCannotBeWrittenKeepsNoStateAndSaysSoOnce) {
+  // Where the folder of the view states belongs, a file: it can never be made.
+  writeBytes(data + QStringLiteral("/DocumentStates"), "not a folder");
+  QStringList told;
+  service = std::make_unique<DocumentStateService>(
+      store, [this] { return persistence; },
+      DocumentStateService::Options{.now = [this] { return now; }, .tell = [&](const QString& m) { told << m; }});
+
+  EXPECT_FALSE(run(service->load(true, QStringLiteral("abc"), QStringLiteral("path/a"))));
+  EXPECT_TRUE(service->isUnavailable());
+  run(service->save(stateAt(1), QStringLiteral("path/a"), true, {.contentKey = QStringLiteral("content/abc")}));
+  run(service->save(stateAt(2), QStringLiteral("path/a"), true));
+  ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(told.front().contains(QStringLiteral("will not be kept"))) << told.front().toStdString();
+  EXPECT_EQ(readBytes(data + QStringLiteral("/DocumentStates")), QByteArray("not a folder"));
+}
+
 TEST_F(DocumentStateServiceTest, CleanupDropsOldAndExcessEntriesButNeverTheCurrentDocument) {
   persistence = persistence.withMaxEntries(3).withMaxAgeDays(10);
   put(QStringLiteral("path/ancient"), stateAt(0, kNow.addDays(-30)));

@@ -100,8 +100,18 @@ TEST_F(CommandLineLocation, StartupBehaviourDecidesWithoutAnExistingFile) {
                                          {AssetLocation({.path = "/notes/a.qlet"}), AssetLocation({.path = "/b"})}),
                             docs),
             "/new?remote=&path=%2Fnotes%2Fa.qlet");
-  const CommandLine missing{std::nullopt, {root.filePath("missing.qlet")}};
-  EXPECT_EQ(initialLocation(missing, settingsWith(StartupBehavior::openNewNote), docs), "/new");
+}
+
+TEST_F(CommandLineLocation, AFileThatIsNotThereIsANewNoteAtThatPathAndALinkToNothingIsNoMissingFile) {
+  const auto docs = [this] { return documents; };
+  // Whatever the start-up setting: the user named the file to write.
+  const CommandLine missing{std::nullopt, {root.filePath("Documents/new/missing.qlet")}};
+  EXPECT_EQ(initialLocation(missing, settingsWith(StartupBehavior::openHomeScreen), docs),
+            "/native?path=" + encodedRoot() + "%2FDocuments%2Fnew%2Fmissing.qlet");
+  ASSERT_TRUE(QFile::link(root.filePath("gone.qlet"), root.filePath("Documents/dangling.qlet")));
+  const CommandLine dangling{std::nullopt, {root.filePath("Documents/dangling.qlet")}};
+  EXPECT_EQ(initialLocation(dangling, settingsWith(StartupBehavior::openNewNote), docs),
+            "/native?path=" + encodedRoot() + "%2FDocuments%2Fdangling.qlet");
 }
 
 TEST_F(CommandLineLocation, AnExistingFileWinsOverTheStartupBehaviour) {

@@ -1,4 +1,7 @@
 #include <application/api/preferences/json_file_preferences_store.h>
+#include <application/bloc/document_bloc.h>
+#include <application/bloc/tests/bloc_test_support.h>
+#include <application/cubits/transform_cubit.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
 #include <application/logging/logger.h>
@@ -18,9 +21,13 @@
 #include <async_state/workers/pool_workers.h>
 #include <material_vireo/widgets/snack_bar.h>
 #include <material_vireo/window/window_title_bar.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_file.h>
+#include <quillet_api/protocol/document_event.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -139,7 +146,7 @@ TEST_F(StartupTest, SettingsAreReadFromThePreferencesFile) {
   ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
   prefs.write(R"({"on_startup":"openNewNote","native_title_bar":true})");
   prefs.close();
-  run = startQuillet({"-p", data.path(), data.filePath("Documents/missing.qlet")}, window, platform, support.path());
+  run = startQuillet({"-p", data.path()}, window, platform, support.path());
   EXPECT_EQ(run->initialLocation(), "/new");
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
@@ -150,7 +157,7 @@ TEST_F(StartupTest, ADamagedPreferencesFileIsToldOnceTheWindowShows) {
   ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
   prefs.write(damaged);
   prefs.close();
-  run = startQuillet({"-p", data.path(), data.filePath("Documents/missing.qlet")}, window, platform, support.path());
+  run = startQuillet({"-p", data.path()}, window, platform, support.path());
   EXPECT_EQ(run->initialLocation(), "/new");  // what could be read is kept
   SnackBarHost& bars = run->app().snackBars();
   EXPECT_EQ(bars.current(), nullptr);  // not before there is a window to read it in
@@ -167,6 +174,65 @@ TEST_F(StartupTest, ADamagedPreferencesFileIsToldOnceTheWindowShows) {
   TimerScheduler scheduler;
   EXPECT_EQ(JsonFilePreferencesStore(support.filePath("preferences.json"), scheduler, workers).readProblem(),
             std::nullopt);
+}
+
+void writePreferences(const QString& support, const QByteArray& json) {
+  QFile prefs(support + "/preferences.json");
+  ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+  prefs.write(json);
+}
+
+EditorPage* editorOf(QuilletRun& run) {
+  auto* page = qobject_cast<EditorPage*>(run.app().router().currentPage());
+  if (!page || !QTest::qWaitFor([&] { return page->face() != EditorPage::Face::loading; }, 10000)) return nullptr;
+  return page;
+}
+
+TEST_F(StartupTest, AFileNamedThatIsNotThereIsSaidAndTheNewNoteIsSavedUnderItsName) {
+  writePreferences(support.path(), R"({"delayed_autosave":false})");
+  const QString named = data.filePath("Documents/notes/Plans.qlet");
+  run = startQuillet({"-p", data.path(), named}, window, platform, support.path());
+  EditorPage* page = editorOf(*run);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->face(), EditorPage::Face::editor);
+  SnackBarHost& bars = run->app().snackBars();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bars.current() != nullptr; }, 10000));
+  EXPECT_TRUE(bars.current()->text().contains("was not found")) << bars.current()->text().toStdString();
+  EXPECT_TRUE(bars.current()->text().contains(named)) << bars.current()->text().toStdString();
+  EXPECT_FALSE(QFile::exists(named)) << "nothing is written before there is something to keep";
+
+  page->runtime()->bloc().add(ElementsCreated({.elements = Elements{test_support::stroke("s1")}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(named); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->runtime()->saveCubit().state().saved() == SaveState::saved; }, 10000));
+  const std::optional<NoteData> saved = NoteFile(readAll(named)).load();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->getMetadata()->name(), "Plans");
+  EXPECT_EQ(QDir(data.filePath("Documents")).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+TEST_F(StartupTest, EndingTheRunClosesItsDocumentsFirst) {
+  writePreferences(support.path(), R"({"delayed_autosave":false})");
+  // Several runs in one process, as the tests have them, each ending while
+  // its document is being saved.
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    run = startQuillet({"-p", data.path(), data.filePath("Documents/notes/a.qlet")}, window, platform, support.path());
+    EditorPage* page = editorOf(*run);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->face(), EditorPage::Face::editor);
+    page->runtime()->transform().teleport(QPointF(1000 * i, 0), 1.0);
+    page->runtime()->bloc().add(
+        ElementsCreated({.elements = Elements{test_support::stroke(QStringLiteral("s%1").arg(i))}}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page->runtime()->saveCubit().state().saved() != SaveState::saved; }, 10000));
+    run.reset();
+    // The document's close ran to its end: the view state it writes last is stored.
+    QByteArray states;
+    QDirIterator files(data.filePath("DocumentStates"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) states += readAll(files.next());
+    EXPECT_TRUE(states.contains(QByteArray("\"positionX\":") + QByteArray::number(1000 * i) + ".0"))
+        << states.toStdString();
+  }
 }
 
 TEST(WindowResizeFrameTest, EdgesAndCornersLieWithinTheBorder) {

@@ -58,13 +58,18 @@ struct Imported {
   ImportOutcome outcome = ImportOutcome::failed;
   std::optional<NoteData> data;
   std::optional<QByteArray> bytes;
+  // Why it failed, for the user.
+  QString reason;
 };
 
 // Only documents import here; other kinds need the importer and fail.
 Imported importSource(const Source& source, const QString& importType) {
   if (source.data) return {ImportOutcome::document, source.data, std::nullopt};
   const NoteFile& file = *source.file;
-  if (!importsAsDocument(importType)) return {};
+  if (file.data().isEmpty()) return {.reason = QStringLiteral("the file is empty")};
+  if (!importsAsDocument(importType)) {
+    return {.reason = QStringLiteral("files of the type \"%1\" cannot be opened yet").arg(importType)};
+  }
   const NoteLoadResult result = file.loadResult();
   if (result.document) return {ImportOutcome::document, result.document, file.data()};
   // An encrypted document with no password given ends the open quietly.
@@ -74,7 +79,12 @@ Imported importSource(const Source& source, const QString& importType) {
   } catch (...) {
   }
   if (encrypted || result.failure == NoteLoadResult::Failure::wrongPassword) return {ImportOutcome::cancelled};
-  return {};
+  return {.reason = result.message.isEmpty() ? QStringLiteral("it is not a document") : result.message};
+}
+
+// The error page's text: the file and why it could not be opened.
+QString cannotOpen(const QString& path, const QString& reason) {
+  return QStringLiteral("Could not open \"%1\": %2").arg(path, reason);
 }
 
 QString importTypeOf(const ProjectPageOptions& options, const std::optional<AssetFileType>& fileType) {
@@ -122,19 +132,30 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
 
     Imported imported;
     bool triedImport = false;
+    bool notFound = false;
     if (const std::optional<Source> source = sourceOf(options.data)) {
       triedImport = true;
       imported = importSource(*source, importTypeOf(options, fileType));
     } else if (!location.path().isEmpty()) {
       if (absolute) {
-        // A missing file gives none and opens a new document; a file that
-        // exists but cannot be read throws and shows the error page, so its
-        // path is never taken for a new document that autosave would write.
+        // A missing file gives none and opens a new document saved at that
+        // path; a file that exists but cannot be read, or a link that leads
+        // nowhere, shows the error page, so its path is never taken for a new
+        // document that autosave would write.
         auto loading = documents->loadAbsolute(location.path());
         const std::optional<QByteArray> bytes = co_await loading;
-        if (!bytes && QFileInfo::exists(location.path())) {
-          throw std::runtime_error(QStringLiteral("Could not read \"%1\"").arg(location.path()).toStdString());
+        const QFileInfo file(location.path());
+        if (!bytes && file.isSymLink() && !file.exists()) {
+          co_return EditorLoadFailure{
+              cannotOpen(location.path(),
+                         QStringLiteral("it is a link to \"%1\", which does not exist").arg(file.symLinkTarget())),
+              std::nullopt};
         }
+        if (!bytes && file.exists()) {
+          co_return EditorLoadFailure{cannotOpen(location.path(), QStringLiteral("the file could not be read")),
+                                      std::nullopt};
+        }
+        if (!bytes) notFound = true;
         if (bytes) {
           triedImport = true;
           imported = importSource(Source{NoteFile(*bytes), std::nullopt}, importTypeOf(options, fileType));
@@ -149,15 +170,28 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
       }
     }
     if (triedImport && imported.outcome == ImportOutcome::cancelled) co_return EditorLoadCancelled{};
+    // Handed-over data has no file to name.
+    const QString shownPath = location.path().startsWith(u'/') && !absolute ? location.path().mid(1) : location.path();
     if (triedImport && imported.outcome == ImportOutcome::failed) {
-      co_return EditorLoadFailure{hooks.importFailedMessage, std::nullopt};
+      if (sourceOf(options.data) || shownPath.isEmpty()) {
+        co_return EditorLoadFailure{imported.reason.isEmpty()
+                                        ? hooks.importFailedMessage
+                                        : hooks.importFailedMessage + QStringLiteral(": ") + imported.reason,
+                                    std::nullopt};
+      }
+      co_return EditorLoadFailure{cannotOpen(shownPath, imported.reason), std::nullopt};
     }
 
     EditorOpening opening;
     opening.loaded = imported.data.has_value();
     if (opening.loaded) {
       const std::optional<FileMetadata> metadata = imported.data->getMetadata();
-      if (!metadata) co_return EditorLoadCancelled{};
+      if (!metadata) {
+        co_return EditorLoadFailure{
+            cannotOpen(shownPath.isEmpty() ? hooks.importFailedMessage : shownPath,
+                       QStringLiteral("its description (META-INF/quillet.json) is missing or cannot be read")),
+            std::nullopt};
+      }
       const int version = storedFileVersion(imported.bytes, *metadata);
       if (!isFileVersionSupported(version) && hooks.confirmFileVersion) {
         auto asking = hooks.confirmFileVersion(version);
@@ -201,6 +235,12 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
     opening.markUnsaved = opening.loaded && !absolute && !isDocumentType(fileType);
     opening.automaticThumbnail = (options.isNew || !opening.loaded) && !absolute && !embedding;
     opening.embedding = embedding;
+    if (notFound) {
+      opening.notice =
+          isDocumentType(fileType)
+              ? QStringLiteral("\"%1\" was not found. This new note will be saved there.").arg(location.path())
+              : QStringLiteral("\"%1\" was not found.").arg(location.path());
+    }
     co_return opening;
   } catch (const std::exception& error) {
     co_return EditorLoadFailure{QString::fromUtf8(error.what()), std::nullopt};

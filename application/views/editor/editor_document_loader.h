@@ -41,6 +41,8 @@ struct EditorOpening {
   bool automaticThumbnail = true;
   // The options of an editor embedded in a host page.
   std::optional<SaveEmbedding> embedding;
+  // What the user is told as the document opens (a file that was not found).
+  std::optional<QString> notice;
 };
 
 // The open failed: the editor shows the error page.

@@ -1,8 +1,9 @@
 #include <application/views/editor/editor_page.h>
 
-#include <application/views/editor/editors_closing.h>
+#include <application/api/messages/user_messages.h>
 #include <application/api/open/file_changes.h>
 #include <application/bloc/document_bloc.h>
+#include <application/bloc/stored_page.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/saving/embed_options.h>
 #include <application/cubits/editor_input.h>
@@ -32,6 +33,7 @@
 
 #include <QAbstractSpinBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -41,6 +43,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -48,14 +51,8 @@ namespace quillet {
 
 namespace {
 
-int runtimesClosing = 0;
-
 // Closes a runtime the page no longer shows; it owns the runtime meanwhile.
 QCoro::Task<> closeRuntime(std::unique_ptr<EditorRuntime> runtime) {
-  ++runtimesClosing;
-  struct Counted {
-    ~Counted() { --runtimesClosing; }
-  } counted;
   auto closing = runtime->close();
   co_await closing;
 }
@@ -84,8 +81,6 @@ QCoro::Task<> saveDocument(DocumentBloc* bloc) {
 }
 
 }  // namespace
-
-int editorsClosing() { return runtimesClosing; }
 
 EditorPage::EditorPage(ProjectPageOptions options, EditorEnvironment environment, PageNavigator* navigator,
                        QWidget* parent)
@@ -126,6 +121,9 @@ void EditorPage::dropViews() {
   blocSubscription_.cancel();
   saveFullScreen_ = false;
   presenting_ = false;
+  toldPage_.clear();
+  toldSaveFailure_.reset();
+  unreadableNote_ = nullptr;
   QWidget* editor = editor_.data();
   appBar_ = nullptr;
   canvas_ = nullptr;
@@ -144,7 +142,14 @@ void EditorPage::disposeRuntime() {
   dropViews();
   delete shortcuts_;
   shortcuts_ = nullptr;
-  if (runtime_) detach(closeRuntime(std::move(runtime_)), QStringLiteral("close document"));
+  if (!runtime_) return;
+  // The close outlives the page: the window's guard waits for it before the
+  // process, or the application's parts, go.
+  if (environment_.closeGuard) {
+    environment_.closeGuard->track(closeRuntime(std::move(runtime_)), QStringLiteral("close document"));
+  } else {
+    detach(closeRuntime(std::move(runtime_)), QStringLiteral("close document"));
+  }
 }
 
 void EditorPage::reload(ProjectPageOptions options) {
@@ -214,6 +219,7 @@ QCoro::Task<> EditorPage::load() {
   }
   runtime->setIntentHandler([this](const ShortcutIntent& intent) { return actions_.invoke(intent); });
   install(std::move(runtime));
+  if (const std::optional<QString>& notice = std::get<EditorOpening>(result).notice) tell(*notice);
   // The document starts on the next frame, when the canvas has its size.
   QTimer::singleShot(0, this,
                      [this, generation] { detach(startRuntime(generation), QStringLiteral("start document")); });
@@ -238,7 +244,6 @@ void EditorPage::applyEmbeddingLanguage() {
 }
 
 void EditorPage::showFailure(const EditorLoadFailure& failure) {
-  Logger::instance().warning(QStringLiteral("Could not open the document: ") + failure.message);
   delete errorPage_.data();
   errorPage_ = new ErrorPage(failure.message, failure.stackTrace, navigator_,
                              environment_.windowPart ? environment_.windowPart : AppBarFactory(plainAppBar), this);
@@ -330,21 +335,72 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
     windowSubscription_ = window->subscribe([this](const WindowState&) { updateAppBar(); });
   }
   saveSubscription_ = runtime_->saveCubit().holder().subscribe([this](const DocumentSaveState& state) {
+    tellOfSave(state);
     if (state.fullScreen() == saveFullScreen_) return;
     saveFullScreen_ = state.fullScreen();
     updateAppBar();
   });
   blocSubscription_ = runtime_->bloc().subscribe([this](const DocumentStatePtr& state) {
+    tellOfPage(state);
     const bool presenting = state && state->kind() == DocumentState::Kind::presenting;
     if (presenting == presenting_) return;
     presenting_ = presenting;
     updateAppBar();
   });
+  tellOfPage(runtime_->bloc().state());
   // A read-only embedding keeps its name as the host gave it.
   appBar_->titleField()->setReadOnly(!chromeHost_->editable());
   updateAppBar();
   bindShortcuts();
   setFace(Face::editor);
+}
+
+void EditorPage::tell(const QString& text) {
+  // Shown, and kept in the log for later.
+  Logger::instance().info(QStringLiteral("Told the user: ") + text);
+  if (environment_.context.messages) environment_.context.messages->show({.text = text, .duration = kReadingDuration});
+}
+
+void EditorPage::tellOfPage(const DocumentStatePtr& state) {
+  const DocumentLoaded* loaded = asLoaded(state);
+  if (!loaded) return;
+  if (!loaded->pageReadError()) {
+    toldPage_.clear();
+    if (unreadableNote_) unreadableNote_->hide();
+    return;
+  }
+  if (loaded->pageName() == toldPage_) return;
+  toldPage_ = loaded->pageName();
+  const QString text = unreadablePageMessage(loaded->pageName(), *loaded->pageReadError());
+  tell(text);
+  // The empty page says what it is for as long as it is shown.
+  if (!canvas_) return;
+  if (!unreadableNote_) {
+    unreadableNote_ = new QLabel(canvas_);
+    unreadableNote_->setObjectName(QStringLiteral("unreadablePageNote"));
+    unreadableNote_->setWordWrap(true);
+    unreadableNote_->setAlignment(Qt::AlignCenter);
+    unreadableNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  unreadableNote_->setText(text);
+  placeUnreadableNote();
+  unreadableNote_->show();
+}
+
+void EditorPage::placeUnreadableNote() {
+  if (!unreadableNote_ || !canvas_) return;
+  const int width = std::min(canvas_->width() - 32, 480);
+  unreadableNote_->setFixedWidth(std::max(width, 100));
+  unreadableNote_->adjustSize();
+  unreadableNote_->move((canvas_->width() - unreadableNote_->width()) / 2,
+                        (canvas_->height() - unreadableNote_->height()) / 2);
+}
+
+void EditorPage::tellOfSave(const DocumentSaveState& state) {
+  if (state.failure() == toldSaveFailure_) return;
+  toldSaveFailure_ = state.failure();
+  // One message for a run of failures with the same reason.
+  if (toldSaveFailure_) tell(QStringLiteral("The document could not be saved: %1").arg(*toldSaveFailure_));
 }
 
 void EditorPage::updateAppBar() {
@@ -382,6 +438,7 @@ EditorViewCubit& EditorPage::viewCubit() {
 }
 
 bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == canvas_ && event->type() == QEvent::Resize) placeUnreadableNote();
   if (watched == canvas_ && event->type() == QEvent::Show) {
     // Shown, the page may sit on another display than the one it was made on.
     refreshDisplayCalibration();
@@ -466,17 +523,14 @@ void EditorPage::buildActions() {
       if (arguments.value(QStringLiteral("zoomOut")).toBool()) step = -step;
       target = transform.state().size + step;
     }
-    transform.sizeConstrained(centre, runtime_->cameraConstraints(), target);
-    // The new zoom is drawn sharp, not the old image scaled.
-    runtime_->bakeViewport();
+    transform.sizeConstrained(centre, CameraConstraints{}, target);
   });
   actions_.set(QStringLiteral("RotateIntent"), [this](const QVariantMap& arguments) {
     if (!runtime_ || runtime_->transform().isClosed() || !canvas_) return;
     const QPointF centre(canvas_->width() / 2.0, canvas_->height() / 2.0);
     double angle = environment_.context.settings->state().rotationStep() * std::numbers::pi / 180;
     if (!arguments.value(QStringLiteral("right")).toBool()) angle = -angle;
-    runtime_->transform().rotateConstrained(centre, runtime_->cameraConstraints(), angle);
-    runtime_->bakeViewport();
+    runtime_->transform().rotateConstrained(centre, CameraConstraints{}, angle);
   });
   auto switchPage = [this](int delta) {
     if (!runtime_) return;
@@ -571,21 +625,21 @@ QCoro::Task<bool> EditorPage::mayLeave() {
   leaving_ = true;
   QPointer<EditorPage> self(this);
   bool leave = !hasUnsavedWork();
+  const CloseGuard::Ask ask = environment_.ask ? environment_.ask : CloseGuard::Ask(&CloseGuard::askWithDialog);
+  const CloseRequest request{AppLocalizations::of(this).thereAreUnsavedChanges(), [self] { return savePage(self); }};
   if (!leave && runtime_ && runtime_->saveCubit().hasAutosave(nullptr)) {
-    // Saving needs no question when autosave would write it anyway.
-    auto saving = saveBeforeClose();
-    leave = (co_await saving).value_or(true);
+    // Saving needs no question when autosave would write it anyway; a
+    // failed save says why and asks.
+    auto saving = CloseGuard::saveOrDiscard(ask, QPointer<QWidget>(this), request);
+    leave = co_await saving;
     if (!self) co_return false;
-  }
-  if (!leave) {
-    const CloseGuard::Ask ask = environment_.ask ? environment_.ask : CloseGuard::Ask(&CloseGuard::askWithDialog);
-    const CloseRequest request{AppLocalizations::of(this).thereAreUnsavedChanges(), {}};
-    auto asking = ask(this, request);
+  } else if (!leave) {
+    auto asking = ask(this, CloseRequest{request.message, {}});
     const CloseAnswer answer = co_await asking;
     if (!self) co_return false;
     if (answer == CloseAnswer::save) {
-      auto saving = saveBeforeClose();
-      leave = (co_await saving).value_or(true);
+      auto saving = CloseGuard::saveOrDiscard(ask, QPointer<QWidget>(this), request);
+      leave = co_await saving;
       if (!self) co_return false;
     } else {
       leave = answer == CloseAnswer::discard;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QStackedLayout;
 
 namespace quillet {
@@ -36,6 +37,9 @@ class ErrorPage;
 class GlobalShortcuts;
 class MainPopupMenu;
 class PenOnlyToggle;
+class DocumentSaveState;
+class DocumentState;
+using DocumentStatePtr = std::shared_ptr<const DocumentState>;
 class ZoomPanel;
 struct EditorLoadFailure;
 
@@ -134,6 +138,12 @@ class EditorPage : public QWidget {
   void refreshDisplayCalibration();
   void showChrome(bool shown);
   void updateAppBar();
+  // Says on screen what the user must know: a page that could not be read,
+  // a save that failed.
+  void tell(const QString& text);
+  void tellOfPage(const DocumentStatePtr& state);
+  void tellOfSave(const DocumentSaveState& state);
+  void placeUnreadableNote();
   void applyEmbeddingLanguage();
 
   ProjectPageOptions options_;
@@ -171,6 +181,11 @@ class EditorPage : public QWidget {
   bool saveFullScreen_ = false;
   bool presenting_ = false;
   bool leaving_ = false;
+  // What was told last, so a state seen again is not told twice.
+  QString toldPage_;
+  // Over the canvas while the current page is one that could not be read.
+  QPointer<QLabel> unreadableNote_;
+  std::optional<QString> toldSaveFailure_;
 };
 
 }  // namespace quillet

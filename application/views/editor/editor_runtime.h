@@ -24,6 +24,7 @@ class Scheduler;
 class SettingsCubit;
 class ToolCubit;
 class TransformCubit;
+class UserMessages;
 class WindowCubit;
 class Workers;
 struct CameraConstraints;
@@ -77,6 +78,8 @@ struct EditorRuntimeContext {
   // The shortcut registry; none in tests without keys.
   Chordkit* shortcuts = nullptr;
   double pixelRatio = 1;
+  // Where the user is told what went wrong; none: only the log hears it.
+  UserMessages* messages = nullptr;
 };
 
 // May wait (reading the view state, setting renderers up); throws with a

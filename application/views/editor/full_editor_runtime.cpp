@@ -1,5 +1,6 @@
 #include <application/views/editor/full_editor_runtime.h>
 
+#include <application/api/messages/user_messages.h>
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/document_snapshots.h>
 #include <application/cubits/editor_camera_constraints.h>
@@ -144,6 +145,12 @@ QCoro::Task<std::unique_ptr<EditorRuntime>> createEditorRuntime(EditorOpening op
   options.pixelRatio = context.pixelRatio;
   options.scheduler = context.scheduler;
   options.workers = context.workers;
+  if (UserMessages* messages = context.messages) {
+    options.tell = [messages](const QString& message) {
+      Logger::instance().info(QStringLiteral("Told the user: ") + message);
+      messages->show({.text = message, .duration = kReadingDuration});
+    };
+  }
   const std::optional<AssetFileType> type = fileType(opening.location);
   const bool storedDocument = opening.loaded && !opening.embedding && !opening.location.absolute() &&
                               !opening.location.path().isEmpty() &&

@@ -1,6 +1,7 @@
 #include <application/views/error/error_page.h>
 
 #include <application/i18n/app_localizations.h>
+#include <application/logging/logger.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_icons.h>
 
@@ -54,6 +55,8 @@ QString ErrorPage::reportAddress() { return QStringLiteral("https://quillet.tova
 ErrorPage::ErrorPage(QString message, std::optional<QString> stackTrace, PageNavigator* navigator,
                      const AppBarFactory& appBar, QWidget* parent)
     : QWidget(parent), message_(std::move(message)), navigator_(navigator) {
+  // What the user reads here is kept for later, too.
+  Logger::instance().warning(QStringLiteral("Error page: ") + message_);
   const AppLocalizations& l = AppLocalizations::of(parent ? static_cast<QObject*>(parent) : this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

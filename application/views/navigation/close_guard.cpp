@@ -3,6 +3,8 @@
 #include <application/i18n/app_localizations.h>
 #include <async_state/async/completer.h>
 #include <async_state/async/detach.h>
+#include <async_state/core/failure.h>
+#include <async_state/core/log_sink.h>
 #include <material_vireo/widgets/kit_texts.h>
 
 #include <QCloseEvent>
@@ -56,6 +58,21 @@ void CloseGuard::addFlush(Flush flush, QObject* owner) {
   flushes_.push_back({std::move(flush), owner, owner != nullptr});
 }
 
+void CloseGuard::track(QCoro::Task<> task, QString what) { tracked_.spawn(std::move(task), std::move(what)); }
+
+QCoro::Task<> CloseGuard::flush() {
+  QPointer<CloseGuard> self(this);
+  const std::vector<FlushStep> steps = flushes_;
+  for (const FlushStep& step : steps) {
+    if (step.owned && !step.owner) continue;
+    auto flushing = guardAsync(QStringLiteral("flush before exit"), step.flush(), FailurePolicy::LogOnly);
+    co_await flushing;
+    if (!self) co_return;
+  }
+  auto waiting = tracked_.waitIdle();
+  co_await waiting;
+}
+
 void CloseGuard::remove(int id) {
   std::erase_if(entries_, [id](const auto& entry) { return entry->id == id; });
 }
@@ -81,16 +98,28 @@ void CloseGuard::requestClose() {
   detach(answer(entries_.back()->id), QStringLiteral("close request"));
 }
 
-QCoro::Task<bool> CloseGuard::runSave(CloseRequest request) {
+QCoro::Task<bool> CloseGuard::saveOrDiscard(Ask ask, QPointer<QWidget> context, CloseRequest request) {
   // Nothing to save with counts as saved.
   if (!request.onSave) co_return true;
+  QString reason;
   try {
     auto saving = request.onSave();
     const std::optional<bool> saved = co_await saving;
-    co_return saved.value_or(true);
+    if (saved.value_or(true)) co_return true;
+    reason = QStringLiteral("there are still unsaved changes");
   } catch (...) {
-    co_return false;
+    reason = describeException(std::current_exception());
+    logLine(LogLevel::Warning, QStringLiteral("Saving before closing failed"), reason);
   }
+  if (!context) co_return false;
+  // The save failed: the user hears why and chooses to lose the work or keep it open.
+  CloseRequest failed{
+      QStringLiteral("The document could not be saved: %1. Discard the changes, or cancel to keep it open.")
+          .arg(reason),
+      {},
+      false};
+  auto asking = ask(context.data(), failed);
+  co_return co_await asking == CloseAnswer::discard;
 }
 
 QCoro::Task<> CloseGuard::answer(int id) {
@@ -115,7 +144,7 @@ QCoro::Task<> CloseGuard::answer(int id) {
     const CloseAnswer result = co_await dialog;
     if (!self) co_return;
     if (result == CloseAnswer::save) {
-      auto saving = runSave(*request);
+      auto saving = saveOrDiscard(ask_, entry->context ? entry->context : window_, *request);
       close = co_await saving;
     } else {
       close = result == CloseAnswer::discard;
@@ -136,13 +165,9 @@ QCoro::Task<> CloseGuard::closeWindow() {
   QPointer<CloseGuard> self(this);
   entries_.clear();
   // Pending writes end before the window and the process do.
-  const std::vector<FlushStep> steps = flushes_;
-  for (const FlushStep& step : steps) {
-    if (step.owned && !step.owner) continue;
-    auto flushing = guardAsync(QStringLiteral("flush before exit"), step.flush(), FailurePolicy::LogOnly);
-    co_await flushing;
-    if (!self) co_return;
-  }
+  auto flushing = flush();
+  co_await flushing;
+  if (!self) co_return;
   allowClose_ = true;
   if (window_) window_->close();
   Q_EMIT closed();
@@ -155,19 +180,20 @@ QCoro::Task<CloseAnswer> CloseGuard::askWithDialog(QWidget* context, CloseReques
   box->setWindowTitle(texts.sureClose());
   box->setText(texts.sureClose());
   box->setInformativeText(request.message);
-  QPushButton* save = box->addButton(texts.save(), QMessageBox::AcceptRole);
+  QPushButton* save = request.canSave ? box->addButton(texts.save(), QMessageBox::AcceptRole) : nullptr;
   QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-  box->addButton(KitTexts::cancel(), QMessageBox::RejectRole);
-  box->setDefaultButton(save);
+  QPushButton* cancel = box->addButton(KitTexts::cancel(), QMessageBox::RejectRole);
+  // After a failed save nothing is lost by a stray Enter: Cancel is the default.
+  box->setDefaultButton(save ? save : cancel);
   box->setObjectName(QStringLiteral("closeDialog"));
   // The answer is taken when the box finishes, and a box destroyed with its
   // screen counts as cancelled, so the question always ends.
   Completer<CloseAnswer> answer;
   QObject::connect(box, &QMessageBox::finished, box, [box, save, discard, answer]() mutable {
     QAbstractButton* clicked = box->clickedButton();
-    answer.complete(clicked == save      ? CloseAnswer::save
-                    : clicked == discard ? CloseAnswer::discard
-                                         : CloseAnswer::cancel);
+    answer.complete(clicked && clicked == save ? CloseAnswer::save
+                    : clicked == discard       ? CloseAnswer::discard
+                                               : CloseAnswer::cancel);
     box->deleteLater();
   });
   QObject::connect(box, &QObject::destroyed, [answer]() mutable { answer.complete(CloseAnswer::cancel); });

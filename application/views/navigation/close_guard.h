@@ -6,6 +6,8 @@
 // that answers closes the window, after the flush step has finished every
 // pending write, then ends the event loop with code 0.
 
+#include <async_state/async/task_scope.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,7 +25,10 @@ namespace quillet {
 struct CloseRequest {
   QString message;
   // True: saved; false: not saved; none, or no callback, counts as saved.
+  // An error it throws says why the save failed.
   std::function<QCoro::Task<std::optional<bool>>()> onSave;
+  // False after a failed save: the question offers only to discard or cancel.
+  bool canSave = true;
 };
 
 enum class CloseAnswer { save, discard, cancel };
@@ -69,6 +74,12 @@ class CloseGuard : public QObject {
   // Run in order before the window goes; a failing step is logged and
   // skipped. A step with an owner ends with it.
   void addFlush(Flush flush, QObject* owner = nullptr);
+  // Work that outlives its screen (a document closing after its page went);
+  // the flush waits for it too.
+  void track(QCoro::Task<> task, QString what);
+  // Runs the flush steps, then waits for the tracked work. Also before the
+  // application's parts go without the window closing (tests, embedding).
+  QCoro::Task<> flush();
 
   // The user asked to close the window (the close button, the window manager).
   void requestClose();
@@ -76,8 +87,12 @@ class CloseGuard : public QObject {
   bool isClosing() const { return closing_; }
   int guardCount() const { return int(entries_.size()); }
 
-  // The standard dialog: "Save", "Discard", "Cancel".
+  // The standard dialog: "Save", "Discard", "Cancel" ("Save" only while the
+  // request can save).
   static QCoro::Task<CloseAnswer> askWithDialog(QWidget* context, CloseRequest request);
+  // Runs the request's save; when it fails, says why through `ask` and
+  // offers to discard or cancel. True when the work may go: saved or discarded.
+  static QCoro::Task<bool> saveOrDiscard(Ask ask, QPointer<QWidget> context, CloseRequest request);
 
  Q_SIGNALS:
   void closed();
@@ -96,7 +111,6 @@ class CloseGuard : public QObject {
   void remove(int id);
   QCoro::Task<> answer(int id);
   QCoro::Task<> closeWindow();
-  static QCoro::Task<bool> runSave(CloseRequest request);
 
   QPointer<QWidget> window_;
   Ask ask_;
@@ -107,6 +121,7 @@ class CloseGuard : public QObject {
     bool owned = false;
   };
   std::vector<FlushStep> flushes_;
+  TaskScope tracked_{QStringLiteral("CloseGuard")};
   std::vector<std::shared_ptr<Entry>> entries_;
   int nextId_ = 1;
   bool closing_ = false;

@@ -11,11 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
-#include <QRect>
-#include <QScreen>
 #include <QProcess>
 #include <QRect>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -26,6 +26,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,12 +43,15 @@ bool waitFor(const std::function<bool()>& condition) {
   return condition();
 }
 
-QByteArray run(const QString& program, const QStringList& arguments) {
+// What the program wrote, exactly.
+QByteArray runRaw(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.start(program, arguments);
   process.waitForFinished(kWait);
-  return process.readAllStandardOutput().trimmed();
+  return process.readAllStandardOutput();
 }
+
+QByteArray run(const QString& program, const QStringList& arguments) { return runRaw(program, arguments).trimmed(); }
 
 // The whole screen as the X server shows it, grabbed in this process:
 // quick enough to look again after every move of the pointer.
@@ -178,7 +183,8 @@ int darkenedPoints(const QImage& before, const QImage& after, const std::vector<
 // so its settings and logs are this test's own.
 class QuilletRun {
  public:
-  QuilletRun(const QString& home, const QStringList& arguments) {
+  // `runAs` is a command that starts the program as another user (setpriv).
+  QuilletRun(const QString& home, const QStringList& arguments, const QStringList& runAs = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
     environment.remove("XDG_DATA_HOME");
@@ -187,7 +193,11 @@ class QuilletRun {
     process_.setProcessEnvironment(environment);
     // What the program reports (a sanitizer's finding too) shows with the test's output.
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(QUILLET_PROGRAM), arguments);
+    if (runAs.isEmpty()) {
+      process_.start(QStringLiteral(QUILLET_PROGRAM), arguments);
+    } else {
+      process_.start(runAs.front(), runAs.mid(1) + QStringList{QStringLiteral(QUILLET_PROGRAM)} + arguments);
+    }
   }
   ~QuilletRun() {
     if (process_.state() != QProcess::NotRunning) {
@@ -299,6 +309,50 @@ class QuilletRun {
            process_.exitCode() == 0;
   }
 
+  // The window manager's close, as its title bar's button or a keyboard
+  // command sends it.
+  void closeByWindowManager() const { run("wmctrl", {"-i", "-c", QString::fromLatin1(window_)}); }
+  // The question before the window closes, once it shows; empty when the
+  // program ended without asking.
+  QByteArray waitForQuestion() {
+    QByteArray dialog;
+    waitFor([&] {
+      if (process_.state() == QProcess::NotRunning || process_.waitForFinished(100)) return true;
+      dialog = run("xdotool", {"search", "--onlyvisible", "--name", "^Are you sure"}).split('\n').value(0);
+      return !dialog.isEmpty();
+    });
+    return dialog;
+  }
+  // Keys to the question's window: the buttons are Save (the default),
+  // Discard and Cancel, or after a failed save Discard and Cancel (the default).
+  void answer(const QByteArray& dialog, const QStringList& keys) const {
+    QStringList command{"windowactivate", "--sync", QString::fromLatin1(dialog)};
+    for (const QString& key : keys) command << "key" << key;
+    run("xdotool", command);
+  }
+  // Closes by the window manager and answers Save; the question that
+  // follows a failed save, empty when none came.
+  QByteArray saveOnClose() {
+    closeByWindowManager();
+    const QByteArray first = waitForQuestion();
+    if (first.isEmpty()) return {};
+    answer(first, {"Return"});
+    QByteArray next;
+    waitFor([&] {
+      if (!isRunning()) return true;
+      next = run("xdotool", {"search", "--onlyvisible", "--name", "^Are you sure"}).split('\n').value(0);
+      return !next.isEmpty() && next != first;
+    });
+    return next == first ? QByteArray() : next;
+  }
+  bool exitsWithZero() {
+    if (process_.state() != QProcess::NotRunning) process_.waitForFinished(kWait);
+    return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::NormalExit &&
+           process_.exitCode() == 0;
+  }
+  bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+  QByteArray window() const { return window_; }
+
  private:
   QProcess process_;
   QByteArray window_;
@@ -334,8 +388,24 @@ std::vector<QPoint> line(QPoint from, QPoint to, int steps) {
   return points;
 }
 
+// The preferences a user's earlier choices left behind.
+void writePreferences(const QString& home, const QJsonObject& values) {
+  const QString support = home + "/.local/share/Tovari/Quillet";
+  QDir().mkpath(support);
+  QFile prefs(support + "/preferences.json");
+  ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+  prefs.write(QJsonDocument(values).toJson());
+}
+
+QByteArray logOf(const QString& home) {
+  QFile file(home + "/.local/share/Tovari/Quillet/logs.json");
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 TEST(QuilletX11Test, APenStrokeIsSavedIntoTheChosenDataDirectoryAndComesBackAfterARestart) {
   QTemporaryDir home, data;
+  // Only Ctrl+S writes: without autosave the check below can fail.
+  writePreferences(home.path(), {{"autosave", false}});
   const std::vector<QPoint> stroke = line({300, 320}, {800, 420}, 25);
   std::vector<QPoint> onScreen;
   QImage blank;
@@ -373,13 +443,9 @@ TEST(QuilletX11Test, APenStrokeIsSavedIntoTheChosenDataDirectoryAndComesBackAfte
 // The shortcut store as the key recorder leaves it after Ctrl+Shift+Z was
 // recorded for redo: one JSON text under the registry's preference key.
 void recordRedoShortcut(const QString& home) {
-  const QString support = home + "/.local/share/Tovari/Quillet";
-  QDir().mkpath(support);
   const QString bindings = R"({"undo":{"keyId":90,"control":true,"shift":false,"alt":false,"meta":false},)"
                            R"("redo":{"keyId":90,"control":true,"shift":true,"alt":false,"meta":false}})";
-  QFile prefs(support + "/preferences.json");
-  ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-  prefs.write(QJsonDocument(QJsonObject{{"chordkit_shortcuts", bindings}}).toJson());
+  writePreferences(home, {{"chordkit_shortcuts", bindings}});
 }
 
 TEST(QuilletX11Test, ARecordedRedoCombinationWorksAfterARestart) {
@@ -534,7 +600,7 @@ TEST(QuilletX11Test, TheLastNoteOfARemovedConnectionShowsTheErrorPage) {
     QFile file(support + "/logs.json");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   };
-  ASSERT_TRUE(waitFor([&] { return logText().contains("Could not open the document"); })) << logText().toStdString();
+  ASSERT_TRUE(waitFor([&] { return logText().contains("Error page: "); })) << logText().toStdString();
   EXPECT_TRUE(logText().contains(R"(Storage connection \"gone\" is unavailable)")) << logText().toStdString();
   EXPECT_TRUE(qletFiles(data.path()).isEmpty());
   EXPECT_TRUE(quillet.close());
@@ -601,6 +667,236 @@ TEST(QuilletX11Test, ACircleDrawnAndHeldStillBecomesAShape) {
       << elementTypes(note).join(", ").toStdString();
   quillet.release();
   EXPECT_TRUE(quillet.close());
+}
+
+// How many pixels of the region are dark, as ink on the page is.
+int darkPixels(const QImage& image, const QRect& region) {
+  int dark = 0;
+  for (int y = region.top(); y <= region.bottom() && y < image.height(); ++y)
+    for (int x = region.left(); x <= region.right() && x < image.width(); ++x)
+      if (QColor(image.pixel(x, y)).lightness() < 80) ++dark;
+  return dark;
+}
+
+// A note the program itself saved, with one stroke: drawn, Ctrl+S, closed.
+QString saveANote(const QString& home, const QString& data, const std::vector<QPoint>& stroke) {
+  QuilletRun quillet(home, {"-p", data});
+  if (!quillet.waitUntilShown()) return {};
+  quillet.keys("ctrl+2");
+  quillet.drag(stroke);
+  quillet.keys("ctrl+s");
+  QString note;
+  waitFor([&] {
+    const QStringList files = qletFiles(data + "/Documents");
+    if (files.size() != 1) return false;
+    note = files.front();
+    return elementTypes(note) == QStringList{"pen"};
+  });
+  return quillet.close() ? note : QString();
+}
+
+// The region of the app bar where two screenshots differ.
+QRect changedAppBar(const QImage& a, const QImage& b, QPoint origin) {
+  QRect changed;
+  for (int y = origin.y(); y < origin.y() + 70; ++y)
+    for (int x = origin.x(); x < std::min(a.width(), b.width()); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+  return changed;
+}
+
+bool sameIn(const QImage& a, const QImage& b, const QRect& region) {
+  return !a.isNull() && !b.isNull() && a.copy(region) == b.copy(region);
+}
+
+bool haveWmctrl() { return !QStandardPaths::findExecutable("wmctrl").isEmpty(); }
+
+TEST(QuilletX11Test, SaveInTheQuestionTheWindowManagerCloseAsksWritesAndExitsZero) {
+  if (!haveWmctrl()) GTEST_SKIP() << "wmctrl is not installed";
+  QTemporaryDir home, data;
+  writePreferences(home.path(), {{"autosave", false}});
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const QImage blank = screenshot();
+  const std::vector<QPoint> stroke = line({300, 320}, {800, 420}, 25);
+  std::vector<QPoint> onScreen;
+  for (const QPoint& p : stroke) onScreen.push_back(quillet.toScreen(p));
+  quillet.keys("ctrl+2");
+  quillet.drag(stroke);
+  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
+  EXPECT_TRUE(qletFiles(data.path()).isEmpty()) << "nothing written without autosave";
+
+  quillet.closeByWindowManager();
+  const QByteArray question = quillet.waitForQuestion();
+  ASSERT_FALSE(question.isEmpty()) << "an edited note asks before it closes";
+  quillet.answer(question, {"Return"});  // Save
+  ASSERT_TRUE(quillet.exitsWithZero());
+  const QStringList files = qletFiles(data.filePath("Documents"));
+  ASSERT_EQ(files.size(), 1) << qletFiles(data.path()).join(", ").toStdString();
+  EXPECT_EQ(elementTypes(files.front()), QStringList{"pen"});
+}
+
+TEST(QuilletX11Test, TheAppBarShowsUnsavedAfterAStrokeAndSavedAfterCtrlS) {
+  QTemporaryDir home, data;
+  writePreferences(home.path(), {{"autosave", false}});
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  quillet.keys("ctrl+2");
+  // The pen is chosen and its bar shown before the saved look is taken.
+  QImage saved;
+  ASSERT_TRUE(waitFor([&] {
+    const QImage a = screenshot();
+    saved = screenshot();
+    return !a.isNull() && a == saved;
+  }));
+  const QPoint origin = quillet.origin();
+  quillet.drag(line({300, 320}, {800, 420}, 25));
+  // Only the save button changes in the bar: its unsaved look.
+  QRect button;
+  QImage unsaved;
+  ASSERT_TRUE(waitFor([&] {
+    unsaved = screenshot();
+    button = changedAppBar(saved, unsaved, origin);
+    return button.isValid() && button.width() < 60 && button.height() < 60;
+  })) << button.x()
+      << "," << button.y() << " " << button.width() << "x" << button.height();
+  quillet.keys("ctrl+s");
+  EXPECT_TRUE(waitFor([&] { return sameIn(saved, screenshot(), button); })) << "the saved look again";
+  ASSERT_TRUE(waitFor([&] { return qletFiles(data.filePath("Documents")).size() == 1; }));
+  EXPECT_TRUE(quillet.close());
+}
+
+TEST(QuilletX11Test, AFileNamedThatIsNotThereIsSaidAndDrawingSavesItUnderThatName) {
+  QTemporaryDir home, data, elsewhere;
+  const QString named = elsewhere.filePath("Plans.qlet");
+  QuilletRun quillet(home.path(), {"-p", data.path(), named});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  ASSERT_TRUE(waitFor([&] { return logOf(home.path()).contains("was not found"); }))
+      << logOf(home.path()).toStdString();
+  EXPECT_TRUE(logOf(home.path()).contains(named.toUtf8())) << logOf(home.path()).toStdString();
+  EXPECT_FALSE(QFile::exists(named));
+  quillet.keys("ctrl+2");
+  quillet.drag(line({300, 320}, {800, 420}, 25));
+  // Autosave writes it where the user said, under the name given, and nowhere else.
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(named) && elementTypes(named) == QStringList{"pen"}; }));
+  EXPECT_TRUE(qletFiles(data.path()).isEmpty()) << qletFiles(data.path()).join(", ").toStdString();
+  const QJsonObject metadata = QJsonDocument::fromJson(run("unzip", {"-p", named, "META-INF/quillet.json"})).object();
+  EXPECT_EQ(metadata.value("name").toString(), "Plans");
+  EXPECT_TRUE(quillet.close());
+}
+
+// A data folder the program may read but not write: its user's own rights
+// taken away, or, run as root (whom rights do not stop), the program run as
+// another user.
+struct ReadOnlyData {
+  QStringList runAs;
+  QString data;
+  // The rights come back, so the temporary folders can go.
+  ~ReadOnlyData() {
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser | QFileDevice::ExeUser;
+    if (!data.isEmpty())
+      for (const QString& folder : {data, data + "/Documents"}) QFile::setPermissions(folder, all);
+  }
+  bool prepare(const QString& home, const QString& data) {
+    this->data = data;
+    if (geteuid() == 0) {
+      if (QStandardPaths::findExecutable("setpriv").isEmpty()) return false;
+      QFile::setPermissions(home, QFileDevice::Permissions(0x7777));
+      for (const QString& folder : {data, data + "/Documents"})
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+      runAs = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+      return true;
+    }
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::ExeUser;
+    return QFile::setPermissions(data + "/Documents", readable) && QFile::setPermissions(data, readable);
+  }
+};
+
+TEST(QuilletX11Test, AReadOnlyDataFolderStillOpensTheNoteAndSaysWhatCannotBeKept) {
+  if (!haveWmctrl()) GTEST_SKIP() << "wmctrl is not installed";
+  QTemporaryDir home, data, otherHome;
+  const std::vector<QPoint> stroke = line({300, 320}, {800, 420}, 25);
+  const QString note = saveANote(home.path(), data.path(), stroke);
+  ASSERT_FALSE(note.isEmpty());
+  QDir(data.filePath("DocumentStates")).removeRecursively();
+  QFile stored(note);
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  const QByteArray bytes = stored.readAll();
+  stored.close();
+  ReadOnlyData readOnly;
+  if (!readOnly.prepare(otherHome.path(), data.path())) GTEST_SKIP() << "setpriv is not installed";
+
+  QuilletRun quillet(otherHome.path(), {"-p", data.path(), note}, readOnly.runAs);
+  ASSERT_TRUE(quillet.waitUntilShown());
+  // The note is shown, not an error page: its stroke is on the canvas (where
+  // depends on the camera, which no view state brings back), and the user
+  // hears what is not kept.
+  const QRect canvas(quillet.toScreen({100, 150}), QSize(1000, 400));
+  EXPECT_TRUE(waitFor([&] { return darkPixels(screenshot(), canvas) > 100; }));
+  ASSERT_TRUE(waitFor([&] { return logOf(otherHome.path()).contains("will not be kept"); }))
+      << logOf(otherHome.path()).toStdString();
+  EXPECT_FALSE(logOf(otherHome.path()).contains("Error page")) << logOf(otherHome.path()).toStdString();
+
+  // An edit cannot be saved: the autosave says why on screen.
+  quillet.keys("ctrl+2");
+  quillet.drag(line({300, 500}, {800, 560}, 25));
+  ASSERT_TRUE(waitFor([&] { return logOf(otherHome.path()).contains("The document could not be saved"); }))
+      << logOf(otherHome.path()).toStdString();
+
+  // Close, Save: the save fails, the question says why and offers Discard or
+  // Cancel; Cancel (the default) keeps the window, Discard closes it.
+  QByteArray failed = quillet.saveOnClose();
+  ASSERT_FALSE(failed.isEmpty()) << "a failed save asks again";
+  quillet.answer(failed, {"Return"});
+  ASSERT_TRUE(waitFor([&] {
+    return run("xdotool", {"search", "--onlyvisible", "--name", "^Are you sure"}).isEmpty();
+  }));
+  EXPECT_TRUE(quillet.isRunning()) << "Cancel keeps the window";
+  failed = quillet.saveOnClose();
+  ASSERT_FALSE(failed.isEmpty());
+  quillet.answer(failed, {"shift+Tab", "space"});  // Discard
+  EXPECT_TRUE(quillet.exitsWithZero());
+  QFile after(note);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), bytes) << "nothing was written over the note";
+}
+
+TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) {
+  QTemporaryDir home, data, scratch;
+  const QString note = saveANote(home.path(), data.path(), line({300, 320}, {800, 420}, 25));
+  ASSERT_FALSE(note.isEmpty());
+  // The first page's entry cut in half, as an interrupted write of another program leaves it.
+  QString entry;
+  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
+    if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
+  ASSERT_FALSE(entry.isEmpty());
+  const QByteArray page = runRaw("unzip", {"-p", note, entry});
+  const QByteArray damaged = page.left(page.size() / 2);
+  QDir(scratch.path()).mkpath(QFileInfo(entry).path());
+  QFile cut(scratch.filePath(entry));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(damaged);
+  cut.close();
+  QProcess zip;
+  zip.setWorkingDirectory(scratch.path());
+  zip.start("zip", {"-q", note, entry});
+  ASSERT_TRUE(zip.waitForFinished(kWait) && zip.exitCode() == 0);
+  ASSERT_EQ(runRaw("unzip", {"-p", note, entry}), damaged);
+
+  // Autosave at once, so a stroke would be written before the window goes.
+  writePreferences(home.path(), {{"delayed_autosave", false}});
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  EXPECT_TRUE(waitFor([&] { return logOf(home.path()).contains("could not be read"); }))
+      << logOf(home.path()).toStdString();
+  EXPECT_TRUE(logOf(home.path()).contains("Told the user: The page")) << logOf(home.path()).toStdString();
+  quillet.keys("ctrl+2");
+  quillet.drag(line({300, 500}, {800, 560}, 25));
+  // Closing waits for every save still running: past the autosave.
+  EXPECT_TRUE(quillet.close());
+  EXPECT_EQ(runRaw("unzip", {"-p", note, entry}), damaged) << "the damaged entry, byte for byte";
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <application/views/editor/editor_document_loader.h>
 #include <quillet_api/models/document/file_metadata.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace quillet::test_support {
@@ -82,6 +86,11 @@ TEST_F(EditorLoaderTest, AbsoluteFiles) {
     ASSERT_TRUE(opening);
     EXPECT_FALSE(opening->loaded);
     EXPECT_EQ(opening->data.getMetadata()->name(), QStringLiteral("New"));
+    // Saved under the name and in the folder given, and the user hears why it is new.
+    EXPECT_EQ(opening->location, AssetLocation({.path = folder + QStringLiteral("/New.qlet"), .absolute = true}));
+    ASSERT_TRUE(opening->notice);
+    EXPECT_TRUE(opening->notice->contains(folder + QStringLiteral("/New.qlet\" was not found")))
+        << opening->notice->toStdString();
   }
   {
     SCOPED_TRACE("a path that exists but cannot be read is an error, never a new document over it");
@@ -91,14 +100,57 @@ TEST_F(EditorLoaderTest, AbsoluteFiles) {
     EXPECT_TRUE(failure->message.contains(folder));
   }
   {
-    SCOPED_TRACE("bytes that are no document fail with the import message");
+    SCOPED_TRACE("bytes that are no document fail naming the file");
     const auto result = load(absolute(folder + QStringLiteral("/Broken.qlet")),
                              {.importFailedMessage = QStringLiteral("could not import")});
     const auto* failure = std::get_if<EditorLoadFailure>(&result);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->message, QStringLiteral("could not import"));
+    EXPECT_TRUE(failure->message.startsWith(QStringLiteral("Could not open \"%1/Broken.qlet\": ").arg(folder)))
+        << failure->message.toStdString();
     EXPECT_EQ(readBytes(folder + QStringLiteral("/Broken.qlet")), QByteArray("PK\x03\x04 not a document"));
   }
+}
+
+TEST_F(EditorLoaderTest, AFileThatCannotBeOpenedIsNamedWithItsReason) {
+  const QString folder = dir.filePath(QStringLiteral("outside"));
+  writeBytes(documents() + QStringLiteral("/notes/Empty.qlet"), QByteArray());
+  writeBytes(documents() + QStringLiteral("/notes/Text.qlet"), "hello, world\n");
+  // An archive without the document's description.
+  writeBytes(
+      documents() + QStringLiteral("/notes/Bare.qlet"),
+      DocumentSaveCubit::toFileWithContentHash(
+          DocumentDefaults::createDocument(QStringLiteral("x")).removeAsset(QStringLiteral("META-INF/quillet.json")),
+          false)
+          .bytes);
+  writeBytes(folder + QStringLiteral("/Empty.qlet"), QByteArray());
+  QDir().mkpath(folder);
+  ASSERT_TRUE(QFile::link(folder + QStringLiteral("/gone.qlet"), folder + QStringLiteral("/Link.qlet")));
+  struct Case {
+    ProjectPageOptions options;
+    QString file;
+    QString reason;
+  };
+  const Case cases[] = {
+      {local(QStringLiteral("notes/Empty.qlet")), QStringLiteral("notes/Empty.qlet"), QStringLiteral("empty")},
+      {local(QStringLiteral("notes/Text.qlet")), QStringLiteral("notes/Text.qlet"), QStringLiteral("neither")},
+      {local(QStringLiteral("notes/Bare.qlet")), QStringLiteral("notes/Bare.qlet"), QStringLiteral("META-INF")},
+      {absolute(folder + QStringLiteral("/Empty.qlet")), folder + QStringLiteral("/Empty.qlet"),
+       QStringLiteral("empty")},
+      // A link that leads nowhere is no missing file: a new document there would replace the link.
+      {absolute(folder + QStringLiteral("/Link.qlet")), folder + QStringLiteral("/Link.qlet"),
+       QStringLiteral("is a link to \"%1/gone.qlet\", which does not exist").arg(folder)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const auto result = load(c.options);
+    const auto* failure = std::get_if<EditorLoadFailure>(&result);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->message.startsWith(QStringLiteral("Could not open \"%1\": ").arg(c.file)))
+        << failure->message.toStdString();
+    EXPECT_TRUE(failure->message.contains(c.reason)) << failure->message.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Link.qlet")).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/gone.qlet")));
 }
 
 TEST_F(EditorLoaderTest, UnknownConnectionFailsNamingIt) {

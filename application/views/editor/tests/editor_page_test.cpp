@@ -1,6 +1,7 @@
 // The editor page on the offscreen platform over a real data directory: its
 // faces, the guards before unsaved work is left, and its keys.
 
+#include <application/api/messages/user_messages.h>
 #include <application/api/open/file_changes.h>
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/saving/document_save_cubit.h>
@@ -29,6 +30,7 @@
 #include <quillet_api/protocol/document_event.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -40,6 +42,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quillet::test_support {
 namespace {
@@ -54,6 +58,16 @@ class RecordingNavigator : public PageNavigator {
 };
 
 QCoro::Task<CloseAnswer> answerWith(CloseAnswer answer) { co_return answer; }
+
+// What the page tells the user, as the window's snack bars would show it.
+class RecordingMessages : public UserMessages {
+ public:
+  void show(UserMessage message) override { shown << message.text; }
+  bool any(const QString& part) const {
+    return std::any_of(shown.begin(), shown.end(), [&](const QString& text) { return text.contains(part); });
+  }
+  QStringList shown;
+};
 
 class EditorPageTest : public WidgetApplication, public StorageTest {
  protected:
@@ -72,7 +86,8 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
                            .fileSystem = fs.get(),
                            .windowCubit = windowCubit,
                            .scheduler = &scheduler,
-                           .workers = &workers};
+                           .workers = &workers,
+                           .messages = &messages};
     environment.shortcuts = shortcuts.get();
     environment.ask = [this](QWidget*, const CloseRequest& request) {
       asked.push_back(request.message);
@@ -129,6 +144,7 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   std::unique_ptr<EditorPage> page;
   std::unique_ptr<Chordkit> shortcuts = createApplicationChordkit(*store);
   RecordingNavigator navigator;
+  RecordingMessages messages;
   QStringList asked;
   CloseAnswer answer = CloseAnswer::cancel;
   bool started = false;
@@ -306,6 +322,48 @@ TEST_F(EditorPageTest, LeavingAsksOrSavesFirst) {
     EXPECT_EQ(asked.size(), c.questions);
     EXPECT_EQ(documentFiles().size(), c.files);
   }
+}
+
+TEST_F(EditorPageTest, AFailedSaveIsToldOnScreenAndLeavingOffersToDiscard) {
+  factory = createEditorRuntime;
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  // Where the new note's file goes, a file: the write cannot land.
+  QDir(data + QStringLiteral("/Documents")).removeRecursively();
+  writeBytes(data + QStringLiteral("/Documents"), "in the way");
+  edit(QStringLiteral("Draft"));
+  answer = CloseAnswer::save;
+
+  EXPECT_FALSE(run(page->leaveTo(QStringLiteral("/new"))));
+  EXPECT_TRUE(navigator.gone.isEmpty());
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(asked[1].startsWith(QStringLiteral("The document could not be saved: "))) << asked[1].toStdString();
+  EXPECT_TRUE(messages.any(QStringLiteral("The document could not be saved: ")))
+      << messages.shown.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(saveState(), SaveState::unsaved);
+
+  // The same reason again is not told twice; discarding leaves.
+  const qsizetype told = messages.shown.size();
+  answer = CloseAnswer::discard;
+  EXPECT_TRUE(run(page->leaveTo(QStringLiteral("/new"))));
+  EXPECT_EQ(navigator.gone, QStringList{QStringLiteral("/new")});
+  EXPECT_EQ(messages.shown.size(), told);
+  EXPECT_EQ(readBytes(data + QStringLiteral("/Documents")), QByteArray("in the way"));
+}
+
+TEST_F(EditorPageTest, APageThatCannotBeReadIsToldAndMarkedOnTheCanvas) {
+  factory = createEditorRuntime;
+  const auto [withPage, stem] =
+      DocumentDefaults::createDocument(QStringLiteral("Torn"), false)
+          .setRawPage(QByteArray(R"({"layers":[{"id":"a","content":[{"type":"pe)"), QStringLiteral("Torn page"));
+  writeBytes(data + QStringLiteral("/Documents/Torn.qlet"),
+             DocumentSaveCubit::toFileWithContentHash(withPage, false).bytes);
+  ASSERT_TRUE(openEditor({.location = AssetLocation::local(QStringLiteral("Torn.qlet"))}));
+  EXPECT_TRUE(messages.any(QStringLiteral("The page \"Torn page\" could not be read")))
+      << messages.shown.join(QStringLiteral(" | ")).toStdString();
+  auto* note = page->canvas()->findChild<QLabel*>(QStringLiteral("unreadablePageNote"));
+  ASSERT_TRUE(note);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_TRUE(note->text().contains(QStringLiteral("cannot be changed")));
 }
 
 TEST_F(EditorPageTest, NewIntentGoesThroughTheLeaveGuard) {

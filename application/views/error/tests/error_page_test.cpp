@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillet {
 namespace {
 
@@ -48,6 +50,15 @@ TEST(ErrorPageTest, ShowsTheMessageAndCopiesExactlyTheShownTexts) {
   EXPECT_EQ(withTrace.stackTraceLabel()->text(), "#0 main\n#1 start");
   QTest::mouseClick(withTrace.copyStackTraceButton(), Qt::LeftButton);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "#0 main\n#1 start");
+}
+
+TEST(ErrorPageTest, TheReasonShownIsAlsoLogged) {
+  ensureApplication();
+  ErrorPage page(QStringLiteral("Could not open \"a.qlet\": the file is empty"), std::nullopt, nullptr);
+  const std::vector<LogEntry> history = Logger::instance().history();
+  EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const LogEntry& entry) {
+    return entry.message && entry.message->contains(QStringLiteral("Could not open \"a.qlet\": the file is empty"));
+  }));
 }
 
 TEST(ErrorPageTest, ContentStaysWithinItsWidthOnAWideWindow) {

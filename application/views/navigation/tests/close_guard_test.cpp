@@ -130,11 +130,37 @@ TEST_F(CloseGuardTest, SaveClosesOnlyWhenTheSaveSucceeded) {
     if (c.closes) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.exited(); }, 5000));
     } else {
+      // The user hears that the save failed and keeps the window.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.asked.size() == 2; }, 5000));
+      fresh.answer(CloseAnswer::cancel);
       QCoreApplication::processEvents();
       EXPECT_FALSE(fresh.exited());
       EXPECT_FALSE(fresh.guard->isHandling());
     }
   }
+}
+
+TEST_F(CloseGuardTest, AFailedSaveSaysWhyAndOffersToDiscard) {
+  std::vector<bool> canSave;
+  auto* asking = new CloseGuard(
+      window,
+      [&](QWidget*, const CloseRequest& request) {
+        asked.push_back(request.message);
+        canSave.push_back(request.canSave);
+        pending.emplace_back();
+        return answerFrom(pending.back());
+      },
+      [this](int code) { log.push_back(QStringLiteral("exit %1").arg(code)); });
+  CloseSubscription editor = asking->onPreventClose(&window, [] {
+    return requestOf(CloseRequest{QStringLiteral("There are unsaved changes"), [] { return failingSave(); }});
+  });
+  asking->requestClose();
+  answer(CloseAnswer::save);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 5000));
+  EXPECT_TRUE(asked.back().contains(QStringLiteral("could not be saved: disk full"))) << asked.back().toStdString();
+  EXPECT_EQ(canSave, (std::vector<bool>{true, false})) << "only discard or cancel are offered";
+  answer(CloseAnswer::discard);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return exited(); }, 5000));
 }
 
 TEST_F(CloseGuardTest, OlderGuardAnswersOnceTheNewerIsDisposed) {
@@ -186,6 +212,18 @@ TEST(CloseDialogTest, AnswersByTheClickedButtonAndCancelsWhenItsScreenGoes) {
     recordAnswer(&context, &answer);
   }
   EXPECT_EQ(answer, CloseAnswer::cancel);
+
+  // After a failed save: no Save, and Enter keeps the window.
+  QWidget context;
+  CloseGuard::askWithDialog(&context, CloseRequest{QStringLiteral("could not be saved"), {}, false});
+  auto* box = context.findChild<QMessageBox*>(QStringLiteral("closeDialog"));
+  ASSERT_TRUE(box);
+  QStringList labels;
+  for (QAbstractButton* button : box->buttons()) labels << button->text();
+  labels.sort();
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Discard")}));
+  ASSERT_TRUE(box->defaultButton());
+  EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel"));
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ class PenHandlerTest : public ::testing::Test {
     std::vector<PadElement> all;
     const auto inks = created();
     for (const auto& event : host.eventsOf<ElementsChanged>()) {
-      for (const auto& [id, replacement] : event.elements()) {
+      for (const auto& [replacedId, replacement] : event.elements()) {
+        const auto& id = replacedId;  // clang before 16 refuses to capture a structured binding
         const bool ofInk = std::any_of(inks.begin(), inks.end(), [&](const PadElement& e) {
           return e.is<PenElement>() && e.id() == std::optional(id);
         });

@@ -3,6 +3,7 @@
 #include <material_vireo/look/vireo_theme.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +25,16 @@ const ColorScheme& schemeOf(const QWidget* widget) { return VireoTheme::of(widge
 QColor propertyColor(const QWidget* widget, const char* name, QColor fallback) {
   if (!widget) return fallback;
   const QVariant v = widget->property(name);
+  return v.isValid() ? v.value<QColor>() : fallback;
+}
+
+// A menu entry's label colour: its action's "vireoTextColor" when set. The
+// style option does not name the action, so the menu is asked for the one
+// under the entry's rectangle.
+QColor menuItemColor(const QWidget* widget, const QRect& rect, QColor fallback) {
+  const auto* menu = qobject_cast<const QMenu*>(widget);
+  const QAction* action = menu ? menu->actionAt(rect.center()) : nullptr;
+  const QVariant v = action ? action->property("vireoTextColor") : QVariant();
   return v.isValid() ? v.value<QColor>() : fallback;
 }
 
@@ -291,10 +302,11 @@ void MaterialStyle::drawControl(ControlElement element, const QStyleOption* opti
         const QColor bg = propertyColor(widget, "vireoMenuBackground", s.surfaceContainer);
         copy.palette.setColor(QPalette::Window, bg);
         copy.palette.setColor(QPalette::Highlight, blend(bg, stateLayer(s.onSurface, hoverOpacity)));
-        copy.palette.setColor(QPalette::HighlightedText, s.onSurface);
-        copy.palette.setColor(QPalette::Text, s.onSurface);
-        copy.palette.setColor(QPalette::ButtonText, s.onSurface);
-        copy.palette.setColor(QPalette::WindowText, s.onSurface);
+        const QColor text = menuItemColor(widget, item->rect, s.onSurface);
+        copy.palette.setColor(QPalette::HighlightedText, text);
+        copy.palette.setColor(QPalette::Text, text);
+        copy.palette.setColor(QPalette::ButtonText, text);
+        copy.palette.setColor(QPalette::WindowText, text);
         if (item->menuItemType != QStyleOptionMenuItem::Separator) painter->fillRect(item->rect, bg);
         QProxyStyle::drawControl(element, &copy, painter, widget);
         return;

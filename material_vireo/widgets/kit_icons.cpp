@@ -6,12 +6,7 @@
 
 namespace quillet::KitIcons {
 
-namespace {
-
-void draw(QPainter& p, Glyph glyph, QColor color) {
-  const QPen pen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
+void paint(QPainter& p, Glyph glyph, QColor color) {
   switch (glyph) {
     case Glyph::minus: p.drawLine(QPointF(6, 12), QPointF(18, 12)); break;
     case Glyph::plus:
@@ -52,6 +47,12 @@ void draw(QPainter& p, Glyph glyph, QColor color) {
       p.drawLine(QPointF(7, 7), QPointF(17, 17));
       p.drawLine(QPointF(17, 7), QPointF(7, 17));
       break;
+    case Glyph::enterFullScreen:
+      p.drawPolyline(QPolygonF({QPointF(4, 9), QPointF(4, 4), QPointF(9, 4)}));
+      p.drawPolyline(QPolygonF({QPointF(15, 4), QPointF(20, 4), QPointF(20, 9)}));
+      p.drawPolyline(QPolygonF({QPointF(4, 15), QPointF(4, 20), QPointF(9, 20)}));
+      p.drawPolyline(QPolygonF({QPointF(20, 15), QPointF(20, 20), QPointF(15, 20)}));
+      break;
     case Glyph::exitFullScreen:
       p.drawPolyline(QPolygonF({QPointF(5, 9), QPointF(9, 9), QPointF(9, 5)}));
       p.drawPolyline(QPolygonF({QPointF(15, 5), QPointF(15, 9), QPointF(19, 9)}));
@@ -84,9 +85,11 @@ void draw(QPainter& p, Glyph glyph, QColor color) {
   }
 }
 
-}  // namespace
-
 QIcon icon(Glyph glyph, QColor color, int size) {
+  return drawn([glyph](QPainter& p, QColor c) { paint(p, glyph, c); }, color, size);
+}
+
+QIcon drawn(const std::function<void(QPainter&, QColor)>& draw, QColor color, int size) {
   QIcon result;
   for (const double ratio : {1.0, 2.0}) {
     QPixmap pixmap(int(size * ratio), int(size * ratio));
@@ -95,7 +98,9 @@ QIcon icon(Glyph glyph, QColor color, int size) {
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 24.0, size / 24.0);
-    draw(p, glyph, color);
+    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    draw(p, color);
     p.end();
     result.addPixmap(pixmap);
   }

@@ -3,6 +3,10 @@
 #include <QColor>
 #include <QIcon>
 
+#include <functional>
+
+class QPainter;
+
 // The kit's few line icons, drawn in code in the colour they are shown in, so
 // no icon font is needed.
 namespace quillet::KitIcons {
@@ -19,6 +23,7 @@ enum class Glyph {
   maximize,
   restore,
   close,
+  enterFullScreen,
   exitFullScreen,
   pin,
   pinFilled,
@@ -27,5 +32,12 @@ enum class Glyph {
 };
 
 QIcon icon(Glyph glyph, QColor color, int size = 24);
+
+// Draws `draw` on a 24 by 24 grid, with the kit's line pen in `color`
+// already set, into an icon of `size` at 1x and 2x: glyphs of their own
+// then match the kit's.
+QIcon drawn(const std::function<void(QPainter&, QColor)>& draw, QColor color, int size = 24);
+// One of the kit's glyphs on such a grid, for glyphs built around it.
+void paint(QPainter& p, Glyph glyph, QColor color);
 
 }  // namespace quillet::KitIcons

@@ -1,10 +1,13 @@
 #include <application/views/chrome/main_popup_menu.h>
 
 #include <application/i18n/app_localizations.h>
+#include <application/views/chrome/main_menu_icons.h>
 #include <material_vireo/l10n/vireo_localizations.h>
+#include <material_vireo/look/vireo_theme.h>
 
 #include <QFile>
 #include <QMenu>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -46,6 +49,7 @@ QAction* MainPopupMenu::entry(QMenu* into, const QString& name, const QString& l
   // The accelerator is a label only: the editor's shortcuts handle the keys.
   QAction* action = into->addAction(keys.isEmpty() ? label : label + QLatin1Char('\t') + keys);
   action->setObjectName(name);
+  action->setIcon(icon(name));
   connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
   return action;
 }
@@ -54,6 +58,12 @@ QAction* MainPopupMenu::intentEntry(QMenu* into, const QString& name, const QStr
                                     const QString& intent, QVariantMap arguments) {
   return entry(into, name, label, keys,
                [this, intent, arguments = std::move(arguments)] { host_.invokeIntent(intent, arguments); });
+}
+
+QIcon MainPopupMenu::icon(const QString& glyph, bool primary) const {
+  const ColorScheme& scheme = VireoTheme::of(menu_).scheme;
+  return mainMenuIcon(glyph, primary ? scheme.primary : scheme.onSurfaceVariant,
+                      menu_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu_));
 }
 
 void MainPopupMenu::showNavigator(NavigatorPage page, bool sidePanel) {
@@ -77,6 +87,7 @@ void MainPopupMenu::populate() {
               QStringLiteral("BackgroundIntent"));
   QMenu* exports = menu_->addMenu(l.export_());
   exports->menuAction()->setObjectName(QStringLiteral("export"));
+  exports->setIcon(icon(QStringLiteral("export")));
   intentEntry(exports, QStringLiteral("packagedFile"), l.packagedFile(), QStringLiteral("Ctrl+E"),
               QStringLiteral("ExportIntent"), {{QStringLiteral("isTextBased"), false}});
   intentEntry(exports, QStringLiteral("rawFile"), l.rawFile(), QStringLiteral("Ctrl+Shift+E"),
@@ -119,6 +130,7 @@ void MainPopupMenu::populate() {
     });
     QMenu* recent = menu_->addMenu(l.recentFiles());
     recent->menuAction()->setObjectName(QStringLiteral("recentFiles"));
+    recent->setIcon(icon(QStringLiteral("recentFiles")));
     for (const AssetLocation& location : s.history) {
       QAction* action = recent->addAction(location.identifier());
       connect(action, &QAction::triggered, this,
@@ -132,11 +144,16 @@ void MainPopupMenu::populate() {
     QAction* full = entry(menu_, QStringLiteral("fullScreen"), VireoLocalizations::of(this).fullScreen(),
                           QStringLiteral("F11"), [this] { host_.toggleFullScreen(); });
     full->setProperty("leaving", s.fullScreen);
+    if (s.fullScreen) full->setIcon(icon(QStringLiteral("fullScreen.leave")));
   }
   if (!s.embedded && s.collaborationEnabled) {
     QAction* collaboration =
         entry(menu_, QStringLiteral("collaboration"), l.collaboration(), {}, [this] { host_.showCollaboration(); });
     collaboration->setProperty("connected", s.collaborationConnected);
+    if (s.collaborationConnected) {
+      collaboration->setIcon(icon(QStringLiteral("collaboration.connected"), true));
+      collaboration->setProperty("vireoTextColor", VireoTheme::of(menu_).scheme.primary);
+    }
   }
   if (s.embedded && s.canOpen)
     entry(menu_, QStringLiteral("open"), l.open(), {}, [this] { host_.openFromEmbedding(); });

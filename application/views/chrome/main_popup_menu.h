@@ -87,6 +87,8 @@ class MainPopupMenu : public QToolButton {
   QAction* intentEntry(QMenu* into, const QString& name, const QString& label, const QString& keys,
                        const QString& intent, QVariantMap arguments = {});
   void showNavigator(NavigatorPage page, bool sidePanel);
+  // The entry's glyph in the menu's icon colour, or in the primary colour.
+  QIcon icon(const QString& glyph, bool primary = false) const;
 
   MainMenuHost& host_;
   EditorViewCubit& view_;

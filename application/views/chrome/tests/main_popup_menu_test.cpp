@@ -1,9 +1,15 @@
 #include <application/views/chrome/main_popup_menu.h>
 #include <application/views/chrome/tests/chrome_test_support.h>
 
+#include <material_vireo/look/material_style.h>
+#include <material_vireo/look/vireo_theme.h>
+
+#include <QImage>
 #include <QMenu>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace quillet::test_support {
 namespace {
@@ -158,6 +164,81 @@ TEST_F(MainPopupMenuTest, NavigatorEntriesFollowThePlacementRule) {
   EXPECT_TRUE(host.calls.isEmpty());
   EXPECT_TRUE(view.state().navigatorEnabled);
   EXPECT_EQ(view.state().navigatorPage, NavigatorPage::layers);
+}
+
+QImage iconImage(const QAction* action) { return action->icon().pixmap(24).toImage(); }
+
+double distance(QColor a, QColor b) {
+  return std::hypot(a.redF() - b.redF(), a.greenF() - b.greenF(), a.blueF() - b.blueF());
+}
+
+// The colour the label of an entry is drawn in: the pixel farthest from the
+// menu's background, where the letters' strokes are solid. The icon is taken
+// away first so that only the label is left to find.
+QColor labelColor(QMenu& menu, QAction* action) {
+  action->setIcon({});
+  menu.resize(menu.sizeHint());
+  const QImage image = menu.grab().toImage();
+  const QRect entry = menu.actionGeometry(action);
+  const QColor background = image.pixelColor(entry.right() - 2, entry.center().y());
+  QColor strongest = background;
+  for (int x = entry.left(); x <= entry.right(); ++x)
+    for (int y = entry.top(); y <= entry.bottom(); ++y)
+      if (distance(image.pixelColor(x, y), background) > distance(strongest, background))
+        strongest = image.pixelColor(x, y);
+  return strongest;
+}
+
+TEST_F(MainPopupMenuTest, EveryEntryButTheRecentFilesHasAnIcon) {
+  host.state.history = {AssetLocation::local("/notes/a.qlet")};
+  host.state.collaborationEnabled = true;
+  for (const bool embedded : {false, true}) {
+    host.state.embedded = embedded;
+    host.state.canOpen = embedded;
+    menu.populate();
+    QMenu* recent = submenu("recentFiles");
+    for (QAction* action : menu.menu()->findChildren<QAction*>()) {
+      if (action->isSeparator() || action->text().isEmpty() || (recent && action->parent() == recent)) continue;
+      EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+    }
+    if (recent) {
+      EXPECT_TRUE(recent->actions().at(0)->icon().isNull());
+    }
+  }
+}
+
+TEST_F(MainPopupMenuTest, FullScreenAndCollaborationIconsFollowTheirState) {
+  host.state.collaborationEnabled = true;
+  const QImage entering = iconImage(find("fullScreen"));
+  const QImage unconnected = iconImage(find("collaboration"));
+  host.state.fullScreen = true;
+  host.state.collaborationConnected = true;
+  EXPECT_NE(iconImage(find("fullScreen")), entering);
+  EXPECT_NE(iconImage(find("collaboration")), unconnected);
+}
+
+// The menu in the kit's look, as the program shows it.
+class StyledMainPopupMenuTest : public MainPopupMenuTest {
+ protected:
+  StyledMainPopupMenuTest() { menu.menu()->setStyle(&style); }
+  ~StyledMainPopupMenuTest() override { menu.menu()->setStyle(nullptr); }
+  MaterialStyle style;
+};
+
+TEST_F(StyledMainPopupMenuTest, TheConnectedCollaborationLabelIsInThePrimaryColour) {
+  const ColorScheme& scheme = VireoTheme::of(menu.menu()).scheme;
+  host.state.collaborationEnabled = true;
+  // Short enough for one column on the offscreen screen, every entry in view.
+  host.state.window = {800, 1200};
+  host.state.navigatorEntries = false;
+  for (const bool connected : {false, true}) {
+    SCOPED_TRACE(connected);
+    host.state.collaborationConnected = connected;
+    const QColor label = labelColor(*menu.menu(), find("collaboration"));
+    const QColor expected = connected ? scheme.primary : scheme.onSurface;
+    const QColor other = connected ? scheme.onSurface : scheme.primary;
+    EXPECT_LT(distance(label, expected), distance(label, other)) << label.name().toStdString();
+  }
 }
 
 TEST(MainMenuFrame, LimitsFollowTheWindowAndTheInset) {

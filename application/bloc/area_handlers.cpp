@@ -16,7 +16,7 @@ namespace quillet {
 
 namespace {
 
-LayerViewRuntime* viewOf(const DocumentBlocCore& core) { return dynamic_cast<LayerViewRuntime*>(core.runtime.get()); }
+LayerViewRuntime* viewOf(const DocumentBlocCore& core) { return core.ports.layerView; }
 
 // The first free one of the name, "name (1)", "name (2)", ...; "Area" stands
 // for an empty name.
@@ -282,7 +282,8 @@ QCoro::Task<DocumentCommit> prepareAreaChanged(std::shared_ptr<DocumentBlocCore>
     if (e.moveContents() && old && !offset.isNull()) {
       RendererList renderers;
       if (onCurrent) {
-        if (const auto owner = weak.lock(); owner && owner->runtime) renderers = owner->runtime->renderers();
+        if (const auto owner = weak.lock(); owner && owner->ports.runtime)
+          renderers = owner->ports.runtime->renderers();
       } else if (temporary->list) {
         renderers = *temporary->list;
       }
@@ -427,9 +428,10 @@ QCoro::Task<DocumentCommit> prepareCurrentArea(std::shared_ptr<DocumentBlocCore>
       [weak](DocumentStatePtr, DocumentStatePtr next) -> QCoro::Task<> {
         const auto owner = weak.lock();
         const DocumentLoaded* loaded = asLoaded(next);
-        if (!owner || owner->closing || !owner->runtime || owner->runtime->isClosed() || !loaded) return noBake();
-        return owner->runtime->bake(std::static_pointer_cast<const DocumentLoaded>(next), std::nullopt, std::nullopt,
-                                    true);
+        if (!owner || owner->closing || !owner->ports.runtime || owner->ports.runtime->isClosed() || !loaded)
+          return noBake();
+        return owner->ports.runtime->bake(std::static_pointer_cast<const DocumentLoaded>(next), std::nullopt,
+                                          std::nullopt, true);
       });
 }
 

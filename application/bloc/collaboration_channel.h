@@ -25,6 +25,9 @@ class CollaborationChannel {
   // After an undo or redo: sends the whole state to the peers when the
   // service marked that it must.
   virtual void testForInits(const DocumentStatePtr& state) = 0;
+  // Its settings take the tool bar of a document rebuilt by a peer;
+  // otherwise the local tool bar stays.
+  virtual bool syncsToolbar() const = 0;
 };
 
 }  // namespace quillet

@@ -4,6 +4,7 @@
 // coroutines in flight (which hold it by shared pointer, never the bloc).
 
 #include <application/bloc/document_bloc.h>
+#include <application/bloc/document_ports.h>
 #include <application/bloc/document_runtime.h>
 
 #include <async_state/async/completer.h>
@@ -46,20 +47,21 @@ struct StateWrite {
 using EditFn = std::function<std::optional<StateWrite>(const DocumentStatePtr& current)>;
 
 struct DocumentBlocCore : std::enable_shared_from_this<DocumentBlocCore> {
-  DocumentBlocCore(DocumentStatePtr initial, std::shared_ptr<DocumentRuntime> runtime,
-                   std::shared_ptr<AssetService> assetService, DocumentBloc::Options options);
+  DocumentBlocCore(DocumentStatePtr initial, DocumentPorts ports, std::shared_ptr<AssetService> assetService,
+                   DocumentBloc::Options options);
 
   DocumentStateBloc bloc;
-  std::shared_ptr<DocumentRuntime> runtime;
+  // Emptied when the document closes.
+  DocumentPorts ports;
   std::shared_ptr<AssetService> assetService;
   DocumentBloc::Options options;
   bool closing = false;
 
   Scheduler& scheduler() { return options.scheduler ? *options.scheduler : ownScheduler(); }
   Workers& workers() { return options.workers ? *options.workers : inlineWorkers; }
-  CollaborationChannel* collaboration() const { return runtime ? runtime->collaboration() : nullptr; }
+  CollaborationChannel* collaboration() const { return ports.collaboration; }
   // The edit guard: false in an embedding that may not edit.
-  bool isEditable() const { return !runtime || runtime->isEditable(); }
+  bool isEditable() const { return !ports.runtime || ports.runtime->isEditable(); }
 
   // A commit that applies `edit` at its turn and then hands the new state to the runtime.
   DocumentCommit write(EditFn edit);

@@ -20,7 +20,6 @@
 namespace quillet {
 
 class AssetLocation;
-class CollaborationChannel;
 class RendererBase;
 
 using RendererList = std::vector<std::shared_ptr<RendererBase>>;
@@ -83,8 +82,6 @@ class DocumentRuntime {
 
   // False in an embedding that may not edit.
   virtual bool isEditable() const = 0;
-  // None outside a collaboration.
-  virtual CollaborationChannel* collaboration() const = 0;
 
   virtual QCoro::Task<> refresh(DocumentLoadSuccessPtr state, bool allowBake) = 0;
   virtual QCoro::Task<> refreshToolbar() = 0;

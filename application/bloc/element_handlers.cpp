@@ -310,7 +310,7 @@ QCoro::Task<DocumentCommit> prepareArranged(std::shared_ptr<DocumentBlocCore> co
     const bool onCurrent = isCurrentPage(current, pageState);
     const auto owner = weak.lock();
     RendererList renderers;
-    if (onCurrent && owner && owner->runtime) renderers = owner->runtime->renderers();
+    if (onCurrent && owner && owner->ports.runtime) renderers = owner->ports.runtime->renderers();
     if (!onCurrent && temporary->list) renderers = *temporary->list;
     std::optional<Arranged> arranged;
     if (pageState) arranged = arrangeElements(pageState->page(), renderers, ids, arrangement);

@@ -2,6 +2,7 @@
 
 #include <application/bloc/area_handlers.h>
 #include <application/bloc/document_bloc_core.h>
+#include <application/bloc/editor_session_access.h>
 #include <application/bloc/layer_view_runtime.h>
 #include <application/bloc/page_edit.h>
 #include <application/renderers/renderer.h>
@@ -24,7 +25,7 @@ bool listed(const PadElement& element, const Ids& ids) { return element.id() && 
 // A layer's id as the layer dialog names it: "" for a layer without one.
 QString dialogId(const DocumentLayer& layer) { return layer.id().value_or(QString()); }
 
-LayerViewRuntime* viewOf(const DocumentBlocCore& core) { return dynamic_cast<LayerViewRuntime*>(core.runtime.get()); }
+LayerViewRuntime* viewOf(const DocumentBlocCore& core) { return core.ports.layerView; }
 
 // The page without the listed elements, and those elements in page order.
 std::pair<DocumentPage, List<PadElement>> takeElements(const DocumentPage& page, const Ids& ids) {
@@ -284,9 +285,10 @@ DocumentCommit viewCommit(std::shared_ptr<DocumentBlocCore> core, ViewFn change,
       [weak, after](DocumentStatePtr, DocumentStatePtr next) -> QCoro::Task<> {
         auto core = weak.lock();
         const auto editing = asEditing(next);
-        if (!core || core->closing || !core->runtime || core->runtime->isClosed() || !editing)
+        if (!core || core->closing || !core->ports.runtime || core->ports.runtime->isClosed() || !editing)
           return nothingAfter({}, {});
-        if (auto* view = viewOf(*core)) view->updateLayer(editing);
+        if (auto* session = core->ports.session)
+          session->updateLayer(editing->currentCollection(), editing->currentLayer(), editing->invisibleLayers());
         return after(core, editing);
       });
 }
@@ -315,7 +317,7 @@ QCoro::Task<> bakeAll(std::shared_ptr<DocumentBlocCore> core, DocumentLoadSucces
     auto baking = view->bakeAllLayers(std::move(next));
     co_await baking;
   } else {
-    auto baking = core->runtime->bake(std::move(next), std::nullopt, std::nullopt, false);
+    auto baking = core->ports.runtime->bake(std::move(next), std::nullopt, std::nullopt, false);
     co_await baking;
   }
 }

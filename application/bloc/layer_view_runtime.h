@@ -1,8 +1,8 @@
 #pragma once
 
 // What the layer, collection and area events ask of the editor runtime
-// beyond DocumentRuntime: the session's layer view and the bakes a view
-// change needs. A runtime that does not offer it skips those steps.
+// beyond DocumentRuntime: the bakes a view change needs and the selection of
+// a changed area. Without it the bloc skips those steps.
 
 #include <application/bloc/document_state.h>
 
@@ -16,8 +16,6 @@ class LayerViewRuntime {
  public:
   virtual ~LayerViewRuntime() = default;
 
-  // The session keeps the current layer, collection and hidden layers.
-  virtual void updateLayer(const DocumentLoadSuccessPtr& state) = 0;
   // Paints every renderer live until the next bake (a layer was hidden or shown).
   virtual void unbake(DocumentLoadSuccessPtr state) = 0;
   // Bakes again from scratch, every layer image included (the current layer moved).

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the presentation and asset events ask of the editor runtime beyond
-// DocumentRuntime. The editor controller implements it beside that
-// interface; the bloc finds it on its runtime and goes without when absent.
+// DocumentRuntime, through the bloc's presentation port; the bloc goes
+// without when it has none.
 
 #include <application/bloc/document_runtime.h>
 
@@ -32,19 +32,6 @@ class PresentationRuntime {
                           std::optional<double> rotation) = 0;
   // Prepares those renderers again (their asset changed).
   virtual void invalidateRenderers(const RendererList& renderers) = 0;
-};
-
-}  // namespace quillet
-
-namespace quillet {
-
-// What DocumentRebuilt asks of the collaboration service besides
-// CollaborationChannel: whether its settings synchronise the tool bar.
-// A service without it keeps the local tool bar.
-class ToolbarSyncSetting {
- public:
-  virtual ~ToolbarSyncSetting() = default;
-  virtual bool syncsToolbar() const = 0;
 };
 
 }  // namespace quillet

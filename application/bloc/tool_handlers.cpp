@@ -14,9 +14,7 @@ namespace quillet {
 
 namespace {
 
-ToolRuntimeAccess* toolsOf(const std::shared_ptr<DocumentBlocCore>& core) {
-  return core ? dynamic_cast<ToolRuntimeAccess*>(core->runtime.get()) : nullptr;
-}
+ToolRuntimeAccess* toolsOf(const std::shared_ptr<DocumentBlocCore>& core) { return core ? core->ports.tools : nullptr; }
 
 Tool withId(const Tool& tool) { return tool.id() && !tool.id()->isEmpty() ? tool : tool.withId(createUniqueId()); }
 

@@ -147,7 +147,9 @@ bool EditorController::isEditable() const {
   return !embedding || embedding->editable();
 }
 
-HandlerHost& EditorController::handlerHost() { return *host_; }
+DocumentPorts EditorController::ports() {
+  return DocumentPorts{.runtime = shared_from_this(), .session = session_, .tools = tools_.get(), .layerView = this};
+}
 
 DocumentBloc* EditorController::activeDocumentBloc() const { return bloc_ && !bloc_->isClosed() ? bloc_ : nullptr; }
 
@@ -430,7 +432,7 @@ DocumentStatePtr EditorController::documentState() const {
   return bloc ? bloc->state() : nullptr;
 }
 
-HandlerHost* EditorController::bloc() { return activeDocumentBloc() ? host_.get() : nullptr; }
+HandlerHost* EditorController::handlerHost() { return activeDocumentBloc() ? host_.get() : nullptr; }
 
 void EditorController::resetInputState() { input_->resetInputState(); }
 
@@ -456,79 +458,7 @@ void EditorController::viewportUpdated(const CameraViewport& viewport) {
   if (!disposed_) tools_->state().handler->onViewportUpdated(viewport);
 }
 
-// --- EditorSessionAccess ---
-
-void EditorController::renamePages(const QMap<QString, QString>& renames) {
-  if (session_) session_->renamePages(renames);
-}
-
-void EditorController::removePage(const QString& pageName) {
-  if (session_) session_->removePage(pageName);
-}
-
-void EditorController::updateAutoThumbnail(bool enabled) {
-  if (session_) session_->updateAutoThumbnail(enabled);
-}
-
-// --- ToolRuntimeAccess ---
-
-std::optional<int> EditorController::toolIndex() const { return tools_->state().index; }
-
-void EditorController::setToolIndex(int index) { tools_->setIndex(index); }
-
-std::optional<Tool> EditorController::currentTool() const {
-  const ToolRuntimeState& state = tools_->state();
-  if (!state.index || !state.handler) return std::nullopt;
-  return state.handler->tool();
-}
-
-std::optional<int> EditorController::temporaryIndex() const { return tools_->state().temporaryIndex; }
-
-std::optional<Tool> EditorController::temporaryTool() const {
-  const HandlerPtr& handler = tools_->state().temporaryHandler;
-  if (!handler) return std::nullopt;
-  return handler->tool();
-}
-
-std::optional<std::vector<Tool>> EditorController::toolSelection() const {
-  const std::optional<Selection>& selection = tools_->state().selection;
-  if (!selection) return std::nullopt;
-  std::vector<Tool> selected;
-  for (const SelectionItem& item : selection->selected())
-    if (const auto* tool = std::get_if<Tool>(&item)) selected.push_back(*tool);
-  if (selected.empty()) return std::nullopt;
-  return selected;
-}
-
-void EditorController::setToolSelection(std::vector<Tool> tools) {
-  std::vector<SelectionItem> items(tools.begin(), tools.end());
-  tools_->setSelection(Selection::fromList(std::move(items)));
-}
-
-QCoro::Task<> EditorController::updateTool(Tool tool) {
-  if (disposed_) co_return;
-  auto updating = tools_->updateTool(*this, tool);
-  co_await updating;
-}
-
-QCoro::Task<> EditorController::updateTogglingTools(std::vector<Tool> changed) {
-  if (disposed_) co_return;
-  auto updating = tools_->updateTogglingTools(*this, changed);
-  co_await updating;
-}
-
-QCoro::Task<> EditorController::updateTemporaryTool(Tool tool) {
-  if (disposed_) co_return;
-  auto updating = tools_->updateTemporaryTool(*this, tool);
-  co_await updating;
-}
-
 // --- LayerViewRuntime ---
-
-void EditorController::updateLayer(const DocumentLoadSuccessPtr& state) {
-  if (session_ && state)
-    session_->updateLayer(state->currentCollection(), state->currentLayer(), state->invisibleLayers());
-}
 
 void EditorController::unbake(DocumentLoadSuccessPtr state) {
   if (disposed_ || !state) return;

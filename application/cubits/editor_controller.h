@@ -7,10 +7,9 @@
 // rebuilds the runtime after undo and redo and tears it down at close.
 // UI thread only.
 
+#include <application/bloc/document_ports.h>
 #include <application/bloc/document_runtime.h>
-#include <application/bloc/editor_session_access.h>
 #include <application/bloc/layer_view_runtime.h>
-#include <application/bloc/tool_runtime_access.h>
 #include <application/cubits/editor_input.h>
 #include <application/cubits/renderer_host.h>
 #include <application/cubits/tool_runtime_controller.h>
@@ -35,8 +34,6 @@ class Workers;
 class EditorController : public DocumentRuntime,
                          public ToolRuntimeController,
                          public RendererRuntimeHost,
-                         public EditorSessionAccess,
-                         public ToolRuntimeAccess,
                          public LayerViewRuntime,
                          public NetworkingStateScheduler,
                          public std::enable_shared_from_this<EditorController> {
@@ -58,6 +55,9 @@ class EditorController : public DocumentRuntime,
   EditorController(const EditorController&) = delete;
   EditorController& operator=(const EditorController&) = delete;
 
+  // What the bloc this runtime serves reaches of it: the controller and the
+  // holders that answer for themselves (session, tools).
+  DocumentPorts ports();
   // The bloc this runtime serves; it holds the controller, so only a plain
   // reference comes back, cleared by close.
   void attach(DocumentBloc& bloc) { bloc_ = &bloc; }
@@ -73,8 +73,6 @@ class EditorController : public DocumentRuntime,
   DocumentSaveCubit& saveCubit() { return *save_; }
   EditorViewCubit& viewCubit() { return *view_; }
   EditorSessionCubit* editorSessionCubit() { return session_; }
-  // What handlers reach of the editor.
-  HandlerHost& handlerHost();
 
   // A text field of the page has the keyboard focus (the canvas sets it).
   void setEditingTextProbe(std::function<bool()> probe) { editingTextProbe_ = std::move(probe); }
@@ -106,7 +104,6 @@ class EditorController : public DocumentRuntime,
   bool onRendererUpdated(const std::shared_ptr<RendererBase>& old, const RendererList& updated) override;
   // False in an embedding that may not edit.
   bool isEditable() const override;
-  CollaborationChannel* collaboration() const override { return nullptr; }
   QCoro::Task<> refresh(DocumentLoadSuccessPtr state, bool allowBake) override;
   QCoro::Task<> refreshToolbar() override;
   QCoro::Task<> refreshForegrounds(DocumentLoadSuccessPtr state, bool delayed) override;
@@ -116,7 +113,8 @@ class EditorController : public DocumentRuntime,
 
   // ToolRuntimeController.
   DocumentStatePtr documentState() const override;
-  HandlerHost* bloc() override;
+  // What handlers reach of the editor, while the bloc is attached.
+  HandlerHost* handlerHost() override;
   void resetInputState() override;
   void updateSelectedTool(const Tool& tool, int index) override;
   std::optional<QPointF> lastPointerPosition() const override;
@@ -129,25 +127,7 @@ class EditorController : public DocumentRuntime,
   std::optional<RuntimeDocument> activeDocument() const override;
   void viewportUpdated(const CameraViewport& viewport) override;
 
-  // EditorSessionAccess.
-  void renamePages(const QMap<QString, QString>& renames) override;
-  void removePage(const QString& pageName) override;
-  void updateAutoThumbnail(bool enabled) override;
-
-  // ToolRuntimeAccess.
-  std::optional<int> toolIndex() const override;
-  void setToolIndex(int index) override;
-  std::optional<Tool> currentTool() const override;
-  std::optional<int> temporaryIndex() const override;
-  std::optional<Tool> temporaryTool() const override;
-  std::optional<std::vector<Tool>> toolSelection() const override;
-  void setToolSelection(std::vector<Tool> tools) override;
-  QCoro::Task<> updateTool(Tool tool) override;
-  QCoro::Task<> updateTogglingTools(std::vector<Tool> changed) override;
-  QCoro::Task<> updateTemporaryTool(Tool tool) override;
-
   // LayerViewRuntime.
-  void updateLayer(const DocumentLoadSuccessPtr& state) override;
   void unbake(DocumentLoadSuccessPtr state) override;
   QCoro::Task<> bakeAllLayers(DocumentLoadSuccessPtr state) override;
   void replaceSelectedArea(const Area& old, const Area& replacement) override;

@@ -143,8 +143,8 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
       .currentLayer = layers.currentLayer().isEmpty() ? std::nullopt : std::optional(layers.currentLayer()),
       .currentCollection = layers.currentCollection(),
       .invisibleLayers = QSet<QString>(hidden.begin(), hidden.end())};
-  document->bloc_ = std::make_unique<DocumentBloc>(std::move(fileSystem), document->controller_, nullptr, location,
-                                                   std::make_shared<AssetService>(), std::move(opening),
+  document->bloc_ = std::make_unique<DocumentBloc>(std::move(fileSystem), document->controller_->ports(), nullptr,
+                                                   location, std::make_shared<AssetService>(), std::move(opening),
                                                    DocumentBloc::Options{.scheduler = &scheduler, .workers = &workers});
   document->controller_->attach(*document->bloc_);
   auto starting = document->bloc_->load();

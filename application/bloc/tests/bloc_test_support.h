@@ -66,8 +66,10 @@ class RecordingChannel : public CollaborationChannel {
   bool sendRedo() override { return ++redos, connected; }
   void onPageChanged(const QString& pageName) override { pages.push_back(pageName); }
   void testForInits(const DocumentStatePtr&) override { ++inits; }
+  bool syncsToolbar() const override { return sync; }
 
   bool client = false;
+  bool sync = false;
   bool connected = false;
   QStringList events;
   QStringList pages;
@@ -122,7 +124,6 @@ class RecordingRuntime : public DocumentRuntime {
     return false;
   }
   bool isEditable() const override { return editable; }
-  CollaborationChannel* collaboration() const override { return channel; }
   QCoro::Task<> refresh(DocumentLoadSuccessPtr, bool) override {
     ++refreshes;
     co_return;
@@ -140,7 +141,6 @@ class RecordingRuntime : public DocumentRuntime {
   std::vector<DocumentStateChange> changes;
   std::vector<std::pair<QString, bool>> pageChanges;
   std::vector<std::pair<QString, QStringList>> updates;
-  CollaborationChannel* channel = nullptr;
   QString location;
   bool editable = true;
   bool refreshOnCreate = false;
@@ -192,7 +192,8 @@ struct LoggedLine {
   QString detail;
 };
 
-// A bloc over a document of the given pages, the first one open.
+// A bloc over a document of the given pages, the first one open, with the
+// runtime, the channel and whatever other ports the test sets.
 class BlocFixture : public ::testing::Test {
  public:
   void open(std::vector<std::pair<QString, DocumentPage>> pages, DocumentBloc::Options extra = {}) {
@@ -206,7 +207,7 @@ class BlocFixture : public ::testing::Test {
   }
   void openData(NoteData data, DocumentBloc::Options extra = {}) {
     extra.scheduler = &scheduler;
-    bloc = std::make_unique<DocumentBloc>(nullptr, runtime, nullptr, AssetLocation::local("/notes/a.qlet"), assets,
+    bloc = std::make_unique<DocumentBloc>(nullptr, blocPorts(), nullptr, AssetLocation::local("/notes/a.qlet"), assets,
                                           DocumentBloc::Opening{.data = std::move(data)}, extra);
     run(bloc->load());
   }
@@ -220,10 +221,20 @@ class BlocFixture : public ::testing::Test {
 
   void add(DocumentEvent event) { ASSERT_TRUE(bloc->add(std::move(event))); }
 
+  DocumentPorts blocPorts() {
+    DocumentPorts given = ports;
+    given.runtime = runtime;
+    given.collaboration = &channel;
+    return given;
+  }
+
   DocumentLoadSuccessPtr editing() const { return asEditing(bloc->state()); }
   const DocumentPage& page() const { return editing()->page(); }
 
   std::shared_ptr<RecordingRuntime> runtime = std::make_shared<RecordingRuntime>();
+  // The ports besides the runtime and the channel.
+  DocumentPorts ports;
+  RecordingChannel channel;
   std::shared_ptr<AssetService> assets = std::make_shared<AssetService>();
   ManualScheduler scheduler;
   std::vector<QString> stems;

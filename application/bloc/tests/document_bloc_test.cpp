@@ -140,8 +140,6 @@ TEST_F(DocumentBlocTest, HistoryKeepsTheNewestChangesOnly) {
 }
 
 TEST_F(DocumentBlocTest, UndoAcrossAPageChangeTellsTheSessionAndThePeers) {
-  test_support::RecordingChannel channel;
-  runtime->channel = &channel;
   switchPage("1.Other");
   EXPECT_EQ(editing()->pageName(), "1.Other");
   runtime->pageChanges.clear();
@@ -158,8 +156,6 @@ TEST_F(DocumentBlocTest, UndoAcrossAPageChangeTellsTheSessionAndThePeers) {
 }
 
 TEST_F(DocumentBlocTest, EveryEventReachesThePeersBeforeItsHandlerWhateverItDoes) {
-  test_support::RecordingChannel channel;
-  runtime->channel = &channel;
   draw("a");
   add(ElementsRemoved({.elements = Names{"nothing"}}));  // changes nothing
   add(LayerCreated({.name = "New"}));                    // changes the page
@@ -168,10 +164,8 @@ TEST_F(DocumentBlocTest, EveryEventReachesThePeersBeforeItsHandlerWhateverItDoes
 }
 
 TEST_F(DocumentBlocTest, AsAClientUndoAndRedoGoToTheServer) {
-  test_support::RecordingChannel channel;
   channel.client = true;
   channel.connected = true;
-  runtime->channel = &channel;
   EXPECT_TRUE(bloc->canSendUndo());
   EXPECT_TRUE(bloc->canSendRedo());
   const DocumentStatePtr before = bloc->state();
@@ -185,12 +179,10 @@ TEST_F(DocumentBlocTest, AsAClientUndoAndRedoGoToTheServer) {
 }
 
 TEST_F(DocumentBlocTest, ErrorAndPlaceholderBlocsTakeEventsAndChangeNothing) {
-  test_support::RecordingChannel channel;
-  runtime->channel = &channel;
   std::vector<std::unique_ptr<DocumentBloc>> blocs;
   blocs.push_back(
-      DocumentBloc::error(nullptr, runtime, nullptr, "Cannot open", std::nullopt, {.scheduler = &scheduler}));
-  blocs.push_back(DocumentBloc::placeholder(nullptr, runtime, nullptr, {.scheduler = &scheduler}));
+      DocumentBloc::error(nullptr, blocPorts(), nullptr, "Cannot open", std::nullopt, {.scheduler = &scheduler}));
+  blocs.push_back(DocumentBloc::placeholder(nullptr, blocPorts(), nullptr, {.scheduler = &scheduler}));
   for (const auto& made : blocs) {
     const DocumentStatePtr failed = made->state();
     ASSERT_EQ(failed->kind(), DocumentState::Kind::failure);
@@ -202,11 +194,11 @@ TEST_F(DocumentBlocTest, ErrorAndPlaceholderBlocsTakeEventsAndChangeNothing) {
     EXPECT_EQ(made->state(), failed);  // a bloc without document has no closing state
   }
   EXPECT_EQ(channel.events, (QStringList{"elementsCreated", "elementsCreated"}));
-  EXPECT_EQ(static_cast<const DocumentLoadFailure&>(
-                *DocumentBloc::error(nullptr, nullptr, nullptr, "Cannot open", std::nullopt, {.scheduler = &scheduler})
-                     ->state())
-                .message(),
-            "Cannot open");
+  EXPECT_EQ(
+      static_cast<const DocumentLoadFailure&>(
+          *DocumentBloc::error(nullptr, {}, nullptr, "Cannot open", std::nullopt, {.scheduler = &scheduler})->state())
+          .message(),
+      "Cannot open");
 }
 
 TEST_F(DocumentBlocTest, CloseEndsInTheClosingStateAndRefusesLaterEvents) {

@@ -124,7 +124,8 @@ TEST_F(LayerEventsTest, ViewChangesTellTheSessionAndLeaveTheDocumentSaved) {
   add(CurrentCollectionChanged({.name = "red"}));
   EXPECT_EQ(editing()->currentCollection(), "red");
   ASSERT_EQ(view->sessionLayers.size(), 3u);
-  EXPECT_EQ(view->sessionLayers.back(), bloc->state());
+  EXPECT_EQ(view->sessionLayers.back(),
+            (test_support::ViewRecordingRuntime::LayerView{"red", "L2", editing()->invisibleLayers()}));
   EXPECT_TRUE(runtime->changes.empty());
   EXPECT_FALSE(runtime->unsaved);
 

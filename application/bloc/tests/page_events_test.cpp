@@ -20,6 +20,7 @@ class SessionRuntime : public test_support::RecordingRuntime, public EditorSessi
   }
   void removePage(const QString& pageName) override { removed.push_back(pageName); }
   void updateAutoThumbnail(bool enabled) override { autoThumbnail = enabled; }
+  void updateLayer(std::optional<QString>, std::optional<QString>, std::optional<QSet<QString>>) override {}
   void teleport(QPointF position, std::optional<double>) override { teleports.push_back(position); }
 
   std::vector<std::pair<QString, QString>> renames;
@@ -33,6 +34,7 @@ class PageEventsTest : public test_support::BlocFixture {
   void SetUp() override {
     session = std::make_shared<SessionRuntime>();
     runtime = session;
+    ports.session = session.get();
     // The default document: one plain page; two more pages after it.
     NoteData data = DocumentDefaults::createDocument("Notes");
     data = data.addPage(DocumentPage({.layers = {layerOf("x", {stroke("p")})}}), "Second").first;

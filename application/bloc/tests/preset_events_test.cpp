@@ -45,12 +45,6 @@ class PresentingRuntime : public test_support::RecordingRuntime, public Presenta
   int toolChanges = 0;
 };
 
-class ToolbarChannel : public test_support::RecordingChannel, public ToolbarSyncSetting {
- public:
-  bool syncsToolbar() const override { return sync; }
-  bool sync = false;
-};
-
 NoteData packNamed(const QString& name) { return DocumentDefaults::createPack().setName(name); }
 
 QStringList presetNames(const DocumentInfo& info) {
@@ -74,6 +68,7 @@ class PresetEventsTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
     runtime = presenting;
+    ports.presentation = presenting.get();
     openData(DocumentDefaults::createDocument("Notes"));
   }
   std::size_t emitted() const { return bloc->undoCount(); }
@@ -305,8 +300,6 @@ TEST_F(RebuiltTest, AMissingPageMovesTheEditorToTheFirstPageAndItsInitialArea) {
 TEST_F(RebuiltTest, TheToolBarIsTakenOnlyWhenTheCollaborationSynchronisesIt) {
   const std::size_t localTools = editing()->info().tools().size();
   ASSERT_NE(localTools, 1u);
-  ToolbarChannel channel;
-  presenting->channel = &channel;
   add(DocumentRebuilt({.data = received()}));
   settle();
   EXPECT_EQ(editing()->info().tools().size(), localTools);
@@ -315,7 +308,6 @@ TEST_F(RebuiltTest, TheToolBarIsTakenOnlyWhenTheCollaborationSynchronisesIt) {
   add(DocumentRebuilt({.data = received()}));
   settle();
   EXPECT_EQ(editing()->info().tools().size(), 1u);
-  presenting->channel = nullptr;
 }
 
 TEST_F(RebuiltTest, BytesThatAreNoDocumentLeaveTheStateAsItWas) {

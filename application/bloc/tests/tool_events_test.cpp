@@ -65,6 +65,7 @@ class ToolEventsTest : public test_support::BlocFixture {
   void SetUp() override {
     tools = std::make_shared<ToolRuntime>();
     runtime = tools;
+    ports.tools = tools.get();
     NoteData data = DocumentDefaults::createDocument("Notes");
     reopen(data.setInfo(DocumentDefaults::createInfo().withTools({pen("A"), pen("B"), pen("C"), pen("D")})));
   }

@@ -175,7 +175,7 @@ TEST_F(EditorDocumentTest, TemporaryToolsEndOnTheirEvent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.state));
     const auto start = [&] {
-      controller().handlerHost().changeTemporaryHandler(Tool(PenTool({.id = "t"})), c.state);
+      controller().handlerHost()->changeTemporaryHandler(Tool(PenTool({.id = "t"})), c.state);
       run(doc->bloc().idle());
       ASSERT_TRUE(tools.state().temporaryHandler);
     };

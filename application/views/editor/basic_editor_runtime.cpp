@@ -135,7 +135,6 @@ class BasicDocumentRuntime : public DocumentRuntime {
   bool onRenderersCreated(const RendererList&) override { return false; }
   bool onRendererUpdated(const std::shared_ptr<RendererBase>&, const RendererList&) override { return false; }
   bool isEditable() const override { return true; }
-  CollaborationChannel* collaboration() const override { return nullptr; }
   QCoro::Task<> refresh(DocumentLoadSuccessPtr, bool) override { co_return; }
   QCoro::Task<> refreshToolbar() override { co_return; }
   QCoro::Task<> refreshForegrounds(DocumentLoadSuccessPtr, bool) override { co_return; }
@@ -168,8 +167,9 @@ class BasicEditorRuntime : public EditorRuntime {
     std::shared_ptr<QuilletFileSystem> fileSystem(std::shared_ptr<QuilletFileSystem>(), context.fileSystem);
     DocumentBloc::Opening open{.data = opening.data};
     DocumentBloc::Options options{.scheduler = context.scheduler, .workers = context.workers};
-    bloc_ = std::make_unique<DocumentBloc>(fileSystem, runtime_, context.windowCubit, opening.location,
-                                           std::make_shared<AssetService>(), std::move(open), options);
+    bloc_ =
+        std::make_unique<DocumentBloc>(fileSystem, DocumentPorts{.runtime = runtime_}, context.windowCubit,
+                                       opening.location, std::make_shared<AssetService>(), std::move(open), options);
   }
 
   DocumentBloc& bloc() override { return *bloc_; }

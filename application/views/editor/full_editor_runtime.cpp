@@ -86,7 +86,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
 
   // --- what the canvas asks ---
   DocumentStatePtr documentState() const override { return document_->bloc().state(); }
-  HandlerHost* handlerHost() override { return closed_ ? nullptr : &document_->controller().handlerHost(); }
+  HandlerHost* handlerHost() override { return closed_ ? nullptr : document_->controller().handlerHost(); }
   ToolRuntimeController& toolController() override { return document_->controller(); }
   const QuilletSettings& settings() const override { return context_.settings->state(); }
   Scheduler& scheduler() override { return *context_.scheduler; }

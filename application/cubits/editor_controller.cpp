@@ -116,7 +116,12 @@ class EditorController::Host : public HandlerHost {
 
 EditorController::EditorController(SettingsCubit& settings, TransformCubit& camera, Scheduler& scheduler,
                                    Workers& workers, Options options)
-    : settings_(settings), camera_(camera), scheduler_(scheduler), workers_(workers), session_(options.session) {
+    : settings_(settings),
+      camera_(camera),
+      scheduler_(scheduler),
+      workers_(workers),
+      session_(options.session),
+      collaboration_(options.collaboration) {
   renderer_ = std::make_unique<RendererCubit>(scheduler_, settings_);
   std::optional<int> index;
   if (session_) index = session_->state().selectedTool().toolIndex();
@@ -148,7 +153,11 @@ bool EditorController::isEditable() const {
 }
 
 DocumentPorts EditorController::ports() {
-  return DocumentPorts{.runtime = shared_from_this(), .session = session_, .tools = tools_.get(), .layerView = this};
+  return DocumentPorts{.runtime = shared_from_this(),
+                       .session = session_,
+                       .tools = tools_.get(),
+                       .layerView = this,
+                       .collaboration = collaboration_};
 }
 
 DocumentBloc* EditorController::activeDocumentBloc() const { return bloc_ && !bloc_->isClosed() ? bloc_ : nullptr; }
@@ -234,7 +243,7 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
     auto updating = tools_->updateIndex(*this);
     co_await updating;
   }
-  if (change.documentChanged && save_->hasAutosave(nullptr)) {
+  if (change.documentChanged && save_->hasAutosave(collaboration_)) {
     // Not awaited: its outcome shows in the save state.
     detach(autosave(weak_from_this().lock(), saveSource(change.state)), QStringLiteral("Autosaving the document"));
   }
@@ -242,7 +251,7 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
 
 QCoro::Task<> EditorController::autosave(std::shared_ptr<EditorController> keepAlive,
                                          DocumentSaveCubit::DocumentSource source) {
-  auto saving = save_->save(std::move(source), nullptr, session_, {.isAutosave = true});
+  auto saving = save_->save(std::move(source), collaboration_, session_, {.isAutosave = true});
   co_await saving;
   (void)keepAlive;
 }
@@ -311,7 +320,7 @@ QCoro::Task<> EditorController::load(DocumentLoadedPtr state) {
 
 QCoro::Task<std::optional<AssetLocation>> EditorController::save(DocumentStatePtr state, bool force) {
   if (disposed_) co_return std::nullopt;
-  auto saving = save_->save(saveSource(std::move(state)), nullptr, session_, {.force = force});
+  auto saving = save_->save(saveSource(std::move(state)), collaboration_, session_, {.force = force});
   const AssetLocation location = co_await saving;
   if (location.path().isEmpty()) co_return std::nullopt;
   co_return location;

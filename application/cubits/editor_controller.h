@@ -22,6 +22,7 @@
 
 namespace quillet {
 
+class CollaborationChannel;
 class DocumentBloc;
 class EditorSessionCubit;
 class EditorViewCubit;
@@ -46,6 +47,8 @@ class EditorController : public DocumentRuntime,
     std::optional<SaveEmbedding> embedding;
     // Where a new document's file is created.
     std::optional<QString> initialDirectory;
+    // The collaboration service, where one runs; it outlives the controller.
+    CollaborationChannel* collaboration = nullptr;
   };
 
   // Settings, camera, scheduler, workers and session outlive the controller.
@@ -149,6 +152,7 @@ class EditorController : public DocumentRuntime,
   Scheduler& scheduler_;
   Workers& workers_;
   EditorSessionCubit* session_;
+  CollaborationChannel* collaboration_;
   std::unique_ptr<RendererCubit> renderer_;
   std::unique_ptr<ToolCubit> tools_;
   std::unique_ptr<EditorInputCubit> input_;

@@ -60,6 +60,7 @@ inline QStringList idsOf(const RendererList& renderers) {
 
 class RecordingChannel : public CollaborationChannel {
  public:
+  bool inSession() const override { return connected; }
   bool isClient() const override { return client; }
   void onEvent(const DocumentEvent& event) override { events.push_back(QString::fromUtf8(event.typeValue())); }
   bool sendUndo() override { return ++undos, connected; }

@@ -4,6 +4,7 @@
 
 #include <application/cubits/saving/document_save_cubit.h>
 
+#include <application/bloc/collaboration_channel.h>
 #include <application/cubits/saving/digesting_device.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
@@ -70,7 +71,7 @@ void DocumentSaveCubit::setDelayed(bool delayed) { holder_.emitState(state().wit
 
 void DocumentSaveCubit::changeFullScreen(bool fullScreen) { holder_.emitState(state().withFullScreen(fullScreen)); }
 
-bool DocumentSaveCubit::hasAutosave(const SaveCollaboration* collaboration) const {
+bool DocumentSaveCubit::hasAutosave(const CollaborationChannel* collaboration) const {
   const QuilletSettings& settings = settings_.state();
   if (!settings.autosave()) return false;
   if (collaboration && collaboration->inSession()) return true;
@@ -96,7 +97,7 @@ EncodedDocument DocumentSaveCubit::toFileWithContentHash(const NoteData& data, b
   return EncodedDocument{file.data(), documentStateContentHash(file.data())};
 }
 
-QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentSource document, const SaveCollaboration* collaboration,
+QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentSource document, const CollaborationChannel* collaboration,
                                                    SaveSessionStore* session, SaveOptions options) {
   if (nothingToWrite(options)) {
     if (session) {

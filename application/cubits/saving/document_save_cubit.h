@@ -22,21 +22,12 @@
 
 namespace quillet {
 
+class CollaborationChannel;
 class NoteData;
 class NoteFile;
 class Scheduler;
 class SettingsCubit;
 class Workers;
-
-// What saving asks of the collaboration service.
-class SaveCollaboration {
- public:
-  virtual ~SaveCollaboration() = default;
-  // A session runs, as host or as client.
-  virtual bool inSession() const = 0;
-  // Joined to a host or disconnected from one: a client never writes.
-  virtual bool isClient() const = 0;
-};
 
 // What saving asks of the editor session, which stores the view state
 // beside the document.
@@ -87,7 +78,7 @@ class DocumentSaveCubit {
   void changeFullScreen(bool fullScreen);
 
   // Whether an edit may be saved without the user asking.
-  bool hasAutosave(const SaveCollaboration* collaboration) const;
+  bool hasAutosave(const CollaborationChannel* collaboration) const;
 
   // The location the document is stored at afterwards; the empty location
   // when nothing was written for good (a client, an embedded document).
@@ -96,7 +87,7 @@ class DocumentSaveCubit {
   // document gives the bloc's state as it is when the data is read, so an
   // autosave that waited writes the edits made meanwhile.
   using DocumentSource = std::function<DocumentStatePtr()>;
-  QCoro::Task<AssetLocation> save(DocumentSource document, const SaveCollaboration* collaboration,
+  QCoro::Task<AssetLocation> save(DocumentSource document, const CollaborationChannel* collaboration,
                                   SaveSessionStore* session, SaveOptions options);
 
   // Completes when no save is writing.

@@ -31,10 +31,16 @@ class RecordingSession : public SaveSessionStore {
   bool fail = false;
 };
 
-class FakeCollaboration : public SaveCollaboration {
+class FakeCollaboration : public CollaborationChannel {
  public:
   bool inSession() const override { return session; }
   bool isClient() const override { return client; }
+  void onEvent(const DocumentEvent&) override {}
+  bool sendUndo() override { return false; }
+  bool sendRedo() override { return false; }
+  void onPageChanged(const QString&) override {}
+  void testForInits(const DocumentStatePtr&) override {}
+  bool syncsToolbar() const override { return false; }
   bool session = false;
   bool client = false;
 };
@@ -63,7 +69,7 @@ class DocumentSaveTest : public StorageTest {
     return *saver;
   }
 
-  AssetLocation save(DocumentSaveCubit::SaveOptions options = {}, const SaveCollaboration* collaboration = nullptr) {
+  AssetLocation save(DocumentSaveCubit::SaveOptions options = {}, const CollaborationChannel* collaboration = nullptr) {
     return run(saver->save(current(), collaboration, &session, std::move(options)));
   }
 
@@ -280,7 +286,7 @@ TEST_F(DocumentSaveTest, HasAutosaveRules) {
     const char* name;
     AssetLocation location;
     SaveState saved;
-    const SaveCollaboration* collaboration;
+    const CollaborationChannel* collaboration;
     bool expected;
   };
   const std::vector<Case> cases = {

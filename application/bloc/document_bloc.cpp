@@ -140,7 +140,6 @@ QCoro::Task<> DocumentBlocCore::handOver(std::shared_ptr<DocumentBlocCore> core,
   if (o.cameraPosition) runtime->teleport(*o.cameraPosition, o.cameraZoom);
   if (pageChanged)
     if (auto* channel = core->collaboration()) channel->onPageChanged(pageName);
-  if (o.runtimeWork) o.runtimeWork(*runtime, o);
   DocumentStateChange change = std::move(o);
   change.state = write.state;
   change.previous = before;

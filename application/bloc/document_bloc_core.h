@@ -26,15 +26,12 @@ using DocumentCommit = Commit<DocumentStatePtr>;
 using DocumentStateBloc = Bloc<DocumentStatePtr, DocumentEvents>;
 
 // The runtime's part of one written state (the arguments of the frame that
-// saves a state): what the runtime is told, with `unbake` standing for
-// "reset all" (it resets too), and the camera move. `runtimeWork` runs after
-// the state was emitted and before the runtime hears of it, on the runtime
-// as it is then: it builds, replaces and disposes renderers and keeps the
-// selection in step. The state fields are filled in when it is handed over.
+// saves a state): what the edit changed and the flags the runtime is told,
+// with `unbake` standing for "reset all" (it resets too), and the camera
+// move. The state fields are filled in when it is handed over.
 struct SaveOptions : DocumentStateChange {
   std::optional<QPointF> cameraPosition;
   std::optional<double> cameraZoom;
-  std::function<void(DocumentRuntime&, SaveOptions&)> runtimeWork;
 };
 
 struct StateWrite {
@@ -154,8 +151,8 @@ DocumentLoadSuccessPtr pageStateOf(const DocumentStatePtr& current, const std::o
 
 // The write of an edited page state. For another page its page goes into
 // the data and the current page is read back from it; the runtime is reset
-// only when that page differs from the one in memory, and the renderer work
-// of the options is dropped, as there are no renderers of that page.
+// only when that page differs from the one in memory, and what the options
+// say of the current page is dropped, as that page did not change.
 std::optional<StateWrite> savePageState(const DocumentStatePtr& current, const DocumentLoadSuccessPtr& pageState,
                                         SaveOptions options);
 

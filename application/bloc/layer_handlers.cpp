@@ -5,7 +5,6 @@
 #include <application/bloc/editor_session_access.h>
 #include <application/bloc/layer_view_runtime.h>
 #include <application/bloc/page_edit.h>
-#include <application/renderers/renderer.h>
 
 #include <record_kit/core/unique_id.h>
 
@@ -64,20 +63,6 @@ SaveOptions resetting() {
   return options;
 }
 
-// The renderers in the page's layer order, matched by element and layer id;
-// elements without a renderer are left out.
-RendererList orderByLayers(const DocumentPage& page, const RendererList& renderers) {
-  QHash<QPair<QString, QString>, std::shared_ptr<RendererBase>> byElement;
-  for (const auto& renderer : renderers)
-    byElement.insert({renderer->id(), renderer->layer().value_or(QString())}, renderer);
-  RendererList ordered;
-  for (const auto& layer : page.layers())
-    for (const auto& element : layer.content())
-      if (element.id())
-        if (auto found = byElement.value({*element.id(), dialogId(layer)})) ordered.push_back(found);
-  return ordered;
-}
-
 // --- layers ---
 
 std::optional<PageWrite> layerCreated(const LayerCreated& e, const DocumentLoadSuccessPtr& state, bool) {
@@ -117,11 +102,7 @@ std::optional<PageWrite> layerOrderChanged(const LayerOrderChanged& e, const Doc
   const DocumentPage page = state->page().withLayers(List<DocumentLayer>(std::move(layers)));
   SaveOptions options;
   options.resetAllLayers = true;
-  options.replacedElements = RendererList();
-  if (onCurrent)
-    options.runtimeWork = [page](DocumentRuntime& runtime, SaveOptions& o) {
-      o.replacedElements = orderByLayers(page, runtime.renderers());
-    };
+  options.restacked = onCurrent;
   return PageWrite{state->copyWith({.page = page}), std::move(options)};
 }
 
@@ -129,16 +110,14 @@ std::optional<PageWrite> layersDuplicated(const LayersMerged& e, const DocumentL
   const Ids wanted = idSet(e.layers());
   std::vector<DocumentLayer> layers;
   std::vector<std::pair<QString, QString>> pairs;
-  std::vector<std::pair<PadElement, QString>> copies;
+  std::vector<AddedElements> copies;
   for (const auto& layer : state->page().layers()) {
     layers.push_back(layer);
     if (!layer.id() || !wanted.contains(*layer.id())) continue;
     const QString id = createUniqueId();
     std::vector<PadElement> content;
-    for (const auto& element : layer.content()) {
-      content.push_back(element.withId(createUniqueId()));
-      copies.emplace_back(content.back(), id);
-    }
+    for (const auto& element : layer.content()) content.push_back(element.withId(createUniqueId()));
+    copies.push_back({List<PadElement>(content), id});
     layers.push_back(DocumentLayer({.id = id, .name = layer.name(), .content = List<PadElement>(std::move(content))}));
     pairs.emplace_back(*layer.id(), id);
   }
@@ -150,9 +129,7 @@ std::optional<PageWrite> layersDuplicated(const LayersMerged& e, const DocumentL
     if (old == state->currentLayer()) current = copy;
   }
   SaveOptions options;
-  if (onCurrent)
-    for (const auto& [element, layer] : copies)
-      options.addedElements.push_back(RendererBase::fromInstance(element, layer));
+  if (onCurrent) options.addedElements = std::move(copies);
   const DocumentPage page = state->page().withLayers(List<DocumentLayer>(std::move(layers)));
   return PageWrite{state->copyWith({.currentLayer = current, .invisibleLayers = hidden, .page = page}),
                    std::move(options)};
@@ -215,7 +192,7 @@ std::optional<PageWrite> collectionRenamed(const CollectionRenamed& e, const Doc
   const bool current = state->currentCollection() == e.oldName();
   if (!page && !current) return std::nullopt;
   SaveOptions options = resetting();
-  options.shouldRefresh = [] { return true; };
+  options.refreshTool = true;
   return PageWrite{state->copyWith({.currentCollection = current ? e.newName() : state->currentCollection(),
                                     .page = page.value_or(state->page())}),
                    std::move(options)};

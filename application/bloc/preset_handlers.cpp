@@ -4,7 +4,6 @@
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/presentation_runtime.h>
 #include <application/handlers/tool_handlers.h>
-#include <application/renderers/renderer.h>
 #include <application/renderers/asset_service.h>
 
 #include <async_state/async/detach.h>
@@ -258,14 +257,8 @@ QCoro::Task<DocumentCommit> assetUpdated(Core core, AssetUpdated event, Document
     const QString& path = event.path();
     NoteData data = editing->data().setAsset(path, event.data());
     if (owner->assetService) owner->assetService->invalidate(path);
-    RendererList users;
-    if (owner->ports.runtime)
-      for (const auto& renderer : owner->ports.runtime->renderers())
-        if (renderer->onAssetUpdate(path)) users.push_back(renderer);
-    if (!users.empty())
-      if (auto* presentation = presentationOf(*owner)) presentation->invalidateRenderers(users);
     SaveOptions options;
-    options.reset = !users.empty();
+    options.updatedAsset = path;
     return StateWrite{editing->copyWith({.data = std::move(data)}), std::move(options)};
   });
 }

@@ -8,6 +8,7 @@
 #include <application/bloc/element_arrangement.h>
 #include <application/cubits/editor_renderer.h>
 #include <application/cubits/editor_session.h>
+#include <application/cubits/renderer_changes.h>
 #include <application/cubits/editor_tool.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/saving/document_save_cubit.h>
@@ -19,8 +20,6 @@
 #include <async_state/core/log_sink.h>
 #include <quillet_api/models/document/document_info.h>
 #include <tov_file_system_api/location/asset_location.h>
-
-#include <unordered_set>
 
 namespace quillet {
 
@@ -178,16 +177,12 @@ bool EditorController::isEditingText() const {
 
 QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
   renderer_->cancelDelayedBake();
-  RendererList setup;
-  std::unordered_set<const RendererBase*> seen;
-  const auto collect = [&](const RendererList& list) {
-    for (const auto& renderer : list)
-      if (renderer && seen.insert(renderer.get()).second) setup.push_back(renderer);
-  };
-  if (change.backgrounds) collect(*change.backgrounds);
-  if (change.replacedElements) collect(*change.replacedElements);
-  collect(change.addedElements);
-  for (const auto& renderer : setup) {
+  const RendererChanges made = deriveRendererChanges(change, renderers(), selectedRenderers());
+  followSelection(made, change.replacedAreas);
+  if (!made.invalidated.empty()) renderer_->invalidateRenderers(listOf(made.invalidated));
+  change.reset = change.reset || made.reset;
+  change.resetAllLayers = change.resetAllLayers || made.resetAllLayers;
+  for (const auto& renderer : made.fresh()) {
     auto preparing = renderer->setup(change.state->data(), change.state->assetService().get(), change.state->page());
     co_await preparing;
   }
@@ -197,29 +192,29 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
   tools_->state().handler->onDocumentUpdated(current, change.previous);
 
   const RuntimeDocument document = RuntimeDocument::of(current);
-  if (change.replacedElements) {
-    RendererList all = *change.replacedElements;
-    all.insert(all.end(), change.addedElements.begin(), change.addedElements.end());
+  if (made.replaced) {
+    RendererList all = *made.replaced;
+    all.insert(all.end(), made.added.begin(), made.added.end());
     auto replacing = renderer_->replaceUnbaked(document, listOf(all));
     co_await replacing;
-  } else if (continuesStroke(change.addedElements)) {
+  } else if (continuesStroke(made.added)) {
     RendererList all = renderer_->renderers().vec();
-    all.insert(all.end(), change.addedElements.begin(), change.addedElements.end());
+    all.insert(all.end(), made.added.begin(), made.added.end());
     auto unbaking = renderer_->unbake(document, std::nullopt, listOf(all));
     co_await unbaking;
-  } else if (change.unbake || change.backgrounds) {
+  } else if (change.unbake || made.backgrounds) {
     std::optional<CameraViewport::Renderers> backgrounds;
-    if (change.backgrounds) backgrounds = listOf(*change.backgrounds);
+    if (made.backgrounds) backgrounds = listOf(*made.backgrounds);
     auto unbaking = renderer_->unbake(document, std::move(backgrounds));
     co_await unbaking;
   } else if (!change.reset) {
-    auto adding = renderer_->addUnbaked(document, listOf(change.addedElements));
+    auto adding = renderer_->addUnbaked(document, listOf(made.added));
     co_await adding;
   }
   if (disposed_) co_return;
 
   if (change.documentChanged) save_->setSaveState({.saved = SaveState::unsaved});
-  const bool refreshWanted = change.shouldRefresh && change.shouldRefresh();
+  const bool refreshWanted = handlerWantsRefresh(made) || change.refreshTool;
   const bool embedded = save_->state().embedding().has_value();
 
   if (change.reset) {
@@ -227,10 +222,10 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
     co_await reloading;
   } else {
     if (refreshWanted) {
-      auto refreshing = tools_->refresh(*this, !embedded && !change.replacedElements);
+      auto refreshing = tools_->refresh(*this, !embedded && !made.replaced);
       co_await refreshing;
     }
-    if (change.replacedElements && !disposed_) {
+    if (made.replaced && !disposed_) {
       if (const DocumentLoadSuccessPtr now = asEditing(documentState())) {
         auto baking =
             renderer_->bake(RuntimeDocument::of(now), {.reset = true, .resetAllLayers = change.resetAllLayers});
@@ -366,32 +361,37 @@ std::optional<RendererList> EditorController::selectedRenderers() const {
   return selected;
 }
 
-void EditorController::changeSelection(std::optional<RendererList> selected) {
-  if (!selected) {
-    tools_->setSelection(std::nullopt);
-    return;
+void EditorController::followSelection(const RendererChanges& made,
+                                       const std::vector<std::pair<Area, Area>>& replacedAreas) {
+  if (made.selection) {
+    std::vector<SelectionItem> items(made.selection->begin(), made.selection->end());
+    tools_->setSelection(Selection::fromList(std::move(items)));
   }
-  std::vector<SelectionItem> items(selected->begin(), selected->end());
-  tools_->setSelection(Selection::fromList(std::move(items)));
+  if (!made.deselected.isEmpty()) {
+    if (const std::optional<Selection>& selection = tools_->state().selection) {
+      std::vector<SelectionItem> gone;
+      for (const SelectionItem& item : selection->selected())
+        if (const auto* renderer = std::get_if<std::shared_ptr<RendererBase>>(&item);
+            renderer && made.deselected.contains((*renderer)->id()))
+          gone.push_back(item);
+      if (!gone.empty()) tools_->removeSelection(gone);
+    }
+  }
+  for (const auto& [old, replacement] : replacedAreas) {
+    const std::optional<Selection>& selection = tools_->state().selection;
+    if (!selection || !selection->contains(SelectionItem(old))) continue;
+    std::vector<SelectionItem> items;
+    for (const SelectionItem& item : selection->selected())
+      items.push_back(item == SelectionItem(old) ? replacement : item);
+    tools_->setSelection(Selection::fromList(std::move(items)));
+  }
 }
 
-void EditorController::removeFromSelection(const QStringList& elementIds) {
-  const std::optional<Selection>& selection = tools_->state().selection;
-  if (!selection) return;
-  std::vector<SelectionItem> gone;
-  for (const SelectionItem& item : selection->selected())
-    if (const auto* renderer = std::get_if<std::shared_ptr<RendererBase>>(&item);
-        renderer && elementIds.contains((*renderer)->id()))
-      gone.push_back(item);
-  if (!gone.empty()) tools_->removeSelection(gone);
-}
-
-bool EditorController::onRenderersCreated(const RendererList& renderers) {
-  return tools_->state().handler->onRenderersCreated(renderers);
-}
-
-bool EditorController::onRendererUpdated(const std::shared_ptr<RendererBase>& old, const RendererList& updated) {
-  return tools_->state().handler->onRendererUpdated(old, updated);
+bool EditorController::handlerWantsRefresh(const RendererChanges& made) {
+  Handler& handler = *tools_->state().handler;
+  bool refresh = !made.added.empty() && handler.onRenderersCreated(made.added);
+  for (const auto& [old, created] : made.updated) refresh = handler.onRendererUpdated(old, created) || refresh;
+  return refresh;
 }
 
 QCoro::Task<> EditorController::refresh(DocumentLoadSuccessPtr state, bool allowBake) {
@@ -478,15 +478,6 @@ QCoro::Task<> EditorController::bakeAllLayers(DocumentLoadSuccessPtr state) {
   if (disposed_ || !state) co_return;
   auto baking = renderer_->bake(RuntimeDocument::of(state), {.reset = true, .resetAllLayers = true});
   co_await baking;
-}
-
-void EditorController::replaceSelectedArea(const Area& old, const Area& replacement) {
-  const std::optional<Selection>& selection = tools_->state().selection;
-  if (!selection || !selection->contains(SelectionItem(old))) return;
-  std::vector<SelectionItem> items;
-  for (const SelectionItem& item : selection->selected())
-    items.push_back(item == SelectionItem(old) ? replacement : item);
-  tools_->setSelection(Selection::fromList(std::move(items)));
 }
 
 void EditorController::scheduleNetworkingState() {

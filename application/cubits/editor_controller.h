@@ -27,6 +27,7 @@ class DocumentBloc;
 class EditorSessionCubit;
 class EditorViewCubit;
 class RendererCubit;
+struct RendererChanges;
 class SettingsCubit;
 class ToolCubit;
 class TransformCubit;
@@ -100,11 +101,6 @@ class EditorController : public DocumentRuntime,
   void pageChanged(const QString& pageName, bool reset) override;
   void teleport(QPointF position, std::optional<double> zoom) override;
   RendererList renderers() const override;
-  std::optional<RendererList> selectedRenderers() const override;
-  void changeSelection(std::optional<RendererList> selected) override;
-  void removeFromSelection(const QStringList& elementIds) override;
-  bool onRenderersCreated(const RendererList& renderers) override;
-  bool onRendererUpdated(const std::shared_ptr<RendererBase>& old, const RendererList& updated) override;
   // False in an embedding that may not edit.
   bool isEditable() const override;
   QCoro::Task<> refresh(DocumentLoadSuccessPtr state, bool allowBake) override;
@@ -133,7 +129,6 @@ class EditorController : public DocumentRuntime,
   // LayerViewRuntime.
   void unbake(DocumentLoadSuccessPtr state) override;
   QCoro::Task<> bakeAllLayers(DocumentLoadSuccessPtr state) override;
-  void replaceSelectedArea(const Area& old, const Area& replacement) override;
 
   // NetworkingStateScheduler.
   void scheduleNetworkingState() override;
@@ -142,6 +137,13 @@ class EditorController : public DocumentRuntime,
   class Host;
   friend class Host;
 
+  // The renderers of the tool's selection; none without any.
+  std::optional<RendererList> selectedRenderers() const;
+  // The selection after a change: replaced renderers and areas give way,
+  // removed ones leave it.
+  void followSelection(const RendererChanges& made, const std::vector<std::pair<Area, Area>>& replacedAreas);
+  // Whether the active handler asks for a refresh after the change.
+  bool handlerWantsRefresh(const RendererChanges& made);
   // The bloc's state when it is read, else the given one.
   DocumentSaveCubit::DocumentSource saveSource(DocumentStatePtr fallback) const;
   // Keeps the controller alive while a detached autosave runs.

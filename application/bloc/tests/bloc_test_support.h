@@ -1,12 +1,14 @@
 #pragma once
 
 // A document bloc over a small document, with the editor runtime played by
-// a recorder that keeps real renderers the way the editor controller does.
+// a recorder that derives real renderers from each change the way the
+// editor controller does.
 
 #include <application/bloc/collaboration_channel.h>
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_runtime.h>
 #include <application/bloc/element_arrangement.h>
+#include <application/cubits/renderer_changes.h>
 #include <application/renderers/renderer.h>
 #include <application/renderers/asset_service.h>
 
@@ -82,16 +84,22 @@ class RecordingRuntime : public DocumentRuntime {
  public:
   QCoro::Task<> stateChanged(DocumentStateChange change) override {
     changes.push_back(change);
-    if (change.reset) {
+    const RendererChanges made = deriveRendererChanges(change, list, selection);
+    derived.push_back(made);
+    if (made.selection) selection = made.selection;
+    if (selection) std::erase_if(*selection, [&](const auto& r) { return made.deselected.contains(r->id()); });
+    for (const auto& [old, replacement] : change.replacedAreas)
+      selectedAreas.emplace_back(old.name(), replacement.name());
+    if (change.reset || made.reset) {
       list = createPageRenderers(change.state->page());
-    } else if (change.replacedElements) {
-      list = *change.replacedElements;
-    } else {
-      list.insert(list.end(), change.addedElements.begin(), change.addedElements.end());
+    } else if (made.replaced) {
+      list = *made.replaced;
     }
+    list.insert(list.end(), made.added.begin(), made.added.end());
     auto setup = setupRenderers(list, change.state->data(), nullptr, change.state->page());
     co_await setup;
-    if (change.shouldRefresh && change.shouldRefresh()) ++toolRefreshes;
+    for (const auto& [old, created] : made.updated) updates.push_back({old->id(), idsOf(created)});
+    if ((refreshOnCreate && !made.added.empty()) || change.refreshTool) ++toolRefreshes;
     if (change.documentChanged) unsaved = true;
   }
   QCoro::Task<> reload(DocumentStatePtr state) override {
@@ -114,16 +122,6 @@ class RecordingRuntime : public DocumentRuntime {
   void pageChanged(const QString& pageName, bool reset) override { pageChanges.push_back({pageName, reset}); }
   void teleport(QPointF, std::optional<double>) override {}
   RendererList renderers() const override { return list; }
-  std::optional<RendererList> selectedRenderers() const override { return selection; }
-  void changeSelection(std::optional<RendererList> selected) override { selection = std::move(selected); }
-  void removeFromSelection(const QStringList& ids) override {
-    if (selection) std::erase_if(*selection, [&](const auto& r) { return ids.contains(r->id()); });
-  }
-  bool onRenderersCreated(const RendererList&) override { return refreshOnCreate; }
-  bool onRendererUpdated(const std::shared_ptr<RendererBase>& old, const RendererList& updated) override {
-    updates.push_back({old->id(), idsOf(updated)});
-    return false;
-  }
   bool isEditable() const override { return editable; }
   QCoro::Task<> refresh(DocumentLoadSuccessPtr, bool) override {
     ++refreshes;
@@ -140,6 +138,10 @@ class RecordingRuntime : public DocumentRuntime {
   RendererList list;
   std::optional<RendererList> selection;
   std::vector<DocumentStateChange> changes;
+  // What each change made of the renderers.
+  std::vector<RendererChanges> derived;
+  // The areas the selection followed to their replacements.
+  std::vector<std::pair<QString, QString>> selectedAreas;
   std::vector<std::pair<QString, bool>> pageChanges;
   std::vector<std::pair<QString, QStringList>> updates;
   QString location;

@@ -31,12 +31,8 @@ class ViewRecordingRuntime : public RecordingRuntime, public LayerViewRuntime, p
     ++fullBakes;
     co_return;
   }
-  void replaceSelectedArea(const Area& old, const Area& replacement) override {
-    selectedAreas.emplace_back(old.name(), replacement.name());
-  }
 
   std::vector<LayerView> sessionLayers;
-  std::vector<std::pair<QString, QString>> selectedAreas;
   int unbakes = 0, fullBakes = 0;
 };
 

@@ -15,7 +15,7 @@ namespace {
 using test_support::layerOf;
 using test_support::stroke;
 
-// The recorder with the presentation and asset hooks of the editor runtime.
+// The recorder with the presentation hooks of the editor runtime.
 class PresentingRuntime : public test_support::RecordingRuntime, public PresentationRuntime {
  public:
   QCoro::Task<> installPresentationHandler(std::shared_ptr<PresentationHandler> handler) override {
@@ -27,7 +27,6 @@ class PresentingRuntime : public test_support::RecordingRuntime, public Presenta
     co_return;
   }
   void setFullScreen(bool value) override { fullScreen = value; }
-  void invalidateRenderers(const RendererList& renderers) override { invalidated = test_support::idsOf(renderers); }
   void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
                   std::optional<double> rotation) override {
     cameras.push_back({position, zoom, rotation});
@@ -41,7 +40,6 @@ class PresentingRuntime : public test_support::RecordingRuntime, public Presenta
 
   std::shared_ptr<PresentationHandler> installed;
   std::optional<bool> fullScreen;
-  QStringList invalidated;
   int toolChanges = 0;
 };
 
@@ -242,8 +240,8 @@ TEST_F(PresetEventsTest, UpdatedAssetsRefreshTheElementsThatShowThem) {
   add(AssetUpdated({.path = path, .data = QByteArray("new bytes")}));
   settle();
   EXPECT_EQ(editing()->data().getAsset(path), QByteArray("new bytes"));
-  EXPECT_EQ(presenting->invalidated, QStringList{"img"});
-  EXPECT_TRUE(presenting->changes.back().reset);
+  EXPECT_EQ(test_support::idsOf(presenting->derived.back().invalidated), QStringList{"img"});
+  EXPECT_TRUE(presenting->derived.back().reset);
 
   const auto before = editing();
   for (const QString outside : {"QLET/fonts/a.ttf", "QLET/images/../info.json", "QLET/images//a.png",

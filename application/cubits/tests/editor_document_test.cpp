@@ -217,9 +217,10 @@ TEST_F(EditorDocumentTest, ResetRebuildsFromThePageInsteadOfAppending) {
   add(ElementsCreated({.elements = Elements{stroke("s1")}}));
   // The page as a reset hands it over, with an element the runtime has not seen.
   const DocumentPage page({.layers = {layerOf("L1"), layerOf("L2", Elements{stroke("s1"), stroke("fresh")})}});
-  const RendererList stray = createPageRenderers(DocumentPage({.layers = {layerOf("x", Elements{stroke("stray")})}}));
-  run(controller().stateChanged(
-      {.state = editing()->copyWith({.page = page}), .addedElements = stray, .documentChanged = false, .reset = true}));
+  run(controller().stateChanged({.state = editing()->copyWith({.page = page}),
+                                 .addedElements = {{.elements = Elements{stroke("stray")}, .layer = "x"}},
+                                 .documentChanged = false,
+                                 .reset = true}));
   EXPECT_EQ(idsOf(controller().renderers()), (QStringList{QStringLiteral("s1"), QStringLiteral("fresh")}));
 }
 

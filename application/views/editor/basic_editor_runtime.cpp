@@ -3,6 +3,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_runtime.h>
 #include <application/bloc/element_arrangement.h>
+#include <application/cubits/renderer_changes.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/renderers/renderer.h>
@@ -69,13 +70,13 @@ class BasicDocumentRuntime : public DocumentRuntime {
       : save_(save), transform_(transform), current_(std::move(current)) {}
 
   QCoro::Task<> stateChanged(DocumentStateChange change) override {
-    if (change.reset) {
+    const RendererChanges made = deriveRendererChanges(change, list_, std::nullopt);
+    if (change.reset || made.reset) {
       list_ = createPageRenderers(change.state->page());
-    } else if (change.replacedElements) {
-      list_ = *change.replacedElements;
-    } else {
-      list_.insert(list_.end(), change.addedElements.begin(), change.addedElements.end());
+    } else if (made.replaced) {
+      list_ = *made.replaced;
     }
+    list_.insert(list_.end(), made.added.begin(), made.added.end());
     auto setup = setupRenderers(list_, change.state->data(), change.state->assetService().get(), change.state->page());
     co_await setup;
     if (change.documentChanged && !closed_ && save_.state().saved() != SaveState::absoluteRead) {
@@ -129,11 +130,6 @@ class BasicDocumentRuntime : public DocumentRuntime {
     if (!transform_.isClosed()) transform_.teleport(position, zoom);
   }
   RendererList renderers() const override { return list_; }
-  std::optional<RendererList> selectedRenderers() const override { return std::nullopt; }
-  void changeSelection(std::optional<RendererList>) override {}
-  void removeFromSelection(const QStringList&) override {}
-  bool onRenderersCreated(const RendererList&) override { return false; }
-  bool onRendererUpdated(const std::shared_ptr<RendererBase>&, const RendererList&) override { return false; }
   bool isEditable() const override { return true; }
   QCoro::Task<> refresh(DocumentLoadSuccessPtr, bool) override { co_return; }
   QCoro::Task<> refreshToolbar() override { co_return; }

@@ -284,14 +284,14 @@ QCoro::Task<DocumentCommit> prepareVisibility(std::shared_ptr<DocumentBlocCore> 
         return DocumentLoadSuccess::Changes{.invisibleLayers = hidden};
       },
       [](std::shared_ptr<DocumentBlocCore> core, DocumentLoadSuccessPtr next) -> QCoro::Task<> {
-        if (auto* view = viewOf(*core)) view->unbake(std::move(next));
+        if (auto* view = viewOf(*core)) view->layerVisibilityChanged(std::move(next));
         co_return;
       });
 }
 
 QCoro::Task<> bakeAll(std::shared_ptr<DocumentBlocCore> core, DocumentLoadSuccessPtr next) {
   if (auto* view = viewOf(*core)) {
-    auto baking = view->bakeAllLayers(std::move(next));
+    auto baking = view->currentLayerChanged(std::move(next));
     co_await baking;
   } else {
     auto baking = core->ports.runtime->bake(std::move(next), std::nullopt, std::nullopt, false);

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the layer and collection events ask of the editor runtime beyond
-// DocumentRuntime: the bakes a change of the view needs. Without it the bloc
-// skips them.
+// What the layer events tell the editor runtime beyond DocumentRuntime: the
+// view changes that need a new picture of the page (the renderer runtime
+// answers). Without it the bloc skips them.
 
 #include <application/bloc/document_state.h>
 
@@ -14,10 +14,10 @@ class LayerViewRuntime {
  public:
   virtual ~LayerViewRuntime() = default;
 
-  // Paints every renderer live until the next bake (a layer was hidden or shown).
-  virtual void unbake(DocumentLoadSuccessPtr state) = 0;
-  // Bakes again from scratch, every layer image included (the current layer moved).
-  virtual QCoro::Task<> bakeAllLayers(DocumentLoadSuccessPtr state) = 0;
+  // A layer was hidden or shown.
+  virtual void layerVisibilityChanged(DocumentLoadSuccessPtr state) = 0;
+  // Another layer became the current one.
+  virtual QCoro::Task<> currentLayerChanged(DocumentLoadSuccessPtr state) = 0;
 };
 
 }  // namespace quillet

@@ -155,7 +155,7 @@ DocumentPorts EditorController::ports() {
   return DocumentPorts{.runtime = shared_from_this(),
                        .session = session_,
                        .tools = tools_.get(),
-                       .layerView = this,
+                       .layerView = renderer_.get(),
                        .collaboration = collaboration_};
 }
 
@@ -465,19 +465,6 @@ std::optional<RuntimeDocument> EditorController::activeDocument() const {
 
 void EditorController::viewportUpdated(const CameraViewport& viewport) {
   if (!disposed_) tools_->state().handler->onViewportUpdated(viewport);
-}
-
-// --- LayerViewRuntime ---
-
-void EditorController::unbake(DocumentLoadSuccessPtr state) {
-  if (disposed_ || !state) return;
-  detach(renderer_->unbake(RuntimeDocument::of(state)), QStringLiteral("Unbaking the viewport"));
-}
-
-QCoro::Task<> EditorController::bakeAllLayers(DocumentLoadSuccessPtr state) {
-  if (disposed_ || !state) co_return;
-  auto baking = renderer_->bake(RuntimeDocument::of(state), {.reset = true, .resetAllLayers = true});
-  co_await baking;
 }
 
 void EditorController::scheduleNetworkingState() {

@@ -9,7 +9,6 @@
 
 #include <application/bloc/document_ports.h>
 #include <application/bloc/document_runtime.h>
-#include <application/bloc/layer_view_runtime.h>
 #include <application/cubits/editor_input.h>
 #include <application/cubits/renderer_host.h>
 #include <application/cubits/tool_runtime_controller.h>
@@ -36,7 +35,6 @@ class Workers;
 class EditorController : public DocumentRuntime,
                          public ToolRuntimeController,
                          public RendererRuntimeHost,
-                         public LayerViewRuntime,
                          public NetworkingStateScheduler,
                          public std::enable_shared_from_this<EditorController> {
  public:
@@ -60,7 +58,7 @@ class EditorController : public DocumentRuntime,
   EditorController& operator=(const EditorController&) = delete;
 
   // What the bloc this runtime serves reaches of it: the controller and the
-  // holders that answer for themselves (session, tools).
+  // holders that answer for themselves (session, tools, renderers).
   DocumentPorts ports();
   // The bloc this runtime serves; it holds the controller, so only a plain
   // reference comes back, cleared by close.
@@ -125,10 +123,6 @@ class EditorController : public DocumentRuntime,
   bool isDisposed() const override { return disposed_; }
   std::optional<RuntimeDocument> activeDocument() const override;
   void viewportUpdated(const CameraViewport& viewport) override;
-
-  // LayerViewRuntime.
-  void unbake(DocumentLoadSuccessPtr state) override;
-  QCoro::Task<> bakeAllLayers(DocumentLoadSuccessPtr state) override;
 
   // NetworkingStateScheduler.
   void scheduleNetworkingState() override;

@@ -26,8 +26,8 @@ class ViewRecordingRuntime : public RecordingRuntime, public LayerViewRuntime, p
   void renamePages(const QMap<QString, QString>&) override {}
   void removePage(const QString&) override {}
   void updateAutoThumbnail(bool) override {}
-  void unbake(DocumentLoadSuccessPtr) override { ++unbakes; }
-  QCoro::Task<> bakeAllLayers(DocumentLoadSuccessPtr) override {
+  void layerVisibilityChanged(DocumentLoadSuccessPtr) override { ++unbakes; }
+  QCoro::Task<> currentLayerChanged(DocumentLoadSuccessPtr) override {
     ++fullBakes;
     co_return;
   }

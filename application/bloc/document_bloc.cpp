@@ -140,11 +140,26 @@ QCoro::Task<> DocumentBlocCore::handOver(std::shared_ptr<DocumentBlocCore> core,
   if (o.cameraPosition) runtime->teleport(*o.cameraPosition, o.cameraZoom);
   if (pageChanged)
     if (auto* channel = core->collaboration()) channel->onPageChanged(pageName);
+  const bool documentChanged = o.documentChanged;
   DocumentStateChange change = std::move(o);
   change.state = write.state;
   change.previous = before;
-  auto changed = runtime->stateChanged(std::move(change));
-  co_await changed;
+  std::exception_ptr failure;
+  try {
+    auto changed = runtime->stateChanged(std::move(change));
+    co_await changed;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The document changed whether or not the runtime could show it.
+  if (documentChanged && !core->closing) core->edited(write.state);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void DocumentBlocCore::edited(const DocumentStatePtr& state) {
+  const auto listeners = editListeners;
+  for (const auto& [id, listener] : listeners)
+    if (editListeners.contains(id)) listener(state);
 }
 
 DocumentLoadSuccessPtr pageStateOf(const DocumentStatePtr& current, const std::optional<QString>& pageName) {
@@ -255,6 +270,15 @@ bool DocumentBloc::add(DocumentEvent event) {
   }
   core_->bloc.add(event.variant());
   return true;
+}
+
+Subscription DocumentBloc::subscribeEdits(std::function<void(const DocumentStatePtr&)> listener) {
+  const std::uint64_t id = core_->nextEditListener++;
+  core_->editListeners.emplace(id, std::move(listener));
+  std::weak_ptr<DocumentBlocCore> weak = core_;
+  return Subscription([weak, id] {
+    if (const auto core = weak.lock()) core->editListeners.erase(id);
+  });
 }
 
 QCoro::Task<> DocumentBloc::idle() { return core_->bloc.idle(); }

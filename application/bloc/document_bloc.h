@@ -83,6 +83,10 @@ class DocumentBloc {
 
   const DocumentStatePtr& state() const;
   [[nodiscard]] Subscription subscribe(std::function<void(const DocumentStatePtr&)> listener);
+  // Told of every edit that changed the document, with its state, once the
+  // runtime has taken it (also when the runtime failed to show it): what is
+  // unsaved and what autosave writes follow these, not view changes.
+  [[nodiscard]] Subscription subscribeEdits(std::function<void(const DocumentStatePtr&)> listener);
 
   // Hands the event to the collaboration service, then to its handler.
   // False, with a warning, once the bloc is closing.

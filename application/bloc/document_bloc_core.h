@@ -77,6 +77,10 @@ struct DocumentBlocCore : std::enable_shared_from_this<DocumentBlocCore> {
   std::unique_ptr<CoalescedAsyncRunner> reloadRunner;
   void scheduleHistoryReload();
 
+  std::map<std::uint64_t, std::function<void(const DocumentStatePtr&)>> editListeners;
+  std::uint64_t nextEditListener = 0;
+  void edited(const DocumentStatePtr& state);
+
  private:
   template <class T>
   static QCoro::Task<> relay(QCoro::Task<T> task, Completer<T> done);

@@ -127,7 +127,7 @@ EditorController::EditorController(SettingsCubit& settings, TransformCubit& came
   tools_ = std::make_unique<ToolCubit>(scheduler_, index);
   input_ = std::make_unique<EditorInputCubit>(settings_);
   save_ = std::make_unique<DocumentSaveCubit>(
-      settings_, scheduler_, workers_,
+      settings_, std::move(options.fileSystem), scheduler_, workers_,
       DocumentSaveState(
           {.location = AssetLocation({.path = QString()}),
            .embedding = options.embedding,
@@ -213,7 +213,6 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
   }
   if (disposed_) co_return;
 
-  if (change.documentChanged) save_->setSaveState({.saved = SaveState::unsaved});
   const bool refreshWanted = handlerWantsRefresh(made) || change.refreshTool;
   const bool embedded = save_->state().embedding().has_value();
 
@@ -238,10 +237,20 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
     auto updating = tools_->updateIndex(*this);
     co_await updating;
   }
-  if (change.documentChanged && save_->hasAutosave(collaboration_)) {
-    // Not awaited: its outcome shows in the save state.
-    detach(autosave(weak_from_this().lock(), saveSource(change.state)), QStringLiteral("Autosaving the document"));
-  }
+}
+
+void EditorController::attach(DocumentBloc& bloc) {
+  bloc_ = &bloc;
+  edits_ = bloc.subscribeEdits([this](const DocumentStatePtr& state) { documentEdited(state); });
+}
+
+void EditorController::documentEdited(const DocumentStatePtr& state) {
+  if (disposed_) return;
+  save_->setSaveState({.saved = SaveState::unsaved});
+  // An embedded document reaches its host another way.
+  if (save_->state().embedding() || !save_->hasAutosave(collaboration_)) return;
+  // Not awaited: its outcome shows in the save state.
+  detach(autosave(weak_from_this().lock(), saveSource(state)), QStringLiteral("Autosaving the document"));
 }
 
 QCoro::Task<> EditorController::autosave(std::shared_ptr<EditorController> keepAlive,
@@ -326,6 +335,7 @@ QCoro::Task<> EditorController::close() {
   disposed_ = true;
   auto disposing = tools_->disposeRuntime(*host_);
   co_await disposing;
+  edits_.cancel();
   bloc_ = nullptr;
   auto releasing = renderer_->disposeRuntime();
   co_await releasing;

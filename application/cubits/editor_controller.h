@@ -24,6 +24,7 @@ namespace quillet {
 class CollaborationChannel;
 class DocumentBloc;
 class EditorSessionCubit;
+class QuilletFileSystem;
 class EditorViewCubit;
 class RendererCubit;
 struct RendererChanges;
@@ -48,6 +49,8 @@ class EditorController : public DocumentRuntime,
     std::optional<QString> initialDirectory;
     // The collaboration service, where one runs; it outlives the controller.
     CollaborationChannel* collaboration = nullptr;
+    // Where the document is saved: the stores of its connection.
+    std::shared_ptr<QuilletFileSystem> fileSystem;
   };
 
   // Settings, camera, scheduler, workers and session outlive the controller.
@@ -61,8 +64,9 @@ class EditorController : public DocumentRuntime,
   // holders that answer for themselves (session, tools, renderers).
   DocumentPorts ports();
   // The bloc this runtime serves; it holds the controller, so only a plain
-  // reference comes back, cleared by close.
-  void attach(DocumentBloc& bloc) { bloc_ = &bloc; }
+  // reference comes back, cleared by close. Its edits mark the document
+  // unsaved and start an autosave where one applies.
+  void attach(DocumentBloc& bloc);
   // The bloc while it is attached and not closing.
   DocumentBloc* activeDocumentBloc() const;
   DocumentLoadedPtr activeDocumentState() const;
@@ -140,6 +144,7 @@ class EditorController : public DocumentRuntime,
   bool handlerWantsRefresh(const RendererChanges& made);
   // The bloc's state when it is read, else the given one.
   DocumentSaveCubit::DocumentSource saveSource(DocumentStatePtr fallback) const;
+  void documentEdited(const DocumentStatePtr& state);
   // Keeps the controller alive while a detached autosave runs.
   QCoro::Task<> autosave(std::shared_ptr<EditorController> keepAlive, DocumentSaveCubit::DocumentSource source);
 
@@ -156,6 +161,7 @@ class EditorController : public DocumentRuntime,
   std::unique_ptr<EditorViewCubit> view_;
   std::unique_ptr<Host> host_;
   DocumentBloc* bloc_ = nullptr;
+  Subscription edits_;
   bool disposed_ = false;
   std::function<bool()> editingTextProbe_;
   std::function<void(const QString&)> messageSink_;

@@ -132,7 +132,8 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
                                          EditorController::Options{.absolute = options.absolute,
                                                                    .session = document->session_.get(),
                                                                    .embedding = options.embedding,
-                                                                   .initialDirectory = options.initialDirectory});
+                                                                   .initialDirectory = options.initialDirectory,
+                                                                   .fileSystem = fileSystem});
 
   const PersistedLayerState& layers = initial.layers();
   const auto& hidden = layers.invisibleLayers();

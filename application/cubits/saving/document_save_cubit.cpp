@@ -49,9 +49,11 @@ QString directoryOf(const QString& path) {
 SaveConnectionError::SaveConnectionError(const QString& identifier)
     : std::logic_error(QStringLiteral("Storage connection \"%1\" is unavailable").arg(identifier).toStdString()) {}
 
-DocumentSaveCubit::DocumentSaveCubit(SettingsCubit& settings, Scheduler& scheduler, Workers& workers,
-                                     DocumentSaveState initial, std::optional<QString> initialDirectory)
+DocumentSaveCubit::DocumentSaveCubit(SettingsCubit& settings, std::shared_ptr<QuilletFileSystem> fileSystem,
+                                     Scheduler& scheduler, Workers& workers, DocumentSaveState initial,
+                                     std::optional<QString> initialDirectory)
     : settings_(settings),
+      fileSystem_(std::move(fileSystem)),
       scheduler_(scheduler),
       workers_(workers),
       initialDirectory_(std::move(initialDirectory)),
@@ -141,9 +143,8 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
   std::optional<ExternalStorage> connection = settings_.state().getRemote(target.remote());
   if (!target.remote().isEmpty() && !connection) throw SaveConnectionError(target.remote());
   const DocumentStatePtr document = source ? source() : nullptr;
-  if (!document || !document->fileSystem()) throw std::logic_error("The document has no file system");
-  const std::shared_ptr<QuilletFileSystem::DocumentSystem> store =
-      document->fileSystem()->buildDocumentSystem(connection);
+  if (!document || !fileSystem_) throw std::logic_error("The document has no file system");
+  const std::shared_ptr<QuilletFileSystem::DocumentSystem> store = fileSystem_->buildDocumentSystem(connection);
   if (isClosed()) co_return target;
 
   setSaveState({.saved = SaveState::saving});

@@ -25,6 +25,7 @@ namespace quillet {
 class CollaborationChannel;
 class NoteData;
 class NoteFile;
+class QuilletFileSystem;
 class Scheduler;
 class SettingsCubit;
 class Workers;
@@ -62,7 +63,9 @@ class DocumentSaveCubit {
     bool keepRead = false;
   };
 
-  DocumentSaveCubit(SettingsCubit& settings, Scheduler& scheduler, Workers& workers, DocumentSaveState initial,
+  // The stores of the document's connections come from fileSystem.
+  DocumentSaveCubit(SettingsCubit& settings, std::shared_ptr<QuilletFileSystem> fileSystem, Scheduler& scheduler,
+                    Workers& workers, DocumentSaveState initial,
                     std::optional<QString> initialDirectory = std::nullopt);
   DocumentSaveCubit(const DocumentSaveCubit&) = delete;
   DocumentSaveCubit& operator=(const DocumentSaveCubit&) = delete;
@@ -101,6 +104,7 @@ class DocumentSaveCubit {
   QCoro::Task<AssetLocation> saveLocked(DocumentSource document, SaveSessionStore* session, SaveOptions options);
 
   SettingsCubit& settings_;
+  std::shared_ptr<QuilletFileSystem> fileSystem_;
   Scheduler& scheduler_;
   Workers& workers_;
   std::optional<QString> initialDirectory_;

@@ -155,12 +155,12 @@ class BasicEditorRuntime : public EditorRuntime {
                                         : opening.markUnsaved ? SaveState::unsaved
                                                               : SaveState::saved,
                                .isCreating = opening.location.path().isEmpty()});
-    save_ = std::make_unique<DocumentSaveCubit>(*context.settings, *context.scheduler, *context.workers,
+    // The file system outlives every page; the bloc only borrows it.
+    std::shared_ptr<QuilletFileSystem> fileSystem(std::shared_ptr<QuilletFileSystem>(), context.fileSystem);
+    save_ = std::make_unique<DocumentSaveCubit>(*context.settings, fileSystem, *context.scheduler, *context.workers,
                                                 std::move(initial), opening.directory);
     runtime_ = std::make_shared<BasicDocumentRuntime>(*save_, transform_,
                                                       [this] { return bloc_ ? bloc_->state() : DocumentStatePtr(); });
-    // The file system outlives every page; the bloc only borrows it.
-    std::shared_ptr<QuilletFileSystem> fileSystem(std::shared_ptr<QuilletFileSystem>(), context.fileSystem);
     DocumentBloc::Opening open{.data = opening.data};
     DocumentBloc::Options options{.scheduler = context.scheduler, .workers = context.workers};
     bloc_ =

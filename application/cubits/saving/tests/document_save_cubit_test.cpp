@@ -63,7 +63,7 @@ class DocumentSaveTest : public StorageTest {
 
   DocumentSaveCubit& open(AssetLocation location, SaveState saved = SaveState::unsaved,
                           std::optional<QString> initialDirectory = std::nullopt) {
-    saver = std::make_unique<DocumentSaveCubit>(*cubit, scheduler, saveWorkers,
+    saver = std::make_unique<DocumentSaveCubit>(*cubit, shared, scheduler, saveWorkers,
                                                 DocumentSaveState({.location = std::move(location), .saved = saved}),
                                                 std::move(initialDirectory));
     return *saver;
@@ -213,7 +213,7 @@ TEST_F(DocumentSaveTest, NegativeDelayWaitsNothing) {
 TEST_F(DocumentSaveTest, EditDuringTheSaveKeepsTheDocumentUnsaved) {
   HeldWorkers held;
   DocumentSaveCubit slow(
-      *cubit, scheduler, held,
+      *cubit, shared, scheduler, held,
       DocumentSaveState({.location = AssetLocation::local(QStringLiteral("/a.qlet")), .saved = SaveState::unsaved}));
   TaskProbe<AssetLocation> probe(slow.save(current(), nullptr, nullptr, {}));
   EXPECT_EQ(slow.state().saved(), SaveState::saving);
@@ -270,7 +270,7 @@ TEST_F(DocumentSaveTest, ClientAndEmbeddedWriteNothingAndEmbeddedStaysUnsaved) {
   EXPECT_TRUE(save({}, &client).path().isEmpty());
 
   saver = std::make_unique<DocumentSaveCubit>(
-      *cubit, scheduler, saveWorkers,
+      *cubit, shared, scheduler, saveWorkers,
       DocumentSaveState({.location = AssetLocation::local(QStringLiteral("/a.qlet")),
                          .embedding = SaveEmbedding({.save = true}),
                          .saved = SaveState::unsaved}));

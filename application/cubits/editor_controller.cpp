@@ -16,6 +16,7 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/elements/placeholder_renderer.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/log_sink.h>
 #include <quillet_api/models/document/document_info.h>
@@ -177,15 +178,19 @@ bool EditorController::isEditingText() const {
 
 QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
   renderer_->cancelDelayedBake();
-  const RendererChanges made = deriveRendererChanges(change, renderers(), selectedRenderers());
-  followSelection(made, change.replacedAreas);
+  RendererChanges made = deriveRendererChanges(change, renderers(), selectedRenderers());
   if (!made.invalidated.empty()) renderer_->invalidateRenderers(listOf(made.invalidated));
   change.reset = change.reset || made.reset;
   change.resetAllLayers = change.resetAllLayers || made.resetAllLayers;
+  // An element whose renderer fails to set up is drawn as a placeholder, so
+  // the rest of the change is still shown.
   for (const auto& renderer : made.fresh()) {
-    auto preparing = renderer->setup(change.state->data(), change.state->assetService().get(), change.state->page());
-    co_await preparing;
+    auto preparing = PlaceholderRenderer::setupOrReplace(renderer, change.state->data(),
+                                                         change.state->assetService().get(), change.state->page());
+    const std::shared_ptr<RendererBase> ready = co_await preparing;
+    if (ready != renderer) made.substitute(renderer, ready);
   }
+  followSelection(made, change.replacedAreas);
 
   const DocumentLoadSuccessPtr current = asEditing(documentState());
   if (!current || disposed_) co_return;

@@ -145,7 +145,7 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
       .currentCollection = layers.currentCollection(),
       .invisibleLayers = QSet<QString>(hidden.begin(), hidden.end())};
   document->bloc_ = std::make_unique<DocumentBloc>(std::move(fileSystem), document->controller_->ports(), nullptr,
-                                                   location, std::make_shared<AssetService>(), std::move(opening),
+                                                   location, options.assets ? options.assets : std::make_shared<AssetService>(), std::move(opening),
                                                    DocumentBloc::Options{.scheduler = &scheduler, .workers = &workers});
   document->controller_->attach(*document->bloc_);
   auto starting = document->bloc_->load();

@@ -18,6 +18,7 @@
 
 namespace quillet {
 
+class AssetService;
 class DocumentBloc;
 class DocumentStateService;
 class EditorController;
@@ -43,6 +44,8 @@ struct EditorDocumentOptions {
   // Timers and background work; the process's own when none. Both outlive the document.
   Scheduler* scheduler = nullptr;
   Workers* workers = nullptr;
+  // Decodes the images of the document's elements; a fresh one when none.
+  std::shared_ptr<AssetService> assets;
 };
 
 class EditorDocument {

@@ -102,6 +102,16 @@ RendererList RendererChanges::fresh() const {
   return made;
 }
 
+void RendererChanges::substitute(const std::shared_ptr<RendererBase>& made,
+                                 const std::shared_ptr<RendererBase>& replacement) {
+  const auto swap = [&](RendererList& list) { std::replace(list.begin(), list.end(), made, replacement); };
+  swap(added);
+  if (replaced) swap(*replaced);
+  if (backgrounds) swap(*backgrounds);
+  for (auto& [old, created] : updated) swap(created);
+  if (selection) swap(*selection);
+}
+
 RendererChanges deriveRendererChanges(const DocumentStateChange& change, const RendererList& current,
                                       const std::optional<RendererList>& selected) {
   RendererChanges out;

@@ -41,6 +41,8 @@ struct RendererChanges {
   // The renderers made here, which need setting up: backgrounds, the
   // replacements of changed elements, the added ones.
   RendererList fresh() const;
+  // Puts `replacement` wherever `made`, one of the fresh renderers, stands.
+  void substitute(const std::shared_ptr<RendererBase>& made, const std::shared_ptr<RendererBase>& replacement);
 };
 
 // The renderers after `change`, from the runtime's `current` list and the

@@ -15,11 +15,14 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/cubits/tests/open_editor_document.h>
+#include <application/renderers/asset_service.h>
+#include <application/renderers/elements/placeholder_renderer.h>
 #include <application/services/tests/storage_fixture.h>
 #include <quillet_api/helpers/note_transfer.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
+#include <async_state/core/log_sink.h>
 
 #include <QDir>
 
@@ -33,6 +36,15 @@ QCoro::Task<> createInto(std::unique_ptr<EditorDocument>* out, SettingsCubit* se
   auto creating = EditorDocument::create(*settings, std::move(fileSystem), std::move(data), std::move(options));
   *out = co_await creating;
 }
+
+// Every picture fails to decode, as a damaged one would.
+class FailingAssets : public AssetService {
+ public:
+  QCoro::Task<std::optional<QImage>> getImage(QString, NoteData) override {
+    throw std::runtime_error("undecodable picture");
+    co_return std::nullopt;
+  }
+};
 
 class EditorDocumentTest : public StorageTest {
  protected:
@@ -106,6 +118,26 @@ TEST_F(EditorDocumentTest, AStrokeIsUnbakedMarksTheDocumentUnsavedAndIsAutosaved
   EXPECT_EQ(idsOf(viewport.unbakedElements.vec()), QStringList{QStringLiteral("s1")}) << "appended, not baked yet";
   EXPECT_EQ(states, (std::vector<SaveState>{SaveState::unsaved, SaveState::saving, SaveState::saved}));
   EXPECT_EQ(storedStrokes(), 1) << "the autosave wrote the .qlet";
+}
+
+TEST_F(EditorDocumentTest, AStrokeWhoseRendererFailsIsDrawnAsAPlaceholderAndStillSaved) {
+  ScopedLogSink quiet([](LogLevel, const QString&, const QString&) {});
+  EditorDocumentOptions failing = options();
+  failing.assets = std::make_shared<FailingAssets>();
+  open(std::move(failing));
+  recordSaves();
+  const PadElement textured = PenElement(
+      {.id = "textured",
+       .points = {PathPoint(0, 0, 1.0), PathPoint(10, 10, 1.0)},
+       .property = PenProperty({.paint = ImageElementPaint({.source = "QLET/images/a.png"})})});
+  add(ElementsCreated({.elements = Elements{textured, stroke("plain", 20)}}));
+
+  const RendererList unbaked = controller().rendererCubit().viewport().unbakedElements.vec();
+  ASSERT_EQ(idsOf(unbaked), (QStringList{"textured", "plain"}));
+  EXPECT_TRUE(std::dynamic_pointer_cast<PlaceholderRenderer>(unbaked[0]));
+  EXPECT_FALSE(std::dynamic_pointer_cast<PlaceholderRenderer>(unbaked[1]));
+  EXPECT_EQ(states, (std::vector<SaveState>{SaveState::unsaved, SaveState::saving, SaveState::saved}));
+  EXPECT_EQ(storedStrokes(), 2);
 }
 
 TEST_F(EditorDocumentTest, FiveSecondDelayTurnsTenEditsIntoOneWrite) {

@@ -47,8 +47,22 @@ Imported importLists(const std::vector<std::pair<QString, List<PadElement>>>& li
   return result;
 }
 
+// Only image, SVG and PDF elements carry data to move into the archive.
+bool carriesAssets(const std::vector<std::pair<QString, List<PadElement>>>& lists) {
+  for (const auto& [key, elements] : lists)
+    for (const auto& element : elements)
+      if (element.is<ImageElement>() || element.is<SvgElement>() || element.is<PdfElement>()) return true;
+  return false;
+}
+
 QCoro::Task<Imported> importOnWorkers(Workers* workers, std::vector<std::pair<QString, List<PadElement>>> lists,
                                       Map<QByteArray> bytes) {
+  // A stroke has nothing to import: no trip to a worker for it.
+  if (!carriesAssets(lists)) {
+    Imported result;
+    for (const auto& [key, elements] : lists) result.lists.emplace_back(key, withIds(elements));
+    co_return result;
+  }
   auto importing = workers->run([lists, bytes] { return importLists(lists, bytes); });
   co_return co_await importing;
 }

@@ -39,6 +39,12 @@ inline PadElement stroke(QString id, double x = 0, double y = 0, double size = 1
   return PenElement({.id = std::move(id), .points = {PathPoint(x, y, 1.0), PathPoint(x + size, y + size, 1.0)}});
 }
 
+// An image whose bytes travel in its source, for the import to move into the archive.
+inline PadElement embeddedImage(QString id) {
+  const QString source = "data:image/png;base64," + QByteArray("\x89PNG\r\n\x1a\n a", 11).toBase64();
+  return ImageElement({.id = std::move(id), .source = source, .width = 1, .height = 1});
+}
+
 inline DocumentLayer layerOf(QString id, List<PadElement> content = {}) {
   return DocumentLayer({.id = std::move(id), .content = std::move(content)});
 }

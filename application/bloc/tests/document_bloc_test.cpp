@@ -252,9 +252,9 @@ TEST(DocumentBlocFailures, AFailedHandlerIsLoggedAndLeavesLaterEventsAlone) {
   test_support::FailingWorkers workers;
   f.open({{"Page", DocumentPage({.layers = {layerOf("l")}})}}, {.workers = &workers});
   workers.fail = true;
-  f.add(ElementsCreated({.elements = Elements{stroke("lost")}}));
+  f.add(ElementsCreated({.elements = Elements{test_support::embeddedImage("lost")}}));
   workers.fail = false;
-  f.add(ElementsCreated({.elements = Elements{stroke("kept")}}));
+  f.add(ElementsCreated({.elements = Elements{test_support::embeddedImage("kept")}}));
   EXPECT_EQ(idsOf(f.page()), (std::vector<QStringList>{{"kept"}}));
   EXPECT_EQ(f.bloc->undoCount(), 1u);
   const bool logged = std::any_of(f.lines.begin(), f.lines.end(), [](const test_support::LoggedLine& line) {
@@ -268,12 +268,29 @@ TEST(DocumentBlocFailures, AFailedHandlerIsLoggedAndLeavesLaterEventsAlone) {
 class HeldDocumentBlocTest : public DocumentBlocTest {
  protected:
   void SetUp() override { open({{"Page", DocumentPage({.layers = {layerOf("l")}})}}, {.workers = &workers}); }
+  void place(const QString& id) { add(ElementsCreated({.elements = Elements{test_support::embeddedImage(id)}})); }
   test_support::HeldWorkers workers;
 };
 
+TEST_F(HeldDocumentBlocTest, OnlyElementsWithDataToImportWaitForAWorker) {
+  draw("ink");
+  EXPECT_TRUE(workers.held.empty());
+  EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"ink"}}));
+  add(ElementsChanged({.elements = Replacements{{"ink", Elements{stroke("ink", 5)}}}}));
+  EXPECT_TRUE(workers.held.empty());
+
+  place("picture");
+  ASSERT_EQ(workers.held.size(), 1u);
+  EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"ink"}}));
+  workers.releaseAll();
+  EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"ink", "picture"}}));
+  const QString source = *page().layers()[0].content()[1].sources().begin();
+  EXPECT_TRUE(editing()->data().getAsset(source)) << source.toStdString();
+}
+
 TEST_F(HeldDocumentBlocTest, EditsWhosePreparationsOverlapAreAllKept) {
-  draw("slow");
-  draw("quick");
+  place("slow");
+  place("quick");
   workers.releaseOne();  // "slow" has its import done; "quick" still waits
   EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"slow"}}));
   add(DocumentDescriptionChanged({.name = "Renamed"}));
@@ -284,7 +301,7 @@ TEST_F(HeldDocumentBlocTest, EditsWhosePreparationsOverlapAreAllKept) {
 }
 
 TEST_F(HeldDocumentBlocTest, AHandlerThatNeverEndsIsLoggedAndEndsWithTheDocument) {
-  draw("stuck");
+  place("stuck");
   scheduler.advance(5s);
   const bool logged = std::any_of(lines.begin(), lines.end(), [](const test_support::LoggedLine& line) {
     return line.level == LogLevel::Warning && line.message.contains("still running") &&

@@ -83,11 +83,8 @@ TEST_F(PageEventsTest, AddedPagesBecomeCurrentAndTakeOverTheBackgrounds) {
 }
 
 TEST_F(PageEventsTest, AddedPagesKeepTheImagesOfEveryLayer) {
-  const QString dataUri = "data:image/png;base64," + QByteArray("\x89PNG\r\n\x1a\n a", 11).toBase64();
-  const auto image = [&](QString id) {
-    return PadElement(ImageElement({.id = std::move(id), .source = dataUri, .width = 1, .height = 1}));
-  };
-  const DocumentPage given({.layers = {layerOf("a", {image("i")}), layerOf("b", {image("j")})}});
+  const DocumentPage given({.layers = {layerOf("a", {test_support::embeddedImage("i")}),
+                                       layerOf("b", {test_support::embeddedImage("j")})}});
   add(PagesAdded({.pages = List<PageAddedDetails>{PageAddedDetails({.page = given, .name = "Images"})}}));
   workers.releaseAll();
   settle();

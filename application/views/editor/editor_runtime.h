@@ -24,6 +24,7 @@ class Scheduler;
 class SettingsCubit;
 class ToolCubit;
 class TransformCubit;
+class UserMessages;
 class WindowCubit;
 class Workers;
 struct EditorOpening;
@@ -73,6 +74,8 @@ struct EditorRuntimeContext {
   // The shortcut registry; none in tests without keys.
   Chordkit* shortcuts = nullptr;
   double pixelRatio = 1;
+  // Where messages for the user are shown; only logged where none.
+  UserMessages* messages = nullptr;
 };
 
 // May wait (reading the view state, setting renderers up); throws with a

@@ -1,6 +1,7 @@
 // The editor page on the offscreen platform over a real data directory: its
 // faces, the guards before unsaved work is left, and its keys.
 
+#include <application/api/messages/user_messages.h>
 #include <application/api/open/file_changes.h>
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/saving/document_save_cubit.h>
@@ -34,9 +35,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QDropEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,6 +54,12 @@ class RecordingNavigator : public PageNavigator {
   void go(const QString& location, std::any) override { gone.push_back(location); }
   void push(const QString& location, std::any) override { pushed.push_back(location); }
   QStringList gone, pushed;
+};
+
+class RecordingMessages : public UserMessages {
+ public:
+  void show(UserMessage message) override { shown.push_back(message.text); }
+  QStringList shown;
 };
 
 QCoro::Task<CloseAnswer> answerWith(CloseAnswer answer) { co_return answer; }
@@ -72,7 +81,8 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
                            .fileSystem = fs.get(),
                            .windowCubit = windowCubit,
                            .scheduler = &scheduler,
-                           .workers = &workers};
+                           .workers = &workers,
+                           .messages = &messages};
     environment.shortcuts = shortcuts.get();
     environment.ask = [this](QWidget*, const CloseRequest& request) {
       asked.push_back(request.message);
@@ -129,6 +139,7 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   std::unique_ptr<EditorPage> page;
   std::unique_ptr<Chordkit> shortcuts = createApplicationChordkit(*store);
   RecordingNavigator navigator;
+  RecordingMessages messages;
   QStringList asked;
   CloseAnswer answer = CloseAnswer::cancel;
   bool started = false;
@@ -487,6 +498,24 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
   EXPECT_TRUE(page->hasUnsavedWork());
   EXPECT_FALSE(run(page->closeRequest()).has_value());
   EXPECT_FALSE(page->hasUnsavedWork());
+}
+
+TEST_F(EditorPageTest, ADropTheEditorCannotImportIsRefusedOnScreen) {
+  factory = createEditorRuntime;
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  const DocumentStatePtr before = page->runtime()->bloc().state();
+  QMimeData dropped;
+  dropped.setUrls({QUrl::fromLocalFile(data + QStringLiteral("/picture.png"))});
+  QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &dropped, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(page->canvas(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &dropped, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(page->canvas(), &drop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.isEmpty(); }, 10000));
+  EXPECT_EQ(messages.shown, QStringList{QStringLiteral("An error occurred while importing the file")});
+  run(page->runtime()->bloc().idle());
+  EXPECT_EQ(page->runtime()->bloc().state(), before);
+  EXPECT_EQ(saveState(), SaveState::saved);
 }
 
 TEST_F(EditorPageTest, TheToolBarFollowsThePositionTheWidthAndTheHiddenInterface) {

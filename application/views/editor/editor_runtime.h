@@ -2,8 +2,8 @@
 
 // What the editor page holds while one document is open: the document bloc,
 // its save holder, the camera and the canvas. The page builds it through an
-// `EditorRuntimeFactory`, so the full editor controller and canvas plug in
-// behind the same seam as the basic runtime.
+// `EditorRuntimeFactory`: the editor controller and canvas of
+// `createEditorRuntime`.
 
 #include <qcoro/qcorotask.h>
 

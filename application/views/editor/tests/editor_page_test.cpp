@@ -143,7 +143,7 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   QStringList asked;
   CloseAnswer answer = CloseAnswer::cancel;
   bool started = false;
-  // None: the basic runtime.
+  // None: the editor runtime over the open document.
   EditorRuntimeFactory factory;
   // None: no window full screen; one set by a test outlives its page there.
   WindowCubit* windowCubit = nullptr;
@@ -155,8 +155,10 @@ TEST_F(EditorPageTest, NewDocumentShowsTheEditorWithAPageSavedUntilEdited) {
   EXPECT_TRUE(page->canvas()->isVisible());
   EXPECT_EQ(page->appBar()->titleField()->placeholderText(), QStringLiteral("Untitled"));
   EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 100.0%"));
-  EXPECT_FALSE(page->hasUnsavedWork());
+  EXPECT_EQ(saveState(), SaveState::saved);
+  // Only the view state may wait: it is written without a question.
   EXPECT_FALSE(run(page->closeRequest()).has_value());
+  EXPECT_FALSE(page->hasUnsavedWork());
 
   edit(QStringLiteral("Plan"));
   EXPECT_EQ(saveState(), SaveState::unsaved);
@@ -224,7 +226,6 @@ TEST_F(EditorPageTest, AnUnsupportedFileVersionAsksAndDecliningGoesHomeWritingNo
 }
 
 TEST_F(EditorPageTest, AnEmbeddingDecidesEditingFullScreenAndTheLanguageOfTheRun) {
-  factory = createEditorRuntime;
   ProjectPageOptions readOnly;
   readOnly.embedding = QMap<QString, QString>{{QStringLiteral("editable"), QStringLiteral("false")},
                                               {QStringLiteral("fullScreen"), QStringLiteral("forced")},
@@ -305,6 +306,8 @@ TEST_F(EditorPageTest, LeavingAsksOrSavesFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The last case's page writes its thumbnail as it closes: before the files go.
+    if (page) run(page->flush());
     given([&](const QuilletSettings& s) { return s.withAutosave(c.autosave).withAutosaveDelaySeconds(0); });
     for (const QString& file : documentFiles()) QFile::remove(data + QStringLiteral("/Documents/") + file);
     ASSERT_TRUE(reopenDraft());
@@ -315,7 +318,7 @@ TEST_F(EditorPageTest, LeavingAsksOrSavesFirst) {
     EXPECT_EQ(left, c.leaves);
     EXPECT_EQ(navigator.gone, c.leaves ? QStringList{QStringLiteral("/new")} : QStringList{});
     EXPECT_EQ(asked.size(), c.questions);
-    EXPECT_EQ(documentFiles().size(), c.files);
+    EXPECT_EQ(documentFiles().size(), c.files) << documentFiles().join(", ").toStdString();
   }
 }
 
@@ -463,7 +466,6 @@ TEST_F(EditorPageTest, RenamingMovesTheFileOfADocumentStartedHereOnly) {
 }
 
 TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
-  factory = createEditorRuntime;
   ASSERT_TRUE(openEditor({.isNew = true}));
   EXPECT_TRUE(dynamic_cast<EditorCanvas*>(page->canvas()));
   page->actions().invoke({QStringLiteral("ChangeToolIntent"), {{QStringLiteral("index"), 1}}});
@@ -501,7 +503,6 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
 }
 
 TEST_F(EditorPageTest, ADropTheEditorCannotImportIsRefusedOnScreen) {
-  factory = createEditorRuntime;
   ASSERT_TRUE(openEditor({.isNew = true}));
   const DocumentStatePtr before = page->runtime()->bloc().state();
   QMimeData dropped;
@@ -519,7 +520,6 @@ TEST_F(EditorPageTest, ADropTheEditorCannotImportIsRefusedOnScreen) {
 }
 
 TEST_F(EditorPageTest, TheToolBarFollowsThePositionTheWidthAndTheHiddenInterface) {
-  factory = createEditorRuntime;
   ASSERT_TRUE(openEditor({.isNew = true}));
   using Place = EditorPage::ToolbarPlace;
   struct Case {

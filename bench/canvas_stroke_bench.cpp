@@ -116,7 +116,6 @@ class BenchEditor : public test_support::HandlerTestHost,
 
   // ToolRuntimeController
   bool isClosed() const override { return false; }
-  HandlerHost* bloc() override { return this; }
   RendererCubit& rendererCubit() override { return renderer; }
   void resetInputState() override {}
   void updateSelectedTool(const Tool&, int) override {}

@@ -54,7 +54,7 @@ int main() {
   const NoteData data = NoteData().addPage(page, "Page").first;
 
   ManualScheduler scheduler;
-  DocumentBloc bloc(nullptr, nullptr, nullptr, AssetLocation::local("/bench.qlet"), std::make_shared<AssetService>(),
+  DocumentBloc bloc(nullptr, {}, nullptr, AssetLocation::local("/bench.qlet"), std::make_shared<AssetService>(),
                     {.data = data}, {.scheduler = &scheduler});
 
   int next = kStrokes;

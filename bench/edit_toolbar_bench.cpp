@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   data = data.setInfo(DocumentDefaults::createInfo().withTools(List<Tool>(std::move(tools))));
 
   ManualScheduler scheduler;
-  DocumentBloc bloc(nullptr, nullptr, nullptr, AssetLocation::local("/bench.qlet"), std::make_shared<AssetService>(),
+  DocumentBloc bloc(nullptr, {}, nullptr, AssetLocation::local("/bench.qlet"), std::make_shared<AssetService>(),
                     {.data = data}, {.scheduler = &scheduler});
   {
     auto loading = bloc.load();

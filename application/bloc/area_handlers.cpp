@@ -2,7 +2,6 @@
 
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/element_arrangement.h>
-#include <application/bloc/layer_view_runtime.h>
 #include <application/bloc/page_edit.h>
 #include <application/helpers/area_helper.h>
 #include <application/renderers/renderer.h>
@@ -15,8 +14,6 @@
 namespace quillet {
 
 namespace {
-
-LayerViewRuntime* viewOf(const DocumentBlocCore& core) { return dynamic_cast<LayerViewRuntime*>(core.runtime.get()); }
 
 // The first free one of the name, "name (1)", "name (2)", ...; "Area" stands
 // for an empty name.
@@ -45,18 +42,6 @@ List<Area> withAdded(const List<Area>& existing, const std::vector<Area>& added)
   return List<Area>(std::move(areas));
 }
 
-// Asks each renderer, for each area in turn, whether it reacts; true when any did.
-bool tellRenderers(const RendererList& renderers, const std::vector<std::optional<Area>>& areas) {
-  bool any = false;
-  for (const auto& renderer : renderers)
-    for (const auto& area : areas)
-      if (renderer->onAreaUpdate(area)) {
-        any = true;
-        break;
-      }
-  return any;
-}
-
 // --- AreasCreated ---
 
 QCoro::Task<DocumentCommit> prepareAreasCreated(std::shared_ptr<DocumentBlocCore> core, AreasCreated e,
@@ -75,7 +60,7 @@ QCoro::Task<DocumentCommit> prepareAreasCreated(std::shared_ptr<DocumentBlocCore
     }
     NoteData data = editing->data();
     DocumentPage page = editing->page();
-    std::vector<std::optional<Area>> onCurrent;
+    std::vector<AreaUpdate> onCurrent;
     bool changed = false;
     for (const auto& [name, presets] : groups) {
       const bool isCurrent = name == editing->pageName();
@@ -94,18 +79,15 @@ QCoro::Task<DocumentCommit> prepareAreasCreated(std::shared_ptr<DocumentBlocCore
       const DocumentPage next = target->withAreas(withAdded(target->areas(), fresh));
       if (isCurrent) {
         page = next;
-        onCurrent.insert(onCurrent.end(), fresh.begin(), fresh.end());
+        for (const auto& area : fresh) onCurrent.push_back({.area = area});
       } else {
         data = data.setPage(next, name).first;
       }
     }
     if (!changed) return std::nullopt;
     SaveOptions options;
-    options.shouldRefresh = [] { return true; };
-    if (!onCurrent.empty())
-      options.runtimeWork = [onCurrent](DocumentRuntime& runtime, SaveOptions& o) {
-        o.reset = tellRenderers(runtime.renderers(), onCurrent) || o.reset;
-      };
+    options.refreshTool = true;
+    options.areaUpdates = std::move(onCurrent);
     return StateWrite{editing->copyWith({.data = data, .page = page}), std::move(options)};
   });
 }
@@ -138,7 +120,7 @@ QCoro::Task<DocumentCommit> prepareAreasDuplicated(std::shared_ptr<DocumentBlocC
     if (!changed) return std::nullopt;
     SaveOptions options;
     options.reset = currentChanged;
-    options.shouldRefresh = [currentChanged] { return currentChanged; };
+    options.refreshTool = currentChanged;
     return StateWrite{editing->copyWith({.data = data, .page = page}), std::move(options)};
   });
 }
@@ -183,14 +165,8 @@ QCoro::Task<DocumentCommit> prepareAreasRemoved(std::shared_ptr<DocumentBlocCore
     }
     if (!changed) return std::nullopt;
     SaveOptions options;
-    options.shouldRefresh = [currentChanged] { return currentChanged; };
-    if (!removedHere.isEmpty())
-      options.runtimeWork = [removedHere](DocumentRuntime& runtime, SaveOptions& o) {
-        for (const auto& renderer : runtime.renderers())
-          if (renderer->area() && removedHere.contains(renderer->area()->name()) &&
-              renderer->onAreaUpdate(std::nullopt))
-            o.reset = true;
-      };
+    options.refreshTool = currentChanged;
+    for (const auto& name : removedHere) options.areaUpdates.push_back({.within = name});
     return StateWrite{editing->copyWith({.currentAreaName = currentArea, .data = data, .page = page}),
                       std::move(options)};
   });
@@ -282,7 +258,8 @@ QCoro::Task<DocumentCommit> prepareAreaChanged(std::shared_ptr<DocumentBlocCore>
     if (e.moveContents() && old && !offset.isNull()) {
       RendererList renderers;
       if (onCurrent) {
-        if (const auto owner = weak.lock(); owner && owner->runtime) renderers = owner->runtime->renderers();
+        if (const auto owner = weak.lock(); owner && owner->ports.runtime)
+          renderers = owner->ports.runtime->renderers();
       } else if (temporary->list) {
         renderers = *temporary->list;
       }
@@ -300,17 +277,10 @@ QCoro::Task<DocumentCommit> prepareAreaChanged(std::shared_ptr<DocumentBlocCore>
 
     SaveOptions options;
     options.reset = !moved.isEmpty();
-    if (onCurrent)
-      options.runtimeWork = [weak, name = e.name(), replacement, replaced](DocumentRuntime& runtime, SaveOptions& o) {
-        for (const auto& renderer : runtime.renderers())
-          if (renderer->area() && renderer->area()->name() == name && renderer->onAreaUpdate(replacement)) {
-            o.reset = true;
-            break;
-          }
-        if (const auto owner = weak.lock())
-          if (auto* view = viewOf(*owner))
-            for (const auto& [before, after] : replaced) view->replaceSelectedArea(before, after);
-      };
+    if (onCurrent) {
+      options.areaUpdates.push_back({.within = e.name(), .area = replacement});
+      options.replacedAreas = replaced;
+    }
     return savePageState(current, pageState->copyWith({.page = next}), std::move(options));
   });
 }
@@ -427,9 +397,10 @@ QCoro::Task<DocumentCommit> prepareCurrentArea(std::shared_ptr<DocumentBlocCore>
       [weak](DocumentStatePtr, DocumentStatePtr next) -> QCoro::Task<> {
         const auto owner = weak.lock();
         const DocumentLoaded* loaded = asLoaded(next);
-        if (!owner || owner->closing || !owner->runtime || owner->runtime->isClosed() || !loaded) return noBake();
-        return owner->runtime->bake(std::static_pointer_cast<const DocumentLoaded>(next), std::nullopt, std::nullopt,
-                                    true);
+        if (!owner || owner->closing || !owner->ports.runtime || owner->ports.runtime->isClosed() || !loaded)
+          return noBake();
+        return owner->ports.runtime->bake(std::static_pointer_cast<const DocumentLoaded>(next), std::nullopt,
+                                          std::nullopt, true);
       });
 }
 

@@ -6,12 +6,17 @@ namespace quillet {
 
 class DocumentEvent;
 
-// What the document bloc asks of the collaboration service of its editor.
+// The one port of the collaboration service of an editor: what the document
+// bloc and saving ask of it. Outside a session it takes no undo or redo and
+// sends nothing.
 class CollaborationChannel {
  public:
   virtual ~CollaborationChannel() = default;
 
-  // Connected as a client: undo and redo are the server's to perform.
+  // A session runs, as host or as client.
+  virtual bool inSession() const = 0;
+  // Joined to a host (or disconnected from one): undo and redo are the
+  // server's to perform, and a client never writes the document.
   virtual bool isClient() const = 0;
   // Every event added to the bloc, before its handler runs; the service
   // sends it on when its kind is synchronised and it did not come from a peer.
@@ -25,6 +30,9 @@ class CollaborationChannel {
   // After an undo or redo: sends the whole state to the peers when the
   // service marked that it must.
   virtual void testForInits(const DocumentStatePtr& state) = 0;
+  // Its settings take the tool bar of a document rebuilt by a peer;
+  // otherwise the local tool bar stays.
+  virtual bool syncsToolbar() const = 0;
 };
 
 }  // namespace quillet

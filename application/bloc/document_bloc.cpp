@@ -70,10 +70,10 @@ bool changesUnreadablePage(const DocumentStatePtr& current, const DocumentLoaded
 
 }  // namespace
 
-DocumentBlocCore::DocumentBlocCore(DocumentStatePtr initial, std::shared_ptr<DocumentRuntime> runtime,
+DocumentBlocCore::DocumentBlocCore(DocumentStatePtr initial, DocumentPorts ports,
                                    std::shared_ptr<AssetService> assetService, DocumentBloc::Options options)
     : bloc(QStringLiteral("DocumentBloc"), std::move(initial)),
-      runtime(std::move(runtime)),
+      ports(std::move(ports)),
       assetService(std::move(assetService)),
       options(std::move(options)) {
   bloc.enableHistory({.cap = this->options.historyCap,
@@ -95,7 +95,7 @@ DocumentBlocCore::DocumentBlocCore(DocumentStatePtr initial, std::shared_ptr<Doc
       const DocumentLoaded* after = asLoaded(t.next);
       const bool replay = t.cause == TransitionCause::Undo || t.cause == TransitionCause::Redo;
       if (replay && before && after && before->pageName() != after->pageName() && !closing) {
-        if (this->runtime) this->runtime->pageChanged(after->pageName(), true);
+        if (this->ports.runtime) this->ports.runtime->pageChanged(after->pageName(), true);
         if (auto* channel = collaboration()) channel->onPageChanged(after->pageName());
       }
       if (auto* channel = collaboration()) channel->testForInits(t.next);
@@ -117,8 +117,8 @@ void DocumentBlocCore::scheduleHistoryReload() {
   std::weak_ptr<DocumentBlocCore> weak = weak_from_this();
   auto scheduled = reloadRunner->schedule([weak]() -> QCoro::Task<> {
     auto core = weak.lock();
-    if (!core || core->closing || !core->runtime) return nothing();
-    return core->runtime->reload(core->bloc.state());
+    if (!core || core->closing || !core->ports.runtime) return nothing();
+    return core->ports.runtime->reload(core->bloc.state());
   });
   detach(std::move(scheduled), QStringLiteral("DocumentBloc history reload"));
 }
@@ -146,7 +146,7 @@ DocumentCommit DocumentBlocCore::write(EditFn edit) {
 
 QCoro::Task<> DocumentBlocCore::handOver(std::shared_ptr<DocumentBlocCore> core, StateWrite write,
                                          DocumentStatePtr previous) {
-  const auto runtime = core->runtime;
+  const auto runtime = core->ports.runtime;
   if (!runtime || runtime->isClosed()) co_return;
   SaveOptions o = std::move(write.options);
   const auto before = asEditing(previous);
@@ -157,12 +157,26 @@ QCoro::Task<> DocumentBlocCore::handOver(std::shared_ptr<DocumentBlocCore> core,
   if (o.cameraPosition) runtime->teleport(*o.cameraPosition, o.cameraZoom);
   if (pageChanged)
     if (auto* channel = core->collaboration()) channel->onPageChanged(pageName);
-  if (o.runtimeWork) o.runtimeWork(*runtime, o);
+  const bool documentChanged = o.documentChanged;
   DocumentStateChange change = std::move(o);
   change.state = write.state;
   change.previous = before;
-  auto changed = runtime->stateChanged(std::move(change));
-  co_await changed;
+  std::exception_ptr failure;
+  try {
+    auto changed = runtime->stateChanged(std::move(change));
+    co_await changed;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The document changed whether or not the runtime could show it.
+  if (documentChanged && !core->closing) core->edited(write.state);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void DocumentBlocCore::edited(const DocumentStatePtr& state) {
+  const auto listeners = editListeners;
+  for (const auto& [id, listener] : listeners)
+    if (editListeners.contains(id)) listener(state);
 }
 
 DocumentLoadSuccessPtr pageStateOf(const DocumentStatePtr& current, const std::optional<QString>& pageName) {
@@ -218,10 +232,10 @@ DocumentBloc::Opening resolveOpening(DocumentBloc::Opening opening) {
 
 DocumentBloc::DocumentBloc(std::shared_ptr<DocumentBlocCore> core) : core_(std::move(core)) {}
 
-DocumentBloc::DocumentBloc(std::shared_ptr<QuilletFileSystem> fileSystem, std::shared_ptr<DocumentRuntime> runtime,
-                           WindowCubit* windowCubit, const AssetLocation& location,
-                           std::shared_ptr<AssetService> assetService, Opening opening, Options options) {
-  if (runtime) runtime->setLocation(location);
+DocumentBloc::DocumentBloc(std::shared_ptr<QuilletFileSystem> fileSystem, DocumentPorts ports, WindowCubit* windowCubit,
+                           const AssetLocation& location, std::shared_ptr<AssetService> assetService, Opening opening,
+                           Options options) {
+  if (ports.runtime) ports.runtime->setLocation(location);
   opening = resolveOpening(std::move(opening));
   auto initial = DocumentLoadSuccess::create(windowCubit, std::move(fileSystem), assetService,
                                              {.data = std::move(opening.data),
@@ -231,24 +245,24 @@ DocumentBloc::DocumentBloc(std::shared_ptr<QuilletFileSystem> fileSystem, std::s
                                              {.currentCollection = std::move(opening.currentCollection),
                                               .currentLayer = std::move(opening.currentLayer),
                                               .invisibleLayers = std::move(opening.invisibleLayers)});
-  core_ = std::make_shared<DocumentBlocCore>(std::move(initial), std::move(runtime), std::move(assetService),
+  core_ = std::make_shared<DocumentBlocCore>(std::move(initial), std::move(ports), std::move(assetService),
                                              std::move(options));
   registerHandlers();
 }
 
-std::unique_ptr<DocumentBloc> DocumentBloc::error(std::shared_ptr<QuilletFileSystem> fileSystem,
-                                                  std::shared_ptr<DocumentRuntime> runtime, WindowCubit* windowCubit,
-                                                  QString message, std::optional<QString> stackTrace, Options options) {
+std::unique_ptr<DocumentBloc> DocumentBloc::error(std::shared_ptr<QuilletFileSystem> fileSystem, DocumentPorts ports,
+                                                  WindowCubit* windowCubit, QString message,
+                                                  std::optional<QString> stackTrace, Options options) {
   auto state = std::make_shared<const DocumentLoadFailure>(windowCubit, std::move(fileSystem), std::move(message),
                                                            std::move(stackTrace));
   return std::unique_ptr<DocumentBloc>(new DocumentBloc(
-      std::make_shared<DocumentBlocCore>(std::move(state), std::move(runtime), nullptr, std::move(options))));
+      std::make_shared<DocumentBlocCore>(std::move(state), std::move(ports), nullptr, std::move(options))));
 }
 
 std::unique_ptr<DocumentBloc> DocumentBloc::placeholder(std::shared_ptr<QuilletFileSystem> fileSystem,
-                                                        std::shared_ptr<DocumentRuntime> runtime,
-                                                        WindowCubit* windowCubit, Options options) {
-  return error(std::move(fileSystem), std::move(runtime), windowCubit, QString(), std::nullopt, std::move(options));
+                                                        DocumentPorts ports, WindowCubit* windowCubit,
+                                                        Options options) {
+  return error(std::move(fileSystem), std::move(ports), windowCubit, QString(), std::nullopt, std::move(options));
 }
 
 DocumentBloc::~DocumentBloc() {
@@ -282,6 +296,15 @@ bool DocumentBloc::add(DocumentEvent event) {
   }
   core_->bloc.add(event.variant());
   return true;
+}
+
+Subscription DocumentBloc::subscribeEdits(std::function<void(const DocumentStatePtr&)> listener) {
+  const std::uint64_t id = core_->nextEditListener++;
+  core_->editListeners.emplace(id, std::move(listener));
+  std::weak_ptr<DocumentBlocCore> weak = core_;
+  return Subscription([weak, id] {
+    if (const auto core = weak.lock()) core->editListeners.erase(id);
+  });
 }
 
 QCoro::Task<> DocumentBloc::idle() { return core_->bloc.idle(); }
@@ -325,7 +348,7 @@ std::size_t DocumentBloc::undoCount() const { return core_->bloc.undoCount(); }
 std::size_t DocumentBloc::redoCount() const { return core_->bloc.redoCount(); }
 
 QCoro::Task<> DocumentBloc::load() {
-  const auto runtime = core_->runtime;
+  const auto runtime = core_->ports.runtime;
   const DocumentStatePtr current = state();
   if (!runtime || !asLoaded(current)) co_return;
   auto loading = runtime->load(std::static_pointer_cast<const DocumentLoaded>(current));
@@ -333,21 +356,21 @@ QCoro::Task<> DocumentBloc::load() {
 }
 
 QCoro::Task<std::optional<AssetLocation>> DocumentBloc::save(bool force) {
-  const auto runtime = core_->runtime;
+  const auto runtime = core_->ports.runtime;
   if (!runtime) co_return std::nullopt;
   auto saving = runtime->save(state(), force);
   co_return co_await saving;
 }
 
 QCoro::Task<> DocumentBloc::reload() {
-  const auto runtime = core_->runtime;
+  const auto runtime = core_->ports.runtime;
   if (!runtime) co_return;
   auto reloading = runtime->reload(state());
   co_await reloading;
 }
 
 QCoro::Task<> DocumentBloc::refresh(bool allowBake) {
-  const auto runtime = core_->runtime;
+  const auto runtime = core_->ports.runtime;
   const auto editing = asEditing(state());
   if (!runtime || !editing) co_return;
   auto refreshing = runtime->refresh(editing, allowBake);
@@ -355,7 +378,7 @@ QCoro::Task<> DocumentBloc::refresh(bool allowBake) {
 }
 
 QCoro::Task<> DocumentBloc::refreshToolbar() {
-  const auto runtime = core_->runtime;
+  const auto runtime = core_->ports.runtime;
   if (!runtime) co_return;
   auto refreshing = runtime->refreshToolbar();
   co_await refreshing;
@@ -381,23 +404,23 @@ QCoro::Task<> bakeOf(std::shared_ptr<DocumentRuntime> runtime, DocumentStatePtr 
 }  // namespace
 
 QCoro::Task<> DocumentBloc::refreshForegrounds() {
-  return refreshForegroundsOf(core_->runtime, asEditing(state()), false);
+  return refreshForegroundsOf(core_->ports.runtime, asEditing(state()), false);
 }
 
 QCoro::Task<> DocumentBloc::delayedRefreshForegrounds() {
-  return refreshForegroundsOf(core_->runtime, asEditing(state()), true);
+  return refreshForegroundsOf(core_->ports.runtime, asEditing(state()), true);
 }
 
 QCoro::Task<> DocumentBloc::bake(std::optional<QSizeF> viewportSize, std::optional<double> pixelRatio) {
-  return bakeOf(core_->runtime, state(), viewportSize, pixelRatio, false);
+  return bakeOf(core_->ports.runtime, state(), viewportSize, pixelRatio, false);
 }
 
 QCoro::Task<> DocumentBloc::delayedBake(std::optional<QSizeF> viewportSize, std::optional<double> pixelRatio) {
-  return bakeOf(core_->runtime, state(), viewportSize, pixelRatio, true);
+  return bakeOf(core_->ports.runtime, state(), viewportSize, pixelRatio, true);
 }
 
 void DocumentBloc::updateCursor(Qt::CursorShape cursor) {
-  if (core_->runtime) core_->runtime->updateCursor(cursor);
+  if (core_->ports.runtime) core_->ports.runtime->updateCursor(cursor);
 }
 
 QCoro::Task<> DocumentBloc::close() {
@@ -414,13 +437,13 @@ QCoro::Task<> DocumentBloc::close() {
   co_await stopped;
   core->bloc.clearHistory();
   const DocumentStatePtr last = core->bloc.state();
-  const auto runtime = core->runtime;
+  const auto runtime = core->ports.runtime;
   if (runtime && !runtime->isClosed()) {
     auto closing = runtime->close();
     co_await closing;
   }
   if (core->assetService) core->assetService->close();
-  core->runtime.reset();
+  core->ports = DocumentPorts();
   core->assetService.reset();
   if (asLoaded(last)) {
     auto closingState = std::make_shared<const DocumentLoadInProgress>(last->windowCubit(), last->fileSystem());
@@ -433,7 +456,7 @@ QCoro::Task<> DocumentBloc::close() {
 
 bool DocumentBloc::isClosed() const { return core_->closing; }
 
-std::shared_ptr<DocumentRuntime> DocumentBloc::runtime() const { return core_->runtime; }
+std::shared_ptr<DocumentRuntime> DocumentBloc::runtime() const { return core_->ports.runtime; }
 
 CollaborationChannel* DocumentBloc::collaboration() const { return core_->collaboration(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <application/bloc/document_ports.h>
 #include <application/bloc/document_state.h>
 
 #include <async_state/core/subscription.h>
@@ -67,17 +68,16 @@ class DocumentBloc {
   };
 
   // An opened document, already in its editing state.
-  DocumentBloc(std::shared_ptr<QuilletFileSystem> fileSystem, std::shared_ptr<DocumentRuntime> runtime,
-               WindowCubit* windowCubit, const AssetLocation& location, std::shared_ptr<AssetService> assetService,
-               Opening opening, Options options);
+  DocumentBloc(std::shared_ptr<QuilletFileSystem> fileSystem, DocumentPorts ports, WindowCubit* windowCubit,
+               const AssetLocation& location, std::shared_ptr<AssetService> assetService, Opening opening,
+               Options options);
   // A bloc without document that takes no edits: a failed open.
-  static std::unique_ptr<DocumentBloc> error(std::shared_ptr<QuilletFileSystem> fileSystem,
-                                             std::shared_ptr<DocumentRuntime> runtime, WindowCubit* windowCubit,
-                                             QString message, std::optional<QString> stackTrace, Options options);
+  static std::unique_ptr<DocumentBloc> error(std::shared_ptr<QuilletFileSystem> fileSystem, DocumentPorts ports,
+                                             WindowCubit* windowCubit, QString message,
+                                             std::optional<QString> stackTrace, Options options);
   // The same with an empty message, for the packs dialog.
-  static std::unique_ptr<DocumentBloc> placeholder(std::shared_ptr<QuilletFileSystem> fileSystem,
-                                                   std::shared_ptr<DocumentRuntime> runtime, WindowCubit* windowCubit,
-                                                   Options options);
+  static std::unique_ptr<DocumentBloc> placeholder(std::shared_ptr<QuilletFileSystem> fileSystem, DocumentPorts ports,
+                                                   WindowCubit* windowCubit, Options options);
   ~DocumentBloc();
 
   DocumentBloc(const DocumentBloc&) = delete;
@@ -85,6 +85,10 @@ class DocumentBloc {
 
   const DocumentStatePtr& state() const;
   [[nodiscard]] Subscription subscribe(std::function<void(const DocumentStatePtr&)> listener);
+  // Told of every edit that changed the document, with its state, once the
+  // runtime has taken it (also when the runtime failed to show it): what is
+  // unsaved and what autosave writes follow these, not view changes.
+  [[nodiscard]] Subscription subscribeEdits(std::function<void(const DocumentStatePtr&)> listener);
 
   // Hands the event to the collaboration service, then to its handler.
   // False, with a warning, once the bloc is closing.

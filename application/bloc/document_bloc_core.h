@@ -4,6 +4,7 @@
 // coroutines in flight (which hold it by shared pointer, never the bloc).
 
 #include <application/bloc/document_bloc.h>
+#include <application/bloc/document_ports.h>
 #include <application/bloc/document_runtime.h>
 
 #include <async_state/async/completer.h>
@@ -25,15 +26,12 @@ using DocumentCommit = Commit<DocumentStatePtr>;
 using DocumentStateBloc = Bloc<DocumentStatePtr, DocumentEvents>;
 
 // The runtime's part of one written state (the arguments of the frame that
-// saves a state): what the runtime is told, with `unbake` standing for
-// "reset all" (it resets too), and the camera move. `runtimeWork` runs after
-// the state was emitted and before the runtime hears of it, on the runtime
-// as it is then: it builds, replaces and disposes renderers and keeps the
-// selection in step. The state fields are filled in when it is handed over.
+// saves a state): what the edit changed and the flags the runtime is told,
+// with `unbake` standing for "reset all" (it resets too), and the camera
+// move. The state fields are filled in when it is handed over.
 struct SaveOptions : DocumentStateChange {
   std::optional<QPointF> cameraPosition;
   std::optional<double> cameraZoom;
-  std::function<void(DocumentRuntime&, SaveOptions&)> runtimeWork;
 };
 
 struct StateWrite {
@@ -46,20 +44,21 @@ struct StateWrite {
 using EditFn = std::function<std::optional<StateWrite>(const DocumentStatePtr& current)>;
 
 struct DocumentBlocCore : std::enable_shared_from_this<DocumentBlocCore> {
-  DocumentBlocCore(DocumentStatePtr initial, std::shared_ptr<DocumentRuntime> runtime,
-                   std::shared_ptr<AssetService> assetService, DocumentBloc::Options options);
+  DocumentBlocCore(DocumentStatePtr initial, DocumentPorts ports, std::shared_ptr<AssetService> assetService,
+                   DocumentBloc::Options options);
 
   DocumentStateBloc bloc;
-  std::shared_ptr<DocumentRuntime> runtime;
+  // Emptied when the document closes.
+  DocumentPorts ports;
   std::shared_ptr<AssetService> assetService;
   DocumentBloc::Options options;
   bool closing = false;
 
   Scheduler& scheduler() { return options.scheduler ? *options.scheduler : ownScheduler(); }
   Workers& workers() { return options.workers ? *options.workers : inlineWorkers; }
-  CollaborationChannel* collaboration() const { return runtime ? runtime->collaboration() : nullptr; }
+  CollaborationChannel* collaboration() const { return ports.collaboration; }
   // The edit guard: false in an embedding that may not edit.
-  bool isEditable() const { return !runtime || runtime->isEditable(); }
+  bool isEditable() const { return !ports.runtime || ports.runtime->isEditable(); }
 
   // A commit that applies `edit` at its turn and then hands the new state to the runtime.
   DocumentCommit write(EditFn edit);
@@ -77,6 +76,10 @@ struct DocumentBlocCore : std::enable_shared_from_this<DocumentBlocCore> {
 
   std::unique_ptr<CoalescedAsyncRunner> reloadRunner;
   void scheduleHistoryReload();
+
+  std::map<std::uint64_t, std::function<void(const DocumentStatePtr&)>> editListeners;
+  std::uint64_t nextEditListener = 0;
+  void edited(const DocumentStatePtr& state);
 
  private:
   template <class T>
@@ -152,8 +155,8 @@ DocumentLoadSuccessPtr pageStateOf(const DocumentStatePtr& current, const std::o
 
 // The write of an edited page state. For another page its page goes into
 // the data and the current page is read back from it; the runtime is reset
-// only when that page differs from the one in memory, and the renderer work
-// of the options is dropped, as there are no renderers of that page.
+// only when that page differs from the one in memory, and what the options
+// say of the current page is dropped, as that page did not change.
 std::optional<StateWrite> savePageState(const DocumentStatePtr& current, const DocumentLoadSuccessPtr& pageState,
                                         SaveOptions options);
 

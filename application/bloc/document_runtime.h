@@ -6,46 +6,87 @@
 
 #include <application/bloc/document_state.h>
 
+#include <quillet_api/models/background/background.h>
+#include <quillet_api/models/element/pad_element.h>
+#include <quillet_api/models/page/area.h>
+#include <record_kit/core/list.h>
+
+#include <QHash>
 #include <QPointF>
+#include <QSet>
 #include <QSizeF>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quillet {
 
 class AssetLocation;
-class CollaborationChannel;
 class RendererBase;
 
 using RendererList = std::vector<std::shared_ptr<RendererBase>>;
 
-// One new state handed to the runtime after it was emitted.
+// Elements appended to one layer of the current page.
+struct AddedElements {
+  List<PadElement> elements;
+  QString layer;
+};
+
+// An area of the current page that was created, changed or removed; the
+// renderers it concerns hear of it.
+struct AreaUpdate {
+  // The renderers in the area of that name; none: every renderer.
+  std::optional<QString> within;
+  // The area as it is now; none when it was removed.
+  std::optional<Area> area;
+};
+
+// One new state handed to the runtime after it was emitted, with what the
+// edit changed: the runtime derives its renderers from that. The parts of
+// the current page are empty for an edit of another page.
 struct DocumentStateChange {
   DocumentLoadedPtr state;
   // The state before, when it was an editing state.
   DocumentLoadSuccessPtr previous;
-  // New renderers of the current page, to set up and add to the unbaked set.
-  RendererList addedElements;
-  // New background renderers (everything is unbaked).
-  std::optional<RendererList> backgrounds;
-  // The whole new renderer list of the current page (re-baked).
-  std::optional<RendererList> replacedElements;
+
+  // Elements appended to the current page, in order.
+  std::vector<AddedElements> addedElements;
+  // Elements of the current page replaced in place, by id: each gives way to
+  // the elements of its list (none when the list is empty).
+  QHash<QString, List<PadElement>> changedElements;
+  // Ids of elements taken off the current page.
+  QSet<QString> removedElements;
+  // The current page's layers were restacked: the renderers follow the
+  // page's order.
+  bool restacked = false;
+  // The current page's elements were restacked: the ids of the renderers in
+  // their new paint order (the renderers of other ids keep theirs after them).
+  QStringList paintOrder;
+  // The current page's new backgrounds.
+  std::optional<List<Background>> backgrounds;
+  // Areas of the current page created, changed or removed, in order.
+  std::vector<AreaUpdate> areaUpdates;
+  // Areas of the current page that gave way to another (before, after).
+  std::vector<std::pair<Area, Area>> replacedAreas;
+  // An asset entry whose bytes were replaced.
+  std::optional<QString> updatedAsset;
+
   // Marks the document unsaved and may start an autosave.
   bool documentChanged = true;
   // Rebuilds the whole runtime.
   bool reset = false;
+  // Bakes the layers below and above the current one again too.
   bool resetAllLayers = false;
   // Unbakes every renderer.
   bool unbake = false;
   bool updateIndex = false;
-  // Asked after the renderers are set up; true refreshes the tool.
-  std::function<bool()> shouldRefresh;
+  // Refreshes the tool once the renderers are set up, whatever its handler says.
+  bool refreshTool = false;
 };
 
 class DocumentRuntime {
@@ -70,21 +111,12 @@ class DocumentRuntime {
   virtual void pageChanged(const QString& pageName, bool reset) = 0;
   virtual void teleport(QPointF position, std::optional<double> zoom) = 0;
 
-  // The current page's renderers in paint order.
+  // The current page's renderers in paint order, for the queries of edits
+  // (overlaps, contents of an area).
   virtual RendererList renderers() const = 0;
-  // The renderers of the tool's selection; none without a selection.
-  virtual std::optional<RendererList> selectedRenderers() const = 0;
-  // Sets the selection to those renderers (none: no selection).
-  virtual void changeSelection(std::optional<RendererList> selected) = 0;
-  virtual void removeFromSelection(const QStringList& elementIds) = 0;
-  // The active tool handler's answers; true asks for a tool refresh.
-  virtual bool onRenderersCreated(const RendererList& renderers) = 0;
-  virtual bool onRendererUpdated(const std::shared_ptr<RendererBase>& old, const RendererList& updated) = 0;
 
   // False in an embedding that may not edit.
   virtual bool isEditable() const = 0;
-  // None outside a collaboration.
-  virtual CollaborationChannel* collaboration() const = 0;
 
   virtual QCoro::Task<> refresh(DocumentLoadSuccessPtr state, bool allowBake) = 0;
   virtual QCoro::Task<> refreshToolbar() = 0;

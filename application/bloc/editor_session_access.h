@@ -1,10 +1,13 @@
 #pragma once
 
-// What the page handlers of the bloc tell the editor's session holder, when
-// the editor runtime has one (it implements this beside DocumentRuntime).
+// What the bloc tells the editor's session holder, which remembers the view
+// state of the document between openings.
 
 #include <QMap>
+#include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace quillet {
 
@@ -17,6 +20,9 @@ class EditorSessionAccess {
   virtual void removePage(const QString& pageName) = 0;
   // Off: closing the document no longer replaces the thumbnail.
   virtual void updateAutoThumbnail(bool enabled) = 0;
+  // The current collection and layer and the hidden layers; none keeps that part.
+  virtual void updateLayer(std::optional<QString> currentCollection, std::optional<QString> currentLayer,
+                           std::optional<QSet<QString>> invisibleLayers) = 0;
 };
 
 }  // namespace quillet

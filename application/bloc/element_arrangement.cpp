@@ -1,5 +1,6 @@
 #include <application/bloc/element_arrangement.h>
 
+#include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/renderer.h>
 
 #include <algorithm>
@@ -117,13 +118,16 @@ std::optional<Arranged> arrangeElements(const DocumentPage& page, const Renderer
     return layer.withContent(std::move(next));
   });
   if (!changed) return std::nullopt;
-  return Arranged{arranged, std::move(working)};
+  QStringList order;
+  order.reserve(qsizetype(working.size()));
+  for (const auto& renderer : working) order.push_back(renderer->id());
+  return Arranged{arranged, std::move(order)};
 }
 
 RendererList createPageRenderers(const DocumentPage& page) {
   RendererList renderers;
   for (const auto& layer : page.layers())
-    for (const auto& element : layer.content()) renderers.push_back(RendererBase::fromInstance(element, layer.id()));
+    for (const auto& element : layer.content()) renderers.push_back(PlaceholderRenderer::create(element, layer.id()));
   return renderers;
 }
 

@@ -15,8 +15,8 @@ class AssetService;
 
 struct Arranged {
   DocumentPage page;
-  // The renderer list restacked like the elements.
-  RendererList renderers;
+  // The ids of the renderer list restacked like the elements: the new paint order.
+  QStringList paintOrder;
 };
 
 // Restacks the elements of those ids within their layers, and their
@@ -28,7 +28,8 @@ struct Arranged {
 std::optional<Arranged> arrangeElements(const DocumentPage& page, const RendererList& renderers, const QStringList& ids,
                                         Arrangement arrangement);
 
-// One renderer per element of the page, in paint order.
+// One renderer per element of the page, in paint order; a placeholder for an
+// element without a renderer of its own.
 RendererList createPageRenderers(const DocumentPage& page);
 QCoro::Task<> setupRenderers(RendererList renderers, NoteData data, AssetService* assets, DocumentPage page);
 // Sets every renderer up at once; when any set-up fails, every one of them

@@ -3,7 +3,6 @@
 #include <application/bloc/asset_cleanup.h>
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/element_arrangement.h>
-#include <application/renderers/renderer.h>
 #include <application/renderers/asset_service.h>
 
 #include <async_state/core/log_sink.h>
@@ -51,8 +50,22 @@ Imported importLists(const std::vector<std::pair<QString, List<PadElement>>>& li
   return result;
 }
 
+// Only image, SVG and PDF elements carry data to move into the archive.
+bool carriesAssets(const std::vector<std::pair<QString, List<PadElement>>>& lists) {
+  for (const auto& [key, elements] : lists)
+    for (const auto& element : elements)
+      if (element.is<ImageElement>() || element.is<SvgElement>() || element.is<PdfElement>()) return true;
+  return false;
+}
+
 QCoro::Task<Imported> importOnWorkers(Workers* workers, std::vector<std::pair<QString, List<PadElement>>> lists,
                                       Map<QByteArray> bytes) {
+  // A stroke has nothing to import: no trip to a worker for it.
+  if (!carriesAssets(lists)) {
+    Imported result;
+    for (const auto& [key, elements] : lists) result.lists.emplace_back(key, withIds(elements));
+    co_return result;
+  }
   auto importing = workers->run([lists, bytes] { return importLists(lists, bytes); });
   co_return co_await importing;
 }
@@ -65,28 +78,6 @@ NoteData withAssets(NoteData data, const Map<QByteArray>& assets) {
 bool isCurrentPage(const DocumentStatePtr& current, const DocumentLoadSuccessPtr& pageState) {
   const auto editing = asEditing(current);
   return editing && pageState && editing->pageName() == pageState->pageName();
-}
-
-RendererList renderersOf(const List<PadElement>& elements, const std::optional<QString>& layer) {
-  RendererList renderers;
-  renderers.reserve(elements.size());
-  for (const auto& element : elements) renderers.push_back(RendererBase::fromInstance(element, layer));
-  return renderers;
-}
-
-// The renderers in the order of their elements on the page; renderers of no
-// element of the page keep their order after them.
-RendererList orderRenderersByPage(const DocumentPage& page, RendererList renderers) {
-  QHash<QString, std::size_t> position;
-  std::size_t index = 0;
-  for (const auto& layer : page.layers())
-    for (const auto& element : layer.content())
-      if (element.id()) position.insert(*element.id(), index++);
-  const std::size_t last = index;
-  std::stable_sort(renderers.begin(), renderers.end(), [&](const auto& a, const auto& b) {
-    return position.value(a->id(), last) < position.value(b->id(), last);
-  });
-  return renderers;
 }
 
 // Whether the document could store every element: a coordinate that is not
@@ -130,12 +121,7 @@ QCoro::Task<DocumentCommit> prepareCreated(std::shared_ptr<DocumentBlocCore> cor
         layer, [&](const DocumentLayer& target) { return target.withContent(target.content().appended(elements)); });
     const auto next = pageState->copyWith({.data = withAssets(pageState->data(), assets), .page = page});
     SaveOptions options;
-    if (isCurrentPage(current, pageState)) {
-      options.runtimeWork = [elements, layer](DocumentRuntime& runtime, SaveOptions& o) {
-        o.addedElements = renderersOf(elements, layer);
-        o.shouldRefresh = [runtime = &runtime, added = o.addedElements] { return runtime->onRenderersCreated(added); };
-      };
-    }
+    if (isCurrentPage(current, pageState)) options.addedElements.push_back({elements, layer});
     return savePageState(current, next, std::move(options));
   });
 }
@@ -184,37 +170,6 @@ std::optional<Replaced> replaceOnPage(const DocumentPage& page, const QHash<QStr
   return Replaced{next, List<PadElement>(std::move(old))};
 }
 
-void replaceRenderers(DocumentRuntime& runtime, SaveOptions& o, const QHash<QString, List<PadElement>>& replacements,
-                      const DocumentPage& page) {
-  const std::optional<RendererList> selection = runtime.selectedRenderers();
-  RendererList selected = selection.value_or(RendererList());
-  RendererList renderers;
-  std::vector<std::pair<std::shared_ptr<RendererBase>, RendererList>> updates;
-  for (const auto& renderer : runtime.renderers()) {
-    const auto found = replacements.constFind(renderer->id());
-    if (found == replacements.constEnd()) {
-      renderers.push_back(renderer);
-      continue;
-    }
-    renderer->dispose();
-    RendererList created = renderersOf(*found, renderer->layer());
-    renderers.insert(renderers.end(), created.begin(), created.end());
-    if (const auto it = std::find(selected.begin(), selected.end(), renderer); it != selected.end()) {
-      selected.erase(it);
-      // Only the first piece of a split element stays selected.
-      if (!created.empty()) selected.push_back(created.front());
-    }
-    updates.emplace_back(renderer, std::move(created));
-  }
-  if (selection) runtime.changeSelection(std::move(selected));
-  o.replacedElements = orderRenderersByPage(page, std::move(renderers));
-  o.shouldRefresh = [runtime = &runtime, updates = std::move(updates)] {
-    bool refresh = false;
-    for (const auto& [old, created] : updates) refresh = runtime->onRendererUpdated(old, created) || refresh;
-    return refresh;
-  };
-}
-
 QCoro::Task<DocumentCommit> prepareChanged(std::shared_ptr<DocumentBlocCore> core, ElementsChanged event,
                                            DocumentStatePtr state, CancelToken) {
   if (!asEditing(state) || !core->isEditable() || event.elements().empty()) co_return DocumentCommit::none();
@@ -239,11 +194,7 @@ QCoro::Task<DocumentCommit> prepareChanged(std::shared_ptr<DocumentBlocCore> cor
     data = removeAssets(data, unused, owner ? owner->assetService.get() : nullptr);
     const auto next = pageState->copyWith({.data = data, .page = replaced->page});
     SaveOptions options;
-    if (isCurrentPage(current, pageState)) {
-      options.runtimeWork = [replacements, page = replaced->page](DocumentRuntime& runtime, SaveOptions& o) {
-        replaceRenderers(runtime, o, replacements, page);
-      };
-    }
+    if (isCurrentPage(current, pageState)) options.changedElements = replacements;
     return savePageState(current, next, std::move(options));
   });
 }
@@ -254,7 +205,6 @@ QCoro::Task<DocumentCommit> prepareRemoved(std::shared_ptr<DocumentBlocCore> cor
                                            DocumentStatePtr state, CancelToken) {
   if (!asEditing(state) || !core->isEditable() || event.elements().empty()) co_return DocumentCommit::none();
   QSet<QString> ids(event.elements().begin(), event.elements().end());
-  const QStringList idList(event.elements().begin(), event.elements().end());
   const auto pageName = event.pageName();
   std::weak_ptr<DocumentBlocCore> weak = core;
   auto commit = core->write([=](const DocumentStatePtr& current) -> std::optional<StateWrite> {
@@ -282,21 +232,7 @@ QCoro::Task<DocumentCommit> prepareRemoved(std::shared_ptr<DocumentBlocCore> cor
     const NoteData data = removeAssets(pageState->data(), unused, owner ? owner->assetService.get() : nullptr);
     const auto next = pageState->copyWith({.data = data, .page = page});
     SaveOptions options;
-    if (isCurrentPage(current, pageState)) {
-      options.runtimeWork = [ids, idList, layer = pageState->currentLayer()](DocumentRuntime& runtime, SaveOptions& o) {
-        runtime.removeFromSelection(idList);
-        RendererList kept;
-        for (const auto& renderer : runtime.renderers()) {
-          if (!ids.contains(renderer->id())) {
-            kept.push_back(renderer);
-            continue;
-          }
-          if (renderer->layer() != layer) o.resetAllLayers = true;
-          renderer->dispose();
-        }
-        o.replacedElements = std::move(kept);
-      };
-    }
+    if (isCurrentPage(current, pageState)) options.removedElements = ids;
     return savePageState(current, next, std::move(options));
   });
   co_return DocumentCommit(commit);
@@ -336,14 +272,14 @@ QCoro::Task<DocumentCommit> prepareArranged(std::shared_ptr<DocumentBlocCore> co
     const bool onCurrent = isCurrentPage(current, pageState);
     const auto owner = weak.lock();
     RendererList renderers;
-    if (onCurrent && owner && owner->runtime) renderers = owner->runtime->renderers();
+    if (onCurrent && owner && owner->ports.runtime) renderers = owner->ports.runtime->renderers();
     if (!onCurrent && temporary->list) renderers = *temporary->list;
     std::optional<Arranged> arranged;
     if (pageState) arranged = arrangeElements(pageState->page(), renderers, ids, arrangement);
     temporary->dispose();
     if (!arranged) return std::nullopt;
     SaveOptions options;
-    if (onCurrent) options.replacedElements = arranged->renderers;
+    if (onCurrent) options.paintOrder = arranged->paintOrder;
     return savePageState(current, pageState->copyWith({.page = arranged->page}), std::move(options));
   });
 }

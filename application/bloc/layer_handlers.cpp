@@ -2,9 +2,9 @@
 
 #include <application/bloc/area_handlers.h>
 #include <application/bloc/document_bloc_core.h>
+#include <application/bloc/editor_session_access.h>
 #include <application/bloc/layer_view_runtime.h>
 #include <application/bloc/page_edit.h>
-#include <application/renderers/renderer.h>
 
 #include <record_kit/core/unique_id.h>
 
@@ -24,7 +24,7 @@ bool listed(const PadElement& element, const Ids& ids) { return element.id() && 
 // A layer's id as the layer dialog names it: "" for a layer without one.
 QString dialogId(const DocumentLayer& layer) { return layer.id().value_or(QString()); }
 
-LayerViewRuntime* viewOf(const DocumentBlocCore& core) { return dynamic_cast<LayerViewRuntime*>(core.runtime.get()); }
+LayerViewRuntime* viewOf(const DocumentBlocCore& core) { return core.ports.layerView; }
 
 // The page without the listed elements, and those elements in page order.
 std::pair<DocumentPage, List<PadElement>> takeElements(const DocumentPage& page, const Ids& ids) {
@@ -61,20 +61,6 @@ SaveOptions resetting() {
   SaveOptions options;
   options.reset = true;
   return options;
-}
-
-// The renderers in the page's layer order, matched by element and layer id;
-// elements without a renderer are left out.
-RendererList orderByLayers(const DocumentPage& page, const RendererList& renderers) {
-  QHash<QPair<QString, QString>, std::shared_ptr<RendererBase>> byElement;
-  for (const auto& renderer : renderers)
-    byElement.insert({renderer->id(), renderer->layer().value_or(QString())}, renderer);
-  RendererList ordered;
-  for (const auto& layer : page.layers())
-    for (const auto& element : layer.content())
-      if (element.id())
-        if (auto found = byElement.value({*element.id(), dialogId(layer)})) ordered.push_back(found);
-  return ordered;
 }
 
 // --- layers ---
@@ -116,11 +102,7 @@ std::optional<PageWrite> layerOrderChanged(const LayerOrderChanged& e, const Doc
   const DocumentPage page = state->page().withLayers(List<DocumentLayer>(std::move(layers)));
   SaveOptions options;
   options.resetAllLayers = true;
-  options.replacedElements = RendererList();
-  if (onCurrent)
-    options.runtimeWork = [page](DocumentRuntime& runtime, SaveOptions& o) {
-      o.replacedElements = orderByLayers(page, runtime.renderers());
-    };
+  options.restacked = onCurrent;
   return PageWrite{state->copyWith({.page = page}), std::move(options)};
 }
 
@@ -128,16 +110,14 @@ std::optional<PageWrite> layersDuplicated(const LayersMerged& e, const DocumentL
   const Ids wanted = idSet(e.layers());
   std::vector<DocumentLayer> layers;
   std::vector<std::pair<QString, QString>> pairs;
-  std::vector<std::pair<PadElement, QString>> copies;
+  std::vector<AddedElements> copies;
   for (const auto& layer : state->page().layers()) {
     layers.push_back(layer);
     if (!layer.id() || !wanted.contains(*layer.id())) continue;
     const QString id = createUniqueId();
     std::vector<PadElement> content;
-    for (const auto& element : layer.content()) {
-      content.push_back(element.withId(createUniqueId()));
-      copies.emplace_back(content.back(), id);
-    }
+    for (const auto& element : layer.content()) content.push_back(element.withId(createUniqueId()));
+    copies.push_back({List<PadElement>(content), id});
     layers.push_back(DocumentLayer({.id = id, .name = layer.name(), .content = List<PadElement>(std::move(content))}));
     pairs.emplace_back(*layer.id(), id);
   }
@@ -149,9 +129,7 @@ std::optional<PageWrite> layersDuplicated(const LayersMerged& e, const DocumentL
     if (old == state->currentLayer()) current = copy;
   }
   SaveOptions options;
-  if (onCurrent)
-    for (const auto& [element, layer] : copies)
-      options.addedElements.push_back(RendererBase::fromInstance(element, layer));
+  if (onCurrent) options.addedElements = std::move(copies);
   const DocumentPage page = state->page().withLayers(List<DocumentLayer>(std::move(layers)));
   return PageWrite{state->copyWith({.currentLayer = current, .invisibleLayers = hidden, .page = page}),
                    std::move(options)};
@@ -214,7 +192,7 @@ std::optional<PageWrite> collectionRenamed(const CollectionRenamed& e, const Doc
   const bool current = state->currentCollection() == e.oldName();
   if (!page && !current) return std::nullopt;
   SaveOptions options = resetting();
-  options.shouldRefresh = [] { return true; };
+  options.refreshTool = true;
   return PageWrite{state->copyWith({.currentCollection = current ? e.newName() : state->currentCollection(),
                                     .page = page.value_or(state->page())}),
                    std::move(options)};
@@ -285,9 +263,10 @@ DocumentCommit viewCommit(std::shared_ptr<DocumentBlocCore> core, ViewFn change,
       [weak, after](DocumentStatePtr, DocumentStatePtr next) -> QCoro::Task<> {
         auto core = weak.lock();
         const auto editing = asEditing(next);
-        if (!core || core->closing || !core->runtime || core->runtime->isClosed() || !editing)
+        if (!core || core->closing || !core->ports.runtime || core->ports.runtime->isClosed() || !editing)
           return nothingAfter({}, {});
-        if (auto* view = viewOf(*core)) view->updateLayer(editing);
+        if (auto* session = core->ports.session)
+          session->updateLayer(editing->currentCollection(), editing->currentLayer(), editing->invisibleLayers());
         return after(core, editing);
       });
 }
@@ -306,17 +285,17 @@ QCoro::Task<DocumentCommit> prepareVisibility(std::shared_ptr<DocumentBlocCore> 
         return DocumentLoadSuccess::Changes{.invisibleLayers = hidden};
       },
       [](std::shared_ptr<DocumentBlocCore> core, DocumentLoadSuccessPtr next) -> QCoro::Task<> {
-        if (auto* view = viewOf(*core)) view->unbake(std::move(next));
+        if (auto* view = viewOf(*core)) view->layerVisibilityChanged(std::move(next));
         co_return;
       });
 }
 
 QCoro::Task<> bakeAll(std::shared_ptr<DocumentBlocCore> core, DocumentLoadSuccessPtr next) {
   if (auto* view = viewOf(*core)) {
-    auto baking = view->bakeAllLayers(std::move(next));
+    auto baking = view->currentLayerChanged(std::move(next));
     co_await baking;
   } else {
-    auto baking = core->runtime->bake(std::move(next), std::nullopt, std::nullopt, false);
+    auto baking = core->ports.runtime->bake(std::move(next), std::nullopt, std::nullopt, false);
     co_await baking;
   }
 }

@@ -1,12 +1,10 @@
 #pragma once
 
-// What the layer, collection and area events ask of the editor runtime
-// beyond DocumentRuntime: the session's layer view and the bakes a view
-// change needs. A runtime that does not offer it skips those steps.
+// What the layer events tell the editor runtime beyond DocumentRuntime: the
+// view changes that need a new picture of the page (the renderer runtime
+// answers). Without it the bloc skips them.
 
 #include <application/bloc/document_state.h>
-
-#include <quillet_api/models/page/area.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -16,14 +14,10 @@ class LayerViewRuntime {
  public:
   virtual ~LayerViewRuntime() = default;
 
-  // The session keeps the current layer, collection and hidden layers.
-  virtual void updateLayer(const DocumentLoadSuccessPtr& state) = 0;
-  // Paints every renderer live until the next bake (a layer was hidden or shown).
-  virtual void unbake(DocumentLoadSuccessPtr state) = 0;
-  // Bakes again from scratch, every layer image included (the current layer moved).
-  virtual QCoro::Task<> bakeAllLayers(DocumentLoadSuccessPtr state) = 0;
-  // The area in the tool's selection, when there, gives way to its replacement.
-  virtual void replaceSelectedArea(const Area& old, const Area& replacement) = 0;
+  // A layer was hidden or shown.
+  virtual void layerVisibilityChanged(DocumentLoadSuccessPtr state) = 0;
+  // Another layer became the current one.
+  virtual QCoro::Task<> currentLayerChanged(DocumentLoadSuccessPtr state) = 0;
 };
 
 }  // namespace quillet

@@ -22,9 +22,7 @@ namespace {
 constexpr qsizetype kWorkerPageBytes = 65'536;
 constexpr std::size_t kWorkerPageElements = 100;
 
-EditorSessionAccess* sessionOf(const std::shared_ptr<DocumentBlocCore>& core) {
-  return dynamic_cast<EditorSessionAccess*>(core->runtime.get());
-}
+EditorSessionAccess* sessionOf(const std::shared_ptr<DocumentBlocCore>& core) { return core->ports.session; }
 
 QByteArray encodePage(const DocumentPage& page) { return entryBytes(page); }
 
@@ -112,9 +110,9 @@ QCoro::Task<DocumentCommit> preparePageChanged(std::shared_ptr<DocumentBlocCore>
   const QString target = event.pageName();
   if (target == editing->pageName()) {
     // Only the camera moves: no new state, nothing to undo.
-    if (event.position() && core->runtime) {
-      core->runtime->teleport(*event.position(), event.zoom());
-      auto baking = core->runtime->bake(editing, std::nullopt, std::nullopt, false);
+    if (event.position() && core->ports.runtime) {
+      core->ports.runtime->teleport(*event.position(), event.zoom());
+      auto baking = core->ports.runtime->bake(editing, std::nullopt, std::nullopt, false);
       co_await baking;
     }
     co_return DocumentCommit::none();

@@ -1,10 +1,10 @@
 #pragma once
 
-// What the presentation and asset events ask of the editor runtime beyond
-// DocumentRuntime. The editor controller implements it beside that
-// interface; the bloc finds it on its runtime and goes without when absent.
+// What the presentation events ask of the editor runtime beyond
+// DocumentRuntime, through the bloc's presentation port; the bloc goes
+// without when it has none.
 
-#include <application/bloc/document_runtime.h>
+#include <application/bloc/document_state.h>
 
 #include <QPointF>
 
@@ -30,21 +30,6 @@ class PresentationRuntime {
   // radians); a value the track has no key for stays as it is.
   virtual void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
                           std::optional<double> rotation) = 0;
-  // Prepares those renderers again (their asset changed).
-  virtual void invalidateRenderers(const RendererList& renderers) = 0;
-};
-
-}  // namespace quillet
-
-namespace quillet {
-
-// What DocumentRebuilt asks of the collaboration service besides
-// CollaborationChannel: whether its settings synchronise the tool bar.
-// A service without it keeps the local tool bar.
-class ToolbarSyncSetting {
- public:
-  virtual ~ToolbarSyncSetting() = default;
-  virtual bool syncsToolbar() const = 0;
 };
 
 }  // namespace quillet

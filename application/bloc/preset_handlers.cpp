@@ -4,7 +4,6 @@
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/presentation_runtime.h>
 #include <application/handlers/tool_handlers.h>
-#include <application/renderers/renderer.h>
 #include <application/renderers/asset_service.h>
 
 #include <async_state/async/detach.h>
@@ -24,9 +23,7 @@ namespace {
 
 QCoro::Task<> nothing() { co_return; }
 
-PresentationRuntime* presentationOf(const DocumentBlocCore& core) {
-  return dynamic_cast<PresentationRuntime*>(core.runtime.get());
-}
+PresentationRuntime* presentationOf(const DocumentBlocCore& core) { return core.ports.presentation; }
 
 template <class T, class Keep>
 List<T> filtered(const List<T>& items, Keep keep) {
@@ -211,12 +208,12 @@ QCoro::Task<DocumentCommit> presentationEntered(Core core, PresentationModeEnter
         auto owner = weak.lock();
         const auto presenting = asPresenting(next);
         auto* presentation = owner ? presentationOf(*owner) : nullptr;
-        if (!presenting || !presentation || !owner->runtime) return nothing();
+        if (!presenting || !presentation || !owner->ports.runtime) return nothing();
         const AnimationTrack& track = presenting->track();
         const std::int64_t frame = presenting->tick();
         presentation->moveCamera(track.interpolateCameraPosition(frame), track.interpolateCameraZoom(frame),
                                  track.interpolateCameraRotation(frame));
-        return owner->runtime->bake(presenting, std::nullopt, std::nullopt, true);
+        return owner->ports.runtime->bake(presenting, std::nullopt, std::nullopt, true);
       });
 }
 
@@ -260,14 +257,8 @@ QCoro::Task<DocumentCommit> assetUpdated(Core core, AssetUpdated event, Document
     const QString& path = event.path();
     NoteData data = editing->data().setAsset(path, event.data());
     if (owner->assetService) owner->assetService->invalidate(path);
-    RendererList users;
-    if (owner->runtime)
-      for (const auto& renderer : owner->runtime->renderers())
-        if (renderer->onAssetUpdate(path)) users.push_back(renderer);
-    if (!users.empty())
-      if (auto* presentation = presentationOf(*owner)) presentation->invalidateRenderers(users);
     SaveOptions options;
-    options.reset = !users.empty();
+    options.updatedAsset = path;
     return StateWrite{editing->copyWith({.data = std::move(data)}), std::move(options)};
   });
 }
@@ -324,8 +315,7 @@ QCoro::Task<DocumentCommit> documentRebuilt(Core core, DocumentRebuilt event, Do
     DocumentInfo info = received.getInfo().value_or(editing->info());
     auto owner = weak.lock();
     const CollaborationChannel* channel = owner ? owner->collaboration() : nullptr;
-    const auto* toolbar = dynamic_cast<const ToolbarSyncSetting*>(channel);
-    if (channel && !(toolbar && toolbar->syncsToolbar())) info = info.withTools(editing->info().tools());
+    if (channel && !channel->syncsToolbar()) info = info.withTools(editing->info().tools());
     SaveOptions options;
     options.reset = true;
     options.unbake = true;

@@ -3,7 +3,6 @@
 #include <application/bloc/asset_cleanup.h>
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/tool_runtime_access.h>
-#include <application/renderers/renderer.h>
 
 #include <record_kit/core/unique_id.h>
 
@@ -14,9 +13,7 @@ namespace quillet {
 
 namespace {
 
-ToolRuntimeAccess* toolsOf(const std::shared_ptr<DocumentBlocCore>& core) {
-  return core ? dynamic_cast<ToolRuntimeAccess*>(core->runtime.get()) : nullptr;
-}
+ToolRuntimeAccess* toolsOf(const std::shared_ptr<DocumentBlocCore>& core) { return core ? core->ports.tools : nullptr; }
 
 Tool withId(const Tool& tool) { return tool.id() && !tool.id()->isEmpty() ? tool : tool.withId(createUniqueId()); }
 
@@ -234,11 +231,7 @@ QCoro::Task<DocumentCommit> prepareBackgrounds(std::shared_ptr<DocumentBlocCore>
     const QStringList unused = unusedAssets(pageState->data(), pageState->pageName(), page, released);
     const NoteData data = removeAssets(pageState->data(), unused, owner ? owner->assetService.get() : nullptr);
     SaveOptions options;
-    if (onCurrent) {
-      RendererList renderers;
-      for (const auto& background : backgrounds) renderers.push_back(RendererBase::fromInstance(background));
-      options.backgrounds = std::move(renderers);
-    }
+    if (onCurrent) options.backgrounds = backgrounds;
     return savePageState(current, pageState->copyWith({.data = data, .page = page}), std::move(options));
   });
 }

@@ -10,6 +10,7 @@
 #include <application/bloc/element_arrangement.h>
 #include <application/cubits/editor_renderer.h>
 #include <application/cubits/editor_session.h>
+#include <application/cubits/renderer_changes.h>
 #include <application/cubits/editor_tool.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/saving/document_save_cubit.h>
@@ -17,12 +18,11 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/elements/placeholder_renderer.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/log_sink.h>
 #include <quillet_api/models/document/document_info.h>
 #include <tov_file_system_api/location/asset_location.h>
-
-#include <unordered_set>
 
 namespace quillet {
 
@@ -118,14 +118,19 @@ class EditorController::Host : public HandlerHost {
 
 EditorController::EditorController(SettingsCubit& settings, TransformCubit& camera, Scheduler& scheduler,
                                    Workers& workers, Options options)
-    : settings_(settings), camera_(camera), scheduler_(scheduler), workers_(workers), session_(options.session) {
+    : settings_(settings),
+      camera_(camera),
+      scheduler_(scheduler),
+      workers_(workers),
+      session_(options.session),
+      collaboration_(options.collaboration) {
   renderer_ = std::make_unique<RendererCubit>(scheduler_, settings_);
   std::optional<int> index;
   if (session_) index = session_->state().selectedTool().toolIndex();
   tools_ = std::make_unique<ToolCubit>(scheduler_, index);
   input_ = std::make_unique<EditorInputCubit>(settings_);
   save_ = std::make_unique<DocumentSaveCubit>(
-      settings_, scheduler_, workers_,
+      settings_, std::move(options.fileSystem), scheduler_, workers_,
       DocumentSaveState(
           {.location = AssetLocation({.path = QString()}),
            .embedding = options.embedding,
@@ -152,7 +157,13 @@ bool EditorController::isEditable() const {
   return !loaded || !loaded->pageReadError();
 }
 
-HandlerHost& EditorController::handlerHost() { return *host_; }
+DocumentPorts EditorController::ports() {
+  return DocumentPorts{.runtime = shared_from_this(),
+                       .session = session_,
+                       .tools = tools_.get(),
+                       .layerView = renderer_.get(),
+                       .collaboration = collaboration_};
+}
 
 DocumentBloc* EditorController::activeDocumentBloc() const { return bloc_ && !bloc_->isClosed() ? bloc_ : nullptr; }
 
@@ -172,48 +183,47 @@ bool EditorController::isEditingText() const {
 
 QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
   renderer_->cancelDelayedBake();
-  RendererList setup;
-  std::unordered_set<const RendererBase*> seen;
-  const auto collect = [&](const RendererList& list) {
-    for (const auto& renderer : list)
-      if (renderer && seen.insert(renderer.get()).second) setup.push_back(renderer);
-  };
-  if (change.backgrounds) collect(*change.backgrounds);
-  if (change.replacedElements) collect(*change.replacedElements);
-  collect(change.addedElements);
-  for (const auto& renderer : setup) {
-    auto preparing = renderer->setup(change.state->data(), change.state->assetService().get(), change.state->page());
-    co_await preparing;
+  RendererChanges made = deriveRendererChanges(change, renderers(), selectedRenderers());
+  if (!made.invalidated.empty()) renderer_->invalidateRenderers(listOf(made.invalidated));
+  change.reset = change.reset || made.reset;
+  change.resetAllLayers = change.resetAllLayers || made.resetAllLayers;
+  // An element whose renderer fails to set up is drawn as a placeholder, so
+  // the rest of the change is still shown.
+  for (const auto& renderer : made.fresh()) {
+    auto preparing = PlaceholderRenderer::setupOrReplace(renderer, change.state->data(),
+                                                         change.state->assetService().get(), change.state->page());
+    const std::shared_ptr<RendererBase> ready = co_await preparing;
+    if (ready != renderer) made.substitute(renderer, ready);
   }
+  followSelection(made, change.replacedAreas);
 
   const DocumentLoadSuccessPtr current = asEditing(documentState());
   if (!current || disposed_) co_return;
   tools_->state().handler->onDocumentUpdated(current, change.previous);
 
   const RuntimeDocument document = RuntimeDocument::of(current);
-  if (change.replacedElements) {
-    RendererList all = *change.replacedElements;
-    all.insert(all.end(), change.addedElements.begin(), change.addedElements.end());
+  if (made.replaced) {
+    RendererList all = *made.replaced;
+    all.insert(all.end(), made.added.begin(), made.added.end());
     auto replacing = renderer_->replaceUnbaked(document, listOf(all));
     co_await replacing;
-  } else if (continuesStroke(change.addedElements)) {
+  } else if (continuesStroke(made.added)) {
     RendererList all = renderer_->renderers().vec();
-    all.insert(all.end(), change.addedElements.begin(), change.addedElements.end());
+    all.insert(all.end(), made.added.begin(), made.added.end());
     auto unbaking = renderer_->unbake(document, std::nullopt, listOf(all));
     co_await unbaking;
-  } else if (change.unbake || change.backgrounds) {
+  } else if (change.unbake || made.backgrounds) {
     std::optional<CameraViewport::Renderers> backgrounds;
-    if (change.backgrounds) backgrounds = listOf(*change.backgrounds);
+    if (made.backgrounds) backgrounds = listOf(*made.backgrounds);
     auto unbaking = renderer_->unbake(document, std::move(backgrounds));
     co_await unbaking;
   } else if (!change.reset) {
-    auto adding = renderer_->addUnbaked(document, listOf(change.addedElements));
+    auto adding = renderer_->addUnbaked(document, listOf(made.added));
     co_await adding;
   }
   if (disposed_) co_return;
 
-  if (change.documentChanged) save_->setSaveState({.saved = SaveState::unsaved});
-  const bool refreshWanted = change.shouldRefresh && change.shouldRefresh();
+  const bool refreshWanted = handlerWantsRefresh(made) || change.refreshTool;
   const bool embedded = save_->state().embedding().has_value();
 
   if (change.reset) {
@@ -221,10 +231,10 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
     co_await reloading;
   } else {
     if (refreshWanted) {
-      auto refreshing = tools_->refresh(*this, !embedded && !change.replacedElements);
+      auto refreshing = tools_->refresh(*this, !embedded && !made.replaced);
       co_await refreshing;
     }
-    if (change.replacedElements && !disposed_) {
+    if (made.replaced && !disposed_) {
       if (const DocumentLoadSuccessPtr now = asEditing(documentState())) {
         auto baking =
             renderer_->bake(RuntimeDocument::of(now), {.reset = true, .resetAllLayers = change.resetAllLayers});
@@ -237,15 +247,25 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
     auto updating = tools_->updateIndex(*this);
     co_await updating;
   }
-  if (change.documentChanged && save_->hasAutosave(nullptr)) {
-    // Not awaited: its outcome shows in the save state.
-    detach(autosave(weak_from_this().lock(), saveSource(change.state)), QStringLiteral("Autosaving the document"));
-  }
+}
+
+void EditorController::attach(DocumentBloc& bloc) {
+  bloc_ = &bloc;
+  edits_ = bloc.subscribeEdits([this](const DocumentStatePtr& state) { documentEdited(state); });
+}
+
+void EditorController::documentEdited(const DocumentStatePtr& state) {
+  if (disposed_) return;
+  save_->setSaveState({.saved = SaveState::unsaved});
+  // An embedded document reaches its host another way.
+  if (save_->state().embedding() || !save_->hasAutosave(collaboration_)) return;
+  // Not awaited: its outcome shows in the save state.
+  detach(autosave(weak_from_this().lock(), saveSource(state)), QStringLiteral("Autosaving the document"));
 }
 
 QCoro::Task<> EditorController::autosave(std::shared_ptr<EditorController> keepAlive,
                                          DocumentSaveCubit::DocumentSource source) {
-  auto saving = save_->save(std::move(source), nullptr, session_, {.isAutosave = true});
+  auto saving = save_->save(std::move(source), collaboration_, session_, {.isAutosave = true});
   co_await saving;
   (void)keepAlive;
 }
@@ -314,7 +334,7 @@ QCoro::Task<> EditorController::load(DocumentLoadedPtr state) {
 
 QCoro::Task<std::optional<AssetLocation>> EditorController::save(DocumentStatePtr state, bool force) {
   if (disposed_) co_return std::nullopt;
-  auto saving = save_->save(saveSource(std::move(state)), nullptr, session_, {.force = force});
+  auto saving = save_->save(saveSource(std::move(state)), collaboration_, session_, {.force = force});
   const AssetLocation location = co_await saving;
   if (location.path().isEmpty()) co_return std::nullopt;
   co_return location;
@@ -325,6 +345,7 @@ QCoro::Task<> EditorController::close() {
   disposed_ = true;
   auto disposing = tools_->disposeRuntime(*host_);
   co_await disposing;
+  edits_.cancel();
   bloc_ = nullptr;
   auto releasing = renderer_->disposeRuntime();
   co_await releasing;
@@ -360,32 +381,37 @@ std::optional<RendererList> EditorController::selectedRenderers() const {
   return selected;
 }
 
-void EditorController::changeSelection(std::optional<RendererList> selected) {
-  if (!selected) {
-    tools_->setSelection(std::nullopt);
-    return;
+void EditorController::followSelection(const RendererChanges& made,
+                                       const std::vector<std::pair<Area, Area>>& replacedAreas) {
+  if (made.selection) {
+    std::vector<SelectionItem> items(made.selection->begin(), made.selection->end());
+    tools_->setSelection(Selection::fromList(std::move(items)));
   }
-  std::vector<SelectionItem> items(selected->begin(), selected->end());
-  tools_->setSelection(Selection::fromList(std::move(items)));
+  if (!made.deselected.isEmpty()) {
+    if (const std::optional<Selection>& selection = tools_->state().selection) {
+      std::vector<SelectionItem> gone;
+      for (const SelectionItem& item : selection->selected())
+        if (const auto* renderer = std::get_if<std::shared_ptr<RendererBase>>(&item);
+            renderer && made.deselected.contains((*renderer)->id()))
+          gone.push_back(item);
+      if (!gone.empty()) tools_->removeSelection(gone);
+    }
+  }
+  for (const auto& [old, replacement] : replacedAreas) {
+    const std::optional<Selection>& selection = tools_->state().selection;
+    if (!selection || !selection->contains(SelectionItem(old))) continue;
+    std::vector<SelectionItem> items;
+    for (const SelectionItem& item : selection->selected())
+      items.push_back(item == SelectionItem(old) ? replacement : item);
+    tools_->setSelection(Selection::fromList(std::move(items)));
+  }
 }
 
-void EditorController::removeFromSelection(const QStringList& elementIds) {
-  const std::optional<Selection>& selection = tools_->state().selection;
-  if (!selection) return;
-  std::vector<SelectionItem> gone;
-  for (const SelectionItem& item : selection->selected())
-    if (const auto* renderer = std::get_if<std::shared_ptr<RendererBase>>(&item);
-        renderer && elementIds.contains((*renderer)->id()))
-      gone.push_back(item);
-  if (!gone.empty()) tools_->removeSelection(gone);
-}
-
-bool EditorController::onRenderersCreated(const RendererList& renderers) {
-  return tools_->state().handler->onRenderersCreated(renderers);
-}
-
-bool EditorController::onRendererUpdated(const std::shared_ptr<RendererBase>& old, const RendererList& updated) {
-  return tools_->state().handler->onRendererUpdated(old, updated);
+bool EditorController::handlerWantsRefresh(const RendererChanges& made) {
+  Handler& handler = *tools_->state().handler;
+  bool refresh = !made.added.empty() && handler.onRenderersCreated(made.added);
+  for (const auto& [old, created] : made.updated) refresh = handler.onRendererUpdated(old, created) || refresh;
+  return refresh;
 }
 
 QCoro::Task<> EditorController::refresh(DocumentLoadSuccessPtr state, bool allowBake) {
@@ -435,7 +461,7 @@ DocumentStatePtr EditorController::documentState() const {
   return bloc ? bloc->state() : nullptr;
 }
 
-HandlerHost* EditorController::bloc() { return activeDocumentBloc() ? host_.get() : nullptr; }
+HandlerHost* EditorController::handlerHost() { return activeDocumentBloc() ? host_.get() : nullptr; }
 
 void EditorController::resetInputState() { input_->resetInputState(); }
 
@@ -459,100 +485,6 @@ std::optional<RuntimeDocument> EditorController::activeDocument() const {
 
 void EditorController::viewportUpdated(const CameraViewport& viewport) {
   if (!disposed_) tools_->state().handler->onViewportUpdated(viewport);
-}
-
-// --- EditorSessionAccess ---
-
-void EditorController::renamePages(const QMap<QString, QString>& renames) {
-  if (session_) session_->renamePages(renames);
-}
-
-void EditorController::removePage(const QString& pageName) {
-  if (session_) session_->removePage(pageName);
-}
-
-void EditorController::updateAutoThumbnail(bool enabled) {
-  if (session_) session_->updateAutoThumbnail(enabled);
-}
-
-// --- ToolRuntimeAccess ---
-
-std::optional<int> EditorController::toolIndex() const { return tools_->state().index; }
-
-void EditorController::setToolIndex(int index) { tools_->setIndex(index); }
-
-std::optional<Tool> EditorController::currentTool() const {
-  const ToolRuntimeState& state = tools_->state();
-  if (!state.index || !state.handler) return std::nullopt;
-  return state.handler->tool();
-}
-
-std::optional<int> EditorController::temporaryIndex() const { return tools_->state().temporaryIndex; }
-
-std::optional<Tool> EditorController::temporaryTool() const {
-  const HandlerPtr& handler = tools_->state().temporaryHandler;
-  if (!handler) return std::nullopt;
-  return handler->tool();
-}
-
-std::optional<std::vector<Tool>> EditorController::toolSelection() const {
-  const std::optional<Selection>& selection = tools_->state().selection;
-  if (!selection) return std::nullopt;
-  std::vector<Tool> selected;
-  for (const SelectionItem& item : selection->selected())
-    if (const auto* tool = std::get_if<Tool>(&item)) selected.push_back(*tool);
-  if (selected.empty()) return std::nullopt;
-  return selected;
-}
-
-void EditorController::setToolSelection(std::vector<Tool> tools) {
-  std::vector<SelectionItem> items(tools.begin(), tools.end());
-  tools_->setSelection(Selection::fromList(std::move(items)));
-}
-
-QCoro::Task<> EditorController::updateTool(Tool tool) {
-  if (disposed_) co_return;
-  auto updating = tools_->updateTool(*this, tool);
-  co_await updating;
-}
-
-QCoro::Task<> EditorController::updateTogglingTools(std::vector<Tool> changed) {
-  if (disposed_) co_return;
-  auto updating = tools_->updateTogglingTools(*this, changed);
-  co_await updating;
-}
-
-QCoro::Task<> EditorController::updateTemporaryTool(Tool tool) {
-  if (disposed_) co_return;
-  auto updating = tools_->updateTemporaryTool(*this, tool);
-  co_await updating;
-}
-
-// --- LayerViewRuntime ---
-
-void EditorController::updateLayer(const DocumentLoadSuccessPtr& state) {
-  if (session_ && state)
-    session_->updateLayer(state->currentCollection(), state->currentLayer(), state->invisibleLayers());
-}
-
-void EditorController::unbake(DocumentLoadSuccessPtr state) {
-  if (disposed_ || !state) return;
-  detach(renderer_->unbake(RuntimeDocument::of(state)), QStringLiteral("Unbaking the viewport"));
-}
-
-QCoro::Task<> EditorController::bakeAllLayers(DocumentLoadSuccessPtr state) {
-  if (disposed_ || !state) co_return;
-  auto baking = renderer_->bake(RuntimeDocument::of(state), {.reset = true, .resetAllLayers = true});
-  co_await baking;
-}
-
-void EditorController::replaceSelectedArea(const Area& old, const Area& replacement) {
-  const std::optional<Selection>& selection = tools_->state().selection;
-  if (!selection || !selection->contains(SelectionItem(old))) return;
-  std::vector<SelectionItem> items;
-  for (const SelectionItem& item : selection->selected())
-    items.push_back(item == SelectionItem(old) ? replacement : item);
-  tools_->setSelection(Selection::fromList(std::move(items)));
 }
 
 void EditorController::scheduleNetworkingState() {

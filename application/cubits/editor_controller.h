@@ -7,10 +7,8 @@
 // rebuilds the runtime after undo and redo and tears it down at close.
 // UI thread only.
 
+#include <application/bloc/document_ports.h>
 #include <application/bloc/document_runtime.h>
-#include <application/bloc/editor_session_access.h>
-#include <application/bloc/layer_view_runtime.h>
-#include <application/bloc/tool_runtime_access.h>
 #include <application/cubits/editor_input.h>
 #include <application/cubits/renderer_host.h>
 #include <application/cubits/tool_runtime_controller.h>
@@ -23,10 +21,13 @@
 
 namespace quillet {
 
+class CollaborationChannel;
 class DocumentBloc;
 class EditorSessionCubit;
+class QuilletFileSystem;
 class EditorViewCubit;
 class RendererCubit;
+struct RendererChanges;
 class SettingsCubit;
 class ToolCubit;
 class TransformCubit;
@@ -35,9 +36,6 @@ class Workers;
 class EditorController : public DocumentRuntime,
                          public ToolRuntimeController,
                          public RendererRuntimeHost,
-                         public EditorSessionAccess,
-                         public ToolRuntimeAccess,
-                         public LayerViewRuntime,
                          public NetworkingStateScheduler,
                          public std::enable_shared_from_this<EditorController> {
  public:
@@ -49,6 +47,10 @@ class EditorController : public DocumentRuntime,
     std::optional<SaveEmbedding> embedding;
     // Where a new document's file is created.
     std::optional<QString> initialDirectory;
+    // The collaboration service, where one runs; it outlives the controller.
+    CollaborationChannel* collaboration = nullptr;
+    // Where the document is saved: the stores of its connection.
+    std::shared_ptr<QuilletFileSystem> fileSystem;
   };
 
   // Settings, camera, scheduler, workers and session outlive the controller.
@@ -58,9 +60,13 @@ class EditorController : public DocumentRuntime,
   EditorController(const EditorController&) = delete;
   EditorController& operator=(const EditorController&) = delete;
 
+  // What the bloc this runtime serves reaches of it: the controller and the
+  // holders that answer for themselves (session, tools, renderers).
+  DocumentPorts ports();
   // The bloc this runtime serves; it holds the controller, so only a plain
-  // reference comes back, cleared by close.
-  void attach(DocumentBloc& bloc) { bloc_ = &bloc; }
+  // reference comes back, cleared by close. Its edits mark the document
+  // unsaved and start an autosave where one applies.
+  void attach(DocumentBloc& bloc);
   // The bloc while it is attached and not closing.
   DocumentBloc* activeDocumentBloc() const;
   DocumentLoadedPtr activeDocumentState() const;
@@ -73,8 +79,6 @@ class EditorController : public DocumentRuntime,
   DocumentSaveCubit& saveCubit() { return *save_; }
   EditorViewCubit& viewCubit() { return *view_; }
   EditorSessionCubit* editorSessionCubit() { return session_; }
-  // What handlers reach of the editor.
-  HandlerHost& handlerHost();
 
   // A text field of the page has the keyboard focus (the canvas sets it).
   void setEditingTextProbe(std::function<bool()> probe) { editingTextProbe_ = std::move(probe); }
@@ -99,14 +103,8 @@ class EditorController : public DocumentRuntime,
   void pageChanged(const QString& pageName, bool reset) override;
   void teleport(QPointF position, std::optional<double> zoom) override;
   RendererList renderers() const override;
-  std::optional<RendererList> selectedRenderers() const override;
-  void changeSelection(std::optional<RendererList> selected) override;
-  void removeFromSelection(const QStringList& elementIds) override;
-  bool onRenderersCreated(const RendererList& renderers) override;
-  bool onRendererUpdated(const std::shared_ptr<RendererBase>& old, const RendererList& updated) override;
   // False in an embedding that may not edit.
   bool isEditable() const override;
-  CollaborationChannel* collaboration() const override { return nullptr; }
   QCoro::Task<> refresh(DocumentLoadSuccessPtr state, bool allowBake) override;
   QCoro::Task<> refreshToolbar() override;
   QCoro::Task<> refreshForegrounds(DocumentLoadSuccessPtr state, bool delayed) override;
@@ -116,7 +114,8 @@ class EditorController : public DocumentRuntime,
 
   // ToolRuntimeController.
   DocumentStatePtr documentState() const override;
-  HandlerHost* bloc() override;
+  // What handlers reach of the editor, while the bloc is attached.
+  HandlerHost* handlerHost() override;
   void resetInputState() override;
   void updateSelectedTool(const Tool& tool, int index) override;
   std::optional<QPointF> lastPointerPosition() const override;
@@ -129,29 +128,6 @@ class EditorController : public DocumentRuntime,
   std::optional<RuntimeDocument> activeDocument() const override;
   void viewportUpdated(const CameraViewport& viewport) override;
 
-  // EditorSessionAccess.
-  void renamePages(const QMap<QString, QString>& renames) override;
-  void removePage(const QString& pageName) override;
-  void updateAutoThumbnail(bool enabled) override;
-
-  // ToolRuntimeAccess.
-  std::optional<int> toolIndex() const override;
-  void setToolIndex(int index) override;
-  std::optional<Tool> currentTool() const override;
-  std::optional<int> temporaryIndex() const override;
-  std::optional<Tool> temporaryTool() const override;
-  std::optional<std::vector<Tool>> toolSelection() const override;
-  void setToolSelection(std::vector<Tool> tools) override;
-  QCoro::Task<> updateTool(Tool tool) override;
-  QCoro::Task<> updateTogglingTools(std::vector<Tool> changed) override;
-  QCoro::Task<> updateTemporaryTool(Tool tool) override;
-
-  // LayerViewRuntime.
-  void updateLayer(const DocumentLoadSuccessPtr& state) override;
-  void unbake(DocumentLoadSuccessPtr state) override;
-  QCoro::Task<> bakeAllLayers(DocumentLoadSuccessPtr state) override;
-  void replaceSelectedArea(const Area& old, const Area& replacement) override;
-
   // NetworkingStateScheduler.
   void scheduleNetworkingState() override;
 
@@ -159,8 +135,16 @@ class EditorController : public DocumentRuntime,
   class Host;
   friend class Host;
 
+  // The renderers of the tool's selection; none without any.
+  std::optional<RendererList> selectedRenderers() const;
+  // The selection after a change: replaced renderers and areas give way,
+  // removed ones leave it.
+  void followSelection(const RendererChanges& made, const std::vector<std::pair<Area, Area>>& replacedAreas);
+  // Whether the active handler asks for a refresh after the change.
+  bool handlerWantsRefresh(const RendererChanges& made);
   // The bloc's state when it is read, else the given one.
   DocumentSaveCubit::DocumentSource saveSource(DocumentStatePtr fallback) const;
+  void documentEdited(const DocumentStatePtr& state);
   // Keeps the controller alive while a detached autosave runs.
   QCoro::Task<> autosave(std::shared_ptr<EditorController> keepAlive, DocumentSaveCubit::DocumentSource source);
 
@@ -169,6 +153,7 @@ class EditorController : public DocumentRuntime,
   Scheduler& scheduler_;
   Workers& workers_;
   EditorSessionCubit* session_;
+  CollaborationChannel* collaboration_;
   std::unique_ptr<RendererCubit> renderer_;
   std::unique_ptr<ToolCubit> tools_;
   std::unique_ptr<EditorInputCubit> input_;
@@ -176,6 +161,7 @@ class EditorController : public DocumentRuntime,
   std::unique_ptr<EditorViewCubit> view_;
   std::unique_ptr<Host> host_;
   DocumentBloc* bloc_ = nullptr;
+  Subscription edits_;
   bool disposed_ = false;
   std::function<bool()> editingTextProbe_;
   std::function<void(const QString&)> messageSink_;

@@ -145,7 +145,8 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
                                          EditorController::Options{.absolute = absoluteRead,
                                                                    .session = document->session_.get(),
                                                                    .embedding = options.embedding,
-                                                                   .initialDirectory = options.initialDirectory});
+                                                                   .initialDirectory = options.initialDirectory,
+                                                                   .fileSystem = fileSystem});
 
   const PersistedLayerState& layers = initial.layers();
   const auto& hidden = layers.invisibleLayers();
@@ -157,8 +158,8 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
       .currentLayer = layers.currentLayer().isEmpty() ? std::nullopt : std::optional(layers.currentLayer()),
       .currentCollection = layers.currentCollection(),
       .invisibleLayers = QSet<QString>(hidden.begin(), hidden.end())};
-  document->bloc_ = std::make_unique<DocumentBloc>(std::move(fileSystem), document->controller_, nullptr, location,
-                                                   std::make_shared<AssetService>(), std::move(opening),
+  document->bloc_ = std::make_unique<DocumentBloc>(std::move(fileSystem), document->controller_->ports(), nullptr,
+                                                   location, options.assets ? options.assets : std::make_shared<AssetService>(), std::move(opening),
                                                    DocumentBloc::Options{.scheduler = &scheduler, .workers = &workers});
   document->controller_->attach(*document->bloc_);
   auto starting = document->bloc_->load();

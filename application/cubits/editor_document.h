@@ -19,6 +19,7 @@
 
 namespace quillet {
 
+class AssetService;
 class DocumentBloc;
 class DocumentStateService;
 class EditorController;
@@ -47,6 +48,8 @@ struct EditorDocumentOptions {
   // What the user is told of the open document's stores (a view state that
   // cannot be kept); none: only the log hears it.
   std::function<void(const QString& message)> tell;
+  // Decodes the images of the document's elements; a fresh one when none.
+  std::shared_ptr<AssetService> assets;
 };
 
 class EditorDocument {

@@ -429,6 +429,17 @@ QCoro::Task<> RendererCubit::replaceUnbaked(RuntimeDocument document, Renderers 
   }
 }
 
+void RendererCubit::layerVisibilityChanged(DocumentLoadSuccessPtr state) {
+  if (hostGone() || !state) return;
+  detach(unbake(RuntimeDocument::of(std::move(state))), QStringLiteral("Unbaking the viewport"));
+}
+
+QCoro::Task<> RendererCubit::currentLayerChanged(DocumentLoadSuccessPtr state) {
+  if (hostGone() || !state) co_return;
+  auto baking = bake(RuntimeDocument::of(std::move(state)), {.reset = true, .resetAllLayers = true});
+  co_await baking;
+}
+
 void RendererCubit::invalidateRenderers(const Renderers& list) {
   for (const auto& r : list) shown_.remove(r.get());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <application/bloc/layer_view_runtime.h>
 #include <application/cubits/renderer_host.h>
 #include <application/models/renderer_state.h>
 #include <application/models/transform.h>
@@ -55,8 +56,9 @@ struct NeverEqualRuntimeStates {
 // the current page, holds the current viewport, keeps the renderers near
 // the camera up to date through a spatial grid, tells them when they enter
 // and leave that area, bakes the viewport into images and renders pages off
-// screen. UI thread only.
-class RendererCubit {
+// screen. It answers the layer view changes of the document bloc.
+// UI thread only.
+class RendererCubit : public LayerViewRuntime {
  public:
   // Every baked image stays within this many pixels (a 4K screen at pixel
   // ratio 2, about 133 MB); a bake over it lowers its pixel ratio.
@@ -69,7 +71,7 @@ class RendererCubit {
   RendererCubit(Scheduler& scheduler, ResolutionSource resolution, RendererRuntimeState initial = {});
   // Reads the render resolution of the settings, which outlive the runtime.
   RendererCubit(Scheduler& scheduler, const SettingsCubit& settings, RendererRuntimeState initial = {});
-  ~RendererCubit();
+  ~RendererCubit() override;
   RendererCubit(const RendererCubit&) = delete;
   RendererCubit& operator=(const RendererCubit&) = delete;
 
@@ -136,6 +138,11 @@ class RendererCubit {
 
   QCoro::Task<> disposeRuntime();
   void close();
+
+  // LayerViewRuntime: a hidden or shown layer paints live until the next
+  // bake; a new current layer bakes every layer image again.
+  void layerVisibilityChanged(DocumentLoadSuccessPtr state) override;
+  QCoro::Task<> currentLayerChanged(DocumentLoadSuccessPtr state) override;
 
  private:
   class ShownSet {

@@ -7,6 +7,7 @@
 // changed, when the editor asks for it and at close, one writer at a time.
 // UI thread only.
 
+#include <application/bloc/editor_session_access.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <async_state/async/completer.h>
@@ -34,7 +35,7 @@ class Tool;
 class TransformCubit;
 struct CameraTransform;
 
-class EditorSessionCubit : public SaveSessionStore, public EditorViewSession {
+class EditorSessionCubit : public SaveSessionStore, public EditorViewSession, public EditorSessionAccess {
  public:
   struct Initial {
     std::optional<PersistedDocumentState> stored;
@@ -69,13 +70,13 @@ class EditorSessionCubit : public SaveSessionStore, public EditorViewSession {
   void updateSelectedTool(const Tool& tool, int index);
   int resolveToolIndex(const DocumentInfo& info) const;
   void updateLayer(std::optional<QString> currentCollection, std::optional<QString> currentLayer,
-                   std::optional<QSet<QString>> invisibleLayers);
+                   std::optional<QSet<QString>> invisibleLayers) override;
   void updateNavigator(std::optional<bool> enabled, std::optional<NavigatorPage> page) override;
   void updateLocks(const PersistentLockState& locks) override;
   void updateAreaNavigator(std::optional<bool> ask, std::optional<bool> create, std::optional<bool> exact) override;
-  void updateAutoThumbnail(bool value);
-  void removePage(const QString& pageName);
-  void renamePages(const QMap<QString, QString>& renames);
+  void updateAutoThumbnail(bool value) override;
+  void removePage(const QString& pageName) override;
+  void renamePages(const QMap<QString, QString>& renames) override;
 
   void scheduleSave();
   QCoro::Task<> saveNow(std::optional<QString> pathKey = std::nullopt,

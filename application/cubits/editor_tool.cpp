@@ -121,7 +121,7 @@ void ToolCubit::disposeRenderers(const Renderers& renderers) {
 
 QCoro::Task<Renderers> ToolCubit::createForegrounds(ToolRuntimeController& controller, const DocumentLoadedPtr& state,
                                                     Handler& handler) {
-  HandlerHost* bloc = controller.bloc();
+  HandlerHost* bloc = controller.handlerHost();
   if (!bloc) co_return Renderers{};
   Renderers renderers = handler.createForegrounds(*bloc, state->page(), areaOf(*state));
   const RuntimeDocument document = RuntimeDocument::of(state);
@@ -135,7 +135,7 @@ QCoro::Task<Renderers> ToolCubit::createForegrounds(ToolRuntimeController& contr
 }
 
 QCoro::Task<> ToolCubit::resetInput(ToolRuntimeController& controller) {
-  if (HandlerHost* bloc = controller.bloc()) state().handler->resetInput(*bloc);
+  if (HandlerHost* bloc = controller.handlerHost()) state().handler->resetInput(*bloc);
   controller.resetInputState();
   co_return;
 }
@@ -158,7 +158,7 @@ QCoro::Task<HandlerPtr> ToolCubit::changeTool(ToolRuntimeController& controller,
   co_await resetInput(controller);
   const DocumentStatePtr documentState = controller.documentState();
   const DocumentLoadSuccessPtr editing = asEditing(documentState);
-  HandlerHost* bloc = controller.bloc();
+  HandlerHost* bloc = controller.handlerHost();
   if (!editing || !bloc || !controller.isEditable()) co_return HandlerPtr();
   const std::vector<Tool>& tools = toolsOf(*editing);
   const int position = options.index.value_or(state().index.value_or(0));
@@ -198,7 +198,7 @@ QCoro::Task<HandlerPtr> ToolCubit::changeTemporaryHandler(ToolRuntimeController&
                                                           std::optional<int> index, TemporaryState temporaryState) {
   HandlerPtr handler = makeHandler(tool);
   const DocumentLoadSuccessPtr editing = asEditing(controller.documentState());
-  HandlerHost* bloc = controller.bloc();
+  HandlerHost* bloc = controller.handlerHost();
   if (!editing || !bloc) co_return HandlerPtr();
   // The present one ends before the new one is asked, and leaves the state
   // with it, so that nothing names a handler already disposed.
@@ -233,7 +233,7 @@ QCoro::Task<HandlerPtr> ToolCubit::changeTemporaryHandlerIndex(ToolRuntimeContro
 void ToolCubit::changeTemporaryHandlerMove(ToolRuntimeController& controller) {
   ToolRuntimeState next = state();
   // What was temporary before is replaced, so it ends here.
-  endTemporary(controller.bloc(), next);
+  endTemporary(controller.handlerHost(), next);
   next.temporaryHandler = makeHandler(Tool(HandTool()));
   next.temporaryState = TemporaryState::removeAfterRelease;
   emitState(std::move(next));
@@ -269,7 +269,7 @@ void ToolCubit::resetTemporaryHandler(ToolRuntimeController& controller, bool fo
     if (state().temporaryState != TemporaryState::removeAfterClick) return;
   }
   ToolRuntimeState next = state();
-  endTemporary(controller.bloc(), next);
+  endTemporary(controller.handlerHost(), next);
   emitState(std::move(next));
   controller.rendererCubit().setRendererStates(std::nullopt, RendererStates{});
 }
@@ -288,7 +288,7 @@ QCoro::Task<HandlerPtr> ToolCubit::toggleHandler(ToolRuntimeController& controll
 
 QCoro::Task<HandlerPtr> ToolCubit::enableHandler(ToolRuntimeController& controller, int index) {
   const DocumentLoadedPtr loaded = loadedState(controller);
-  HandlerHost* bloc = controller.bloc();
+  HandlerHost* bloc = controller.handlerHost();
   if (!loaded || !bloc || index < 0 || index >= int(toolsOf(*loaded).size())) co_return HandlerPtr();
   HandlerPtr handler = createHandler(*bloc, toolsOf(*loaded)[size_t(index)]);
   Renderers foregrounds = co_await createForegrounds(controller, loaded, *handler);
@@ -310,7 +310,7 @@ bool ToolCubit::disableHandler(ToolRuntimeController& controller, int index) {
   auto found = handlers.find(index);
   if (found == handlers.end()) return false;
   HandlerPtr handler = found->second;
-  HandlerHost* bloc = controller.bloc();
+  HandlerHost* bloc = controller.handlerHost();
   if (const auto& id = handler->tool().id()) {
     if (auto before = inactiveHandlers_.find(*id); before != inactiveHandlers_.end() && before->second != handler) {
       if (bloc) disposeHandler(*bloc, before->second);
@@ -407,7 +407,7 @@ void ToolCubit::disposeInactiveHandlers(HandlerHost* bloc) {
 
 QCoro::Task<> ToolCubit::updateIndex(ToolRuntimeController& controller) {
   const DocumentLoadSuccessPtr editing = asEditing(controller.documentState());
-  HandlerHost* bloc = controller.bloc();
+  HandlerHost* bloc = controller.handlerHost();
   if (!editing || !bloc) co_return;
   const std::vector<Tool>& tools = toolsOf(*editing);
   syncToggleableHandlers(*bloc, tools);
@@ -428,6 +428,48 @@ QCoro::Task<> ToolCubit::updateIndex(ToolRuntimeController& controller) {
   }
 }
 
+std::optional<Tool> ToolCubit::currentTool() const {
+  if (!state().index || !state().handler) return std::nullopt;
+  return state().handler->tool();
+}
+
+std::optional<Tool> ToolCubit::temporaryTool() const {
+  if (!state().temporaryHandler) return std::nullopt;
+  return state().temporaryHandler->tool();
+}
+
+std::optional<std::vector<Tool>> ToolCubit::toolSelection() const {
+  if (!state().selection) return std::nullopt;
+  std::vector<Tool> selected;
+  for (const SelectionItem& item : state().selection->selected())
+    if (const auto* tool = std::get_if<Tool>(&item)) selected.push_back(*tool);
+  if (selected.empty()) return std::nullopt;
+  return selected;
+}
+
+void ToolCubit::setToolSelection(std::vector<Tool> tools) {
+  std::vector<SelectionItem> items(tools.begin(), tools.end());
+  setSelection(Selection::fromList(std::move(items)));
+}
+
+QCoro::Task<> ToolCubit::updateTool(Tool tool) {
+  if (!controller_ || controller_->isClosed()) co_return;
+  auto updating = updateTool(*controller_, tool);
+  co_await updating;
+}
+
+QCoro::Task<> ToolCubit::updateTogglingTools(std::vector<Tool> changed) {
+  if (!controller_ || controller_->isClosed()) co_return;
+  auto updating = updateTogglingTools(*controller_, changed);
+  co_await updating;
+}
+
+QCoro::Task<> ToolCubit::updateTemporaryTool(Tool tool) {
+  if (!controller_ || controller_->isClosed()) co_return;
+  auto updating = updateTemporaryTool(*controller_, tool);
+  co_await updating;
+}
+
 void ToolCubit::setIndex(std::optional<int> index) {
   ToolRuntimeState next = state();
   next.index = index;
@@ -436,7 +478,7 @@ void ToolCubit::setIndex(std::optional<int> index) {
 
 QCoro::Task<> ToolCubit::updateTool(ToolRuntimeController& controller, const Tool& tool) {
   const DocumentLoadSuccessPtr editing = asEditing(controller.documentState());
-  HandlerHost* bloc = controller.bloc();
+  HandlerHost* bloc = controller.handlerHost();
   if (!editing || !bloc) co_return;
   HandlerPtr handler = updateHandlerRecord(*bloc, state().handler, tool);
   disposeForegrounds();
@@ -452,7 +494,7 @@ QCoro::Task<> ToolCubit::updateTool(ToolRuntimeController& controller, const Too
 
 QCoro::Task<> ToolCubit::updateTemporaryTool(ToolRuntimeController& controller, const Tool& tool) {
   const DocumentLoadSuccessPtr editing = asEditing(controller.documentState());
-  HandlerHost* bloc = controller.bloc();
+  HandlerHost* bloc = controller.handlerHost();
   if (!editing || !bloc) co_return;
   disposeHandler(*bloc, state().temporaryHandler);
   HandlerPtr handler = makeHandler(tool);
@@ -465,7 +507,7 @@ QCoro::Task<> ToolCubit::updateTemporaryTool(ToolRuntimeController& controller, 
 
 QCoro::Task<> ToolCubit::updateTogglingTools(ToolRuntimeController& controller, const std::vector<Tool>& changed) {
   const DocumentLoadSuccessPtr editing = asEditing(controller.documentState());
-  HandlerHost* bloc = controller.bloc();
+  HandlerHost* bloc = controller.handlerHost();
   if (!editing || !bloc) co_return;
   const std::vector<Tool>& tools = toolsOf(*editing);
   std::map<int, HandlerPtr> handlers = state().toggleableHandlers;
@@ -513,7 +555,7 @@ void ToolCubit::useHandler(ToolRuntimeController& controller, int index, const s
                         ? makeHandler(toolsOf(*loaded)[size_t(index)])
                         : makeHandler(Tool(HandTool()));
   builder(*made);
-  if (HandlerHost* bloc = controller.bloc()) disposeHandler(*bloc, made);
+  if (HandlerHost* bloc = controller.handlerHost()) disposeHandler(*bloc, made);
 }
 
 HandlerPtr ToolCubit::getHandlerForTool(const std::optional<Tool>& tool) const {
@@ -634,7 +676,7 @@ QCoro::Task<> ToolCubit::delayedRefreshForegrounds(ToolRuntimeController& contro
 }
 
 QCoro::Task<> ToolCubit::refreshToolbar(ToolRuntimeController& controller) {
-  HandlerHost* bloc = controller.bloc();
+  HandlerHost* bloc = controller.handlerHost();
   if (!bloc) co_return;
   HandlerToolbarPtr toolbar = state().handler->getToolbar(*bloc);
   HandlerToolbarPtr temporary = state().temporaryHandler ? state().temporaryHandler->getToolbar(*bloc) : nullptr;
@@ -649,7 +691,7 @@ void ToolCubit::setToolbar(HandlerToolbarPtr temporaryToolbar, HandlerToolbarPtr
 }
 
 QCoro::Task<> ToolCubit::updateHandler(ToolRuntimeController& controller, HandlerPtr handler) {
-  HandlerHost* bloc = controller.bloc();
+  HandlerHost* bloc = controller.handlerHost();
   if (!bloc || !handler) co_return;
   HandlerToolbarPtr toolbar = handler->getToolbar(*bloc);
   const HandlerPtr replaced = state().handler;
@@ -731,7 +773,7 @@ void ToolCubit::sendNetworkingState(ToolRuntimeController& controller) {
 
 QCoro::Task<> ToolCubit::close() {
   networkingTimer_.cancel();
-  disposeInactiveHandlers(controller_ ? controller_->bloc() : nullptr);
+  disposeInactiveHandlers(controller_ ? controller_->handlerHost() : nullptr);
   controller_ = nullptr;
   holder_.close();
   co_return;

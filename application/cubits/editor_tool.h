@@ -1,5 +1,6 @@
 #pragma once
 
+#include <application/bloc/tool_runtime_access.h>
 #include <application/cubits/tool_selection.h>
 #include <application/handlers/handler.h>
 #include <application/handlers/handler_host.h>
@@ -56,14 +57,16 @@ struct NeverEqualToolStates {
 // input (the active one, a temporary stand-in, the toggled overlays), their
 // foregrounds, option bars, cursor, the property-panel selection and the
 // collaboration presence. It is the only owner of its handlers and disposes
-// each exactly once, when it is replaced or dropped. UI thread only.
-class ToolCubit {
+// each exactly once, when it is replaced or dropped. It answers the tool-bar
+// events of the document bloc through the controller it is bound to.
+// UI thread only.
+class ToolCubit : public ToolRuntimeAccess {
  public:
   using HandlerFactory = std::function<std::unique_ptr<Handler>(const Tool&)>;
 
   // The initial hand handler, at the session's tool position.
   explicit ToolCubit(Scheduler& scheduler, std::optional<int> index = {}, HandlerFactory factory = &Handler::fromTool);
-  ~ToolCubit();
+  ~ToolCubit() override;
   ToolCubit(const ToolCubit&) = delete;
   ToolCubit& operator=(const ToolCubit&) = delete;
 
@@ -163,6 +166,18 @@ class ToolCubit {
 
   // Collaboration presence, 50 ms after the last change.
   void scheduleNetworkingState();
+
+  // ToolRuntimeAccess, through the bound controller: nothing once it is closed.
+  std::optional<int> toolIndex() const override { return state().index; }
+  void setToolIndex(int index) override { setIndex(index); }
+  std::optional<Tool> currentTool() const override;
+  std::optional<int> temporaryIndex() const override { return state().temporaryIndex; }
+  std::optional<Tool> temporaryTool() const override;
+  std::optional<std::vector<Tool>> toolSelection() const override;
+  void setToolSelection(std::vector<Tool> tools) override;
+  QCoro::Task<> updateTool(Tool tool) override;
+  QCoro::Task<> updateTogglingTools(std::vector<Tool> changed) override;
+  QCoro::Task<> updateTemporaryTool(Tool tool) override;
 
   QCoro::Task<> close();
   QCoro::Task<> disposeRuntime(HandlerHost& bloc);

@@ -33,8 +33,8 @@ class ToolRuntimeController {
   virtual bool isClosed() const = 0;
   // The document bloc's present state, of any kind.
   virtual DocumentStatePtr documentState() const = 0;
-  // The bloc as handlers reach it; null once the bloc is gone.
-  virtual HandlerHost* bloc() = 0;
+  // What handlers reach of the editor; null once the bloc is gone.
+  virtual HandlerHost* handlerHost() = 0;
   virtual RendererCubit& rendererCubit() = 0;
   // False in an embedding that may not edit.
   virtual bool isEditable() const = 0;

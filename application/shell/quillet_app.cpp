@@ -152,8 +152,8 @@ QWidget* QuilletApp::buildEditor(const ProjectPageOptions& options, AppRouter& r
                          .fileSystem = services_.fileSystem,
                          .windowCubit = windowCubit_.get(),
                          .scheduler = services_.scheduler,
-                         .workers = services_.workers};
-  environment.context.messages = messages_.get();
+                         .workers = services_.workers,
+                         .messages = messages_.get()};
   environment.shortcuts = services_.shortcuts;
   environment.closeGuard = closeGuard_;
   environment.windowPart = [this](const QString& title, QWidget* parent) { return appBar(title, parent); };

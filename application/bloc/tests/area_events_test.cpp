@@ -126,7 +126,7 @@ TEST_F(AreaEventsTest, ChangedAreasKeepNamesAndInitialFlagsDistinct) {
   add(AreaChanged({.name = "Plan", .area = area("Renamed", 200, 0, 100, true)}));
   EXPECT_EQ(namesOf(page()), (QStringList{"Area", "Renamed*", "Plan (1)"}));
   EXPECT_EQ(editing()->currentAreaName(), "Plan");  // until a new current area is named
-  EXPECT_EQ(view->selectedAreas, (std::vector<std::pair<QString, QString>>{{"Area", "Area"}, {"Plan", "Renamed"}}));
+  EXPECT_EQ(runtime->selectedAreas, (std::vector<std::pair<QString, QString>>{{"Area", "Area"}, {"Plan", "Renamed"}}));
 
   // A name another area bears would let one removal take both.
   add(AreaChanged({.name = "Renamed", .area = area("Area")}));

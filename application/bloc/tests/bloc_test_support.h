@@ -1,12 +1,14 @@
 #pragma once
 
 // A document bloc over a small document, with the editor runtime played by
-// a recorder that keeps real renderers the way the editor controller does.
+// a recorder that derives real renderers from each change the way the
+// editor controller does.
 
 #include <application/bloc/collaboration_channel.h>
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_runtime.h>
 #include <application/bloc/element_arrangement.h>
+#include <application/cubits/renderer_changes.h>
 #include <application/renderers/renderer.h>
 #include <application/renderers/asset_service.h>
 
@@ -37,6 +39,12 @@ inline PadElement stroke(QString id, double x = 0, double y = 0, double size = 1
   return PenElement({.id = std::move(id), .points = {PathPoint(x, y, 1.0), PathPoint(x + size, y + size, 1.0)}});
 }
 
+// An image whose bytes travel in its source, for the import to move into the archive.
+inline PadElement embeddedImage(QString id) {
+  const QString source = "data:image/png;base64," + QByteArray("\x89PNG\r\n\x1a\n a", 11).toBase64();
+  return ImageElement({.id = std::move(id), .source = source, .width = 1, .height = 1});
+}
+
 inline DocumentLayer layerOf(QString id, List<PadElement> content = {}) {
   return DocumentLayer({.id = std::move(id), .content = std::move(content)});
 }
@@ -60,14 +68,17 @@ inline QStringList idsOf(const RendererList& renderers) {
 
 class RecordingChannel : public CollaborationChannel {
  public:
+  bool inSession() const override { return connected; }
   bool isClient() const override { return client; }
   void onEvent(const DocumentEvent& event) override { events.push_back(QString::fromUtf8(event.typeValue())); }
   bool sendUndo() override { return ++undos, connected; }
   bool sendRedo() override { return ++redos, connected; }
   void onPageChanged(const QString& pageName) override { pages.push_back(pageName); }
   void testForInits(const DocumentStatePtr&) override { ++inits; }
+  bool syncsToolbar() const override { return sync; }
 
   bool client = false;
+  bool sync = false;
   bool connected = false;
   QStringList events;
   QStringList pages;
@@ -79,16 +90,22 @@ class RecordingRuntime : public DocumentRuntime {
  public:
   QCoro::Task<> stateChanged(DocumentStateChange change) override {
     changes.push_back(change);
-    if (change.reset) {
+    const RendererChanges made = deriveRendererChanges(change, list, selection);
+    derived.push_back(made);
+    if (made.selection) selection = made.selection;
+    if (selection) std::erase_if(*selection, [&](const auto& r) { return made.deselected.contains(r->id()); });
+    for (const auto& [old, replacement] : change.replacedAreas)
+      selectedAreas.emplace_back(old.name(), replacement.name());
+    if (change.reset || made.reset) {
       list = createPageRenderers(change.state->page());
-    } else if (change.replacedElements) {
-      list = *change.replacedElements;
-    } else {
-      list.insert(list.end(), change.addedElements.begin(), change.addedElements.end());
+    } else if (made.replaced) {
+      list = *made.replaced;
     }
+    list.insert(list.end(), made.added.begin(), made.added.end());
     auto setup = setupRenderers(list, change.state->data(), nullptr, change.state->page());
     co_await setup;
-    if (change.shouldRefresh && change.shouldRefresh()) ++toolRefreshes;
+    for (const auto& [old, created] : made.updated) updates.push_back({old->id(), idsOf(created)});
+    if ((refreshOnCreate && !made.added.empty()) || change.refreshTool) ++toolRefreshes;
     if (change.documentChanged) unsaved = true;
   }
   QCoro::Task<> reload(DocumentStatePtr state) override {
@@ -111,18 +128,7 @@ class RecordingRuntime : public DocumentRuntime {
   void pageChanged(const QString& pageName, bool reset) override { pageChanges.push_back({pageName, reset}); }
   void teleport(QPointF, std::optional<double>) override {}
   RendererList renderers() const override { return list; }
-  std::optional<RendererList> selectedRenderers() const override { return selection; }
-  void changeSelection(std::optional<RendererList> selected) override { selection = std::move(selected); }
-  void removeFromSelection(const QStringList& ids) override {
-    if (selection) std::erase_if(*selection, [&](const auto& r) { return ids.contains(r->id()); });
-  }
-  bool onRenderersCreated(const RendererList&) override { return refreshOnCreate; }
-  bool onRendererUpdated(const std::shared_ptr<RendererBase>& old, const RendererList& updated) override {
-    updates.push_back({old->id(), idsOf(updated)});
-    return false;
-  }
   bool isEditable() const override { return editable; }
-  CollaborationChannel* collaboration() const override { return channel; }
   QCoro::Task<> refresh(DocumentLoadSuccessPtr, bool) override {
     ++refreshes;
     co_return;
@@ -138,9 +144,12 @@ class RecordingRuntime : public DocumentRuntime {
   RendererList list;
   std::optional<RendererList> selection;
   std::vector<DocumentStateChange> changes;
+  // What each change made of the renderers.
+  std::vector<RendererChanges> derived;
+  // The areas the selection followed to their replacements.
+  std::vector<std::pair<QString, QString>> selectedAreas;
   std::vector<std::pair<QString, bool>> pageChanges;
   std::vector<std::pair<QString, QStringList>> updates;
-  CollaborationChannel* channel = nullptr;
   QString location;
   bool editable = true;
   bool refreshOnCreate = false;
@@ -192,7 +201,8 @@ struct LoggedLine {
   QString detail;
 };
 
-// A bloc over a document of the given pages, the first one open.
+// A bloc over a document of the given pages, the first one open, with the
+// runtime, the channel and whatever other ports the test sets.
 class BlocFixture : public ::testing::Test {
  public:
   void open(std::vector<std::pair<QString, DocumentPage>> pages, DocumentBloc::Options extra = {}) {
@@ -206,7 +216,7 @@ class BlocFixture : public ::testing::Test {
   }
   void openData(NoteData data, DocumentBloc::Options extra = {}) {
     extra.scheduler = &scheduler;
-    bloc = std::make_unique<DocumentBloc>(nullptr, runtime, nullptr, AssetLocation::local("/notes/a.qlet"), assets,
+    bloc = std::make_unique<DocumentBloc>(nullptr, blocPorts(), nullptr, AssetLocation::local("/notes/a.qlet"), assets,
                                           DocumentBloc::Opening{.data = std::move(data)}, extra);
     run(bloc->load());
   }
@@ -220,10 +230,20 @@ class BlocFixture : public ::testing::Test {
 
   void add(DocumentEvent event) { ASSERT_TRUE(bloc->add(std::move(event))); }
 
+  DocumentPorts blocPorts() {
+    DocumentPorts given = ports;
+    given.runtime = runtime;
+    given.collaboration = &channel;
+    return given;
+  }
+
   DocumentLoadSuccessPtr editing() const { return asEditing(bloc->state()); }
   const DocumentPage& page() const { return editing()->page(); }
 
   std::shared_ptr<RecordingRuntime> runtime = std::make_shared<RecordingRuntime>();
+  // The ports besides the runtime and the channel.
+  DocumentPorts ports;
+  RecordingChannel channel;
   std::shared_ptr<AssetService> assets = std::make_shared<AssetService>();
   ManualScheduler scheduler;
   std::vector<QString> stems;

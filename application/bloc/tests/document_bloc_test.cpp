@@ -140,8 +140,6 @@ TEST_F(DocumentBlocTest, HistoryKeepsTheNewestChangesOnly) {
 }
 
 TEST_F(DocumentBlocTest, UndoAcrossAPageChangeTellsTheSessionAndThePeers) {
-  test_support::RecordingChannel channel;
-  runtime->channel = &channel;
   switchPage("1.Other");
   EXPECT_EQ(editing()->pageName(), "1.Other");
   runtime->pageChanges.clear();
@@ -158,8 +156,6 @@ TEST_F(DocumentBlocTest, UndoAcrossAPageChangeTellsTheSessionAndThePeers) {
 }
 
 TEST_F(DocumentBlocTest, EveryEventReachesThePeersBeforeItsHandlerWhateverItDoes) {
-  test_support::RecordingChannel channel;
-  runtime->channel = &channel;
   draw("a");
   add(ElementsRemoved({.elements = Names{"nothing"}}));  // changes nothing
   add(LayerCreated({.name = "New"}));                    // changes the page
@@ -168,10 +164,8 @@ TEST_F(DocumentBlocTest, EveryEventReachesThePeersBeforeItsHandlerWhateverItDoes
 }
 
 TEST_F(DocumentBlocTest, AsAClientUndoAndRedoGoToTheServer) {
-  test_support::RecordingChannel channel;
   channel.client = true;
   channel.connected = true;
-  runtime->channel = &channel;
   EXPECT_TRUE(bloc->canSendUndo());
   EXPECT_TRUE(bloc->canSendRedo());
   const DocumentStatePtr before = bloc->state();
@@ -185,12 +179,10 @@ TEST_F(DocumentBlocTest, AsAClientUndoAndRedoGoToTheServer) {
 }
 
 TEST_F(DocumentBlocTest, ErrorAndPlaceholderBlocsTakeEventsAndChangeNothing) {
-  test_support::RecordingChannel channel;
-  runtime->channel = &channel;
   std::vector<std::unique_ptr<DocumentBloc>> blocs;
   blocs.push_back(
-      DocumentBloc::error(nullptr, runtime, nullptr, "Cannot open", std::nullopt, {.scheduler = &scheduler}));
-  blocs.push_back(DocumentBloc::placeholder(nullptr, runtime, nullptr, {.scheduler = &scheduler}));
+      DocumentBloc::error(nullptr, blocPorts(), nullptr, "Cannot open", std::nullopt, {.scheduler = &scheduler}));
+  blocs.push_back(DocumentBloc::placeholder(nullptr, blocPorts(), nullptr, {.scheduler = &scheduler}));
   for (const auto& made : blocs) {
     const DocumentStatePtr failed = made->state();
     ASSERT_EQ(failed->kind(), DocumentState::Kind::failure);
@@ -202,11 +194,11 @@ TEST_F(DocumentBlocTest, ErrorAndPlaceholderBlocsTakeEventsAndChangeNothing) {
     EXPECT_EQ(made->state(), failed);  // a bloc without document has no closing state
   }
   EXPECT_EQ(channel.events, (QStringList{"elementsCreated", "elementsCreated"}));
-  EXPECT_EQ(static_cast<const DocumentLoadFailure&>(
-                *DocumentBloc::error(nullptr, nullptr, nullptr, "Cannot open", std::nullopt, {.scheduler = &scheduler})
-                     ->state())
-                .message(),
-            "Cannot open");
+  EXPECT_EQ(
+      static_cast<const DocumentLoadFailure&>(
+          *DocumentBloc::error(nullptr, {}, nullptr, "Cannot open", std::nullopt, {.scheduler = &scheduler})->state())
+          .message(),
+      "Cannot open");
 }
 
 TEST_F(DocumentBlocTest, CloseEndsInTheClosingStateAndRefusesLaterEvents) {
@@ -260,9 +252,9 @@ TEST(DocumentBlocFailures, AFailedHandlerIsLoggedAndLeavesLaterEventsAlone) {
   test_support::FailingWorkers workers;
   f.open({{"Page", DocumentPage({.layers = {layerOf("l")}})}}, {.workers = &workers});
   workers.fail = true;
-  f.add(ElementsCreated({.elements = Elements{stroke("lost")}}));
+  f.add(ElementsCreated({.elements = Elements{test_support::embeddedImage("lost")}}));
   workers.fail = false;
-  f.add(ElementsCreated({.elements = Elements{stroke("kept")}}));
+  f.add(ElementsCreated({.elements = Elements{test_support::embeddedImage("kept")}}));
   EXPECT_EQ(idsOf(f.page()), (std::vector<QStringList>{{"kept"}}));
   EXPECT_EQ(f.bloc->undoCount(), 1u);
   const bool logged = std::any_of(f.lines.begin(), f.lines.end(), [](const test_support::LoggedLine& line) {
@@ -276,12 +268,29 @@ TEST(DocumentBlocFailures, AFailedHandlerIsLoggedAndLeavesLaterEventsAlone) {
 class HeldDocumentBlocTest : public DocumentBlocTest {
  protected:
   void SetUp() override { open({{"Page", DocumentPage({.layers = {layerOf("l")}})}}, {.workers = &workers}); }
+  void place(const QString& id) { add(ElementsCreated({.elements = Elements{test_support::embeddedImage(id)}})); }
   test_support::HeldWorkers workers;
 };
 
+TEST_F(HeldDocumentBlocTest, OnlyElementsWithDataToImportWaitForAWorker) {
+  draw("ink");
+  EXPECT_TRUE(workers.held.empty());
+  EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"ink"}}));
+  add(ElementsChanged({.elements = Replacements{{"ink", Elements{stroke("ink", 5)}}}}));
+  EXPECT_TRUE(workers.held.empty());
+
+  place("picture");
+  ASSERT_EQ(workers.held.size(), 1u);
+  EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"ink"}}));
+  workers.releaseAll();
+  EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"ink", "picture"}}));
+  const QString source = *page().layers()[0].content()[1].sources().begin();
+  EXPECT_TRUE(editing()->data().getAsset(source)) << source.toStdString();
+}
+
 TEST_F(HeldDocumentBlocTest, EditsWhosePreparationsOverlapAreAllKept) {
-  draw("slow");
-  draw("quick");
+  place("slow");
+  place("quick");
   workers.releaseOne();  // "slow" has its import done; "quick" still waits
   EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"slow"}}));
   add(DocumentDescriptionChanged({.name = "Renamed"}));
@@ -292,7 +301,7 @@ TEST_F(HeldDocumentBlocTest, EditsWhosePreparationsOverlapAreAllKept) {
 }
 
 TEST_F(HeldDocumentBlocTest, AHandlerThatNeverEndsIsLoggedAndEndsWithTheDocument) {
-  draw("stuck");
+  place("stuck");
   scheduler.advance(5s);
   const bool logged = std::any_of(lines.begin(), lines.end(), [](const test_support::LoggedLine& line) {
     return line.level == LogLevel::Warning && line.message.contains("still running") &&

@@ -46,9 +46,9 @@ TEST_F(ElementEventsTest, CreatedElementsGetIdsAndRenderersOnTheTargetLayer) {
   EXPECT_EQ(content[1].id(), "e");
   ASSERT_TRUE(content[2].id());
   EXPECT_FALSE(content[2].id()->isEmpty());
-  const auto& change = runtime->changes.back();
-  EXPECT_EQ(idsOf(change.addedElements), (QStringList{"e", *content[2].id()}));
-  EXPECT_EQ(change.addedElements[0]->layer(), "m");
+  const auto& made = runtime->derived.back();
+  EXPECT_EQ(idsOf(made.added), (QStringList{"e", *content[2].id()}));
+  EXPECT_EQ(made.added[0]->layer(), "m");
   EXPECT_EQ(runtime->toolRefreshes, 1);
   EXPECT_TRUE(runtime->unsaved);
 
@@ -152,10 +152,11 @@ TEST_F(ElementEventsTest, EditsOfAnotherPageLeaveTheCurrentPageAndRuntimeAlone) 
   EXPECT_EQ(idsOf(storedPage(stems[1])), (Ids{{"q", "p2"}, {"new"}}));
   EXPECT_EQ(storedPage(stems[1]).layers()[1].id(), "m");
   ASSERT_EQ(changesSeen(), 4u);
-  for (const auto& change : runtime->changes) {
+  for (const auto& change : runtime->changes)
     EXPECT_FALSE(change.reset);  // the current page read back is the one in memory
-    EXPECT_TRUE(change.addedElements.empty());
-    EXPECT_FALSE(change.replacedElements);
+  for (const auto& made : runtime->derived) {
+    EXPECT_TRUE(made.added.empty());
+    EXPECT_FALSE(made.replaced);
   }
   EXPECT_EQ(bloc->undoCount(), 4u);
 }
@@ -163,9 +164,9 @@ TEST_F(ElementEventsTest, EditsOfAnotherPageLeaveTheCurrentPageAndRuntimeAlone) 
 TEST_F(ElementEventsTest, RemovingFromAnotherLayerRebakesAllLayers) {
   runtime->selection = RendererList{runtime->list[0], runtime->list[3]};
   add(ElementsRemoved({.elements = Names{"d"}}));  // on the current layer
-  EXPECT_FALSE(runtime->changes.back().resetAllLayers);
+  EXPECT_FALSE(runtime->derived.back().resetAllLayers);
   add(ElementsRemoved({.elements = Names{"a", "missing"}}));
-  EXPECT_TRUE(runtime->changes.back().resetAllLayers);
+  EXPECT_TRUE(runtime->derived.back().resetAllLayers);
   EXPECT_EQ(idsOf(page()), (Ids{{"b", "c"}, {}}));
   EXPECT_EQ(idsOf(runtime->list), (QStringList{"b", "c"}));
   EXPECT_TRUE(runtime->selection->empty());

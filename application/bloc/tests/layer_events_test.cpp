@@ -45,7 +45,7 @@ TEST_F(LayerEventsTest, DuplicatedLayersFollowTheirOriginalsWithNewIdsHiddenAndC
   EXPECT_TRUE(editing()->invisibleLayers().contains(copy3));
   EXPECT_FALSE(editing()->invisibleLayers().contains(copy1));
   EXPECT_EQ(editing()->currentLayer(), copy3);  // L2 was not duplicated: the last copy
-  const auto& added = runtime->changes.back().addedElements;
+  const auto& added = runtime->derived.back().added;
   ASSERT_EQ(added.size(), 2u);
   EXPECT_EQ(added[0]->layer(), copy1);
   EXPECT_EQ(added[1]->layer(), copy3);
@@ -87,10 +87,10 @@ TEST_F(LayerEventsTest, MergesAndRestacksThatNameNothingChangeNothing) {
 TEST_F(LayerEventsTest, RestackingHandsOnTheRenderersInTheNewOrder) {
   add(LayerOrderChanged({.id = "L1", .index = 3}));
   EXPECT_EQ(layerIds(page()), (QStringList{"L2", "L3", "L4", "L1"}));
-  const auto& change = runtime->changes.back();
-  ASSERT_TRUE(change.replacedElements);
-  EXPECT_EQ(idsOf(*change.replacedElements), (QStringList{"b", "c", "d", "a"}));
-  EXPECT_TRUE(change.resetAllLayers);
+  const auto& made = runtime->derived.back();
+  ASSERT_TRUE(made.replaced);
+  EXPECT_EQ(idsOf(*made.replaced), (QStringList{"b", "c", "d", "a"}));
+  EXPECT_TRUE(runtime->changes.back().resetAllLayers);
 }
 
 TEST_F(LayerEventsTest, CreatedChangedAndRemovedLayers) {
@@ -124,7 +124,8 @@ TEST_F(LayerEventsTest, ViewChangesTellTheSessionAndLeaveTheDocumentSaved) {
   add(CurrentCollectionChanged({.name = "red"}));
   EXPECT_EQ(editing()->currentCollection(), "red");
   ASSERT_EQ(view->sessionLayers.size(), 3u);
-  EXPECT_EQ(view->sessionLayers.back(), bloc->state());
+  EXPECT_EQ(view->sessionLayers.back(),
+            (test_support::ViewRecordingRuntime::LayerView{"red", "L2", editing()->invisibleLayers()}));
   EXPECT_TRUE(runtime->changes.empty());
   EXPECT_FALSE(runtime->unsaved);
 

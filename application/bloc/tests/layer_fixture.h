@@ -5,25 +5,34 @@
 
 #include "bloc_test_support.h"
 
+#include <application/bloc/editor_session_access.h>
 #include <application/bloc/layer_view_runtime.h>
 #include <application/models/document_defaults.h>
 
 namespace quillet::test_support {
 
-class ViewRecordingRuntime : public RecordingRuntime, public LayerViewRuntime {
+// The layer view with the session's record of it.
+class ViewRecordingRuntime : public RecordingRuntime, public LayerViewRuntime, public EditorSessionAccess {
  public:
-  void updateLayer(const DocumentLoadSuccessPtr& state) override { sessionLayers.push_back(state); }
-  void unbake(DocumentLoadSuccessPtr) override { ++unbakes; }
-  QCoro::Task<> bakeAllLayers(DocumentLoadSuccessPtr) override {
+  struct LayerView {
+    std::optional<QString> collection, layer;
+    std::optional<QSet<QString>> hidden;
+    bool operator==(const LayerView&) const = default;
+  };
+  void updateLayer(std::optional<QString> collection, std::optional<QString> layer,
+                   std::optional<QSet<QString>> hidden) override {
+    sessionLayers.push_back({std::move(collection), std::move(layer), std::move(hidden)});
+  }
+  void renamePages(const QMap<QString, QString>&) override {}
+  void removePage(const QString&) override {}
+  void updateAutoThumbnail(bool) override {}
+  void layerVisibilityChanged(DocumentLoadSuccessPtr) override { ++unbakes; }
+  QCoro::Task<> currentLayerChanged(DocumentLoadSuccessPtr) override {
     ++fullBakes;
     co_return;
   }
-  void replaceSelectedArea(const Area& old, const Area& replacement) override {
-    selectedAreas.emplace_back(old.name(), replacement.name());
-  }
 
-  std::vector<DocumentLoadSuccessPtr> sessionLayers;
-  std::vector<std::pair<QString, QString>> selectedAreas;
+  std::vector<LayerView> sessionLayers;
   int unbakes = 0, fullBakes = 0;
 };
 
@@ -31,6 +40,8 @@ class LayerFixture : public BlocFixture {
  public:
   void openPages(std::vector<std::pair<QString, DocumentPage>> pages) {
     runtime = view;
+    ports.layerView = view.get();
+    ports.session = view.get();
     NoteData data = DocumentDefaults::createDocument("Notes", false);
     for (auto& [name, page] : pages) {
       auto [next, stem] = data.addPage(page, name);

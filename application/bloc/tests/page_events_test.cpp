@@ -20,6 +20,7 @@ class SessionRuntime : public test_support::RecordingRuntime, public EditorSessi
   }
   void removePage(const QString& pageName) override { removed.push_back(pageName); }
   void updateAutoThumbnail(bool enabled) override { autoThumbnail = enabled; }
+  void updateLayer(std::optional<QString>, std::optional<QString>, std::optional<QSet<QString>>) override {}
   void teleport(QPointF position, std::optional<double>) override { teleports.push_back(position); }
 
   std::vector<std::pair<QString, QString>> renames;
@@ -33,6 +34,7 @@ class PageEventsTest : public test_support::BlocFixture {
   void SetUp() override {
     session = std::make_shared<SessionRuntime>();
     runtime = session;
+    ports.session = session.get();
     // The default document: one plain page; two more pages after it.
     NoteData data = DocumentDefaults::createDocument("Notes");
     data = data.addPage(DocumentPage({.layers = {layerOf("x", {stroke("p")})}}), "Second").first;
@@ -81,11 +83,8 @@ TEST_F(PageEventsTest, AddedPagesBecomeCurrentAndTakeOverTheBackgrounds) {
 }
 
 TEST_F(PageEventsTest, AddedPagesKeepTheImagesOfEveryLayer) {
-  const QString dataUri = "data:image/png;base64," + QByteArray("\x89PNG\r\n\x1a\n a", 11).toBase64();
-  const auto image = [&](QString id) {
-    return PadElement(ImageElement({.id = std::move(id), .source = dataUri, .width = 1, .height = 1}));
-  };
-  const DocumentPage given({.layers = {layerOf("a", {image("i")}), layerOf("b", {image("j")})}});
+  const DocumentPage given({.layers = {layerOf("a", {test_support::embeddedImage("i")}),
+                                       layerOf("b", {test_support::embeddedImage("j")})}});
   add(PagesAdded({.pages = List<PageAddedDetails>{PageAddedDetails({.page = given, .name = "Images"})}}));
   workers.releaseAll();
   settle();

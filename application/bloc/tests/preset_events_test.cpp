@@ -15,7 +15,7 @@ namespace {
 using test_support::layerOf;
 using test_support::stroke;
 
-// The recorder with the presentation and asset hooks of the editor runtime.
+// The recorder with the presentation hooks of the editor runtime.
 class PresentingRuntime : public test_support::RecordingRuntime, public PresentationRuntime {
  public:
   QCoro::Task<> installPresentationHandler(std::shared_ptr<PresentationHandler> handler) override {
@@ -27,7 +27,6 @@ class PresentingRuntime : public test_support::RecordingRuntime, public Presenta
     co_return;
   }
   void setFullScreen(bool value) override { fullScreen = value; }
-  void invalidateRenderers(const RendererList& renderers) override { invalidated = test_support::idsOf(renderers); }
   void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
                   std::optional<double> rotation) override {
     cameras.push_back({position, zoom, rotation});
@@ -41,14 +40,7 @@ class PresentingRuntime : public test_support::RecordingRuntime, public Presenta
 
   std::shared_ptr<PresentationHandler> installed;
   std::optional<bool> fullScreen;
-  QStringList invalidated;
   int toolChanges = 0;
-};
-
-class ToolbarChannel : public test_support::RecordingChannel, public ToolbarSyncSetting {
- public:
-  bool syncsToolbar() const override { return sync; }
-  bool sync = false;
 };
 
 NoteData packNamed(const QString& name) { return DocumentDefaults::createPack().setName(name); }
@@ -74,6 +66,7 @@ class PresetEventsTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
     runtime = presenting;
+    ports.presentation = presenting.get();
     openData(DocumentDefaults::createDocument("Notes"));
   }
   std::size_t emitted() const { return bloc->undoCount(); }
@@ -247,8 +240,8 @@ TEST_F(PresetEventsTest, UpdatedAssetsRefreshTheElementsThatShowThem) {
   add(AssetUpdated({.path = path, .data = QByteArray("new bytes")}));
   settle();
   EXPECT_EQ(editing()->data().getAsset(path), QByteArray("new bytes"));
-  EXPECT_EQ(presenting->invalidated, QStringList{"img"});
-  EXPECT_TRUE(presenting->changes.back().reset);
+  EXPECT_EQ(test_support::idsOf(presenting->derived.back().invalidated), QStringList{"img"});
+  EXPECT_TRUE(presenting->derived.back().reset);
 
   const auto before = editing();
   for (const QString outside : {"QLET/fonts/a.ttf", "QLET/images/../info.json", "QLET/images//a.png",
@@ -305,8 +298,6 @@ TEST_F(RebuiltTest, AMissingPageMovesTheEditorToTheFirstPageAndItsInitialArea) {
 TEST_F(RebuiltTest, TheToolBarIsTakenOnlyWhenTheCollaborationSynchronisesIt) {
   const std::size_t localTools = editing()->info().tools().size();
   ASSERT_NE(localTools, 1u);
-  ToolbarChannel channel;
-  presenting->channel = &channel;
   add(DocumentRebuilt({.data = received()}));
   settle();
   EXPECT_EQ(editing()->info().tools().size(), localTools);
@@ -315,7 +306,6 @@ TEST_F(RebuiltTest, TheToolBarIsTakenOnlyWhenTheCollaborationSynchronisesIt) {
   add(DocumentRebuilt({.data = received()}));
   settle();
   EXPECT_EQ(editing()->info().tools().size(), 1u);
-  presenting->channel = nullptr;
 }
 
 TEST_F(RebuiltTest, BytesThatAreNoDocumentLeaveTheStateAsItWas) {

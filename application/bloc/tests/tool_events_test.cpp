@@ -65,6 +65,7 @@ class ToolEventsTest : public test_support::BlocFixture {
   void SetUp() override {
     tools = std::make_shared<ToolRuntime>();
     runtime = tools;
+    ports.tools = tools.get();
     NoteData data = DocumentDefaults::createDocument("Notes");
     reopen(data.setInfo(DocumentDefaults::createInfo().withTools({pen("A"), pen("B"), pen("C"), pen("D")})));
   }
@@ -218,8 +219,8 @@ TEST_F(BackgroundEventsTest, ReplacingTheCurrentBackgroundsGivesNewRenderers) {
   add(DocumentBackgroundsChanged({.backgrounds = List<Background>{texture}}));
   settle();
   EXPECT_EQ(page().backgrounds(), List<Background>{texture});
-  ASSERT_TRUE(runtime->changes.back().backgrounds);
-  EXPECT_EQ(runtime->changes.back().backgrounds->size(), 1u);
+  ASSERT_TRUE(runtime->derived.back().backgrounds);
+  EXPECT_EQ(runtime->derived.back().backgrounds->size(), 1u);
   // The second page still shows the image: its entry stays.
   EXPECT_TRUE(editing()->data().getAsset(path));
 
@@ -230,7 +231,7 @@ TEST_F(BackgroundEventsTest, ReplacingTheCurrentBackgroundsGivesNewRenderers) {
   const auto stored = editing()->data().getPage(pageStems[1])->backgrounds();  // read back: a new record
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_TRUE(stored[0].is<TextureBackground>());
-  EXPECT_FALSE(runtime->changes.back().backgrounds) << "another page gets no renderers";
+  EXPECT_FALSE(runtime->derived.back().backgrounds) << "another page gets no renderers";
   EXPECT_EQ(editing()->pageName(), pageStems[0]);
 
   bloc->sendUndo();

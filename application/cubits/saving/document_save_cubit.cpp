@@ -6,6 +6,7 @@
 
 #include <application/cubits/saving/document_save_cubit.h>
 
+#include <application/bloc/collaboration_channel.h>
 #include <application/cubits/saving/digesting_device.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
@@ -50,9 +51,11 @@ QString directoryOf(const QString& path) {
 SaveConnectionError::SaveConnectionError(const QString& identifier)
     : std::logic_error(QStringLiteral("Storage connection \"%1\" is unavailable").arg(identifier).toStdString()) {}
 
-DocumentSaveCubit::DocumentSaveCubit(SettingsCubit& settings, Scheduler& scheduler, Workers& workers,
-                                     DocumentSaveState initial, std::optional<QString> initialDirectory)
+DocumentSaveCubit::DocumentSaveCubit(SettingsCubit& settings, std::shared_ptr<QuilletFileSystem> fileSystem,
+                                     Scheduler& scheduler, Workers& workers, DocumentSaveState initial,
+                                     std::optional<QString> initialDirectory)
     : settings_(settings),
+      fileSystem_(std::move(fileSystem)),
       scheduler_(scheduler),
       workers_(workers),
       initialDirectory_(std::move(initialDirectory)),
@@ -94,7 +97,7 @@ void DocumentSaveCubit::setDelayed(bool delayed) { holder_.emitState(state().wit
 
 void DocumentSaveCubit::changeFullScreen(bool fullScreen) { holder_.emitState(state().withFullScreen(fullScreen)); }
 
-bool DocumentSaveCubit::hasAutosave(const SaveCollaboration* collaboration) const {
+bool DocumentSaveCubit::hasAutosave(const CollaborationChannel* collaboration) const {
   const QuilletSettings& settings = settings_.state();
   if (!settings.autosave()) return false;
   if (collaboration && collaboration->inSession()) return true;
@@ -120,7 +123,7 @@ EncodedDocument DocumentSaveCubit::toFileWithContentHash(const NoteData& data, b
   return EncodedDocument{file.data(), documentStateContentHash(file.data())};
 }
 
-QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentSource document, const SaveCollaboration* collaboration,
+QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentSource document, const CollaborationChannel* collaboration,
                                                    SaveSessionStore* session, SaveOptions options) {
   if (nothingToWrite(options)) {
     if (session) {
@@ -178,9 +181,8 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
   std::optional<ExternalStorage> connection = settings_.state().getRemote(target.remote());
   if (!target.remote().isEmpty() && !connection) throw SaveConnectionError(target.remote());
   const DocumentStatePtr document = source ? source() : nullptr;
-  if (!document || !document->fileSystem()) throw std::logic_error("The document has no file system");
-  const std::shared_ptr<QuilletFileSystem::DocumentSystem> store =
-      document->fileSystem()->buildDocumentSystem(connection);
+  if (!document || !fileSystem_) throw std::logic_error("The document has no file system");
+  const std::shared_ptr<QuilletFileSystem::DocumentSystem> store = fileSystem_->buildDocumentSystem(connection);
   if (isClosed()) co_return target;
 
   setSaveState({.saved = SaveState::saving});

@@ -26,20 +26,13 @@
 
 namespace quillet {
 
+class CollaborationChannel;
 class NoteData;
 class NoteFile;
+class QuilletFileSystem;
+class Scheduler;
 class SettingsCubit;
 class Workers;
-
-// What saving asks of the collaboration service.
-class SaveCollaboration {
- public:
-  virtual ~SaveCollaboration() = default;
-  // A session runs, as host or as client.
-  virtual bool inSession() const = 0;
-  // Joined to a host or disconnected from one: a client never writes.
-  virtual bool isClient() const = 0;
-};
 
 // What saving asks of the editor session, which stores the view state
 // beside the document.
@@ -74,7 +67,9 @@ class DocumentSaveCubit {
     bool keepRead = false;
   };
 
-  DocumentSaveCubit(SettingsCubit& settings, Scheduler& scheduler, Workers& workers, DocumentSaveState initial,
+  // The stores of the document's connections come from fileSystem.
+  DocumentSaveCubit(SettingsCubit& settings, std::shared_ptr<QuilletFileSystem> fileSystem, Scheduler& scheduler,
+                    Workers& workers, DocumentSaveState initial,
                     std::optional<QString> initialDirectory = std::nullopt);
   DocumentSaveCubit(const DocumentSaveCubit&) = delete;
   DocumentSaveCubit& operator=(const DocumentSaveCubit&) = delete;
@@ -92,7 +87,7 @@ class DocumentSaveCubit {
   void changeFullScreen(bool fullScreen);
 
   // Whether an edit may be saved without the user asking.
-  bool hasAutosave(const SaveCollaboration* collaboration) const;
+  bool hasAutosave(const CollaborationChannel* collaboration) const;
 
   // The location the document is stored at afterwards; the empty location
   // when nothing was written for good (a client, an embedded document).
@@ -101,7 +96,7 @@ class DocumentSaveCubit {
   // document gives the bloc's state as it is when the data is read, so an
   // autosave that waited writes the edits made meanwhile.
   using DocumentSource = std::function<DocumentStatePtr()>;
-  QCoro::Task<AssetLocation> save(DocumentSource document, const SaveCollaboration* collaboration,
+  QCoro::Task<AssetLocation> save(DocumentSource document, const CollaborationChannel* collaboration,
                                   SaveSessionStore* session, SaveOptions options);
 
   // Completes when no save is writing or waiting for its turn.
@@ -120,6 +115,7 @@ class DocumentSaveCubit {
   QCoro::Task<> waitForDelay(Duration delay);
 
   SettingsCubit& settings_;
+  std::shared_ptr<QuilletFileSystem> fileSystem_;
   Scheduler& scheduler_;
   Workers& workers_;
   std::optional<QString> initialDirectory_;

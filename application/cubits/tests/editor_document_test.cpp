@@ -18,12 +18,15 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/cubits/tests/open_editor_document.h>
+#include <application/renderers/asset_service.h>
+#include <application/renderers/elements/placeholder_renderer.h>
 #include <application/services/tests/storage_fixture.h>
 #include <quillet_api/helpers/note_transfer.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
+#include <async_state/core/log_sink.h>
 
 #include <QDir>
 
@@ -37,6 +40,15 @@ QCoro::Task<> createInto(std::unique_ptr<EditorDocument>* out, SettingsCubit* se
   auto creating = EditorDocument::create(*settings, std::move(fileSystem), std::move(data), std::move(options));
   *out = co_await creating;
 }
+
+// Every picture fails to decode, as a damaged one would.
+class FailingAssets : public AssetService {
+ public:
+  QCoro::Task<std::optional<QImage>> getImage(QString, NoteData) override {
+    throw std::runtime_error("undecodable picture");
+    co_return std::nullopt;
+  }
+};
 
 class EditorDocumentTest : public StorageTest {
  protected:
@@ -112,6 +124,26 @@ TEST_F(EditorDocumentTest, AStrokeIsUnbakedMarksTheDocumentUnsavedAndIsAutosaved
   EXPECT_EQ(storedStrokes(), 1) << "the autosave wrote the .qlet";
 }
 
+TEST_F(EditorDocumentTest, AStrokeWhoseRendererFailsIsDrawnAsAPlaceholderAndStillSaved) {
+  ScopedLogSink quiet([](LogLevel, const QString&, const QString&) {});
+  EditorDocumentOptions failing = options();
+  failing.assets = std::make_shared<FailingAssets>();
+  open(std::move(failing));
+  recordSaves();
+  const PadElement textured = PenElement(
+      {.id = "textured",
+       .points = {PathPoint(0, 0, 1.0), PathPoint(10, 10, 1.0)},
+       .property = PenProperty({.paint = ImageElementPaint({.source = "QLET/images/a.png"})})});
+  add(ElementsCreated({.elements = Elements{textured, stroke("plain", 20)}}));
+
+  const RendererList unbaked = controller().rendererCubit().viewport().unbakedElements.vec();
+  ASSERT_EQ(idsOf(unbaked), (QStringList{"textured", "plain"}));
+  EXPECT_TRUE(std::dynamic_pointer_cast<PlaceholderRenderer>(unbaked[0]));
+  EXPECT_FALSE(std::dynamic_pointer_cast<PlaceholderRenderer>(unbaked[1]));
+  EXPECT_EQ(states, (std::vector<SaveState>{SaveState::unsaved, SaveState::saving, SaveState::saved}));
+  EXPECT_EQ(storedStrokes(), 2);
+}
+
 TEST_F(EditorDocumentTest, FiveSecondDelayTurnsTenEditsIntoOneWrite) {
   given([](const QuilletSettings& s) { return s.withDelayedAutosave(true).withAutosaveDelaySeconds(5); });
   open();
@@ -179,7 +211,7 @@ TEST_F(EditorDocumentTest, TemporaryToolsEndOnTheirEvent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.state));
     const auto start = [&] {
-      controller().handlerHost().changeTemporaryHandler(Tool(PenTool({.id = "t"})), c.state);
+      controller().handlerHost()->changeTemporaryHandler(Tool(PenTool({.id = "t"})), c.state);
       run(doc->bloc().idle());
       ASSERT_TRUE(tools.state().temporaryHandler);
     };
@@ -221,9 +253,10 @@ TEST_F(EditorDocumentTest, ResetRebuildsFromThePageInsteadOfAppending) {
   add(ElementsCreated({.elements = Elements{stroke("s1")}}));
   // The page as a reset hands it over, with an element the runtime has not seen.
   const DocumentPage page({.layers = {layerOf("L1"), layerOf("L2", Elements{stroke("s1"), stroke("fresh")})}});
-  const RendererList stray = createPageRenderers(DocumentPage({.layers = {layerOf("x", Elements{stroke("stray")})}}));
-  run(controller().stateChanged(
-      {.state = editing()->copyWith({.page = page}), .addedElements = stray, .documentChanged = false, .reset = true}));
+  run(controller().stateChanged({.state = editing()->copyWith({.page = page}),
+                                 .addedElements = {{.elements = Elements{stroke("stray")}, .layer = "x"}},
+                                 .documentChanged = false,
+                                 .reset = true}));
   EXPECT_EQ(idsOf(controller().renderers()), (QStringList{QStringLiteral("s1"), QStringLiteral("fresh")}));
 }
 

@@ -86,7 +86,7 @@ class ToolRuntimeTest : public ::testing::Test, public ToolRuntimeController {
 
   bool isClosed() const override { return closed; }
   DocumentStatePtr documentState() const override { return state; }
-  HandlerHost* bloc() override { return &host; }
+  HandlerHost* handlerHost() override { return &host; }
   RendererCubit& rendererCubit() override { return renderer; }
   bool isEditable() const override { return editable; }
   void resetInputState() override { ++inputResets; }

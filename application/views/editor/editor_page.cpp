@@ -13,7 +13,7 @@
 #include <application/i18n/app_localizations.h>
 #include <application/logging/logger.h>
 #include <application/views/navigation/placeholder_page.h>
-#include <application/views/editor/basic_editor_runtime.h>
+#include <application/views/editor/full_editor_runtime.h>
 #include <application/views/editor/display_calibration.h>
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/editor/editor_body.h>
@@ -86,7 +86,7 @@ EditorPage::EditorPage(ProjectPageOptions options, EditorEnvironment environment
                        QWidget* parent)
     : QWidget(parent), options_(std::move(options)), environment_(std::move(environment)), navigator_(navigator) {
   setObjectName(QStringLiteral("editorPage"));
-  if (!environment_.factory) environment_.factory = createBasicEditorRuntime;
+  if (!environment_.factory) environment_.factory = createEditorRuntime;
   chromeHost_ = std::make_unique<EditorChromeHost>(*this);
   faces_ = new QStackedLayout(this);
   faces_->setContentsMargins(0, 0, 0, 0);

@@ -45,7 +45,7 @@ struct EditorLoadFailure;
 
 struct EditorEnvironment {
   EditorRuntimeContext context;
-  // None: the basic runtime.
+  // None: the editor runtime over the open document (`createEditorRuntime`).
   EditorRuntimeFactory factory;
   // None: no keyboard shortcuts.
   Chordkit* shortcuts = nullptr;

@@ -2,8 +2,8 @@
 
 // What the editor page holds while one document is open: the document bloc,
 // its save holder, the camera and the canvas. The page builds it through an
-// `EditorRuntimeFactory`, so the full editor controller and canvas plug in
-// behind the same seam as the basic runtime.
+// `EditorRuntimeFactory`: the editor controller and canvas of
+// `createEditorRuntime`.
 
 #include <qcoro/qcorotask.h>
 
@@ -78,7 +78,7 @@ struct EditorRuntimeContext {
   // The shortcut registry; none in tests without keys.
   Chordkit* shortcuts = nullptr;
   double pixelRatio = 1;
-  // Where the user is told what went wrong; none: only the log hears it.
+  // Where messages for the user are shown; only logged where none.
   UserMessages* messages = nullptr;
 };
 

@@ -28,7 +28,10 @@ namespace {
 class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
  public:
   EditorDocumentRuntime(std::unique_ptr<EditorDocument> document, EditorRuntimeContext context)
-      : document_(std::move(document)), context_(context) {}
+      : document_(std::move(document)), context_(context) {
+    // What the tool handlers have to tell reaches the user the same way.
+    document_->controller().setMessageSink([this](const QString& text) { showMessage(text); });
+  }
 
   // --- the page's view ---
   DocumentBloc& bloc() override { return document_->bloc(); }
@@ -88,7 +91,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
 
   // --- what the canvas asks ---
   DocumentStatePtr documentState() const override { return document_->bloc().state(); }
-  HandlerHost* handlerHost() override { return closed_ ? nullptr : &document_->controller().handlerHost(); }
+  HandlerHost* handlerHost() override { return closed_ ? nullptr : document_->controller().handlerHost(); }
   ToolRuntimeController& toolController() override { return document_->controller(); }
   const QuilletSettings& settings() const override { return context_.settings->state(); }
   Scheduler& scheduler() override { return *context_.scheduler; }
@@ -112,7 +115,11 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     detach(document_->bloc().delayedBake(viewportSize, pixelRatio), QStringLiteral("bake"));
   }
   void save() override { detach(document_->bloc().save(false), QStringLiteral("save on leaving the foreground")); }
-  QCoro::Task<QStringList> importDroppedContent(DroppedContent, QPointF) override { co_return QStringList(); }
+  // Nothing imports dropped files or pictures yet: the drop is refused, and
+  // the canvas tells the user, rather than taking it and losing it.
+  QCoro::Task<QStringList> importDroppedContent(DroppedContent, QPointF) override {
+    co_return QStringList{QStringLiteral("Dropped content cannot be imported into the document yet")};
+  }
   std::optional<SingleActivator> rotationActivator() const override {
     return context_.shortcuts ? context_.shortcuts->getActivatorOrNull(QStringLiteral("rotate_drag")) : std::nullopt;
   }
@@ -120,7 +127,10 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     return context_.shortcuts ? &context_.shortcuts->definitions() : nullptr;
   }
   bool invokeIntent(const ShortcutIntent& intent) override { return intents_ && intents_(intent); }
-  void showMessage(const QString& text) override { Logger::instance().info(text); }
+  void showMessage(const QString& text) override {
+    Logger::instance().info(text);
+    if (context_.messages) context_.messages->show({.text = text});
+  }
 
  private:
   std::unique_ptr<EditorDocument> document_;

@@ -33,10 +33,16 @@ class RecordingSession : public SaveSessionStore {
   bool fail = false;
 };
 
-class FakeCollaboration : public SaveCollaboration {
+class FakeCollaboration : public CollaborationChannel {
  public:
   bool inSession() const override { return session; }
   bool isClient() const override { return client; }
+  void onEvent(const DocumentEvent&) override {}
+  bool sendUndo() override { return false; }
+  bool sendRedo() override { return false; }
+  void onPageChanged(const QString&) override {}
+  void testForInits(const DocumentStatePtr&) override {}
+  bool syncsToolbar() const override { return false; }
   bool session = false;
   bool client = false;
 };
@@ -59,13 +65,13 @@ class DocumentSaveTest : public StorageTest {
 
   DocumentSaveCubit& open(AssetLocation location, SaveState saved = SaveState::unsaved,
                           std::optional<QString> initialDirectory = std::nullopt) {
-    saver = std::make_unique<DocumentSaveCubit>(*cubit, scheduler, saveWorkers,
+    saver = std::make_unique<DocumentSaveCubit>(*cubit, shared, scheduler, saveWorkers,
                                                 DocumentSaveState({.location = std::move(location), .saved = saved}),
                                                 std::move(initialDirectory));
     return *saver;
   }
 
-  AssetLocation save(DocumentSaveCubit::SaveOptions options = {}, const SaveCollaboration* collaboration = nullptr) {
+  AssetLocation save(DocumentSaveCubit::SaveOptions options = {}, const CollaborationChannel* collaboration = nullptr) {
     return run(saver->save(current(), collaboration, &session, std::move(options)));
   }
 
@@ -221,7 +227,7 @@ TEST_F(DocumentSaveTest, NegativeDelayWaitsNothing) {
 TEST_F(DocumentSaveTest, EditDuringTheSaveKeepsTheDocumentUnsaved) {
   HeldWorkers held;
   DocumentSaveCubit slow(
-      *cubit, scheduler, held,
+      *cubit, shared, scheduler, held,
       DocumentSaveState({.location = AssetLocation::local(QStringLiteral("/a.qlet")), .saved = SaveState::unsaved}));
   TaskProbe<AssetLocation> probe(slow.save(current(), nullptr, nullptr, {}));
   EXPECT_EQ(slow.state().saved(), SaveState::saving);
@@ -278,7 +284,7 @@ TEST_F(DocumentSaveTest, ClientAndEmbeddedWriteNothingAndEmbeddedStaysUnsaved) {
   EXPECT_TRUE(save({}, &client).path().isEmpty());
 
   saver = std::make_unique<DocumentSaveCubit>(
-      *cubit, scheduler, saveWorkers,
+      *cubit, shared, scheduler, saveWorkers,
       DocumentSaveState({.location = AssetLocation::local(QStringLiteral("/a.qlet")),
                          .embedding = SaveEmbedding({.save = true}),
                          .saved = SaveState::unsaved}));
@@ -294,7 +300,7 @@ TEST_F(DocumentSaveTest, HasAutosaveRules) {
     const char* name;
     AssetLocation location;
     SaveState saved;
-    const SaveCollaboration* collaboration;
+    const CollaborationChannel* collaboration;
     bool expected;
   };
   const std::vector<Case> cases = {

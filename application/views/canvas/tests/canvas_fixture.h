@@ -180,7 +180,6 @@ class CanvasTest : public SettingsCubitTest, public EditorCanvasHost, public Too
 
   // ToolRuntimeController
   bool isClosed() const override { return false; }
-  HandlerHost* bloc() override { return &host; }
   RendererCubit& rendererCubit() override { return renderer; }
   void resetInputState() override { input.resetInputState(); }
   void updateSelectedTool(const Tool&, int) override {}

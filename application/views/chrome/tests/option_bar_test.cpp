@@ -178,7 +178,7 @@ TEST_F(OptionBarTest, TappingAPaletteColourColoursThePenAndItsNextStroke) {
 
   // The next stroke is drawn by the new pen.
   HandlerPtr pen = tools().state().handler;
-  const EventContext context(controller().handlerHost(), QSizeF(800, 600));
+  const EventContext context(*controller().handlerHost(), QSizeF(800, 600));
   pen->onPointerDown(PointerEvent{.pointer = 1, .localPosition = {10, 10}}, context);
   pen->onPointerMove(PointerEvent{.pointer = 1, .localPosition = {60, 40}}, context);
   pen->onPointerUp(PointerEvent{.pointer = 1, .localPosition = {90, 40}}, context);
@@ -210,7 +210,7 @@ TEST_F(OptionBarTest, TemporaryBarShowsInsteadOfTheCurrentOneAndGoesBack) {
   EXPECT_EQ(view->shownToolbar(), current);
 
   // A held pen of another colour: its bar replaces the pen's while it lasts.
-  controller().handlerHost().changeTemporaryHandler(Tool(penOf("t", kBlue)), TemporaryState::removeAfterRelease);
+  controller().handlerHost()->changeTemporaryHandler(Tool(penOf("t", kBlue)), TemporaryState::removeAfterRelease);
   run(doc->bloc().idle());
   ASSERT_TRUE(tools().state().temporaryToolbar);
   EXPECT_EQ(view->shownToolbar(), tools().state().temporaryToolbar);

@@ -36,9 +36,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QDropEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,12 @@ class RecordingNavigator : public PageNavigator {
   void go(const QString& location, std::any) override { gone.push_back(location); }
   void push(const QString& location, std::any) override { pushed.push_back(location); }
   QStringList gone, pushed;
+};
+
+class RecordingMessages : public UserMessages {
+ public:
+  void show(UserMessage message) override { shown.push_back(message.text); }
+  QStringList shown;
 };
 
 QCoro::Task<CloseAnswer> answerWith(CloseAnswer answer) { co_return answer; }
@@ -148,7 +156,7 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   QStringList asked;
   CloseAnswer answer = CloseAnswer::cancel;
   bool started = false;
-  // None: the basic runtime.
+  // None: the editor runtime over the open document.
   EditorRuntimeFactory factory;
   // None: no window full screen; one set by a test outlives its page there.
   WindowCubit* windowCubit = nullptr;
@@ -160,8 +168,10 @@ TEST_F(EditorPageTest, NewDocumentShowsTheEditorWithAPageSavedUntilEdited) {
   EXPECT_TRUE(page->canvas()->isVisible());
   EXPECT_EQ(page->appBar()->titleField()->placeholderText(), QStringLiteral("Untitled"));
   EXPECT_EQ(page->zoomPanel()->zoomRow()->slider()->toolTip(), QStringLiteral("Zoom (%): 100.0%"));
-  EXPECT_FALSE(page->hasUnsavedWork());
+  EXPECT_EQ(saveState(), SaveState::saved);
+  // Only the view state may wait: it is written without a question.
   EXPECT_FALSE(run(page->closeRequest()).has_value());
+  EXPECT_FALSE(page->hasUnsavedWork());
 
   edit(QStringLiteral("Plan"));
   EXPECT_EQ(saveState(), SaveState::unsaved);
@@ -229,7 +239,6 @@ TEST_F(EditorPageTest, AnUnsupportedFileVersionAsksAndDecliningGoesHomeWritingNo
 }
 
 TEST_F(EditorPageTest, AnEmbeddingDecidesEditingFullScreenAndTheLanguageOfTheRun) {
-  factory = createEditorRuntime;
   ProjectPageOptions readOnly;
   readOnly.embedding = QMap<QString, QString>{{QStringLiteral("editable"), QStringLiteral("false")},
                                               {QStringLiteral("fullScreen"), QStringLiteral("forced")},
@@ -310,6 +319,8 @@ TEST_F(EditorPageTest, LeavingAsksOrSavesFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The last case's page writes its thumbnail as it closes: before the files go.
+    if (page) run(page->flush());
     given([&](const QuilletSettings& s) { return s.withAutosave(c.autosave).withAutosaveDelaySeconds(0); });
     for (const QString& file : documentFiles()) QFile::remove(data + QStringLiteral("/Documents/") + file);
     ASSERT_TRUE(reopenDraft());
@@ -320,7 +331,7 @@ TEST_F(EditorPageTest, LeavingAsksOrSavesFirst) {
     EXPECT_EQ(left, c.leaves);
     EXPECT_EQ(navigator.gone, c.leaves ? QStringList{QStringLiteral("/new")} : QStringList{});
     EXPECT_EQ(asked.size(), c.questions);
-    EXPECT_EQ(documentFiles().size(), c.files);
+    EXPECT_EQ(documentFiles().size(), c.files) << documentFiles().join(", ").toStdString();
   }
 }
 
@@ -510,7 +521,6 @@ TEST_F(EditorPageTest, RenamingMovesTheFileOfADocumentStartedHereOnly) {
 }
 
 TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
-  factory = createEditorRuntime;
   ASSERT_TRUE(openEditor({.isNew = true}));
   EXPECT_TRUE(dynamic_cast<EditorCanvas*>(page->canvas()));
   page->actions().invoke({QStringLiteral("ChangeToolIntent"), {{QStringLiteral("index"), 1}}});
@@ -547,8 +557,24 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
   EXPECT_FALSE(page->hasUnsavedWork());
 }
 
+TEST_F(EditorPageTest, ADropTheEditorCannotImportIsRefusedOnScreen) {
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  const DocumentStatePtr before = page->runtime()->bloc().state();
+  QMimeData dropped;
+  dropped.setUrls({QUrl::fromLocalFile(data + QStringLiteral("/picture.png"))});
+  QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &dropped, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(page->canvas(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &dropped, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(page->canvas(), &drop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.isEmpty(); }, 10000));
+  EXPECT_EQ(messages.shown, QStringList{QStringLiteral("An error occurred while importing the file")});
+  run(page->runtime()->bloc().idle());
+  EXPECT_EQ(page->runtime()->bloc().state(), before);
+  EXPECT_EQ(saveState(), SaveState::saved);
+}
+
 TEST_F(EditorPageTest, TheToolBarFollowsThePositionTheWidthAndTheHiddenInterface) {
-  factory = createEditorRuntime;
   ASSERT_TRUE(openEditor({.isNew = true}));
   using Place = EditorPage::ToolbarPlace;
   struct Case {

@@ -170,7 +170,18 @@ class RendererCubit : public LayerViewRuntime {
   struct BakeRun;
   QCoro::Task<> delayedBakeJob(RuntimeDocument document, std::optional<QSizeF> viewportSize,
                                std::optional<double> pixelRatio, bool testTransform);
+  // The geometry of a bake at the camera now; none when nothing can be baked.
+  bool measure(BakeRun& run, const RuntimeDocument& document, const BakeOptions& options) const;
   QImage paintLayer(const BakeRun& run, const CameraViewport::Renderers& list) const;
+  // A viewport never baked is painted live, with the renderers in view, while its bake runs.
+  void showLiveWhileBaking(BakeRun& run);
+  // The current layer's image: from nothing on a reset, else the old image
+  // with the unbaked renderers drawn over it. Null when its pixels cannot be had.
+  QImage paintMain(const BakeRun& run, const CameraViewport::Renderers& main, bool reset) const;
+  // The images of the layers below and above the current one; false when
+  // one's pixels cannot be had.
+  bool paintLayerImages(const BakeRun& run, const std::optional<QString>& currentLayer, BakedImage& below,
+                        BakedImage& above) const;
   void applyDirectRendering(const BakeRun& run, const CameraViewport::Renderers& visible);
 
   Scheduler& scheduler_;

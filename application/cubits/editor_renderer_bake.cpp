@@ -1,5 +1,7 @@
 #include <application/cubits/editor_renderer.h>
 
+#include <application/cubits/bake_plan.h>
+
 #include <application/cubits/transform_cubit.h>
 #include <application/renderers/renderer.h>
 #include <application/renderers/view_painter.h>
@@ -19,25 +21,23 @@ using namespace std::chrono_literals;
 using Renderers = CameraViewport::Renderers;
 using RendererList = std::vector<std::shared_ptr<RendererBase>>;
 
-constexpr double kTolerance = 1e-10;
-
 bool positiveFinite(double v) { return std::isfinite(v) && v > 0; }
-
-bool sameRect(const QRectF& a, const QRectF& b) {
-  return std::abs(a.left() - b.left()) <= kTolerance && std::abs(a.top() - b.top()) <= kTolerance &&
-         std::abs(a.right() - b.right()) <= kTolerance && std::abs(a.bottom() - b.bottom()) <= kTolerance;
-}
-
-bool containsRect(const QRectF& outer, const QRectF& inner) {
-  return inner.left() - outer.left() >= -kTolerance && inner.top() - outer.top() >= -kTolerance &&
-         outer.right() - inner.right() >= -kTolerance && outer.bottom() - inner.bottom() >= -kTolerance;
-}
 
 Renderers filtered(const Renderers& list, const std::function<bool(const RendererBase&)>& keep) {
   RendererList result;
   for (const auto& r : list)
     if (keep(*r)) result.push_back(r);
   return Renderers(std::move(result));
+}
+
+// The renderers shown now and the unbaked ones that came into view.
+Renderers withNewlyVisible(const CameraViewport& v0, const QRectF& rect) {
+  std::unordered_set<const RendererBase*> seen;
+  RendererList drawn = v0.visibleElements.toVector();
+  for (const auto& r : drawn) seen.insert(r.get());
+  for (const auto& r : v0.unbakedElements)
+    if (!seen.contains(r.get()) && r->isVisible(rect)) drawn.push_back(r);
+  return Renderers(std::move(drawn));
 }
 
 BakedImage share(QImage image) {
@@ -61,6 +61,44 @@ struct RendererCubit::BakeRun {
   RendererStates states;
   DocumentPage page;
   QSet<QString> hidden;
+
+  BakeTarget target(const BakeOptions& options, bool statesChanged) const {
+    BakeTarget t;
+    t.rect = rect;
+    t.logicalSize = logicalSize;
+    t.position = bakeCamera.position;
+    t.pixels = QSize(width, height);
+    t.scale = camera.size;
+    t.pixelRatio = pixelRatio;
+    t.resolution = resolution;
+    t.invisibleLayers = hidden;
+    t.statesChanged = statesChanged;
+    t.reset = options.reset;
+    t.resetAllLayers = options.resetAllLayers;
+    t.hasRenderers = !all.empty();
+    t.hasUnbaked = !v0->unbakedElements.empty();
+    return t;
+  }
+
+  CameraViewport::BakeValues values(QImage main, BakedImage below, BakedImage above) const {
+    CameraViewport::BakeValues v;
+    v.image = share(std::move(main));
+    v.belowLayerImage = std::move(below);
+    v.aboveLayerImage = std::move(above);
+    v.bakedElements = all;
+    v.visibleElements = drawn;
+    v.width = logicalSize.width();
+    v.height = logicalSize.height();
+    v.pixelRatio = pixelRatio;
+    v.scale = camera.size;
+    v.x = bakeCamera.position.x();
+    v.y = bakeCamera.position.y();
+    v.resolution = resolution;
+    v.rendererStates = states;
+    v.invisibleLayers = hidden;
+    v.viewportSize = requestedSize;
+    return v;
+  }
 };
 
 QImage RendererCubit::allocate(int width, int height) const {
@@ -121,11 +159,16 @@ void RendererCubit::queueBake(BakeOptions options) {
   });
 }
 
-QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options) {
-  auto lock = co_await bakeLock_.lock();
-  const auto alive = alive_;
-  if (hostGone()) co_return;
-  BakeRun run;
+void RendererCubit::showLiveWhileBaking(BakeRun& run) {
+  CameraViewport live = *run.v0;
+  live.viewportSize = run.requestedSize;
+  live.visibleElements = run.drawn;
+  live.visibleUnbakedElements = run.drawn;
+  setViewport(std::move(live));
+  run.v0 = state().cameraViewport;
+}
+
+bool RendererCubit::measure(BakeRun& run, const RuntimeDocument& document, const BakeOptions& options) const {
   run.v0 = state().cameraViewport;
   run.camera = host_->transformCubit().state();
   run.resolution = resolution_ ? resolution_() : RenderResolution::performance;
@@ -134,11 +177,11 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   QSizeF size = run.requestedSize ? *run.requestedSize : run.v0->toSize();
   double pixelRatio = options.pixelRatio ? *options.pixelRatio : run.v0->pixelRatio;
   // NaN, infinite and empty sizes bake nothing.
-  if (!positiveFinite(size.width()) || !positiveFinite(size.height()) || !positiveFinite(pixelRatio)) co_return;
+  if (!positiveFinite(size.width()) || !positiveFinite(size.height()) || !positiveFinite(pixelRatio)) return false;
   if (!run.requestedSize) size /= m;
   run.rect = getViewportRect(host_->transformCubit(), size);
   run.logicalSize = run.rect.size() * run.camera.size;
-  if (!positiveFinite(run.logicalSize.width()) || !positiveFinite(run.logicalSize.height())) co_return;
+  if (!positiveFinite(run.logicalSize.width()) || !positiveFinite(run.logicalSize.height())) return false;
   // Keep every image within its memory bound: past it the images are made
   // at a lower pixel ratio (and drawn scaled up).
   const double logicalPixels = run.logicalSize.width() * run.logicalSize.height();
@@ -147,54 +190,92 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   run.pixelRatio = pixelRatio;
   run.width = int(std::ceil(run.logicalSize.width() * pixelRatio));
   run.height = int(std::ceil(run.logicalSize.height() * pixelRatio));
-  if (run.width <= 0 || run.height <= 0) co_return;
+  if (run.width <= 0 || run.height <= 0) return false;
   run.bakeCamera = run.camera.improve(run.rect);
   run.page = document.page;
   run.hidden = document.invisibleLayers;
+  return true;
+}
+
+QImage RendererCubit::paintMain(const BakeRun& run, const Renderers& main, bool reset) const {
+  QImage mainImage = allocate(run.width, run.height);
+  if (mainImage.isNull()) return mainImage;
+  mainImage.fill(Qt::transparent);
+  QPainter painter(&mainImage);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (!reset) painter.drawImage(QPointF(0, 0), *run.v0->image);
+  painter.scale(run.pixelRatio, run.pixelRatio);
+  ViewPainter view;
+  view.page = run.page;
+  view.renderBackground = false;
+  view.renderBakedImage = false;
+  view.renderLayerImages = false;
+  view.transform = run.bakeCamera;
+  view.invisibleLayers = run.hidden;
+  if (reset) {
+    CameraViewport::UnbakeOptions only;
+    only.rendererStates = run.states;
+    only.unbakedElements = main;
+    only.visibleElements = run.drawn;
+    view.cameraViewport = std::make_shared<const CameraViewport>(run.v0->unbake(only));
+  } else {
+    view.cameraViewport = run.v0;
+  }
+  view.paint(painter, run.logicalSize);
+  return mainImage;
+}
+
+bool RendererCubit::paintLayerImages(const BakeRun& run, const std::optional<QString>& currentLayer,
+                                     BakedImage& below, BakedImage& above) const {
+  QSet<QString> belowIds, aboveIds;
+  bool passed = false;
+  for (const auto& layer : run.page.layers()) {
+    if (!passed && layer.id() == currentLayer) {
+      passed = true;
+      continue;
+    }
+    if (!layer.id()) continue;
+    (passed ? aboveIds : belowIds).insert(*layer.id());
+  }
+  auto inSet = [](const QSet<QString>& ids) {
+    return [&ids](const RendererBase& r) { return r.layer() && ids.contains(*r.layer()); };
+  };
+  const Renderers belowList = filtered(run.drawn, inSet(belowIds));
+  const Renderers aboveList = filtered(run.drawn, inSet(aboveIds));
+  below = above = nullptr;
+  for (auto [list, target] : {std::pair{&belowList, &below}, std::pair{&aboveList, &above}}) {
+    if (list->empty()) continue;
+    QImage layerImage = paintLayer(run, *list);
+    if (layerImage.isNull()) return false;
+    *target = share(std::move(layerImage));
+  }
+  return true;
+}
+
+QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options) {
+  auto lock = co_await bakeLock_.lock();
+  const auto alive = alive_;
+  if (hostGone()) co_return;
+  BakeRun run;
+  if (!measure(run, document, options)) co_return;
   const std::optional<QString> currentLayer = document.currentLayer;
 
   const CameraViewport& v0 = *run.v0;
   run.states = state().allRendererStates();
   const bool statesChanged = run.states != v0.rendererStates;
   if (!statesChanged) run.states = v0.rendererStates;
-  const bool sameLook = v0.scale == run.camera.size && v0.resolution == run.resolution && v0.pixelRatio == pixelRatio &&
-                        !statesChanged && v0.invisibleLayers == run.hidden;
-  const bool coversView = v0.isBaked() && v0.image && sameLook && containsRect(v0.toRect(), run.rect);
-  const bool sameGeometry = sameLook && v0.width == run.logicalSize.width() && v0.height == run.logicalSize.height() &&
-                            v0.x == run.bakeCamera.position.x() && v0.y == run.bakeCamera.position.y();
-  const bool viewChanged = !(coversView || sameGeometry);
-  bool reset = options.reset || viewChanged;
-  bool resetAllLayers = options.resetAllLayers || viewChanged;
-  const bool reusable = v0.image && !v0.image->isNull() && v0.image->width() == run.width &&
-                        v0.image->height() == run.height && sameRect(v0.toRect(), run.rect);
-  if (!reset && !reusable) reset = resetAllLayers = true;
-
   run.all = renderers();
-  if (run.all.empty()) {
+  const BakePlan plan = planBake(v0, run.target(options, statesChanged));
+  const bool viewChanged = plan.viewChanged;
+  const bool reset = plan.reset, resetAllLayers = plan.resetAllLayers;
+  if (plan.action == BakePlan::Action::paintLive) {
     applyDirectRendering(run, v0.visibleElements);
     co_return;
   }
-  if (v0.unbakedElements.empty() && !reset) co_return;
+  if (plan.action == BakePlan::Action::keep) co_return;
 
-  if (reset) {
-    run.drawn = visibleRenderers(run.rect);
-  } else {
-    std::unordered_set<const RendererBase*> seen;
-    RendererList drawn = v0.visibleElements.toVector();
-    for (const auto& r : drawn) seen.insert(r.get());
-    for (const auto& r : v0.unbakedElements)
-      if (!seen.contains(r.get()) && r->isVisible(run.rect)) drawn.push_back(r);
-    run.drawn = Renderers(std::move(drawn));
-  }
-  if (!v0.isBaked()) {
-    // Painted live while the bake runs.
-    CameraViewport live = v0;
-    live.viewportSize = run.requestedSize;
-    live.visibleElements = run.drawn;
-    live.visibleUnbakedElements = run.drawn;
-    setViewport(std::move(live));
-    run.v0 = state().cameraViewport;
-  }
+  run.drawn = reset ? visibleRenderers(run.rect) : withNewlyVisible(v0, run.rect);
+  if (!v0.isBaked()) showLiveWhileBaking(run);
 
   // Only the visible list counts here; an unbaked copy of the whole page
   // would cost the page, not the change.
@@ -229,85 +310,24 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
       reset ? filtered(run.drawn, [&](const RendererBase& r) { return r.layer() == currentLayer; }) : run.drawn;
   QImage mainImage;
   if (!(reset && main.empty())) {
-    mainImage = allocate(run.width, run.height);
+    mainImage = paintMain(run, main, reset);
     if (mainImage.isNull()) {
       fallBack();
       co_return;
     }
-    mainImage.fill(Qt::transparent);
-    QPainter painter(&mainImage);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!reset) painter.drawImage(QPointF(0, 0), *run.v0->image);
-    painter.scale(pixelRatio, pixelRatio);
-    ViewPainter view;
-    view.page = run.page;
-    view.renderBackground = false;
-    view.renderBakedImage = false;
-    view.renderLayerImages = false;
-    view.transform = run.bakeCamera;
-    view.invisibleLayers = run.hidden;
-    if (reset) {
-      CameraViewport::UnbakeOptions only;
-      only.rendererStates = run.states;
-      only.unbakedElements = main;
-      only.visibleElements = run.drawn;
-      view.cameraViewport = std::make_shared<const CameraViewport>(run.v0->unbake(only));
-    } else {
-      view.cameraViewport = run.v0;
-    }
-    view.paint(painter, run.logicalSize);
   }
 
   BakedImage below = run.v0->belowLayerImage, above = run.v0->aboveLayerImage;
-  if (resetAllLayers) {
-    QSet<QString> belowIds, aboveIds;
-    bool passed = false;
-    for (const auto& layer : run.page.layers()) {
-      if (!passed && layer.id() == currentLayer) {
-        passed = true;
-        continue;
-      }
-      if (!layer.id()) continue;
-      (passed ? aboveIds : belowIds).insert(*layer.id());
-    }
-    auto inSet = [](const QSet<QString>& ids) {
-      return [&ids](const RendererBase& r) { return r.layer() && ids.contains(*r.layer()); };
-    };
-    const Renderers belowList = filtered(run.drawn, inSet(belowIds));
-    const Renderers aboveList = filtered(run.drawn, inSet(aboveIds));
-    below = above = nullptr;
-    for (auto [list, target] : {std::pair{&belowList, &below}, std::pair{&aboveList, &above}}) {
-      if (list->empty()) continue;
-      QImage layerImage = paintLayer(run, *list);
-      if (layerImage.isNull()) {
-        fallBack();
-        co_return;
-      }
-      *target = share(std::move(layerImage));
-    }
+  if (resetAllLayers && !paintLayerImages(run, currentLayer, below, above)) {
+    fallBack();
+    co_return;
   }
 
   if (hostGone()) co_return;
   if (state().cameraViewport == run.v0 && host_->transformCubit().state() == run.camera) {
     retainSpatialIndex(run.all, {});
-    CameraViewport::BakeValues values;
-    values.image = share(std::move(mainImage));
-    values.belowLayerImage = below;
-    values.aboveLayerImage = above;
-    values.bakedElements = run.all;
-    values.visibleElements = run.drawn;
-    values.width = run.logicalSize.width();
-    values.height = run.logicalSize.height();
-    values.pixelRatio = pixelRatio;
-    values.scale = run.camera.size;
-    values.x = run.bakeCamera.position.x();
-    values.y = run.bakeCamera.position.y();
-    values.resolution = run.resolution;
-    values.rendererStates = run.states;
-    values.invisibleLayers = run.hidden;
-    values.viewportSize = run.requestedSize;
     directRendering_ = false;
-    setViewport(run.v0->bake(std::move(values)));
+    setViewport(run.v0->bake(run.values(std::move(mainImage), below, above)));
     co_return;
   }
   // The camera moved or the viewport was replaced meanwhile: these images

@@ -118,6 +118,7 @@ void RemoteSync::subscribe() {
       next.conflicts[kind].push_back(conflict);
       next.lastError.reset();
       emit(std::move(next));
+      if (!disposed_) newConflicts_.add(conflict);
     }));
   }
 }
@@ -302,6 +303,7 @@ void SyncService::dispose() {
   syncs_.clear();
   order_.clear();
   stateSubscriptions_.clear();
+  conflictSubscriptions_.clear();
   settingsSubscription_.cancel();
   connectivitySubscription_.cancel();
 }
@@ -347,6 +349,8 @@ std::shared_ptr<RemoteSync> SyncService::createSync(const QString& identifier, b
   auto sync = RemoteSync::create(fileSystem_, *connection, connectivity_);
   stateSubscriptions_.insert_or_assign(identifier,
                                        sync->stateStream().listen([this](const RemoteSyncState&) { refreshStatus(); }));
+  conflictSubscriptions_.insert_or_assign(
+      identifier, sync->newConflictStream().listen([this](const SyncConflict& conflict) { conflicts_.add(conflict); }));
   syncs_.insert_or_assign(identifier, sync);
   order_.push_back(sync);
   if (autoSync) {
@@ -362,6 +366,7 @@ void SyncService::removeSync(const QString& identifier) {
   auto sync = found->second;
   syncs_.erase(found);
   stateSubscriptions_.erase(identifier);
+  conflictSubscriptions_.erase(identifier);
   order_.erase(std::remove(order_.begin(), order_.end(), sync), order_.end());
   sync->dispose();
 }

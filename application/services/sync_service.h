@@ -68,6 +68,8 @@ class RemoteSync : public std::enable_shared_from_this<RemoteSync> {
 
   const RemoteSyncState& state() const { return state_; }
   SyncStream<RemoteSyncState>& stateStream() { return stream_; }
+  // Each conflict once, when it is first found; not replayed.
+  SyncStream<SyncConflict>& newConflictStream() { return newConflicts_; }
   SyncStatus status() const;
   const ExternalStorage& connection() const { return state_.connection; }
   QString identifier() const { return state_.connection.identifier(); }
@@ -103,6 +105,7 @@ class RemoteSync : public std::enable_shared_from_this<RemoteSync> {
   std::shared_ptr<ConnectivityMonitor> connectivity_;
   RemoteSyncState state_;
   SyncStream<RemoteSyncState> stream_{true};
+  SyncStream<SyncConflict> newConflicts_{false};
   std::map<SyncFileSystemType, std::shared_ptr<RemoteFileSystem>> remotes_;
   // The typed stores the remote ones stand under; kept so they live as long.
   std::vector<std::shared_ptr<void>> stores_;
@@ -121,6 +124,8 @@ class SyncService {
   SyncService& operator=(const SyncService&) = delete;
 
   SyncStream<SyncOverview>& overviewStream() { return overview_; }
+  // Every connection's new conflicts, each once, for telling the user.
+  SyncStream<SyncConflict>& conflictStream() { return conflicts_; }
   const std::vector<std::shared_ptr<RemoteSync>>& syncs() const { return order_; }
   // Creates the sync (with an automatic sync) when there is none yet; none
   // when the settings hold no such connection.
@@ -149,6 +154,8 @@ class SyncService {
   std::vector<std::shared_ptr<RemoteSync>> order_;
   std::map<QString, Subscription> stateSubscriptions_;
   SyncStream<SyncOverview> overview_{true, SyncOverview{}};
+  SyncStream<SyncConflict> conflicts_{false};
+  std::map<QString, Subscription> conflictSubscriptions_;
   Subscription settingsSubscription_;
   Subscription connectivitySubscription_;
   Timer timer_;

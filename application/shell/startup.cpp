@@ -15,6 +15,7 @@
 #include <application/shell/font_licenses.h>
 #include <application/shell/quillet_app.h>
 #include <application/shell/shell_settings_window.h>
+#include <application/shell/sync_conflict_messages.h>
 #include <application/views/navigation/close_guard.h>
 #include <application/shortcuts/application_chordkit.h>
 #include <async_state/time/timer_scheduler.h>
@@ -47,6 +48,8 @@ struct QuilletRun::Parts {
   std::unique_ptr<SettingsCubit> settings;
   std::unique_ptr<QuilletFileSystem> fileSystem;
   std::unique_ptr<SyncService> sync;
+  // Speaks through the app's messages, so it goes before the app.
+  std::unique_ptr<SyncConflictMessages> conflictMessages;
   QString initialLocation;
   QPointer<QuilletApp> app;
 };
@@ -55,6 +58,7 @@ QuilletRun::QuilletRun() : parts_(std::make_unique<Parts>()) {}
 
 QuilletRun::~QuilletRun() {
   if (!parts_) return;
+  parts_->conflictMessages.reset();
   // Open documents close first, and a save still running ends, while the
   // settings and stores it writes through still exist. The guard belongs to
   // the window, so it outlives the root and waits for the documents of the
@@ -138,6 +142,7 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     // Said once, when the window shows; the store keeps the damaged file aside.
     if (const std::optional<QString>& problem = parts.prefs->readProblem())
       parts.app->messages().show({.text = *problem, .duration = kReadingDuration});
+    parts.conflictMessages = std::make_unique<SyncConflictMessages>(*parts.sync, parts.app->messages(), parts.app);
     return run;
   } catch (const std::exception& e) {
     logger.handle(QString::fromUtf8(e.what()), QString());

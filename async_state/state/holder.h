@@ -47,19 +47,15 @@ class Holder {
     }
     const auto core = core_;
     notifying_ = true;
-    std::optional<S> item(std::move(next));
-    while (item) {
-      if (!equal_(state_, *item)) {
-        state_ = std::move(*item);
-        notify(*core);
-        if (core->destroyed) {
-          return;  // a listener destroyed this holder
-        }
-      }
-      item.reset();
-      if (!queued_.empty() && !closed_) {
-        item.emplace(std::move(queued_.front()));
-        queued_.pop_front();
+    queued_.push_front(std::move(next));
+    while (!queued_.empty()) {
+      S item = std::move(queued_.front());
+      queued_.pop_front();
+      if (equal_(state_, item)) continue;
+      state_ = std::move(item);
+      notify(*core);
+      if (core->destroyed) {
+        return;  // a listener destroyed this holder
       }
     }
     notifying_ = false;

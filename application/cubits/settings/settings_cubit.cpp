@@ -1,9 +1,3 @@
-// g++ 12 warns that the optional record inside Holder::emitState may be used
-// uninitialised; it is engaged on every path that reads it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include <application/cubits/settings/settings_cubit.h>
 
 #include <application/cubits/settings/package_version.h>

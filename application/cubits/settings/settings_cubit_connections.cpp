@@ -1,10 +1,3 @@
-// g++ 12 warns that the optional record inside Holder::emitState, and the
-// JSON values of a connection's extra map, may be used uninitialised; they
-// are engaged on every path that reads them.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include <application/cubits/settings/settings_cubit.h>
 
 #include <application/api/credentials/connection_encryption.h>

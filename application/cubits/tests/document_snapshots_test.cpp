@@ -1,9 +1,3 @@
-// g++ 12 warns that the optional state inside Holder::emitState may be used
-// uninitialised; it is engaged on every path that reads it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 // Thumbnails and templates taken of a real open document: a stored file in
 // a temporary data directory, the real bloc, controller and session.
 

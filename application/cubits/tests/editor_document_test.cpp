@@ -1,9 +1,3 @@
-// g++ 12 warns that the optional state inside Holder::emitState may be used
-// uninitialised; it is engaged on every path that reads it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 // One open document end to end, headless: a real data directory, the real
 // bloc, controller, session and view-state store, time on the manual clock.
 

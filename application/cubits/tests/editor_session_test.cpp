@@ -1,9 +1,3 @@
-// g++ 12 warns that the optional state inside Holder::emitState may be used
-// uninitialised; it is engaged on every path that reads it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 // The session holder over the real view-state store of the local storage,
 // time on the manual clock.
 

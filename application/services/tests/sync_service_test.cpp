@@ -197,9 +197,13 @@ TEST_F(SyncServiceTest, ConflictIsListedOnceAndResolvingRemovesIt) {
   start(SyncMode::manual);
   auto sync = service->getSync("Dav");
   auto remote = sync->remoteSystem(SyncFileSystemType::documents);
+  std::vector<QString> told;
+  const Subscription telling =
+      service->conflictStream().listen([&](const SyncConflict& conflict) { told.push_back(conflict.path()); });
   remote->conflictStream().add(SyncConflict({.path = "/a.qlet"}));
   remote->conflictStream().add(SyncConflict({.path = "/a.qlet"}));
   ASSERT_EQ(sync->state().conflicts.at(SyncFileSystemType::documents).size(), 1u);
+  EXPECT_EQ(told, std::vector<QString>{"/a.qlet"}) << "the user is told of a conflict once";
   // Not a conflict the store knows: its unsuccessful result, and the entry still goes.
   const SyncResult result =
       run(sync->resolveConflict(SyncFileSystemType::documents, "/a.qlet", ConflictResolution::keepLocal));

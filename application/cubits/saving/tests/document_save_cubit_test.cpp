@@ -1,9 +1,3 @@
-// g++ 12 warns that the optional state inside Holder::emitState may be used
-// uninitialised; it is engaged on every path that reads it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 // Saving the open document into a real data directory, time on the manual clock.
 
 #include <application/bloc/tests/bloc_test_support.h>

@@ -1,9 +1,3 @@
-// g++ 12 warns that the optional state inside Holder::emitState may be used
-// uninitialised; it is engaged on every path that reads it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 // The option-bar card and the colour bar over one open document: a real data
 // directory with its packs, the real bloc, controller, tool runtime and pen.
 

@@ -46,6 +46,13 @@ void ViewportInputCoordinator::enqueue(Step step) {
   detach(runStep(inputLock_, generation_, std::move(step), scope_.token()), QStringLiteral("input step"));
 }
 
+QCoro::Task<> ViewportInputCoordinator::settled() {
+  // The lock goes to its waiters in the order they asked: once it is ours,
+  // every step queued before has had its turn.
+  const std::shared_ptr<AsyncMutex> lock = inputLock_;
+  AsyncMutexLock held = co_await lock->lock();
+}
+
 QCoro::Task<> ViewportInputCoordinator::runStep(std::shared_ptr<AsyncMutex> lock, int generation, Step step,
                                                 LifetimeToken alive) {
   AsyncMutexLock held = co_await lock->lock();

@@ -85,6 +85,8 @@ class ViewportInputCoordinator {
   // Ends the current input: queued and waiting steps stop at their next
   // check, shortcut detection and the temporary-tool hold are forgotten.
   void reset();
+  // Ends once every input step queued before it has run.
+  QCoro::Task<> settled();
 
   Gesture handlerGesture() const { return handlerGesture_; }
   bool isRotating() const { return rotationMode_; }

@@ -523,14 +523,17 @@ void EditorPage::buildActions() {
       if (arguments.value(QStringLiteral("zoomOut")).toBool()) step = -step;
       target = transform.state().size + step;
     }
-    transform.sizeConstrained(centre, CameraConstraints{}, target);
+    transform.sizeConstrained(centre, runtime_->cameraConstraints(), target);
+    // The new zoom is drawn sharp, not the old image scaled.
+    runtime_->bakeViewport();
   });
   actions_.set(QStringLiteral("RotateIntent"), [this](const QVariantMap& arguments) {
     if (!runtime_ || runtime_->transform().isClosed() || !canvas_) return;
     const QPointF centre(canvas_->width() / 2.0, canvas_->height() / 2.0);
     double angle = environment_.context.settings->state().rotationStep() * std::numbers::pi / 180;
     if (!arguments.value(QStringLiteral("right")).toBool()) angle = -angle;
-    runtime_->transform().rotateConstrained(centre, CameraConstraints{}, angle);
+    runtime_->transform().rotateConstrained(centre, runtime_->cameraConstraints(), angle);
+    runtime_->bakeViewport();
   });
   auto switchPage = [this](int delta) {
     if (!runtime_) return;
@@ -593,9 +596,15 @@ bool EditorPage::hasUnsavedWork() const {
 }
 
 QCoro::Task<std::optional<CloseRequest>> EditorPage::closeRequest() {
+  QPointer<EditorPage> self(this);
+  // A stroke ended just before the close is part of the document first.
+  if (runtime_ && !runtime_->bloc().isClosed()) {
+    auto settling = runtime_->settle();
+    co_await settling;
+    if (!self) co_return std::nullopt;
+  }
   // A document still loading counts as unsaved work too.
   if (!hasUnsavedWork()) co_return std::nullopt;
-  QPointer<EditorPage> self(this);
   // Only the view state (camera, page, tool) waits: it is written without a
   // question, as the user changed nothing in the document.
   if (runtime_ && !runtime_->saveCubit().isClosed() && runtime_->saveCubit().state().saved() == SaveState::saved) {

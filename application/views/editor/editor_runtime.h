@@ -46,6 +46,9 @@ class EditorRuntime {
   virtual EditorViewCubit* view() { return nullptr; }
   // The canvas, owned by the parent from then on; asked once per runtime.
   virtual QWidget* createCanvas(QWidget* parent) = 0;
+  // Ends once the input and the edits already under way have reached the
+  // document, so what it holds is all the user did.
+  virtual QCoro::Task<> settle();
   // The view state (camera, page, tool) still waits to be written.
   virtual bool hasPendingViewState() const { return false; }
   virtual QCoro::Task<> saveViewState() { co_return; }

@@ -14,6 +14,7 @@
 #include <application/logging/logger.h>
 #include <application/services/quillet_file_system.h>
 #include <application/views/canvas/editor_canvas.h>
+#include <application/views/canvas/viewport_input_coordinator.h>
 #include <application/views/canvas/editor_canvas_host.h>
 #include <async_state/async/detach.h>
 #include <chordkit/shortcut_manager/chordkit.h>
@@ -50,6 +51,16 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
       if (canvas_) canvas_->documentChanged();
     });
     return canvas;
+  }
+  QCoro::Task<> settle() override {
+    // A stroke's end still in the input queue becomes an edit there.
+    if (QPointer<EditorCanvas> canvas = canvas_) {
+      auto settling = canvas->input().settled();
+      co_await settling;
+    }
+    if (closed_) co_return;
+    auto idle = document_->bloc().idle();
+    co_await idle;
   }
   bool hasPendingViewState() const override {
     return !document_->session().isClosed() && document_->session().hasPendingSave();

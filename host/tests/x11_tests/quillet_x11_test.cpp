@@ -521,10 +521,14 @@ TEST(QuilletX11Test, WithTheZoomLockedNoInputZoomsAndAKeyZoomLeavesASharpStroke)
   const QRect zoomField(quillet.toScreen({910, 645}), quillet.toScreen({1050, 710}));
   quillet.keys("ctrl+2");  // the pen
   quillet.drag(line({300, 300}, {700, 380}, 25));
+  // The whole stroke, once two looks in a row agree: the live stroke shows
+  // before its last samples.
   Ink drawn;
   ASSERT_TRUE(waitFor([&] {
-    drawn = inkOf(screenshot(), canvas);
-    return drawn.width() > 350;
+    const Ink now = inkOf(screenshot(), canvas);
+    const bool settled = now.width() > 350 && now.left == drawn.left && now.right == drawn.right;
+    drawn = now;
+    return settled;
   }));
   const QImage before = screenshot();
 
@@ -722,6 +726,8 @@ TEST(QuilletX11Test, SaveInTheQuestionTheWindowManagerCloseAsksWritesAndExitsZer
   for (const QPoint& p : stroke) onScreen.push_back(quillet.toScreen(p));
   quillet.keys("ctrl+2");
   quillet.drag(stroke);
+  // Closed as soon as the ink shows: the stroke's end may still be on its
+  // way into the document, and the question must count it.
   ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
   EXPECT_TRUE(qletFiles(data.path()).isEmpty()) << "nothing written without autosave";
 

@@ -59,12 +59,6 @@ class RecordingNavigator : public PageNavigator {
   QStringList gone, pushed;
 };
 
-class RecordingMessages : public UserMessages {
- public:
-  void show(UserMessage message) override { shown.push_back(message.text); }
-  QStringList shown;
-};
-
 QCoro::Task<CloseAnswer> answerWith(CloseAnswer answer) { co_return answer; }
 
 // What the page tells the user, as the window's snack bars would show it.

@@ -551,14 +551,17 @@ void EditorPage::buildCameraActions() {
       if (arguments.value(QStringLiteral("zoomOut")).toBool()) step = -step;
       target = transform.state().size + step;
     }
-    transform.sizeConstrained(centre, CameraConstraints{}, target);
+    transform.sizeConstrained(centre, runtime_->cameraConstraints(), target);
+    // The new zoom is drawn sharp, not the old image scaled.
+    runtime_->bakeViewport();
   });
   actions_.set(QStringLiteral("RotateIntent"), [this](const QVariantMap& arguments) {
     if (!runtime_ || runtime_->transform().isClosed() || !canvas_) return;
     const QPointF centre(canvas_->width() / 2.0, canvas_->height() / 2.0);
     double angle = environment_.context.settings->state().rotationStep() * std::numbers::pi / 180;
     if (!arguments.value(QStringLiteral("right")).toBool()) angle = -angle;
-    runtime_->transform().rotateConstrained(centre, CameraConstraints{}, angle);
+    runtime_->transform().rotateConstrained(centre, runtime_->cameraConstraints(), angle);
+    runtime_->bakeViewport();
   });
 }
 

@@ -174,16 +174,6 @@ QCoro::Task<DocumentCommit> prepareAreasRemoved(std::shared_ptr<DocumentBlocCore
 
 // --- AreaChanged ---
 
-// The renderers of another page made to find the contents of an area;
-// disposed once, after the commit or with the last reference.
-struct TemporaryRenderers {
-  std::optional<RendererList> list;
-  void dispose() {
-    if (list) disposeRenderers(*std::exchange(list, std::nullopt));
-  }
-  ~TemporaryRenderers() { dispose(); }
-};
-
 bool overlaps(const QRectF& a, const QRectF& b) {
   const QRectF common = a.intersected(b);
   return common.width() > 0 && common.height() > 0;

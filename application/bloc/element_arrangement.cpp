@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace quillet {
 
@@ -168,5 +169,11 @@ QCoro::Task<RendererList> setUpPageRenderers(DocumentLoadedPtr state, AssetServi
 void disposeRenderers(const RendererList& renderers) {
   for (const auto& renderer : renderers) renderer->dispose();
 }
+
+void TemporaryRenderers::dispose() {
+  if (list) disposeRenderers(*std::exchange(list, std::nullopt));
+}
+
+TemporaryRenderers::~TemporaryRenderers() { dispose(); }
 
 }  // namespace quillet

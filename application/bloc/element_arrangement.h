@@ -40,4 +40,13 @@ QCoro::Task<RendererList> setUpAllOrDispose(RendererList renderers, NoteData dat
 QCoro::Task<RendererList> setUpPageRenderers(DocumentLoadedPtr state, AssetService* assets);
 void disposeRenderers(const RendererList& renderers);
 
+// The renderers of another page made for one change (finding an area's
+// contents, a restacking); disposed once, after the commit or, when it never
+// comes, with the last reference.
+struct TemporaryRenderers {
+  std::optional<RendererList> list;
+  void dispose();
+  ~TemporaryRenderers();
+};
+
 }  // namespace quillet

@@ -240,16 +240,6 @@ QCoro::Task<DocumentCommit> prepareRemoved(std::shared_ptr<DocumentBlocCore> cor
 
 // --- ElementsArranged ---
 
-// The renderers of another page made for one restacking; disposed once,
-// after the commit or, when it never comes, with the last reference.
-struct TemporaryRenderers {
-  std::optional<RendererList> list;
-  void dispose() {
-    if (list) disposeRenderers(*std::exchange(list, std::nullopt));
-  }
-  ~TemporaryRenderers() { dispose(); }
-};
-
 QCoro::Task<DocumentCommit> prepareArranged(std::shared_ptr<DocumentBlocCore> core, ElementsArranged event,
                                             DocumentStatePtr state, CancelToken) {
   const auto editing = asEditing(state);

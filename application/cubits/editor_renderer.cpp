@@ -18,7 +18,7 @@ namespace quillet {
 namespace {
 
 using namespace std::chrono_literals;
-using Renderers = CameraViewport::Renderers;
+using ViewportRenderers = CameraViewport::Renderers;
 using RendererList = std::vector<std::shared_ptr<RendererBase>>;
 
 constexpr Duration kVisibleUpdateDelay = 16ms;
@@ -138,16 +138,16 @@ bool RendererCubit::rendererStateChangesAffectBaked(const RendererStates& before
   return false;
 }
 
-Renderers RendererCubit::renderers() const {
+ViewportRenderers RendererCubit::renderers() const {
   const CameraViewport& current = viewport();
   if (!current.isBaked() || current.bakedElements.empty()) return current.unbakedElements;
   if (current.unbakedElements.empty()) return current.bakedElements;
   RendererList all = current.bakedElements.toVector();
   all.insert(all.end(), current.unbakedElements.begin(), current.unbakedElements.end());
-  return Renderers(std::move(all));
+  return ViewportRenderers(std::move(all));
 }
 
-bool RendererCubit::sameRendererList(const Renderers& a, const Renderers& b) {
+bool RendererCubit::sameRendererList(const ViewportRenderers& a, const ViewportRenderers& b) {
   if (a.sharesWith(b)) return true;
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -161,7 +161,7 @@ void RendererCubit::invalidateSpatialIndex() {
   indexedUnbaked_.clear();
 }
 
-void RendererCubit::retainSpatialIndex(const Renderers& list, const Renderers& unbaked) {
+void RendererCubit::retainSpatialIndex(const ViewportRenderers& list, const ViewportRenderers& unbaked) {
   if (!indexedRenderers_ || !sameRendererList(*indexedRenderers_, list)) {
     invalidateSpatialIndex();
     return;
@@ -170,7 +170,7 @@ void RendererCubit::retainSpatialIndex(const Renderers& list, const Renderers& u
   for (const auto& r : unbaked) indexedUnbaked_.insert(r.get());
 }
 
-Renderers RendererCubit::visibleRenderers(const QRectF& rect) {
+ViewportRenderers RendererCubit::visibleRenderers(const QRectF& rect) {
   if (!indexedRenderers_) {
     indexedRenderers_ = renderers();
     indexedUnbaked_.clear();
@@ -180,11 +180,11 @@ Renderers RendererCubit::visibleRenderers(const QRectF& rect) {
   return spatialIndex_->query(rect);
 }
 
-Renderers RendererCubit::visibleIn(const Renderers& list, const QRectF& rect) const {
+ViewportRenderers RendererCubit::visibleIn(const ViewportRenderers& list, const QRectF& rect) const {
   RendererList visible;
   for (const auto& r : list)
     if (r->isVisible(rect)) visible.push_back(r);
-  return Renderers(std::move(visible));
+  return ViewportRenderers(std::move(visible));
 }
 
 QRectF RendererCubit::getViewportRect(const TransformCubit& camera, std::optional<QSizeF> viewportSize) const {
@@ -259,11 +259,11 @@ QCoro::Task<> RendererCubit::updateOnVisible(CameraViewport viewport, RuntimeDoc
 QCoro::Task<> RendererCubit::updateVisibleElements() {
   if (hostGone()) co_return;
   const QRectF rect = getViewportRect(host_->transformCubit());
-  const Renderers visible = visibleRenderers(rect);
+  const ViewportRenderers visible = visibleRenderers(rect);
   RendererList visibleUnbakedList;
   for (const auto& r : visible)
     if (indexedUnbaked_.contains(r.get())) visibleUnbakedList.push_back(r);
-  const Renderers visibleUnbaked(std::move(visibleUnbakedList));
+  const ViewportRenderers visibleUnbaked(std::move(visibleUnbakedList));
   const CameraViewport& current = viewport();
   if (sameRendererList(visible, current.visibleElements) &&
       sameRendererList(visibleUnbaked, current.visibleUnbakedElements))
@@ -369,13 +369,13 @@ QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
     if (backgroundReady[i]) readyBackgrounds.push_back(backgrounds[i]);
   for (const auto& background : viewport().backgrounds) background->dispose();
 
-  const Renderers elements(std::move(result));
+  const ViewportRenderers elements(std::move(result));
   const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
-  const Renderers visible = host_ ? visibleIn(elements, rect) : elements;
+  const ViewportRenderers visible = host_ ? visibleIn(elements, rect) : elements;
   CameraViewport::UnbakeOptions options;
   options.unbakedElements = elements;
   options.visibleElements = visible;
-  options.backgrounds = Renderers(std::move(readyBackgrounds));
+  options.backgrounds = ViewportRenderers(std::move(readyBackgrounds));
   setViewport(viewport().unbake(options));
   {
     auto pending = updateOnVisible(viewport(), document);
@@ -383,16 +383,16 @@ QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
   }
 }
 
-QCoro::Task<> RendererCubit::addUnbaked(RuntimeDocument document, Renderers added) {
+QCoro::Task<> RendererCubit::addUnbaked(RuntimeDocument document, ViewportRenderers added) {
   invalidateSpatialIndex();
   const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
-  const Renderers newVisible = visibleIn(added, rect);
+  const ViewportRenderers newVisible = visibleIn(added, rect);
   const CameraViewport& current = viewport();
-  auto join = [](const Renderers& a, const Renderers& b) {
+  auto join = [](const ViewportRenderers& a, const ViewportRenderers& b) {
     if (b.empty()) return a;
     RendererList all = a.toVector();
     all.insert(all.end(), b.begin(), b.end());
-    return Renderers(std::move(all));
+    return ViewportRenderers(std::move(all));
   };
   setViewport(current.withUnbaked(join(current.unbakedElements, added), join(current.visibleElements, newVisible),
                                   join(current.visibleUnbakedElements, newVisible)));
@@ -402,10 +402,10 @@ QCoro::Task<> RendererCubit::addUnbaked(RuntimeDocument document, Renderers adde
   }
 }
 
-QCoro::Task<> RendererCubit::unbake(RuntimeDocument document, std::optional<Renderers> backgrounds,
-                                    std::optional<Renderers> unbakedElements) {
+QCoro::Task<> RendererCubit::unbake(RuntimeDocument document, std::optional<ViewportRenderers> backgrounds,
+                                    std::optional<ViewportRenderers> unbakedElements) {
   invalidateSpatialIndex();
-  const Renderers list = unbakedElements ? *unbakedElements : renderers();
+  const ViewportRenderers list = unbakedElements ? *unbakedElements : renderers();
   const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
   CameraViewport::UnbakeOptions options;
   options.unbakedElements = unbakedElements;
@@ -418,10 +418,10 @@ QCoro::Task<> RendererCubit::unbake(RuntimeDocument document, std::optional<Rend
   }
 }
 
-QCoro::Task<> RendererCubit::replaceUnbaked(RuntimeDocument document, Renderers list) {
+QCoro::Task<> RendererCubit::replaceUnbaked(RuntimeDocument document, ViewportRenderers list) {
   invalidateSpatialIndex();
   const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
-  const Renderers visible = visibleIn(list, rect);
+  const ViewportRenderers visible = visibleIn(list, rect);
   setViewport(viewport().replaceUnbaked(list, visible, visible));
   {
     auto pending = updateOnVisible(viewport(), document);
@@ -440,7 +440,7 @@ QCoro::Task<> RendererCubit::currentLayerChanged(DocumentLoadSuccessPtr state) {
   co_await baking;
 }
 
-void RendererCubit::invalidateRenderers(const Renderers& list) {
+void RendererCubit::invalidateRenderers(const ViewportRenderers& list) {
   for (const auto& r : list) shown_.remove(r.get());
 }
 

@@ -18,26 +18,26 @@ namespace quillet {
 namespace {
 
 using namespace std::chrono_literals;
-using Renderers = CameraViewport::Renderers;
+using ViewportRenderers = CameraViewport::Renderers;
 using RendererList = std::vector<std::shared_ptr<RendererBase>>;
 
 bool positiveFinite(double v) { return std::isfinite(v) && v > 0; }
 
-Renderers filtered(const Renderers& list, const std::function<bool(const RendererBase&)>& keep) {
+ViewportRenderers filtered(const ViewportRenderers& list, const std::function<bool(const RendererBase&)>& keep) {
   RendererList result;
   for (const auto& r : list)
     if (keep(*r)) result.push_back(r);
-  return Renderers(std::move(result));
+  return ViewportRenderers(std::move(result));
 }
 
 // The renderers shown now and the unbaked ones that came into view.
-Renderers withNewlyVisible(const CameraViewport& v0, const QRectF& rect) {
+ViewportRenderers withNewlyVisible(const CameraViewport& v0, const QRectF& rect) {
   std::unordered_set<const RendererBase*> seen;
   RendererList drawn = v0.visibleElements.toVector();
   for (const auto& r : drawn) seen.insert(r.get());
   for (const auto& r : v0.unbakedElements)
     if (!seen.contains(r.get()) && r->isVisible(rect)) drawn.push_back(r);
-  return Renderers(std::move(drawn));
+  return ViewportRenderers(std::move(drawn));
 }
 
 BakedImage share(QImage image) {
@@ -57,7 +57,7 @@ struct RendererCubit::BakeRun {
   QSizeF logicalSize;
   double pixelRatio = 1;
   int width = 0, height = 0;
-  Renderers all, drawn;
+  ViewportRenderers all, drawn;
   RendererStates states;
   DocumentPage page;
   QSet<QString> hidden;
@@ -106,7 +106,7 @@ QImage RendererCubit::allocate(int width, int height) const {
   return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
 }
 
-QImage RendererCubit::paintLayer(const BakeRun& run, const Renderers& list) const {
+QImage RendererCubit::paintLayer(const BakeRun& run, const ViewportRenderers& list) const {
   QImage image = allocate(run.width, run.height);
   if (image.isNull()) return image;
   image.fill(Qt::transparent);
@@ -129,7 +129,7 @@ QImage RendererCubit::paintLayer(const BakeRun& run, const Renderers& list) cons
   return image;
 }
 
-void RendererCubit::applyDirectRendering(const BakeRun& run, const Renderers& visible) {
+void RendererCubit::applyDirectRendering(const BakeRun& run, const ViewportRenderers& visible) {
   if (hostGone() || state().cameraViewport != run.v0 || !(host_->transformCubit().state() == run.camera)) return;
   retainSpatialIndex(run.all, run.all);
   CameraViewport::UnbakeOptions options;
@@ -197,7 +197,7 @@ bool RendererCubit::measure(BakeRun& run, const RuntimeDocument& document, const
   return true;
 }
 
-QImage RendererCubit::paintMain(const BakeRun& run, const Renderers& main, bool reset) const {
+QImage RendererCubit::paintMain(const BakeRun& run, const ViewportRenderers& main, bool reset) const {
   QImage mainImage = allocate(run.width, run.height);
   if (mainImage.isNull()) return mainImage;
   mainImage.fill(Qt::transparent);
@@ -225,8 +225,8 @@ QImage RendererCubit::paintMain(const BakeRun& run, const Renderers& main, bool 
   return mainImage;
 }
 
-bool RendererCubit::paintLayerImages(const BakeRun& run, const std::optional<QString>& currentLayer,
-                                     BakedImage& below, BakedImage& above) const {
+bool RendererCubit::paintLayerImages(const BakeRun& run, const std::optional<QString>& currentLayer, BakedImage& below,
+                                     BakedImage& above) const {
   QSet<QString> belowIds, aboveIds;
   bool passed = false;
   for (const auto& layer : run.page.layers()) {
@@ -240,8 +240,8 @@ bool RendererCubit::paintLayerImages(const BakeRun& run, const std::optional<QSt
   auto inSet = [](const QSet<QString>& ids) {
     return [&ids](const RendererBase& r) { return r.layer() && ids.contains(*r.layer()); };
   };
-  const Renderers belowList = filtered(run.drawn, inSet(belowIds));
-  const Renderers aboveList = filtered(run.drawn, inSet(aboveIds));
+  const ViewportRenderers belowList = filtered(run.drawn, inSet(belowIds));
+  const ViewportRenderers aboveList = filtered(run.drawn, inSet(aboveIds));
   below = above = nullptr;
   for (auto [list, target] : {std::pair{&belowList, &below}, std::pair{&aboveList, &above}}) {
     if (list->empty()) continue;
@@ -306,7 +306,7 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
     applyDirectRendering(run, run.drawn);
   };
 
-  const Renderers main =
+  const ViewportRenderers main =
       reset ? filtered(run.drawn, [&](const RendererBase& r) { return r.layer() == currentLayer; }) : run.drawn;
   QImage mainImage;
   if (!(reset && main.empty())) {

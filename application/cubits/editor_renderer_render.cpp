@@ -20,8 +20,6 @@ namespace quillet {
 
 namespace {
 
-using Renderers = CameraViewport::Renderers;
-
 // Beyond this many pixels the raster back end gives a smaller image, which
 // the rendering then retries at the quality that fits.
 constexpr double kMaxExportPixels = 16384.0 * 16384.0 / 4;

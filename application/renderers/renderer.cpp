@@ -24,7 +24,7 @@ QPointF rotated(QPointF p, double angle) {
   return QPointF(p.x() * c - p.y() * s, p.x() * s + p.y() * c);
 }
 
-QRectF boundsOf(const std::array<QPointF, 4>& points) { return RectHelper::boundsOf(points); }
+QRectF cornerBounds(const std::array<QPointF, 4>& points) { return RectHelper::boundsOf(points); }
 
 // A factor too close to 0 to divide by, kept with its sign.
 double nonZeroScale(double factor) {
@@ -84,10 +84,10 @@ QPointF RendererBase::transformPointAbout(QPointF point, QPointF center, double 
 QRectF RendererBase::expandedAabbFor(const QRectF& rect, double angle, double shear) {
   if (angle == 0 && shear == 0) return rect;
   const QPointF c = rect.center();
-  return boundsOf({transformPointAbout(rect.topLeft(), c, angle, shear),
-                   transformPointAbout(rect.topRight(), c, angle, shear),
-                   transformPointAbout(rect.bottomLeft(), c, angle, shear),
-                   transformPointAbout(rect.bottomRight(), c, angle, shear)});
+  return cornerBounds({transformPointAbout(rect.topLeft(), c, angle, shear),
+                       transformPointAbout(rect.topRight(), c, angle, shear),
+                       transformPointAbout(rect.bottomLeft(), c, angle, shear),
+                       transformPointAbout(rect.bottomRight(), c, angle, shear)});
 }
 
 QRectF RendererBase::inverseAabbFor(const QRectF& rect, QPointF center, double angle, double shear) {
@@ -95,7 +95,7 @@ QRectF RendererBase::inverseAabbFor(const QRectF& rect, QPointF center, double a
     const QPointF q = rotated(corner - center, -angle);
     return center + QPointF(q.x() - shear * q.y(), q.y());
   };
-  return boundsOf(
+  return cornerBounds(
       {inverse(rect.topLeft()), inverse(rect.topRight()), inverse(rect.bottomLeft()), inverse(rect.bottomRight())});
 }
 

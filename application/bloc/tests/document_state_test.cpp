@@ -12,11 +12,11 @@ namespace {
 
 using test_support::TaskProbe;
 
-DocumentLayer layer(std::optional<QString> id, List<PadElement> content = {}) {
+DocumentLayer testLayer(std::optional<QString> id, List<PadElement> content = {}) {
   return DocumentLayer({.id = std::move(id), .content = std::move(content)});
 }
 
-Area area(QString name, bool initial) {
+Area namedArea(QString name, bool initial) {
   return Area({.name = std::move(name), .width = 10, .height = 10, .position = QPointF(0, 0), .isInitial = initial});
 }
 
@@ -43,10 +43,11 @@ TEST(DocumentStates, DefaultsFollowThePage) {
   };
   const std::vector<Case> cases = {
       {"no layers, no areas", DocumentPage(DocumentPage::Fields{}), "", ""},
-      {"last layer's id", DocumentPage({.layers = {layer("a"), layer("b")}}), "b", ""},
-      {"last layer without id", DocumentPage({.layers = {layer("a"), layer(std::nullopt)}}), "", ""},
-      {"only area not initial", DocumentPage({.areas = {area("Cover", false)}}), "", ""},
-      {"first initial area", DocumentPage({.areas = {area("A", false), area("B", true), area("C", true)}}), "", "B"},
+      {"last layer's id", DocumentPage({.layers = {testLayer("a"), testLayer("b")}}), "b", ""},
+      {"last layer without id", DocumentPage({.layers = {testLayer("a"), testLayer(std::nullopt)}}), "", ""},
+      {"only area not initial", DocumentPage({.areas = {namedArea("Cover", false)}}), "", ""},
+      {"first initial area",
+       DocumentPage({.areas = {namedArea("A", false), namedArea("B", true), namedArea("C", true)}}), "", "B"},
   };
   for (const auto& c : cases) {
     const auto state = stateOf(NoteData(), c.page);
@@ -79,7 +80,7 @@ TEST(DocumentStates, MetadataAndInfoComeFromTheDocumentElseFromDefaults) {
 }
 
 TEST(DocumentStates, CopyWithMakesANewObjectAndChangesOnlyWhatIsGiven) {
-  const auto state = stateOf(NoteData(), DocumentPage({.layers = {layer("a")}}), "0.Page",
+  const auto state = stateOf(NoteData(), DocumentPage({.layers = {testLayer("a")}}), "0.Page",
                              {.currentCollection = "c", .invisibleLayers = {"a"}});
   const auto same = state->copyWith();
   EXPECT_NE(same.get(), state.get());
@@ -101,7 +102,7 @@ TEST(DocumentStates, CopyWithMakesANewObjectAndChangesOnlyWhatIsGiven) {
 TEST(DocumentStates, SaveDataWritesPageMetadataAndInfoBackWithoutChangingTheState) {
   const PenElement stroke({.id = "s1"});
   auto [data, stem] = NoteData().addPage(DocumentPage(DocumentPage::Fields{}), "Page");
-  const DocumentPage edited({.layers = {layer("l", {stroke})}});
+  const DocumentPage edited({.layers = {testLayer("l", {stroke})}});
   const auto state = stateOf(data, edited, stem)
                          ->copyWith({.metadata = FileMetadata({.type = NoteFileType::document, .name = "Mine"})});
 
@@ -130,7 +131,7 @@ TEST(DocumentStates, SaveBytesKeepsTheDocumentsPassword) {
 
 TEST(DocumentStates, APresentationSavesTheEditingStateItWraps) {
   auto [data, stem] = NoteData().addPage(DocumentPage(DocumentPage::Fields{}), "Page");
-  const DocumentPage edited({.layers = {layer("l", {PenElement({.id = "s"})})}});
+  const DocumentPage edited({.layers = {testLayer("l", {PenElement({.id = "s"})})}});
   const auto editing = stateOf(data, edited, stem);
   const auto show =
       std::make_shared<const DocumentPresentationState>(editing, AnimationTrack({.name = "Intro"}), nullptr, true);

@@ -18,7 +18,7 @@ using test_support::layerOf;
 using test_support::stroke;
 using Ids = std::vector<QStringList>;
 
-const QByteArray png("\x89PNG\r\n\x1a\n first", 14);
+const QByteArray pastedPng("\x89PNG\r\n\x1a\n first", 14);
 const QByteArray otherPng("\x89PNG\r\n\x1a\n second", 15);
 
 PadElement image(QString id, QString source) {
@@ -201,28 +201,28 @@ class ElementAssetsTest : public test_support::BlocFixture {
 };
 
 TEST_F(ElementAssetsTest, EmbeddedDataMovesIntoTheDocumentOnce) {
-  add(ElementsCreated({.elements = Elements{image("i1", makeBase64DataUri(png, "image/png")),
+  add(ElementsCreated({.elements = Elements{image("i1", makeBase64DataUri(pastedPng, "image/png")),
                                             image("i2", "asset:pasted"), image("i3", "file:///etc/passwd")},
-                       .assets = {{"asset:pasted", png}}}));
-  EXPECT_EQ(sourceOf(0), storedPath(png));
-  EXPECT_EQ(sourceOf(1), storedPath(png));
+                       .assets = {{"asset:pasted", pastedPng}}}));
+  EXPECT_EQ(sourceOf(0), storedPath(pastedPng));
+  EXPECT_EQ(sourceOf(1), storedPath(pastedPng));
   // A file named by whoever made the element is never read.
   EXPECT_EQ(sourceOf(2), "file:///etc/passwd");
-  EXPECT_EQ(getValidAssets(editing()->data()), QStringList{storedPath(png)});
+  EXPECT_EQ(getValidAssets(editing()->data()), QStringList{storedPath(pastedPng)});
 }
 
 TEST_F(ElementAssetsTest, AnAssetGoesWithItsLastUserOnAnyPage) {
-  add(ElementsCreated({.elements = Elements{image("i1", makeBase64DataUri(png, "image/png")),
+  add(ElementsCreated({.elements = Elements{image("i1", makeBase64DataUri(pastedPng, "image/png")),
                                             image("i2", makeBase64DataUri(otherPng, "image/png"))}}));
   // The other page shows the first image too, under the same stored path.
-  add(ElementsCreated({.elements = Elements{image("o1", storedPath(png))}, .pageName = stems[1]}));
+  add(ElementsCreated({.elements = Elements{image("o1", storedPath(pastedPng))}, .pageName = stems[1]}));
 
   add(ElementsChanged({.elements = Replacements{{"i1", {image("i1", makeBase64DataUri(otherPng, "image/png"))}}}}));
   EXPECT_EQ(sourceOf(0), storedPath(otherPng));
-  EXPECT_TRUE(stored(png)) << "the other page still shows it";
+  EXPECT_TRUE(stored(pastedPng)) << "the other page still shows it";
 
   add(ElementsRemoved({.elements = Names{"o1"}, .pageName = stems[1]}));
-  EXPECT_FALSE(stored(png));
+  EXPECT_FALSE(stored(pastedPng));
 
   add(ElementsRemoved({.elements = Names{"i1"}}));
   EXPECT_TRUE(stored(otherPng)) << "i2 still shows it";

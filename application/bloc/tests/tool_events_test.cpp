@@ -197,14 +197,14 @@ TEST_F(ToolEventsTest, AnEmbeddingThatMayNotEditKeepsTheToolBar) {
 
 // --- backgrounds ---
 
-const QByteArray png("\x89PNG\r\n\x1a\n back", 13);
+const QByteArray backgroundPng("\x89PNG\r\n\x1a\n back", 13);
 
 class BackgroundEventsTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
-    path = "QLET/images/" + getAssetFileName(png, "png");
+    path = "QLET/images/" + getAssetFileName(backgroundPng, "png");
     const Background image = ImageBackground({.source = path, .width = 4, .height = 4});
-    NoteData data = DocumentDefaults::createDocument("Notes", false).setAsset(path, png);
+    NoteData data = DocumentDefaults::createDocument("Notes", false).setAsset(path, backgroundPng);
     data = data.addPage(DocumentPage({.backgrounds = {image}}), "First").first;
     data = data.addPage(DocumentPage({.backgrounds = {image}}), "Second").first;
     openData(data);
@@ -239,7 +239,7 @@ TEST_F(BackgroundEventsTest, ReplacingTheCurrentBackgroundsGivesNewRenderers) {
 }
 
 TEST_F(BackgroundEventsTest, DataSourcesAndMissingPagesAreLeftAlone) {
-  const QString dataUri = "data:image/png;base64," + png.toBase64();
+  const QString dataUri = "data:image/png;base64," + backgroundPng.toBase64();
   add(DocumentBackgroundsChanged(
       {.backgrounds = List<Background>{ImageBackground({.source = dataUri, .width = 1, .height = 1})}}));
   settle();

@@ -2,6 +2,7 @@
 
 #include <application/bloc/collaboration_channel.h>
 #include <application/cubits/saving/digesting_device.h>
+#include <application/cubits/saving/save_plan.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
 #include <async_state/async/detach.h>
@@ -22,22 +23,87 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace quillet {
 
 namespace {
 
-bool isDocumentType(const AssetLocation& location) {
-  const std::optional<AssetFileType> type = fileType(location);
-  return type == AssetFileType::note || type == AssetFileType::textNote;
-}
-
 AssetLocation emptyLocation() { return AssetLocation({.path = QString()}); }
 
-// The directory part of a "/"-separated path inside a connection.
-QString directoryOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  return slash < 0 ? QString() : path.left(slash);
+// A WebDAV store writes into its cache and queues the upload; the server is
+// needed only when the queue runs, so an offline save still keeps the edits.
+QCoro::Task<> initializeSaveStore(std::shared_ptr<QuilletFileSystem::DocumentSystem> store, bool remote) {
+  try {
+    auto initializing = store->initialize();
+    co_await initializing;
+  } catch (const NetworkException&) {
+    if (!remote) throw;
+  }
+}
+
+// Through the store's values: its creation hook encrypts new files for a
+// connection that asks for it. The location written to.
+QCoro::Task<AssetLocation> writeRemoteDocument(std::shared_ptr<QuilletFileSystem::DocumentSystem> store, SavePlan plan,
+                                               NoteFile file, NoteData data) {
+  switch (plan.write) {
+    case SavePlan::Write::createNew: {
+      auto creating = store->createFileWithName(std::move(file), data.name(), plan.newFile);
+      co_return (co_await creating).location();
+    }
+    case SavePlan::Write::createAt: {
+      auto creating = store->createFile(plan.target.path(), std::move(file));
+      co_return (co_await creating).location();
+    }
+    case SavePlan::Write::inPlace:
+    case SavePlan::Write::update: break;
+  }
+  auto writing = store->updateFile(plan.target.path(), std::move(file));
+  co_await writing;
+  co_return plan.target;
+}
+
+// Into a local file the document goes as it is made, on the store's worker,
+// and its content key comes from the bytes as they pass (the creation hook
+// changes nothing for local stores). The location written to and the key.
+QCoro::Task<std::pair<AssetLocation, QString>> writeLocalDocumentStreamed(
+    std::shared_ptr<QuilletFileSystem::DocumentSystem> store, SavePlan plan, NoteData data) {
+  auto digest = std::make_shared<QString>();
+  StreamWriter write = [data, textForm = plan.textForm, digest](QIODevice& out) {
+    DigestingDevice digesting(out);
+    if (textForm) {
+      digesting.write(toFile(data, true).data());
+    } else {
+      data.exportTo(digesting);
+    }
+    *digest = digesting.digest();
+  };
+  AssetLocation target = plan.target;
+  switch (plan.write) {
+    case SavePlan::Write::inPlace: {
+      auto writing = store->saveAbsoluteStreamed(target.path(), std::move(write));
+      co_await writing;
+      break;
+    }
+    case SavePlan::Write::createNew: {
+      auto creating =
+          store->createFileStreamed(store->convertNameToFileSystem(data.name(), plan.newFile), std::move(write));
+      target = (co_await creating).location();
+      break;
+    }
+    case SavePlan::Write::createAt: {
+      auto creating = store->createFileStreamed(target.path(), std::move(write));
+      target = (co_await creating).location();
+      break;
+    }
+    case SavePlan::Write::update: {
+      auto writing = store->updateFileStreamed(target.path(), std::move(write));
+      co_await writing;
+      break;
+    }
+  }
+  co_return std::pair{target, *digest};
 }
 
 }  // namespace
@@ -99,9 +165,9 @@ bool DocumentSaveCubit::hasAutosave(const CollaborationChannel* collaboration) c
   if (current.embedding() && !current.embedding()->save()) return true;
   const AssetLocation& location = current.location();
   if (location.absolute() || current.saved() == SaveState::absoluteRead) {
-    if (!(location.absolute() && isDocumentType(location))) return false;
+    if (!(location.absolute() && isDocumentLocation(location))) return false;
   }
-  if (!location.path().isEmpty() && !isDocumentType(location)) return false;
+  if (!location.path().isEmpty() && !isDocumentLocation(location)) return false;
   if (location.remote().isEmpty()) return true;
   return settings.getRemote(location.remote()).has_value();
 }
@@ -165,15 +231,19 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
     }
     co_return state().location();
   }
-  AssetLocation target = options.location ? *options.location : state().location();
-  const AssetLocation previous = state().location();
   const bool wasRead = state().saved() == SaveState::absoluteRead;
   // saving cannot be current here: only a save under the lock sets it.
   const SaveState before = state().saved();
-  const bool outside = previous.absolute() || wasRead;
 
-  std::optional<ExternalStorage> connection = settings_.state().getRemote(target.remote());
-  if (!target.remote().isEmpty() && !connection) throw SaveConnectionError(target.remote());
+  const QString remote = (options.location ? *options.location : state().location()).remote();
+  std::optional<ExternalStorage> connection = settings_.state().getRemote(remote);
+  if (!remote.isEmpty() && !connection) throw SaveConnectionError(remote);
+  const SavePlan plan = planSave({.current = state().location(),
+                                  .requested = options.location,
+                                  .wasRead = wasRead,
+                                  .connection = connection,
+                                  .initialDirectory = initialDirectory_});
+  AssetLocation target = plan.target;
   const DocumentStatePtr document = source ? source() : nullptr;
   if (!document || !fileSystem_) throw std::logic_error("The document has no file system");
   const std::shared_ptr<QuilletFileSystem::DocumentSystem> store = fileSystem_->buildDocumentSystem(connection);
@@ -196,101 +266,53 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
       co_return emptyLocation();
     }
 
-    const bool inPlace = target.absolute() && target.remote().isEmpty() && isDocumentType(target);
-    const bool createNew = !inPlace && ((outside && !options.location) || !isDocumentType(target));
-    const bool textForm = !createNew && fileType(target) == AssetFileType::textNote;
-
-    const bool remoteStorage = connection && connection->is<DavRemoteStorage>();
-    const bool createAt = !inPlace && !createNew && options.location && !(*options.location == previous);
-    const auto newFileOptions = [&] {
-      std::optional<QString> directory;
-      if (!outside) directory = target.path().isEmpty() ? initialDirectory_ : directoryOf(target.path());
-      return FileNameOptions{.directory = directory, .suffix = QStringLiteral(".qlet")};
-    };
-
-    const NoteData copy = *data;
     EncodedDocument encoded;
-    if (remoteStorage) {
+    if (plan.remote) {
       // A remote store sends bytes, so it gets them whole, made in a worker.
-      auto encoding = workers_.run([copy, textForm] { return toFileWithContentHash(copy, textForm); });
+      auto encoding =
+          workers_.run([copy = *data, textForm = plan.textForm] { return toFileWithContentHash(copy, textForm); });
       encoded = co_await encoding;
     }
 
-    try {
-      auto initializing = store->initialize();
-      co_await initializing;
-    } catch (const NetworkException&) {
-      // A WebDAV store writes into its cache and queues the upload; the
-      // server is needed only when the queue runs, so an offline save still
-      // keeps the edits.
-      if (!remoteStorage) throw;
-    }
-    if (remoteStorage) {
-      // Through the store's values: its creation hook encrypts new files for
-      // a connection that asks for it.
-      if (createNew) {
-        auto creating = store->createFileWithName(NoteFile(encoded.bytes), data->name(), newFileOptions());
-        target = (co_await creating).location();
-      } else if (createAt) {
-        auto creating = store->createFile(target.path(), NoteFile(encoded.bytes));
-        target = (co_await creating).location();
-      } else {
-        auto writing = store->updateFile(target.path(), NoteFile(encoded.bytes));
-        co_await writing;
-      }
+    auto initializing = initializeSaveStore(store, plan.remote);
+    co_await initializing;
+    if (plan.remote) {
+      auto writing = writeRemoteDocument(store, plan, NoteFile(encoded.bytes), *data);
+      target = co_await writing;
     } else {
-      // Into a local file the document goes as it is made, on the store's
-      // worker, and its content key comes from the bytes as they pass (the
-      // creation hook changes nothing for local stores).
-      auto digest = std::make_shared<QString>();
-      StreamWriter write = [copy, textForm, digest](QIODevice& out) {
-        DigestingDevice digesting(out);
-        if (textForm) {
-          digesting.write(toFile(copy, true).data());
-        } else {
-          copy.exportTo(digesting);
-        }
-        *digest = digesting.digest();
-      };
-      if (inPlace) {
-        auto writing = store->saveAbsoluteStreamed(target.path(), std::move(write));
-        co_await writing;
-      } else if (createNew) {
-        auto creating =
-            store->createFileStreamed(store->convertNameToFileSystem(data->name(), newFileOptions()), std::move(write));
-        target = (co_await creating).location();
-      } else if (createAt) {
-        auto creating = store->createFileStreamed(target.path(), std::move(write));
-        target = (co_await creating).location();
-      } else {
-        auto writing = store->updateFileStreamed(target.path(), std::move(write));
-        co_await writing;
-      }
-      encoded.contentHash = *digest;
+      auto writing = writeLocalDocumentStreamed(store, plan, *data);
+      std::tie(target, encoded.contentHash) = co_await writing;
     }
     written = true;
-    if (isClosed()) co_return target;
-
-    setSaveState({.location = target});
-    detach(settings_.addRecentHistory(target), QStringLiteral("Adding a recent file"));
-    if (session) {
-      auto storing = session->saveNow(documentStatePathKeyOrNull(target, remoteStorage), encoded.contentHash);
-      co_await storing;
-    }
-    if (isClosed()) co_return target;
-    const SaveState now = state().saved();
-    setSaveState({.saved = now == SaveState::saving ? SaveState::saved : now, .location = target});
-    holder_.emitState(state().withFailure(std::nullopt));
+    auto reporting = reportSaved(target, plan.remote, encoded.contentHash, session);
+    co_await reporting;
     co_return target;
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!isClosed()) {
-    setSaveState({.saved = wasRead && !written ? SaveState::absoluteRead : SaveState::unsaved});
-    holder_.emitState(state().withFailure(describeException(failure)));
-    logLine(LogLevel::Error, QStringLiteral("Saving the document failed"), *state().failure());
-  }
+  if (!isClosed()) reportFailure(failure, wasRead && !written);
   std::rethrow_exception(failure);
+}
+
+QCoro::Task<> DocumentSaveCubit::reportSaved(AssetLocation target, bool remote, QString contentHash,
+                                             SaveSessionStore* session) {
+  if (isClosed()) co_return;
+  setSaveState({.location = target});
+  detach(settings_.addRecentHistory(target), QStringLiteral("Adding a recent file"));
+  if (session) {
+    auto storing = session->saveNow(documentStatePathKeyOrNull(target, remote), contentHash);
+    co_await storing;
+  }
+  if (isClosed()) co_return;
+  const SaveState now = state().saved();
+  setSaveState({.saved = now == SaveState::saving ? SaveState::saved : now, .location = target});
+  holder_.emitState(state().withFailure(std::nullopt));
+}
+
+void DocumentSaveCubit::reportFailure(const std::exception_ptr& failure, bool stillRead) {
+  setSaveState({.saved = stillRead ? SaveState::absoluteRead : SaveState::unsaved});
+  holder_.emitState(state().withFailure(describeException(failure)));
+  logLine(LogLevel::Error, QStringLiteral("Saving the document failed"), *state().failure());
 }
 
 QCoro::Task<> DocumentSaveCubit::idle() {

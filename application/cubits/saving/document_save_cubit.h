@@ -17,6 +17,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
@@ -111,6 +112,11 @@ class DocumentSaveCubit {
   QCoro::Task<> write(DocumentSource document, SaveSessionStore* session, SaveOptions options,
                       Completer<AssetLocation> done);
   QCoro::Task<AssetLocation> saveLocked(DocumentSource document, SaveSessionStore* session, SaveOptions options);
+  // After a write: the new location, the recent files, the session's view
+  // state under the written content's hash, then saved.
+  QCoro::Task<> reportSaved(AssetLocation target, bool remote, QString contentHash, SaveSessionStore* session);
+  // stillRead: nothing was written over a document read from outside.
+  void reportFailure(const std::exception_ptr& failure, bool stillRead);
   // The autosave delay; ends early on close().
   QCoro::Task<> waitForDelay(Duration delay);
 

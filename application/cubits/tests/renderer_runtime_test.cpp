@@ -12,14 +12,14 @@ using namespace std::chrono_literals;
 using test_support::boxElement;
 using test_support::layer;
 using test_support::ProbeRenderer;
-using Renderers = CameraViewport::Renderers;
+using ViewportRenderers = CameraViewport::Renderers;
 
 std::shared_ptr<ProbeRenderer> probe(QString id, QRectF rect, std::int64_t color = 0xFF000000,
                                      std::optional<QString> layerId = {}) {
   return std::make_shared<ProbeRenderer>(std::move(id), rect, color, std::move(layerId));
 }
 
-QStringList ids(const Renderers& list) {
+QStringList ids(const ViewportRenderers& list) {
   QStringList out;
   for (const auto& r : list) out << r->id();
   return out;
@@ -27,13 +27,13 @@ QStringList ids(const Renderers& list) {
 
 TEST(RendererSpatialIndex, CellsLargeEntriesAndQueries) {
   auto noBounds = std::make_shared<PlaceholderRenderer>(boxElement("free", {}, 0), std::nullopt, std::nullopt);
-  const Renderers list{probe("a", QRectF(-1, -1, 2, 2)),      // four cells around the origin
-                       probe("b", QRectF(0, 0, 1024, 1024)),  // also four: the far edges start new cells
-                       probe("c", QRectF(0, 0, 8 * 1024 - 1, 8 * 1024 - 1)),   // 64 cells: gridded
-                       probe("d", QRectF(0, 0, 5 * 1024 - 1, 13 * 1024 - 1)),  // 65 cells: large
-                       noBounds,
-                       probe("far", QRectF(1e6, 1e6, 10, 10)),
-                       probe("nan", QRectF(std::nan(""), std::nan(""), 10, 10))};
+  const ViewportRenderers list{probe("a", QRectF(-1, -1, 2, 2)),      // four cells around the origin
+                               probe("b", QRectF(0, 0, 1024, 1024)),  // also four: the far edges start new cells
+                               probe("c", QRectF(0, 0, 8 * 1024 - 1, 8 * 1024 - 1)),   // 64 cells: gridded
+                               probe("d", QRectF(0, 0, 5 * 1024 - 1, 13 * 1024 - 1)),  // 65 cells: large
+                               noBounds,
+                               probe("far", QRectF(1e6, 1e6, 10, 10)),
+                               probe("nan", QRectF(std::nan(""), std::nan(""), 10, 10))};
   RendererSpatialIndex index(list);
   EXPECT_EQ(index.largeCount(), 2u);  // d and the NaN one
   EXPECT_EQ(ids(index.query(QRectF(-0.5, -0.5, 0.2, 0.2))), QStringList({"a", "free", "nan"}));
@@ -61,12 +61,12 @@ TEST_F(RendererRuntimeTest, LoadingReusesRenderersOfUnchangedElements) {
   const PadElement kept = boxElement("kept", QRectF(0, 0, 10, 10), 0xFFFF0000);
   const PadElement changed = boxElement("changed", QRectF(20, 0, 10, 10), 0xFF00FF00);
   load({layer("l1", {kept, changed, kept})});
-  const Renderers first = runtime.renderers();
+  const ViewportRenderers first = runtime.renderers();
   ASSERT_EQ(first.size(), 3u);
   EXPECT_NE(first[0], first[2]);  // the same element twice gets a renderer each
 
   load({layer("l1", {kept, boxElement("changed", QRectF(20, 0, 12, 10), 0xFF00FF00)}), layer("l2", {kept})});
-  const Renderers second = runtime.renderers();
+  const ViewportRenderers second = runtime.renderers();
   ASSERT_EQ(second.size(), 3u);
   EXPECT_EQ(second[0], first[0]);
   EXPECT_NE(second[1], first[1]);

@@ -2,6 +2,7 @@
 
 #include <application/helpers/offset_helper.h>
 #include <application/helpers/rect_helper.h>
+#include <application/renderers/elements/element_renderer_helpers.h>
 #include <application/renderers/svg_writer.h>
 #include <inkline/src/get_stroke.h>
 #include <quillet_api/models/document/note_data.h>
@@ -11,22 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace quillet {
 
 namespace {
 
 constexpr double kDefaultZoom = 10;
-
-bool isVisiblePaint(const ElementPaint& paint) { return paint.previewColor().a() != 0; }
-
-QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second) {
-  co_await first;
-  co_await second;
-}
-
-double radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
 }  // namespace
 
@@ -39,7 +30,7 @@ PenRenderer::PenRenderer(PenElement element, std::optional<QString> layer, std::
       strokePaintRenderer_(std::make_unique<ElementPaintRenderer>()),
       fillPaintRenderer_(std::make_unique<ElementPaintRenderer>()) {
   if (rotation() != 0 || shear() != 0)
-    unrotatedExpandedRect_ = inverseAabbFor(expandedRect_, rect_.center(), radians(rotation()), shear());
+    unrotatedExpandedRect_ = inverseAabbFor(expandedRect_, rect_.center(), degreesToRadians(rotation()), shear());
 }
 
 PenRenderer::~PenRenderer() = default;
@@ -67,7 +58,7 @@ QCoro::Task<> PenRenderer::setup(NoteData document, AssetService* assets, Docume
     grown = grown.united(QRectF(p.x() - half, p.y() - half, 2 * half, 2 * half));
   }
   unrotatedExpandedRect_ = grown;
-  expandedRect_ = expandedAabbFor(grown, radians(rotation()), shear());
+  expandedRect_ = expandedAabbFor(grown, degreesToRadians(rotation()), shear());
   updateArea(page);
   // Both paints load at once.
   return awaitBoth(strokePaintRenderer_->setup(property.paint(), document, assets),

@@ -1,6 +1,7 @@
 #include <application/renderers/elements/shape_renderer.h>
 
 #include <application/helpers/rect_helper.h>
+#include <application/renderers/elements/element_renderer_helpers.h>
 #include <application/renderers/shape_points.h>
 #include <application/renderers/svg_writer.h>
 #include <quillet_api/models/document/note_data.h>
@@ -13,27 +14,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 namespace quillet {
 
 namespace {
 
-double radians(double degrees) { return degrees * std::numbers::pi / 180; }
-
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0; }
 
 // A stored corner value that is negative or not a number rounds nothing.
 double cornerRadius(double percent, double shorterSide) {
   return std::max(finiteOrZero(percent), 0.0) / 100 * shorterSide;
-}
-
-bool isVisiblePaint(const ElementPaint& paint) { return paint.previewColor().a() != 0; }
-
-QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second) {
-  co_await first;
-  co_await second;
 }
 
 struct Radii {
@@ -127,7 +118,7 @@ std::optional<QRectF> ShapeRenderer::expandedRect() const {
     const double grow = std::max(strokeWidth() / 2, 1.0);
     r.adjust(-grow, -grow, grow, grow);
   }
-  return expandedAabbFor(r, radians(rotation()), shear());
+  return expandedAabbFor(r, degreesToRadians(rotation()), shear());
 }
 
 double ShapeRenderer::strokeWidth() const {

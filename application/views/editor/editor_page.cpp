@@ -260,14 +260,30 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   if (!runtime_->view()) ownView_ = std::make_unique<EditorViewCubit>();
+  installAppBar(*column, editor);
+  installCanvasControls(editor);
+  installBody(*column, editor);
+  faces_->addWidget(editor);
+  subscribeToRuntime();
+  // A read-only embedding keeps its name as the host gave it.
+  appBar_->titleField()->setReadOnly(!chromeHost_->editable());
+  updateAppBar();
+  bindShortcuts();
+  setFace(Face::editor);
+}
+
+void EditorPage::installAppBar(QVBoxLayout& column, QWidget* editor) {
   EditorAppBarParts parts;
   parts.menu = [this](QWidget* parent) {
     mainMenu_ = static_cast<MainPopupMenu*>(chromeHost_->createMainMenu(parent, false));
     return mainMenu_;
   };
   appBar_ = new EditorAppBar(*runtime_, actions_, environment_.windowPart, std::move(parts), editor);
-  column->addWidget(appBar_);
-  // The body: the canvas under the bars and panels that the layout rule places.
+  column.addWidget(appBar_);
+}
+
+// The controls over the canvas; the body places them.
+void EditorPage::installCanvasControls(QWidget* editor) {
   zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, editor);
   refreshDisplayCalibration();
   zoomPanel_->setSources({.bloc = &runtime_->bloc(),
@@ -284,6 +300,10 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   if (EditorInputCubit* input = runtime_->input()) {
     penOnlyToggle_ = new PenOnlyToggle(runtime_->bloc(), *input, *environment_.context.settings, editor);
   }
+}
+
+// The body: the canvas under the bars and panels that the layout rule places.
+void EditorPage::installBody(QVBoxLayout& column, QWidget* editor) {
   EditorBody::Parts bodyParts;
   bodyParts.canvas = canvas_ = runtime_->createCanvas(editor);
   canvas_->installEventFilter(this);
@@ -324,8 +344,10 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
                           .input = runtime_->input(),
                           .tools = runtime_->tools()},
                          std::move(bodyParts), editor);
-  column->addWidget(body_, 1);
-  faces_->addWidget(editor);
+  column.addWidget(body_, 1);
+}
+
+void EditorPage::subscribeToRuntime() {
   if (EditorInputCubit* input = runtime_->input()) {
     // The app bar follows the input holder's hidden-interface state, whoever changed it.
     inputSubscription_ =
@@ -348,11 +370,6 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
     updateAppBar();
   });
   tellOfPage(runtime_->bloc().state());
-  // A read-only embedding keeps its name as the host gave it.
-  appBar_->titleField()->setReadOnly(!chromeHost_->editable());
-  updateAppBar();
-  bindShortcuts();
-  setFace(Face::editor);
 }
 
 void EditorPage::tell(const QString& text) {
@@ -491,6 +508,14 @@ void EditorPage::bindShortcuts() {
 }
 
 void EditorPage::buildActions() {
+  buildDocumentActions();
+  buildCameraActions();
+  buildPageActions();
+  buildWindowActions();
+  buildToolActions();
+}
+
+void EditorPage::buildDocumentActions() {
   actions_.set(QStringLiteral("UndoIntent"), [this](const QVariantMap&) {
     if (runtime_) runtime_->bloc().sendUndo();
   });
@@ -512,6 +537,9 @@ void EditorPage::buildActions() {
       detach(leaveTo(QStringLiteral("/new")), QStringLiteral("new document"));
     });
   }
+}
+
+void EditorPage::buildCameraActions() {
   actions_.set(QStringLiteral("ZoomIntent"), [this](const QVariantMap& arguments) {
     if (!runtime_ || runtime_->transform().isClosed() || !canvas_) return;
     const QPointF centre(canvas_->width() / 2.0, canvas_->height() / 2.0);
@@ -535,6 +563,10 @@ void EditorPage::buildActions() {
     runtime_->transform().rotateConstrained(centre, runtime_->cameraConstraints(), angle);
     runtime_->bakeViewport();
   });
+}
+
+// Moving between pages and out of the presentation.
+void EditorPage::buildPageActions() {
   auto switchPage = [this](int delta) {
     if (!runtime_) return;
     const DocumentStatePtr state = runtime_->bloc().state();
@@ -552,6 +584,10 @@ void EditorPage::buildActions() {
   actions_.set(QStringLiteral("ExitIntent"), [this](const QVariantMap&) {
     if (runtime_) runtime_->bloc().add(PresentationModeExited());
   });
+}
+
+// The chrome, full screen and the settings.
+void EditorPage::buildWindowActions() {
   actions_.set(QStringLiteral("HideUIIntent"), [this](const QVariantMap&) {
     if (!runtime_) return;
     if (EditorInputCubit* input = runtime_->input()) {
@@ -580,6 +616,9 @@ void EditorPage::buildActions() {
   if (environment_.openSettings) {
     actions_.set(QStringLiteral("SettingsIntent"), [this](const QVariantMap&) { environment_.openSettings(); });
   }
+}
+
+void EditorPage::buildToolActions() {
   actions_.set(QStringLiteral("ChangeToolIntent"), [this](const QVariantMap& arguments) {
     if (runtime_) runtime_->changeTool(arguments.value(QStringLiteral("index")).toInt());
   });

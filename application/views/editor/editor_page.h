@@ -24,6 +24,7 @@
 
 class QLabel;
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace quillet {
 
@@ -126,10 +127,21 @@ class EditorPage : public QWidget {
   NavigatorPlacement placeNavigator() const;
   void showFailure(const EditorLoadFailure& failure);
   void install(std::unique_ptr<EditorRuntime> runtime);
+  void installAppBar(QVBoxLayout& column, QWidget* editor);
+  void installCanvasControls(QWidget* editor);
+  void installBody(QVBoxLayout& column, QWidget* editor);
+  // Follows the runtime's holders: the input's hidden chrome, the window,
+  // the save state and the bloc's page.
+  void subscribeToRuntime();
   QCoro::Task<> startRuntime(int generation);
   void disposeRuntime();
   void dropViews();
   void buildActions();
+  void buildDocumentActions();
+  void buildCameraActions();
+  void buildPageActions();
+  void buildWindowActions();
+  void buildToolActions();
   void bindShortcuts();
   bool shortcutsEnabled(const ShortcutIntent& intent) const;
   bool isEditingText() const;

@@ -9,6 +9,7 @@
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/models/page/document_page.h>
 #include <quillet_api/archive/archive_error.h>
+#include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/helpers/tests/damaged_entry.h>
 #include <record_kit/core/errors.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
@@ -141,6 +142,15 @@ TEST_F(QuilletFileSystemTest, CreatePackNamesAndCounts) {
   EXPECT_EQ(stored->getMetadata()->name(), "Renamed");
 }
 
+// An archive's entries in order, each with its content.
+std::vector<std::pair<QString, QByteArray>> entriesOf(const QByteArray& bytes) {
+  const auto archive = ZipArchive::open(bytes);
+  std::vector<std::pair<QString, QByteArray>> entries;
+  for (std::size_t i = 0; i < archive->entries().size(); ++i)
+    entries.emplace_back(archive->entries()[i].name, archive->read(i));
+  return entries;
+}
+
 TEST_F(QuilletFileSystemTest, TemplatesAreStreamedIntoTheirFileAndReadBackEqual) {
   auto templates = fs->buildTemplateSystem();
   await(templates->initialize());
@@ -151,7 +161,8 @@ TEST_F(QuilletFileSystemTest, TemplatesAreStreamedIntoTheirFileAndReadBackEqual)
   const NoteData opened = NoteData::fromArchiveBytes(made.exportAsBytes())
                               .setMetadata(DocumentDefaults::createMetadata("Ruled", NoteFileType::template_));
   await(templates->updateFile("/t.qlet", opened));
-  EXPECT_EQ(readBytes(folder + "/t.qlet"), opened.exportAsBytes());
+  // Entry by entry: the headers carry the second each was written in.
+  EXPECT_EQ(entriesOf(readBytes(folder + "/t.qlet")), entriesOf(opened.exportAsBytes()));
   const auto read = await(templates->getFile("/t.qlet"));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->getMetadata()->name(), "Ruled");

@@ -80,6 +80,19 @@ struct RendererCubit::BakeRun {
     return t;
   }
 
+  // Paints the document's elements at this bake's geometry: no background
+  // and no baked image, the layer images only where asked.
+  ViewPainter viewPainter(bool layerImages) const {
+    ViewPainter view;
+    view.page = page;
+    view.renderBackground = false;
+    view.renderBakedImage = false;
+    view.renderLayerImages = layerImages;
+    view.transform = bakeCamera;
+    view.invisibleLayers = hidden;
+    return view;
+  }
+
   CameraViewport::BakeValues values(QImage main, BakedImage below, BakedImage above) const {
     CameraViewport::BakeValues v;
     v.image = share(std::move(main));
@@ -117,14 +130,8 @@ QImage RendererCubit::paintLayer(const BakeRun& run, const ViewportRenderers& li
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(run.pixelRatio, run.pixelRatio);
-  ViewPainter view;
-  view.page = run.page;
-  view.renderBackground = false;
-  view.renderBakedImage = false;
-  view.renderLayerImages = true;
+  ViewPainter view = run.viewPainter(true);
   view.cameraViewport = std::make_shared<const CameraViewport>(run.v0->unbake(options));
-  view.transform = run.bakeCamera;
-  view.invisibleLayers = run.hidden;
   view.paint(painter, run.logicalSize);
   return image;
 }
@@ -205,13 +212,7 @@ QImage RendererCubit::paintMain(const BakeRun& run, const ViewportRenderers& mai
   painter.setRenderHint(QPainter::Antialiasing);
   if (!reset) painter.drawImage(QPointF(0, 0), *run.v0->image);
   painter.scale(run.pixelRatio, run.pixelRatio);
-  ViewPainter view;
-  view.page = run.page;
-  view.renderBackground = false;
-  view.renderBakedImage = false;
-  view.renderLayerImages = false;
-  view.transform = run.bakeCamera;
-  view.invisibleLayers = run.hidden;
+  ViewPainter view = run.viewPainter(false);
   if (reset) {
     CameraViewport::UnbakeOptions only;
     only.rendererStates = run.states;

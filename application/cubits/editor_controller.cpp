@@ -105,6 +105,14 @@ class EditorController::Host : public HandlerHost {
   void showMessage(const QString& text) override {
     if (owner_.messageSink_) owner_.messageSink_(text);
   }
+  QCoro::Task<RendererList> rayCastPolygon(Polygon polygon, RayCastOptions options) override {
+    DocumentBloc* bloc = owner_.activeDocumentBloc();
+    if (!bloc || owner_.disposed_) return HandlerHost::rayCastPolygon(std::move(polygon), std::move(options));
+    return quillet::rayCastPolygon(*bloc, &owner_.workers_, std::move(polygon), std::move(options));
+  }
+  RendererList pageRenderers() const override { return owner_.renderers(); }
+  PersistentLockState viewLocks() const override { return owner_.view_->state().locks; }
+  DocumentBloc* documentBloc() const override { return owner_.disposed_ ? nullptr : owner_.activeDocumentBloc(); }
 
  private:
   EditorController& owner_;

@@ -11,6 +11,11 @@ namespace quillet {
 
 const AppLocalizations& HandlerHost::localizations() const { return AppLocalizations::english(); }
 
+QCoro::Task<RendererList> HandlerHost::rayCastPolygon(Polygon polygon, RayCastOptions options) {
+  (void)polygon, (void)options;
+  co_return RendererList();
+}
+
 HandlerActions Handler::getActions(HandlerHost& host) {
   return {
       {HandlerIntent::pasteText, [&host] { host.invokeIntent(ApplicationIntent::paste); }},

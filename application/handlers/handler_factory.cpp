@@ -1,5 +1,6 @@
 #include <application/handlers/handler.h>
 
+#include <application/handlers/eraser_handler.h>
 #include <application/handlers/pen_handler.h>
 #include <application/handlers/tool_handlers.h>
 

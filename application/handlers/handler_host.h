@@ -1,8 +1,10 @@
 #pragma once
 
 #include <application/bloc/document_state.h>
+#include <application/bloc/ray_cast.h>
 #include <application/models/transform.h>
 #include <quillet_api/protocol/document_event.h>
+#include <quillet_api/models/state/persisted_document_state.h>
 #include <quillet_api/models/tool/tool.h>
 
 #include <QPointF>
@@ -14,6 +16,7 @@
 namespace quillet {
 
 class AppLocalizations;
+class DocumentBloc;
 class Handler;
 class QuilletSettings;
 class Scheduler;
@@ -22,7 +25,7 @@ class Scheduler;
 enum class TemporaryState { allowClick, removeAfterClick, removeAfterRelease };
 
 // The editor's commands a handler's shortcuts forward to.
-enum class ApplicationIntent { paste, selectAll };
+enum class ApplicationIntent { paste, selectAll, toggleFullScreen };
 
 // What handlers read of the editor input holder, derived from its state and
 // the settings.
@@ -73,6 +76,16 @@ class HandlerHost {
   virtual void showMessage(const QString& text) = 0;
   // The texts of the editor's language; English unless the editor says.
   virtual const AppLocalizations& localizations() const;
+
+  // The renderers a document polygon hits, in paint order; many candidates
+  // are tested off the UI thread. None without an open document.
+  virtual QCoro::Task<RendererList> rayCastPolygon(Polygon polygon, RayCastOptions options);
+  // The renderers of the current page.
+  virtual RendererList pageRenderers() const { return {}; }
+  // The view's locks (only the current collection or layer counts).
+  virtual PersistentLockState viewLocks() const { return {}; }
+  // The open document's bloc, for its history; none when it is closed.
+  virtual DocumentBloc* documentBloc() const { return nullptr; }
 };
 
 }  // namespace quillet

@@ -3,9 +3,16 @@
 // The handlers of the tools whose behaviour is still the base's: each gets
 // its own file when it gains behaviour of its own.
 
+#include <application/handlers/action_handlers.h>
+#include <application/handlers/hand_handler.h>
 #include <application/handlers/handler_mixins.h>
+#include <application/handlers/history_handlers.h>
+#include <application/handlers/import_handler.h>
+#include <application/handlers/laser_handler.h>
+#include <application/handlers/presentation_handler.h>
 #include <application/handlers/ruler_handler.h>
 #include <application/handlers/shape_handler.h>
+#include <application/handlers/spacer_handler.h>
 #include <quillet_api/models/tool/canvas_tools.h>
 #include <quillet_api/models/tool/drawing_tools.h>
 #include <quillet_api/models/tool/label_tool.h>
@@ -23,30 +30,16 @@ namespace quillet {
   };
 
 QUILLET_PLAIN_HANDLER(SelectHandler, SelectTool)
-QUILLET_PLAIN_HANDLER(HandHandler, HandTool)
-QUILLET_PLAIN_HANDLER(ImportHandler, ImportTool)
-QUILLET_PLAIN_HANDLER(UndoHandler, UndoTool)
-QUILLET_PLAIN_HANDLER(RedoHandler, RedoTool)
 QUILLET_PLAIN_HANDLER(LabelHandler, LabelTool)
-QUILLET_PLAIN_HANDLER(EraserHandler, EraserTool)
-QUILLET_PLAIN_HANDLER(CollectionHandler, CollectionTool)
 QUILLET_PLAIN_HANDLER(AreaHandler, AreaTool)
 QUILLET_PLAIN_HANDLER(StampHandler, StampTool)
-QUILLET_PLAIN_HANDLER(PresentationHandler, PresentationTool)
-QUILLET_PLAIN_HANDLER(SpacerHandler, SpacerTool)
-QUILLET_PLAIN_HANDLER(FullScreenHandler, FullScreenTool)
 QUILLET_PLAIN_HANDLER(AssetHandler, AssetTool)
-QUILLET_PLAIN_HANDLER(ExportHandler, ExportTool)
 QUILLET_PLAIN_HANDLER(TextureHandler, TextureTool)
 QUILLET_PLAIN_HANDLER(EyeDropperHandler, EyeDropperTool)
 
 #undef QUILLET_PLAIN_HANDLER
 
 // The coloured tools not yet drawing: their option bar already works.
-class LaserHandler : public ColoredHandler<ToolHandler<LaserTool>> {
- public:
-  using ColoredHandler::ColoredHandler;
-};
 class TableHandler : public ColoredHandler<ToolHandler<TableTool>> {
  public:
   using ColoredHandler::ColoredHandler;

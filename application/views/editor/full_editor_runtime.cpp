@@ -72,6 +72,15 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   bool isEditingText() const override { return document_->controller().isEditingText(); }
   void setIntentHandler(std::function<bool(const ShortcutIntent& intent)> handler) override {
     intents_ = std::move(handler);
+    // The handlers' commands are the page's intents of the same names.
+    document_->controller().setIntentHandler([this](ApplicationIntent intent) {
+      switch (intent) {
+        case ApplicationIntent::paste: return invokeIntent({QStringLiteral("PasteIntent"), {}});
+        case ApplicationIntent::selectAll: return invokeIntent({QStringLiteral("SelectAllIntent"), {}});
+        case ApplicationIntent::toggleFullScreen: return invokeIntent({QStringLiteral("FullScreenIntent"), {}});
+      }
+      return false;
+    });
   }
   void changeTool(int index) override {
     if (closed_) return;

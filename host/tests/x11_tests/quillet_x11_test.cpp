@@ -612,6 +612,19 @@ TEST(QuilletX11Test, TheLastNoteOfARemovedConnectionShowsTheErrorPage) {
 
 // Turns on shape detection for the note's pen, as its options would, with
 // a rest of `restSeconds` before a stroke becomes a shape.
+// Writes the note's info entry anew, through a scratch folder.
+bool replaceInfo(const QString& file, const QString& scratch, const QJsonObject& info) {
+  QDir(scratch).mkpath("QLET");
+  QFile out(scratch + "/QLET/info.json");
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  out.write(QJsonDocument(info).toJson(QJsonDocument::Compact));
+  out.close();
+  QProcess zip;
+  zip.setWorkingDirectory(scratch);
+  zip.start("zip", {"-q", file, "QLET/info.json"});
+  return zip.waitForFinished(kWait) && zip.exitCode() == 0;
+}
+
 bool detectShapesWithThePen(const QString& file, const QString& scratch, double restSeconds) {
   QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
   QJsonArray tools = info.value("tools").toArray();
@@ -625,15 +638,7 @@ bool detectShapesWithThePen(const QString& file, const QString& scratch, double 
     found = true;
   }
   info.insert("tools", tools);
-  QDir(scratch).mkpath("QLET");
-  QFile out(scratch + "/QLET/info.json");
-  if (!found || !out.open(QIODevice::WriteOnly)) return false;
-  out.write(QJsonDocument(info).toJson(QJsonDocument::Compact));
-  out.close();
-  QProcess zip;
-  zip.setWorkingDirectory(scratch);
-  zip.start("zip", {"-q", file, "QLET/info.json"});
-  return zip.waitForFinished(kWait) && zip.exitCode() == 0;
+  return found && replaceInfo(file, scratch, info);
 }
 
 TEST(QuilletX11Test, ACircleDrawnAndHeldStillBecomesAShape) {
@@ -906,3 +911,80 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
 }
 
 }  // namespace
+
+// A note the program saved, whose tool bar then becomes: select, pen, an
+// eraser that cuts strokes, one that removes them, a laser whose trail is
+// gone a second after drawing, and a spacer that moves things down.
+bool useErasingTools(const QString& file, const QString& scratch) {
+  QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
+  const QJsonArray old = info.value("tools").toArray();
+  if (old.size() < 2 || old[1].toObject().value("type") != "pen") return false;
+  QJsonArray tools{old[0], old[1]};
+  tools.append(QJsonObject{{"type", "eraser"}, {"id", "cut"}, {"mode", "stroke"}, {"strokeWidth", 8}});
+  tools.append(QJsonObject{{"type", "eraser"}, {"id", "remove"}, {"mode", "path"}, {"strokeWidth", 8}});
+  tools.append(QJsonObject{{"type", "laser"}, {"id", "laser"}, {"duration", 0.5}, {"hideDuration", 0.5}});
+  tools.append(QJsonObject{{"type", "spacer"}, {"id", "spacer"}, {"axis", "vertical"}});
+  info.insert("tools", tools);
+  return replaceInfo(file, scratch, info);
+}
+
+TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpacerOpensSpace) {
+  QTemporaryDir home, data, scratch;
+  // Only Ctrl+S writes, so each check below reads what that save wrote.
+  writePreferences(home.path(), {{"autosave", false}});
+  const QString note = saveANote(home.path(), data.path(), line({300, 300}, {900, 300}, 30));
+  ASSERT_FALSE(note.isEmpty());
+  ASSERT_TRUE(useErasingTools(note, scratch.path()));
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const auto inkAt = [&](QPoint centre, QSize size) {
+    const QPoint corner = quillet.toScreen(centre) - QPoint(size.width() / 2, size.height() / 2);
+    return darkPixels(screenshot(), QRect(corner, size));
+  };
+  ASSERT_TRUE(waitFor([&] { return inkAt({600, 300}, {20, 20}) > 0; })) << "the stored stroke shows";
+  quillet.keys("ctrl+2");
+  quillet.drag(line({300, 500}, {900, 500}, 30));
+  ASSERT_TRUE(waitFor([&] { return inkAt({600, 500}, {600, 20}) > 100; }));
+
+  // The cutting eraser (radius 8), in one move from above the upper stroke to below it.
+  quillet.keys("ctrl+3");
+  quillet.drag({{600, 240}, {600, 380}});
+  EXPECT_TRUE(waitFor([&] {
+    return inkAt({600, 300}, {8, 20}) == 0 && inkAt({400, 300}, {20, 20}) > 0 && inkAt({800, 300}, {20, 20}) > 0;
+  })) << "the stroke is cut where the eraser crossed it and stays on both sides";
+
+  // The removing eraser, crossing the lower stroke in one move.
+  quillet.keys("ctrl+4");
+  quillet.drag({{450, 420}, {450, 580}});
+  EXPECT_TRUE(waitFor([&] { return inkAt({600, 500}, {640, 24}) == 0; })) << "the whole lower stroke is gone";
+  quillet.keys("ctrl+s");
+  EXPECT_TRUE(waitFor([&] { return elementTypes(note) == (QStringList{"pen", "pen"}); }))
+      << elementTypes(note).join(", ").toStdString();
+
+  // The laser draws in red and its trail fades away on its own.
+  quillet.keys("ctrl+5");
+  const std::vector<QPoint> pointer = line({300, 450}, {900, 450}, 30);
+  const auto redAlong = [&] {
+    const QImage shot = screenshot();
+    int red = 0;
+    for (const QPoint& p : pointer) {
+      const QColor c(shot.pixel(quillet.toScreen(p)));
+      red += c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+    }
+    return red;
+  };
+  quillet.drag(pointer);
+  EXPECT_TRUE(waitFor([&] { return redAlong() > 10; })) << "the trail shows";
+  EXPECT_TRUE(waitFor([&] { return redAlong() == 0; })) << "and is gone after its time";
+
+  // The spacer dragged down from above the pieces of the upper stroke moves them down.
+  quillet.keys("ctrl+6");
+  quillet.drag(line({200, 260}, {200, 360}, 10));
+  EXPECT_TRUE(waitFor([&] {
+    return inkAt({400, 300}, {20, 20}) == 0 && inkAt({400, 400}, {20, 20}) > 0 && inkAt({800, 400}, {20, 20}) > 0;
+  })) << "the pieces moved 100 down";
+  quillet.keys("ctrl+s");
+  EXPECT_TRUE(waitFor([&] { return elementTypes(note) == (QStringList{"pen", "pen"}); }));
+  EXPECT_TRUE(quillet.close());
+}

@@ -18,6 +18,9 @@
 #include <quillet_api/models/document/document_info.h>
 #include <tov_file_system_api/location/asset_location.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace quillet {
 
 namespace {
@@ -28,6 +31,12 @@ CameraViewport::Renderers listOf(const RendererList& renderers) { return CameraV
 bool isActionTool(const Tool& tool) {
   return tool.is<EyeDropperTool>() || tool.is<ExportTool>() || tool.is<FullScreenTool>() || tool.is<CollectionTool>() ||
          tool.is<RedoTool>() || tool.is<UndoTool>() || tool.is<ImportTool>();
+}
+
+QCoro::Task<std::optional<QColor>> pixelOf(QCoro::Task<std::optional<QImage>> rendering) {
+  const std::optional<QImage> image = co_await rendering;
+  if (!image || image->isNull()) co_return std::nullopt;
+  co_return QColor(image->pixel(0, 0));
 }
 
 bool continuesStroke(const RendererList& added) {
@@ -113,6 +122,20 @@ class EditorController::Host : public HandlerHost {
   RendererList pageRenderers() const override { return owner_.renderers(); }
   PersistentLockState viewLocks() const override { return owner_.view_->state().locks; }
   DocumentBloc* documentBloc() const override { return owner_.disposed_ ? nullptr : owner_.activeDocumentBloc(); }
+  QCoro::Task<std::optional<QColor>> pagePixel(QPointF point) override {
+    const DocumentLoadedPtr loaded = owner_.disposed_ ? nullptr : owner_.activeDocumentState();
+    if (!loaded) return HandlerHost::pagePixel(point);
+    return pixelOf(owner_.renderer_->renderImage(
+        RuntimeDocument::of(loaded), ImageExportOptions({.width = 1, .height = 1, .x = point.x(), .y = point.y()})));
+  }
+  const Handler* activeHandler() const override {
+    // A document that may not be edited has only a hand, which takes no colour.
+    if (owner_.disposed_ || !owner_.isEditable()) return nullptr;
+    return owner_.tools_->state().handler.get();
+  }
+  void copyText(const QString& text) override {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+  }
 
  private:
   EditorController& owner_;

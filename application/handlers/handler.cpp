@@ -11,6 +11,11 @@ namespace quillet {
 
 const AppLocalizations& HandlerHost::localizations() const { return AppLocalizations::english(); }
 
+QCoro::Task<std::optional<QColor>> HandlerHost::pagePixel(QPointF point) {
+  (void)point;
+  co_return std::nullopt;
+}
+
 QCoro::Task<RendererList> HandlerHost::rayCastPolygon(Polygon polygon, RayCastOptions options) {
   (void)polygon, (void)options;
   co_return RendererList();

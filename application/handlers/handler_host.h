@@ -7,6 +7,7 @@
 #include <quillet_api/models/state/persisted_document_state.h>
 #include <quillet_api/models/tool/tool.h>
 
+#include <QColor>
 #include <QPointF>
 #include <QString>
 
@@ -86,6 +87,12 @@ class HandlerHost {
   virtual PersistentLockState viewLocks() const { return {}; }
   // The open document's bloc, for its history; none when it is closed.
   virtual DocumentBloc* documentBloc() const { return nullptr; }
+  // The colour of one pixel of the page as drawn, background included, at a
+  // document point; none when the page cannot be rendered.
+  virtual QCoro::Task<std::optional<QColor>> pagePixel(QPointF point);
+  // The active tool's handler, temporary handlers left out.
+  virtual const Handler* activeHandler() const { return nullptr; }
+  virtual void copyText(const QString& text) { (void)text; }
 };
 
 }  // namespace quillet

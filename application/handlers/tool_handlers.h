@@ -1,9 +1,10 @@
 #pragma once
 
-// The handlers of the tools whose behaviour is still the base's: each gets
-// its own file when it gains behaviour of its own.
+// Every tool's handler for the factory: those still on the base's behaviour
+// here, the others in their own files, included below.
 
 #include <application/handlers/action_handlers.h>
+#include <application/handlers/eye_dropper_handler.h>
 #include <application/handlers/hand_handler.h>
 #include <application/handlers/handler_mixins.h>
 #include <application/handlers/history_handlers.h>
@@ -35,7 +36,6 @@ QUILLET_PLAIN_HANDLER(AreaHandler, AreaTool)
 QUILLET_PLAIN_HANDLER(StampHandler, StampTool)
 QUILLET_PLAIN_HANDLER(AssetHandler, AssetTool)
 QUILLET_PLAIN_HANDLER(TextureHandler, TextureTool)
-QUILLET_PLAIN_HANDLER(EyeDropperHandler, EyeDropperTool)
 
 #undef QUILLET_PLAIN_HANDLER
 

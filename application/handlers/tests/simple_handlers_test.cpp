@@ -1,7 +1,9 @@
 #include <application/handlers/action_handlers.h>
 #include <application/handlers/hand_handler.h>
+#include <application/handlers/eye_dropper_handler.h>
 #include <application/handlers/history_handlers.h>
 #include <application/handlers/import_handler.h>
+#include <application/handlers/pen_handler.h>
 #include <application/handlers/presentation_handler.h>
 #include <application/handlers/tests/document_handler_host.h>
 #include <application/renderers/tests/render_test_support.h>
@@ -122,6 +124,42 @@ TEST_F(SimpleHandlersTest, ActionToolsActOnceAndSayWhatTheyCannotDo) {
   EXPECT_EQ(exportHandler.onSelected(host), SelectState::none);
   EXPECT_EQ(collection.onSelected(host), SelectState::none);
   EXPECT_EQ(host.messages.size(), 3u);
+}
+
+// A page whose every pixel has one colour, under a chosen active tool.
+class PickingHost : public HandlerTestHost {
+ public:
+  QCoro::Task<std::optional<QColor>> pagePixel(QPointF point) override {
+    picked.push_back(point);
+    co_return QColor(0x12, 0x34, 0x56, 0x80);
+  }
+  const Handler* activeHandler() const override { return active; }
+  void copyText(const QString& text) override { copied.push_back(text); }
+
+  const Handler* active = nullptr;
+  std::vector<QPointF> picked;
+  QStringList copied;
+};
+
+TEST_F(SimpleHandlersTest, TheEyeDropperGivesThePageColourToTheDrawingToolOrTheClipboard) {
+  PickingHost host;
+  host.transform.position = QPointF(100, 0);
+  EyeDropperHandler dropper{EyeDropperTool()};
+  PenHandler pen{PenTool()};
+  host.active = &pen;
+  dropper.onPointerUp(PointerEvent{.localPosition = {5, 7}}, host.context());
+  ASSERT_EQ(host.picked, std::vector<QPointF>{QPointF(105, 7)});
+  const auto changed = host.eventsOf<ToolsChanged>();
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(toolColor(changed[0].tools()[0])->value() & 0xFFFFFF, 0x123456u);
+  EXPECT_TRUE(host.copied.isEmpty());
+
+  HandHandler hand;
+  host.active = &hand;
+  dropper.onPointerUp(PointerEvent{.localPosition = {5, 7}}, host.context());
+  EXPECT_EQ(host.copied, QStringList{"#123456"}) << "opaque, without alpha";
+  EXPECT_EQ(host.messages, std::vector<QString>{"Copied to clipboard"});
+  EXPECT_EQ(host.eventsOf<ToolsChanged>().size(), 1u);
 }
 
 }  // namespace

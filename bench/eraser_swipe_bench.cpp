@@ -51,10 +51,11 @@ QPointF swipeAt(int step) {
   return QPointF(20 + t * (kColumns * kSpacing - 40), 20 + t * (kRows * kSpacing - 40));
 }
 
-double median(std::vector<double> values) {
+double percentile(std::vector<double> values, double at) {
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return values[std::size_t(double(values.size() - 1) * at)];
 }
+double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
 
 }  // namespace
 
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
 
   const double ours = median(steps), worst = *std::max_element(steps.begin(), steps.end());
   bench::figure("eraser step on a page of 100,000 strokes (median)", ours * 1e3, "ms");
+  bench::figure("eraser step on a page of 100,000 strokes (90th percentile)", percentile(steps, 0.9) * 1e3, "ms");
   bench::figure("eraser step on a page of 100,000 strokes (slowest)", worst * 1e3, "ms");
   bench::figure("budget", 8, "ms");
   bench::figure("every stroke's hit test per step (baseline)", median(brute) * 1e3, "ms");

@@ -8,14 +8,29 @@ SelectState FullScreenHandler::onSelected(HandlerHost& host) {
   return SelectState::none;
 }
 
-SelectState ExportHandler::onSelected(HandlerHost& host) {
-  host.showMessage(QStringLiteral("The export dialog is not available yet"));
+SelectState sayToolUnavailable(HandlerHost& host, const QString& what) {
+  host.showMessage(what);
   return SelectState::none;
 }
 
+SelectState ExportHandler::onSelected(HandlerHost& host) {
+  return sayToolUnavailable(host, QStringLiteral("The export dialog is not available yet"));
+}
+
 SelectState CollectionHandler::onSelected(HandlerHost& host) {
-  host.showMessage(QStringLiteral("The collections dialog is not available yet"));
-  return SelectState::none;
+  return sayToolUnavailable(host, QStringLiteral("The collections dialog is not available yet"));
+}
+
+SelectState AssetHandler::onSelected(HandlerHost& host) {
+  return sayToolUnavailable(host, QStringLiteral("Importing files into the document is not available yet"));
+}
+
+SelectState StampHandler::onSelected(HandlerHost& host) {
+  return sayToolUnavailable(host, QStringLiteral("Stamps cannot be placed yet"));
+}
+
+SelectState TextureHandler::onSelected(HandlerHost& host) {
+  return sayToolUnavailable(host, QStringLiteral("Textures cannot be placed yet"));
 }
 
 }  // namespace quillet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <application/handlers/handler.h>
+#include <quillet_api/models/tool/canvas_tools.h>
 #include <quillet_api/models/tool/drawing_tools.h>
 #include <quillet_api/models/tool/placing_tools.h>
 
@@ -24,6 +25,29 @@ class ExportHandler : public ToolHandler<ExportTool> {
 };
 
 class CollectionHandler : public ToolHandler<CollectionTool> {
+ public:
+  using ToolHandler::ToolHandler;
+  SelectState onSelected(HandlerHost& host) override;
+};
+
+// Tools whose placing has no implementation yet (the import wizard, stamps,
+// textures): choosing one says so and leaves the active tool as it was,
+// rather than becoming a tool that does nothing on the canvas.
+SelectState sayToolUnavailable(HandlerHost& host, const QString& what);
+
+class AssetHandler : public ToolHandler<AssetTool> {
+ public:
+  using ToolHandler::ToolHandler;
+  SelectState onSelected(HandlerHost& host) override;
+};
+
+class StampHandler : public ToolHandler<StampTool> {
+ public:
+  using ToolHandler::ToolHandler;
+  SelectState onSelected(HandlerHost& host) override;
+};
+
+class TextureHandler : public ToolHandler<TextureTool> {
  public:
   using ToolHandler::ToolHandler;
   SelectState onSelected(HandlerHost& host) override;

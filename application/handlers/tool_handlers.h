@@ -33,9 +33,6 @@ namespace quillet {
 QUILLET_PLAIN_HANDLER(SelectHandler, SelectTool)
 QUILLET_PLAIN_HANDLER(LabelHandler, LabelTool)
 QUILLET_PLAIN_HANDLER(AreaHandler, AreaTool)
-QUILLET_PLAIN_HANDLER(StampHandler, StampTool)
-QUILLET_PLAIN_HANDLER(AssetHandler, AssetTool)
-QUILLET_PLAIN_HANDLER(TextureHandler, TextureTool)
 
 #undef QUILLET_PLAIN_HANDLER
 
@@ -47,6 +44,10 @@ class TableHandler : public ColoredHandler<ToolHandler<TableTool>> {
 class BarcodeHandler : public ColoredHandler<ToolHandler<BarcodeTool>> {
  public:
   using ColoredHandler::ColoredHandler;
+  // Nothing draws barcodes yet: choosing the tool says so.
+  SelectState onSelected(HandlerHost& host) override {
+    return sayToolUnavailable(host, QStringLiteral("Barcodes cannot be made yet"));
+  }
 };
 class PolygonHandler : public ColoredHandler<ToolHandler<PolygonTool>> {
  public:

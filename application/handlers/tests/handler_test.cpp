@@ -56,7 +56,13 @@ TEST(HandlerFactoryTest, EveryToolKindGetsItsHandler) {
     EXPECT_EQ(typeid(h), c.handler) << c.handler.name();
     EXPECT_EQ(handler->tool(), c.tool) << "the handler keeps the very record it was made for";
     const bool toggles = c.tool.is<GridTool>() || c.tool.is<RulerTool>();
-    EXPECT_EQ(handler->onSelected(host), toggles ? SelectState::toggle : SelectState::normal) << c.handler.name();
+    // Tools that act once (or say they cannot yet) never become the active tool.
+    const bool acts = c.tool.is<UndoTool>() || c.tool.is<RedoTool>() || c.tool.is<FullScreenTool>() ||
+                      c.tool.is<ExportTool>() || c.tool.is<CollectionTool>() || c.tool.is<AssetTool>() ||
+                      c.tool.is<StampTool>() || c.tool.is<TextureTool>() || c.tool.is<BarcodeTool>();
+    EXPECT_EQ(handler->onSelected(host),
+              toggles ? SelectState::toggle : acts ? SelectState::none : SelectState::normal)
+        << c.handler.name();
   }
   // The full-screen kind reads as "fullSceen" in stored files.
   EXPECT_TRUE(dynamic_cast<FullScreenHandler*>(Handler::fromTool(Tool::fromJsonText(R"({"type":"fullSceen"})")).get()));

@@ -6,6 +6,7 @@
 #include <application/handlers/pen_handler.h>
 #include <application/handlers/presentation_handler.h>
 #include <application/handlers/tests/document_handler_host.h>
+#include <application/handlers/tool_handlers.h>
 #include <application/renderers/tests/render_test_support.h>
 
 #include <gtest/gtest.h>
@@ -119,11 +120,18 @@ TEST_F(SimpleHandlersTest, ActionToolsActOnceAndSayWhatTheyCannotDo) {
   fullScreen.onSelected(host);
   EXPECT_EQ(host.messages.size(), 1u);
 
-  ExportHandler exportHandler{ExportTool({.options = SvgExportOptions({.width = 10, .height = 10})})};
-  CollectionHandler collection{CollectionTool()};
-  EXPECT_EQ(exportHandler.onSelected(host), SelectState::none);
-  EXPECT_EQ(collection.onSelected(host), SelectState::none);
-  EXPECT_EQ(host.messages.size(), 3u);
+  // Tools without a screen or a way to place yet say so and never stay active.
+  const std::vector<Tool> unavailable = {ExportTool({.options = SvgExportOptions({.width = 10, .height = 10})}),
+                                         CollectionTool(),
+                                         AssetTool({.importType = ImportType::image}),
+                                         StampTool(),
+                                         TextureTool(),
+                                         BarcodeTool()};
+  for (const Tool& tool : unavailable) {
+    host.messages.clear();
+    EXPECT_EQ(Handler::fromTool(tool)->onSelected(host), SelectState::none) << tool.typeValue();
+    EXPECT_EQ(host.messages.size(), 1u) << tool.typeValue();
+  }
 }
 
 // A page whose every pixel has one colour, under a chosen active tool.

@@ -36,8 +36,7 @@ constexpr double kRadius = 5;
 PadElement strokeAt(int column, int row, QRandomGenerator& random) {
   std::vector<PathPoint> points;
   const double x = column * kSpacing, y = row * kSpacing;
-  for (int i = 0; i < 8; ++i)
-    points.emplace_back(x + i * 1.1, y + 4 + 3 * std::sin(i + random.bounded(3.0)), 0.5);
+  for (int i = 0; i < 8; ++i) points.emplace_back(x + i * 1.1, y + 4 + 3 * std::sin(i + random.bounded(3.0)), 0.5);
   return PenElement({.id = QString("s%1-%2").arg(column).arg(row), .points = List<PathPoint>(points)});
 }
 

@@ -99,7 +99,8 @@ PathPoint capsuleLerp(const PathPoint& a, const PathPoint& b, double t) {
 
 std::optional<std::vector<PathPoints>> cutPenPointsForEraser(const PathPoints& points, QPointF from, QPointF to,
                                                              double radius) {
-  if (points.empty() || !std::isfinite(radius) || !(radius > 0) || !capsuleFinite(from) || !capsuleFinite(to)) return std::nullopt;
+  if (points.empty() || !std::isfinite(radius) || !(radius > 0) || !capsuleFinite(from) || !capsuleFinite(to))
+    return std::nullopt;
   const EraserCapsule capsule(from, to, radius);
   std::vector<PathPoints> pieces;
   PathPoints current;
@@ -143,9 +144,8 @@ Polygon sweptEraserSquare(QPointF from, QPointF to, double radius, double camera
   for (QPointF c : {from, to})
     for (QPointF corner : {c - x - y, c + x - y, c + x + y, c - x + y}) corners.push_back(corner);
   // Monotone chain: the hull of eight points, at most six of them.
-  std::sort(corners.begin(), corners.end(), [](QPointF a, QPointF b) {
-    return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
-  });
+  std::sort(corners.begin(), corners.end(),
+            [](QPointF a, QPointF b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
   Polygon hull(2 * corners.size());
   std::size_t k = 0;
   auto turn = [](QPointF o, QPointF a, QPointF b) { return capsuleCross(a - o, b - o); };

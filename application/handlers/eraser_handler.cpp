@@ -263,7 +263,9 @@ void EraserHandler::commit(Shared& shared, const EventContext& context) {
   const std::optional<QString> pageName = state ? std::optional(state->pageName()) : std::nullopt;
   if (shared.mode == EraserMode::path) {
     if (shared.removedIds.isEmpty()) return;
-    context.addDocumentEvent(ElementsRemoved({.elements = List<QString>(std::vector<QString>(shared.removedIds.begin(), shared.removedIds.end())), .pageName = pageName}));
+    context.addDocumentEvent(ElementsRemoved(
+        {.elements = List<QString>(std::vector<QString>(shared.removedIds.begin(), shared.removedIds.end())),
+         .pageName = pageName}));
   } else {
     if (shared.replacements.empty()) return;
     std::vector<std::pair<QString, List<PadElement>>> entries;

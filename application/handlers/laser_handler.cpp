@@ -150,15 +150,14 @@ PenElement LaserHandler::agedElement(const PenElement& element, Duration elapsed
   if (data().animation() == LaserAnimation::path) {
     const auto n = element.points().size();
     const auto from = std::min<std::size_t>(n, std::size_t(std::llround(double(n) * t)));
-    return element.withPoints(List<PathPoint>(std::vector<PathPoint>(element.points().begin() + from,
-                                                                     element.points().end())));
+    return element.withPoints(
+        List<PathPoint>(std::vector<PathPoint>(element.points().begin() + from, element.points().end())));
   }
   const int alpha = int(data().color().value() >> 24);
   const auto faded = std::clamp<long long>(std::llround((1 - t) * alpha), 0, 255);
   const SRGBColor color((data().color().value() & 0x00FFFFFFu) | (std::uint32_t(faded) << 24));
   const PenProperty& property = element.property();
-  return element.withProperty(
-      property.withPaint(SolidElementPaint({.color = color, .blur = property.paint().blur()})));
+  return element.withProperty(property.withPaint(SolidElementPaint({.color = color, .blur = property.paint().blur()})));
 }
 
 Renderers LaserHandler::createForegrounds(HandlerHost& host, const DocumentPage& page,

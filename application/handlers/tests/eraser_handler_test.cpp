@@ -22,8 +22,8 @@ class EraserDocumentTest : public test_support::BlocFixture {
  protected:
   void SetUp() override {
     test_support::ensureGuiApplication();
-    open({{"Page", DocumentPage({.layers = {test_support::layerOf(
-                                     "l", {column("a", 30), column("b", 60), column("c", 90), column("far", 300)})}})}});
+    open({{"Page", DocumentPage({.layers = {test_support::layerOf("l", {column("a", 30), column("b", 60),
+                                                                        column("c", 90), column("far", 300)})}})}});
   }
   const List<PadElement>& content() const { return page().layers()[0].content(); }
   // One fast move: down at the left, the next sample far to the right.
@@ -104,7 +104,8 @@ TEST_F(EraserDocumentTest, StepsWaitingForAWorkerKeepOnlyTheNewestPositionAndSti
   EraserHandler eraser{EraserTool({.mode = EraserMode::path, .strokeWidth = 5})};
   eraser.onPointerDown(PointerEvent{.localPosition = {1000, 50}}, host.context());
   ASSERT_EQ(workers.held.size(), 1u);
-  for (double x = 1010; x <= 1119; x += 10) eraser.onPointerMove(PointerEvent{.localPosition = {x, 50}}, host.context());
+  for (double x = 1010; x <= 1119; x += 10)
+    eraser.onPointerMove(PointerEvent{.localPosition = {x, 50}}, host.context());
   eraser.onPointerUp(PointerEvent{.localPosition = {1119, 50}}, host.context());
   EXPECT_TRUE(eraser.isErasing());
   while (!workers.held.empty()) {

@@ -60,8 +60,9 @@ TEST(HandlerFactoryTest, EveryToolKindGetsItsHandler) {
     const bool acts = c.tool.is<UndoTool>() || c.tool.is<RedoTool>() || c.tool.is<FullScreenTool>() ||
                       c.tool.is<ExportTool>() || c.tool.is<CollectionTool>() || c.tool.is<AssetTool>() ||
                       c.tool.is<StampTool>() || c.tool.is<TextureTool>() || c.tool.is<BarcodeTool>();
-    EXPECT_EQ(handler->onSelected(host),
-              toggles ? SelectState::toggle : acts ? SelectState::none : SelectState::normal)
+    EXPECT_EQ(handler->onSelected(host), toggles ? SelectState::toggle
+                                         : acts  ? SelectState::none
+                                                 : SelectState::normal)
         << c.handler.name();
   }
   // The full-screen kind reads as "fullSceen" in stored files.

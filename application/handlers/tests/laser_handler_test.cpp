@@ -114,5 +114,22 @@ TEST_F(LaserHandlerTest, ResetAndDisposeClearTheScreenAndStopTheTimer) {
   }
 }
 
+TEST_F(LaserHandlerTest, TheTrailAgesFromTheLastPointDrawnAnywhere) {
+  LaserHandler laser{LaserTool()};
+  draw(laser, 3, 1);
+  host.clock.advance(Duration(3000));
+  draw(laser, 3, 2);
+  host.clock.advance(Duration(2600));
+  ASSERT_EQ(shown(laser).size(), 2u);
+  EXPECT_EQ(alphaShown(laser), 255) << "both wait for the second stroke's time";
+  host.clock.advance(Duration(2650));
+  EXPECT_NEAR(*alphaShown(laser), 128, 1);
+  // A new stroke while the trail fades makes it whole again.
+  draw(laser, 3, 3);
+  const auto elements = shown(laser);
+  ASSERT_EQ(elements.size(), 3u);
+  for (const PenElement& e : elements) EXPECT_EQ(e.property().paint().previewColor().value() >> 24, 255u);
+}
+
 }  // namespace
 }  // namespace quillet

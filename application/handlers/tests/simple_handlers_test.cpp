@@ -86,12 +86,12 @@ TEST_F(SimpleHandlersTest, EachReleaseOfTheImportToolPlacesAFreshCopyAtThePointe
   ImportHandler import{
       ImportTool({.elements = List<PadElement>({test_support::stroke("x", 0, 0)}), .areas = List<Area>({area})})};
   EXPECT_EQ(import.cursor(), Qt::ClosedHandCursor);
-  import.onPointerHover(PointerEvent{.localPosition = {100, 50}}, host.context());
+  import.onPointerHover(PointerEvent{.localPosition = { 100, 50 }}, host.context());
   const Renderers preview = import.createForegrounds(host, page(), std::nullopt);
   ASSERT_EQ(preview.size(), 1u);
   EXPECT_EQ(preview[0]->rect()->topLeft(), QPointF(100, 50));
-  import.onPointerUp(PointerEvent{.localPosition = {100, 50}}, host.context());
-  import.onPointerUp(PointerEvent{.localPosition = {100, 50}}, host.context());
+  import.onPointerUp(PointerEvent{.localPosition = { 100, 50 }}, host.context());
+  import.onPointerUp(PointerEvent{.localPosition = { 100, 50 }}, host.context());
   settle();
 
   ASSERT_EQ(content().size(), 2u);

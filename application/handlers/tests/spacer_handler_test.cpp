@@ -45,7 +45,10 @@ TEST_F(SpacerDocumentTest, ADragMovesWhatLiesBeyondTheLineOnItsSide) {
       {"right", Axis2D::horizontal, {150, 0}, {{"left", {20, 50}}, {"cross", {145, 50}}, {"right", {250, 50}}}},
       {"left", Axis2D::horizontal, {50, 0}, {{"left", {-30, 50}}, {"cross", {45, 50}}, {"right", {200, 50}}}},
       // Across the axis the pointer only moves the line.
-      {"right and down", Axis2D::horizontal, {150, 80}, {{"left", {20, 50}}, {"cross", {145, 50}}, {"right", {250, 50}}}},
+      {"right and down",
+       Axis2D::horizontal,
+       {150, 80},
+       {{"left", {20, 50}}, {"cross", {145, 50}}, {"right", {250, 50}}}},
       {"down", Axis2D::vertical, {100, 30}, {{"left", {20, 80}}, {"cross", {95, 80}}, {"right", {200, 80}}}},
   };
   for (const Case& c : cases) {
@@ -80,8 +83,7 @@ TEST_F(SpacerDocumentTest, ADragThatMovesNothingChangesNothing) {
     const char* what;
     std::vector<QPointF> path;
   };
-  for (const Case& c : {Case{"back to the start", {{100, 0}, {160, 0}, {100, 0}}},
-                        Case{"a click", {{100, 0}}},
+  for (const Case& c : {Case{"back to the start", {{100, 0}, {160, 0}, {100, 0}}}, Case{"a click", {{100, 0}}},
                         Case{"nothing beyond the line", {{100, 0}, {160, 0}}}}) {
     DocumentHandlerHost host(*this);
     SpacerHandler spacer{SpacerTool()};
@@ -128,6 +130,24 @@ TEST_F(SpacerDocumentTest, TheEndWaitsForTheSearchOfTheFinalDistance) {
   ASSERT_EQ(host.eventsOf<ElementsChanged>().size(), 1u);
   EXPECT_EQ(host.eventsOf<ElementsChanged>()[0].elements().size(), 120u);
   EXPECT_EQ(positions().at("s0"), QPointF(240, 50));
+}
+
+TEST_F(SpacerDocumentTest, WithTheLayerLockedOnlyTheCurrentLayerMoves) {
+  using test_support::stroke;
+  open(
+      {{"Page", DocumentPage({.layers = {test_support::layerOf("l", List<PadElement>({stroke("below", 200, 50)})),
+                                         test_support::layerOf("m", List<PadElement>({stroke("above", 200, 50)}))}})}});
+  add(CurrentLayerChanged({.name = "m"}));
+  settle();
+  DocumentHandlerHost host(*this);
+  host.locks = host.locks.withLockLayer(true);
+  SpacerHandler spacer{SpacerTool()};
+  drag(spacer, host, {{100, 0}, {150, 0}});
+  const auto first = [&](int layer) {
+    return page().layers()[layer].content()[0].as<PenElement>()->points()[0].toPoint();
+  };
+  EXPECT_EQ(first(0), QPointF(200, 50));
+  EXPECT_EQ(first(1), QPointF(250, 50));
 }
 
 }  // namespace

@@ -959,8 +959,9 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
   quillet.drag({{450, 420}, {450, 580}});
   EXPECT_TRUE(waitFor([&] { return inkAt({600, 500}, {640, 24}) == 0; })) << "the whole lower stroke is gone";
   quillet.keys("ctrl+s");
-  EXPECT_TRUE(waitFor([&] { return elementTypes(note) == (QStringList{"pen", "pen"}); }))
-      << elementTypes(note).join(", ").toStdString();
+  EXPECT_TRUE(waitFor([&] {
+    return elementTypes(note) == (QStringList{"pen", "pen"});
+  })) << elementTypes(note).join(", ").toStdString();
 
   // The laser draws in red and its trail fades away on its own.
   quillet.keys("ctrl+5");

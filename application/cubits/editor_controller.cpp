@@ -18,6 +18,10 @@
 #include <quillet_api/models/document/document_info.h>
 #include <tov_file_system_api/location/asset_location.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 namespace quillet {
 
 namespace {
@@ -92,6 +96,23 @@ class EditorController::Host : public HandlerHost {
   }
   bool invokeIntent(ApplicationIntent intent) override {
     return owner_.intentHandler_ && owner_.intentHandler_(intent);
+  }
+  RendererList renderers() const override { return owner_.renderers(); }
+  bool writeClipboard(const QString& mimeType, const QByteArray& data) override {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    auto* mime = new QMimeData();
+    mime->setData(mimeType, data);
+    clipboard->setMimeData(mime);
+    // The system may refuse the data (no owner on some platforms): read it back.
+    const QMimeData* held = clipboard->mimeData();
+    return held && held->data(mimeType) == data;
+  }
+  std::optional<QByteArray> readClipboard(const QString& mimeType) const override {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* held = clipboard ? clipboard->mimeData() : nullptr;
+    if (!held || !held->hasFormat(mimeType)) return std::nullopt;
+    return held->data(mimeType);
   }
   CameraTransform camera() const override { return owner_.camera_.state(); }
   HandlerInputState inputState() const override {

@@ -1,6 +1,7 @@
 #include <application/handlers/handler.h>
 
 #include <application/handlers/pen_handler.h>
+#include <application/handlers/select_handler.h>
 #include <application/handlers/tool_handlers.h>
 
 namespace quillet {

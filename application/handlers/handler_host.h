@@ -5,9 +5,11 @@
 #include <quillet_api/protocol/document_event.h>
 #include <quillet_api/models/tool/tool.h>
 
+#include <QByteArray>
 #include <QPointF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace quillet {
 
 class AppLocalizations;
 class Handler;
+class RendererBase;
 class QuilletSettings;
 class Scheduler;
 
@@ -64,6 +67,20 @@ class HandlerHost {
   // Runs an application command from the nearest place that handles it;
   // false when none does.
   virtual bool invokeIntent(ApplicationIntent intent) = 0;
+
+  // The renderers of the current page that the runtime holds (the visible
+  // layers', baked and live), in paint order.
+  virtual std::vector<std::shared_ptr<RendererBase>> renderers() const { return {}; }
+  // The system clipboard, one media type at a time; writing answers whether
+  // the data got there.
+  virtual bool writeClipboard(const QString& mimeType, const QByteArray& data) {
+    (void)mimeType, (void)data;
+    return false;
+  }
+  virtual std::optional<QByteArray> readClipboard(const QString& mimeType) const {
+    (void)mimeType;
+    return std::nullopt;
+  }
 
   virtual CameraTransform camera() const = 0;
   virtual HandlerInputState inputState() const = 0;

@@ -22,7 +22,6 @@ namespace quillet {
     using ToolHandler<ToolType>::ToolHandler; \
   };
 
-QUILLET_PLAIN_HANDLER(SelectHandler, SelectTool)
 QUILLET_PLAIN_HANDLER(HandHandler, HandTool)
 QUILLET_PLAIN_HANDLER(ImportHandler, ImportTool)
 QUILLET_PLAIN_HANDLER(UndoHandler, UndoTool)

@@ -196,7 +196,15 @@ void EditorCanvas::bindActions() {
   if (!handler || !handlerHost) return;
   for (auto& [intent, run] : handler->getActions(*handlerHost)) {
     auto* action = new QAction(this);
-    action->setShortcut(intent == HandlerIntent::pasteText ? QKeySequence::Paste : QKeySequence::SelectAll);
+    switch (intent) {
+      case HandlerIntent::pasteText: action->setShortcut(QKeySequence::Paste); break;
+      case HandlerIntent::selectAllText: action->setShortcut(QKeySequence::SelectAll); break;
+      case HandlerIntent::copySelection: action->setShortcut(QKeySequence::Copy); break;
+      case HandlerIntent::cutSelection: action->setShortcut(QKeySequence::Cut); break;
+      case HandlerIntent::deleteSelection:
+        action->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+        break;
+    }
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(action, &QAction::triggered, this, [run = run] { guard(QStringLiteral("canvas action"), run); });
     addAction(action);

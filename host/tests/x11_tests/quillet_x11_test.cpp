@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -903,6 +904,75 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   // Closing waits for every save still running: past the autosave.
   EXPECT_TRUE(quillet.close());
   EXPECT_EQ(runRaw("unzip", {"-p", note, entry}), damaged) << "the damaged entry, byte for byte";
+}
+
+
+// The media type of a copied selection on the system clipboard, read by
+// another program.
+QByteArray clipboardSelection() {
+  return run("xclip", {"-selection", "clipboard", "-t", "application/x-quillet-page", "-o"});
+}
+
+TEST(QuilletX11Test, TwoStrokesAreSelectedMovedTurnedUndoneCutAndPastedBack) {
+  QTemporaryDir home, data;
+  writePreferences(home.path(), {{"autosave", false}});
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const auto inkIn = [&](const QRect& inWindow) {
+    return darkPixels(screenshot(), QRect(quillet.toScreen(inWindow.topLeft()), inWindow.size()));
+  };
+  // The two strokes: 150 pixels long, 100 apart.
+  const QRect top(300, 310, 151, 21), bottom(300, 410, 151, 21);
+  quillet.keys("ctrl+2");  // the pen
+  quillet.drag(line({300, 320}, {450, 320}, 15));
+  quillet.drag(line({300, 420}, {450, 420}, 15));
+  ASSERT_TRUE(waitFor([&] { return inkIn(top) > 50 && inkIn(bottom) > 50; }));
+
+  // The first tool selects by lasso: a loop around both strokes.
+  quillet.keys("ctrl+1");
+  quillet.drag({{270, 280}, {370, 270}, {480, 280}, {490, 370}, {480, 460}, {370, 470}, {270, 460}, {260, 370},
+                {270, 285}});
+  // Moved by its box 150 pixels to the right.
+  quillet.drag(line({375, 370}, {525, 370}, 15));
+  const QRect movedTop = top.translated(150, 0), movedBottom = bottom.translated(150, 0);
+  ASSERT_TRUE(waitFor([&] { return inkIn(top) == 0 && inkIn(movedTop) > 50 && inkIn(movedBottom) > 50; }))
+      << inkIn(top) << " " << inkIn(movedTop);
+
+  // The rotate handle, 60 pixels above the box's top centre, swung a quarter
+  // turn about the box's centre (525, 370): the strokes stand upright.
+  std::vector<QPoint> arc;
+  for (int i = 0; i <= 15; ++i) {
+    const double a = -std::numbers::pi / 2 + (std::numbers::pi / 2) * i / 15;
+    arc.emplace_back(525 + int(std::lround(110 * std::cos(a))), 370 + int(std::lround(110 * std::sin(a))));
+  }
+  quillet.drag(arc);
+  const QRect upright1(565, 300, 21, 141), upright2(465, 300, 21, 141);
+  ASSERT_TRUE(waitFor([&] { return inkIn(movedTop) < 10 && inkIn(upright1) > 50 && inkIn(upright2) > 50; }))
+      << inkIn(movedTop) << " " << inkIn(upright1) << " " << inkIn(upright2);
+
+  // Each drag is one undo step: two take the strokes back where they were drawn.
+  quillet.keys("ctrl+z");
+  ASSERT_TRUE(waitFor([&] { return inkIn(upright1) < 10 && inkIn(movedTop) > 50; }));
+  quillet.keys("ctrl+z");
+  ASSERT_TRUE(waitFor([&] { return inkIn(movedTop) == 0 && inkIn(top) > 50 && inkIn(bottom) > 50; }));
+
+  // Cut: the strokes leave the page and another program reads them from
+  // the clipboard; pasted at the pointer they come back.
+  quillet.keys("ctrl+x");
+  ASSERT_TRUE(waitFor([&] { return inkIn(top) == 0 && inkIn(bottom) == 0; }));
+  const QByteArray copied = clipboardSelection();
+  EXPECT_EQ(copied.count("\"type\":\"pen\""), 4) << copied.toStdString();  // each in "layers" and in "content"
+  const QPoint at = quillet.toScreen({300, 310});
+  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+  quillet.keys("ctrl+v");
+  ASSERT_TRUE(waitFor([&] { return inkIn(top.adjusted(0, 0, 20, 10)) > 50 && inkIn(bottom.adjusted(0, 0, 20, 10)) > 50; }));
+
+  quillet.keys("ctrl+s");
+  EXPECT_TRUE(waitFor([&] {
+    const QStringList files = qletFiles(data.filePath("Documents"));
+    return files.size() == 1 && elementTypes(files.front()) == QStringList({"pen", "pen"});
+  }));
+  EXPECT_TRUE(quillet.close());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 namespace bits = pointer_buttons;
 
-void ensureApplication() {
+void ensurePointerInputApplication() {
   static int argc = 1;
   static char name[] = "qt_pointer_input_tests";
   static char* argv[] = {name, nullptr};
@@ -43,7 +43,7 @@ class RecordingCanvas final : public QWidget {
 class QtPointerInputTest : public ::testing::Test {
  protected:
   QtPointerInputTest() {
-    ensureApplication();
+    ensurePointerInputApplication();
     window = std::make_unique<QWidget>();
     window->resize(400, 300);
     canvas = new RecordingCanvas(window.get());

@@ -195,10 +195,12 @@ void EditorCanvas::bindActions() {
   const HandlerPtr handler = input_->viewportHandler();
   if (!handler || !handlerHost) return;
   for (auto& [intent, run] : handler->getActions(*handlerHost)) {
+    // The window's shortcuts hold these keys and hand them to runHandlerAction.
+    if (intent == HandlerIntent::pasteText || intent == HandlerIntent::selectAllText) continue;
     auto* action = new QAction(this);
     switch (intent) {
-      case HandlerIntent::pasteText: action->setShortcut(QKeySequence::Paste); break;
-      case HandlerIntent::selectAllText: action->setShortcut(QKeySequence::SelectAll); break;
+      case HandlerIntent::pasteText:
+      case HandlerIntent::selectAllText: break;
       case HandlerIntent::copySelection: action->setShortcut(QKeySequence::Copy); break;
       case HandlerIntent::cutSelection: action->setShortcut(QKeySequence::Cut); break;
       case HandlerIntent::deleteSelection:
@@ -209,6 +211,17 @@ void EditorCanvas::bindActions() {
     connect(action, &QAction::triggered, this, [run = run] { guard(QStringLiteral("canvas action"), run); });
     addAction(action);
   }
+}
+
+bool EditorCanvas::runHandlerAction(HandlerIntent intent) {
+  HandlerHost* handlerHost = host_.handlerHost();
+  const HandlerPtr handler = input_->viewportHandler();
+  if (!handler || !handlerHost) return false;
+  HandlerActions actions = handler->getActions(*handlerHost);
+  const auto found = actions.find(intent);
+  if (found == actions.end()) return false;
+  guard(QStringLiteral("canvas action"), found->second);
+  return true;
 }
 
 // Bakes -------------------------------------------------------------------------------

@@ -921,51 +921,59 @@ TEST(QuilletX11Test, TwoStrokesAreSelectedMovedTurnedUndoneCutAndPastedBack) {
   const auto inkIn = [&](const QRect& inWindow) {
     return darkPixels(screenshot(), QRect(quillet.toScreen(inWindow.topLeft()), inWindow.size()));
   };
-  // The two strokes: 150 pixels long, 100 apart.
-  const QRect top(300, 310, 151, 21), bottom(300, 410, 151, 21);
+  // Two slanted strokes; the checks look at their middle parts, clear of the
+  // selection box's frame and handles.
   quillet.keys("ctrl+2");  // the pen
-  quillet.drag(line({300, 320}, {450, 320}, 15));
-  quillet.drag(line({300, 420}, {450, 420}, 15));
-  ASSERT_TRUE(waitFor([&] { return inkIn(top) > 50 && inkIn(bottom) > 50; }));
+  quillet.drag(line({300, 320}, {450, 360}, 15));
+  quillet.drag(line({300, 400}, {450, 440}, 15));
+  const QRect first(341, 328, 68, 24), second(341, 408, 68, 24);
+  ASSERT_TRUE(waitFor([&] { return inkIn(first) > 15 && inkIn(second) > 15; }));
 
   // The first tool selects by lasso: a loop around both strokes.
   quillet.keys("ctrl+1");
-  quillet.drag({{270, 280}, {370, 270}, {480, 280}, {490, 370}, {480, 460}, {370, 470}, {270, 460}, {260, 370},
+  quillet.drag({{270, 280}, {370, 270}, {480, 280}, {490, 370}, {480, 470}, {370, 480}, {270, 470}, {260, 370},
                 {270, 285}});
   // Moved by its box 150 pixels to the right.
-  quillet.drag(line({375, 370}, {525, 370}, 15));
-  const QRect movedTop = top.translated(150, 0), movedBottom = bottom.translated(150, 0);
-  ASSERT_TRUE(waitFor([&] { return inkIn(top) == 0 && inkIn(movedTop) > 50 && inkIn(movedBottom) > 50; }))
-      << inkIn(top) << " " << inkIn(movedTop);
+  quillet.drag(line({375, 380}, {525, 380}, 15));
+  const QRect movedFirst = first.translated(150, 0), movedSecond = second.translated(150, 0);
+  ASSERT_TRUE(waitFor([&] { return inkIn(first) == 0 && inkIn(movedFirst) > 15 && inkIn(movedSecond) > 15; }))
+      << inkIn(first) << " " << inkIn(movedFirst);
 
   // The rotate handle, 60 pixels above the box's top centre, swung a quarter
-  // turn about the box's centre (525, 370): the strokes stand upright.
+  // turn about the box's centre (525, 380): the strokes stand upright.
   std::vector<QPoint> arc;
   for (int i = 0; i <= 15; ++i) {
     const double a = -std::numbers::pi / 2 + (std::numbers::pi / 2) * i / 15;
-    arc.emplace_back(525 + int(std::lround(110 * std::cos(a))), 370 + int(std::lround(110 * std::sin(a))));
+    arc.emplace_back(525 + int(std::lround(120 * std::cos(a))), 380 + int(std::lround(120 * std::sin(a))));
   }
   quillet.drag(arc);
-  const QRect upright1(565, 300, 21, 141), upright2(465, 300, 21, 141);
-  ASSERT_TRUE(waitFor([&] { return inkIn(movedTop) < 10 && inkIn(upright1) > 50 && inkIn(upright2) > 50; }))
-      << inkIn(movedTop) << " " << inkIn(upright1) << " " << inkIn(upright2);
+  // Where the lower halves of the turned strokes lie, and the right half of
+  // where the first one was: no turned stroke crosses it.
+  const QRect turnedFirst(553, 370, 24, 44), turnedSecond(473, 370, 24, 44);
+  const QRect movedFirstRight(515, 328, 44, 24);
+  ASSERT_TRUE(
+      waitFor([&] { return inkIn(movedFirstRight) == 0 && inkIn(turnedFirst) > 10 && inkIn(turnedSecond) > 10; }))
+      << inkIn(movedFirstRight) << " " << inkIn(turnedFirst) << " " << inkIn(turnedSecond);
 
   // Each drag is one undo step: two take the strokes back where they were drawn.
   quillet.keys("ctrl+z");
-  ASSERT_TRUE(waitFor([&] { return inkIn(upright1) < 10 && inkIn(movedTop) > 50; }));
+  ASSERT_TRUE(waitFor([&] { return inkIn(turnedFirst) == 0 && inkIn(movedFirstRight) > 10; }));
   quillet.keys("ctrl+z");
-  ASSERT_TRUE(waitFor([&] { return inkIn(movedTop) == 0 && inkIn(top) > 50 && inkIn(bottom) > 50; }));
+  ASSERT_TRUE(waitFor([&] { return inkIn(movedFirst) == 0 && inkIn(first) > 15 && inkIn(second) > 15; }));
 
   // Cut: the strokes leave the page and another program reads them from
   // the clipboard; pasted at the pointer they come back.
   quillet.keys("ctrl+x");
-  ASSERT_TRUE(waitFor([&] { return inkIn(top) == 0 && inkIn(bottom) == 0; }));
+  ASSERT_TRUE(waitFor([&] { return inkIn(first) == 0 && inkIn(second) == 0; }));
   const QByteArray copied = clipboardSelection();
-  EXPECT_EQ(copied.count("\"type\":\"pen\""), 4) << copied.toStdString();  // each in "layers" and in "content"
-  const QPoint at = quillet.toScreen({300, 310});
+  // Both strokes, each in "layers" and in "content".
+  EXPECT_EQ(copied.count("\"points\""), 4) << copied.toStdString();
+  const QPoint at = quillet.toScreen({300, 320});
   run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
   quillet.keys("ctrl+v");
-  ASSERT_TRUE(waitFor([&] { return inkIn(top.adjusted(0, 0, 20, 10)) > 50 && inkIn(bottom.adjusted(0, 0, 20, 10)) > 50; }));
+  ASSERT_TRUE(waitFor([&] {
+    return inkIn(first.adjusted(-10, -10, 10, 10)) > 15 && inkIn(second.adjusted(-10, -10, 10, 10)) > 15;
+  }));
 
   quillet.keys("ctrl+s");
   EXPECT_TRUE(waitFor([&] {

@@ -22,6 +22,9 @@ namespace quillet {
 namespace {
 
 constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
+// Up to this many elements a drag shows each one transformed as it will be
+// stored; more are dragged as one picture, so that a frame stays short.
+constexpr std::size_t kExactPreviewLimit = 256;
 
 List<QString> idsOf(const Renderers& renderers) {
   std::vector<QString> ids;
@@ -301,6 +304,7 @@ void SelectHandler::transform(HandlerHost& host, std::optional<SelectionTransfor
   updateSelectionRect(-host.camera().rotation);
   transformManager_.startTransformWithCorner(corner, position);
   isDuplicating_ = duplicate;
+  picture_.reset();
   host.refresh(true);
 }
 
@@ -338,6 +342,7 @@ std::optional<Renderers> SelectHandler::submitTransform(HandlerHost& host) {
   if (!state) return std::nullopt;
   const auto transformed = getTransformed();
   transformManager_.deselect();
+  picture_.reset();
   const bool duplicating = std::exchange(isDuplicating_, false);
   if (!transformed) return std::nullopt;
   if (duplicating) {
@@ -381,7 +386,13 @@ Renderers SelectHandler::createForegrounds(HandlerHost& host, const DocumentPage
   transformManager_.setForceProportional(data().proportionalResizing());
   syncSelectionRotation(host.camera());
   Renderers result;
-  if (auto transformed = getTransformed())
+  if (isTransforming() && selected_.size() > kExactPreviewLimit) {
+    if (!picture_) picture_ = SelectionPictureRenderer::paint(selected_, host.camera());
+    const TransformResult t = transformManager_.getTransform().value_or(TransformResult{});
+    if (picture_)
+      result.push_back(picture_->withTransform(
+          selectionTransformMatrix(t, transformManager_.selectionBox(), transformManager_.boxRotation())));
+  } else if (auto transformed = getTransformed())
     result = std::move(*transformed);
   else if (isTransforming() && !isDuplicating_)
     result = selected_;

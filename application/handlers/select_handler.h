@@ -97,6 +97,8 @@ class SelectHandler : public ToolHandler<SelectTool> {
   std::optional<std::vector<QPointF>> lassoPoints_;
   std::optional<PendingHit> pendingHit_;
   std::optional<QPointF> lastPointer_;
+  // The picture a large selection is dragged as; painted at the drag's start.
+  std::shared_ptr<SelectionPictureRenderer> picture_;
 };
 
 }  // namespace quillet

@@ -350,3 +350,66 @@ void LassoSelectionForegroundRenderer::build(QPainter& painter, QSizeF viewSize,
 }
 
 }  // namespace quillet
+
+namespace quillet {
+
+namespace {
+
+// Keeps the picture of a huge selection at a size the machine can hold.
+constexpr double kMaxPictureSide = 4096;
+
+}  // namespace
+
+QTransform selectionTransformMatrix(const TransformResult& t, const QRectF& box, double boxRotation) {
+  const QPointF tl = box.topLeft();
+  const QPointF newCenter = t.scalePoint(box.center(), box);
+  const QTransform scale = QTransform::fromTranslate(-tl.x(), -tl.y()) * QTransform::fromScale(t.scaleX, t.scaleY) *
+                           QTransform::fromTranslate(tl.x() + t.position.x(), tl.y() + t.position.y());
+  const QTransform turn = QTransform::fromTranslate(-newCenter.x(), -newCenter.y()) *
+                          QTransform().rotateRadians(t.rotation * std::numbers::pi / 180) *
+                          QTransform::fromTranslate(newCenter.x(), newCenter.y());
+  return QTransform().rotateRadians(-boxRotation) * scale * turn * QTransform().rotateRadians(boxRotation);
+}
+
+std::shared_ptr<SelectionPictureRenderer> SelectionPictureRenderer::paint(
+    const std::vector<std::shared_ptr<RendererBase>>& renderers, const CameraTransform& camera) {
+  std::optional<QRectF> bounds;
+  for (const auto& renderer : renderers)
+    if (const auto r = renderer->expandedRect()) bounds = bounds ? bounds->united(*r) : *r;
+  if (!bounds || bounds->isEmpty()) return nullptr;
+  double scale = camera.size * camera.pixelRatio;
+  scale = std::min({scale, kMaxPictureSide / bounds->width(), kMaxPictureSide / bounds->height()});
+  const QSize size(std::max(1, int(std::ceil(bounds->width() * scale))),
+                   std::max(1, int(std::ceil(bounds->height() * scale))));
+  auto image = std::make_shared<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+  image->fill(Qt::transparent);
+  {
+    QPainter painter(image.get());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    painter.translate(-bounds->topLeft());
+    for (const auto& renderer : renderers) {
+      const bool saved = renderer->transformCanvas(painter);
+      renderer->build(painter, QSizeF(size), camera, nullptr);
+      if (saved) painter.restore();
+    }
+  }
+  return std::shared_ptr<SelectionPictureRenderer>(
+      new SelectionPictureRenderer(std::move(image), *bounds, QTransform()));
+}
+
+std::shared_ptr<SelectionPictureRenderer> SelectionPictureRenderer::withTransform(const QTransform& transform) const {
+  return std::shared_ptr<SelectionPictureRenderer>(new SelectionPictureRenderer(image_, bounds_, transform));
+}
+
+void SelectionPictureRenderer::build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera,
+                                     const ColorScheme* colors) {
+  (void)viewSize, (void)camera, (void)colors;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setTransform(transform_, true);
+  painter.drawImage(bounds_, *image_);
+  painter.restore();
+}
+
+}  // namespace quillet

@@ -11,7 +11,9 @@
 #include <material_vireo/look/color_scheme.h>
 
 #include <QPointF>
+#include <QImage>
 #include <QRectF>
+#include <QTransform>
 
 #include <functional>
 #include <optional>
@@ -150,5 +152,35 @@ class RectSelectionForegroundManager {
   std::optional<QPointF> transformStart_;
   std::optional<QPointF> transformCurrent_;
 };
+
+}  // namespace quillet
+
+namespace quillet {
+
+// A large selection while it is dragged: its renderers painted once into an
+// image at the camera's scale, then drawn every frame under the drag's
+// transform, so a frame costs one image draw however many elements move.
+class SelectionPictureRenderer : public RendererBase {
+ public:
+  // None when the renderers have no bounds or the image would be empty.
+  static std::shared_ptr<SelectionPictureRenderer> paint(
+      const std::vector<std::shared_ptr<RendererBase>>& renderers, const CameraTransform& camera);
+
+  std::shared_ptr<SelectionPictureRenderer> withTransform(const QTransform& transform) const;
+  std::optional<QRectF> rect() const override { return std::nullopt; }
+  void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
+
+ private:
+  SelectionPictureRenderer(std::shared_ptr<const QImage> image, QRectF bounds, QTransform transform)
+      : image_(std::move(image)), bounds_(bounds), transform_(transform) {}
+  std::shared_ptr<const QImage> image_;
+  QRectF bounds_;
+  QTransform transform_;
+};
+
+// The drag's transform as a map of document points: the box frame's
+// rotation undone, the scale and move, the rotation about the new centre,
+// the frame's rotation again.
+QTransform selectionTransformMatrix(const TransformResult& transform, const QRectF& box, double boxRotation);
 
 }  // namespace quillet

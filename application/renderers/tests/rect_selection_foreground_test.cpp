@@ -111,5 +111,25 @@ TEST(RectSelectionForegroundTest, TheResizeCursorTurnsWithCameraAndBox) {
   }
 }
 
+TEST(RectSelectionForegroundTest, TheDragMatrixMapsPointsAsTheTransformDoes) {
+  // A box turned by 30 degrees, scaled, moved and rotated: every point goes
+  // where the box frame, the scale and the rotation about the new centre take it.
+  const double a = std::numbers::pi / 6;
+  const QRectF box(10, 20, 100, 50);
+  const TransformResult t{{7, -3}, 40, 1.5, 0.5};
+  const QTransform m = selectionTransformMatrix(t, box, a);
+  const auto rotate = [](QPointF p, QPointF c, double r) {
+    const QPointF d = p - c;
+    return c + QPointF(d.x() * std::cos(r) - d.y() * std::sin(r), d.x() * std::sin(r) + d.y() * std::cos(r));
+  };
+  for (const QPointF p : {QPointF(0, 0), QPointF(50, 80), QPointF(-30, 12)}) {
+    QPointF expected = t.scalePoint(rotate(p, {}, -a), box);
+    expected = rotate(expected, t.scalePoint(box.center(), box), t.rotation * std::numbers::pi / 180);
+    expected = rotate(expected, {}, a);
+    EXPECT_NEAR(m.map(p).x(), expected.x(), 1e-9);
+    EXPECT_NEAR(m.map(p).y(), expected.y(), 1e-9);
+  }
+}
+
 }  // namespace
 }  // namespace quillet

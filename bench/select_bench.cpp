@@ -48,8 +48,9 @@ std::vector<std::shared_ptr<RendererBase>> makeStrokes() {
       const double t = double(i) / (kPointsPerStroke - 1);
       points.emplace_back(x0 + 50 * t, y0 + 8 * std::sin(phase + 9 * t), 0.5);
     }
-    auto renderer = RendererBase::fromInstance(PadElement(PenElement(
-        {.id = createUniqueId(), .points = List<PathPoint>(std::move(points)), .property = PenProperty({.strokeWidth = 2})})));
+    auto renderer = RendererBase::fromInstance(PadElement(PenElement({.id = createUniqueId(),
+                                                                      .points = List<PathPoint>(std::move(points)),
+                                                                      .property = PenProperty({.strokeWidth = 2})})));
     QCoro::waitFor(renderer->setup(NoteData(), nullptr, DocumentPage()));
     renderers.push_back(std::move(renderer));
   }
@@ -78,9 +79,8 @@ int main(int argc, char** argv) {
     lasso.emplace_back(4500 + 564 * std::cos(a), 4500 + 564 * std::sin(a));
   }
   std::size_t bandHits = 0, lassoHits = 0;
-  const double bandSeconds = bench::medianSeconds(15, [&] {
-    bandHits = rayCastPolygonNow(state, host.list, rotatedRectPolygon(band, 0)).size();
-  });
+  const double bandSeconds = bench::medianSeconds(
+      15, [&] { bandHits = rayCastPolygonNow(state, host.list, rotatedRectPolygon(band, 0)).size(); });
   const double lassoSeconds =
       bench::medianSeconds(15, [&] { lassoHits = rayCastPolygonNow(state, host.list, lasso).size(); });
   // Without the bounds pass: every stroke's calculator answers.

@@ -211,8 +211,8 @@ void SelectHandler::onScaleEnd(const ScaleEndDetails& details, const EventContex
   const auto state = host.state();
   const RayCastOptions options = hitOptions(data().hitElementMode());
   if (band && band->element().left() < band->element().right() && band->element().top() < band->element().bottom()) {
-    addToSelection(rayCastPolygonNow(state, host.renderers(), rotatedRectPolygon(band->element(), band->rotation()),
-                                     options));
+    addToSelection(
+        rayCastPolygonNow(state, host.renderers(), rotatedRectPolygon(band->element(), band->rotation()), options));
     updateSelectionRect();
     context.refresh();
   } else if (lasso && !lasso->empty()) {
@@ -349,8 +349,9 @@ std::optional<Renderers> SelectHandler::submitTransform(HandlerHost& host) {
     std::vector<PadElement> copies;
     for (const auto& renderer : *transformed)
       if (auto element = elementOf(*renderer)) copies.push_back(element->withId(createUniqueId()));
-    host.addDocumentEvent(ElementsCreated(
-        {.elements = List<PadElement>(std::move(copies)), .pageName = state->pageName(), .layer = state->currentLayer()}));
+    host.addDocumentEvent(ElementsCreated({.elements = List<PadElement>(std::move(copies)),
+                                           .pageName = state->pageName(),
+                                           .layer = state->currentLayer()}));
     return Renderers();
   }
   if (host.settings().bringMovedElementsToFront())
@@ -459,8 +460,8 @@ bool SelectHandler::copySelection(HandlerHost& host, bool cut) {
     const auto moved = renderer->transform(options);
     if (auto element = elementOf(moved ? *moved : *renderer)) elements.push_back(*element);
   }
-  const DocumentPage page({.layers = {DocumentLayer(
-                               {.id = createUniqueId(), .name = QString(), .content = List<PadElement>(elements)})}});
+  const DocumentPage page(
+      {.layers = {DocumentLayer({.id = createUniqueId(), .name = QString(), .content = List<PadElement>(elements)})}});
   const std::string text = pageDataJson(page, state->data()).toJsonText();
   // The elements leave the page only once the clipboard holds them.
   if (!host.writeClipboard(selectionClipboardMimeType(), QByteArray::fromStdString(text))) {
@@ -506,8 +507,9 @@ bool SelectHandler::paste(HandlerHost& host, QPointF documentPoint) {
     if (auto element = elementOf(*renderer)) placed.push_back(*element);
     pasted.push_back(renderer);
   }
-  host.addDocumentEvent(ElementsCreated(
-      {.elements = List<PadElement>(std::move(placed)), .pageName = state->pageName(), .layer = state->currentLayer()}));
+  host.addDocumentEvent(ElementsCreated({.elements = List<PadElement>(std::move(placed)),
+                                         .pageName = state->pageName(),
+                                         .layer = state->currentLayer()}));
   // The pasted elements become the selection once their renderers exist.
   selected_ = std::move(pasted);
   updateSelectionRect(-host.camera().rotation);
@@ -519,7 +521,8 @@ void SelectHandler::duplicateSelection(HandlerHost& host) {
   if (!host.state() || selected_.empty()) return;
   Renderers copies;
   for (const auto& renderer : selected_)
-    if (const auto element = elementOf(*renderer)) copies.push_back(RendererBase::fromInstance(*element, renderer->layer()));
+    if (const auto element = elementOf(*renderer))
+      copies.push_back(RendererBase::fromInstance(*element, renderer->layer()));
   transform(host, std::nullopt, true, std::move(copies), std::nullopt);
 }
 

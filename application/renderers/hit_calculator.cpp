@@ -207,7 +207,8 @@ HitCalculatorPtr hitCalculatorOf(const RendererBase& renderer) {
   if (const auto* pen = dynamic_cast<const Renderer<PenElement>*>(&renderer))
     own = std::make_shared<PathHitCalculator>(pen->element().points());
   else if (shape && renderer.rect())
-    own = std::make_shared<ShapeHitCalculator>(std::make_shared<const ShapeElement>(shape->element()), *renderer.rect());
+    own =
+        std::make_shared<ShapeHitCalculator>(std::make_shared<const ShapeElement>(shape->element()), *renderer.rect());
   else
     own = std::make_shared<DefaultHitCalculator>(renderer.rect());
   if (renderer.rotation() == 0 && renderer.shear() == 0) return own;

@@ -67,8 +67,8 @@ class SelectHandlerTest : public test_support::BlocFixture {
   }
 
   // A drag from one view point to another, with the modifiers at its end.
-  void drag(SelectHandler& select, QPointF from, QPointF to, bool ctrl = false, bool shift = false,
-            bool alt = false, int steps = 4) {
+  void drag(SelectHandler& select, QPointF from, QPointF to, bool ctrl = false, bool shift = false, bool alt = false,
+            int steps = 4) {
     select.canChange(PointerEvent{.localPosition = from}, host.context());
     ASSERT_TRUE(select.onScaleStart(ScaleStartDetails{.localFocalPoint = from}, host.context()));
     for (int i = 1; i <= steps; ++i)
@@ -166,6 +166,29 @@ TEST_F(SelectHandlerTest, AMoveDragIsPreviewedAndCommittedAsOneUndoStep) {
   bloc->sendUndo();
   settle();
   EXPECT_EQ(element("a").points()[0].toPoint(), QPointF(100, 100));
+}
+
+TEST_F(SelectHandlerTest, AManyElementSelectionIsDraggedAsOnePictureAndStillSentAsOneChange) {
+  std::vector<PadElement> many;
+  for (int i = 0; i < 300; ++i)
+    many.push_back(
+        stroke(QString::number(i), QPointF(10 * (i % 30), 10 * (i / 30)), QPointF(10 * (i % 30) + 5, 10 * (i / 30))));
+  open({{"Page", DocumentPage({.layers = {test_support::layerOf("l", List<PadElement>(many))}})}});
+  SelectHandler select{SelectTool()};
+  select.selectAll(host);
+  ASSERT_EQ(select.selectedRenderers().size(), 300u);
+  const QPointF start = select.transformManager().selectionBox().center();
+  select.canChange(PointerEvent{.localPosition = start}, host.context());
+  ASSERT_TRUE(select.onScaleStart(ScaleStartDetails{.localFocalPoint = start}, host.context()));
+  select.onScaleUpdate(ScaleUpdateDetails{.localFocalPoint = start + QPointF(20, 0)}, host.context());
+  const Renderers preview = select.createForegrounds(host, page(), std::nullopt);
+  ASSERT_EQ(preview.size(), 2u);  // the picture and the box
+  EXPECT_TRUE(std::dynamic_pointer_cast<SelectionPictureRenderer>(preview[0]));
+  select.onScaleEnd(ScaleEndDetails{}, host.context());
+  settle();
+  ASSERT_EQ(host.events.size(), 1u);
+  EXPECT_EQ(host.events[0].as<ElementsChanged>()->elements().size(), 300u);
+  EXPECT_EQ(element("299").points()[0].toPoint(), QPointF(310, 90));
 }
 
 TEST_F(SelectHandlerTest, HandlesScaleAndRotateTheSelection) {
@@ -269,8 +292,7 @@ TEST_F(SelectHandlerTest, SelectionOperationsEachSendOneChange) {
   const Case cases[] = {
       {"delete", [&](SelectHandler& s) { s.deleteSelection(host); },
        [&] { EXPECT_EQ(page().layers()[0].content().size(), 1u); }},
-      {"flip horizontally about the selection",
-       [&](SelectHandler& s) { s.flipSelection(host, Qt::Horizontal); },
+      {"flip horizontally about the selection", [&](SelectHandler& s) { s.flipSelection(host, Qt::Horizontal); },
        [&] {
          // The selection spans x 100 to 150 as "a" does: its ends swap.
          EXPECT_NEAR(element("a").points()[0].x(), 150, 1e-6);
@@ -345,7 +367,7 @@ TEST_F(SelectHandlerTest, TheCursorShowsTheHandleUnderThePointer) {
     Qt::CursorShape shape;
   };
   const Case cases[] = {
-      {Corner::centerRight, Qt::SizeHorCursor}, {Corner::bottomCenter, Qt::SizeVerCursor},
+      {Corner::centerRight, Qt::SizeHorCursor},   {Corner::bottomCenter, Qt::SizeVerCursor},
       {Corner::bottomRight, Qt::SizeFDiagCursor}, {Corner::topRight, Qt::SizeBDiagCursor},
       {Corner::center, Qt::OpenHandCursor},       {std::nullopt, Qt::SizeAllCursor},
   };

@@ -16,8 +16,8 @@ namespace quillet {
 namespace {
 
 using Corner = SelectionTransformCorner;
-constexpr std::array kCorners = {Corner::center,     Corner::topLeft,     Corner::topCenter,
-                                 Corner::topRight,   Corner::centerLeft,  Corner::centerRight,
+constexpr std::array kCorners = {Corner::center,     Corner::topLeft,      Corner::topCenter,
+                                 Corner::topRight,   Corner::centerLeft,   Corner::centerRight,
                                  Corner::bottomLeft, Corner::bottomCenter, Corner::bottomRight};
 
 // Left and top edges inside, right and bottom outside, as the toolkit tests.
@@ -42,8 +42,7 @@ QPointF selectionHandlePosition(std::optional<Corner> corner, const QRectF& rect
   const QPointF s = zoom ? handleSpacing(rect, *zoom) : QPointF();
   const double sx = s.x(), sy = s.y();
   const QPointF topCenter(rect.center().x(), rect.top());
-  if (!corner || *corner == Corner::center)
-    return topCenter + QPointF(0, zoom ? -(60 / *zoom + sy) : -100);
+  if (!corner || *corner == Corner::center) return topCenter + QPointF(0, zoom ? -(60 / *zoom + sy) : -100);
   switch (*corner) {
     case Corner::topLeft: return {rect.left() - sx, rect.top() - sy};
     case Corner::topCenter: return topCenter + QPointF(0, -sy);
@@ -136,8 +135,7 @@ std::optional<Corner> RectSelectionForegroundManager::cornerHitLocal(QPointF p, 
   return best;
 }
 
-std::optional<Corner> RectSelectionForegroundManager::getCornerHit(QPointF position, double zoom,
-                                                                   double factor) const {
+std::optional<Corner> RectSelectionForegroundManager::getCornerHit(QPointF position, double zoom, double factor) const {
   return cornerHitLocal(toLocal(position), zoom, factor);
 }
 
@@ -256,9 +254,8 @@ std::shared_ptr<RectSelectionForegroundRenderer> RectSelectionForegroundManager:
                                   : ((scaleMode_ == SelectionScaleMode::scaleProp) != invertProportional_)
                                       ? SelectionScaleMode::scaleProp
                                       : SelectionScaleMode::scale;
-  return std::make_shared<RectSelectionForegroundRenderer>(placed, mode, currentCorner_, rotatable_,
-                                                           transformStart_.has_value(),
-                                                           boxRotation_ * 180 / std::numbers::pi);
+  return std::make_shared<RectSelectionForegroundRenderer>(
+      placed, mode, currentCorner_, rotatable_, transformStart_.has_value(), boxRotation_ * 180 / std::numbers::pi);
 }
 
 std::optional<Qt::CursorShape> RectSelectionForegroundManager::cursor() const {
@@ -298,13 +295,12 @@ void RectSelectionForegroundRenderer::build(QPainter& painter, QSizeF viewSize, 
   if (scaleMode_) {
     if (rotatable_)
       painter.drawLine(QPointF(r.center().x(), r.top()), selectionHandlePosition(Corner::center, r, zoom));
-    const QColor handleColor =
-        QColor::fromRgba(*scaleMode_ == SelectionScaleMode::scale ? 0xFF2196F3 : 0xFFF44336);
+    const QColor handleColor = QColor::fromRgba(*scaleMode_ == SelectionScaleMode::scale ? 0xFF2196F3 : 0xFFF44336);
     painter.setPen(QPen(handleColor, 2 / zoom, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const bool edges = r.width() > 3 * e && r.height() > 3 * e;
     for (Corner corner : kCorners) {
-      const bool edge = corner == Corner::topCenter || corner == Corner::centerLeft ||
-                        corner == Corner::centerRight || corner == Corner::bottomCenter;
+      const bool edge = corner == Corner::topCenter || corner == Corner::centerLeft || corner == Corner::centerRight ||
+                        corner == Corner::bottomCenter;
       if ((edge && !edges) || (corner == Corner::center && !rotatable_)) continue;
       painter.setBrush(corner == currentCorner_ ? QBrush(handleColor) : QBrush(Qt::NoBrush));
       const QPointF at = selectionHandlePosition(corner, r, zoom);

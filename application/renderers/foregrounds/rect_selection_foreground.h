@@ -163,8 +163,8 @@ namespace quillet {
 class SelectionPictureRenderer : public RendererBase {
  public:
   // None when the renderers have no bounds or the image would be empty.
-  static std::shared_ptr<SelectionPictureRenderer> paint(
-      const std::vector<std::shared_ptr<RendererBase>>& renderers, const CameraTransform& camera);
+  static std::shared_ptr<SelectionPictureRenderer> paint(const std::vector<std::shared_ptr<RendererBase>>& renderers,
+                                                         const CameraTransform& camera);
 
   std::shared_ptr<SelectionPictureRenderer> withTransform(const QTransform& transform) const;
   std::optional<QRectF> rect() const override { return std::nullopt; }

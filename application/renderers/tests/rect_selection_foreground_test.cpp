@@ -14,8 +14,8 @@ namespace {
 using Corner = SelectionTransformCorner;
 
 // A box 100 × 50 at (0, 0), at zoom 1, dragged from a handle by an offset.
-std::optional<TransformResult> dragged(RectSelectionForegroundManager& box, std::optional<Corner> corner,
-                                       QPointF by, bool alt = false, bool shift = false) {
+std::optional<TransformResult> dragged(RectSelectionForegroundManager& box, std::optional<Corner> corner, QPointF by,
+                                       bool alt = false, bool shift = false) {
   box.select(QRectF(0, 0, 100, 50));
   const QPointF start = corner ? selectionHandlePosition(corner, box.selectionBox()) : QPointF(50, 25);
   box.startTransformWithCorner(corner, start);
@@ -59,7 +59,8 @@ TEST(RectSelectionForegroundTest, DragsOfTheHandlesScaleMoveAndRotate) {
 
   // The rotate handle, swung to the right of the centre: a quarter turn.
   RectSelectionForegroundManager box(true);
-  const auto t = dragged(box, Corner::center, QPointF(50 + 125, 25) - selectionHandlePosition(Corner::center, QRectF(0, 0, 100, 50)));
+  const auto t = dragged(box, Corner::center,
+                         QPointF(50 + 125, 25) - selectionHandlePosition(Corner::center, QRectF(0, 0, 100, 50)));
   ASSERT_TRUE(t);
   EXPECT_NEAR(t->rotation, 90, 1e-9);
   // No movement, no transform.

@@ -66,12 +66,21 @@ struct Edges {
 
 }  // namespace
 
-QCoro::Task<RendererList> rayCastPolygon(Workers* workers, DocumentStatePtr state,
-                                         std::shared_ptr<DocumentRuntime> runtime, Polygon polygon,
-                                         RayCastOptions options) {
-  const auto editing = asEditing(state);
-  if (!editing || !runtime || polygon.empty() || !HitCalculator::isFinitePolygon(polygon)) co_return RendererList();
+namespace {
+
+// The candidates and the plain values their tests need; none when nothing
+// can be hit.
+struct PreparedRayCast {
   RendererList candidates;
+  RayCastParams params;
+};
+
+std::optional<PreparedRayCast> prepareRayCast(const DocumentStatePtr& state, const RendererList& all,
+                                              Polygon polygon, const RayCastOptions& options) {
+  const auto editing = asEditing(state);
+  if (!editing || polygon.empty() || !HitCalculator::isFinitePolygon(polygon)) return std::nullopt;
+  PreparedRayCast prepared;
+  RendererList& candidates = prepared.candidates;
   if (options.renderers) {
     candidates = *options.renderers;
   } else {
@@ -82,12 +91,12 @@ QCoro::Task<RendererList> rayCastPolygon(Workers* workers, DocumentStatePtr stat
     }
     constexpr double grow = 0.0000001;
     const QRectF bounds(QPointF(left - grow, top - grow), QPointF(right + grow, bottom + grow));
-    for (const auto& renderer : runtime->renderers())
+    for (const auto& renderer : all)
       if (renderer->isVisible(bounds)) candidates.push_back(renderer);
   }
-  if (candidates.empty()) co_return RendererList();
+  if (candidates.empty()) return std::nullopt;
 
-  RayCastParams params;
+  RayCastParams& params = prepared.params;
   params.invisibleLayers = editing->invisibleLayers();
   params.candidates.reserve(candidates.size());
   for (const auto& renderer : candidates) {
@@ -99,18 +108,52 @@ QCoro::Task<RendererList> rayCastPolygon(Workers* workers, DocumentStatePtr stat
   if (options.useCollection) params.collection = editing->currentCollection();
   if (options.useLayer) params.layer = editing->currentLayer();
   params.mode = options.hitElementMode.value_or(HitElementMode::touchAnywhere);
+  return prepared;
+}
 
-  std::vector<std::size_t> hits;
-  if (workers && params.candidates.size() >= kRayCastWorkerThreshold) {
-    auto testing = workers->run([params = std::move(params)] { return executeRayCast(params); });
-    hits = co_await testing;
-  } else {
-    hits = executeRayCast(params);
-  }
+RendererList hitRenderers(const RendererList& candidates, const std::vector<std::size_t>& hits) {
   RendererList result;
   result.reserve(hits.size());
   for (std::size_t i : hits) result.push_back(candidates[i]);
-  co_return result;
+  return result;
+}
+
+}  // namespace
+
+Polygon rotatedRectPolygon(const QRectF& rect, double rotation) {
+  Polygon polygon{rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
+  if (rotation == 0) return polygon;
+  const QPointF c = rect.center();
+  const double a = rotation * std::numbers::pi / 180, cs = std::cos(a), sn = std::sin(a);
+  for (QPointF& p : polygon) {
+    const QPointF d = p - c;
+    p = c + QPointF(d.x() * cs - d.y() * sn, d.x() * sn + d.y() * cs);
+  }
+  return polygon;
+}
+
+RendererList rayCastPolygonNow(const DocumentStatePtr& state, const RendererList& renderers, Polygon polygon,
+                               const RayCastOptions& options) {
+  auto prepared = prepareRayCast(state, renderers, std::move(polygon), options);
+  if (!prepared) return {};
+  return hitRenderers(prepared->candidates, executeRayCast(prepared->params));
+}
+
+QCoro::Task<RendererList> rayCastPolygon(Workers* workers, DocumentStatePtr state,
+                                         std::shared_ptr<DocumentRuntime> runtime, Polygon polygon,
+                                         RayCastOptions options) {
+  if (!runtime) co_return RendererList();
+  auto prepared = prepareRayCast(state, options.renderers ? RendererList() : runtime->renderers(),
+                                 std::move(polygon), options);
+  if (!prepared) co_return RendererList();
+  std::vector<std::size_t> hits;
+  if (workers && prepared->params.candidates.size() >= kRayCastWorkerThreshold) {
+    auto testing = workers->run([params = std::move(prepared->params)] { return executeRayCast(params); });
+    hits = co_await testing;
+  } else {
+    hits = executeRayCast(prepared->params);
+  }
+  co_return hitRenderers(prepared->candidates, hits);
 }
 
 QCoro::Task<RendererList> rayCastRect(Workers* workers, DocumentStatePtr state,
@@ -130,16 +173,7 @@ QCoro::Task<RendererList> rayCastRect(Workers* workers, DocumentStatePtr state,
     if (!(edges.left <= edges.right) || !(edges.top <= edges.bottom)) co_return RendererList();
   }
   rect = edges.rect();
-  Polygon polygon{rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
-  if (rotation != 0) {
-    const QPointF c = rect.center();
-    const double a = rotation * std::numbers::pi / 180, cs = std::cos(a), sn = std::sin(a);
-    for (QPointF& p : polygon) {
-      const QPointF d = p - c;
-      p = c + QPointF(d.x() * cs - d.y() * sn, d.x() * sn + d.y() * cs);
-    }
-  }
-  co_return co_await rayCastPolygon(workers, std::move(state), std::move(runtime), std::move(polygon),
+  co_return co_await rayCastPolygon(workers, std::move(state), std::move(runtime), rotatedRectPolygon(rect, rotation),
                                     std::move(options));
 }
 

@@ -39,6 +39,13 @@ struct RayCastOptions {
 QCoro::Task<RendererList> rayCastPolygon(Workers* workers, DocumentStatePtr state,
                                          std::shared_ptr<DocumentRuntime> runtime, Polygon polygon,
                                          RayCastOptions options);
+// The rectangle's corners (top-left, top-right, bottom-right, bottom-left)
+// turned by `rotation` degrees about its centre.
+Polygon rotatedRectPolygon(const QRectF& rect, double rotation);
+// The same test at once on the calling thread, over the given renderers (the
+// page's, as the runtime holds them), for input that needs its answer now.
+RendererList rayCastPolygonNow(const DocumentStatePtr& state, const RendererList& renderers, Polygon polygon,
+                               const RayCastOptions& options = {});
 // The rectangle's corners turned by `rotation` degrees about its centre. An
 // infinite rectangle stands for everything: it becomes the bounds of all the
 // runtime's renderers.

@@ -20,6 +20,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 namespace quillet {
 
@@ -102,6 +103,23 @@ class EditorController::Host : public HandlerHost {
   bool invokeIntent(ApplicationIntent intent) override {
     return owner_.intentHandler_ && owner_.intentHandler_(intent);
   }
+  RendererList renderers() const override { return owner_.renderers(); }
+  bool writeClipboard(const QString& mimeType, const QByteArray& data) override {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    auto* mime = new QMimeData();
+    mime->setData(mimeType, data);
+    clipboard->setMimeData(mime);
+    // The system may refuse the data (no owner on some platforms): read it back.
+    const QMimeData* held = clipboard->mimeData();
+    return held && held->data(mimeType) == data;
+  }
+  std::optional<QByteArray> readClipboard(const QString& mimeType) const override {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* held = clipboard ? clipboard->mimeData() : nullptr;
+    if (!held || !held->hasFormat(mimeType)) return std::nullopt;
+    return held->data(mimeType);
+  }
   CameraTransform camera() const override { return owner_.camera_.state(); }
   HandlerInputState inputState() const override {
     const EditorInputState& input = owner_.input_->state();
@@ -119,7 +137,6 @@ class EditorController::Host : public HandlerHost {
     if (!bloc || owner_.disposed_) return HandlerHost::rayCastPolygon(std::move(polygon), std::move(options));
     return quillet::rayCastPolygon(*bloc, &owner_.workers_, std::move(polygon), std::move(options));
   }
-  RendererList pageRenderers() const override { return owner_.renderers(); }
   PersistentLockState viewLocks() const override { return owner_.view_->state().locks; }
   DocumentBloc* documentBloc() const override { return owner_.disposed_ ? nullptr : owner_.activeDocumentBloc(); }
   QCoro::Task<std::optional<QColor>> pagePixel(QPointF point) override {
@@ -132,9 +149,6 @@ class EditorController::Host : public HandlerHost {
     // A document that may not be edited has only a hand, which takes no colour.
     if (owner_.disposed_ || !owner_.isEditable()) return nullptr;
     return owner_.tools_->state().handler.get();
-  }
-  void copyText(const QString& text) override {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
   }
 
  private:

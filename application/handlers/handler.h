@@ -45,7 +45,7 @@ struct HandlerToolbar {
 };
 
 // The keyboard requests a handler answers on the canvas.
-enum class HandlerIntent { pasteText, selectAllText };
+enum class HandlerIntent { pasteText, selectAllText, copySelection, cutSelection, deleteSelection };
 using HandlerActions = std::map<HandlerIntent, std::function<void()>>;
 
 using Renderers = std::vector<std::shared_ptr<RendererBase>>;

@@ -2,6 +2,7 @@
 
 #include <application/handlers/eraser_handler.h>
 #include <application/handlers/pen_handler.h>
+#include <application/handlers/select_handler.h>
 #include <application/handlers/tool_handlers.h>
 
 namespace quillet {

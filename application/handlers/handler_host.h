@@ -8,9 +8,11 @@
 #include <quillet_api/models/tool/tool.h>
 
 #include <QColor>
+#include <QByteArray>
 #include <QPointF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace quillet {
 class AppLocalizations;
 class DocumentBloc;
 class Handler;
+class RendererBase;
 class QuilletSettings;
 class Scheduler;
 
@@ -69,6 +72,20 @@ class HandlerHost {
   // false when none does.
   virtual bool invokeIntent(ApplicationIntent intent) = 0;
 
+  // The renderers of the current page that the runtime holds (the visible
+  // layers', baked and live), in paint order.
+  virtual std::vector<std::shared_ptr<RendererBase>> renderers() const { return {}; }
+  // The system clipboard, one media type at a time; writing answers whether
+  // the data got there.
+  virtual bool writeClipboard(const QString& mimeType, const QByteArray& data) {
+    (void)mimeType, (void)data;
+    return false;
+  }
+  virtual std::optional<QByteArray> readClipboard(const QString& mimeType) const {
+    (void)mimeType;
+    return std::nullopt;
+  }
+
   virtual CameraTransform camera() const = 0;
   virtual HandlerInputState inputState() const = 0;
   virtual const QuilletSettings& settings() const = 0;
@@ -81,8 +98,6 @@ class HandlerHost {
   // The renderers a document polygon hits, in paint order; many candidates
   // are tested off the UI thread. None without an open document.
   virtual QCoro::Task<RendererList> rayCastPolygon(Polygon polygon, RayCastOptions options);
-  // The renderers of the current page.
-  virtual RendererList pageRenderers() const { return {}; }
   // The view's locks (only the current collection or layer counts).
   virtual PersistentLockState viewLocks() const { return {}; }
   // The open document's bloc, for its history; none when it is closed.
@@ -92,7 +107,8 @@ class HandlerHost {
   virtual QCoro::Task<std::optional<QColor>> pagePixel(QPointF point);
   // The active tool's handler, temporary handlers left out.
   virtual const Handler* activeHandler() const { return nullptr; }
-  virtual void copyText(const QString& text) { (void)text; }
+  // Plain text to the clipboard, as a user copies it.
+  virtual void copyText(const QString& text) { writeClipboard(QStringLiteral("text/plain"), text.toUtf8()); }
 };
 
 }  // namespace quillet

@@ -113,7 +113,7 @@ std::optional<QRectF> SpacerHandler::movingRegion(const HandlerHost& host) const
   if (!s.anchor || s.distance == 0) return std::nullopt;
   const QPointF anchor = *s.anchor;
   double left = std::numeric_limits<double>::infinity(), top = left, right = -left, bottom = -left;
-  for (const auto& renderer : host.pageRenderers()) {
+  for (const auto& renderer : host.renderers()) {
     const auto rect = renderer->expandedRect();
     if (!rect) continue;
     for (QPointF corner : {rect->topLeft(), rect->topRight(), rect->bottomLeft(), rect->bottomRight()}) {

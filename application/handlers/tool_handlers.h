@@ -30,7 +30,6 @@ namespace quillet {
     using ToolHandler<ToolType>::ToolHandler; \
   };
 
-QUILLET_PLAIN_HANDLER(SelectHandler, SelectTool)
 QUILLET_PLAIN_HANDLER(LabelHandler, LabelTool)
 QUILLET_PLAIN_HANDLER(AreaHandler, AreaTool)
 

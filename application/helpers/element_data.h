@@ -7,7 +7,10 @@
 
 namespace quillet {
 
+class DocumentPage;
+class JsonValue;
 class NoteData;
+class PadElement;
 
 // The bytes an element or background source names: the payload of a data
 // URI, or the document's asset at a plain or "file:" path. Other schemes
@@ -15,5 +18,12 @@ class NoteData;
 std::optional<QByteArray> getDataFromSource(const NoteData& document, const QString& source);
 // The same bytes as a base64 data URI of that media type.
 std::optional<QString> getUriDataFromSource(const NoteData& document, const QString& source, const QString& mediaType);
+
+// The element's JSON with the bytes of an image or SVG source inlined as a
+// data URI, so that it stands on its own outside the document.
+JsonValue elementDataJson(const PadElement& element, const NoteData& document);
+// The page's JSON with one more key, "content": the data JSON of every
+// element of every layer, layer by layer.
+JsonValue pageDataJson(const DocumentPage& page, const NoteData& document);
 
 }  // namespace quillet

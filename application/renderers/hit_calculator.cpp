@@ -2,7 +2,9 @@
 
 #include <application/renderers/renderer.h>
 #include <quillet_api/models/element/pad_element.h>
+#include <application/renderers/shape_points.h>
 #include <quillet_api/models/element/pen_element.h>
+#include <quillet_api/models/element/shape_element.h>
 
 #include <algorithm>
 #include <cmath>
@@ -147,11 +149,66 @@ bool PathHitCalculator::hitPolygon(const Polygon& query, HitElementMode mode) co
   return false;
 }
 
+bool ShapeHitCalculator::hitPolygon(const Polygon& query, HitElementMode mode) const {
+  if (mode == HitElementMode::none_) return false;
+  const QPointF c = rect_.center();
+  if (rect_.width() == 0 && rect_.height() == 0) return isPointInPolygon(query, c);
+  const auto& shape = element_->property().shape();
+  if (shape.as<TriangleShape>()) {
+    const auto [left, right, apex] = trianglePoints(rect_, *element_);
+    return hitShape(query, {apex, left, right}, mode);
+  }
+  if (shape.as<LineShape>()) {
+    const QPointF a = element_->firstPosition(), b = element_->secondPosition();
+    const bool r = isPolygonInPolygon(query, {a, b});
+    if (mode == HitElementMode::full) return r && isPointInPolygon(query, a) && isPointInPolygon(query, b);
+    return r;
+  }
+  if (shape.as<CircleShape>()) return hitEllipse(query, mode);
+  return hitShape(query, corners(rect_), mode);
+}
+
+bool ShapeHitCalculator::hitEllipse(const Polygon& query, HitElementMode mode) const {
+  if (query.empty() || !isFinitePolygon(query)) return false;
+  const double rx = rect_.width() / 2, ry = rect_.height() / 2;
+  if (rx == 0 || ry == 0) {
+    const Polygon segment{rect_.topLeft(), rect_.bottomRight()};
+    if (mode == HitElementMode::full) return isPointInPolygon(query, segment[0]) && isPointInPolygon(query, segment[1]);
+    return isPolygonInPolygon(query, segment);
+  }
+  // In the unit circle's frame the ellipse's edge lies at distance 1.
+  const QPointF c = rect_.center();
+  Polygon q;
+  q.reserve(query.size());
+  for (const QPointF& p : query) q.emplace_back((p.x() - c.x()) / rx, (p.y() - c.y()) / ry);
+  auto norm2 = [](QPointF v) { return v.x() * v.x() + v.y() * v.y(); };
+  double d = norm2(q.front());
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    const QPointF a = q[i], e = q[(i + 1) % q.size()] - a;
+    const double len2 = norm2(e);
+    const double t = len2 == 0 ? 0 : std::clamp(-(a.x() * e.x() + a.y() * e.y()) / len2, 0.0, 1.0);
+    d = std::min(d, norm2(a + t * e));
+  }
+  const bool inside = isPointInPolygon(q, QPointF());
+  const bool touch = inside || d <= 1.0000000001;
+  switch (mode) {
+    case HitElementMode::touchAnywhere: return touch;
+    case HitElementMode::touchEdges:
+      return touch && !std::all_of(q.begin(), q.end(), [&](QPointF p) { return norm2(p) < 0.9999999999; });
+    case HitElementMode::full: return inside && d >= 0.9999999999;
+    case HitElementMode::none_: return false;
+  }
+  return false;
+}
+
 HitCalculatorPtr hitCalculatorOf(const RendererBase& renderer) {
   HitCalculatorPtr own;
-  const auto& element = renderer.sourceElement();
-  if (const PenElement* pen = element ? element->as<PenElement>() : nullptr)
-    own = std::make_shared<PathHitCalculator>(pen->points());
+  const auto* shape = dynamic_cast<const Renderer<ShapeElement>*>(&renderer);
+  if (const auto* pen = dynamic_cast<const Renderer<PenElement>*>(&renderer))
+    own = std::make_shared<PathHitCalculator>(pen->element().points());
+  else if (shape && renderer.rect())
+    own =
+        std::make_shared<ShapeHitCalculator>(std::make_shared<const ShapeElement>(shape->element()), *renderer.rect());
   else
     own = std::make_shared<DefaultHitCalculator>(renderer.rect());
   if (renderer.rotation() == 0 && renderer.shear() == 0) return own;

@@ -73,8 +73,23 @@ class PathHitCalculator : public HitCalculator {
   List<PathPoint> points_;
 };
 
-// The renderer's calculator: the stroke's path for a pen renderer, its
-// rectangle otherwise; wrapped to undo a rotation or shear.
+class ShapeElement;
+
+// A shape element: its triangle, rectangle, line or ellipse.
+class ShapeHitCalculator : public HitCalculator {
+ public:
+  ShapeHitCalculator(std::shared_ptr<const ShapeElement> element, QRectF rect)
+      : element_(std::move(element)), rect_(rect) {}
+  bool hitPolygon(const Polygon& query, HitElementMode mode) const override;
+
+ private:
+  bool hitEllipse(const Polygon& query, HitElementMode mode) const;
+  std::shared_ptr<const ShapeElement> element_;
+  QRectF rect_;
+};
+
+// The renderer's calculator: the stroke's path for a pen renderer, the
+// outline of a shape, the rectangle otherwise; wrapped to undo a rotation or shear.
 HitCalculatorPtr hitCalculatorOf(const RendererBase& renderer);
 
 }  // namespace quillet

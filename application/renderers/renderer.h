@@ -146,6 +146,10 @@ class RendererBase {
   std::shared_ptr<const PadElement> source_;
 };
 
+// The element an element renderer paints (a transformed or flipped one's
+// too); none for renderers of anything else.
+std::optional<PadElement> elementOf(const RendererBase& renderer);
+
 // A renderer of one kind of object.
 template <class T>
 class Renderer : public RendererBase {

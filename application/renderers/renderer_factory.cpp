@@ -31,6 +31,26 @@ std::shared_ptr<RendererBase> RendererBase::fromInstance(const PadElement& eleme
   return renderer;
 }
 
+namespace {
+
+template <class... T>
+std::optional<PadElement> typedElementOf(const RendererBase& renderer, std::type_identity<std::variant<T...>>) {
+  std::optional<PadElement> found;
+  (void)(... || [&] {
+    if (const auto* typed = dynamic_cast<const Renderer<T>*>(&renderer)) found = PadElement(typed->element());
+    return found.has_value();
+  }());
+  return found;
+}
+
+}  // namespace
+
+std::optional<PadElement> elementOf(const RendererBase& renderer) {
+  if (auto typed = typedElementOf(renderer, std::type_identity<PadElement::Variant>())) return typed;
+  if (renderer.sourceElement()) return *renderer.sourceElement();
+  return std::nullopt;
+}
+
 std::shared_ptr<RendererBase> RendererBase::fromInstance(const Background& background) {
   return background.visit([](const auto& b) -> std::shared_ptr<RendererBase> {
     using T = std::decay_t<decltype(b)>;

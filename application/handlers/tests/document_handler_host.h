@@ -22,7 +22,7 @@ class DocumentHandlerHost : public HandlerTestHost {
     ++rayCasts;
     return quillet::rayCastPolygon(*fixture_.bloc, workers_, std::move(polygon), std::move(options));
   }
-  RendererList pageRenderers() const override { return fixture_.runtime->list; }
+  RendererList renderers() const override { return fixture_.runtime->list; }
   PersistentLockState viewLocks() const override { return locks; }
   DocumentBloc* documentBloc() const override { return fixture_.bloc.get(); }
 

@@ -1,3 +1,4 @@
+#include <application/handlers/select_handler.h>
 #include <application/handlers/handler.h>
 
 #include <application/handlers/pen_handler.h>

@@ -3,6 +3,7 @@
 #include <application/renderers/hit_calculator.h>
 #include <application/renderers/renderer.h>
 #include <quillet_api/models/element/pad_element.h>
+#include <quillet_api/models/element/shape_element.h>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,42 @@ TEST(HitCalculatorTest, ARotatedElementIsHitWhereItIsPainted) {
   const auto calculator = hitCalculatorOf(*pen);
   EXPECT_TRUE(calculator->hitPolygon(square(9, 4, 2), anywhere));
   EXPECT_FALSE(calculator->hitPolygon(square(1, 6, 2), anywhere));  // inside the bounds, off the line
+}
+
+TEST(HitCalculatorTest, ShapesAreHitByTheirOwnOutline) {
+  const auto shapeOf = [](PathShape shape, QPointF a, QPointF b) {
+    return RendererBase::fromInstance(ShapeElement(
+        {.firstPosition = a, .secondPosition = b, .property = ShapeProperty({.shape = std::move(shape)})}));
+  };
+  struct Case {
+    const char* name;
+    std::shared_ptr<RendererBase> shape;
+    Polygon query;
+    bool full, edges, anywhere;
+  };
+  const auto circle = shapeOf(CircleShape(), {0, 0}, {100, 100});
+  const auto triangle = shapeOf(TriangleShape(), {0, 0}, {100, 100});
+  const Case cases[] = {
+      {"a query inside the circle", circle, square(40, 40, 20), false, false, true},
+      {"a query around the circle", circle, square(-10, -10, 120), true, true, true},
+      // Inside the circle's bounds, outside the circle.
+      {"the circle's bounding corner", circle, square(0, 0, 5), false, false, false},
+      // The apex sits at the top centre: the top-left corner is empty.
+      {"the triangle's empty corner", triangle, square(1, 1, 10), false, false, false},
+      {"across the triangle's base", triangle, square(40, 90, 20), false, true, true},
+      {"a line crossed", shapeOf(LineShape(), {0, 0}, {100, 100}), square(45, 45, 10), false, true, true},
+      {"beside a line", shapeOf(LineShape(), {0, 0}, {100, 100}), square(70, 10, 10), false, false, false},
+      // A shape of no size is hit where its centre is.
+      {"a point shape", shapeOf(RectangleShape(), {5, 5}, {5, 5}), square(0, 0, 10), true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto calculator = hitCalculatorOf(*c.shape);
+    EXPECT_EQ(calculator->hitPolygon(c.query, full), c.full);
+    EXPECT_EQ(calculator->hitPolygon(c.query, edges), c.edges);
+    EXPECT_EQ(calculator->hitPolygon(c.query, anywhere), c.anywhere);
+    EXPECT_FALSE(calculator->hitPolygon(c.query, none));
+  }
 }
 
 }  // namespace

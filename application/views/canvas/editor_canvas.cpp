@@ -195,12 +195,33 @@ void EditorCanvas::bindActions() {
   const HandlerPtr handler = input_->viewportHandler();
   if (!handler || !handlerHost) return;
   for (auto& [intent, run] : handler->getActions(*handlerHost)) {
+    // The window's shortcuts hold these keys and hand them to runHandlerAction.
+    if (intent == HandlerIntent::pasteText || intent == HandlerIntent::selectAllText) continue;
     auto* action = new QAction(this);
-    action->setShortcut(intent == HandlerIntent::pasteText ? QKeySequence::Paste : QKeySequence::SelectAll);
+    switch (intent) {
+      case HandlerIntent::pasteText:
+      case HandlerIntent::selectAllText: break;
+      case HandlerIntent::copySelection: action->setShortcut(QKeySequence::Copy); break;
+      case HandlerIntent::cutSelection: action->setShortcut(QKeySequence::Cut); break;
+      case HandlerIntent::deleteSelection:
+        action->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+        break;
+    }
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(action, &QAction::triggered, this, [run = run] { guard(QStringLiteral("canvas action"), run); });
     addAction(action);
   }
+}
+
+bool EditorCanvas::runHandlerAction(HandlerIntent intent) {
+  HandlerHost* handlerHost = host_.handlerHost();
+  const HandlerPtr handler = input_->viewportHandler();
+  if (!handler || !handlerHost) return false;
+  HandlerActions actions = handler->getActions(*handlerHost);
+  const auto found = actions.find(intent);
+  if (found == actions.end()) return false;
+  guard(QStringLiteral("canvas action"), found->second);
+  return true;
 }
 
 // Bakes -------------------------------------------------------------------------------

@@ -21,6 +21,7 @@ class QVariantAnimation;
 namespace quillet {
 
 class GestureRecognizer;
+enum class HandlerIntent;
 class HeldKeys;
 class Subscription;
 class ViewportInputCoordinator;
@@ -51,6 +52,11 @@ class EditorCanvas : public QWidget {
   CameraTransform visibleTransform() const;
   ViewportInputCoordinator& input() { return *input_; }
   bool isBakeScheduled() const { return bakeScheduled_; }
+
+  // Runs the current tool's action for the request; false when it has none.
+  // Paste and select all come here from the window's own shortcuts, which
+  // take those keys wherever the focus is.
+  bool runHandlerAction(HandlerIntent intent);
 
  protected:
   bool event(QEvent* event) override;

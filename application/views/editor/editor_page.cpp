@@ -1,3 +1,4 @@
+#include <application/views/canvas/editor_canvas.h>
 #include <application/views/editor/editor_page.h>
 
 #include <application/api/messages/user_messages.h>
@@ -516,6 +517,18 @@ void EditorPage::buildActions() {
 }
 
 void EditorPage::buildDocumentActions() {
+  // Paste and select all belong to the tool on the canvas. A tool without
+  // its own asks the editor back, which then has nothing more to do.
+  for (const auto& [name, intent] : {std::pair(QStringLiteral("PasteIntent"), HandlerIntent::pasteText),
+                                     std::pair(QStringLiteral("SelectAllIntent"), HandlerIntent::selectAllText)}) {
+    actions_.set(name, [this, intent = intent](const QVariantMap&) {
+      auto* canvas = dynamic_cast<EditorCanvas*>(canvas_);
+      if (!canvas || runningHandlerAction_) return;
+      runningHandlerAction_ = true;
+      canvas->runHandlerAction(intent);
+      runningHandlerAction_ = false;
+    });
+  }
   actions_.set(QStringLiteral("UndoIntent"), [this](const QVariantMap&) {
     if (runtime_) runtime_->bloc().sendUndo();
   });

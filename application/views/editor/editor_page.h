@@ -170,6 +170,8 @@ class EditorPage : public QWidget {
   QPointer<QWidget> editor_;
   EditorAppBar* appBar_ = nullptr;
   QWidget* canvas_ = nullptr;
+  // A tool action that asks the editor back does not run itself again.
+  bool runningHandlerAction_ = false;
   ZoomPanel* zoomPanel_ = nullptr;
   QMetaObject::Connection screenConnection_;
   PenOnlyToggle* penOnlyToggle_ = nullptr;

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -908,6 +909,83 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   // Closing waits for every save still running: past the autosave.
   EXPECT_TRUE(quillet.close());
   EXPECT_EQ(runRaw("unzip", {"-p", note, entry}), damaged) << "the damaged entry, byte for byte";
+}
+
+
+// The media type of a copied selection on the system clipboard, read by
+// another program.
+QByteArray clipboardSelection() {
+  return run("xclip", {"-selection", "clipboard", "-t", "application/x-quillet-page", "-o"});
+}
+
+TEST(QuilletX11Test, TwoStrokesAreSelectedMovedTurnedUndoneCutAndPastedBack) {
+  QTemporaryDir home, data;
+  writePreferences(home.path(), {{"autosave", false}});
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const auto inkIn = [&](const QRect& inWindow) {
+    return darkPixels(screenshot(), QRect(quillet.toScreen(inWindow.topLeft()), inWindow.size()));
+  };
+  // Two slanted strokes; the checks look at their middle parts, clear of the
+  // selection box's frame and handles.
+  quillet.keys("ctrl+2");  // the pen
+  quillet.drag(line({300, 320}, {450, 360}, 15));
+  quillet.drag(line({300, 400}, {450, 440}, 15));
+  const QRect first(341, 328, 68, 24), second(341, 408, 68, 24);
+  ASSERT_TRUE(waitFor([&] { return inkIn(first) > 15 && inkIn(second) > 15; }));
+
+  // The first tool selects by lasso: a loop around both strokes.
+  quillet.keys("ctrl+1");
+  quillet.drag({{270, 280}, {370, 270}, {480, 280}, {490, 370}, {480, 470}, {370, 480}, {270, 470}, {260, 370},
+                {270, 285}});
+  // Moved by its box 150 pixels to the right.
+  quillet.drag(line({375, 380}, {525, 380}, 15));
+  const QRect movedFirst = first.translated(150, 0), movedSecond = second.translated(150, 0);
+  ASSERT_TRUE(waitFor([&] { return inkIn(first) == 0 && inkIn(movedFirst) > 15 && inkIn(movedSecond) > 15; }))
+      << inkIn(first) << " " << inkIn(movedFirst);
+
+  // The rotate handle, 60 pixels above the box's top centre, swung a quarter
+  // turn about the box's centre (525, 380): the strokes stand upright.
+  std::vector<QPoint> arc;
+  for (int i = 0; i <= 15; ++i) {
+    const double a = -std::numbers::pi / 2 + (std::numbers::pi / 2) * i / 15;
+    arc.emplace_back(525 + int(std::lround(120 * std::cos(a))), 380 + int(std::lround(120 * std::sin(a))));
+  }
+  quillet.drag(arc);
+  // Where the lower halves of the turned strokes lie, and the right half of
+  // where the first one was: no turned stroke crosses it.
+  const QRect turnedFirst(553, 370, 24, 44), turnedSecond(473, 370, 24, 44);
+  const QRect movedFirstRight(515, 328, 44, 24);
+  ASSERT_TRUE(
+      waitFor([&] { return inkIn(movedFirstRight) == 0 && inkIn(turnedFirst) > 10 && inkIn(turnedSecond) > 10; }))
+      << inkIn(movedFirstRight) << " " << inkIn(turnedFirst) << " " << inkIn(turnedSecond);
+
+  // Each drag is one undo step: two take the strokes back where they were drawn.
+  quillet.keys("ctrl+z");
+  ASSERT_TRUE(waitFor([&] { return inkIn(turnedFirst) == 0 && inkIn(movedFirstRight) > 10; }));
+  quillet.keys("ctrl+z");
+  ASSERT_TRUE(waitFor([&] { return inkIn(movedFirst) == 0 && inkIn(first) > 15 && inkIn(second) > 15; }));
+
+  // Cut: the strokes leave the page and another program reads them from
+  // the clipboard; pasted at the pointer they come back.
+  quillet.keys("ctrl+x");
+  ASSERT_TRUE(waitFor([&] { return inkIn(first) == 0 && inkIn(second) == 0; }));
+  const QByteArray copied = clipboardSelection();
+  // Both strokes, each in "layers" and in "content".
+  EXPECT_EQ(copied.count("\"points\""), 4) << copied.toStdString();
+  const QPoint at = quillet.toScreen({300, 320});
+  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+  quillet.keys("ctrl+v");
+  ASSERT_TRUE(waitFor([&] {
+    return inkIn(first.adjusted(-10, -10, 10, 10)) > 15 && inkIn(second.adjusted(-10, -10, 10, 10)) > 15;
+  }));
+
+  quillet.keys("ctrl+s");
+  EXPECT_TRUE(waitFor([&] {
+    const QStringList files = qletFiles(data.filePath("Documents"));
+    return files.size() == 1 && elementTypes(files.front()) == QStringList({"pen", "pen"});
+  }));
+  EXPECT_TRUE(quillet.close());
 }
 
 }  // namespace

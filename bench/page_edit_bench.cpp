@@ -88,8 +88,9 @@ class Bench {
   template <class T>
   T run(QCoro::Task<T> task) {
     test_support::TaskProbe<T> probe(std::move(task));
+    // A bake waits a moment on the clock before it paints.
     while (!probe.done()) {
-      clock.runDue();
+      clock.advance(1ms);
       QCoreApplication::processEvents();
     }
     if (probe.failed()) std::rethrow_exception(probe.error());
@@ -98,7 +99,7 @@ class Bench {
   template <class Fn>
   void until(Fn done) {
     while (!done()) {
-      clock.runDue();
+      clock.advance(1ms);
       QCoreApplication::processEvents();
     }
   }
@@ -138,8 +139,13 @@ class Bench {
       std::exit(2);
     }
 
-    std::vector<double> adds, undos;
+    // One stroke kept first: after its first change the page's list shares
+    // its blocks with the versions before and after, as in use.
     int next = strokes;
+    doc->bloc().add(ElementsCreated({.elements = List<PadElement>{strokeAt(random, next++)}}));
+    run(doc->bloc().idle());
+    run(renderer.bake(RuntimeDocument::of(std::static_pointer_cast<const DocumentLoaded>(doc->bloc().state())), {}));
+    std::vector<double> adds, undos;
     for (int i = 0; i < 15; ++i) {
       const std::size_t before = count();
       start = std::chrono::steady_clock::now();
@@ -150,9 +156,12 @@ class Bench {
         std::fprintf(stderr, "the stroke did not reach the renderers\n");
         std::exit(2);
       }
-      // The delayed bake merges it, as on screen.
-      clock.advance(150ms);
-      until(baked);
+      // The bake after the stroke merges it into the image, as on screen.
+      run(renderer.bake(RuntimeDocument::of(std::static_pointer_cast<const DocumentLoaded>(doc->bloc().state())), {}));
+      if (!baked()) {
+        std::fprintf(stderr, "the stroke was not baked\n");
+        std::exit(2);
+      }
 
       start = std::chrono::steady_clock::now();
       doc->bloc().sendUndo();
@@ -185,9 +194,13 @@ int main(int argc, char** argv) {
   ScopedLogSink quiet([](LogLevel level, const QString& message, const QString& detail) {
     if (level <= LogLevel::Warning) std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   });
+  // Each figure as soon as it is known.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::vector<int> counts = {1000, 10000, 100000};
+  if (argc > 1) counts = {std::atoi(argv[1])};
   Bench bench;
   double worst = 0;
-  for (int strokes : {1000, 10000, 100000}) {
+  for (int strokes : counts) {
     const Figures f = bench.measure(strokes);
     std::printf("%d strokes in view\n", strokes);
     bench::figure("  first bake", f.firstBake * 1e3, "ms");

@@ -98,8 +98,9 @@ struct RendererCubit::BakeRun {
     v.image = share(std::move(main));
     v.belowLayerImage = std::move(below);
     v.aboveLayerImage = std::move(above);
-    v.bakedElements = all;
-    v.visibleElements = drawn;
+    // Chunked: the next strokes append to and take off their ends.
+    v.bakedElements = all.depth() > 0 ? all : ViewportRenderers::chunked(all.vec());
+    v.visibleElements = drawn.depth() > 0 ? drawn : ViewportRenderers::chunked(drawn.vec());
     v.width = logicalSize.width();
     v.height = logicalSize.height();
     v.pixelRatio = pixelRatio;

@@ -3,8 +3,11 @@
 // loop and a pool of workers: the UI thread's CPU time for it, its longest
 // slice (which must stay under one frame, 16 ms: encoding runs in a worker)
 // and in all and the total time from the stroke to the written file
-// (medians of 7). The baseline is `zip` of the same archive's entries in the
-// same run; the ratio is its time over our total.
+// (medians of 7). The baseline is `zip` updating the changed page's entry
+// in a copy of the same archive, in the same run (it copies the other entries
+// without recompressing them, as our save does); the ratio is its time over
+// our total. Both include writing the whole archive; zip is one process, so
+// its start-up (printed beside it) counts on its side.
 
 #include "bench_support.h"
 
@@ -30,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -128,6 +132,8 @@ int main(int argc, char** argv) {
     if (!out.open(QIODevice::WriteOnly)) return 2;
     out.write(toFile(sampleDocument()).data());
   }
+  const QString original = dir.filePath(QStringLiteral("original.qlet"));
+  QFile::copy(file, original);
 
   TimerScheduler scheduler;
   PoolWorkers workers;
@@ -189,14 +195,52 @@ int main(int argc, char** argv) {
   const QString extracted = dir.filePath(QStringLiteral("extracted"));
   const std::string unzip = "unzip -q -o '" + file.toStdString() + "' -d '" + extracted.toStdString() + "'";
   if (std::system(unzip.c_str()) != 0) return 2;
-  const std::string zip =
-      "cd '" + extracted.toStdString() + "' && rm -f ../baseline.zip && zip -q -r ../baseline.zip .";
-  const double zipSeconds = bench::commandSeconds(5, zip);
+  // The entries whose bytes the autosaves changed: what zip updates.
+  const auto crcs = [](const QString& archive) {
+    QHash<QString, QString> byName;
+    const std::string listing = bench::commandOutput("unzip -Z -v '" + archive.toStdString() + "'");
+    // Each entry: its heading, a rule, its name, then its fields.
+    QString name;
+    int stage = 0;
+    for (const QString& line : QString::fromStdString(listing).split('\n')) {
+      const QString trimmed = line.trimmed();
+      if (trimmed.startsWith(QStringLiteral("Central directory entry #"))) {
+        stage = 1;
+      } else if (stage == 1 && trimmed.startsWith('-')) {
+        stage = 2;
+      } else if (stage == 2 && !trimmed.isEmpty()) {
+        name = trimmed;
+        stage = 3;
+      } else if (stage == 3 && trimmed.startsWith(QStringLiteral("32-bit CRC value"))) {
+        byName.insert(name, trimmed.section(':', 1).trimmed());
+        stage = 0;
+      }
+    }
+    return byName;
+  };
+  const auto before = crcs(original);
+  const auto after = crcs(file);
+  std::string changed;
+  for (auto it = after.begin(); it != after.end(); ++it)
+    if (before.value(it.key()) != it.value()) changed += " '" + it.key().toStdString() + "'";
+  if (changed.empty()) {
+    std::fprintf(stderr, "no entry changed\n");
+    return 2;
+  }
+  const std::string copy = "cp '" + original.toStdString() + "' '" + dir.filePath("baseline.zip").toStdString() + "'";
+  std::vector<double> zipRuns;
+  for (int i = 0; i < 5; ++i) {
+    if (std::system(copy.c_str()) != 0) return 2;
+    zipRuns.push_back(bench::commandSeconds(1, "cd '" + extracted.toStdString() + "' && zip -q ../baseline.zip" + changed));
+  }
+  const double zipSeconds = median(zipRuns);
+  const double zipStart = bench::commandSeconds(5, "zip -h > /dev/null");
 
   std::printf("autosave ui longest slice ms: %.2f\n", median(longest) * 1000);
   std::printf("autosave ui total ms: %.2f\n", median(uiTotal) * 1000);
   std::printf("autosave total ms: %.2f\n", median(total) * 1000);
-  std::printf("zip of the archive ms: %.2f\n", zipSeconds * 1000);
+  std::printf("zip updating the changed entries of the archive ms: %.2f\n", zipSeconds * 1000);
+  std::printf("zip start-up alone ms: %.2f\n", zipStart * 1000);
   std::printf("ratio: %.2f\n", zipSeconds / median(total));
   return 0;
 }

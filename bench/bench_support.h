@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +115,42 @@ inline ProcessRun commandRun(const std::string& command) {
   });
 }
 
+// A virtual display of its own for the whole run, so that a peer that needs
+// one pays no display start-up per process. Empty name when Xvfb is missing.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
 // Whether the Xournal++ baseline can run (xournalpp and xvfb-run on PATH);
 // says so when it cannot.
 inline bool haveXournalppBaseline() {
@@ -121,12 +159,28 @@ inline bool haveXournalppBaseline() {
   return false;
 }
 
+// The command that has Xournal++ render a file to PNG at `width` pixels
+// across the page, so that both sides paint the same pixels (its default,
+// 300 dpi, paints many times more).
+inline std::string xournalppPngCommand(const std::string& home, const std::string& file, const std::string& png,
+                                       int width) {
+  auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+  return "mkdir -p " + quoted(home) + " && HOME=" + quoted(home) + " xvfb-run -a xournalpp --export-png-width=" +
+         std::to_string(width) + " --create-img=" + quoted(png) + " " + quoted(file) + " > /dev/null 2>&1";
+}
+
 inline void figure(const char* name, double value, const char* unit) {
   std::printf("%s: %.2f %s\n", name, value, unit);
 }
 
 inline void ratio(double baselineSeconds, double ourSeconds) {
   std::printf("ratio: %.2f\n", baselineSeconds / ourSeconds);
+}
+
+// A guard of the code against a target of its own, not against a peer:
+// "budget: target over ours", so above 1 is within it. Both in `unit`.
+inline void budget(double target, double ours, const char* unit) {
+  std::printf("budget: %.2f (target %.3f %s, ours %.3f %s)\n", target / ours, target, unit, ours, unit);
 }
 
 }  // namespace quillet::bench

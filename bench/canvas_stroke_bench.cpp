@@ -1,7 +1,8 @@
 // The latency of a stroke in progress on the editor canvas: from one pen move
 // event to the canvas painted with the longer stroke, on a page of 10,000
 // handwritten strokes that the renderer runtime has baked. The budget is one
-// frame at 60 Hz (16.7 ms). The baseline is the same move with the canvas's
+// frame at 60 Hz (16.7 ms); it guards the code against itself, so it
+// prints a budget. Beside it, for reference, the same move with the canvas's
 // document layer painted anew (what a canvas without its cached layer pays).
 
 #include "bench_support.h"
@@ -203,6 +204,6 @@ int main(int argc, char** argv) {
   bench::figure("the same with the document layer repainted", uncached * 1e3, "ms");
   bench::figure("one frame at 60 Hz", 1000.0 / 60, "ms");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
-  bench::ratio(uncached, ours);
+  bench::budget(1000.0 / 60, ours * 1e3, "ms");
   return 0;
 }

@@ -1,8 +1,10 @@
-// The document bloc on a page of 100,000 strokes: adding one stroke, undo
-// and redo (medians of 21), and what a history of 1,000 strokes adds to the
-// heap in use and to the peak memory. The baseline does what a history of deep copies would: copy
-// every element of the page for the new state. The ratio is the baseline's
-// time over ours for adding one stroke.
+// The document bloc alone on a page of 100,000 strokes: adding one stroke,
+// undo and redo (medians of 21), and what a history of 1,000 strokes adds to
+// the heap in use and to the peak memory. The renderers' part of the same
+// edits is page_edit_bench's. No peer keeps this history, so the figure is a
+// budget: half a frame (8 ms) over the slowest of add, undo and redo. For
+// reference it prints what a history of deep copies would pay per stroke:
+// copying every element of the page for the new state.
 
 #include "bench_support.h"
 
@@ -16,6 +18,8 @@
 #include <tov_file_system_api/location/asset_location.h>
 
 #include <malloc.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -91,6 +95,6 @@ int main() {
   bench::figure("heap held by 1,000 strokes of history", heldByHistory, "MiB");
   bench::figure("heap of the same 1,000 strokes alone", strokesAlone, "MiB");
   bench::figure("peak memory added by 1,000 strokes of history", history, "MiB");
-  bench::figure("baseline: deep copy of the page for one stroke", deep * 1e3, "ms");
-  bench::ratio(deep, add);
+  bench::figure("reference, not a peer: deep copy of the page for one stroke", deep * 1e3, "ms");
+  bench::budget(8.0, std::max({add, undo, redo}) * 1e3, "ms");
 }

@@ -1,9 +1,10 @@
 // The edit toolbar of a document with 50 tools: the median time of a tool
 // bar change in the document bloc together with the bar's rebuild that
 // follows it (its buttons and icons are kept), and of a rebuild alone. One
-// frame is 16.7 ms. The baseline builds the whole bar afresh, as a bar
-// without kept buttons and icons would on every change. The ratio is the
-// baseline's time over the change with its rebuild.
+// frame is 16.7 ms. Beside it, for reference, the whole bar built afresh,
+// as a bar without kept buttons and icons would on every change. It guards
+// the code against itself: the budget is one frame over the change with its
+// rebuild.
 
 #include "bench_support.h"
 
@@ -79,8 +80,8 @@ int main(int argc, char** argv) {
 
   bench::figure("tool bar change with rebuild (50 tools)", change * 1000, "ms");
   bench::figure("rebuild alone", rebuild * 1000, "ms");
-  bench::figure("fresh bar (baseline)", fresh * 1000, "ms");
+  bench::figure("fresh bar (reference, same code)", fresh * 1000, "ms");
   bench::figure("one frame", 1000.0 / 60.0, "ms");
-  bench::ratio(fresh, change);
+  bench::budget(1000.0 / 60.0, change * 1000, "ms");
   return change * 1000 < 1000.0 / 60.0 ? 0 : 1;
 }

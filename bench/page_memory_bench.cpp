@@ -3,7 +3,7 @@
 // migrates the page first). Each load runs in a child process of its own, so
 // that building the archive here does not count; the baseline child reads
 // the file and the page entry's bytes only. The target is about twice the
-// page's decoded size above that baseline; "ratio" is that target over the
+// page's decoded size above that baseline; "budget" is that target over the
 // measured extra memory (above 1: within the target).
 
 #include "bench_support.h"
@@ -106,6 +106,6 @@ int main(int argc, char** argv) {
   bench::figure("peak, migrating and reading the page", migrated, "MiB");
   bench::figure("reading, above the baseline per decoded MiB", (read - baseline) / pageMiB, "x");
   bench::figure("migrating, above the baseline per decoded MiB", (migrated - baseline) / pageMiB, "x");
-  std::printf("ratio: %.2f\n", 2 * pageMiB / std::max(read - baseline, migrated - baseline));
+  bench::budget(2 * pageMiB, std::max(read - baseline, migrated - baseline), "MiB");
   return 0;
 }

@@ -2,7 +2,9 @@
 // reading one page, inserting a page at the front, saving after one page
 // changed and saving after the insertion, at 100, 1,000 and 10,000 pages. Each figure is the median of 3;
 // the growth lines divide the 10,000-page time by the 1,000-page one, which
-// stays near 10 for linear work and near 1 for logarithmic work.
+// stays near 10 for linear work and near 1 for logarithmic work. It guards
+// the code against itself: the budget is linear growth (10) over the
+// building's growth.
 
 #include "bench_support.h"
 
@@ -73,5 +75,5 @@ int main() {
   bench::figure("growth of save after the insertion, 10x pages", b.insertSave / a.insertSave, "x");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
   // Linear building: 10x the pages should cost about 10x the time.
-  bench::ratio(10.0, b.build / a.build);
+  bench::budget(10.0, b.build / a.build, "x");
 }

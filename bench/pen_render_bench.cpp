@@ -1,7 +1,8 @@
 // Pen strokes: the outline generator's throughput, and painting 10,000
-// pressure strokes into a 1920×1080 image against Xournal++ rendering the
-// same strokes to PNG (its process and virtual display start-up, measured on
-// an empty page, taken off).
+// pressure strokes into a 1920×1080 image and encoding it as PNG, against
+// Xournal++ rendering the same strokes to a PNG of the same pixel size (its
+// process and virtual display start-up, measured on an empty page, taken
+// off; it also reads its file, which our side does not).
 
 #include "bench_support.h"
 
@@ -13,7 +14,9 @@
 #include <quillet_api/models/page/document_page.h>
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -36,7 +39,6 @@ constexpr int kStrokes = 10000;
 constexpr int kPointsPerStroke = 40;
 constexpr int kWidth = 1920, kHeight = 1080;
 
-std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
 
 // Handwriting-like strokes: short wavy arcs with changing pressure.
 std::vector<std::vector<PathPoint>> makeStrokes() {
@@ -114,7 +116,15 @@ int main(int argc, char** argv) {
       renderer->build(painter, QSizeF(kWidth, kHeight), CameraTransform(), nullptr);
     }
   });
+  QByteArray encoded;
+  const double pngSeconds = bench::bestSeconds(3, [&] {
+    encoded.clear();
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+  });
   bench::figure("our paint of 10,000 strokes", ourSeconds * 1e3, "ms");
+  bench::figure("our PNG encoding of the image", pngSeconds * 1e3, "ms");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
 
   if (!bench::haveXournalppBaseline()) return 0;
@@ -129,15 +139,16 @@ int main(int argc, char** argv) {
   const QString empty = write("empty.xopp", xoppOf({}, 2));
   const QString home = dir.filePath("home");
   auto render = [&](const QString& file, const QString& png) {
-    return "mkdir -p " + quoted(home) + " && HOME=" + quoted(home) + " xvfb-run -a xournalpp" +
-           " --create-img=" + quoted(dir.filePath(png)) + " " + quoted(file) + " > /dev/null 2>&1";
+    return bench::xournalppPngCommand(home.toStdString(), file.toStdString(), dir.filePath(png).toStdString(), kWidth);
   };
   const double emptySeconds = bench::commandSeconds(2, render(empty, "empty.png"));
   const double theirSeconds = bench::commandSeconds(2, render(full, "strokes.png"));
   const double baseline = theirSeconds - emptySeconds;
   bench::figure("xournalpp --create-img of the strokes", theirSeconds * 1e3, "ms");
   bench::figure("xournalpp --create-img of an empty page (start-up)", emptySeconds * 1e3, "ms");
-  std::printf("Xournal++ also reads and parses its file and writes the PNG: our figure has neither\n");
-  bench::ratio(baseline, ourSeconds);
+  const QSize theirs = QImageReader(dir.filePath("strokes.png")).size();
+  std::printf("pixels: ours %dx%d, theirs %dx%d\n", kWidth, kHeight, theirs.width(), theirs.height());
+  std::printf("Xournal++ also reads and parses its file: ours does not; both encode a PNG\n");
+  bench::ratio(baseline, ourSeconds + pngSeconds);
   return 0;
 }

@@ -1,9 +1,9 @@
 // The cost of one pen sample while a long stroke is drawn: the pen handler
 // takes each move of a stroke of 2,000, 8,000 and 32,000 samples (a long slow
 // stroke at 240 Hz is 32,000 samples in about two minutes). A sample must cost
-// the same at any length. The baseline is the same stroke at 2,000 samples:
-// the ratio is its cost per sample over the cost per sample at 32,000, so 1
-// is flat and a handler that copies the stroke per sample falls towards 1/16.
+// the same at any length. It guards the code against itself: the budget is
+// the cost per sample at 2,000 samples over the cost per sample at 32,000,
+// so 1 is flat and a handler that copies the stroke per sample falls towards 1/16.
 // The physical limit printed beside it is appending the same points to a vector.
 
 #include "bench_support.h"
@@ -70,6 +70,6 @@ int main() {
   bench::figure("whole stroke of 32,000 samples", at32k * 32000 * 1e3, "ms");
   bench::figure("appending a point to a vector (limit)", vectorPerSample(32000) * 1e6, "us");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
-  bench::ratio(at2k, at32k);
+  bench::budget(at2k * 1e6, at32k * 1e6, "us");
   return 0;
 }

@@ -1,7 +1,7 @@
 // Lists a local folder of 5,000 files and finds a free name among 50 large
 // documents through the local directory back end, against a listing of the
-// same folders in this process with std::filesystem (name, size and time of
-// every entry, as `ls -l` gives them). `ls -l` itself is printed for scale
+// same folders in this process with readdir and one stat per entry (name,
+// size and time of every entry, as `ls -l` gives them). `ls -l` itself is printed for scale
 // only: starting the process costs more than its listing. Neither may read
 // file contents: the bytes this process reads while doing them are printed too.
 
@@ -12,10 +12,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <filesystem>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace quillet;
 
@@ -73,17 +78,24 @@ void fill(const QString& path, qsizetype size) {
   }
 }
 
-// What `ls -l` learns of a folder, without starting a process.
+// What `ls -l` learns of a folder, without starting a process: each name
+// from the directory and one stat of it (type, size and time at once).
 std::size_t listInProcess(const QString& folder) {
+  DIR* dir = opendir(folder.toLocal8Bit().constData());
+  if (!dir) return 0;
   std::size_t count = 0;
   std::uintmax_t bytes = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.toStdString())) {
-    const auto status = entry.status();
-    if (std::filesystem::is_regular_file(status)) bytes += entry.file_size();
-    (void)entry.last_write_time();
+  long long latest = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    struct stat info {};
+    if (fstatat(dirfd(dir), entry->d_name, &info, 0) != 0) continue;
+    if (S_ISREG(info.st_mode)) bytes += std::uintmax_t(info.st_size);
+    latest = std::max(latest, static_cast<long long>(info.st_mtim.tv_sec));
     ++count;
   }
-  return bytes > 0 ? count : 0;
+  closedir(dir);
+  return bytes > 0 && latest > 0 ? count : 0;
 }
 
 }  // namespace
@@ -122,12 +134,12 @@ int main() {
   }
 
   bench::figure("listing 5000 files", ours * 1000, "ms");
-  bench::figure("std::filesystem listing of the same folder (baseline)", plainMany * 1000, "ms");
+  bench::figure("one-stat-per-entry listing of the same folder (baseline)", plainMany * 1000, "ms");
   bench::figure("ls -l of the same folder, process start included", lsMany * 1000, "ms");
   bench::figure("ls -l of a small folder, nearly all process start", lsStart * 1000, "ms");
   std::printf("bytes read by the listing: %lld\n", bytesReadBy(list));
   bench::figure("free name among 50 documents of 8 MiB", search * 1000, "ms");
-  bench::figure("std::filesystem listing of that folder (baseline)", plainLarge * 1000, "ms");
+  bench::figure("one-stat-per-entry listing of that folder (baseline)", plainLarge * 1000, "ms");
   std::printf("bytes read by the search: %lld\n", bytesReadBy(findFree));
   bench::ratio(plainMany + plainLarge, ours + search);
   return 0;

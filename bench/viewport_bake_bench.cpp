@@ -1,8 +1,10 @@
 // Viewport baking on pages of 10,000 and 100,000 pressure strokes, at pixel
 // ratios 1 and 2: a full bake after a zoom, an incremental bake after one new
 // stroke, and the visible-set query after a pan. The baseline is Xournal++
-// rendering the 10,000-stroke screen to PNG (its start-up, measured on an
-// empty page, taken off) against our full bake of the same screen.
+// rendering the 10,000-stroke screen to a PNG of the same pixels (its
+// start-up, measured on an empty page, taken off) against our full bake of
+// the same screen at pixel ratio 1; it also reads its file and encodes the
+// PNG, which the bake does not.
 
 #include "bench_support.h"
 
@@ -16,6 +18,7 @@
 #include <quillet_api/models/page/document_page.h>
 
 #include <QFile>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -156,7 +159,6 @@ QByteArray xoppOf(const std::vector<std::vector<PathPoint>>& strokes) {
   return xopp_export::gzipCompress(xml);
 }
 
-std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
 
 }  // namespace
 
@@ -192,13 +194,15 @@ int main(int argc, char** argv) {
   const QString empty = write("empty.xopp", xoppOf({}));
   const QString home = dir.filePath("home");
   auto render = [&](const QString& file, const QString& png) {
-    return "mkdir -p " + quoted(home) + " && HOME=" + quoted(home) + " xvfb-run -a xournalpp" +
-           " --create-img=" + quoted(dir.filePath(png)) + " " + quoted(file) + " > /dev/null 2>&1";
+    return bench::xournalppPngCommand(home.toStdString(), file.toStdString(), dir.filePath(png).toStdString(),
+                                      kScreenWidth);
   };
   const double emptySeconds = bench::commandSeconds(2, render(empty, "empty.png"));
   const double theirSeconds = bench::commandSeconds(2, render(full, "strokes.png"));
   bench::figure("xournalpp --create-img of the 10,000-stroke screen", theirSeconds * 1e3, "ms");
   bench::figure("xournalpp --create-img of an empty page (start-up)", emptySeconds * 1e3, "ms");
+  const QSize theirs = QImageReader(dir.filePath("strokes.png")).size();
+  std::printf("pixels: ours %dx%d, theirs %dx%d\n", kScreenWidth, kScreenHeight, theirs.width(), theirs.height());
   std::printf("Xournal++ also reads its file and writes the PNG; our full bake has neither\n");
   bench::ratio(theirSeconds - emptySeconds, ourScreen);
   return 0;

@@ -1,9 +1,10 @@
 // Imports Xournal++ files of 5, 50 and 200 pages of 400 pressure strokes each
-// and saves the document to a file, each as one whole process; compared, on
-// the same file in the same run, with Xournal++ itself opening it and writing
-// a PDF (under a virtual display, with a fresh home directory). Xournal++
-// also renders every page, which our side does not: the ratio favours it.
-// Peak memory is printed for both sides.
+// and saves the document to a file, each as one whole process (this program
+// run again), start-up included; compared, on the same file in the same run,
+// with Xournal++ itself opening it and writing a PDF, also as one whole
+// process, on a virtual display started once for the run and with a fresh
+// home directory. Xournal++ also renders every page, which our side does
+// not: the ratio favours ours. Peak memory is printed for both sides.
 
 #include "bench_support.h"
 
@@ -17,6 +18,9 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <optional>
+#include <string>
 
 using namespace quillet;
 
@@ -69,21 +73,19 @@ void importAndSave(const QString& path, const QString& savedPath, int pages) {
 
 }  // namespace
 
-int main() {
-  QTemporaryDir dir;
-  const bool baseline = bench::haveXournalppBaseline();
-  const QString home = dir.filePath("home");
-  const std::string env = "HOME=" + quoted(home) + " ";
-  double displaySeconds = 0;
-  if (baseline) {
-    // The virtual display's start-up is not Xournal++'s work; it is measured
-    // alone and taken off the baseline.
-    std::vector<double> starts;
-    for (int run = 0; run < 3; ++run) starts.push_back(bench::commandRun(env + "xvfb-run -a true").seconds);
-    std::sort(starts.begin(), starts.end());
-    displaySeconds = starts[1];
-    bench::figure("xvfb-run start-up alone", displaySeconds * 1e3, "ms");
+int main(int argc, char** argv) {
+  // The measured process of our side: import <xopp> <qlet> <pages>.
+  if (argc == 5 && std::string(argv[1]) == "import") {
+    importAndSave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    return 0;
   }
+  QTemporaryDir dir;
+  const std::optional<bench::VirtualDisplay> display =
+      bench::haveXournalppBaseline() ? std::make_optional<bench::VirtualDisplay>() : std::nullopt;
+  const bool baseline = display && !display->name().empty();
+  const QString home = dir.filePath("home");
+  const std::string env = baseline ? "DISPLAY=" + display->name() + " HOME=" + quoted(home) + " " : std::string();
+  const std::string self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toStdString();
   double lastRatio = 0;
   for (const int pages : {5, 50, 200}) {
     const QString path = dir.filePath(QStringLiteral("bench%1.xopp").arg(pages));
@@ -99,7 +101,9 @@ int main() {
     }
     const QString saved = dir.filePath(QStringLiteral("bench%1.qlet").arg(pages));
     std::vector<bench::ProcessRun> ours;
-    for (int run = 0; run < 3; ++run) ours.push_back(bench::inChild([&] { importAndSave(path, saved, pages); }));
+    for (int run = 0; run < 3; ++run)
+      ours.push_back(bench::commandRun("'" + self + "' import " + quoted(path) + " " + quoted(saved) + " " +
+                                       std::to_string(pages)));
     std::sort(ours.begin(), ours.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
     std::printf("%d pages: .xopp %.2f MB (XML %.2f MB), .qlet %.2f MB\n", pages, double(fileSize) / 1e6,
                 double(xmlSize) / 1e6, double(QFileInfo(saved).size()) / 1e6);
@@ -108,12 +112,12 @@ int main() {
     if (!baseline) continue;
     std::vector<bench::ProcessRun> theirs;
     for (int run = 0; run < 3; ++run)
-      theirs.push_back(bench::commandRun("mkdir -p " + quoted(home) + " && " + env + "xvfb-run -a xournalpp" +
+      theirs.push_back(bench::commandRun("mkdir -p " + quoted(home) + " && " + env + "xournalpp" +
                                          " --create-pdf=" + quoted(dir.filePath("bench.pdf")) + " " + quoted(path) +
                                          " > /dev/null 2>&1"));
     std::sort(theirs.begin(), theirs.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
-    const double their = theirs[1].seconds - displaySeconds;
-    std::printf("%d pages: xournalpp --create-pdf %.1f ms without display start-up, peak %.1f MiB\n", pages,
+    const double their = theirs[1].seconds;
+    std::printf("%d pages: xournalpp --create-pdf %.1f ms, peak %.1f MiB\n", pages,
                 their * 1e3, theirs[1].peakMiB);
     lastRatio = their / ours[1].seconds;
     std::printf("%d pages: ratio %.2f, peak memory ours over theirs %.2f\n", pages, lastRatio,

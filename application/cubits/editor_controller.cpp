@@ -7,6 +7,7 @@
 #include <application/cubits/renderer_changes.h>
 #include <application/cubits/editor_tool.h>
 #include <application/cubits/editor_view.h>
+#include <application/cubits/history_step.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/saving/embed_options.h>
 #include <application/cubits/settings/settings_cubit.h>
@@ -38,6 +39,21 @@ QCoro::Task<std::optional<QColor>> pixelOf(QCoro::Task<std::optional<QImage>> re
   const std::optional<QImage> image = co_await rendering;
   if (!image || image->isNull()) co_return std::nullopt;
   co_return QColor(image->pixel(0, 0));
+}
+
+// A change that only takes elements off, which the renderer runtime may
+// follow without touching the rest of the page.
+bool onlyRemoves(const DocumentStateChange& change) {
+  return !change.removedElements.isEmpty() && change.addedElements.empty() && change.changedElements.isEmpty() &&
+         !change.restacked && change.paintOrder.isEmpty() && !change.backgrounds && change.areaUpdates.empty() &&
+         change.replacedAreas.empty() && !change.updatedAsset && !change.reset && !change.resetAllLayers &&
+         !change.unbake;
+}
+
+// Whether deriving the renderers of the change reads the page's renderers.
+bool readsRenderers(const DocumentStateChange& change) {
+  return !change.removedElements.isEmpty() || !change.changedElements.isEmpty() || change.restacked ||
+         !change.paintOrder.isEmpty() || !change.areaUpdates.empty() || change.updatedAsset;
 }
 
 bool continuesStroke(const RendererList& added) {
@@ -222,7 +238,20 @@ bool EditorController::isEditingText() const {
 
 QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
   renderer_->cancelDelayedBake();
-  RendererChanges made = deriveRendererChanges(change, renderers(), selectedRenderers());
+  shown_ = asEditing(change.state);
+  bool removedRecent = false;
+  if (onlyRemoves(change)) {
+    auto removing = renderer_->removeRecent(RuntimeDocument::of(change.state), change.removedElements);
+    removedRecent = co_await removing;
+    if (disposed_) co_return;
+  }
+  RendererChanges made;
+  if (removedRecent)
+    made.deselected = QStringList(change.removedElements.begin(), change.removedElements.end());
+  else
+    // Without a removal, change or restack the page's renderers stay as they
+    // are: copying their list would cost the page, not the change.
+    made = deriveRendererChanges(change, readsRenderers(change) ? renderers() : RendererList(), selectedRenderers());
   if (!made.invalidated.empty()) renderer_->invalidateRenderers(listOf(made.invalidated));
   change.reset = change.reset || made.reset;
   change.resetAllLayers = change.resetAllLayers || made.resetAllLayers;
@@ -319,12 +348,25 @@ DocumentSaveCubit::DocumentSource EditorController::saveSource(DocumentStatePtr 
   };
 }
 
-QCoro::Task<> EditorController::reload(DocumentStatePtr state) { return reloadRuntime(std::move(state)); }
+QCoro::Task<> EditorController::reload(DocumentStatePtr state) {
+  if (!state) state = documentState();
+  if (std::optional<DocumentStateChange> step = historyStep(shown_, asEditing(state)); step && !disposed_) {
+    auto retooling = reloadTool(step->state);
+    co_await retooling;
+    if (disposed_) co_return;
+    auto changing = stateChanged(std::move(*step));
+    co_await changing;
+    co_return;
+  }
+  auto reloading = reloadRuntime(std::move(state));
+  co_await reloading;
+}
 
 QCoro::Task<> EditorController::reloadRuntime(DocumentStatePtr state) {
   if (!state) state = documentState();
   if (!asLoaded(state) || disposed_) co_return;
   const DocumentLoadedPtr loaded = std::static_pointer_cast<const DocumentLoaded>(state);
+  shown_ = asEditing(loaded);
   auto retooling = reloadTool(loaded);
   co_await retooling;
   auto loading = renderer_->loadElements(RuntimeDocument::of(loaded));
@@ -358,6 +400,7 @@ QCoro::Task<> EditorController::load(DocumentLoadedPtr state) {
   } else {
     save_->setSaveState({.saved = SaveState::saved, .isCreating = false, .keepRead = true});
   }
+  shown_ = asEditing(state);
   auto loading = renderer_->loadElements(RuntimeDocument::of(state));
   co_await loading;
   if (disposed_) co_return;

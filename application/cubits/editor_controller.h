@@ -163,6 +163,9 @@ class EditorController : public DocumentRuntime,
   DocumentBloc* bloc_ = nullptr;
   Subscription edits_;
   bool disposed_ = false;
+  // The state the renderers were last made from: an undo or redo is followed
+  // from it as a change when it can be.
+  DocumentLoadSuccessPtr shown_;
   std::function<bool()> editingTextProbe_;
   std::function<void(const QString&)> messageSink_;
   std::function<bool(ApplicationIntent)> intentHandler_;

@@ -50,12 +50,20 @@ QString RendererRuntimeState::toString() const {
 }
 
 void RendererCubit::ShownSet::add(const std::shared_ptr<RendererBase>& r) {
-  if (members_.insert(r.get()).second) items_.push_back(r);
+  if (members_.emplace(r.get(), items_.size()).second) items_.push_back(r);
 }
 
+// The last member takes the place of the removed one: no scan of the set.
 void RendererCubit::ShownSet::remove(const RendererBase* r) {
-  if (!members_.erase(r)) return;
-  std::erase_if(items_, [r](const auto& item) { return item.get() == r; });
+  const auto found = members_.find(r);
+  if (found == members_.end()) return;
+  const std::size_t at = found->second;
+  members_.erase(found);
+  if (at + 1 != items_.size()) {
+    items_[at] = std::move(items_.back());
+    members_[items_[at].get()] = at;
+  }
+  items_.pop_back();
 }
 
 void RendererCubit::ShownSet::clear() {
@@ -90,6 +98,8 @@ bool RendererCubit::hostGone() const { return !host_ || host_->isDisposed(); }
 
 void RendererCubit::emitState(RendererRuntimeState next) {
   const auto previous = state().cameraViewport;
+  // A kept merge belongs to the image it made; another image ends the chain.
+  if (!merges_.empty() && merges_.back().after != next.cameraViewport->image) merges_.clear();
   holder_.emitState(std::move(next));
   if (hostGone()) return;
   const auto& current = state().cameraViewport;
@@ -216,6 +226,11 @@ QRectF RendererCubit::getViewportRect(const TransformCubit& camera, std::optiona
                 QPointF(right / t.size, bottom / t.size) + t.position);
 }
 
+CameraTransform RendererCubit::transformFor(const std::optional<CameraTransform>& renderTransform) const {
+  if (renderTransform) return *renderTransform;
+  return host_ ? host_->transformCubit().state() : CameraTransform{};
+}
+
 QCoro::Task<> RendererCubit::updateOnVisible(CameraViewport viewport, RuntimeDocument document,
                                              std::optional<CameraTransform> renderTransform) {
   std::unordered_set<const RendererBase*> visible;
@@ -226,34 +241,38 @@ QCoro::Task<> RendererCubit::updateOnVisible(CameraViewport viewport, RuntimeDoc
   for (const auto& r : shown_.items())
     if (!visible.contains(r.get())) leaving.push_back(r);
   if (entering.empty() && leaving.empty()) co_return;
-  const CameraTransform transform = renderTransform ? *renderTransform
-                                    : host_         ? host_->transformCubit().state()
-                                                    : CameraTransform{};
+  const CameraTransform transform = transformFor(renderTransform);
   for (const auto& r : leaving) shown_.remove(r.get());
   if (!entering.empty()) {
-    logLine(LogLevel::Verbose, QStringLiteral("Updating visible elements: %1 new").arg(entering.size()));
-    std::vector<QCoro::Task<>> calls;
-    calls.reserve(entering.size());
-    for (const auto& r : entering) calls.push_back(r->onVisible(document.data, document.assets, transform));
-    std::vector<bool> succeeded(entering.size(), false);
-    const auto alive = alive_;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-      try {
-        auto& call = calls[i];
-        co_await call;
-        succeeded[i] = true;
-      } catch (...) {
-        // Left out of the shown set, so the next update tries it again.
-        logLine(LogLevel::Error, QStringLiteral("Failed to initialize visible renderer ") + entering[i]->id(),
-                describeException(std::current_exception()));
-      }
-    }
-    if (!*alive || hostGone() || isClosed()) co_return;
-    for (std::size_t i = 0; i < entering.size(); ++i)
-      if (succeeded[i]) shown_.add(entering[i]);
-    repaint_.emitState(repaint_.state() + 1);
+    auto entered = enter(std::move(document), std::move(entering), transform);
+    if (!co_await entered) co_return;
   }
   for (const auto& r : leaving) r->onHidden();
+}
+
+QCoro::Task<bool> RendererCubit::enter(RuntimeDocument document, RendererList entering, CameraTransform transform) {
+  logLine(LogLevel::Verbose, QStringLiteral("Updating visible elements: %1 new").arg(entering.size()));
+  std::vector<QCoro::Task<>> calls;
+  calls.reserve(entering.size());
+  for (const auto& r : entering) calls.push_back(r->onVisible(document.data, document.assets, transform));
+  std::vector<bool> succeeded(entering.size(), false);
+  const auto alive = alive_;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    try {
+      auto& call = calls[i];
+      co_await call;
+      succeeded[i] = true;
+    } catch (...) {
+      // Left out of the shown set, so the next update tries it again.
+      logLine(LogLevel::Error, QStringLiteral("Failed to initialize visible renderer ") + entering[i]->id(),
+              describeException(std::current_exception()));
+    }
+  }
+  if (!*alive || hostGone() || isClosed()) co_return false;
+  for (std::size_t i = 0; i < entering.size(); ++i)
+    if (succeeded[i]) shown_.add(entering[i]);
+  repaint_.emitState(repaint_.state() + 1);
+  co_return true;
 }
 
 QCoro::Task<> RendererCubit::updateVisibleElements() {
@@ -282,6 +301,7 @@ QCoro::Task<> RendererCubit::updateVisibleElements() {
 
 QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
   invalidateSpatialIndex();
+  merges_.clear();
   struct Entry {
     PadElement element;
     std::optional<QString> layer;
@@ -383,28 +403,35 @@ QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
   }
 }
 
+// Appends to the lists and the grid: the cost is that of the added
+// renderers, not of the page.
 QCoro::Task<> RendererCubit::addUnbaked(RuntimeDocument document, ViewportRenderers added) {
-  invalidateSpatialIndex();
+  if (added.empty()) co_return;
+  if (spatialIndex_ && indexedRenderers_) {
+    spatialIndex_->append(added);
+    indexedRenderers_ = indexedRenderers_->appended(added);
+    for (const auto& r : added) indexedUnbaked_.insert(r.get());
+  } else {
+    invalidateSpatialIndex();
+  }
   const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
   const ViewportRenderers newVisible = visibleIn(added, rect);
   const CameraViewport& current = viewport();
-  auto join = [](const ViewportRenderers& a, const ViewportRenderers& b) {
-    if (b.empty()) return a;
-    RendererList all = a.toVector();
-    all.insert(all.end(), b.begin(), b.end());
-    return ViewportRenderers(std::move(all));
-  };
-  setViewport(current.withUnbaked(join(current.unbakedElements, added), join(current.visibleElements, newVisible),
-                                  join(current.visibleUnbakedElements, newVisible)));
-  {
-    auto pending = updateOnVisible(viewport(), document);
-    co_await pending;
-  }
+  setViewport(current.withUnbaked(current.unbakedElements.appended(added),
+                                  current.visibleElements.appended(newVisible),
+                                  current.visibleUnbakedElements.appended(newVisible)));
+  RendererList entering;
+  for (const auto& r : newVisible)
+    if (!shown_.contains(r.get())) entering.push_back(r);
+  if (entering.empty()) co_return;
+  auto entered = enter(std::move(document), std::move(entering), transformFor(std::nullopt));
+  co_await entered;
 }
 
 QCoro::Task<> RendererCubit::unbake(RuntimeDocument document, std::optional<ViewportRenderers> backgrounds,
                                     std::optional<ViewportRenderers> unbakedElements) {
   invalidateSpatialIndex();
+  merges_.clear();
   const ViewportRenderers list = unbakedElements ? *unbakedElements : renderers();
   const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
   CameraViewport::UnbakeOptions options;
@@ -420,6 +447,7 @@ QCoro::Task<> RendererCubit::unbake(RuntimeDocument document, std::optional<View
 
 QCoro::Task<> RendererCubit::replaceUnbaked(RuntimeDocument document, ViewportRenderers list) {
   invalidateSpatialIndex();
+  merges_.clear();
   const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
   const ViewportRenderers visible = visibleIn(list, rect);
   setViewport(viewport().replaceUnbaked(list, visible, visible));
@@ -454,6 +482,7 @@ QCoro::Task<> RendererCubit::disposeRuntime() {
   // A bake that is not run by the runner may still hold the lock.
   { auto lock = co_await bakeLock_.lock(); }
   shown_.clear();
+  merges_.clear();
   invalidateSpatialIndex();
   viewport().disposeImages();
   for (const auto& r : renderers()) r->dispose();

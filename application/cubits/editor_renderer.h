@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -102,6 +103,11 @@ class RendererCubit : public LayerViewRuntime {
   QCoro::Task<> unbake(RuntimeDocument document, std::optional<CameraViewport::Renderers> backgrounds = {},
                        std::optional<CameraViewport::Renderers> unbakedElements = {});
   QCoro::Task<> replaceUnbaked(RuntimeDocument document, CameraViewport::Renderers renderers);
+  // Takes off the renderers of those element ids when each is one of the
+  // recently added ones: unbaked, or merged into the current image by one
+  // of the last bakes, whose image from before is restored. False, with
+  // nothing changed, when one is not found there.
+  QCoro::Task<bool> removeRecent(RuntimeDocument document, QSet<QString> ids);
   void invalidateRenderers(const CameraViewport::Renderers& renderers);
   QCoro::Task<> updateOnVisible(CameraViewport viewport, RuntimeDocument document,
                                 std::optional<CameraTransform> renderTransform = {});
@@ -148,6 +154,7 @@ class RendererCubit : public LayerViewRuntime {
   class ShownSet {
    public:
     bool contains(const RendererBase* r) const { return members_.contains(r); }
+    std::size_t size() const { return items_.size(); }
     void add(const std::shared_ptr<RendererBase>& r);
     void remove(const RendererBase* r);
     void clear();
@@ -155,10 +162,29 @@ class RendererCubit : public LayerViewRuntime {
 
    private:
     std::vector<std::shared_ptr<RendererBase>> items_;
-    std::unordered_set<const RendererBase*> members_;
+    // Each member's position in items_.
+    std::unordered_map<const RendererBase*, std::size_t> members_;
   };
 
+  // The current image before a bake drew the unbaked renderers over it, so
+  // that taking those off again restores it instead of baking the page anew.
+  struct MergedBake {
+    QImage before;
+    BakedImage after;
+    std::vector<std::shared_ptr<RendererBase>> merged;
+    CameraTransform bakeCamera;
+    QSizeF logicalSize;
+    double pixelRatio = 1;
+  };
+  // The images of the last merges are kept up to this many bytes.
+  static constexpr qsizetype kMergedBakeBytes = qsizetype(128) * 1024 * 1024;
+  void keepMerged(MergedBake merge);
+
   void emitState(RendererRuntimeState next);
+  CameraTransform transformFor(const std::optional<CameraTransform>& renderTransform) const;
+  // Tells those renderers they are in view; false when the runtime went meanwhile.
+  QCoro::Task<bool> enter(RuntimeDocument document, std::vector<std::shared_ptr<RendererBase>> entering,
+                          CameraTransform transform);
   void invalidateSpatialIndex();
   void retainSpatialIndex(const CameraViewport::Renderers& list, const CameraViewport::Renderers& unbaked);
   CameraViewport::Renderers visibleIn(const CameraViewport::Renderers& list, const QRectF& rect) const;
@@ -193,6 +219,7 @@ class RendererCubit : public LayerViewRuntime {
   Timer visibleUpdateTimer_;
   Timer rebakeTimer_;
   ShownSet shown_;
+  std::vector<MergedBake> merges_;
   AsyncMutex bakeLock_;
   CoalescedAsyncRunner bakeRunner_;
   std::unique_ptr<RendererSpatialIndex> spatialIndex_;

@@ -98,8 +98,9 @@ struct RendererCubit::BakeRun {
     v.image = share(std::move(main));
     v.belowLayerImage = std::move(below);
     v.aboveLayerImage = std::move(above);
-    v.bakedElements = all;
-    v.visibleElements = drawn;
+    // Chunked: the next strokes append to and take off their ends.
+    v.bakedElements = all.depth() > 0 ? all : ViewportRenderers::chunked(all.vec());
+    v.visibleElements = drawn.depth() > 0 ? drawn : ViewportRenderers::chunked(drawn.vec());
     v.width = logicalSize.width();
     v.height = logicalSize.height();
     v.pixelRatio = pixelRatio;
@@ -328,7 +329,20 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   if (state().cameraViewport == run.v0 && host_->transformCubit().state() == run.camera) {
     retainSpatialIndex(run.all, {});
     directRendering_ = false;
+    // A bake that drew the unbaked renderers over the old image keeps that
+    // image (its pixels are shared, not copied), so that taking them off
+    // again restores it.
+    const bool merged = !reset && !resetAllLayers && run.v0->isBaked() && run.v0->image &&
+                        !run.v0->image->isNull() && !run.v0->unbakedElements.empty();
+    MergedBake merge;
+    if (merged)
+      merge = {*run.v0->image, nullptr, run.v0->unbakedElements.toVector(), run.bakeCamera, run.logicalSize,
+               run.pixelRatio};
     setViewport(run.v0->bake(run.values(std::move(mainImage), below, above)));
+    if (merged) {
+      merge.after = viewport().image;
+      keepMerged(std::move(merge));
+    }
     co_return;
   }
   // The camera moved or the viewport was replaced meanwhile: these images
@@ -365,5 +379,129 @@ QCoro::Task<> RendererCubit::delayedBake(const RuntimeDocument& document, std::o
 }
 
 void RendererCubit::cancelDelayedBake() { bakeRunner_.cancel(); }
+
+void RendererCubit::keepMerged(MergedBake merge) {
+  if (!merge.after) return;
+  merges_.push_back(std::move(merge));
+  qsizetype bytes = 0;
+  std::size_t kept = merges_.size();
+  while (kept > 0 && bytes + merges_[kept - 1].before.sizeInBytes() <= kMergedBakeBytes)
+    bytes += merges_[--kept].before.sizeInBytes();
+  merges_.erase(merges_.begin(), merges_.begin() + std::ptrdiff_t(kept));
+}
+
+namespace {
+
+// The positions, last first, among the last `window` entries of the list
+// whose renderer is one of `gone`.
+std::vector<std::size_t> tailPositions(const ViewportRenderers& list,
+                                       const std::unordered_set<const RendererBase*>& gone, std::size_t window) {
+  std::vector<std::size_t> at;
+  const std::size_t from = list.size() > window ? list.size() - window : 0;
+  for (auto it = list.end(); it != list.begin() + std::ptrdiff_t(from);) {
+    --it;
+    if (gone.contains(it->get())) at.push_back(std::size_t(it - list.begin()));
+  }
+  return at;
+}
+
+ViewportRenderers without(ViewportRenderers list, const std::vector<std::size_t>& lastFirst) {
+  for (auto i : lastFirst) list = list.removed(i);
+  return list;
+}
+
+}  // namespace
+
+QCoro::Task<bool> RendererCubit::removeRecent(RuntimeDocument document, QSet<QString> ids) {
+  constexpr std::size_t kWindow = 256;
+  if (ids.isEmpty() || hostGone()) co_return false;
+  const CameraViewport& current = viewport();
+  std::unordered_set<const RendererBase*> gone;
+  QSet<QString> missing = ids;
+  RendererList goneRenderers;
+  auto take = [&](const std::shared_ptr<RendererBase>& r) {
+    if (!ids.contains(r->id())) return false;
+    if (gone.insert(r.get()).second) goneRenderers.push_back(r);
+    missing.remove(r->id());
+    return true;
+  };
+  std::size_t unbakedGone = 0;
+  {
+    const std::size_t from = current.unbakedElements.size() > kWindow ? current.unbakedElements.size() - kWindow : 0;
+    for (auto it = current.unbakedElements.begin() + std::ptrdiff_t(from); it != current.unbakedElements.end(); ++it)
+      if (take(*it)) ++unbakedGone;
+  }
+  // The merges from the newest down, as deep as the ids need.
+  std::size_t depth = 0, mergedCount = 0, bakedGone = 0;
+  if (!missing.isEmpty()) {
+    if (!current.isBaked() || merges_.empty() || merges_.back().after != current.image) co_return false;
+    for (std::size_t k = merges_.size(); k-- > 0 && !missing.isEmpty();) {
+      ++depth;
+      mergedCount += merges_[k].merged.size();
+      for (const auto& r : merges_[k].merged)
+        if (take(r)) ++bakedGone;
+    }
+    if (!missing.isEmpty()) co_return false;
+  }
+  const std::size_t window = kWindow + mergedCount;
+  const auto inUnbaked = tailPositions(current.unbakedElements, gone, kWindow);
+  const auto inBaked = tailPositions(current.bakedElements, gone, window);
+  // Found where they were listed, or the lists are not as this expects.
+  if (inUnbaked.size() != unbakedGone || inBaked.size() != bakedGone) co_return false;
+
+  CameraViewport next = current;
+  next.unbakedElements = without(current.unbakedElements, inUnbaked);
+  next.bakedElements = without(current.bakedElements, inBaked);
+  next.visibleElements = without(current.visibleElements, tailPositions(current.visibleElements, gone, 2 * window));
+  next.visibleUnbakedElements =
+      without(current.visibleUnbakedElements, tailPositions(current.visibleUnbakedElements, gone, 2 * kWindow));
+  if (depth > 0) {
+    const std::size_t first = merges_.size() - depth;
+    const MergedBake& base = merges_[first];
+    RendererList again;
+    for (std::size_t k = first; k < merges_.size(); ++k)
+      for (const auto& r : merges_[k].merged)
+        if (!gone.contains(r.get())) again.push_back(r);
+    QImage restored = base.before;
+    const bool repainted = !again.empty();
+    if (repainted) {
+      // The ones merged with them stay: drawn over the older image as that bake drew them.
+      const ViewportRenderers list(std::move(again));
+      CameraViewport::UnbakeOptions only;
+      only.unbakedElements = list;
+      only.visibleElements = list;
+      only.rendererStates = current.rendererStates;
+      QPainter painter(&restored);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.scale(base.pixelRatio, base.pixelRatio);
+      ViewPainter view;
+      view.page = document.page;
+      view.renderBackground = false;
+      view.renderBakedImage = false;
+      view.renderLayerImages = false;
+      view.transform = base.bakeCamera;
+      view.invisibleLayers = document.invisibleLayers;
+      view.cameraViewport = std::make_shared<const CameraViewport>(current.unbake(only));
+      view.paint(painter, base.logicalSize);
+    }
+    next.image = share(std::move(restored));
+    merges_.erase(merges_.begin() + std::ptrdiff_t(first), merges_.end());
+    // The older merges hold on only when the image is exactly the one they made.
+    if (repainted)
+      merges_.clear();
+    else if (!merges_.empty())
+      merges_.back().after = next.image;
+  }
+  invalidateSpatialIndex();
+  setViewport(std::move(next));
+  for (const auto& r : goneRenderers) {
+    if (shown_.contains(r.get())) {
+      shown_.remove(r.get());
+      r->onHidden();
+    }
+    r->dispose();
+  }
+  co_return true;
+}
 
 }  // namespace quillet

@@ -32,21 +32,31 @@ std::optional<RendererSpatialIndex::CellRange> RendererSpatialIndex::cellsOf(con
 
 RendererSpatialIndex::RendererSpatialIndex(const CameraViewport::Renderers& renderers) : renderers_(renderers) {
   rects_.reserve(renderers.size());
-  for (std::uint32_t i = 0; i < renderers.size(); ++i) {
-    const auto rect = renderers[i]->expandedRect();
-    rects_.push_back(rect);
-    if (!rect) {
-      unbounded_.push_back(i);
-      continue;
-    }
-    const auto range = cellsOf(rect->normalized());
-    if (!range || range->count() >= double(kLargeCells)) {
-      large_.push_back(i);
-      continue;
-    }
-    for (auto c = range->c0; c <= range->c1; ++c)
-      for (auto r = range->r0; r <= range->r1; ++r) cells_[key(c, r)].push_back(i);
+  std::uint32_t i = 0;
+  for (const auto& renderer : renderers) index(i++, *renderer);
+}
+
+void RendererSpatialIndex::append(const CameraViewport::Renderers& more) {
+  if (more.empty()) return;
+  auto i = std::uint32_t(rects_.size());
+  renderers_ = renderers_.appended(more);
+  for (const auto& renderer : more) index(i++, *renderer);
+}
+
+void RendererSpatialIndex::index(std::uint32_t i, const RendererBase& renderer) {
+  const auto rect = renderer.expandedRect();
+  rects_.push_back(rect);
+  if (!rect) {
+    unbounded_.push_back(i);
+    return;
   }
+  const auto range = cellsOf(rect->normalized());
+  if (!range || range->count() >= double(kLargeCells)) {
+    large_.push_back(i);
+    return;
+  }
+  for (auto c = range->c0; c <= range->c1; ++c)
+    for (auto r = range->r0; r <= range->r1; ++r) cells_[key(c, r)].push_back(i);
 }
 
 CameraViewport::Renderers RendererSpatialIndex::query(const QRectF& rect) const {
@@ -54,9 +64,10 @@ CameraViewport::Renderers RendererSpatialIndex::query(const QRectF& rect) const 
   std::vector<std::shared_ptr<RendererBase>> result;
   const auto range = cellsOf(rect.normalized());
   if (!range || range->count() > double(kMaxQueryCells)) {
-    for (std::uint32_t i = 0; i < rects_.size(); ++i)
-      if (matches(i)) result.push_back(renderers_[i]);
-    return CameraViewport::Renderers(std::move(result));
+    std::uint32_t i = 0;
+    for (const auto& renderer : renderers_)
+      if (matches(i++)) result.push_back(renderer);
+    return CameraViewport::Renderers::chunked(std::move(result));
   }
   std::vector<std::uint32_t> candidates(large_);
   candidates.insert(candidates.end(), unbounded_.begin(), unbounded_.end());
@@ -69,7 +80,8 @@ CameraViewport::Renderers RendererSpatialIndex::query(const QRectF& rect) const 
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   for (auto i : candidates)
     if (matches(i)) result.push_back(renderers_[i]);
-  return CameraViewport::Renderers(std::move(result));
+  // Chunked: the next stroke appends to the visible list.
+  return CameraViewport::Renderers::chunked(std::move(result));
 }
 
 }  // namespace quillet

@@ -23,6 +23,9 @@ class RendererSpatialIndex {
 
   explicit RendererSpatialIndex(const CameraViewport::Renderers& renderers);
 
+  // Indexes more renderers after the ones already in; they answer after them.
+  void append(const CameraViewport::Renderers& more);
+
   // The renderers of the list whose bounds overlap the rectangle or are absent.
   CameraViewport::Renderers query(const QRectF& rect) const;
 
@@ -39,6 +42,7 @@ class RendererSpatialIndex {
   };
   static std::optional<CellRange> cellsOf(const QRectF& rect);
   static std::uint64_t key(std::int64_t column, std::int64_t row);
+  void index(std::uint32_t i, const RendererBase& renderer);
 
   CameraViewport::Renderers renderers_;
   std::vector<std::optional<QRectF>> rects_;

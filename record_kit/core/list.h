@@ -141,6 +141,15 @@ class List {
   explicit List(std::vector<T> items) : d_(makeBlock(std::move(items))) {}
   template <class It>
   List(It first, It last) : List(std::vector<T>(first, last)) {}
+  // A list built as a tree of small blocks from the start, for lists that
+  // are changed soon after: their first change then copies one small block,
+  // not the whole vector.
+  static List chunked(std::vector<T> items) {
+    if (items.size() <= 2 * kBlock) return List(std::move(items));
+    std::vector<Ptr> top = blocks(std::move(items));
+    while (top.size() > 1) top = inners(std::move(top));
+    return List(std::move(top.front()));
+  }
 
   std::size_t size() const { return d_ ? d_->size : 0; }
   bool empty() const { return !d_; }
@@ -232,6 +241,34 @@ class List {
       if (j == y->items.size()) y = b.next(), j = 0;
     }
     return true;
+  }
+
+  // How many leading elements the two lists have in common, skipping the
+  // blocks they share at the same position.
+  template <class Eq>
+  std::size_t commonPrefix(const List& other, Eq eq) const {
+    if (d_ == other.d_) return size();
+    BlockCursor a(d_.get()), b(other.d_.get());
+    const Block* x = a.next();
+    const Block* y = b.next();
+    std::size_t i = 0, j = 0, same = 0;
+    while (x && y) {
+      if (i == 0 && j == 0 && x == y) {
+        same += x->items.size();
+        x = a.next();
+        y = b.next();
+        continue;
+      }
+      const std::size_t n = std::min(x->items.size() - i, y->items.size() - j);
+      for (std::size_t k = 0; k < n; ++k)
+        if (!eq(x->items[i + k], y->items[j + k])) return same + k;
+      same += n;
+      i += n;
+      j += n;
+      if (i == x->items.size()) x = a.next(), i = 0;
+      if (j == y->items.size()) y = b.next(), j = 0;
+    }
+    return same;
   }
 
   // How many of the elements sit in blocks this list does not share with

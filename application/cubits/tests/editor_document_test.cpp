@@ -254,6 +254,122 @@ TEST_F(EditorDocumentTest, ResetRebuildsFromThePageInsteadOfAppending) {
   EXPECT_EQ(idsOf(controller().renderers()), (QStringList{QStringLiteral("s1"), QStringLiteral("fresh")}));
 }
 
+// After any run of strokes, bakes, erases, undos and redos the renderer
+// runtime holds what a fresh load and bake of the page would: the renderers
+// in page order, those in view as visible, and the same pixels. Undo and
+// redo of the last strokes follow the page without a reload; the rest reload.
+TEST_F(EditorDocumentTest, RenderersAfterEditsUndoAndRedoAreWhatAFreshBakeMakes) {
+  given([](const QuilletSettings& s) { return s.withAutosave(false); });
+  struct Case {
+    const char* name;
+    // a: a stroke, b: a bake, e: the last stroke erased, m: the first one
+    // erased, u: undo, U: two undos at once, r: redo
+    const char* steps;
+    // Followed without a reload: the viewport stays baked throughout.
+    bool followed = true;
+  };
+  const std::vector<Case> cases = {
+      {"undo of an unbaked stroke", "au"},
+      {"undo of a merged stroke", "abu"},
+      {"merged strokes undone one by one", "ababauuu"},
+      {"one of two strokes merged together", "aabu"},
+      {"two undos at once", "ababU"},
+      {"redo after an undo", "abur"},
+      {"undo, redo, undo", "abubru"},
+      {"erase of a merged stroke, undone", "abeu"},
+      {"erase inside the page, undone", "aababmu", false},
+      {"three merged strokes, two undone at once", "abababUu"},
+  };
+  const QSizeF size(400, 300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    RendererCubit& renderer = controller().rendererCubit();
+    // A bake waits a moment on the clock before it paints.
+    auto bake = [&](bool reset) {
+      TaskProbe<void> baking(
+          renderer.bake(RuntimeDocument::of(editing()), {.viewportSize = size, .pixelRatio = 1.0, .reset = reset}));
+      while (!baking.done()) scheduler.advance(std::chrono::milliseconds(1));
+      ASSERT_FALSE(baking.failed());
+    };
+    // Until the bloc and the runtime are done, the bakes they start included.
+    auto settle = [&] {
+      TaskProbe<void> idle(doc->bloc().idle());
+      while (!idle.done()) scheduler.advance(std::chrono::milliseconds(1));
+      scheduler.advance(std::chrono::milliseconds(100));
+      TaskProbe<void> again(doc->bloc().idle());
+      while (!again.done()) scheduler.advance(std::chrono::milliseconds(1));
+    };
+    auto edit = [&](DocumentEvent event) {
+      ASSERT_TRUE(doc->bloc().add(std::move(event)));
+      settle();
+    };
+    // A stroke already baked, so that the page never bakes empty.
+    add(ElementsCreated({.elements = Elements{stroke(QStringLiteral("base"), 200, 10, 40)}}));
+    bake(true);
+    int made = 0;
+    for (const char* step = c.steps; *step; ++step) {
+      switch (*step) {
+        case 'a': {
+          const double at = 15.0 * made;
+          edit(ElementsCreated({.elements = Elements{stroke(QStringLiteral("s%1").arg(made++), at, at / 2, 30)}}));
+          break;
+        }
+        case 'b': bake(false); break;
+        case 'e':
+        case 'm': {
+          const auto& content = editing()->page().getLayer(editing()->currentLayer()).content();
+          ASSERT_FALSE(content.empty());
+          const PadElement& gone = *step == 'e' ? content.back() : content.front();
+          edit(ElementsRemoved({.elements = List<QString>{*gone.id()}}));
+          break;
+        }
+        case 'U': doc->bloc().sendUndo(); [[fallthrough]];
+        case 'u':
+          doc->bloc().sendUndo();
+          settle();
+          break;
+        case 'r':
+          doc->bloc().sendRedo();
+          settle();
+          break;
+      }
+    }
+
+    EXPECT_EQ(renderer.viewport().isBaked(), c.followed);
+    QStringList pageIds;
+    for (const auto& layer : editing()->page().layers())
+      for (const auto& element : layer.content()) pageIds.push_back(*element.id());
+    EXPECT_EQ(idsOf(controller().renderers()), pageIds);
+    const CameraViewport& viewport = renderer.viewport();
+    const QRectF rect = renderer.getViewportRect(doc->transformCubit());
+    QStringList inView, visible;
+    for (const auto& r : controller().renderers())
+      if (r->isVisible(rect)) inView.push_back(r->id());
+    for (const auto& r : viewport.visibleElements) visible.push_back(r->id());
+    inView.sort();
+    visible.sort();
+    EXPECT_EQ(visible, inView);
+    QStringList unbakedVisible, expectedUnbaked;
+    for (const auto& r : viewport.visibleUnbakedElements) unbakedVisible.push_back(r->id());
+    for (const auto& r : viewport.visibleElements)
+      if (std::find(viewport.unbakedElements.begin(), viewport.unbakedElements.end(), r) != viewport.unbakedElements.end())
+        expectedUnbaked.push_back(r->id());
+    EXPECT_EQ(unbakedVisible, expectedUnbaked);
+
+    bake(false);
+    ASSERT_TRUE(renderer.viewport().isBaked());
+    ASSERT_TRUE(renderer.viewport().image);
+    const QImage shown = *renderer.viewport().image;
+    bake(true);
+    ASSERT_TRUE(renderer.viewport().image);
+    EXPECT_TRUE(shown == *renderer.viewport().image) << "the pixels differ from a fresh bake";
+
+    run(doc->close());
+    doc.reset();
+  }
+}
+
 TEST_F(EditorDocumentTest, FailedAutosaveLeavesTheDocumentUnsavedAndSaysWhy) {
   open();
   std::vector<LoggedLine> lines;

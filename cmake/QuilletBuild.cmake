@@ -269,8 +269,9 @@ endif()
 
 # quillet_test(NAME SOURCES... LIBS ... [ALONE suites...])
 # A GoogleTest program registered with CTest (see QUILLET_TEST_GRANULARITY).
-# ALONE names the suites that check what happens first in a process, so
-# they never share one with another suite.
+# ALONE names the suites that never share a process with another suite:
+# those that check what happens first in a process, and those that take so
+# long that others should run beside them rather than after them.
 function(quillet_test name)
   if(NOT QUILLET_BUILD_TESTS)
     return()

@@ -2,9 +2,19 @@
 
 # A launcher given on the command line (scripts/build-cost times each compile
 # with one) wins over the cache.
+# The cache takes a precompiled header for an input only when told that its
+# defines and its fresh modification time do not change what a file compiles
+# to; without that it caches no file of a target with one.
 find_program(QUILLET_CCACHE ccache)
-if(QUILLET_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${QUILLET_CCACHE})
+find_program(QUILLET_ENV env)
+if(QUILLET_CCACHE AND QUILLET_ENV AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QUILLET_ENV}
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${QUILLET_CCACHE})
+endif()
+# clang refuses a cached header that records the times of the headers it
+# holds when they were touched since, as in every other checkout.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
 # Qt's lower-case keywords (emit, slots, signals) are macros that clash with
@@ -35,13 +45,23 @@ if(QUILLET_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # without batches still warns where that matters.
   target_compile_options(quillet_warnings INTERFACE -Wno-subobject-linkage)
 endif()
-# Relative relocations packed (DT_RELR, binutils 2.38 and glibc 2.36): a
-# test program starts a tenth of a second sooner when its hundreds of
-# thousands of relocations need not be read one by one.
+# lld links a test program in a third of the CPU time of the default
+# linker, and every test program and benchmark links the whole application.
+# Without it, relative relocations packed (DT_RELR, binutils 2.38 and glibc
+# 2.36) let a test program start sooner; lld 14 cannot pack them in a form
+# glibc accepts, and its programs start as fast without.
 include(CheckLinkerFlag)
-check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QUILLET_LINKER_PACKS_RELOCATIONS)
-if(QUILLET_LINKER_PACKS_RELOCATIONS)
-  add_link_options("-Wl,-z,pack-relative-relocs")
+option(QUILLET_LLD "Link with lld where the compiler can" ON)
+if(QUILLET_LLD)
+  check_linker_flag(CXX "-fuse-ld=lld" QUILLET_LINKER_LLD)
+endif()
+if(QUILLET_LLD AND QUILLET_LINKER_LLD)
+  add_link_options(-fuse-ld=lld)
+else()
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QUILLET_LINKER_PACKS_RELOCATIONS)
+  if(QUILLET_LINKER_PACKS_RELOCATIONS)
+    add_link_options("-Wl,-z,pack-relative-relocs")
+  endif()
 endif()
 
 # The sanitizers of every target of the tree (CI's clang tree: address and
@@ -108,7 +128,12 @@ endfunction()
 
 # Precompiles the heavy headers that every file of TARGET may use: only those
 # of libraries it links, so a file never sees a header its target cannot
-# include. Small targets would pay more for the header than they save.
+# include. Targets that may use the same headers share one precompiled
+# header, made by a small target of its own that links only the libraries of
+# those headers: its definitions are then a subset of every user's, which is
+# what both compilers ask of a shared one. The first target of more than a
+# few files with a new set of headers makes it; a smaller one uses a shared
+# header when there is one, and would pay more for its own than it saves.
 function(_quillet_precompile target)
   if(NOT QUILLET_PCH)
     return()
@@ -116,31 +141,55 @@ function(_quillet_precompile target)
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(LENGTH sources count)
-  if(count LESS 4)
-    return()
-  endif()
   _quillet_reach(reach ${ARGN})
   set(headers <algorithm> <cstdint> <functional> <map> <memory> <optional> <stdexcept> <string>
               <string_view> <utility> <variant> <vector>)
+  set(libraries)
   if(Qt6::Core IN_LIST reach)
     list(APPEND headers <QByteArray> <QDateTime> <QHash> <QList> <QObject> <QPointF> <QString> <QStringList>)
+    list(APPEND libraries Qt6::Core)
   endif()
   if(Qt6::Gui IN_LIST reach OR Qt6::Widgets IN_LIST reach)
     list(APPEND headers <QColor> <QImage> <QPainter> <QPainterPath> <QTransform>)
+    list(APPEND libraries Qt6::Gui)
   endif()
   if(Qt6::Widgets IN_LIST reach)
     list(APPEND headers <QWidget>)
+    list(APPEND libraries Qt6::Widgets)
   endif()
   if(QCoro6::Core IN_LIST reach)
     list(APPEND headers <qcoro/qcorotask.h>)
+    list(APPEND libraries QCoro6::Core)
   endif()
   if(record_kit IN_LIST reach AND NOT target STREQUAL "record_kit")
     list(APPEND headers <record_kit/core/value_ops.h> <record_kit/json/json_value.h>)
+    list(APPEND libraries record_kit)
   endif()
   if(GTest::gtest IN_LIST reach)
     list(APPEND headers <gtest/gtest.h>)
+    list(APPEND libraries GTest::gtest)
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
+  string(MD5 key "${headers}")
+  get_property(shared GLOBAL PROPERTY QUILLET_PCH_${key})
+  if(NOT shared)
+    if(count LESS 4)
+      return()
+    endif()
+    get_property(made GLOBAL PROPERTY QUILLET_PCH_COUNT)
+    if(NOT made)
+      set(made 0)
+    endif()
+    math(EXPR made "${made} + 1")
+    set_property(GLOBAL PROPERTY QUILLET_PCH_COUNT ${made})
+    set(shared quillet_pch_${made})
+    set(source ${CMAKE_BINARY_DIR}/pch/${shared}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header of the targets that use ${shared}.\n")
+    add_library(${shared} OBJECT ${source})
+    target_link_libraries(${shared} PRIVATE ${libraries} quillet_warnings)
+    target_precompile_headers(${shared} PRIVATE ${headers})
+    set_property(GLOBAL PROPERTY QUILLET_PCH_${key} ${shared})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${shared})
 endfunction()
 
 # Puts the hand-written sources of TARGET into batches of neighbours (sorted
@@ -204,24 +253,30 @@ function(quillet_package name)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_batch [[${name}]])")
 endfunction()
 
-# How CTest runs the test programs: one process per test case (`case`), or
-# one per test suite, a suite of more than QUILLET_TEST_PART_SIZE cases in
-# parts (`suite`). A process costs a tenth of a second to start, several
-# times that under the sanitizers, and most cases take less.
-set(QUILLET_TEST_GRANULARITY suite CACHE STRING "One CTest entry per test case (case) or per test suite (suite)")
-set_property(CACHE QUILLET_TEST_GRANULARITY PROPERTY STRINGS case suite)
+# How CTest runs the test programs: one process per test case (`case`), per
+# test suite, a suite of more than QUILLET_TEST_PART_SIZE cases in parts
+# (`suite`), or per group of neighbouring suites of at most
+# QUILLET_TEST_GROUP_SIZE cases (`group`, cmake/QuilletTestSuites.cmake). A
+# process costs a tenth of a second to start and as much again to set up
+# Qt, several times that under the sanitizers, and most cases take less.
+set(QUILLET_TEST_GRANULARITY group CACHE STRING "One CTest entry per test case (case), test suite (suite) or group of suites (group)")
+set_property(CACHE QUILLET_TEST_GRANULARITY PROPERTY STRINGS case suite group)
 set(QUILLET_TEST_PART_SIZE 8 CACHE STRING "Most test cases one CTest entry of a suite runs")
-if(NOT QUILLET_TEST_GRANULARITY MATCHES "^(case|suite)$")
-  message(FATAL_ERROR "QUILLET_TEST_GRANULARITY must be case or suite, not ${QUILLET_TEST_GRANULARITY}")
+set(QUILLET_TEST_GROUP_SIZE 32 CACHE STRING "Most test cases one CTest entry of a group of suites runs")
+if(NOT QUILLET_TEST_GRANULARITY MATCHES "^(case|suite|group)$")
+  message(FATAL_ERROR "QUILLET_TEST_GRANULARITY must be case, suite or group, not ${QUILLET_TEST_GRANULARITY}")
 endif()
 
-# quillet_test(NAME SOURCES... LIBS ...)
+# quillet_test(NAME SOURCES... LIBS ... [ALONE suites...])
 # A GoogleTest program registered with CTest (see QUILLET_TEST_GRANULARITY).
+# ALONE names the suites that never share a process with another suite:
+# those that check what happens first in a process, and those that take so
+# long that others should run beside them rather than after them.
 function(quillet_test name)
   if(NOT QUILLET_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ALONE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock quillet_warnings)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_precompile [[${name}]] ${ARG_LIBS} GTest::gtest)")
@@ -231,11 +286,17 @@ function(quillet_test name)
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     return()
   endif()
+  set(group_size 0)
+  if(QUILLET_TEST_GRANULARITY STREQUAL "group")
+    set(group_size ${QUILLET_TEST_GROUP_SIZE})
+  endif()
+  list(JOIN ARG_ALONE "," alone)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>" -D "TEST_PREFIX=${name}."
             -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "CTEST_FILE=${ctest_file}"
-            -D "PART_SIZE=${QUILLET_TEST_PART_SIZE}" -P "${QUILLET_SOURCE_ROOT}/cmake/QuilletTestSuites.cmake"
+            -D "PART_SIZE=${QUILLET_TEST_PART_SIZE}" -D "GROUP_SIZE=${group_size}" -D "ALONE=${alone}"
+            -P "${QUILLET_SOURCE_ROOT}/cmake/QuilletTestSuites.cmake"
     BYPRODUCTS ${ctest_file} VERBATIM)
   # The list is written after linking; a change of the script links again.
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${QUILLET_SOURCE_ROOT}/cmake/QuilletTestSuites.cmake")

@@ -2,7 +2,7 @@
 
 #include <application/renderers/asset_service.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QString>
 
@@ -14,13 +14,14 @@
 namespace quillet::test_support {
 
 // QPainter, QPicture and QtSvg want a GUI application; one for the whole run.
+// A widget one, since the widget tests that share the process need that.
 inline void ensureGuiApplication() {
   if (QCoreApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "application_tests";
   static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
+  new QApplication(argc, argv);
 }
 
 // Holds a task's failure, since waitFor never returns for a task that throws.

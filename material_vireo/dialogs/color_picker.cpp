@@ -65,6 +65,9 @@ QScrollArea* scrolling(QWidget* content) {
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The dialog's surface shows through; a scroll area fills its own otherwise.
+  area->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
   return area;
 }
 

@@ -168,8 +168,9 @@ void MaterialStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
                           : focused ? s.primary
                           : enabled ? s.onSurfaceVariant
                                     : stateLayer(s.onSurface, 0.38);
+      // The active indicator lies inside the field's lower edge.
       const double width = focused || error ? 2 : 1;
-      painter->fillRect(QRectF(r.left(), r.bottom() - width + 1, r.width(), width), line);
+      painter->fillRect(QRectF(r.left(), r.bottom() - width, r.width(), width), line);
       painter->restore();
       return;
     }

@@ -457,6 +457,27 @@ TEST_F(EditorPageTest, ShortcutsStayOffWhileTextIsEdited) {
   EXPECT_EQ(page->runtime()->bloc().undoCount(), 0u);
 }
 
+TEST_F(EditorPageTest, EscapeClosesTheDocumentCardUnlessItIsPinned) {
+  run(shortcuts->ready());
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  ToolCubit& tools = *page->runtime()->tools();
+  const SingleActivator escape = shortcuts->getActivator(QStringLiteral("exit"));
+  for (const bool pinned : {false, true}) {
+    SCOPED_TRACE(pinned ? "pinned" : "not pinned");
+    QTest::mouseClick(page->toolbar()->documentButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools.state().selection.has_value(); }, 5000));
+    EXPECT_TRUE(page->toolbar()->documentButton()->isChecked());
+    if (pinned) tools.togglePin();
+    page->canvas()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->canvas()->hasFocus(); }, 5000));
+    EXPECT_TRUE(page->shortcuts()->trigger(escape));
+    EXPECT_EQ(tools.state().selection.has_value(), pinned);
+    EXPECT_EQ(page->toolbar()->documentButton()->isChecked(), pinned);
+  }
+}
+
 TEST_F(EditorPageTest, ZoomKeysMoveTheCameraAndThePanelFollows) {
   ASSERT_TRUE(openEditor({.isNew = true}));
   page->actions().invoke({QStringLiteral("ZoomIntent"), {}});

@@ -3,7 +3,8 @@
 // The references were looked at when they were made (scripts/update-references):
 // - filled_fields_*: a text field and a number field on the surface, each a
 //   filled container with rounded top corners and a visible active indicator
-//   along its lower edge (a line in the content colour, red under the error field);
+//   along its lower edge (a line in the content colour, red under the error
+//   field), then a divider: one thin line in the outline-variant colour;
 // - slider_rows_light: three exact-slider rows whose number fields start at
 //   the same x, every header 16 px in from the left;
 // - swatches_*: a black and a white swatch and the colour wheel's brightness
@@ -23,6 +24,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +83,10 @@ QWidget* fields(QWidget* parent) {
   invalid->setValue(12);
   invalid->setFixedWidth(80);
   row->addWidget(invalid);
+  auto* divider = new QFrame(w);
+  divider->setFrameShape(QFrame::VLine);
+  divider->setFixedSize(8, 24);
+  row->addWidget(divider);
   return w;
 }
 
@@ -130,7 +136,7 @@ struct LookCase {
 
 TEST(KitLookTest, ReferenceImagesOfFieldsRowsSwatchesAndDialogs) {
   test_support::KitApp app;
-  const QSize fieldSize(340, 88), rowSize(520, 170), swatchSize(180, 280), dialogSize(400, 220);
+  const QSize fieldSize(370, 88), rowSize(520, 170), swatchSize(180, 280), dialogSize(400, 220);
   const LookCase cases[] = {
       {"filled_fields_light.png", false, false, fields, fieldSize},
       {"filled_fields_dark.png", true, false, fields, fieldSize},

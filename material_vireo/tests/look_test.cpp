@@ -5,8 +5,9 @@
 //   filled container with rounded top corners and a visible active indicator
 //   along its lower edge (a line in the content colour, red under the error
 //   field), then a divider: one thin line in the outline-variant colour;
-// - slider_rows_light: three exact-slider rows whose number fields start at
-//   the same x, every header 16 px in from the left;
+// - slider_rows_light: three exact-slider rows (the middle one with a
+//   subtitle under its header) whose number fields start at the same x,
+//   every header 16 px in from the left;
 // - swatches_*: a black and a white swatch and the colour wheel's brightness
 //   bar; the swatch and the bar end that match the surface carry an outline,
 //   on pure black (high-contrast dark) and on pure white (high-contrast light);
@@ -99,7 +100,10 @@ QWidget* sliderRows(QWidget* parent) {
       0.6, {.label = QStringLiteral("px"), .header = QStringLiteral("Width"), .defaultValue = 0.5, .contentPadding = padding},
       w));
   column->addWidget(new ExactSlider(
-      40, {.fractionDigits = 0, .header = QStringLiteral("Step"), .max = 100, .contentPadding = padding}, w));
+      40,
+      {.fractionDigits = 0, .header = QStringLiteral("Step"), .subtitle = QStringLiteral("Per notch"), .max = 100,
+       .contentPadding = padding},
+      w));
   column->addWidget(ExactSlider::srgb(SRGBColor(0xFFFF0000), QStringLiteral("Red"), SRGBColor(0xFFC00000), 192, w,
                                       padding));
   return w;

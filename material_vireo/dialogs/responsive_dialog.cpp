@@ -71,6 +71,8 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, double breakpoint, Builder b
   updateFrame();
 }
 
+ResponsiveDialog::~ResponsiveDialog() { delete scrim_; }
+
 bool ResponsiveDialog::event(QEvent* event) {
   const bool handled = QDialog::event(event);
   if (event->type() == QEvent::ParentChange) updateFrame();

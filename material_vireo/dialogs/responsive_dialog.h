@@ -24,6 +24,8 @@ class ResponsiveDialog : public QDialog {
 
   ResponsiveDialog(QWidget* parent, double breakpoint, Builder builder, QSize constraints = QSize(560, 2000),
                    QMargins insetPadding = QMargins(40, 24, 40, 24));
+  // A dialog deleted while shown takes its scrim along.
+  ~ResponsiveDialog() override;
 
   bool isFullScreenForm() const { return fullScreen_; }
   QWidget* content() const { return content_; }

@@ -211,6 +211,13 @@ TEST(KitLookTest, WindowedDialogDrawsItsOwnRoundedSurfaceOverAScrim) {
   EXPECT_EQ(scrim->geometry(), window.rect());
   dialog.reject();
   EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("vireoScrim")));
+
+  // Deleted while shown, it takes the scrim along too.
+  auto* shown = new NameDialog(&window, {});
+  shown->open();
+  ASSERT_TRUE(window.findChild<QWidget*>(QStringLiteral("vireoScrim")));
+  delete shown;
+  EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("vireoScrim")));
 }
 
 }  // namespace

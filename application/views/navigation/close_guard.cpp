@@ -200,6 +200,10 @@ QCoro::Task<CloseAnswer> CloseGuard::askWithDialog(QWidget* context, CloseReques
   box->setObjectName(QStringLiteral("closeDialog"));
   // After a failed save nothing is lost by a stray Enter: Cancel is the default.
   (save ? save : cancel)->setDefault(true);
+  // The keyboard starts on the default and moves on to the less emphatic choices.
+  if (save) QWidget::setTabOrder(save, discard);
+  QWidget::setTabOrder(discard, cancel);
+  if (!save) QWidget::setTabOrder(cancel, discard);
   QObject::connect(cancel, &QPushButton::clicked, box, [box] { box->done(cancelCode); });
   QObject::connect(discard, &QPushButton::clicked, box, [box] { box->done(discardCode); });
   if (save) QObject::connect(save, &QPushButton::clicked, box, [box] { box->done(saveCode); });

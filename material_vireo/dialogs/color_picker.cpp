@@ -2,6 +2,7 @@
 
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
+#include <material_vireo/widgets/see_through_scroll.h>
 #include <material_vireo/widgets/color_button.h>
 #include <material_vireo/widgets/color_wheel_picker.h>
 #include <material_vireo/widgets/exact_slider.h>
@@ -65,6 +66,7 @@ QScrollArea* scrolling(QWidget* content) {
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  makeSeeThrough(area);
   return area;
 }
 

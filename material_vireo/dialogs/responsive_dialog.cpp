@@ -4,12 +4,50 @@
 #include <material_vireo/widgets/header.h>
 
 #include <QGuiApplication>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace quillet {
+
+namespace {
+
+// The modal scrim: the window behind a windowed dialog, dimmed.
+class Scrim : public QWidget {
+ public:
+  explicit Scrim(QWidget* window) : QWidget(window) {
+    setObjectName(QStringLiteral("vireoScrim"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 82)); }  // 32 %
+};
+
+// Level-3 elevation: a soft shadow that fades over `spread` pixels.
+void paintShadow(QPainter& painter, const QRectF& surface, double radius, int spread) {
+  painter.setPen(Qt::NoPen);
+  for (int i = spread; i > 0; --i) {
+    const double t = double(i) / spread;
+    painter.setBrush(QColor(0, 0, 0, int(std::lround(22 * (1 - t) * (1 - t)))));
+    const QRectF ring = surface.adjusted(-i, -i + spread / 4.0, i, i + spread / 4.0);
+    painter.drawRoundedRect(ring, radius + i, radius + i);
+  }
+}
+
+}  // namespace
 
 QRect ResponsiveDialog::screenRect(const QWidget* parent) {
   if (parent) return parent->window()->geometry();
@@ -22,12 +60,63 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, double breakpoint, Builder b
                                    QMargins insetPadding)
     : QDialog(parent), constraints_(constraints), inset_(insetPadding) {
   fullScreen_ = screenWidth(parent) < breakpoint;
-  if (fullScreen_) setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  // Both forms draw their own surface; the window manager's frame and title
+  // would be a second title bar inside a window that draws its own.
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   VireoTheme::apply(this, VireoTheme::of(parent));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   content_ = builder(fullScreen_);
   if (content_) layout->addWidget(content_);
+  updateFrame();
+}
+
+ResponsiveDialog::~ResponsiveDialog() { delete scrim_; }
+
+bool ResponsiveDialog::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (event->type() == QEvent::ParentChange) updateFrame();
+  return handled;
+}
+
+void ResponsiveDialog::updateFrame() {
+  const int margin = isWindow() || fullScreen_ ? 0 : previewShadow;
+  if (layout()) layout()->setContentsMargins(margin, margin, margin, margin);
+  // The rounded corners are cut out of the window itself; inside another
+  // widget that widget shows through them.
+  if (isWindow() && !fullScreen_) {
+    QPainterPath path;
+    path.addRoundedRect(surfaceRect(), cornerRadius, cornerRadius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+  } else {
+    clearMask();
+  }
+  update();
+}
+
+QRectF ResponsiveDialog::surfaceRect() const {
+  const int margin = isWindow() || fullScreen_ ? 0 : previewShadow;
+  return QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+}
+
+void ResponsiveDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  updateFrame();
+}
+
+void ResponsiveDialog::paintEvent(QPaintEvent*) {
+  const ColorScheme& s = VireoTheme::of(this).scheme;
+  QPainter painter(this);
+  if (fullScreen_) {
+    painter.fillRect(rect(), s.surface);
+    return;
+  }
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF surface = surfaceRect();
+  if (!isWindow()) paintShadow(painter, surface, cornerRadius, previewShadow);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(s.surfaceContainerHigh);
+  painter.drawRoundedRect(surface, cornerRadius, cornerRadius);
 }
 
 void ResponsiveDialog::showEvent(QShowEvent* event) {
@@ -42,6 +131,11 @@ void ResponsiveDialog::showEvent(QShowEvent* event) {
   size = size.boundedTo(constraints_).boundedTo(available.size());
   resize(size);
   move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+  if (isWindow() && parentWidget() && isModal() && !scrim_) {
+    scrim_ = new Scrim(parentWidget()->window());
+    scrim_->show();
+    scrim_->raise();
+  }
   // Windowed dialogs appear over 100 ms, decelerating.
   auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
   fade->setDuration(100);
@@ -49,6 +143,11 @@ void ResponsiveDialog::showEvent(QShowEvent* event) {
   fade->setEndValue(1.0);
   fade->setEasingCurve(QEasingCurve::OutCubic);
   fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ResponsiveDialog::hideEvent(QHideEvent* event) {
+  delete scrim_;
+  QDialog::hideEvent(event);
 }
 
 ResponsiveAlertDialog::ResponsiveAlertDialog(QWidget* parent, double breakpoint, AlertOptions options,

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 #include <QMargins>
+#include <QPointer>
 #include <QSize>
 
 #include <functional>
@@ -11,6 +12,10 @@ namespace quillet {
 
 // A dialog that is windowed when its screen is at least `breakpoint` wide and
 // fills the screen below it. The builder learns which form it builds.
+// The windowed form draws its own surface (the high surface container,
+// corners rounded 28) without the window manager's frame, and lays a scrim
+// over the window it belongs to while it is shown; shown inside another
+// widget (a preview) it casts its shadow into a margin of its own.
 class ResponsiveDialog : public QDialog {
   Q_OBJECT
 
@@ -19,17 +24,29 @@ class ResponsiveDialog : public QDialog {
 
   ResponsiveDialog(QWidget* parent, double breakpoint, Builder builder, QSize constraints = QSize(560, 2000),
                    QMargins insetPadding = QMargins(40, 24, 40, 24));
+  // A dialog deleted while shown takes its scrim along.
+  ~ResponsiveDialog() override;
 
   bool isFullScreenForm() const { return fullScreen_; }
   QWidget* content() const { return content_; }
   // The width of the screen the dialog shows on: its parent's window, else the primary screen.
   static int screenWidth(const QWidget* parent);
   static QRect screenRect(const QWidget* parent);
+  static constexpr double cornerRadius = 28;
+  // Room for the shadow round the surface when shown inside another widget.
+  static constexpr int previewShadow = 12;
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void updateFrame();
+  QRectF surfaceRect() const;
+  QPointer<QWidget> scrim_;
   bool fullScreen_ = false;
   QSize constraints_;
   QMargins inset_;

@@ -32,6 +32,16 @@ QColor blend(QColor base, QColor layer) {
                           float(base.blueF() * (1 - a) + layer.blueF() * a), base.alphaF());
 }
 
+bool blendsIntoSurface(const ColorScheme& scheme, QColor fill) {
+  const auto contrast = [](QColor a, QColor b) {
+    const double la = ColorHelper::relativeLuminance(a), lb = ColorHelper::relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  // Below 1.5 : 1 an edge is hard to make out.
+  constexpr double visible = 1.5;
+  return contrast(fill, scheme.surface) < visible || contrast(fill, scheme.surfaceContainerHigh) < visible;
+}
+
 ColorScheme buildColorScheme(const KeyColors& keys, bool dark, bool highContrast) {
   ColorScheme s;
   s.dark = dark;

@@ -43,5 +43,8 @@ ColorScheme buildColorScheme(const KeyColors& keys, bool dark, bool highContrast
 QColor stateLayer(QColor content, double opacity);
 // `layer` laid over `base`.
 QColor blend(QColor base, QColor layer);
+// Whether a fill would vanish into the scheme's surfaces (the window's and a
+// dialog's): such fills are outlined, as black in a pure-black theme.
+bool blendsIntoSurface(const ColorScheme& scheme, QColor fill);
 
 }  // namespace quillet

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -168,8 +169,9 @@ void MaterialStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
                           : focused ? s.primary
                           : enabled ? s.onSurfaceVariant
                                     : stateLayer(s.onSurface, 0.38);
+      // The active indicator lies inside the field's lower edge.
       const double width = focused || error ? 2 : 1;
-      painter->fillRect(QRectF(r.left(), r.bottom() - width + 1, r.width(), width), line);
+      painter->fillRect(QRectF(r.left(), r.bottom() - width, r.width(), width), line);
       painter->restore();
       return;
     }
@@ -309,6 +311,18 @@ void MaterialStyle::drawControl(ControlElement element, const QStyleOption* opti
         copy.palette.setColor(QPalette::WindowText, text);
         if (item->menuItemType != QStyleOptionMenuItem::Separator) painter->fillRect(item->rect, bg);
         QProxyStyle::drawControl(element, &copy, painter, widget);
+        return;
+      }
+      break;
+    }
+    case CE_ShapedFrame: {
+      // Dividers are one thin line in the outline-variant colour, centred in their box.
+      const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+      if (frame && (frame->frameShape == QFrame::HLine || frame->frameShape == QFrame::VLine)) {
+        const QRect r = option->rect;
+        const QRect line = frame->frameShape == QFrame::VLine ? QRect(r.center().x(), r.top(), 1, r.height())
+                                                              : QRect(r.left(), r.center().y(), r.width(), 1);
+        painter->fillRect(line, s.outlineVariant);
         return;
       }
       break;

@@ -91,6 +91,10 @@ void ColorButton::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(square, 12, 12);
   p.fillPath(shape, shown_);
+  if (border_ == 0 && blendsIntoSurface(s, shown_)) {
+    p.setPen(QPen(s.outline, 1));
+    p.drawPath(shape);
+  }
   if (border_ > 0) {
     p.setPen(QPen(s.primary, border_));
     p.drawRoundedRect(square.adjusted(border_ / 2, border_ / 2, -border_ / 2, -border_ / 2), 12 - border_ / 2,

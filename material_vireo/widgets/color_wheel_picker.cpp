@@ -1,5 +1,6 @@
 #include <material_vireo/widgets/color_wheel_picker.h>
 
+#include <material_vireo/look/vireo_theme.h>
 #include <vireo_core/color/color_helper.h>
 
 #include <QConicalGradient>
@@ -102,6 +103,14 @@ void ColorWheelPicker::paintEvent(QPaintEvent*) {
   QPainterPath barShape;
   barShape.addRoundedRect(bar, 8, 8);
   p.fillPath(barShape, ramp);
+  // An end that matches the background would leave the bar without an edge.
+  const ColorScheme& scheme = VireoTheme::of(this).scheme;
+  if (blendsIntoSurface(scheme, Qt::black) || blendsIntoSurface(scheme, Qt::white)) {
+    p.setPen(QPen(scheme.outline, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(bar.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.setPen(Qt::NoPen);
+  }
   const QPointF barMarker(bar.width() * hsv.v, bar.center().y());
   p.setBrush(Qt::white);
   p.drawEllipse(barMarker, 8, 8);

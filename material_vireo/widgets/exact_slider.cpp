@@ -76,7 +76,7 @@ ExactSlider::ExactSlider(double value, ExactSliderOptions options, QWidget* pare
 }
 
 ExactSlider* ExactSlider::srgb(SRGBColor channelColor, const QString& header, SRGBColor thumbColor, double value,
-                               QWidget* parent) {
+                               QWidget* parent, QMargins contentPadding) {
   return new ExactSlider(value,
                          {.fractionDigits = 0,
                           .header = header,
@@ -86,6 +86,7 @@ ExactSlider* ExactSlider::srgb(SRGBColor channelColor, const QString& header, SR
                           .fieldWidth = 80,
                           .color = ColorHelper::toColor(channelColor),
                           .thumbColor = ColorHelper::toColor(thumbColor),
+                          .contentPadding = contentPadding,
                           .clamp = true},
                          parent);
 }
@@ -232,8 +233,12 @@ void ExactSlider::arrange(Arrangement arrangement) {
       int column = 0;
       if (leading) grid->addWidget(leading, 0, column++);
       header_->setFixedWidth(int(options_.headerWidth));
+      // 16 between header and field: the column's 8 beyond the header and the grid's spacing.
+      grid->setColumnMinimumWidth(column, int(options_.headerWidth) + 8);
       grid->addWidget(header_, row, column++);
-      grid->addItem(new QSpacerItem(8, 0), row, column++);
+      // The field takes its whole width, so the fields of rows one above
+      // the other line up whatever their texts.
+      field_->setFixedWidth(int(options_.fieldWidth));
       grid->addWidget(field_, row, column++);
       grid->addWidget(slider_, row, column, 1, 1);
       grid->setColumnStretch(column++, 1);

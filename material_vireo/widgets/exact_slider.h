@@ -49,7 +49,7 @@ class ExactSlider : public QWidget {
   ExactSlider(double value, ExactSliderOptions options, QWidget* parent = nullptr);
   // One 8-bit colour channel: 0..255, reset to 255, clamped.
   static ExactSlider* srgb(SRGBColor channelColor, const QString& header, SRGBColor thumbColor, double value,
-                           QWidget* parent = nullptr);
+                           QWidget* parent = nullptr, QMargins contentPadding = {});
 
   void setValue(double value);
   void setThumbColor(QColor color);

@@ -10,7 +10,8 @@ namespace quillet {
 Header::Header(const QString& title, QWidget* leading, QList<QWidget*> actions, bool centerTitle, int leadingWidth,
                QWidget* parent)
     : QWidget(parent) {
-  setFixedHeight(56);
+  // A title too long for one line wraps instead of being cut.
+  setMinimumHeight(56);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 8, 0);
   row->setSpacing(0);
@@ -25,6 +26,7 @@ Header::Header(const QString& title, QWidget* leading, QList<QWidget*> actions, 
   title_ = new QLabel(title, this);
   title_->setFont(VireoTheme::of(parent).font(TextStyle::headlineSmall));
   title_->setAlignment(centerTitle ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  title_->setWordWrap(true);
   row->addWidget(title_, 1);
   for (QWidget* action : actions) row->addWidget(action);
   // Keep a centred title centred when only one side has controls.

@@ -11,6 +11,7 @@
 #include <material_vireo/dialogs/color_picker.h>
 #include <material_vireo/widgets/color_button.h>
 #include <material_vireo/widgets/number_input.h>
+#include <material_vireo/widgets/see_through_scroll.h>
 #include <quillet_api/helpers/pack_items.h>
 #include <vireo_core/color/color_helper.h>
 
@@ -217,6 +218,7 @@ void ColorToolbarView::rebuild() {
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(4);
     scroll_->setWidget(row_);
+    makeSeeThrough(scroll_);
     // Nothing until there is a document and the palette has been looked for.
     if (next.loaded && !next.loading) {
       const AppLocalizations& texts = AppLocalizations::of(this);

@@ -5,6 +5,7 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -44,6 +45,23 @@ void animateTo(QVariantAnimation* animation, int from, int to, const std::functi
   animation->start();
 }
 
+// The animated box inside the card: as wide as the shown bar asks, and
+// allowed to shrink to the room the view gets.
+class BarContainer : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QPointer<QWidget> bar;
+  QSize sizeHint() const override { return {bar ? bar->sizeHint().width() : 0, height()}; }
+  QSize minimumSizeHint() const override { return {0, height()}; }
+
+ protected:
+  // A bar that fills in later (a palette read after it was shown) asks for a new width.
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return false;
+  }
+};
+
 // Keeps the size box as wide as the container and at its own height.
 class ContainerResizeFilter : public QObject {
  public:
@@ -77,10 +95,11 @@ ToolbarView::ToolbarView(ToolCubit& tools, OptionBarContext context, bool floati
   // The card is as high as its content, whatever room the view gets.
   card_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  layout->addWidget(card_);
+  // Centred and only as wide as its bar, so the canvas stays in view beside it.
+  layout->addWidget(card_, 0, Qt::AlignHCenter);
   auto* cardLayout = new QVBoxLayout(card_);
   cardLayout->setContentsMargins(0, 0, 0, 0);
-  container_ = new QWidget(card_);
+  container_ = new BarContainer(card_);
   container_->setObjectName(QStringLiteral("optionBarContainer"));
   container_->setFixedHeight(0);
   cardLayout->addWidget(container_);
@@ -89,6 +108,7 @@ ToolbarView::ToolbarView(ToolCubit& tools, OptionBarContext context, bool floati
   auto* boxLayout = new QVBoxLayout(sizeBox_);
   boxLayout->setContentsMargins(0, 0, 0, 0);
   container_->installEventFilter(new ContainerResizeFilter(container_, sizeBox_));
+  sizeBox_->installEventFilter(container_);
 
   height_ = makeAnimation(this, kHeightDurationMs);
   connect(height_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -166,6 +186,8 @@ void ToolbarView::showToolbar(const HandlerToolbarPtr& toolbar) {
       }
     }
   }
+  static_cast<BarContainer*>(container_)->bar = bar_;
+  container_->updateGeometry();
   applyMargins();
   // A kind without controls shows as no bar.
   const int barHeight = bar_ ? shown_->preferredHeight() : 0;

@@ -11,11 +11,14 @@
 #include <application/views/editor/editor_runtime.h>
 #include <quillet_api/helpers/asset_file_type.h>
 #include <quillet_api/protocol/document_event.h>
+#include <material_vireo/look/vireo_theme.h>
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,6 +65,27 @@ class TitleField : public QLineEdit {
   }
 };
 
+// Opens the main menu under the whole bar rather than under its button,
+// which sits in the bar's middle: the menu would cover the path line.
+class BelowBarPlacement : public QObject {
+ public:
+  BelowBarPlacement(QWidget* bar, QWidget* button, QMenu* menu) : QObject(menu), bar_(bar), button_(button) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* menu = static_cast<QMenu*>(watched);
+      const int top = bar_->mapToGlobal(QPoint(0, bar_->height())).y();
+      if (menu->y() < top && menu->y() >= button_->mapToGlobal(QPoint()).y()) menu->move(menu->x(), top);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* bar_;
+  QWidget* button_;
+};
+
 }  // namespace
 
 EditorAppBar::EditorAppBar(EditorRuntime& runtime, const EditorActions& actions, const AppBarFactory& windowPart,
@@ -76,6 +100,8 @@ EditorAppBar::EditorAppBar(EditorRuntime& runtime, const EditorActions& actions,
   if (parts.menu && (menuButton_ = parts.menu(this))) {
     menuButton_->setMinimumSize(40, 40);
     row->addWidget(menuButton_);
+    if (auto* button = qobject_cast<QToolButton*>(menuButton_); button && button->menu())
+      button->menu()->installEventFilter(new BelowBarPlacement(this, button, button->menu()));
   }
 
   auto* titleColumn = new QVBoxLayout();
@@ -120,6 +146,11 @@ EditorAppBar::EditorAppBar(EditorRuntime& runtime, const EditorActions& actions,
       runtime_.saveCubit().holder().subscribe([this](const DocumentSaveState&) { refreshFromSaveState(); });
   refreshFromDocument();
   refreshFromSaveState();
+}
+
+void EditorAppBar::paintEvent(QPaintEvent*) {
+  const ColorScheme& s = VireoTheme::of(this).scheme;
+  QPainter(this).fillRect(rect(), s.surfaceContainer.isValid() ? s.surfaceContainer : s.surface);
 }
 
 void EditorAppBar::refreshFromDocument() {

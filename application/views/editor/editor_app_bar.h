@@ -56,6 +56,11 @@ class EditorAppBar : public QWidget {
   // The title field's text as if Enter was pressed.
   void submitTitle();
 
+ protected:
+  // The whole bar is the window's title bar: one surface-container colour
+  // under the title, the tool bar and the window buttons alike.
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void refreshFromDocument();
   void refreshFromSaveState();

@@ -8,6 +8,7 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/saving/embed_options.h>
 #include <application/cubits/editor_input.h>
+#include <application/cubits/editor_tool.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
@@ -595,7 +596,11 @@ void EditorPage::buildPageActions() {
   actions_.set(QStringLiteral("NextPageIntent"), [switchPage](const QVariantMap&) { switchPage(1); });
   actions_.set(QStringLiteral("PreviousPageIntent"), [switchPage](const QVariantMap&) { switchPage(-1); });
   actions_.set(QStringLiteral("ExitIntent"), [this](const QVariantMap&) {
-    if (runtime_) runtime_->bloc().add(PresentationModeExited());
+    if (!runtime_) return;
+    // Escape also closes the property card that a tool bar button or a
+    // selection opened (a pinned card stays).
+    if (ToolCubit* tools = runtime_->tools(); tools && tools->state().selection) tools->resetSelection();
+    runtime_->bloc().add(PresentationModeExited());
   });
 }
 

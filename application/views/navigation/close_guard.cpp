@@ -5,11 +5,12 @@
 #include <async_state/async/detach.h>
 #include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
+#include <material_vireo/dialogs/responsive_dialog.h>
 #include <material_vireo/widgets/kit_texts.h>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 
 namespace quillet {
@@ -176,24 +177,43 @@ QCoro::Task<> CloseGuard::closeWindow() {
 
 QCoro::Task<CloseAnswer> CloseGuard::askWithDialog(QWidget* context, CloseRequest request) {
   const AppLocalizations& texts = AppLocalizations::of(context);
-  auto* box = new QMessageBox(context);
-  box->setWindowTitle(texts.sureClose());
-  box->setText(texts.sureClose());
-  box->setInformativeText(request.message);
-  QPushButton* save = request.canSave ? box->addButton(texts.save(), QMessageBox::AcceptRole) : nullptr;
-  QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-  QPushButton* cancel = box->addButton(KitTexts::cancel(), QMessageBox::RejectRole);
-  // After a failed save nothing is lost by a stray Enter: Cancel is the default.
-  box->setDefaultButton(save ? save : cancel);
+  // The dialog's codes: rejecting it (Cancel, Escape) is 0.
+  enum Code { cancelCode = 0, saveCode = 1, discardCode = 2 };
+  const auto button = [](const QString& text, const char* variant) {
+    auto* b = new QPushButton(text);
+    b->setProperty("vireoVariant", QLatin1String(variant));
+    b->setAutoDefault(false);
+    return b;
+  };
+  QPushButton* cancel = button(KitTexts::cancel(), "text");
+  QPushButton* discard = button(QStringLiteral("Discard"), "text");
+  QPushButton* save = request.canSave ? button(texts.save(), "filled") : nullptr;
+  QList<QWidget*> actions{cancel, discard};
+  if (save) actions << save;
+  auto* box = new ResponsiveAlertDialog(context, 600, {.title = texts.sureClose(), .actions = actions},
+                                        [message = request.message](bool) {
+                                          auto* label = new QLabel(message);
+                                          label->setObjectName(QStringLiteral("closeMessage"));
+                                          label->setWordWrap(true);
+                                          return label;
+                                        });
   box->setObjectName(QStringLiteral("closeDialog"));
-  // The answer is taken when the box finishes, and a box destroyed with its
-  // screen counts as cancelled, so the question always ends.
+  // After a failed save nothing is lost by a stray Enter: Cancel is the default.
+  (save ? save : cancel)->setDefault(true);
+  // The keyboard starts on the default and moves on to the less emphatic choices.
+  if (save) QWidget::setTabOrder(save, discard);
+  QWidget::setTabOrder(discard, cancel);
+  if (!save) QWidget::setTabOrder(cancel, discard);
+  QObject::connect(cancel, &QPushButton::clicked, box, [box] { box->done(cancelCode); });
+  QObject::connect(discard, &QPushButton::clicked, box, [box] { box->done(discardCode); });
+  if (save) QObject::connect(save, &QPushButton::clicked, box, [box] { box->done(saveCode); });
+  // The answer is taken when the dialog finishes, and a dialog destroyed with
+  // its screen counts as cancelled, so the question always ends.
   Completer<CloseAnswer> answer;
-  QObject::connect(box, &QMessageBox::finished, box, [box, save, discard, answer]() mutable {
-    QAbstractButton* clicked = box->clickedButton();
-    answer.complete(clicked && clicked == save ? CloseAnswer::save
-                    : clicked == discard       ? CloseAnswer::discard
-                                               : CloseAnswer::cancel);
+  QObject::connect(box, &QDialog::finished, box, [box, answer](int code) mutable {
+    answer.complete(code == saveCode      ? CloseAnswer::save
+                    : code == discardCode ? CloseAnswer::discard
+                                          : CloseAnswer::cancel);
     box->deleteLater();
   });
   QObject::connect(box, &QObject::destroyed, [answer]() mutable { answer.complete(CloseAnswer::cancel); });

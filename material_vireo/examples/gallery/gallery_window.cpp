@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -128,7 +129,8 @@ QWidget* themedColumn(const QString& name, const VireoTheme& theme, WindowManage
                                  column);
   layout->addWidget(narrow);
   layout->addWidget(
-      ExactSlider::srgb(SRGBColor(0xFFFF0000), QStringLiteral("Red"), SRGBColor(0xFFC00000), 192, column));
+      ExactSlider::srgb(SRGBColor(0xFFFF0000), QStringLiteral("Red"), SRGBColor(0xFFC00000), 192, column,
+                        QMargins(16, 0, 16, 0)));
   layout->addWidget(new OffsetListTile({12.5, 3}, {.title = QStringLiteral("Position"), .trimZeros = true}, column));
   layout->addWidget(new AdvancedSwitchListTile(KitIcons::icon(KitIcons::Glyph::pin, s.onSurfaceVariant),
                                                QStringLiteral("Keep on top"), QStringLiteral("Over every window"),
@@ -156,7 +158,7 @@ QWidget* themedColumn(const QString& name, const VireoTheme& theme, WindowManage
   auto* picker = new ColorPicker(
       &narrowScreen, {.suggestions = {SRGBColor(0xFFE53935), SRGBColor(0xFF43A047)}, .value = SRGBColor(0xFF3F7FBF)});
   picker->setParent(column, Qt::Widget);
-  picker->setFixedHeight(760);
+  picker->setFixedHeight(1180);  // its whole compact form, no inner scrolling
   layout->addWidget(picker);
   auto* nameDialog = new NameDialog(column, {.value = QStringLiteral("Page 1")});
   nameDialog->setWindowFlags(Qt::Widget);
@@ -169,16 +171,29 @@ QWidget* themedColumn(const QString& name, const VireoTheme& theme, WindowManage
 
 GalleryWindow::GalleryWindow() {
   setWindowTitle(QStringLiteral("Quillet widget gallery"));
-  resize(3 * columnWidth, 1900);  // wide enough that the picker takes its wide form
+  resize(1600, 1000);
   manager_ = std::make_unique<WindowManager>(this);
   cubit_ = std::make_unique<WindowCubit>(*manager_, false);
-  auto* layout = new QHBoxLayout(this);
+  // Taller and wider than a screen: the columns scroll.
+  content_ = new QWidget;
+  auto* columns = new QHBoxLayout(content_);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(0);
+  columns->addWidget(themedColumn(QStringLiteral("Light"), themeOf(false, false), *manager_, *cubit_, content_));
+  columns->addWidget(themedColumn(QStringLiteral("Dark"), themeOf(true, false), *manager_, *cubit_, content_));
+  columns->addWidget(
+      themedColumn(QStringLiteral("High contrast light"), themeOf(false, true), *manager_, *cubit_, content_));
+  columns->addWidget(
+      themedColumn(QStringLiteral("High contrast dark"), themeOf(true, true), *manager_, *cubit_, content_));
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(content_);
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(themedColumn(QStringLiteral("Light"), themeOf(false, false), *manager_, *cubit_, this));
-  layout->addWidget(themedColumn(QStringLiteral("Dark"), themeOf(true, false), *manager_, *cubit_, this));
-  layout->addWidget(themedColumn(QStringLiteral("High contrast"), themeOf(true, true), *manager_, *cubit_, this));
+  layout->addWidget(scroll);
 }
+
+QImage GalleryWindow::screenshot() const { return content_->grab().toImage(); }
 
 GalleryWindow::~GalleryWindow() = default;
 

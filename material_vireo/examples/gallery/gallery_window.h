@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -14,10 +15,13 @@ class GalleryWindow : public QWidget {
  public:
   GalleryWindow();
   ~GalleryWindow() override;
+  // Every column whole, also the parts scrolled out of view.
+  QImage screenshot() const;
 
  private:
   std::unique_ptr<WindowManager> manager_;
   std::unique_ptr<WindowCubit> cubit_;
+  QWidget* content_ = nullptr;
 };
 
 }  // namespace quillet

@@ -14,13 +14,13 @@
 
 namespace {
 
-QImage render(QWidget& window) {
+QImage render(quillet::GalleryWindow& window) {
   window.show();
   // Let layouts settle; no caret blinks or hover effects in the picture.
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
   QCoreApplication::processEvents();
-  return window.grab().toImage();
+  return window.screenshot();
 }
 
 }  // namespace

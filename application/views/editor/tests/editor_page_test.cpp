@@ -14,9 +14,11 @@
 #include <application/views/chrome/edit_toolbar.h>
 #include <application/views/chrome/main_popup_menu.h>
 #include <application/views/chrome/tool_slot_button.h>
+#include <application/views/chrome/toolbar_view.h>
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/canvas/editor_canvas.h>
 #include <application/views/editor/display_calibration.h>
+#include <application/views/editor/editor_body.h>
 #include <application/views/editor/editor_page.h>
 #include <application/views/editor/full_editor_runtime.h>
 #include <application/views/editor/global_shortcuts.h>
@@ -24,8 +26,10 @@
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
 #include <chordkit/shortcut_manager/chordkit.h>
+#include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/window/window_cubit.h>
 #include <material_vireo/window/window_manager.h>
+#include <material_vireo/window/window_title_bar.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/protocol/document_event.h>
 
@@ -42,6 +46,7 @@
 #include <QToolButton>
 #include <QDropEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +96,7 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
                            .workers = &workers,
                            .messages = &messages};
     environment.shortcuts = shortcuts.get();
+    environment.windowPart = windowPart;
     environment.ask = [this](QWidget*, const CloseRequest& request) {
       asked.push_back(request.message);
       return answerWith(answer);
@@ -154,6 +160,8 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   EditorRuntimeFactory factory;
   // None: no window full screen; one set by a test outlives its page there.
   WindowCubit* windowCubit = nullptr;
+  // None: the app bar without the window's title bar and buttons.
+  AppBarFactory windowPart;
 };
 
 TEST_F(EditorPageTest, NewDocumentShowsTheEditorWithAPageSavedUntilEdited) {
@@ -455,6 +463,81 @@ TEST_F(EditorPageTest, ShortcutsStayOffWhileTextIsEdited) {
   EXPECT_TRUE(page->shortcuts()->trigger(undo));
   run(page->runtime()->bloc().idle());
   EXPECT_EQ(page->runtime()->bloc().undoCount(), 0u);
+}
+
+TEST_F(EditorPageTest, EscapeClosesTheDocumentCardUnlessItIsPinned) {
+  run(shortcuts->ready());
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  ToolCubit& tools = *page->runtime()->tools();
+  const SingleActivator escape = shortcuts->getActivator(QStringLiteral("exit"));
+  for (const bool pinned : {false, true}) {
+    SCOPED_TRACE(pinned ? "pinned" : "not pinned");
+    QTest::mouseClick(page->toolbar()->documentButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools.state().selection.has_value(); }, 5000));
+    EXPECT_TRUE(page->toolbar()->documentButton()->isChecked());
+    if (pinned) tools.togglePin();
+    page->canvas()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->canvas()->hasFocus(); }, 5000));
+    EXPECT_TRUE(page->shortcuts()->trigger(escape));
+    EXPECT_EQ(tools.state().selection.has_value(), pinned);
+    EXPECT_EQ(page->toolbar()->documentButton()->isChecked(), pinned);
+  }
+}
+
+// The chrome as drawn: the bar's colour is read from its pixels, the card
+// and the menu from where they are placed.
+TEST_F(EditorPageTest, TheChromeDrawsOneBarAndKeepsTheCanvasAndThePathInView) {
+  QWidget hostWindow;
+  WindowManager manager(&hostWindow);
+  WindowCubit window(manager, false);
+  windowPart = [&](const QString& title, QWidget* parent) -> QWidget* {
+    return new WindowTitleBar(manager, window, {.title = title}, false, parent);
+  };
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  page->resize(1100, 700);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->width() == 1100; }, 5000));
+  const ColorScheme& scheme = VireoTheme::of(page.get()).scheme;
+
+  // One colour from the menu button to the window buttons: no block of
+  // another shade behind the window's part of the bar.
+  EditorAppBar* bar = page->appBar();
+  const QImage barImage = bar->grab().toImage();
+  auto* buttons = bar->findChild<WindowTitleBar*>();
+  ASSERT_TRUE(buttons);
+  for (const int x : {2, buttons->x() - 4, buttons->x() + 4, bar->width() - 2}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(barImage.pixelColor(x, 2).rgb(), scheme.surfaceContainer.rgb());
+  }
+
+  // The pen's colour bar is a centred card only as wide as its bar.
+  QTest::mouseClick(page->toolbar()->toolButton(1), Qt::LeftButton);
+  // The body may build its parts anew meanwhile: the bar is looked up each time.
+  ToolbarView* view = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        scheduler.runDue();
+        view = static_cast<ToolbarView*>(page->body()->optionBar());
+        return view && view->isVisible() && view->contentHeight() > 0 && !view->isAnimating();
+      },
+      5000));
+  const QRect card = view->card()->geometry();
+  EXPECT_LT(card.width(), view->width() * 3 / 4);
+  EXPECT_LE(std::abs(card.center().x() - view->rect().center().x()), 1);
+
+  // The main menu opens under the bar, leaving the path line in view.
+  QMenu* menu = page->mainMenu()->menu();
+  std::optional<QRect> opened;
+  QTimer::singleShot(0, menu, [&] {
+    if (QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) opened = menu->geometry();
+    menu->close();
+  });
+  QTest::mouseClick(page->mainMenu(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 5000));
+  EXPECT_GE(opened->top(), bar->mapToGlobal(QPoint(0, bar->height())).y());
+  run(page->flush());
+  page.reset();
 }
 
 TEST_F(EditorPageTest, ZoomKeysMoveTheCameraAndThePanelFollows) {

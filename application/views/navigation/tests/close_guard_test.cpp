@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QAbstractButton>
-#include <QMessageBox>
+#include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -197,10 +197,12 @@ TEST(CloseDialogTest, AnswersByTheClickedButtonAndCancelsWhenItsScreenGoes) {
     QWidget context;
     std::optional<CloseAnswer> answer;
     recordAnswer(&context, &answer);
-    auto* box = context.findChild<QMessageBox*>(QStringLiteral("closeDialog"));
+    auto* box = context.findChild<QDialog*>(QStringLiteral("closeDialog"));
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->informativeText(), QStringLiteral("There are unsaved changes"));
-    for (QAbstractButton* button : box->buttons())
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Are you sure you want to close the document?"));
+    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("closeMessage"))->text(),
+              QStringLiteral("There are unsaved changes"));
+    for (QPushButton* button : box->findChildren<QPushButton*>())
       if (button->text() == label) button->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
     EXPECT_EQ(*answer, label == QStringLiteral("Save")      ? CloseAnswer::save
@@ -217,14 +219,16 @@ TEST(CloseDialogTest, AnswersByTheClickedButtonAndCancelsWhenItsScreenGoes) {
   // After a failed save: no Save, and Enter keeps the window.
   QWidget context;
   CloseGuard::askWithDialog(&context, CloseRequest{QStringLiteral("could not be saved"), {}, false});
-  auto* box = context.findChild<QMessageBox*>(QStringLiteral("closeDialog"));
+  auto* box = context.findChild<QDialog*>(QStringLiteral("closeDialog"));
   ASSERT_TRUE(box);
-  QStringList labels;
-  for (QAbstractButton* button : box->buttons()) labels << button->text();
+  QStringList labels, defaults;
+  for (QPushButton* button : box->findChildren<QPushButton*>()) {
+    labels << button->text();
+    if (button->isDefault()) defaults << button->text();
+  }
   labels.sort();
   EXPECT_EQ(labels, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Discard")}));
-  ASSERT_TRUE(box->defaultButton());
-  EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel"));
+  EXPECT_EQ(defaults, QStringList{QStringLiteral("Cancel")});
 }
 
 }  // namespace

@@ -752,13 +752,15 @@ TEST(QuilletX11Test, TheAppBarShowsUnsavedAfterAStrokeAndSavedAfterCtrlS) {
   writePreferences(home.path(), {{"autosave", false}});
   QuilletRun quillet(home.path(), {"-p", data.path()});
   ASSERT_TRUE(quillet.waitUntilShown());
+  const QImage beforePen = screenshot();
   quillet.keys("ctrl+2");
-  // The pen is chosen and its bar shown before the saved look is taken.
+  // The pen is chosen and its bar shown before the saved look is taken: a
+  // steady screen alone may still be the one from before the key arrived.
   QImage saved;
   ASSERT_TRUE(waitFor([&] {
     const QImage a = screenshot();
     saved = screenshot();
-    return !a.isNull() && a == saved;
+    return !a.isNull() && a == saved && a != beforePen;
   }));
   const QPoint origin = quillet.origin();
   quillet.drag(line({300, 320}, {800, 420}, 25));

@@ -161,6 +161,14 @@ class EditorController::Host : public HandlerHost {
     return pixelOf(owner_.renderer_->renderImage(
         RuntimeDocument::of(loaded), ImageExportOptions({.width = 1, .height = 1, .x = point.x(), .y = point.y()})));
   }
+  void showContextMenu(QPointF localPosition, ContextMenuEntries entries) override {
+    if (owner_.contextMenuSink_ && !owner_.disposed_) owner_.contextMenuSink_(localPosition, std::move(entries));
+  }
+  void showProperties(const std::vector<std::shared_ptr<RendererBase>>& renderers) override {
+    if (owner_.disposed_ || renderers.empty()) return;
+    owner_.tools_->changeSelection(SelectionItem(renderers.front()));
+    for (std::size_t i = 1; i < renderers.size(); ++i) owner_.tools_->insertSelection(SelectionItem(renderers[i]));
+  }
   const Handler* activeHandler() const override {
     // A document that may not be edited has only a hand, which takes no colour.
     if (owner_.disposed_ || !owner_.isEditable()) return nullptr;

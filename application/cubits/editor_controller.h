@@ -86,6 +86,8 @@ class EditorController : public DocumentRuntime,
   bool isEditingText() const;
   // Where a handler's floating message goes; dropped when none.
   void setMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
+  // Where a handler's context menu is shown; dropped when none.
+  void setContextMenuSink(std::function<void(QPointF, ContextMenuEntries)> sink) { contextMenuSink_ = std::move(sink); }
   // Runs the editor's commands (paste, select all); false when none does.
   void setIntentHandler(std::function<bool(ApplicationIntent)> handler) { intentHandler_ = std::move(handler); }
 
@@ -168,6 +170,7 @@ class EditorController : public DocumentRuntime,
   DocumentLoadSuccessPtr shown_;
   std::function<bool()> editingTextProbe_;
   std::function<void(const QString&)> messageSink_;
+  std::function<void(QPointF, ContextMenuEntries)> contextMenuSink_;
   std::function<bool(ApplicationIntent)> intentHandler_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <application/bloc/document_state.h>
 #include <application/bloc/ray_cast.h>
+#include <application/handlers/context_menu_entry.h>
 #include <application/models/transform.h>
 #include <quillet_api/protocol/document_event.h>
 #include <quillet_api/models/state/persisted_document_state.h>
@@ -107,6 +108,13 @@ class HandlerHost {
   virtual QCoro::Task<std::optional<QColor>> pagePixel(QPointF point);
   // The active tool's handler, temporary handlers left out.
   virtual const Handler* activeHandler() const { return nullptr; }
+  // A context menu at a view point; an entry's action runs once it is
+  // chosen, after the menu has closed. Without a view nothing is shown.
+  virtual void showContextMenu(QPointF localPosition, ContextMenuEntries entries) {
+    (void)localPosition, (void)entries;
+  }
+  // The property panel shows these renderers (the first one toggles it).
+  virtual void showProperties(const std::vector<std::shared_ptr<RendererBase>>& renderers) { (void)renderers; }
   // Plain text to the clipboard, as a user copies it.
   virtual void copyText(const QString& text) { writeClipboard(QStringLiteral("text/plain"), text.toUtf8()); }
 };

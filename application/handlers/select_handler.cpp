@@ -3,6 +3,7 @@
 #include <application/bloc/ray_cast.h>
 #include <application/cubits/settings/quillet_settings.h>
 #include <application/helpers/element_data.h>
+#include <application/handlers/elements_context_menu.h>
 #include <application/helpers/offset_helper.h>
 #include <application/renderers/renderer.h>
 #include <quillet_api/helpers/asset_file_type.h>
@@ -244,6 +245,41 @@ void SelectHandler::onLongPressEnd(const LongPressDetails& details, const EventC
   syncSelectionRotation(camera);
   if (!isSelectionHit(camera.localToGlobal(details.localPosition), context))
     onSelectionAdd(context, details.localPosition, true);
+  // The menu is for the selection as the press left it.
+  onSelectionContext(context, details.localPosition, false);
+}
+
+void SelectHandler::onSecondaryTapUp(const TapUpDetails& details, const EventContext& context) {
+  lastPointer_ = details.localPosition;
+  onSelectionContext(context, details.localPosition);
+}
+
+void SelectHandler::onContextMenu(QPointF localPosition, const EventContext& context) {
+  // From the keyboard the menu belongs to the selection, wherever the pointer is.
+  if (const auto rect = getSelectionRect())
+    localPosition = context.getCameraTransform().globalToLocal(rect->center());
+  onSelectionContext(context, localPosition, false);
+}
+
+void SelectHandler::onSelectionContext(const EventContext& context, QPointF localPosition, bool pickHit) {
+  HandlerHost& host = context.host();
+  const auto state = host.state();
+  if (isTransforming() || !state) return;
+  const CameraTransform camera = context.getCameraTransform();
+  const QPointF p = camera.localToGlobal(localPosition);
+  if (pickHit && !context.isCtrlPressed() && !isSelectionHit(p, context)) {
+    const double radius = 0.5 / camera.size;
+    const QRectF square(p - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+    const Renderers hits = rayCastPolygonNow(state, host.renderers(), rotatedRectPolygon(square, 0));
+    const auto hit = std::find_if(hits.begin(), hits.end(),
+                                  [](const auto& r) { return isElementRenderer(*r) && r->expandedRect(); });
+    if (hit != hits.end()) {
+      selected_ = {*hit};
+      updateSelectionRect();
+    }
+  }
+  context.refresh();
+  host.showContextMenu(localPosition, buildElementsContextMenu(host, *this, localPosition));
 }
 
 void SelectHandler::onSelectionAdd(const EventContext& context, QPointF localPosition, bool forceToggle) {

@@ -34,6 +34,8 @@ class SelectHandler : public ToolHandler<SelectTool> {
   void onScaleEnd(const ScaleEndDetails& details, const EventContext& context) override;
   void onTapUp(const TapUpDetails& details, const EventContext& context) override;
   void onLongPressEnd(const LongPressDetails& details, const EventContext& context) override;
+  void onSecondaryTapUp(const TapUpDetails& details, const EventContext& context) override;
+  void onContextMenu(QPointF localPosition, const EventContext& context) override;
   HandlerActions getActions(HandlerHost& host) override;
   Renderers createForegrounds(HandlerHost& host, const DocumentPage& page, const std::optional<Area>& area) override;
   void resetInput(HandlerHost& host) override;
@@ -83,6 +85,9 @@ class SelectHandler : public ToolHandler<SelectTool> {
   void clearFreeSelection();
   bool isSelectionHit(QPointF documentPoint, const EventContext& context) const;
   void onSelectionAdd(const EventContext& context, QPointF localPosition, bool forceToggle);
+  // The elements context menu at a view point; an element under it outside
+  // the box becomes the selection first, unless Control is held.
+  void onSelectionContext(const EventContext& context, QPointF localPosition, bool pickHit = true);
   void updateTransformPosition(QPointF documentPoint, const EventContext& context);
   std::optional<Renderers> submitTransform(HandlerHost& host);
   std::optional<Renderers> getTransformed() const;

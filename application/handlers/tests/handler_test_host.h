@@ -44,6 +44,10 @@ class HandlerTestHost : public HandlerHost {
   const QuilletSettings& settings() const override { return quilletSettings; }
   Scheduler& scheduler() override { return clock; }
   void showMessage(const QString& text) override { messages.push_back(text); }
+  void showContextMenu(QPointF at, ContextMenuEntries entries) override {
+    menus.push_back({at, std::move(entries)});
+  }
+  const Handler* activeHandler() const override { return active; }
 
   EventContext context(bool shift = false, bool alt = false, bool ctrl = false) {
     return EventContext(*this, QSizeF(800, 600), shift, alt, ctrl);
@@ -71,6 +75,12 @@ class HandlerTestHost : public HandlerHost {
   std::vector<std::pair<Tool, TemporaryState>> temporary;
   std::vector<ApplicationIntent> intents;
   std::vector<QString> messages;
+  struct ShownMenu {
+    QPointF at;
+    ContextMenuEntries entries;
+  };
+  std::vector<ShownMenu> menus;
+  const Handler* active = nullptr;
   std::optional<Qt::CursorShape> cursor;
   int refreshes = 0, refreshesWithoutBake = 0, foregroundRefreshes = 0, bakes = 0, cancelledBakes = 0,
       toolbarRefreshes = 0;

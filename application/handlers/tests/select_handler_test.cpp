@@ -90,6 +90,13 @@ class SelectHandlerTest : public test_support::BlocFixture {
     throw std::runtime_error("no element " + id.toStdString());
   }
 
+  // Selects "a" and "b" and right-clicks inside their box.
+  void openMenuOnBoth(SelectHandler& select) {
+    drag(select, {90, 90}, {160, 250});
+    select.onSecondaryTapUp(TapUpDetails{.localPosition = {125, 150}}, host.context());
+    ASSERT_EQ(host.menus.size(), 1u);
+  }
+
   SelectHost host{*this};
 };
 
@@ -378,6 +385,167 @@ TEST_F(SelectHandlerTest, TheCursorShowsTheHandleUnderThePointer) {
   }
   select.onPointerHover(PointerEvent{.localPosition = {700, 50}}, host.context());
   EXPECT_EQ(host.cursor, std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+// The menu as the user reads it: items by label, a group as "Label: a|b".
+QStringList labelsOf(const ContextMenuEntries& entries) {
+  QStringList labels;
+  for (const ContextMenuEntry& entry : entries) {
+    if (const auto* item = std::get_if<ContextMenuItem>(&entry)) {
+      labels.push_back(item->label);
+      continue;
+    }
+    const auto& group = std::get<ContextMenuGroup>(entry);
+    QStringList inner;
+    for (const ContextMenuItem& item : group.items) inner.push_back(item.label);
+    labels.push_back(group.label + ": " + inner.join('|'));
+  }
+  return labels;
+}
+
+// Chooses an entry by its label, in a group when given.
+void choose(const ContextMenuEntries& entries, const QString& label, const QString& group = {}) {
+  for (const ContextMenuEntry& entry : entries) {
+    const auto* item = std::get_if<ContextMenuItem>(&entry);
+    if (group.isEmpty() && item && item->label == label) return item->action();
+    const auto* g = std::get_if<ContextMenuGroup>(&entry);
+    if (!group.isEmpty() && g && g->label == group)
+      for (const ContextMenuItem& inner : g->items)
+        if (inner.label == label) return inner.action();
+  }
+  ADD_FAILURE() << "no entry " << label.toStdString();
+}
+
+TEST_F(SelectHandlerTest, TheContextMenuOffersPasteAloneOrTheSelectionsEntries) {
+  const QStringList selectionEntries = {"Cut",
+                                        "Copy",
+                                        "Duplicate",
+                                        "Delete",
+                                        "Arrange: Bring forward|Send backward|Bring to front|Send to back",
+                                        "Operations: Flip horizontal|Flip vertical",
+                                        "Properties"};
+  struct Case {
+    const char* name;
+    std::function<void(SelectHandler&)> open;
+    QStringList selected;
+    QStringList entries;
+  };
+  const Case cases[] = {
+      {"right click on empty canvas",
+       [&](SelectHandler& s) { s.onSecondaryTapUp(TapUpDetails{.localPosition = {400, 50}}, host.context()); }, {},
+       {"Paste"}},
+      {"right click on a stroke selects it alone",
+       [&](SelectHandler& s) {
+         drag(s, {90, 90}, {160, 250});
+         s.onSecondaryTapUp(TapUpDetails{.localPosition = {625, 510}}, host.context());
+       },
+       {"far"}, selectionEntries},
+      {"right click inside the box keeps the selection",
+       [&](SelectHandler& s) {
+         drag(s, {90, 90}, {160, 250});
+         s.onSecondaryTapUp(TapUpDetails{.localPosition = {125, 150}}, host.context());
+       },
+       {"a", "b"}, selectionEntries},
+      {"long press adds to the selection",
+       [&](SelectHandler& s) {
+         drag(s, {90, 90}, {160, 250});
+         s.onLongPressEnd(LongPressDetails{.localPosition = {625, 510}}, host.context());
+       },
+       {"a", "b", "far"}, selectionEntries},
+      {"the context-menu key opens at the selection's centre",
+       [&](SelectHandler& s) {
+         drag(s, {90, 90}, {160, 250});
+         s.onContextMenu({700, 50}, host.context());
+       },
+       {"a", "b"}, selectionEntries},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.menus.clear();
+    SelectHandler select{SelectTool()};
+    c.open(select);
+    ASSERT_EQ(host.menus.size(), 1u);
+    EXPECT_EQ(selectedIds(select), c.selected);
+    EXPECT_EQ(labelsOf(host.menus[0].entries), c.entries);
+  }
+  // The key's menu opens where the selection is, not at the far pointer.
+  EXPECT_LT(host.menus[0].at.x(), 200);
+}
+
+TEST_F(SelectHandlerTest, ContextMenuEntriesActOnTheSelection) {
+  struct Case {
+    const char* name;
+    QString label, group;
+    std::function<void(SelectHandler&)> check;
+  };
+  const Case cases[] = {
+      {"flip mirrors both about the selection's centre in one change", "Flip horizontal", "Operations",
+       [&](SelectHandler&) {
+         ASSERT_EQ(host.events.size(), 1u);
+         EXPECT_TRUE(host.events[0].as<ElementsChanged>());
+         EXPECT_NEAR(element("a").points()[0].x(), 150, 1e-6);
+         EXPECT_NEAR(element("b").points()[0].x(), 150, 1e-6);
+         EXPECT_NEAR(element("b").points()[4].x(), 100, 1e-6);
+       }},
+      {"delete removes both, bakes and empties the selection", "Delete", {},
+       [&](SelectHandler& s) {
+         ASSERT_EQ(host.eventsOf<ElementsRemoved>().size(), 1u);
+         EXPECT_EQ(host.events.size(), 1u);
+         EXPECT_EQ(page().layers()[0].content().size(), 1u);
+         EXPECT_EQ(host.bakes, 1);
+         EXPECT_TRUE(s.selectedRenderers().empty());
+       }},
+      {"send to back arranges in one event", "Send to back", "Arrange",
+       [&](SelectHandler&) {
+         ASSERT_EQ(host.eventsOf<ElementsArranged>().size(), 1u);
+         EXPECT_EQ(host.events.size(), 1u);
+       }},
+      {"duplicate keeps the originals and places copies at the next tap", "Duplicate", {},
+       [&](SelectHandler& s) {
+         EXPECT_TRUE(host.events.empty());
+         EXPECT_TRUE(s.isDuplicating());
+         EXPECT_EQ(element("b").points()[4].toPoint(), QPointF(150, 240));
+         s.onTapUp(TapUpDetails{.localPosition = QPointF(325, 450)}, host.context());
+         settle();
+         // The copies land away from the originals and keep their places to each other.
+         const auto layer = page().layers()[0].content();
+         ASSERT_EQ(layer.size(), 5u);
+         const QPointF copyA = layer[3].as<PenElement>()->points()[0].toPoint();
+         EXPECT_NE(copyA, QPointF(100, 100));
+         EXPECT_EQ(layer[4].as<PenElement>()->points()[4].toPoint() - copyA, QPointF(50, 140));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    host.menus.clear();
+    host.bakes = 0;
+    SelectHandler select{SelectTool()};
+    host.active = &select;
+    openMenuOnBoth(select);
+    host.events.clear();
+    choose(host.menus[0].entries, c.label, c.group);
+    settle();
+    c.check(select);
+  }
+}
+
+TEST_F(SelectHandlerTest, AContextMenuEntryDoesNothingOnceAnotherHandlerIsActive) {
+  SelectHandler select{SelectTool()};
+  host.active = &select;
+  openMenuOnBoth(select);
+  host.events.clear();
+  host.active = nullptr;
+  choose(host.menus[0].entries, "Delete");
+  settle();
+  EXPECT_TRUE(host.events.empty());
+  EXPECT_EQ(page().layers()[0].content().size(), 3u);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QDropEvent>
 #include <QEasingCurve>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointingDevice>
@@ -564,6 +565,29 @@ void EditorCanvas::openContextMenu() {
   if (!handler || !context) return;
   const QPointF position = holders_.input.state().lastPosition().value_or(QPointF(width() / 2.0, height() / 2.0));
   handler->onContextMenu(position, *context);
+}
+
+void EditorCanvas::showContextMenu(QPointF localPosition, ContextMenuEntries entries) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("elementsContextMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto addItem = [this](QMenu* to, ContextMenuItem item) {
+    QAction* action = to->addAction(item.label);
+    connect(action, &QAction::triggered, this, [this, act = std::move(item.action)] {
+      // Queued, so the entry acts on a closed menu, as the user sees it.
+      if (act) QMetaObject::invokeMethod(this, act, Qt::QueuedConnection);
+    });
+  };
+  for (ContextMenuEntry& entry : entries) {
+    if (auto* item = std::get_if<ContextMenuItem>(&entry)) {
+      addItem(menu, std::move(*item));
+    } else {
+      auto& group = std::get<ContextMenuGroup>(entry);
+      QMenu* sub = menu->addMenu(group.label);
+      for (ContextMenuItem& inner : group.items) addItem(sub, std::move(inner));
+    }
+  }
+  menu->popup(mapToGlobal(localPosition.toPoint()));
 }
 
 // Drops -----------------------------------------------------------------------------------

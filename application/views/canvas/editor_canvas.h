@@ -1,5 +1,6 @@
 #pragma once
 
+#include <application/handlers/context_menu_entry.h>
 #include <application/models/transform.h>
 #include <application/views/canvas/editor_canvas_host.h>
 #include <async_state/async/task_scope.h>
@@ -43,6 +44,9 @@ class EditorCanvas : public QWidget {
   void documentChanged();
   // The handler's context menu at the last pointer position (else the centre).
   void openContextMenu();
+  // A handler's menu at a view point; the chosen entry acts once the menu
+  // has closed.
+  void showContextMenu(QPointF localPosition, ContextMenuEntries entries);
   // Ends a running slide at the position shown.
   void settleSlide();
   // The application left the foreground: end the input and save.

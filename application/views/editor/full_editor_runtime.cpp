@@ -32,6 +32,9 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
       : document_(std::move(document)), context_(context) {
     // What the tool handlers have to tell reaches the user the same way.
     document_->controller().setMessageSink([this](const QString& text) { showMessage(text); });
+    document_->controller().setContextMenuSink([this](QPointF at, ContextMenuEntries entries) {
+      if (canvas_) canvas_->showContextMenu(at, std::move(entries));
+    });
   }
 
   // --- the page's view ---

@@ -1,0 +1,29 @@
+#pragma once
+
+// The entries a handler hands to the editor's context menu: plain items and
+// groups of items shown as a submenu. Icons are code points of the icon font.
+
+#include <QString>
+
+#include <functional>
+#include <variant>
+#include <vector>
+
+namespace quillet {
+
+struct ContextMenuItem {
+  QString label;
+  char32_t icon = 0;
+  std::function<void()> action;
+};
+
+struct ContextMenuGroup {
+  QString label;
+  char32_t icon = 0;
+  std::vector<ContextMenuItem> items;
+};
+
+using ContextMenuEntry = std::variant<ContextMenuItem, ContextMenuGroup>;
+using ContextMenuEntries = std::vector<ContextMenuEntry>;
+
+}  // namespace quillet

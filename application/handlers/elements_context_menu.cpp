@@ -1,0 +1,126 @@
+#include <application/handlers/elements_context_menu.h>
+
+#include <application/handlers/handler_host.h>
+#include <application/handlers/select_handler.h>
+#include <application/i18n/app_localizations.h>
+
+#include <array>
+#include <utility>
+
+namespace quillet {
+
+namespace {
+
+// Code points of the icon font.
+constexpr char32_t kPasteIcon = 57750, kCutIcon = 60128, kCopyIcon = 57802, kDuplicateIcon = 57804,
+                   kDeleteIcon = 58534, kArrangeIcon = 59094, kOperationsIcon = 58836, kPropertiesIcon = 57896;
+
+struct ArrangeItem {
+  Arrangement arrangement;
+  char32_t icon;
+};
+constexpr std::array kArrangeItems{ArrangeItem{Arrangement::forward, 57452}, ArrangeItem{Arrangement::backward, 57432},
+                                   ArrangeItem{Arrangement::front, 57486}, ArrangeItem{Arrangement::back, 57406}};
+
+QString arrangementLabel(const AppLocalizations& l10n, Arrangement arrangement) {
+  switch (arrangement) {
+    case Arrangement::forward: return l10n.bringForward();
+    case Arrangement::backward: return l10n.sendBackward();
+    case Arrangement::front: return l10n.bringToFront();
+    case Arrangement::back: return l10n.sendToBack();
+  }
+  return {};
+}
+
+char32_t operationIcon(RendererOperation operation) {
+  switch (operation) {
+    case RendererOperation::invert: return 57740;
+    case RendererOperation::background: return 58258;
+    case RendererOperation::grayscale: return 59080;
+    case RendererOperation::flipHorizontal: return 60778;
+    case RendererOperation::flipVertical: return 60780;
+  }
+  return 0;
+}
+
+QString operationLabel(const AppLocalizations& l10n, RendererOperation operation) {
+  switch (operation) {
+    case RendererOperation::invert: return l10n.invert();
+    case RendererOperation::background: return l10n.background();
+    case RendererOperation::grayscale: return l10n.grayscale();
+    case RendererOperation::flipHorizontal: return l10n.flipHorizontal();
+    case RendererOperation::flipVertical: return l10n.flipVertical();
+  }
+  return {};
+}
+
+// The operations the selection offers. No renderer offers one of its own
+// yet, so every selection offers the two flips, which act on the whole
+// selection rather than on each renderer.
+std::vector<RendererOperation> offeredOperations() {
+  return {RendererOperation::flipHorizontal, RendererOperation::flipVertical};
+}
+
+// Runs an action only while the handler that built the menu is still the
+// editor's handler and the document is being edited: the menu may outlive
+// either.
+std::function<void()> guarded(HandlerHost& host, SelectHandler& handler, std::function<void(SelectHandler&)> act) {
+  return [&host, target = &handler, act = std::move(act)] {
+    if (host.activeHandler() != target || !host.state()) return;
+    act(*target);
+  };
+}
+
+}  // namespace
+
+ContextMenuEntries buildElementsContextMenu(HandlerHost& host, SelectHandler& handler, QPointF localPosition) {
+  const AppLocalizations& l10n = host.localizations();
+  ContextMenuEntries entries;
+  if (!handler.getSelectionRect()) {
+    const QPointF at = host.camera().localToGlobal(localPosition);
+    entries.push_back(ContextMenuItem{l10n.paste(), kPasteIcon, guarded(host, handler, [&host, at](SelectHandler& h) {
+                                        // Not a selection of ours: the editor's paste takes the clipboard.
+                                        if (!h.paste(host, at)) host.invokeIntent(ApplicationIntent::paste);
+                                      })});
+    return entries;
+  }
+  entries.push_back(ContextMenuItem{l10n.cut(), kCutIcon,
+                                    guarded(host, handler, [&host](SelectHandler& h) { h.copySelection(host, true); })});
+  entries.push_back(ContextMenuItem{
+      l10n.copy(), kCopyIcon, guarded(host, handler, [&host](SelectHandler& h) { h.copySelection(host, false); })});
+  entries.push_back(ContextMenuItem{l10n.duplicate(), kDuplicateIcon,
+                                    guarded(host, handler, [&host](SelectHandler& h) { h.duplicateSelection(host); })});
+  entries.push_back(ContextMenuItem{l10n.delete_(), kDeleteIcon, guarded(host, handler, [&host](SelectHandler& h) {
+                                      h.deleteSelection(host);
+                                      host.delayedBake();
+                                    })});
+
+  ContextMenuGroup arrange{l10n.arrange(), kArrangeIcon, {}};
+  for (const ArrangeItem& item : kArrangeItems)
+    arrange.items.push_back(ContextMenuItem{arrangementLabel(l10n, item.arrangement), item.icon,
+                                            guarded(host, handler, [&host, a = item.arrangement](SelectHandler& h) {
+                                              h.arrangeSelection(host, a);
+                                              h.clearSelection(host);
+                                            })});
+  entries.push_back(std::move(arrange));
+
+  ContextMenuGroup operations{l10n.operations(), kOperationsIcon, {}};
+  for (const RendererOperation operation : offeredOperations()) {
+    const Qt::Orientation axis = operation == RendererOperation::flipHorizontal ? Qt::Horizontal : Qt::Vertical;
+    operations.items.push_back(ContextMenuItem{operationLabel(l10n, operation), operationIcon(operation),
+                                               guarded(host, handler, [&host, axis](SelectHandler& h) {
+                                                 h.flipSelection(host, axis);
+                                                 h.clearSelection(host);
+                                               })});
+  }
+  entries.push_back(std::move(operations));
+
+  entries.push_back(ContextMenuItem{l10n.properties(), kPropertiesIcon, guarded(host, handler, [&host](SelectHandler& h) {
+                                      const Renderers selected = h.selectedRenderers();
+                                      h.clearSelection(host);
+                                      host.showProperties(selected);
+                                    })});
+  return entries;
+}
+
+}  // namespace quillet

@@ -990,6 +990,43 @@ TEST(QuilletX11Test, TwoStrokesAreSelectedMovedTurnedUndoneCutAndPastedBack) {
   EXPECT_TRUE(quillet.close());
 }
 
+TEST(QuilletX11Test, ARightClickedStrokeIsDeletedFromItsContextMenu) {
+  QTemporaryDir home, data;
+  // By default the right button reaches the pen; here it stays with the tool.
+  writePreferences(home.path(), {{"autosave", false}, {"input_configuration", R"({"rightMouse": -2})"}});
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  // Two pen strokes far enough apart for the menu to open between them.
+  const QRect first(341, 328, 68, 24), second(341, 608, 68, 24);
+  quillet.keys("ctrl+2");
+  for (const QRect& middle : {first, second})
+    quillet.drag(line(middle.topLeft() - QPoint(41, 8), middle.bottomRight() + QPoint(41, 8), 15));
+  const auto inkIn = [&](const QRect& inWindow) {
+    return darkPixels(screenshot(), QRect(quillet.toScreen(inWindow.topLeft()), inWindow.size()));
+  };
+  ASSERT_TRUE(waitFor([&] { return inkIn(first) > 15 && inkIn(second) > 15; }));
+
+  // With the select tool a right click on the first stroke selects it and
+  // opens the menu below the pointer, where the page was blank.
+  quillet.keys("ctrl+1");
+  const QRect menuText(390, 370, 120, 150);
+  ASSERT_EQ(inkIn(menuText), 0);
+  const QPoint at = quillet.toScreen({375, 340});
+  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+  ASSERT_TRUE(waitFor([&] { return inkIn(menuText) > 20; }));
+  // Cut, Copy, Duplicate, Delete.
+  quillet.press("Down Down Down Down Return");
+  ASSERT_TRUE(waitFor([&] { return inkIn(menuText) == 0 && inkIn(first) == 0; })) << inkIn(first);
+  EXPECT_GT(inkIn(second), 15);
+
+  quillet.keys("ctrl+s");
+  EXPECT_TRUE(waitFor([&] {
+    const QStringList files = qletFiles(data.filePath("Documents"));
+    return files.size() == 1 && elementTypes(files.front()) == QStringList({"pen"});
+  }));
+  EXPECT_TRUE(quillet.close());
+}
+
 }  // namespace
 
 // A note the program saved, whose tool bar then becomes: select, pen, an

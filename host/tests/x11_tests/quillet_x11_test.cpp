@@ -714,6 +714,18 @@ QRect changedAppBar(const QImage& a, const QImage& b, QPoint origin) {
   return changed;
 }
 
+// The app bar's pixels that changed from `before` to `changed` and are back
+// to `before` in `after`.
+QRect revertedInAppBar(const QImage& before, const QImage& changed, const QImage& after, QPoint origin) {
+  QRect reverted;
+  const int width = std::min({before.width(), changed.width(), after.width()});
+  for (int y = origin.y(); y < origin.y() + 70; ++y)
+    for (int x = origin.x(); x < width; ++x)
+      if (before.pixel(x, y) != changed.pixel(x, y) && after.pixel(x, y) == before.pixel(x, y))
+        reverted |= QRect(x, y, 1, 1);
+  return reverted;
+}
+
 bool sameIn(const QImage& a, const QImage& b, const QRect& region) {
   return !a.isNull() && !b.isNull() && a.copy(region) == b.copy(region);
 }
@@ -764,18 +776,24 @@ TEST(QuilletX11Test, TheAppBarShowsUnsavedAfterAStrokeAndSavedAfterCtrlS) {
   }));
   const QPoint origin = quillet.origin();
   quillet.drag(line({300, 320}, {800, 420}, 25));
-  // Only the save button changes in the bar: its unsaved look.
-  QRect button;
+  // The save button takes its unsaved look; the undo button, which can now
+  // step back, changes too and stays so after the save.
   QImage unsaved;
   ASSERT_TRUE(waitFor([&] {
+    const QImage a = screenshot();
     unsaved = screenshot();
-    button = changedAppBar(saved, unsaved, origin);
-    return button.isValid() && button.width() < 60 && button.height() < 60;
+    return a == unsaved && changedAppBar(saved, unsaved, origin).isValid();
+  }));
+  quillet.keys("ctrl+s");
+  ASSERT_TRUE(waitFor([&] { return qletFiles(data.filePath("Documents")).size() == 1; }));
+  // What the save turned back is the save button alone, in its saved look.
+  QRect button;
+  EXPECT_TRUE(waitFor([&] {
+    const QImage after = screenshot();
+    button = revertedInAppBar(saved, unsaved, after, origin);
+    return button.isValid() && button.width() < 60 && button.height() < 60 && sameIn(saved, after, button);
   })) << button.x()
       << "," << button.y() << " " << button.width() << "x" << button.height();
-  quillet.keys("ctrl+s");
-  EXPECT_TRUE(waitFor([&] { return sameIn(saved, screenshot(), button); })) << "the saved look again";
-  ASSERT_TRUE(waitFor([&] { return qletFiles(data.filePath("Documents")).size() == 1; }));
   EXPECT_TRUE(quillet.close());
 }
 

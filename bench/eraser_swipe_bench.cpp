@@ -112,9 +112,10 @@ int main(int argc, char** argv) {
   bench::figure("eraser step on a page of 100,000 strokes (median)", ours * 1e3, "ms");
   bench::figure("eraser step on a page of 100,000 strokes (90th percentile)", percentile(steps, 0.9) * 1e3, "ms");
   bench::figure("eraser step on a page of 100,000 strokes (slowest)", worst * 1e3, "ms");
-  bench::figure("budget", 8, "ms");
-  bench::figure("every stroke's hit test per step (baseline)", median(brute) * 1e3, "ms");
+  // Testing every stroke is our own code without its bounds pass, not a
+  // peer, so it is printed as a figure beside the budget, not as a ratio.
+  bench::figure("every stroke's hit test per step (our code, no bounds pass)", median(brute) * 1e3, "ms");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
-  bench::ratio(median(brute), ours);
+  bench::budget(8.0, worst * 1e3, "ms");
   return 0;
 }

@@ -1,7 +1,7 @@
 // Selecting on a page of 100,000 handwritten strokes: the hit query of a
 // rubber band and of a lasso, each covering about 1,000 strokes, against a
-// budget of one frame at 60 Hz (16 ms); the baseline asks every stroke's hit
-// calculator without the bounds pass that narrows the candidates. Then a drag
+// budget of one frame at 60 Hz (16 ms); for reference, the same query asks every hit
+// calculator of our own without the bounds pass that narrows the candidates. Then a drag
 // of a selection of 10,000 strokes: one pointer move and the foregrounds
 // painted into a 1920×1080 image, against the same budget (the selection's
 // picture, painted once when the drag starts, is given on its own).
@@ -89,11 +89,10 @@ int main(int argc, char** argv) {
     options.renderers = host.list;
     rayCastPolygonNow(state, host.list, lasso, options);
   });
-  std::printf("budget: 16 ms\n");
   std::printf("rubber band hits: %zu, lasso hits: %zu\n", bandHits, lassoHits);
   bench::figure("rubber-band query over 100,000 strokes", bandSeconds * 1e3, "ms");
   bench::figure("lasso query over 100,000 strokes", lassoSeconds * 1e3, "ms");
-  bench::figure("lasso tested against every stroke", everySeconds * 1e3, "ms");
+  bench::figure("lasso tested against every stroke (our code, no bounds pass)", everySeconds * 1e3, "ms");
 
   // A drag of 10,000 selected strokes: the strokes of a 3,200 × 3,200 square.
   SelectHandler select{SelectTool()};
@@ -125,6 +124,8 @@ int main(int argc, char** argv) {
       bench::medianSeconds(3, [&] { SelectionPictureRenderer::paint(select.selectedRenderers(), host.transform); });
   bench::figure("picture of 10,000 strokes at the drag's start", pictureSeconds * 1e3, "ms");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
-  bench::ratio(everySeconds, lassoSeconds);
+  // The every-stroke query is our own code without its bounds pass, not a
+  // peer: its time is printed above, and the line below is the budget.
+  bench::budget(16.0, lassoSeconds * 1e3, "ms");
   return 0;
 }

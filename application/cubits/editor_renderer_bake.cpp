@@ -3,6 +3,7 @@
 #include <application/cubits/bake_plan.h>
 
 #include <application/cubits/transform_cubit.h>
+#include <application/renderers/banded_view_painter.h>
 #include <application/renderers/renderer.h>
 #include <application/renderers/view_painter.h>
 #include <async_state/async/detach.h>
@@ -128,12 +129,9 @@ QImage RendererCubit::paintLayer(const BakeRun& run, const ViewportRenderers& li
   options.rendererStates = run.states;
   options.unbakedElements = list;
   options.visibleElements = run.drawn;
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(run.pixelRatio, run.pixelRatio);
   ViewPainter view = run.viewPainter(true);
   view.cameraViewport = std::make_shared<const CameraViewport>(run.v0->unbake(options));
-  view.paint(painter, run.logicalSize);
+  paintViewInto(image, run.pixelRatio, view, run.logicalSize);
   return image;
 }
 
@@ -209,10 +207,6 @@ QImage RendererCubit::paintMain(const BakeRun& run, const ViewportRenderers& mai
   QImage mainImage = allocate(run.width, run.height);
   if (mainImage.isNull()) return mainImage;
   mainImage.fill(Qt::transparent);
-  QPainter painter(&mainImage);
-  painter.setRenderHint(QPainter::Antialiasing);
-  if (!reset) painter.drawImage(QPointF(0, 0), *run.v0->image);
-  painter.scale(run.pixelRatio, run.pixelRatio);
   ViewPainter view = run.viewPainter(false);
   if (reset) {
     CameraViewport::UnbakeOptions only;
@@ -223,7 +217,7 @@ QImage RendererCubit::paintMain(const BakeRun& run, const ViewportRenderers& mai
   } else {
     view.cameraViewport = run.v0;
   }
-  view.paint(painter, run.logicalSize);
+  paintViewInto(mainImage, run.pixelRatio, view, run.logicalSize, reset ? nullptr : &*run.v0->image);
   return mainImage;
 }
 

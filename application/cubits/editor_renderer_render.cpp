@@ -3,6 +3,7 @@
 #include <application/cubits/transform_cubit.h>
 #include <application/helpers/rect_helper.h>
 #include <application/helpers/xml_helper.h>
+#include <application/renderers/banded_view_painter.h>
 #include <application/renderers/renderer.h>
 #include <application/renderers/svg_writer.h>
 #include <application/renderers/view_painter.h>
@@ -49,16 +50,13 @@ QImage rasterize(const std::shared_ptr<const CameraViewport>& viewport, const Ru
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return image;
   image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(quality, quality);
   ViewPainter view;
   view.page = document.page;
   view.renderBackground = background;
   view.cameraViewport = viewport;
   view.transform = transform;
   view.invisibleLayers = hidden;
-  view.paint(painter, size);
+  paintViewInto(image, quality, view, size);
   return image;
 }
 

@@ -112,6 +112,13 @@ class RendererBase {
   virtual bool onAreaUpdate(const std::optional<Area>& area);
   virtual void dispose() {}
 
+  // Whether build() may run on a worker thread, beside other renderers and
+  // beside itself in another band, once prepareToPaint() has run. Most
+  // renderers fill caches while they paint, so the default is no.
+  virtual bool paintsOffThread() const { return false; }
+  // Fills, before painting, what build() would fill at its first paint.
+  virtual void prepareToPaint() {}
+
   // Paints on a painter already in document coordinates (and, for element
   // renderers, already under transformCanvas).
   virtual void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) = 0;

@@ -108,6 +108,7 @@ void PenRenderer::computePaths() {
   const PenProperty& property = element().property();
   if (isVisiblePaint(property.fillPaint())) {
     QPainterPath path;
+    path.reserve(int(points.size()));
     path.setFillRule(Qt::WindingFill);
     path.moveTo(points[0].toPoint());
     for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].toPoint());
@@ -118,10 +119,20 @@ void PenRenderer::computePaths() {
   if (outline.empty()) return;
   // The end cap turns one and a half times: only the winding rule fills it whole.
   QPainterPath path;
+  // Each quadratic piece is stored as a cubic one: three elements.
+  path.reserve(int(3 * outline.size()));
   path.setFillRule(Qt::WindingFill);
   path.moveTo(outline[0]);
   for (std::size_t i = 1; i + 1 < outline.size(); ++i) path.quadTo(outline[i], (outline[i] + outline[i + 1]) / 2);
   strokePath_ = path;
+}
+
+bool PenRenderer::paintsOffThread() const {
+  auto plain = [](const ElementPaint& paint) {
+    return !(paint.as<ImageElementPaint>() || paint.as<SvgElementPaint>());
+  };
+  const PenProperty& property = element().property();
+  return plain(property.paint()) && plain(property.fillPaint());
 }
 
 void PenRenderer::paintWith(QPainter& painter, QPainter::CompositionMode mode) {

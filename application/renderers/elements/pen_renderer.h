@@ -33,6 +33,12 @@ class PenRenderer : public Renderer<PenElement> {
   bool onAssetUpdate(const QString& source) override;
   void onHidden() override { clearCachedPaths(); }
   void dispose() override;
+  // Solid and gradient paints hold no image: such a stroke paints anywhere
+  // once its paths are made.
+  bool paintsOffThread() const override;
+  void prepareToPaint() override {
+    if (!hasCachedPaths()) computePaths();
+  }
 
   QRectF moveRect(QPointF position, double scaleX, double scaleY, bool expanded = false) const;
   List<PathPoint> movePoints(QPointF position, double scaleX, double scaleY) const;

@@ -1,0 +1,73 @@
+#include <application/renderers/banded_view_painter.h>
+#include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/tests/render_test_support.h>
+#include <application/renderers/view_painter.h>
+
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quillet {
+namespace {
+
+std::shared_ptr<RendererBase> scribble(QRandomGenerator& random, double x, double y, std::uint32_t color) {
+  std::vector<PathPoint> points;
+  const double phase = random.generateDouble() * 6.28;
+  for (int i = 0; i < 24; ++i) {
+    const double t = i / 23.0;
+    points.emplace_back(x + 90 * t, y + 30 * std::sin(phase + 7 * t), 0.2 + 0.7 * t);
+  }
+  auto renderer = std::make_shared<PenRenderer>(
+      PenElement({.zoom = 1.0,
+                  .points = List<PathPoint>(std::move(points)),
+                  .property = PenProperty({.strokeWidth = 3, .paint = SolidElementPaint({.color = SRGBColor(color)})})}));
+  test_support::await(renderer->setup(NoteData(), nullptr, DocumentPage()));
+  return renderer;
+}
+
+QImage painted(const ViewPainter& view, QSizeF size, double ratio, bool banded, const QImage* under) {
+  QImage image = test_support::transparentImage(int(size.width() * ratio), int(size.height() * ratio));
+  if (banded) {
+    paintViewInto(image, ratio, view, size, under);
+  } else {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (under) painter.drawImage(QPointF(0, 0), *under);
+    painter.scale(ratio, ratio);
+    view.paint(painter, size);
+  }
+  return image;
+}
+
+// Strokes across band edges, at a zoom and a pixel ratio that do not divide
+// the rows evenly, over an old image: the bands paint what one painter does.
+TEST(BandedViewPainter, PaintsTheSamePixelsAsOnePainter) {
+  test_support::ensureGuiApplication();
+  QRandomGenerator random(3);
+  std::vector<std::shared_ptr<RendererBase>> renderers;
+  for (int k = 0; k < 600; ++k)
+    renderers.push_back(scribble(random, random.bounded(500), random.bounded(400), 0xFF000000u | random.generate()));
+  auto viewport = std::make_shared<CameraViewport>();
+  viewport->unbakedElements = CameraViewport::Renderers(renderers);
+  viewport->visibleUnbakedElements = viewport->unbakedElements;
+  ViewPainter view;
+  view.renderBackground = false;
+  view.renderBakedImage = false;
+  view.cameraViewport = viewport;
+  view.transform.position = QPointF(-13.3, 7.7);
+  view.transform.size = 1.3;
+  const QSizeF size(517, 433);
+  QImage under = test_support::transparentImage(int(517 * 1.5), int(433 * 1.5));
+  under.fill(QColor(0, 128, 0, 60));
+  for (const QImage* old : std::vector<const QImage*>{nullptr, &under}) {
+    const QImage one = painted(view, size, 1.5, false, old);
+    const QImage bands = painted(view, size, 1.5, true, old);
+    EXPECT_EQ(one, bands) << (old ? "over an old image" : "on a clear image");
+  }
+}
+
+}  // namespace
+}  // namespace quillet

@@ -102,6 +102,18 @@ std::vector<QPointF> PenRenderer::outlinePoints() const {
   return outline;
 }
 
+QPainterPath PenRenderer::outlinePath(const std::vector<QPointF>& outline) {
+  QPainterPath path;
+  if (outline.empty()) return path;
+  // Each quadratic piece is stored as a cubic one: three elements.
+  path.reserve(int(3 * outline.size()));
+  // The end cap turns one and a half times: only the winding rule fills it whole.
+  path.setFillRule(Qt::WindingFill);
+  path.moveTo(outline[0]);
+  for (std::size_t i = 1; i + 1 < outline.size(); ++i) path.quadTo(outline[i], (outline[i] + outline[i + 1]) / 2);
+  return path;
+}
+
 void PenRenderer::computePaths() {
   const List<PathPoint>& points = element().points();
   if (points.empty()) return;
@@ -115,16 +127,10 @@ void PenRenderer::computePaths() {
     fillPath_ = path;
   }
   if (!isVisiblePaint(property.paint())) return;
-  const std::vector<QPointF> outline = outlinePoints();
-  if (outline.empty()) return;
-  // The end cap turns one and a half times: only the winding rule fills it whole.
-  QPainterPath path;
-  // Each quadratic piece is stored as a cubic one: three elements.
-  path.reserve(int(3 * outline.size()));
-  path.setFillRule(Qt::WindingFill);
-  path.moveTo(outline[0]);
-  for (std::size_t i = 1; i + 1 < outline.size(); ++i) path.quadTo(outline[i], (outline[i] + outline[i + 1]) / 2);
-  strokePath_ = path;
+  // Written only when there is something to keep: a stroke without outline
+  // comes back here at every paint, possibly on several threads at once.
+  std::vector<QPointF> outline = outlinePoints();
+  if (!outline.empty()) strokeOutline_ = std::move(outline);
 }
 
 bool PenRenderer::paintsOffThread() const {
@@ -144,10 +150,10 @@ void PenRenderer::paintWith(QPainter& painter, QPainter::CompositionMode mode) {
     paint.mode = mode;
     fillPathWithPaint(painter, *fillPath_, paint);
   }
-  if (strokePath_ && isVisiblePaint(property.paint())) {
+  if (strokeOutline_.size() > 1 && isVisiblePaint(property.paint())) {
     Paint paint = strokePaintRenderer_->build(property.paint(), expandedRect_);
     paint.mode = mode;
-    fillPathWithPaint(painter, *strokePath_, paint);
+    fillPathWithPaint(painter, outlinePath(strokeOutline_), paint);
   }
 }
 
@@ -189,7 +195,7 @@ void PenRenderer::dispose() {
 
 void PenRenderer::clearCachedPaths() {
   fillPath_.reset();
-  strokePath_.reset();
+  strokeOutline_ = {};
 }
 
 QRectF PenRenderer::moveRect(QPointF position, double scaleX, double scaleY, bool expanded) const {

@@ -14,7 +14,7 @@ namespace quillet {
 
 // Paints a freehand stroke: the polygon through its points filled with the
 // fill paint, and over it the pressure-sensitive outline filled with the
-// stroke paint. Both paths are made at the first paint and kept until hidden.
+// stroke paint. The outline is made at the first paint and kept until hidden.
 class PenRenderer : public Renderer<PenElement> {
  public:
   explicit PenRenderer(PenElement element, std::optional<QString> layer = std::nullopt,
@@ -49,7 +49,7 @@ class PenRenderer : public Renderer<PenElement> {
   double outlineFactor() const;
   // The outline in document coordinates.
   std::vector<QPointF> outlinePoints() const;
-  bool hasCachedPaths() const { return fillPath_ || strokePath_; }
+  bool hasCachedPaths() const { return fillPath_ || !strokeOutline_.empty(); }
 
   static QRectF calculateRect(const List<PathPoint>& points);
 
@@ -60,13 +60,16 @@ class PenRenderer : public Renderer<PenElement> {
  private:
   void paintWith(QPainter& painter, QPainter::CompositionMode mode);
   void computePaths();
+  static QPainterPath outlinePath(const std::vector<QPointF>& outline);
   void clearCachedPaths();
 
   QRectF rect_;
   QRectF expandedRect_;
   QRectF unrotatedExpandedRect_;
   std::optional<QPainterPath> fillPath_;
-  std::optional<QPainterPath> strokePath_;
+  // The outline's points, not its path: a path and the copy a painter makes
+  // of it take eight times the memory, too much for a page of many strokes.
+  std::vector<QPointF> strokeOutline_;
   std::unique_ptr<ElementPaintRenderer> strokePaintRenderer_;
   std::unique_ptr<ElementPaintRenderer> fillPaintRenderer_;
 };

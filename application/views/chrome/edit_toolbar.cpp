@@ -7,6 +7,7 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/chrome/tool_slot_button.h>
+#include <material_vireo/widgets/see_through_scroll.h>
 #include <quillet_api/protocol/document_event.h>
 
 #include <QBoxLayout>
@@ -144,6 +145,7 @@ EditToolbar::EditToolbar(Sources sources, Options options, QWidget* parent)
   contentLayout_->addWidget(trailing_);
   contentLayout_->addStretch(1);
   scroll_->setWidget(content_);
+  makeSeeThrough(scroll_);
   scroll_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 

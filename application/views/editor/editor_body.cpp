@@ -389,6 +389,9 @@ void EditorBody::apply(const EditorBodyLayout& l) {
     parts_.appBarSlot->insertWidget(0, toolbar_);
     toolbarInAppBar_ = true;
   }
+  // Over the canvas the bar keeps the window's colour; in the app bar the
+  // bar's own colour shows through it.
+  if (toolbar_) toolbar_->setAutoFillBackground(!toolbarInAppBar_);
 
   if (toolbar_) toolbar_->show();
   if (optionBar_) optionBar_->setVisible(l.optionBar != EditorOptionBarPlace::none);

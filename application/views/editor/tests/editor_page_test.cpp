@@ -510,6 +510,14 @@ TEST_F(EditorPageTest, TheChromeDrawsOneBarAndKeepsTheCanvasAndThePathInView) {
     SCOPED_TRACE(x);
     EXPECT_EQ(barImage.pixelColor(x, 2).rgb(), scheme.surfaceContainer.rgb());
   }
+  // Nor behind the tool bar inside it: its top row, above the buttons,
+  // shows the bar's colour from end to end.
+  const QRect tools(page->toolbar()->mapTo(bar, QPoint(0, 0)), page->toolbar()->size());
+  ASSERT_TRUE(bar->rect().contains(tools));
+  for (const int x : {tools.left() + 1, tools.center().x(), tools.right() - 1}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(barImage.pixelColor(x, tools.top() + 1).rgb(), scheme.surfaceContainer.rgb());
+  }
 
   // The pen's colour bar is a centred card only as wide as its bar.
   QTest::mouseClick(page->toolbar()->toolButton(1), Qt::LeftButton);

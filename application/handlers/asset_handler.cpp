@@ -1,5 +1,6 @@
 #include <application/handlers/asset_handler.h>
 
+#include <application/i18n/app_localizations.h>
 #include <application/renderers/visualizer/tool_visualizer.h>
 
 #include <QBuffer>
@@ -124,7 +125,9 @@ void AssetHandler::onTapUp(const TapUpDetails& details, const EventContext& cont
   if (filters.isEmpty()) return;
   HandlerHost& host = context.host();
   // The host calls back only while it lives, so the reference holds.
-  host.pickFiles({.title = localizedName(type, nullptr), .nameFilters = filters, .multiple = imageType(type)},
+  // The dialog speaks the editor's language.
+  const AppLocalizations& l = host.localizations();
+  host.pickFiles({.title = imageType(type) ? l.image() : l.svg(), .nameFilters = filters, .multiple = imageType(type)},
                  [&host, type, position](std::vector<PickedFile> files) { place(host, type, position, files); });
 }
 

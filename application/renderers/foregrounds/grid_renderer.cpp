@@ -52,7 +52,10 @@ void GridRenderer::build(QPainter& painter, QSizeF viewSize, const CameraTransfo
   const QRectF area = camera.localToGlobalRect(QRectF(QPointF(0, 0), viewSize));
   const double stroke = std::isfinite(tool_.stroke()) && tool_.stroke() >= 0 ? tool_.stroke() : 1;
   painter.save();
-  QPen pen(ColorHelper::toColor(tool_.color()), stroke / zoom);
+  // The width is in view pixels at every zoom: a cosmetic pen, which also
+  // rasterises far faster than a scaled one.
+  QPen pen(ColorHelper::toColor(tool_.color()), stroke);
+  pen.setCosmetic(true);
   pen.setCapStyle(Qt::FlatCap);
   painter.setPen(pen);
   if (const auto xs = gridLines(g.origin.x(), g.spacing.x(), area.left(), area.right(), zoom))

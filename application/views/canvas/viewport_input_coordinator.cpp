@@ -85,6 +85,8 @@ QCoro::Task<> ViewportInputCoordinator::dispatch(Step step, int generation, Life
         scaleEnd(step.scaleEnd);
         break;
       }
+      // A press that moved the ruler is no tap, long press or context click of the tool.
+      if (pressedRuler_) break;
       const HandlerPtr handler = viewportHandler();
       const auto context = createEventContext();
       if (!handler || !context) break;
@@ -149,6 +151,7 @@ void ViewportInputCoordinator::reset() {
   scaleHandler_.reset();
   rulerPointers_.clear();
   rulerGesture_.reset();
+  pressedRuler_ = false;
   heldShortcutKey_.reset();
   if (view_.resetGestures) view_.resetGestures();
 }
@@ -267,8 +270,10 @@ QCoro::Task<> ViewportInputCoordinator::pointerDown(PointerInput input, int gene
   state.setButtons(event.buttons);
   feedGestures(input);
 
+  if (first) pressedRuler_ = false;
   if (event.kind != PointerDeviceKind::touch) {
     if (HandlerPtr ruler = interactiveRulerAt(event.localPosition)) {
+      pressedRuler_ = true;
       static_cast<RulerHandler&>(*ruler).beginTransform(event.localPosition);
       rulerPointers_[event.pointer] = std::move(ruler);
       co_return;

@@ -173,6 +173,8 @@ class ViewportInputCoordinator {
   // tool; a scale gesture that starts on one moves it too.
   std::map<int, HandlerPtr> rulerPointers_;
   HandlerPtr rulerGesture_;
+  // The pointers of the current touch began on a ruler.
+  bool pressedRuler_ = false;
   std::optional<RotationDrag> rotationDrag_;
   bool rotationMode_ = false;
   // Only its lifetime token: steps check it after every wait.

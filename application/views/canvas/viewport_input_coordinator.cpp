@@ -456,8 +456,12 @@ void ViewportInputCoordinator::rotationUp(const PointerInput& input) {
 void ViewportInputCoordinator::scaleStart(const ScaleStartDetails& details) {
   rulerGesture_.reset();
   // A pointer that already holds a ruler moves it alone.
-  if (!rulerPointers_.empty()) return;
-  if (HandlerPtr ruler = interactiveRulerAt(details.localFocalPoint)) {
+  if (!rulerPointers_.empty() || pressedRuler_) return;
+  // Only fingers move a ruler by a gesture: a mouse or a pen moves it by its
+  // pointer, which a held-back press may reach only after the gesture began.
+  bool touch = !pointerKinds_.isEmpty();
+  for (const PointerDeviceKind kind : std::as_const(pointerKinds_)) touch = touch && kind == PointerDeviceKind::touch;
+  if (HandlerPtr ruler = touch ? interactiveRulerAt(details.localFocalPoint) : nullptr) {
     static_cast<RulerHandler&>(*ruler).beginTransform(details.localFocalPoint);
     rulerGesture_ = std::move(ruler);
     return;
@@ -480,7 +484,7 @@ void ViewportInputCoordinator::scaleStart(const ScaleStartDetails& details) {
 }
 
 void ViewportInputCoordinator::scaleUpdate(const ScaleUpdateDetails& details) {
-  if (!rulerPointers_.empty()) return;
+  if (!rulerPointers_.empty() || (pressedRuler_ && !rulerGesture_)) return;
   if (rulerGesture_) {
     if (const auto context = createEventContext())
       static_cast<RulerHandler&>(*rulerGesture_).transformWithScaleUpdate(*context, details);
@@ -527,7 +531,7 @@ void ViewportInputCoordinator::scaleEnd(const ScaleEndDetails& details) {
     holders_.input.removeButtons();
     return;
   }
-  if (!rulerPointers_.empty()) return;
+  if (!rulerPointers_.empty() || pressedRuler_) return;
   const bool camera = handlerGesture_ == Gesture::camera;
   // A fling with fingers still down waits for the last one.
   if (camera && details.pointerCount > 0) return;

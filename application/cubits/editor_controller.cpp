@@ -164,6 +164,19 @@ class EditorController::Host : public HandlerHost {
   void showContextMenu(QPointF localPosition, ContextMenuEntries entries) override {
     if (owner_.contextMenuSink_ && !owner_.disposed_) owner_.contextMenuSink_(localPosition, std::move(entries));
   }
+  void pickFiles(FilePickRequest request, std::function<void(std::vector<PickedFile>)> done) override {
+    if (owner_.disposed_) return;
+    if (!owner_.filePicker_) {
+      HandlerHost::pickFiles(std::move(request), std::move(done));
+      return;
+    }
+    std::weak_ptr<int> alive = owner_.alive_;
+    EditorController* owner = &owner_;
+    owner_.filePicker_(std::move(request), [alive, owner, done = std::move(done)](std::vector<PickedFile> files) {
+      if (alive.expired() || owner->disposed_) return;
+      done(std::move(files));
+    });
+  }
   void showProperties(const std::vector<std::shared_ptr<RendererBase>>& renderers) override {
     if (owner_.disposed_ || renderers.empty()) return;
     owner_.tools_->changeSelection(SelectionItem(renderers.front()));

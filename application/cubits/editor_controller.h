@@ -88,6 +88,10 @@ class EditorController : public DocumentRuntime,
   void setMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
   // Where a handler's context menu is shown; dropped when none.
   void setContextMenuSink(std::function<void(QPointF, ContextMenuEntries)> sink) { contextMenuSink_ = std::move(sink); }
+  // Shows the file dialog of an import and calls back with the chosen files;
+  // without one the handler's request is answered with a message.
+  using FilePicker = std::function<void(FilePickRequest, std::function<void(std::vector<PickedFile>)>)>;
+  void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
   // Runs the editor's commands (paste, select all); false when none does.
   void setIntentHandler(std::function<bool(ApplicationIntent)> handler) { intentHandler_ = std::move(handler); }
 
@@ -171,6 +175,9 @@ class EditorController : public DocumentRuntime,
   std::function<bool()> editingTextProbe_;
   std::function<void(const QString&)> messageSink_;
   std::function<void(QPointF, ContextMenuEntries)> contextMenuSink_;
+  FilePicker filePicker_;
+  // Dropped with the controller, so a dialog's late answer finds it gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::function<bool(ApplicationIntent)> intentHandler_;
 };
 

@@ -21,10 +21,6 @@ SelectState CollectionHandler::onSelected(HandlerHost& host) {
   return sayToolUnavailable(host, QStringLiteral("The collections dialog is not available yet"));
 }
 
-SelectState AssetHandler::onSelected(HandlerHost& host) {
-  return sayToolUnavailable(host, QStringLiteral("Importing files into the document is not available yet"));
-}
-
 SelectState StampHandler::onSelected(HandlerHost& host) {
   return sayToolUnavailable(host, QStringLiteral("Stamps cannot be placed yet"));
 }

@@ -30,16 +30,10 @@ class CollectionHandler : public ToolHandler<CollectionTool> {
   SelectState onSelected(HandlerHost& host) override;
 };
 
-// Tools whose placing has no implementation yet (the import wizard, stamps,
+// Tools whose placing has no implementation yet (stamps,
 // textures): choosing one says so and leaves the active tool as it was,
 // rather than becoming a tool that does nothing on the canvas.
 SelectState sayToolUnavailable(HandlerHost& host, const QString& what);
-
-class AssetHandler : public ToolHandler<AssetTool> {
- public:
-  using ToolHandler::ToolHandler;
-  SelectState onSelected(HandlerHost& host) override;
-};
 
 class StampHandler : public ToolHandler<StampTool> {
  public:

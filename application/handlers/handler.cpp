@@ -21,6 +21,11 @@ QCoro::Task<RendererList> HandlerHost::rayCastPolygon(Polygon polygon, RayCastOp
   co_return RendererList();
 }
 
+void HandlerHost::pickFiles(FilePickRequest request, std::function<void(std::vector<PickedFile>)> done) {
+  (void)request, (void)done;
+  showMessage(QStringLiteral("This editor cannot open a file dialog"));
+}
+
 HandlerActions Handler::getActions(HandlerHost& host) {
   return {
       {HandlerIntent::pasteText, [&host] { host.invokeIntent(ApplicationIntent::paste); }},

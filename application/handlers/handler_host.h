@@ -12,7 +12,9 @@
 #include <QByteArray>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +30,19 @@ class Scheduler;
 
 // How long a temporary tool stays.
 enum class TemporaryState { allowClick, removeAfterClick, removeAfterRelease };
+
+// A file the user chose in a file dialog: its name and its bytes.
+struct PickedFile {
+  QString name;
+  QByteArray bytes;
+};
+// What a file dialog asks for: its title, its name filters ("Images (*.png
+// *.jpg)") and whether several files may be chosen.
+struct FilePickRequest {
+  QString title;
+  QStringList nameFilters;
+  bool multiple = false;
+};
 
 // The editor's commands a handler's shortcuts forward to.
 enum class ApplicationIntent { paste, selectAll, toggleFullScreen };
@@ -115,6 +130,10 @@ class HandlerHost {
   }
   // The property panel shows these renderers (the first one toggles it).
   virtual void showProperties(const std::vector<std::shared_ptr<RendererBase>>& renderers) { (void)renderers; }
+  // Asks the user for files and calls back with them, never after the
+  // editor is gone and never for a dismissed dialog. A file that cannot be
+  // read is reported, not given. Without a dialog the user is told so.
+  virtual void pickFiles(FilePickRequest request, std::function<void(std::vector<PickedFile>)> done);
   // Plain text to the clipboard, as a user copies it.
   virtual void copyText(const QString& text) { writeClipboard(QStringLiteral("text/plain"), text.toUtf8()); }
 };

@@ -1,6 +1,8 @@
 #include <application/handlers/handler_mixins.h>
 
 #include <application/cubits/settings/quillet_settings.h>
+#include <application/handlers/tool_handlers.h>
+#include <application/renderers/foregrounds/grid_renderer.h>
 #include <quillet_api/models/tool/canvas_tools.h>
 #include <quillet_api/models/tool/drawing_tools.h>
 #include <quillet_api/models/tool/shape_tools.h>
@@ -111,14 +113,19 @@ QPointF PointerManipulationHandler::calculatePointerPosition(const std::vector<c
 
 QPointF snapToGrid(const GridTool& grid, QPointF position, const CameraTransform& transform) {
   QPointF global = transform.localToGlobal(position);
-  const double zoom = transform.size;
-  QPointF origin = QPointF(grid.xOffset(), grid.yOffset()) / zoom;
-  if (!grid.positionDependent()) origin += transform.position;
-  QPointF step(grid.xSize(), grid.ySize());
-  if (!grid.zoomDependent()) step /= zoom;
-  if (step.x() > 0) global.setX(roundAway((global.x() - origin.x()) / step.x()) * step.x() + origin.x());
-  if (step.y() > 0) global.setY(roundAway((global.y() - origin.y()) / step.y()) * step.y() + origin.y());
+  const auto [origin, step] = gridGeometry(grid, transform);
+  // A spacing that is not a finite number above 0 leaves its axis alone,
+  // as does an origin that is not a number.
+  if (usableGridSpacing(step.x()) && std::isfinite(origin.x()))
+    global.setX(roundAway((global.x() - origin.x()) / step.x()) * step.x() + origin.x());
+  if (usableGridSpacing(step.y()) && std::isfinite(origin.y()))
+    global.setY(roundAway((global.y() - origin.y()) / step.y()) * step.y() + origin.y());
   return transform.globalToLocal(global);
+}
+
+Renderers GridHandler::createForegrounds(HandlerHost& host, const DocumentPage& page, const std::optional<Area>& area) {
+  (void)host, (void)page, (void)area;
+  return {std::make_shared<GridRenderer>(data())};
 }
 
 }  // namespace quillet

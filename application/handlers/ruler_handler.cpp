@@ -1,5 +1,10 @@
 #include <application/handlers/ruler_handler.h>
 
+#include <application/handlers/hand_handler.h>
+#include <application/handlers/presentation_handler.h>
+#include <application/handlers/select_handler.h>
+#include <application/renderers/foregrounds/ruler_renderer.h>
+
 #include <application/helpers/offset_helper.h>
 #include <application/i18n/app_localizations.h>
 
@@ -44,11 +49,7 @@ void RulerHandler::setRotation(double degrees) {
   snapRotation_ = false;
 }
 
-QRectF RulerHandler::getRect(QSizeF viewportSize) const {
-  const double size = data().size();
-  return QRectF(rulerPosition_.x() - viewportSize.width() / 2,
-                viewportSize.height() / 2 - size / 2 + rulerPosition_.y(), 2 * viewportSize.width(), size);
-}
+QRectF RulerHandler::getRect(QSizeF viewportSize) const { return rulerRect(data(), viewportSize, rulerPosition_); }
 
 bool RulerHandler::isPointerInside(QPointF position, QSizeF viewportSize) const {
   const QRectF r = getRect(viewportSize);
@@ -79,6 +80,7 @@ void RulerHandler::beginTransform(QPointF pointer) {
   gestureRotation_ = 0;
   dragStartRulerPosition_ = rulerPosition_;
   dragStartPointer_ = pointer;
+  lastPointer_ = pointer;
 }
 
 void RulerHandler::transform(const EventContext& context, std::optional<double> rotationChange) {
@@ -94,6 +96,43 @@ void RulerHandler::transformWithScaleUpdate(const EventContext& context, const S
   gestureRotation_ = details.rotation;
   rulerPosition_ = dragStartRulerPosition_ + details.localFocalPoint - dragStartPointer_;
   transform(context, change * 180 / std::numbers::pi);
+}
+
+void RulerHandler::transformWithPointerMove(const EventContext& context, const PointerEvent& event) {
+  const QPointF current = event.localPosition;
+  const QPointF previous = lastPointer_;
+  lastPointer_ = current;
+  if (event.buttons & 2) {
+    const QPointF c = getRect(context.viewportSize()).center();
+    const double change = std::atan2(current.y() - c.y(), current.x() - c.x()) -
+                          std::atan2(previous.y() - c.y(), previous.x() - c.x());
+    transform(context, change * 180 / std::numbers::pi);
+    return;
+  }
+  rulerPosition_ = dragStartRulerPosition_ + current - dragStartPointer_;
+  context.refresh();
+}
+
+RulerHandler* RulerHandler::getFirstRuler(const std::vector<Handler*>& toggled, QPointF position,
+                                          QSizeF viewportSize) {
+  for (Handler* handler : toggled)
+    if (auto* ruler = dynamic_cast<RulerHandler*>(handler); ruler && ruler->isPointerInside(position, viewportSize))
+      return ruler;
+  return nullptr;
+}
+
+RulerHandler* RulerHandler::getInteractiveRuler(const std::vector<Handler*>& toggled, const Handler* active,
+                                                QPointF position, QSizeF viewportSize) {
+  const bool moves = dynamic_cast<const SelectHandler*>(active) || dynamic_cast<const HandHandler*>(active) ||
+                     dynamic_cast<const PresentationHandler*>(active);
+  if (!moves) return nullptr;
+  return getFirstRuler(toggled, position, viewportSize);
+}
+
+Renderers RulerHandler::createForegrounds(HandlerHost& host, const DocumentPage& page,
+                                          const std::optional<Area>& area) {
+  (void)host, (void)page, (void)area;
+  return {std::make_shared<RulerRenderer>(data(), rulerPosition_, rotation())};
 }
 
 RuntimeProperties RulerHandler::getRuntimeProperties(HandlerHost& host) {

@@ -42,8 +42,20 @@ class RulerHandler : public ToolHandler<RulerTool>, public PointerManipulationHa
   void transform(const EventContext& context, std::optional<double> rotationChange = std::nullopt);
   // A scale gesture moves the ruler with its focal point and turns it with the gesture.
   void transformWithScaleUpdate(const EventContext& context, const ScaleUpdateDetails& details);
+  // A mouse or stylus drag: the secondary button turns the ruler about its
+  // centre by the angle the pointer swept, any other moves it.
+  void transformWithPointerMove(const EventContext& context, const PointerEvent& event);
   // Ready for the next gesture.
   void endTransform() { gestureRotation_ = 0; }
+
+  // The first toggled ruler, in toggling order, under a view position.
+  static RulerHandler* getFirstRuler(const std::vector<Handler*>& toggled, QPointF position, QSizeF viewportSize);
+  // The same, but only while the select or a hand-style tool is active:
+  // with a drawing tool the press draws along the ruler instead.
+  static RulerHandler* getInteractiveRuler(const std::vector<Handler*>& toggled, const Handler* active,
+                                           QPointF position, QSizeF viewportSize);
+
+  Renderers createForegrounds(HandlerHost& host, const DocumentPage& page, const std::optional<Area>& area) override;
 
   QPointF rulerPosition() const { return rulerPosition_; }
 
@@ -58,6 +70,8 @@ class RulerHandler : public ToolHandler<RulerTool>, public PointerManipulationHa
   double gestureRotation_ = 0;
   QPointF dragStartRulerPosition_;
   QPointF dragStartPointer_;
+  // Where the pointer of a drag was at its previous move.
+  QPointF lastPointer_;
 };
 
 }  // namespace quillet

@@ -4,6 +4,7 @@
 // here, the others in their own files, included below.
 
 #include <application/handlers/action_handlers.h>
+#include <application/handlers/asset_handler.h>
 #include <application/handlers/eye_dropper_handler.h>
 #include <application/handlers/hand_handler.h>
 #include <application/handlers/handler_mixins.h>
@@ -70,6 +71,7 @@ class GridHandler : public ToolHandler<GridTool>, public PointerManipulationHand
     (void)viewportSize;
     return snapToGrid(data(), position, transform);
   }
+  Renderers createForegrounds(HandlerHost& host, const DocumentPage& page, const std::optional<Area>& area) override;
 };
 
 }  // namespace quillet

@@ -1,6 +1,7 @@
 #include <application/models/document_defaults.h>
 
 #include <application/i18n/app_localizations.h>
+#include <application/models/default_tool_colors.h>
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/models/background/background.h>
 #include <quillet_api/models/document/document_info.h>
@@ -32,16 +33,6 @@ std::optional<NoteData>& keptCorePack() {
 DocumentDefaults::AssetReader& assetReader() {
   static DocumentDefaults::AssetReader reader;
   return reader;
-}
-
-// Colours still at the default black become white on a dark background.
-Tool fitToBackground(const Tool& tool, SRGBColor background) {
-  if (!ColorHelper::isDark(ColorHelper::toColor(background))) return tool;
-  const PenTool* pen = std::get_if<PenTool>(&tool.variant());
-  if (!pen) return tool;
-  const auto* solid = std::get_if<SolidElementPaint>(&pen->property().paint().variant());
-  if (!solid || solid->color() != SRGBColor(0xFF000000)) return tool;
-  return pen->withProperty(pen->property().withPaint(solid->withColor(SRGBColor(0xFFFFFFFF))));
 }
 
 ShapeTool shapePreset(PathShape shape) {
@@ -121,7 +112,7 @@ std::vector<Tool> DocumentDefaults::createTools(std::optional<SRGBColor> backgro
                           RedoTool({.id = createUniqueId()}),
                           HandTool({.id = createUniqueId()})};
   if (background) {
-    for (Tool& tool : tools) tool = fitToBackground(tool, *background);
+    for (Tool& tool : tools) tool = updateToolDefaultColor(tool, *background);
   }
   return tools;
 }

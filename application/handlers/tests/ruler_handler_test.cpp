@@ -1,5 +1,10 @@
 #include <application/handlers/ruler_handler.h>
 
+#include <application/handlers/hand_handler.h>
+#include <application/handlers/pen_handler.h>
+#include <application/handlers/select_handler.h>
+#include <application/renderers/foregrounds/ruler_renderer.h>
+
 #include <application/handlers/tests/handler_test_host.h>
 
 #include <gtest/gtest.h>
@@ -108,6 +113,64 @@ TEST(RulerHandlerTest, PointersOnTheRulerLandOnItsNearerEdge) {
   // Among the toggled handlers, as pens and pasting tools see it.
   EXPECT_EQ(PointerManipulationHandler::calculatePointerPosition({&ruler}, QPointF(420, 500), viewport, camera).x(),
             snapped.x());
+}
+
+TEST(RulerHandlerTest, MouseDragsMoveTheRulerAndTheSecondaryButtonTurnsIt) {
+  HandlerTestHost host;
+  RulerHandler ruler{RulerTool()};
+  ruler.beginTransform(QPointF(100, 300));
+  ruler.transformWithPointerMove(host.context(), PointerEvent{.localPosition = QPointF(130, 280), .buttons = 1});
+  ruler.transformWithPointerMove(host.context(), PointerEvent{.localPosition = QPointF(160, 320), .buttons = 1});
+  EXPECT_EQ(ruler.rulerPosition(), QPointF(60, 20)) << "from where the drag began, not the last move";
+  EXPECT_EQ(host.refreshes, 2);
+  ruler.endTransform();
+
+  // A pointer sweeping a quarter turn around the centre (400, 300) turns the
+  // ruler by 90 degrees, and it stays where it is.
+  RulerHandler turning{RulerTool()};
+  turning.beginTransform(QPointF(600, 300));
+  turning.transformWithPointerMove(host.context(), PointerEvent{.localPosition = QPointF(400, 500), .buttons = 2});
+  EXPECT_NEAR(turning.rotation(), 90, 1e-9);
+  EXPECT_EQ(turning.rulerPosition(), QPointF(0, 0));
+  // A gesture's turn snaps: 92 degrees shows as 90.
+  turning.transformWithPointerMove(host.context(),
+                                   PointerEvent{.localPosition = QPointF(400 + 200 * std::sin(-2 * std::numbers::pi / 180),
+                                                                         300 + 200 * std::cos(-2 * std::numbers::pi / 180)),
+                                                .buttons = 2});
+  EXPECT_NEAR(turning.rotation(), 90, 1e-9);
+}
+
+TEST(RulerHandlerTest, OnlyTheSelectAndHandToolsGrabTheRuler) {
+  RulerHandler ruler{RulerTool()};
+  RulerHandler other{RulerTool({.size = 20})};
+  std::vector<Handler*> toggled{&other, &ruler};
+  const QPointF onBoth(400, 300);
+  const QPointF onlyWide(400, 330);
+  SelectHandler select{SelectTool()};
+  HandHandler hand;
+  PenHandler pen{PenTool()};
+  EXPECT_EQ(RulerHandler::getFirstRuler(toggled, onBoth, viewport), &other) << "the first in toggling order";
+  EXPECT_EQ(RulerHandler::getFirstRuler(toggled, onlyWide, viewport), &ruler);
+  EXPECT_EQ(RulerHandler::getFirstRuler(toggled, QPointF(400, 100), viewport), nullptr);
+  EXPECT_EQ(RulerHandler::getInteractiveRuler(toggled, &select, onlyWide, viewport), &ruler);
+  EXPECT_EQ(RulerHandler::getInteractiveRuler(toggled, &hand, onlyWide, viewport), &ruler);
+  EXPECT_EQ(RulerHandler::getInteractiveRuler(toggled, &pen, onlyWide, viewport), nullptr) << "the pen draws along it";
+  EXPECT_EQ(RulerHandler::getInteractiveRuler(toggled, nullptr, onlyWide, viewport), nullptr);
+}
+
+TEST(RulerHandlerTest, ItsForegroundIsTheRulerAsPlaced) {
+  HandlerTestHost host;
+  RulerHandler ruler{RulerTool({.size = 60})};
+  ruler.beginTransform(QPointF(0, 0));
+  ruler.transformWithScaleUpdate(host.context(), ScaleUpdateDetails{.localFocalPoint = QPointF(5, 7),
+                                                                    .rotation = 88 * std::numbers::pi / 180});
+  const Renderers foregrounds = ruler.createForegrounds(host, DocumentPage(), std::nullopt);
+  ASSERT_EQ(foregrounds.size(), 1u);
+  const auto* drawn = dynamic_cast<const RulerRenderer*>(foregrounds[0].get());
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->position(), QPointF(5, 7));
+  EXPECT_DOUBLE_EQ(drawn->rotation(), 90) << "the angle shown, snapped";
+  EXPECT_EQ(drawn->tool().size(), 60);
 }
 
 }  // namespace

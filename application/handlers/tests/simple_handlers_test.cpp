@@ -123,7 +123,7 @@ TEST_F(SimpleHandlersTest, ActionToolsActOnceAndSayWhatTheyCannotDo) {
   // Tools without a screen or a way to place yet say so and never stay active.
   const std::vector<Tool> unavailable = {ExportTool({.options = SvgExportOptions({.width = 10, .height = 10})}),
                                          CollectionTool(),
-                                         AssetTool({.importType = ImportType::image}),
+                                         AssetTool({.importType = ImportType::document}),
                                          StampTool(),
                                          TextureTool(),
                                          BarcodeTool()};

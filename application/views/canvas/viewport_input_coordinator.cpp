@@ -4,6 +4,7 @@
 #include <application/cubits/editor_renderer.h>
 #include <application/cubits/settings/quillet_settings.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/handlers/ruler_handler.h>
 #include <application/views/input/held_keys.h>
 #include <async_state/async/detach.h>
 
@@ -84,6 +85,8 @@ QCoro::Task<> ViewportInputCoordinator::dispatch(Step step, int generation, Life
         scaleEnd(step.scaleEnd);
         break;
       }
+      // A press that moved the ruler is no tap, long press or context click of the tool.
+      if (pressedRuler_) break;
       const HandlerPtr handler = viewportHandler();
       const auto context = createEventContext();
       if (!handler || !context) break;
@@ -146,11 +149,26 @@ void ViewportInputCoordinator::reset() {
   rotationMode_ = false;
   handlerGesture_ = Gesture::undecided;
   scaleHandler_.reset();
+  rulerPointers_.clear();
+  rulerGesture_.reset();
+  pressedRuler_ = false;
   heldShortcutKey_.reset();
   if (view_.resetGestures) view_.resetGestures();
 }
 
 // Lookups -----------------------------------------------------------------------
+
+HandlerPtr ViewportInputCoordinator::interactiveRulerAt(QPointF position) const {
+  const ToolRuntimeState& tools = holders_.tools.state();
+  std::vector<Handler*> toggled;
+  for (const auto& [index, handler] : tools.toggleableHandlers) toggled.push_back(handler.get());
+  const HandlerPtr active = viewportHandler();
+  RulerHandler* ruler = RulerHandler::getInteractiveRuler(toggled, active.get(), position, view_.viewportSize());
+  if (!ruler) return nullptr;
+  for (const auto& [index, handler] : tools.toggleableHandlers)
+    if (handler.get() == ruler) return handler;
+  return nullptr;
+}
 
 HandlerPtr ViewportInputCoordinator::viewportHandler() const {
   if (asPresenting(host_.documentState())) return nullptr;
@@ -252,6 +270,15 @@ QCoro::Task<> ViewportInputCoordinator::pointerDown(PointerInput input, int gene
   state.setButtons(event.buttons);
   feedGestures(input);
 
+  if (first) pressedRuler_ = false;
+  if (event.kind != PointerDeviceKind::touch) {
+    if (HandlerPtr ruler = interactiveRulerAt(event.localPosition)) {
+      pressedRuler_ = true;
+      static_cast<RulerHandler&>(*ruler).beginTransform(event.localPosition);
+      rulerPointers_[event.pointer] = std::move(ruler);
+      co_return;
+    }
+  }
   HandlerPtr handler = viewportHandler();
   const auto context = createEventContext();
   if (!handler || !context) co_return;
@@ -310,6 +337,11 @@ QCoro::Task<> ViewportInputCoordinator::pointerMove(PointerInput input, int gene
   if (!isCurrent(generation)) co_return;
   feedGestures(input);
   holders_.input.updateLastPosition(input.event.localPosition);
+  if (const auto ruler = rulerPointers_.find(input.event.pointer); ruler != rulerPointers_.end()) {
+    if (const auto context = createEventContext())
+      static_cast<RulerHandler&>(*ruler->second).transformWithPointerMove(*context, input.event);
+    co_return;
+  }
   if (isTouchMoveGesture() || !handlerMayReceive()) co_return;
   const HandlerPtr handler = viewportHandler();
   const auto context = createEventContext();
@@ -333,6 +365,12 @@ QCoro::Task<> ViewportInputCoordinator::pointerUp(PointerInput input, int genera
   if (!isCurrent(generation)) co_return;
   feedGestures(input);
   holders_.input.updateLastPosition(input.event.localPosition);
+  if (const auto ruler = rulerPointers_.find(input.event.pointer); ruler != rulerPointers_.end()) {
+    static_cast<RulerHandler&>(*ruler->second).endTransform();
+    rulerPointers_.erase(ruler);
+    forgetPointer(input.event.pointer);
+    co_return;
+  }
   if (handlerMayReceive()) {
     const HandlerPtr handler = viewportHandler();
     const auto context = createEventContext();
@@ -351,6 +389,10 @@ void ViewportInputCoordinator::pointerCancel(const PointerInput& input) {
     forgetPointer(pointer);
     holders_.input.removeButtons();
     return;
+  }
+  if (const auto ruler = rulerPointers_.find(pointer); ruler != rulerPointers_.end()) {
+    static_cast<RulerHandler&>(*ruler->second).endTransform();
+    rulerPointers_.erase(ruler);
   }
   // Held-back events are dropped with the pointer; the handler never saw it.
   if (shortcuts_.pointerCancel(input)) return;
@@ -412,6 +454,18 @@ void ViewportInputCoordinator::rotationUp(const PointerInput& input) {
 // Scale gestures ----------------------------------------------------------------------
 
 void ViewportInputCoordinator::scaleStart(const ScaleStartDetails& details) {
+  rulerGesture_.reset();
+  // A pointer that already holds a ruler moves it alone.
+  if (!rulerPointers_.empty() || pressedRuler_) return;
+  // Only fingers move a ruler by a gesture: a mouse or a pen moves it by its
+  // pointer, which a held-back press may reach only after the gesture began.
+  bool touch = !pointerKinds_.isEmpty();
+  for (const PointerDeviceKind kind : std::as_const(pointerKinds_)) touch = touch && kind == PointerDeviceKind::touch;
+  if (HandlerPtr ruler = touch ? interactiveRulerAt(details.localFocalPoint) : nullptr) {
+    static_cast<RulerHandler&>(*ruler).beginTransform(details.localFocalPoint);
+    rulerGesture_ = std::move(ruler);
+    return;
+  }
   scaleHandler_ = viewportHandler();
   const auto context = createEventContext();
   if (handlerGesture_ == Gesture::undecided) {
@@ -430,6 +484,12 @@ void ViewportInputCoordinator::scaleStart(const ScaleStartDetails& details) {
 }
 
 void ViewportInputCoordinator::scaleUpdate(const ScaleUpdateDetails& details) {
+  if (!rulerPointers_.empty() || (pressedRuler_ && !rulerGesture_)) return;
+  if (rulerGesture_) {
+    if (const auto context = createEventContext())
+      static_cast<RulerHandler&>(*rulerGesture_).transformWithScaleUpdate(*context, details);
+    return;
+  }
   const HandlerPtr handler = scaleHandler_ ? scaleHandler_ : viewportHandler();
   if (handlerMayReceive()) {
     const auto context = createEventContext();
@@ -465,6 +525,13 @@ void ViewportInputCoordinator::scaleUpdate(const ScaleUpdateDetails& details) {
 }
 
 void ViewportInputCoordinator::scaleEnd(const ScaleEndDetails& details) {
+  if (rulerGesture_) {
+    static_cast<RulerHandler&>(*rulerGesture_).endTransform();
+    rulerGesture_.reset();
+    holders_.input.removeButtons();
+    return;
+  }
+  if (!rulerPointers_.empty() || pressedRuler_) return;
   const bool camera = handlerGesture_ == Gesture::camera;
   // A fling with fingers still down waits for the last one.
   if (camera && details.pointerCount > 0) return;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 
 namespace quillet {
@@ -81,6 +82,8 @@ class ViewportInputCoordinator {
   // A new context with the canvas size and the modifiers held now; none
   // without an open editor.
   std::optional<EventContext> createEventContext() const;
+  // The toggled ruler that a press at the position moves, if any.
+  HandlerPtr interactiveRulerAt(QPointF position) const;
 
   // Ends the current input: queued and waiting steps stop at their next
   // check, shortcut detection and the temporary-tool hold are forgotten.
@@ -166,6 +169,12 @@ class ViewportInputCoordinator {
   int scalePointerCount_ = 0;
   Gesture handlerGesture_ = Gesture::undecided;
   HandlerPtr scaleHandler_;
+  // Pointers that press on a toggled ruler move it instead of reaching the
+  // tool; a scale gesture that starts on one moves it too.
+  std::map<int, HandlerPtr> rulerPointers_;
+  HandlerPtr rulerGesture_;
+  // The pointers of the current touch began on a ruler.
+  bool pressedRuler_ = false;
   std::optional<RotationDrag> rotationDrag_;
   bool rotationMode_ = false;
   // Only its lifetime token: steps check it after every wait.

@@ -6,6 +6,7 @@
 #include <application/cubits/editor_view.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/i18n/app_localizations.h>
+#include <application/renderers/visualizer/tool_visualizer.h>
 #include <application/views/chrome/tool_slot_button.h>
 #include <material_vireo/widgets/see_through_scroll.h>
 #include <quillet_api/protocol/document_event.h>
@@ -204,13 +205,8 @@ bool EditToolbar::holdsTool(const Tool& tool) const {
 }
 
 QString EditToolbar::labelOf(const Tool& tool) const {
-  const QString name = tool.name().trimmed();
-  if (!name.isEmpty()) return name;
-  const QString kind = QString::fromUtf8(tool.typeValue().data(), qsizetype(tool.typeValue().size()));
-  const AppLocalizations& l = AppLocalizations::of(this);
-  const QString key = tool.is<FullScreenTool>() ? QStringLiteral("fullScreen") : kind;
-  if (const auto message = AppLocalizations::messageForKey(key)) return l.messageText(*message);
-  return kind;
+  // The user's own name when it is not blank, shown untrimmed.
+  return toolDisplayName(tool, this);
 }
 
 void EditToolbar::rebuild() {
@@ -336,7 +332,7 @@ void EditToolbar::updateTemporary(const std::optional<Tool>& tool, bool highligh
   const QColor tint = palette().color(QPalette::WindowText);
   // A named temporary tool shows a generic icon: its name says what it is.
   const QIcon icon = name.isEmpty() ? icons_.icon(*tool, tint, int(metrics_.toolIcon))
-                                    : icons_.named(QStringLiteral("?"), tint, int(metrics_.toolIcon));
+                                    : icons_.glyph(iconGlyph("unknown"), QStringLiteral("?"), tint, int(metrics_.toolIcon));
   temporary_->setIcon(icon);
   temporary_->setToolTip(name.isEmpty() ? labelOf(*tool) : name);
   temporary_->setProperty("placeholderIcon", !name.isEmpty());

@@ -1,7 +1,9 @@
 #pragma once
 
-// Tool icons drawn once per kind, form, tint and size: rebuilding the bar
-// after every document change reuses them.
+// Tool icons drawn once per glyph, tint and size: rebuilding the bar after
+// every document change reuses them.
+
+#include <application/renderers/visualizer/icon_glyph.h>
 
 #include <QColor>
 #include <QHash>
@@ -14,10 +16,11 @@ class Tool;
 
 class ToolIconCache {
  public:
-  // The kind's glyph (or the tool's own icon name): light while off,
-  // filled while on (checked).
+  // The tool's glyph from the visualizer: light while off, filled while on
+  // (checked).
   QIcon icon(const Tool& tool, QColor tint, int size);
-  QIcon named(const QString& name, QColor tint, int size);
+  // A glyph of the icon table; the letter stands in when the font is missing.
+  QIcon glyph(const IconGlyph& glyph, const QString& fallbackLetter, QColor tint, int size);
   int size() const { return int(icons_.size()); }
 
  private:

@@ -16,6 +16,7 @@
 #include <application/views/canvas/editor_canvas.h>
 #include <application/views/canvas/viewport_input_coordinator.h>
 #include <application/views/canvas/editor_canvas_host.h>
+#include <application/views/editor/import_file_dialog.h>
 #include <async_state/async/detach.h>
 #include <chordkit/shortcut_manager/chordkit.h>
 #include <quillet_api/helpers/asset_file_type.h>
@@ -35,6 +36,11 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     document_->controller().setContextMenuSink([this](QPointF at, ContextMenuEntries entries) {
       if (canvas_) canvas_->showContextMenu(at, std::move(entries));
     });
+    document_->controller().setFilePicker(
+        [this](FilePickRequest request, std::function<void(std::vector<PickedFile>)> done) {
+          if (!canvas_) return;
+          pickImportFiles(canvas_, request, std::move(done), [this](const QString& text) { showMessage(text); });
+        });
   }
 
   // --- the page's view ---

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
+#include <QPointF>
 #include <QProcess>
 #include <QRect>
 #include <QScreen>
@@ -1122,5 +1123,82 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
   })) << "the pieces moved 100 down";
   quillet.keys("ctrl+s");
   EXPECT_TRUE(waitFor([&] { return elementTypes(note) == (QStringList{"pen", "pen"}); }));
+  EXPECT_TRUE(quillet.close());
+}
+
+// The top-left corners of the image elements of a saved note, in page order.
+std::vector<QPointF> imagePositions(const QString& file) {
+  std::vector<QPointF> positions;
+  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+    if (!entry.startsWith("QLET/pages/") || !entry.endsWith(".json")) continue;
+    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    for (const QJsonValue& layer : page.value("layers").toArray())
+      for (const QJsonValue& value : layer.toObject().value("content").toArray()) {
+        const QJsonObject element = value.toObject();
+        if (element.value("type") != "image") continue;
+        const QJsonObject at = element.value("position").toObject();
+        positions.emplace_back(at.value("x").toDouble(), at.value("y").toDouble());
+      }
+  }
+  return positions;
+}
+
+// Picks the file in the import dialog that a tap of the asset tool opens.
+bool chooseInImportDialog(const QString& path) {
+  QByteArray dialog;
+  if (!waitFor([&] {
+        dialog = run("xdotool", {"search", "--onlyvisible", "--name", "^Image$"}).split('\n').value(0);
+        return !dialog.isEmpty();
+      }))
+    return false;
+  // The file name field has the focus when the dialog opens.
+  run("xdotool", {"windowactivate", "--sync", dialog});
+  run("xdotool", {"type", "--delay", "20", path});
+  run("xdotool", {"key", "Return"});
+  return waitFor([&] { return run("xdotool", {"search", "--onlyvisible", "--name", "^Image$"}).isEmpty(); });
+}
+
+TEST(QuilletX11Test, AnImageImportedWithTheAssetToolLandsWhereTheTapWas) {
+  QTemporaryDir home, data, scratch;
+  QString note;
+  {
+    QuilletRun quillet(home.path(), {"-p", data.path()});
+    ASSERT_TRUE(quillet.waitUntilShown());
+    quillet.keys("ctrl+s");
+    ASSERT_TRUE(waitFor([&] {
+      const QStringList files = qletFiles(data.filePath("Documents"));
+      if (files.isEmpty()) return false;
+      note = files.front();
+      return !QJsonDocument::fromJson(run("unzip", {"-p", note, "QLET/info.json"})).isNull();
+    }));
+    ASSERT_TRUE(quillet.close());
+  }
+  // The asset tool for images, as the seventh tool of the bar.
+  QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", note, "QLET/info.json"})).object();
+  QJsonArray tools = info.value("tools").toArray();
+  tools.append(QJsonObject{{"type", "asset"}, {"importType", "image"}});
+  ASSERT_EQ(tools.size(), 7);
+  info.insert("tools", tools);
+  ASSERT_TRUE(replaceInfo(note, scratch.path(), info));
+  const QString picture = scratch.filePath("red.png");
+  QImage red(40, 30, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(picture));
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  quillet.keys("ctrl+7");
+  const QPoint first(600, 420);
+  const QPoint second = first + QPoint(150, 90);
+  quillet.click(first);
+  ASSERT_TRUE(chooseInImportDialog(picture));
+  ASSERT_TRUE(waitFor([&] { return imagePositions(note).size() == 1; })) << elementTypes(note).join(", ").toStdString();
+  quillet.click(second);
+  ASSERT_TRUE(chooseInImportDialog(picture));
+  ASSERT_TRUE(waitFor([&] { return imagePositions(note).size() == 2; }));
+  // Each landed at its own tap: the second as far from the first as the taps were.
+  const std::vector<QPointF> at = imagePositions(note);
+  EXPECT_NEAR(at[1].x() - at[0].x(), 150, 0.5);
+  EXPECT_NEAR(at[1].y() - at[0].y(), 90, 0.5);
   EXPECT_TRUE(quillet.close());
 }

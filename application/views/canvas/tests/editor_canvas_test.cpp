@@ -1,5 +1,8 @@
 #include <application/views/canvas/tests/canvas_fixture.h>
 
+#include <application/handlers/ruler_handler.h>
+#include <application/handlers/select_handler.h>
+
 #include <quillet_api/models/element/pad_element.h>
 
 #include <QDropEvent>
@@ -397,6 +400,33 @@ TEST_F(CanvasTest, ContextMenuOpensAtTheLastPointerPositionElseTheCentre) {
   for (const HandlerCall& call : calls)
     if (call.what == "contextMenu") menus.push_back(call.position);
   EXPECT_EQ(menus, (std::vector<QPointF>{{200, 150}, {33, 44}}));
+}
+
+}  // namespace
+}  // namespace quillet::test_support
+
+namespace quillet::test_support {
+namespace {
+
+TEST_F(CanvasTest, TheSelectToolDragsAToggledRulerAndTheSecondaryButtonTurnsItAboutItsCentre) {
+  auto ruler = std::make_shared<RulerHandler>(RulerTool({.size = 60}));
+  toolCubit.setActiveTool(std::nullopt, {}, std::make_shared<SelectHandler>(SelectTool()), 0, nullptr);
+  toolCubit.setToggleable({}, {{1, ruler}});
+  // On the 400 × 300 canvas the ruler is the band y 120 to 180 about (200, 150).
+  mouse(QEvent::MouseButtonPress, {300, 150}, Qt::LeftButton, Qt::LeftButton, 1000);
+  mouse(QEvent::MouseMove, {310, 130}, Qt::NoButton, Qt::LeftButton, 1010);
+  mouse(QEvent::MouseMove, {320, 110}, Qt::NoButton, Qt::LeftButton, 1020);
+  mouse(QEvent::MouseButtonRelease, {320, 110}, Qt::LeftButton, Qt::NoButton, 1030);
+  advance(1000);
+  EXPECT_EQ(ruler->rulerPosition(), QPointF(20, -40));
+  // Its centre is now (220, 110): a secondary drag a quarter turn around it.
+  mouse(QEvent::MouseButtonPress, {320, 110}, Qt::RightButton, Qt::RightButton, 3000);
+  mouse(QEvent::MouseMove, {291, 181}, Qt::NoButton, Qt::RightButton, 3010);
+  mouse(QEvent::MouseMove, {220, 210}, Qt::NoButton, Qt::RightButton, 3020);
+  mouse(QEvent::MouseButtonRelease, {220, 210}, Qt::RightButton, Qt::NoButton, 3030);
+  advance(1000);
+  EXPECT_NEAR(ruler->rotation(), 90, 1e-6);
+  EXPECT_EQ(ruler->rulerPosition(), QPointF(20, -40)) << "turning leaves it where it is";
 }
 
 }  // namespace

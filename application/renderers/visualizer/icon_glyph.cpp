@@ -1,0 +1,123 @@
+#include <application/renderers/visualizer/icon_glyph.h>
+
+#include <algorithm>
+
+namespace quillet {
+
+namespace {
+
+// Code points of the Material Icons font (Apache 2.0, Debian's
+// fonts-material-design-icons-iconfont). Each line: name, light, filled.
+constexpr IconGlyph sameGlyph(char32_t c) { return {c, c}; }
+
+constexpr IconTableEntry iconEntries[] = {
+    // Tools; several kinds pick their glyph by an option.
+    {"tool.area", {0xe3c2, 0xef52}},               // crop_free, highlight_alt
+    {"tool.barcode.code128", sameGlyph(0xe8f3)},        // view_week
+    {"tool.barcode.dataMatrix", sameGlyph(0xe42a)},     // view_comfy
+    {"tool.barcode.qrCode", {0xe00a, 0xef6b}},     // qr_code_2, qr_code
+    {"tool.collection", {0xe02e, 0xe3b6}},         // library_add, collections
+    {"tool.eraser.path", sameGlyph(0xf0ff)},            // cleaning_services
+    {"tool.eraser.stroke", {0xe665, 0xe664}},      // auto_fix_off, auto_fix_normal
+    {"tool.export", {0xe6b8, 0xe2c6}},             // ios_share, file_upload
+    {"tool.eyeDropper", sameGlyph(0xe3b8)},             // colorize
+    {"tool.fullScreen", sameGlyph(0xe5d0)},             // fullscreen
+    {"tool.grid", {0xf016, 0xe3ec}},               // grid_4x4, grid_on
+    {"tool.hand", {0xebb9, 0xe925}},               // pan_tool_alt, pan_tool
+    {"tool.import", {0xe884, 0xf090}},             // get_app, download
+    {"tool.label.markdown", {0xe26c, 0xef42}},     // notes, article
+    {"tool.label.text", {0xe262, 0xe264}},         // text_fields, title
+    {"tool.laser", sameGlyph(0xe3e4)},                  // flare
+    {"tool.pen.highlighterCircle", sameGlyph(0xe25f)},  // highlight
+    {"tool.pen.pen", {0xf035, 0xe3c9}},            // mode_edit_outline, edit
+    {"tool.pen.penNib", {0xe22b, 0xea3e}},         // border_color, history_edu
+    {"tool.pen.pencil", sameGlyph(0xe150)},             // create
+    {"tool.pen.pencilSimple", sameGlyph(0xe746)},       // draw
+    {"tool.polygon", {0xe922, 0xebbb}},            // timeline, polyline
+    {"tool.presentation", {0xe41b, 0xeaf0}},       // slideshow, co_present
+    {"tool.redo", sameGlyph(0xe15a)},                   // redo
+    {"tool.ruler", sameGlyph(0xe41c)},                  // straighten
+    {"tool.select.lasso", sameGlyph(0xe155)},           // gesture
+    {"tool.select.rectangle", {0xe3c2, 0xe162}},   // crop_free, select_all
+    {"tool.shape.circle", {0xe836, 0xef4a}},       // radio_button_unchecked, circle
+    {"tool.shape.line", sameGlyph(0xf108)},             // horizontal_rule
+    {"tool.shape.rectangle", {0xe3c6, 0xeb36}},    // crop_square, square
+    {"tool.shape.triangle", sameGlyph(0xe86b)},         // change_history
+    {"tool.spacer.horizontal", sameGlyph(0xe014)},      // horizontal_distribute
+    {"tool.spacer.vertical", sameGlyph(0xe076)},        // vertical_distribute
+    {"tool.stamp", sameGlyph(0xe982)},                  // approval
+    {"tool.table", {0xf1be, 0xe265}},              // table_view, table_chart
+    {"tool.texture", {0xe3e9, 0xe421}},            // gradient, texture
+    {"tool.undo", sameGlyph(0xe166)},                   // undo
+
+    // What the asset tool imports.
+    {"importType.camera", {0xef68, 0xe412}},    // photo_camera_back, photo_camera
+    {"importType.document", sameGlyph(0xe873)},      // description
+    {"importType.file", {0xe9fc, 0xe2c6}},      // upload_file, file_upload
+    {"importType.image", {0xe3c4, 0xe3f4}},     // crop_original, image
+    {"importType.markdown", {0xe26c, 0xef42}},  // notes, article
+    {"importType.notebook", sameGlyph(0xea19)},      // menu_book: OneNote and Xournal++
+    {"importType.pdf", sameGlyph(0xe415)},           // picture_as_pdf
+    {"importType.svg", sameGlyph(0xe746)},           // draw
+    {"importType.svgText", sameGlyph(0xe86f)},       // code
+
+    // Element kinds; images, Markdown, PDF and SVG look as their file types do.
+    {"element.image", {0xe3c4, 0xe3f4}},
+    {"element.markdown", {0xe26c, 0xef42}},
+    {"element.pdf", sameGlyph(0xe415)},
+    {"element.pen", sameGlyph(0xe746)},      // draw
+    {"element.polygon", sameGlyph(0xebbb)},  // polyline
+    {"element.shape.circle", {0xe836, 0xef4a}},
+    {"element.shape.line", sameGlyph(0xf108)},
+    {"element.shape.rectangle", {0xe3c6, 0xeb36}},
+    {"element.shape.triangle", sameGlyph(0xe86b)},
+    {"element.svg", sameGlyph(0xe746)},
+    {"element.table", {0xf1be, 0xe265}},
+    {"element.text", {0xe262, 0xe264}},
+    {"element.texture", {0xe3e9, 0xe421}},
+
+    // File types.
+    {"fileType.archive", sameGlyph(0xe1a1)},   // inventory_2
+    {"fileType.image", {0xe3c4, 0xe3f4}},
+    {"fileType.markdown", {0xe26c, 0xef42}},
+    {"fileType.note", {0xf1fc, 0xe06f}},  // sticky_note_2, note
+    {"fileType.notebook", sameGlyph(0xea19)},  // menu_book: OneNote and Xournal++
+    {"fileType.page", sameGlyph(0xe24d)},      // insert_drive_file
+    {"fileType.pdf", sameGlyph(0xe415)},
+    {"fileType.rawText", sameGlyph(0xf1c6)},   // text_snippet
+    {"fileType.svg", sameGlyph(0xe746)},
+
+    // Sync states of a file.
+    {"sync.conflict", sameGlyph(0xe629)},      // sync_problem
+    {"sync.loading", sameGlyph(0xe88b)},       // hourglass_empty
+    {"sync.localLatest", sameGlyph(0xe2c3)},   // cloud_upload
+    {"sync.offline", sameGlyph(0xe2c1)},       // cloud_off
+    {"sync.remoteLatest", sameGlyph(0xe2c0)},  // cloud_download
+    {"sync.synced", {0xe2c2, 0xe2bf}},    // cloud_queue, cloud_done
+
+    {"unknown", sameGlyph(0xe8fd)},  // help_outline
+};
+
+const IconTableEntry* findIcon(std::string_view name) {
+  const auto* found = std::find_if(std::begin(iconEntries), std::end(iconEntries),
+                                   [name](const IconTableEntry& e) { return e.name == name; });
+  return found == std::end(iconEntries) ? nullptr : found;
+}
+
+}  // namespace
+
+QString IconGlyph::text(bool filledForm) const {
+  const char32_t c = codePoint(filledForm);
+  return QString::fromUcs4(&c, 1);
+}
+
+std::span<const IconTableEntry> iconTable() { return iconEntries; }
+
+bool hasIconGlyph(std::string_view name) { return findIcon(name) != nullptr; }
+
+IconGlyph iconGlyph(std::string_view name) {
+  const IconTableEntry* e = findIcon(name);
+  return e ? e->glyph : findIcon("unknown")->glyph;
+}
+
+}  // namespace quillet

@@ -14,6 +14,7 @@
 #include <quillet_api/models/document/note_data.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -51,6 +52,22 @@ int main(int argc, char** argv) {
       if (saved) painter.restore();
     }
   };
+  // Where the time goes, once.
+  {
+    QElapsedTimer t;
+    t.start();
+    handler.updateEditingValue(handler.currentTextEditingValue().typed(QStringLiteral("z")));
+    const qint64 edit = t.nsecsElapsed();
+    Renderers foregrounds = handler.createForegrounds(host, DocumentPage(), std::nullopt);
+    for (const auto& renderer : foregrounds) QCoro::waitFor(renderer->setup(NoteData(), nullptr, DocumentPage()));
+    const qint64 setup = t.nsecsElapsed();
+    view.fill(Qt::white);
+    QPainter painter(&view);
+    for (const auto& renderer : foregrounds) renderer->build(painter, QSizeF(view.size()), camera, nullptr);
+    painter.end();
+    std::printf("edit and layout: %.2f ms, foregrounds: %.2f ms, paint: %.2f ms\n", edit / 1e6, (setup - edit) / 1e6,
+                (t.nsecsElapsed() - setup) / 1e6);
+  }
   int typed = 0;
   const double seconds = bench::medianSeconds(41, [&] { key(QChar(u'a' + typed++ % 26)); });
   std::printf("length: %lld characters\n", static_cast<long long>(handler.currentTextEditingValue().text.size()));

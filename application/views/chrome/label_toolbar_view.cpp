@@ -4,12 +4,14 @@
 #include <material_vireo/dialogs/color_picker.h>
 #include <vireo_core/color/color_helper.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace quillet {
@@ -71,8 +73,16 @@ bool LabelToolbarView::takeToolbar(const HandlerToolbarPtr& toolbar) {
 QSize LabelToolbarView::sizeHint() const { return QSize(row_ ? row_->sizeHint().width() : 400, 56); }
 
 void LabelToolbarView::send(const LabelContext& next) const {
-  // The callback may replace this bar; it goes last.
+  // The label keeps the keyboard: the rebuilt bar must not take it.
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  // The callback may replace this bar; nothing of it is used after.
   if (const auto bar = toolbar_; bar->onChanged) bar->onChanged(next);
+  if (!focus) return;
+  if (QApplication::focusWidget() != focus) focus->setFocus(Qt::OtherFocusReason);
+  // The old controls go once the event loop runs again; the focus is checked then too.
+  QTimer::singleShot(0, focus.data(), [focus] {
+    if (focus && QApplication::focusWidget() != focus) focus->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 QToolButton* LabelToolbarView::addButton(QHBoxLayout* row, const QString& text, const QString& tooltip, bool checkable,

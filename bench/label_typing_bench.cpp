@@ -31,10 +31,10 @@ int main(int argc, char** argv) {
   LabelHandler handler{LabelTool({.scale = 1})};
   handler.onTapUp(TapUpDetails{PointerDeviceKind::mouse, QPointF(20, 20)}, host.context());
 
-  // Ten thousand characters in lines of about eighty, wrapped at the label's width.
+  // Ten thousand characters in lines of about eighty, as a long note has them.
   QString text;
   const QString words = QStringLiteral("The quick brown fox jumps over the lazy dog; ünïcödé ßtraße ");
-  while (text.size() < 10000) text += words;
+  while (text.size() < 10000) text += words + words.left(20) + u'\n';
   text.truncate(10000);
   handler.updateEditingValue({text, TextSelection::collapsed(5000)});
 

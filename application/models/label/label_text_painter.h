@@ -19,7 +19,9 @@ namespace quillet {
 // frame, top-left at the origin, in document units. Line feeds break lines
 // and keep their offset, so offsets here are offsets in the label's text.
 // One painter travels through every state of one label being edited, so it
-// is shared and laid out in place; UI thread only.
+// is shared and laid out in place; UI thread only. Each line (up to a line
+// feed) is a layout of its own, kept while its text and formats stay, so a
+// key costs the layout of its line, not of the whole label.
 class LabelTextPainter {
  public:
   struct Content {
@@ -66,16 +68,28 @@ class LabelTextPainter {
   };
   std::vector<Line> lines() const;
 
-  void draw(QPainter& painter, QPointF offset) const;
+  // Lines outside clip (in the QPainter's coordinates; empty: none) are skipped.
+  void draw(QPainter& painter, QPointF offset, const QRectF& clip = QRectF()) const;
 
   // Points are pixels on this device, so font sizes are document units.
   static QPaintDevice* layoutDevice();
 
  private:
-  void layoutWith(double lineWidth, Qt::Alignment alignment);
+  struct Paragraph {
+    int start = 0;
+    int length = 0;
+    QList<QTextLayout::FormatRange> formats;
+    std::unique_ptr<QTextLayout> layout;
+    double laidOutWidth = -1;
+    Qt::Alignment laidOutAlignment;
+    double top = 0;
+  };
+  static void layoutWith(QTextLayout& layout, double lineWidth, Qt::Alignment alignment);
+  // The paragraph holding an offset (a line feed belongs to the one it ends).
+  const Paragraph& paragraphAt(int offset) const;
 
   Content content_;
-  std::unique_ptr<QTextLayout> layout_;
+  std::vector<Paragraph> paragraphs_;
   bool laidOut_ = false;
   double laidOutWidth_ = -1;
   double width_ = 0;

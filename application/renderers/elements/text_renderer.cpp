@@ -179,7 +179,14 @@ template <class T>
 void GenericTextRenderer<T>::build(QPainter& painter, QSizeF, const CameraTransform&, const ColorScheme*) {
   if (!painter_ || !painter_->hasText()) return;
   const QPointF offset = textOffset();
-  painter_->draw(painter, offset);
+  // Only the lines in view are drawn: a long label costs what shows of it.
+  QRectF visible;
+  if (painter.device()) {
+    bool invertible = false;
+    const QTransform inverse = painter.worldTransform().inverted(&invertible);
+    if (invertible) visible = inverse.mapRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+  }
+  painter_->draw(painter, offset, visible);
   if (!editing_) return;
   const QColor blue(0x21, 0x96, 0xF3);
   painter.save();

@@ -171,6 +171,12 @@ void LabelHandler::create(const EventContext& context, QPointF position, bool fo
         }
       }
     }
+    if (!candidate && data().mode() == LabelMode::markdown) {
+      host.showMessage(QStringLiteral("Markdown labels cannot be written yet"));
+      context_.reset();
+      host.refresh(true);
+      return;
+    }
     if (!candidate) {
       textAnchor_ = g;
       context_ = createContext(host, std::nullopt, g, -camera.rotation * 180 / std::numbers::pi, camera.size,
@@ -178,7 +184,12 @@ void LabelHandler::create(const EventContext& context, QPointF position, bool fo
     } else {
       const auto element = LabelElement::of(*elementOf(*candidate));
       const auto id = std::get<TextElement>(element->variant()).id();
-      if (!id) return;
+      if (!id) {
+        // The submitted label is no longer this handler's to write.
+        context_.reset();
+        host.refresh(true);
+        return;
+      }
       editingId_ = *id;
       const auto rect = candidate->rect();
       textAnchor_ = rect ? candidate->transformPoint(rect->topLeft()) : g;

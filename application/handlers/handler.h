@@ -21,6 +21,7 @@
 namespace quillet {
 
 class RendererBase;
+class TextInputClient;
 struct CameraViewport;
 
 // What the tool runtime does with a handler once its tool is chosen.
@@ -155,6 +156,9 @@ class Handler {
     return {};
   }
   virtual bool isEditingText() const { return false; }
+  // What the canvas's keyboard and input method talk to while the handler
+  // edits text; none for handlers that edit none.
+  virtual TextInputClient* textInputClient() { return nullptr; }
   virtual void resetInput(HandlerHost& host) { (void)host; }
   virtual void dispose(HandlerHost& host) { (void)host; }
 

@@ -10,6 +10,7 @@
 #include <application/handlers/handler_mixins.h>
 #include <application/handlers/history_handlers.h>
 #include <application/handlers/import_handler.h>
+#include <application/handlers/label_handler.h>
 #include <application/handlers/laser_handler.h>
 #include <application/handlers/presentation_handler.h>
 #include <application/handlers/ruler_handler.h>
@@ -31,7 +32,6 @@ namespace quillet {
     using ToolHandler<ToolType>::ToolHandler; \
   };
 
-QUILLET_PLAIN_HANDLER(LabelHandler, LabelTool)
 QUILLET_PLAIN_HANDLER(AreaHandler, AreaTool)
 
 #undef QUILLET_PLAIN_HANDLER

@@ -15,11 +15,12 @@ void write(const XmlElement& element, QString& out) {
   out += u'<' + element.name();
   for (const auto& [key, value] : element.attributes())
     out += u' ' + key + QStringLiteral("=\"") + escaped(value) + u'"';
-  if (element.children().empty()) {
+  if (element.children().empty() && element.text().isEmpty()) {
     out += QStringLiteral("/>");
     return;
   }
   out += u'>';
+  out += escaped(element.text());
   for (const auto& child : element.children()) write(*child, out);
   out += QStringLiteral("</") + element.name() + u'>';
 }

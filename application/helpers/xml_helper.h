@@ -44,10 +44,15 @@ class XmlElement : public XmlNode {
   QString attribute(const QString& name) const;
   // Replaces the value in place, or appends the attribute.
   void setAttribute(const QString& name, const QString& value);
+  // Character data, written before the children and escaped once when the
+  // document is written.
+  const QString& text() const { return text_; }
+  void setText(QString text) { text_ = std::move(text); }
 
  private:
   QString name_;
   XmlAttributes attributes_;
+  QString text_;
 };
 
 // An XML document: its children are the top-level elements.

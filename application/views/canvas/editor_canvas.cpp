@@ -8,6 +8,7 @@
 #include <application/renderers/renderer.h>
 #include <application/renderers/view_painter.h>
 #include <application/logging/logger.h>
+#include <application/views/canvas/text_input_keys.h>
 #include <application/views/canvas/viewport_input_coordinator.h>
 #include <application/views/input/gesture_recognizer.h>
 #include <application/views/input/held_keys.h>
@@ -21,6 +22,9 @@
 #include <QDropEvent>
 #include <QEasingCurve>
 #include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -91,6 +95,8 @@ EditorCanvas::EditorCanvas(EditorCanvasHolders holders, EditorCanvasHost& host, 
   setMouseTracking(true);
   setTabletTracking(true);
   setFocusPolicy(Qt::ClickFocus);
+  // Whether an input method composes here is asked of inputMethodQuery.
+  setAttribute(Qt::WA_InputMethodEnabled);
   setAcceptDrops(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
@@ -172,6 +178,9 @@ void EditorCanvas::toolsChanged() {
     lastHandler_ = handler.get();
     bindActions();
   }
+  // Whether the input method composes here follows the handler's editing.
+  if (hasFocus())
+    if (QInputMethod* method = QGuiApplication::inputMethod()) method->update(Qt::ImEnabled | Qt::ImQueryInput);
   // Only the foreground layer is painted anew; the document layer is cached.
   update();
 }
@@ -486,6 +495,13 @@ bool EditorCanvas::event(QEvent* event) {
       event->accept();
       return true;
     case QEvent::WindowDeactivate: keys_->clear(); break;
+    case QEvent::ShortcutOverride:
+      // The keys a label edits with come here before any window shortcut.
+      if (TextInputClient* client = textInput(); client && isTextEditingKey(static_cast<QKeyEvent&>(*event))) {
+        event->accept();
+        return true;
+      }
+      break;
     default: break;
   }
   return QWidget::event(event);
@@ -648,6 +664,48 @@ QCoro::Task<> EditorCanvas::importDrop(DroppedContent content, QPointF position,
 void EditorCanvas::reportDropError(const QString& error) {
   Logger::instance().error(QStringLiteral("Could not import dropped content: %1").arg(error));
   host_.showMessage(AppLocalizations::of(this).errorWhileImportingContent());
+}
+
+// Text input ------------------------------------------------------------------------------
+
+TextInputClient* EditorCanvas::textInput() const {
+  const HandlerPtr handler = input_ ? input_->viewportHandler() : nullptr;
+  if (!handler || !handler->isEditingText()) return nullptr;
+  return handler->textInputClient();
+}
+
+void EditorCanvas::keyPressEvent(QKeyEvent* event) {
+  TextInputClient* client = textInput();
+  if (!client) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  bool taken = false;
+  guard(QStringLiteral("label typing"), [&] { taken = deliverKey(*client, *event); });
+  if (!taken) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  if (QInputMethod* method = QGuiApplication::inputMethod()) method->update(Qt::ImQueryInput);
+}
+
+void EditorCanvas::inputMethodEvent(QInputMethodEvent* event) {
+  TextInputClient* client = textInput();
+  if (!client) {
+    QWidget::inputMethodEvent(event);
+    return;
+  }
+  guard(QStringLiteral("label composition"), [&] { deliverInputMethod(*client, *event); });
+  event->accept();
+  if (QInputMethod* method = QGuiApplication::inputMethod()) method->update(Qt::ImQueryInput);
+}
+
+QVariant EditorCanvas::inputMethodQuery(Qt::InputMethodQuery query) const {
+  const TextInputClient* client = textInput();
+  if (!client) return query == Qt::ImEnabled ? QVariant(false) : QWidget::inputMethodQuery(query);
+  const QVariant answer = queryInputMethod(*client, query, visibleTransform());
+  return answer.isValid() ? answer : QWidget::inputMethodQuery(query);
 }
 
 }  // namespace quillet

@@ -24,6 +24,7 @@ namespace quillet {
 class GestureRecognizer;
 enum class HandlerIntent;
 class HeldKeys;
+class TextInputClient;
 class Subscription;
 class ViewportInputCoordinator;
 
@@ -75,6 +76,9 @@ class EditorCanvas : public QWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
   class Gestures;
@@ -88,6 +92,8 @@ class EditorCanvas : public QWidget {
     bool operator==(const LayerKey&) const = default;
   };
 
+  // The handler's text input while it edits text, else none.
+  TextInputClient* textInput() const;
   void deliver(const QPointerEvent& event);
   void deliverButtonChange(const QMouseEvent& event);
   void hover(const QPointerEvent& event);

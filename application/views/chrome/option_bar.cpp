@@ -1,12 +1,15 @@
 #include <application/views/chrome/option_bar.h>
 
 #include <application/views/chrome/color_toolbar_view.h>
+#include <application/views/chrome/label_toolbar_view.h>
 
 namespace quillet {
 
 OptionBarWidget* createOptionBar(const HandlerToolbarPtr& toolbar, const OptionBarContext& context, QWidget* parent) {
   if (auto colors = std::dynamic_pointer_cast<const ColorToolbar>(toolbar))
     return new ColorToolbarView(std::move(colors), context, parent);
+  if (auto label = std::dynamic_pointer_cast<const LabelToolbar>(toolbar))
+    return new LabelToolbarView(std::move(label), context, parent);
   return nullptr;
 }
 

@@ -1202,3 +1202,92 @@ TEST(QuilletX11Test, AnImageImportedWithTheAssetToolLandsWhereTheTapWas) {
   EXPECT_NEAR(at[1].y() - at[0].y(), 90, 0.5);
   EXPECT_TRUE(quillet.close());
 }
+
+namespace {
+
+// The texts of the note's text labels, in page order.
+QStringList labelTexts(const QString& file) {
+  QStringList texts;
+  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+    if (!entry.startsWith("QLET/pages/")) continue;
+    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    for (const QJsonValue& layer : page.value("layers").toArray()) {
+      for (const QJsonValue& element : layer.toObject().value("content").toArray()) {
+        if (element.toObject().value("type") != "text") continue;
+        QString text;
+        const QJsonObject paragraph = element.toObject().value("area").toObject().value("paragraph").toObject();
+        for (const QJsonValue& span : paragraph.value("textSpans").toArray()) text += span.toObject().value("text").toString();
+        texts << text;
+      }
+    }
+  }
+  return texts;
+}
+
+bool useLabelTool(const QString& file, const QString& scratch) {
+  QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
+  QJsonArray tools = info.value("tools").toArray();
+  if (tools.isEmpty()) return false;
+  tools.insert(1, QJsonObject{{"type", "label"}, {"id", "label"}, {"mode", "text"}, {"scale", 2.0}});
+  info.insert("tools", tools);
+  return replaceInfo(file, scratch, info);
+}
+
+}  // namespace
+
+TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterARestart) {
+  QTemporaryDir home, data, scratch;
+  writePreferences(home.path(), {{"autosave", false}});
+  QString note;
+  {
+    QuilletRun quillet(home.path(), {"-p", data.path()});
+    ASSERT_TRUE(quillet.waitUntilShown());
+    quillet.keys("ctrl+s");
+    ASSERT_TRUE(waitFor([&] {
+      const QStringList files = qletFiles(data.filePath("Documents"));
+      if (files.isEmpty()) return false;
+      note = files.front();
+      return !QJsonDocument::fromJson(run("unzip", {"-p", note, "QLET/info.json"})).isNull();
+    }));
+    ASSERT_TRUE(quillet.close());
+  }
+  ASSERT_TRUE(useLabelTool(note, scratch.path()));
+
+  const auto inkAt = [](const QuilletRun& quillet, QRect region) {
+    return darkPixels(screenshot(), region.translated(quillet.origin()));
+  };
+  {
+    QuilletRun quillet(home.path(), {"-p", data.path(), note});
+    ASSERT_TRUE(quillet.waitUntilShown());
+    quillet.keys("ctrl+2");
+    quillet.click({400, 400});
+    // Each key once the one before shows, so no key waits in a busy queue.
+    const QRect label(390, 385, 500, 60);
+    int ink = inkAt(quillet, label);
+    for (const QString& key : QStringList{"H", "e", "l", "l", "o", "space", "w", "odiaeresis", "r", "l", "d"}) {
+      quillet.press(key);
+      if (key != "space") {
+        ASSERT_TRUE(waitFor([&] { return inkAt(quillet, label) > ink; })) << key.toStdString();
+      }
+      ink = inkAt(quillet, label);
+    }
+    quillet.press("ctrl+Return");
+    quillet.press("s e c o n d");
+    ASSERT_TRUE(waitFor([&] { return inkAt(quillet, QRect(390, 420, 300, 60)) > 0; })) << "the next label shows below";
+    // Another tool ends the editing, which sends the label to the document
+    // (the editor's shortcuts rest while a label is edited, so its button);
+    // a save asked before the label got there is asked again.
+    quillet.click({290, 37});
+    const QStringList expected{QStringLiteral("Hello wörld\n"), "second"};
+    EXPECT_TRUE(waitFor([&] {
+      if (labelTexts(note) == expected) return true;
+      quillet.keys("ctrl+s");
+      return false;
+    })) << labelTexts(note).join(" | ").toStdString();
+    EXPECT_TRUE(quillet.close());
+  }
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  EXPECT_TRUE(waitFor([&] { return inkAt(quillet, QRect(390, 385, 300, 100)) > 50; })) << "the labels show again";
+  EXPECT_TRUE(quillet.close());
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <application/handlers/handler.h>
+#include <application/handlers/text_input.h>
+#include <application/models/label/label_context.h>
+#include <quillet_api/models/tool/label_tool.h>
+
+#include <QPointF>
+
+#include <optional>
+
+namespace quillet {
+
+class LabelSelectionCursor;
+
+// The label tool's option bar: the context it shows and where a context
+// changed by one of its controls goes. The editor screen builds the controls.
+struct LabelToolbar : HandlerToolbar {
+  LabelContext value;
+  std::function<void(LabelContext)> onChanged;
+
+  LabelToolbar(LabelContext value, std::function<void(LabelContext)> onChanged)
+      : value(std::move(value)), onChanged(std::move(onChanged)) {}
+  bool sameAs(const HandlerToolbar& other) const override;
+};
+
+// Writes and edits text labels on the canvas. A tap opens the label under
+// it or starts a new one; the canvas's keyboard and input method edit it
+// through the handler's TextInputClient side; the label is drawn as a
+// foreground while edited (its stored copy hidden) and reaches the document
+// as one event when editing it ends: a tap elsewhere, Ctrl+Enter, or another
+// tool. So one undo takes back one label's whole edit.
+class LabelHandler : public ToolHandler<LabelTool>, public TextInputClient {
+ public:
+  explicit LabelHandler(LabelTool tool);
+  ~LabelHandler() override;
+
+  bool replaceTool(const Tool& tool) override;
+  std::optional<Qt::CursorShape> cursor() const override { return Qt::IBeamCursor; }
+  QHash<QString, RendererState> rendererStates() const override;
+
+  void onTapUp(const TapUpDetails& details, const EventContext& context) override;
+  bool onScaleStart(const ScaleStartDetails& details, const EventContext& context) override;
+  void onScaleUpdate(const ScaleUpdateDetails& details, const EventContext& context) override;
+  void onScaleEnd(const ScaleEndDetails& details, const EventContext& context) override;
+  void onSecondaryTapUp(const TapUpDetails& details, const EventContext& context) override;
+  void onLongPressDown(const LongPressDetails& details) override;
+  void onLongPressEnd(const LongPressDetails& details, const EventContext& context) override;
+
+  std::shared_ptr<const HandlerToolbar> getToolbar(HandlerHost& host) override;
+  HandlerActions getActions(HandlerHost& host) override;
+  Renderers createForegrounds(HandlerHost& host, const DocumentPage& page, const std::optional<Area>& area) override;
+  bool isEditingText() const override { return host_ != nullptr && context_ && context_->hasElement(); }
+  TextInputClient* textInputClient() override { return this; }
+  void dispose(HandlerHost& host) override;
+
+  // The text input side.
+  TextEditingValue currentTextEditingValue() const override;
+  void updateEditingValue(const TextEditingValue& value) override;
+  void performAction(TextInputAction action, bool control) override;
+  bool runTextEditingIntent(const TextEditingIntent& intent) override;
+  std::optional<QRectF> caretRect(const CameraTransform& camera) const override;
+
+  // Starts or continues editing at a view position.
+  void create(const EventContext& context, QPointF position, bool forceNew);
+  // A context changed by the option bar.
+  void change(HandlerHost& host, LabelContext next);
+  const std::optional<LabelContext>& context() const { return context_; }
+  const std::optional<QString>& editingId() const { return editingId_; }
+
+  // The word boundary before or after an offset, by Unicode's word rules;
+  // a run of spaces counts as one word.
+  static int previousWordBoundary(const QString& text, int offset);
+  static int nextWordBoundary(const QString& text, int offset);
+
+ private:
+  LabelContext createContext(HandlerHost& host, std::optional<LabelElement> element, std::optional<QPointF> position,
+                             double rotation = 0, double zoom = 1, const QString& collection = {},
+                             std::optional<double> scaleOverride = std::nullopt);
+  void updateText(const QString& text, bool whole, std::optional<TextSelection> selection = std::nullopt);
+  void layoutText();
+  void submit(HandlerHost& host);
+  void newElement();
+  void refresh();
+  void copyText(bool cut);
+  void pasteText();
+  void selectAllText();
+  void deleteRange(int start, int end);
+  void moveSelection(int target, bool collapse, bool followStyle);
+  int verticalTarget(bool forward) const;
+  // The text offset under a document point, or none outside the label.
+  std::optional<int> offsetAt(QPointF documentPoint) const;
+
+  std::optional<LabelContext> context_;
+  HandlerHost* host_ = nullptr;
+  std::optional<QString> editingId_;
+  std::optional<QPointF> textAnchor_;
+  bool selecting_ = false;
+  TextRange composing_;
+  bool longPressByTouch_ = false;
+};
+
+}  // namespace quillet

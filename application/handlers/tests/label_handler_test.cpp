@@ -1,0 +1,242 @@
+#include <application/bloc/document_bloc.h>
+#include <application/bloc/tests/bloc_test_support.h>
+#include <application/handlers/label_handler.h>
+#include <application/handlers/tests/document_handler_host.h>
+#include <application/renderers/tests/render_test_support.h>
+#include <application/views/canvas/text_input_keys.h>
+
+#include <QInputMethodEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace quillet {
+namespace {
+
+using Kind = TextEditingIntent::Kind;
+
+class LabelClipboardHost : public test_support::DocumentHandlerHost {
+ public:
+  using DocumentHandlerHost::DocumentHandlerHost;
+  void copyText(const QString& text) override { clipboard = text; }
+  std::optional<QByteArray> readClipboard(const QString&) const override {
+    if (!clipboard) return std::nullopt;
+    return clipboard->toUtf8();
+  }
+  std::optional<QString> clipboard;
+};
+
+class LabelHandlerTest : public test_support::BlocFixture {
+ protected:
+  void SetUp() override {
+    test_support::ensureGuiApplication();
+    open({{"Page", DocumentPage({.layers = {test_support::layerOf("l")}})}});
+    host = std::make_unique<LabelClipboardHost>(*this);
+  }
+
+  void tap(LabelHandler& handler, QPointF at, bool shift = false) {
+    handler.onTapUp(TapUpDetails{PointerDeviceKind::mouse, at}, host->context(shift));
+    settle();
+  }
+  static void type(LabelHandler& handler, const QString& text) {
+    for (QChar c : text) handler.updateEditingValue(handler.currentTextEditingValue().typed(QString(c)));
+  }
+  std::vector<TextElement> labels() const {
+    std::vector<TextElement> found;
+    for (const PadElement& e : page().layers()[0].content())
+      if (auto text = e.as<TextElement>()) found.push_back(*text);
+    return found;
+  }
+
+  std::unique_ptr<LabelClipboardHost> host;
+};
+
+TEST_F(LabelHandlerTest, TypedLabelIsOneEventAndOneUndo) {
+  LabelHandler handler{LabelTool()};
+  tap(handler, {100, 100});
+  ASSERT_TRUE(handler.isEditingText());
+  type(handler, QStringLiteral("Hello wörld"));
+  EXPECT_EQ(handler.currentTextEditingValue().text, "Hello wörld");
+  EXPECT_TRUE(labels().empty());  // nothing stored while editing
+  handler.dispose(*host);
+  settle();
+  ASSERT_EQ(labels().size(), 1u);
+  EXPECT_EQ(labels()[0].area().paragraph().text(), "Hello wörld");
+  EXPECT_EQ(host->eventsOf<ElementsCreated>().size(), 1u);
+  bloc->sendUndo();
+  settle();
+  EXPECT_TRUE(labels().empty());
+}
+
+TEST_F(LabelHandlerTest, NewLabelStandsUprightAndZoomScaled) {
+  host->transform.size = 4;
+  host->transform.rotation = 30 * std::numbers::pi / 180;
+  LabelHandler handler{LabelTool({.zoomDependent = true, .scale = 2})};
+  tap(handler, {50, 50});
+  const TextElement& element = *handler.context()->asText()->element;
+  EXPECT_DOUBLE_EQ(element.scale(), 0.5);
+  EXPECT_NEAR(element.rotation(), -30, 1e-9);
+}
+
+// Ctrl+Enter closes the label and opens the next one below its text, at the
+// old label's scale and rotation.
+TEST_F(LabelHandlerTest, ContinuedLabelGoesBelowWithTheSameScale) {
+  double row = 40;
+  for (double rotation : {0.0, 30.0}) {
+    row += 200;
+    host->transform.size = 4;
+    host->transform.rotation = -rotation * std::numbers::pi / 180;
+    LabelHandler handler{LabelTool({.zoomDependent = true, .scale = 2})};
+    tap(handler, {40, row});
+    type(handler, "first line");
+    const LabelContext before = *handler.context();
+    const QRectF box = *before.getRect();
+    const QPointF shown = before.toGlobalPosition(box.topLeft());
+    handler.performAction(TextInputAction::newline, true);
+    settle();
+    ASSERT_TRUE(handler.context() && handler.context()->hasElement());
+    const TextElement& next = *handler.context()->asText()->element;
+    EXPECT_DOUBLE_EQ(next.scale(), 0.5) << rotation;
+    EXPECT_NEAR(next.rotation(), rotation, 1e-9);
+    // Along the label's own downward direction, one text height from its shown corner.
+    const double theta = rotation * std::numbers::pi / 180;
+    const QPointF expected = shown + QPointF(-std::sin(theta), std::cos(theta)) * box.height();
+    EXPECT_NEAR(next.position().x(), expected.x(), 1e-6) << rotation;
+    EXPECT_NEAR(next.position().y(), expected.y(), 1e-6) << rotation;
+    handler.dispose(*host);
+    settle();
+  }
+  EXPECT_EQ(host->eventsOf<ElementsCreated>().size(), 2u);
+}
+
+TEST_F(LabelHandlerTest, WordBoundariesFollowUnicode) {
+  struct Case {
+    QString text;
+    int offset;
+    int previous;
+    int next;
+  };
+  const Case cases[] = {
+      {"foo_bar baz", 7, 0, 8},
+      {QStringLiteral("привет мир"), 10, 7, 10},
+      {QStringLiteral("привет мир"), 3, 0, 6},
+      {QStringLiteral("abc déf"), 7, 4, 7},
+      {"a   b", 4, 1, 5},
+      {"a   b", 1, 0, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LabelHandler::previousWordBoundary(c.text, c.offset), c.previous) << c.text.toStdString() << c.offset;
+    EXPECT_EQ(LabelHandler::nextWordBoundary(c.text, c.offset), c.next) << c.text.toStdString() << c.offset;
+  }
+}
+
+TEST_F(LabelHandlerTest, KeysDeleteAndMove) {
+  LabelHandler handler{LabelTool()};
+  tap(handler, {100, 100});
+  type(handler, QStringLiteral("мир тест"));
+  auto run = [&](Kind kind, bool forward, bool collapse = true) {
+    handler.runTextEditingIntent({kind, forward, collapse});
+  };
+  run(Kind::deleteToWordBoundary, false);
+  EXPECT_EQ(handler.currentTextEditingValue().text, QStringLiteral("мир "));
+  run(Kind::deleteCharacter, false);
+  EXPECT_EQ(handler.currentTextEditingValue().text, QStringLiteral("мир"));
+  run(Kind::deleteCharacter, true);  // at the end: nothing
+  EXPECT_EQ(handler.currentTextEditingValue().text, QStringLiteral("мир"));
+  run(Kind::extendToWordBoundary, false, false);
+  EXPECT_EQ(handler.currentTextEditingValue().selection, (TextSelection{3, 0}));
+  run(Kind::extendByCharacter, false);  // collapses to the start
+  EXPECT_EQ(handler.currentTextEditingValue().selection, TextSelection::collapsed(0));
+  run(Kind::extendByCharacter, false);  // stays at 0
+  EXPECT_EQ(handler.currentTextEditingValue().selection, TextSelection::collapsed(0));
+  run(Kind::selectAll, true);
+  run(Kind::copySelection, true, true);  // cut
+  EXPECT_EQ(host->clipboard, QStringLiteral("мир"));
+  EXPECT_EQ(handler.currentTextEditingValue().text, "");
+  run(Kind::paste, true);
+  run(Kind::paste, true);
+  EXPECT_EQ(handler.currentTextEditingValue().text, QStringLiteral("мирмир"));
+}
+
+TEST_F(LabelHandlerTest, VerticalMovesKeepTheColumn) {
+  struct Case {
+    QString text;
+    int from;
+    bool down;
+    int to;
+  };
+  const Case cases[] = {
+      {"abc\ndef\nghi", 1, true, 5}, {"abc\ndef\nghi", 5, true, 9}, {"abc\ndef\nghi", 5, false, 1},
+      {"abc\ndef\nghi", 9, true, 11}, {"abc\ndef\nghi", 1, false, 0}, {"abcdef\nxy\nzz", 5, true, 9},
+      {"abc\n\nxyz", 2, true, 4},
+  };
+  for (const Case& c : cases) {
+    LabelHandler handler{LabelTool()};
+    tap(handler, {100, 100});
+    handler.updateEditingValue({c.text, TextSelection::collapsed(c.from)});
+    handler.runTextEditingIntent({Kind::extendVertically, c.down, true});
+    EXPECT_EQ(handler.currentTextEditingValue().selection.extent, c.to) << c.text.toStdString() << " " << c.from;
+  }
+}
+
+// An input method composes in place: each preedit replaces the last, the
+// commit replaces the preedit, the text around it stays.
+TEST_F(LabelHandlerTest, CompositionReplacesThePreeditInPlace) {
+  LabelHandler handler{LabelTool()};
+  tap(handler, {100, 100});
+  type(handler, "ab");
+  handler.updateEditingValue({"ab", TextSelection::collapsed(1)});
+  auto send = [&](const QString& preedit, const QString& commit) {
+    QInputMethodEvent event(preedit, {});
+    if (!commit.isNull()) event.setCommitString(commit);
+    deliverInputMethod(handler, event);
+  };
+  send("n", QString());
+  send("ni", QString());
+  EXPECT_EQ(handler.currentTextEditingValue().text, "anib");
+  EXPECT_EQ(handler.currentTextEditingValue().composing, (TextRange{1, 3}));
+  send(QString(), QStringLiteral("你"));
+  EXPECT_EQ(handler.currentTextEditingValue().text, QStringLiteral("a你b"));
+  EXPECT_FALSE(handler.currentTextEditingValue().composing.isValid());
+  EXPECT_EQ(handler.currentTextEditingValue().selection, TextSelection::collapsed(2));
+  handler.dispose(*host);
+  settle();
+  ASSERT_EQ(labels().size(), 1u);
+  EXPECT_EQ(labels()[0].area().paragraph().text(), QStringLiteral("a你b"));
+}
+
+TEST_F(LabelHandlerTest, StoredLabelIsEditedInPlaceAndRemovedWhenEmptied) {
+  LabelHandler first{LabelTool()};
+  tap(first, {100, 100});
+  type(first, "keep");
+  first.dispose(*host);
+  settle();
+  ASSERT_EQ(labels().size(), 1u);
+  const QString id = *labels()[0].id();
+
+  LabelHandler handler{LabelTool()};
+  tap(handler, {102, 105});
+  ASSERT_EQ(handler.editingId(), id);
+  EXPECT_EQ(handler.rendererStates().value(id), RendererState::hidden);
+  handler.runTextEditingIntent({Kind::extendToLineBreak, true, true});
+  type(handler, "er");
+  tap(handler, {400, 400});  // elsewhere: the edit is written
+  ASSERT_EQ(labels().size(), 1u);
+  EXPECT_EQ(labels()[0].area().paragraph().text(), "keeper");
+  EXPECT_EQ(*labels()[0].id(), id);
+
+  tap(handler, {102, 105});
+  handler.runTextEditingIntent({Kind::selectAll, true});
+  handler.runTextEditingIntent({Kind::deleteCharacter, false});
+  tap(handler, {400, 400});
+  EXPECT_TRUE(labels().empty());
+  // The label started at the second tap was left empty: no event for it.
+  handler.dispose(*host);
+  settle();
+  EXPECT_EQ(host->eventsOf<ElementsCreated>().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,296 @@
+#include <application/renderers/elements/text_renderer.h>
+
+#include <application/helpers/rect_helper.h>
+#include <application/models/label/label_layouter.h>
+#include <application/renderers/elements/span_style.h>
+#include <application/renderers/svg_writer.h>
+#include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/page/document_page.h>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillet {
+
+namespace {
+
+constexpr double kDefaultFontSize = 12;
+
+// The fields the span leaves open, taken from the paragraph's span style.
+DefinedSpanProperty filledFrom(const DefinedSpanProperty& own, const DefinedSpanProperty& base) {
+  return own.modified([&](auto& f) {
+    if (!f.size) f.size = base.size();
+    if (!f.color) f.color = base.color();
+    if (!f.fontWeight) f.fontWeight = base.fontWeight();
+    if (!f.lineThrough) f.lineThrough = base.lineThrough();
+    if (!f.underline) f.underline = base.underline();
+    if (!f.overline) f.overline = base.overline();
+    if (!f.italic) f.italic = base.italic();
+    if (!f.letterSpacing) f.letterSpacing = base.letterSpacing();
+    if (!f.decorationColor) f.decorationColor = base.decorationColor();
+    if (!f.decorationStyle) f.decorationStyle = base.decorationStyle();
+    if (!f.decorationThickness) f.decorationThickness = base.decorationThickness();
+    if (!f.backgroundColor) f.backgroundColor = base.backgroundColor();
+  });
+}
+
+// The export has no text scaler: sizes and spacing are written scaled, and
+// the colour falls back to the element's, as on the canvas.
+DefinedSpanProperty forSvg(const DefinedSpanProperty& property, double scale, SRGBColor foreground) {
+  return property.modified([&](auto& f) {
+    f.size = f.size.value_or(kDefaultFontSize) * scale;
+    if (f.letterSpacing) f.letterSpacing = *f.letterSpacing * scale;
+    if (!f.color) f.color = foreground;
+  });
+}
+
+QString anchorOf(HorizontalAlignment alignment) {
+  switch (alignment) {
+    case HorizontalAlignment::center: return QStringLiteral("middle");
+    case HorizontalAlignment::right: return QStringLiteral("end");
+    case HorizontalAlignment::left:
+    case HorizontalAlignment::justify: return QStringLiteral("start");
+  }
+  return QStringLiteral("start");
+}
+
+Qt::Alignment alignmentOf(HorizontalAlignment alignment) {
+  switch (alignment) {
+    case HorizontalAlignment::left: return Qt::AlignLeft;
+    case HorizontalAlignment::center: return Qt::AlignHCenter;
+    case HorizontalAlignment::right: return Qt::AlignRight;
+    case HorizontalAlignment::justify: return Qt::AlignJustify;
+  }
+  return Qt::AlignLeft;
+}
+
+}  // namespace
+
+template <class T>
+GenericTextRenderer<T>::GenericTextRenderer(T element, std::optional<QString> layer, LabelTextPainterPtr contextPainter)
+    : Renderer<T>(std::move(element), std::move(layer)),
+      painter_(std::move(contextPainter)),
+      editing_(painter_ != nullptr),
+      rect_(this->element().position(), QSizeF(0, 0)) {}
+
+template <class T>
+std::optional<TextStyleSheet> GenericTextRenderer<T>::style() const {
+  if (const auto& sheet = this->element().styleSheet()) return sheet->item();
+  return std::nullopt;
+}
+
+template <class T>
+void GenericTextRenderer<T>::createTool(const TextParagraph& paragraph) {
+  if (!painter_) painter_ = std::make_shared<LabelTextPainter>();
+  const std::optional<TextStyleSheet> sheet = style();
+  const QString family = sheet ? sheet->fontFamily() : QStringLiteral("Roboto");
+  QStringList fallback;
+  if (sheet)
+    for (const QString& name : sheet->fontFamilyFallback()) fallback << name;
+  const DefinedParagraphProperty property =
+      resolveParagraphProperty(sheet, paragraph.property()).value_or(DefinedParagraphProperty());
+  const double scale = this->element().scale();
+  const SRGBColor foreground = this->element().foreground();
+  const QTextCharFormat root = SpanStyle::toTextFormat(property.span(), std::nullopt, foreground, scale);
+
+  LabelTextPainter::Content content;
+  content.font = SpanStyle::rootFont(root, family, fallback);
+  content.alignment = alignmentOf(property.alignment());
+  int offset = 0;
+  for (const InlineSpan& span : paragraph.textSpans()) {
+    const int length = int(span.length());
+    content.text += span.text();
+    if (length == 0) continue;
+    const auto resolved = resolveSpanProperty(sheet, span.property());
+    const QTextCharFormat format =
+        resolved ? SpanStyle::toTextFormat(*resolved, property, foreground, scale) : root;
+    // Typing leaves runs of equal spans; one range each keeps layout fast.
+    if (!content.formats.isEmpty() && content.formats.back().format == format &&
+        content.formats.back().start + content.formats.back().length == offset)
+      content.formats.back().length += length;
+    else
+      content.formats.push_back({offset, length, format});
+    offset += length;
+  }
+  painter_->setContent(std::move(content));
+  painter_->layout(LabelElementLayouter::getMaxWidth(LabelElement(this->element()), this->area()));
+}
+
+template <class T>
+void GenericTextRenderer<T>::updateRect() {
+  const QPointF p = this->element().position();
+  const double w = painter_ ? painter_->width() : 0;
+  const double h = painter_ ? painter_->height() : 0;
+  rect_ = QRectF(p, QSizeF(w, LabelElementLayouter::getHeight(LabelElement(this->element()), h)));
+}
+
+template <class T>
+std::vector<QRectF> GenericTextRenderer<T>::computeSpecialPlaceholders(const TextParagraph& paragraph) const {
+  std::vector<QRectF> boxes;
+  if (!painter_ || !painter_->hasText()) return boxes;
+  int offset = 0;
+  for (const InlineSpan& span : paragraph.textSpans()) {
+    const int length = int(span.length());
+    if (span.is<MathTextSpan>()) {
+      auto found = painter_->boxesForRange(offset, offset + length);
+      boxes.insert(boxes.end(), found.begin(), found.end());
+    }
+    offset += length;
+  }
+  return boxes;
+}
+
+template <class T>
+void GenericTextRenderer<T>::layOut() {
+  const TextParagraph p = paragraph();
+  createTool(p);
+  updateRect();
+  specialPlaceholders_ = computeSpecialPlaceholders(p);
+}
+
+template <class T>
+QCoro::Task<> GenericTextRenderer<T>::setup(NoteData document, AssetService* assets, DocumentPage page) {
+  // The area limits the wrap width, so it is found first.
+  this->updateArea(page);
+  layOut();
+  return RendererBase::setup(std::move(document), assets, std::move(page));
+}
+
+template <class T>
+bool GenericTextRenderer<T>::onAreaUpdate(const std::optional<Area>& area) {
+  RendererBase::onAreaUpdate(area);
+  if (painter_) painter_->layout(LabelElementLayouter::getMaxWidth(LabelElement(this->element()), area));
+  updateRect();
+  return true;
+}
+
+template <class T>
+QPointF GenericTextRenderer<T>::textOffset() const {
+  // The box's vertical alignment places the text in the room the box has
+  // beyond the text's own height.
+  const double textHeight = painter_ ? painter_->height() : 0;
+  return LabelElementLayouter::getOffset(LabelElement(this->element()), rect_.height() - textHeight);
+}
+
+template <class T>
+void GenericTextRenderer<T>::build(QPainter& painter, QSizeF, const CameraTransform&, const ColorScheme*) {
+  if (!painter_ || !painter_->hasText()) return;
+  const QPointF offset = textOffset();
+  // Only the lines in view are drawn: a long label costs what shows of it.
+  QRectF visible;
+  if (painter.device()) {
+    bool invertible = false;
+    const QTransform inverse = painter.worldTransform().inverted(&invertible);
+    if (invertible) visible = inverse.mapRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+  }
+  painter_->draw(painter, offset, visible);
+  if (!editing_) return;
+  const QColor blue(0x21, 0x96, 0xF3);
+  painter.save();
+  for (const QRectF& box : specialPlaceholders_) {
+    QPainterPath path;
+    path.addRoundedRect(box.translated(offset).adjusted(-1, -1, 1, 1), 2, 2);
+    painter.setOpacity(0.8);
+    painter.strokePath(path, QPen(blue, 2));
+    painter.setOpacity(0.2);
+    painter.fillPath(path, blue);
+  }
+  painter.restore();
+}
+
+template <class T>
+void GenericTextRenderer<T>::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& viewport) const {
+  XmlElement* svg = xml.firstChild(QStringLiteral("svg"));
+  if (!svg || !RectHelper::overlaps(rect_, viewport)) return;
+  const TextParagraph paragraph = this->paragraph();
+  const std::optional<TextStyleSheet> sheet = style();
+  const QString family = sheet ? sheet->fontFamily() : QStringLiteral("Roboto");
+  QStringList fallback;
+  if (sheet)
+    for (const QString& name : sheet->fontFamilyFallback()) fallback << name;
+  const double scale = this->element().scale();
+  const SRGBColor foreground = this->element().foreground();
+  const auto resolvedParagraph = resolveParagraphProperty(sheet, paragraph.property());
+  const DefinedParagraphProperty property = resolvedParagraph.value_or(DefinedParagraphProperty());
+
+  XmlAttributes attributes{{QStringLiteral("x"), svgNumber(rect_.left()) + QStringLiteral("px")},
+                           {QStringLiteral("y"), svgNumber(rect_.top()) + QStringLiteral("px")},
+                           {QStringLiteral("width"), svgNumber(rect_.width()) + QStringLiteral("px")},
+                           {QStringLiteral("height"), svgNumber(rect_.height()) + QStringLiteral("px")}};
+  const QString anchor = anchorOf(property.alignment());
+  if (resolvedParagraph) attributes.emplace_back(QStringLiteral("text-anchor"), anchor);
+  // The paragraph's style for runs without their own; SVG fills with the
+  // CSS colour only through currentColor.
+  attributes.emplace_back(QStringLiteral("style"),
+                          QStringLiteral("\n") + SpanStyle::toCss(forSvg(property.span(), scale, foreground), family, fallback));
+  attributes.emplace_back(QStringLiteral("fill"), QStringLiteral("currentColor"));
+  attributes.emplace_back(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+  XmlElement* text = XmlHelper::createElement(*svg, QStringLiteral("text"), attributes);
+  if (!painter_) return;
+
+  struct Run {
+    int start;
+    int end;
+    std::optional<QString> css;
+  };
+  std::vector<Run> runs;
+  int offset = 0;
+  for (const InlineSpan& span : paragraph.textSpans()) {
+    const int length = int(span.length());
+    std::optional<QString> css;
+    if (auto resolved = resolveSpanProperty(sheet, span.property()))
+      css = QStringLiteral("\n") +
+            SpanStyle::toCss(forSvg(filledFrom(*resolved, property.span()), scale, foreground), family, fallback);
+    runs.push_back({offset, offset + length, std::move(css)});
+    offset += length;
+  }
+
+  const QString all = painter_->text();
+  const QPointF origin = textOffset();
+  const bool anchored = resolvedParagraph.has_value();
+  for (const LabelTextPainter::Line& line : painter_->lines()) {
+    double x = origin.x() + line.x;
+    if (anchored && anchor == QStringLiteral("middle")) x = origin.x() + painter_->width() / 2;
+    if (anchored && anchor == QStringLiteral("end")) x = origin.x() + painter_->width();
+    XmlElement* row = XmlHelper::createElement(
+        *text, QStringLiteral("tspan"),
+        {{QStringLiteral("x"), svgNumber(x)}, {QStringLiteral("y"), svgNumber(origin.y() + line.baseline)}});
+    const int lineEnd = line.start + line.length;
+    for (const Run& run : runs) {
+      const int from = std::max(run.start, line.start), to = std::min(run.end, lineEnd);
+      if (from >= to) continue;
+      QString piece = all.mid(from, to - from);
+      piece.remove(u'\n');
+      if (piece.isEmpty()) continue;
+      XmlAttributes style;
+      if (run.css) style.emplace_back(QStringLiteral("style"), *run.css);
+      XmlHelper::createElement(*row, QStringLiteral("tspan"), style)->setText(piece);
+    }
+  }
+}
+
+template <class T>
+void GenericTextRenderer<T>::dispose() {
+  // A context's painter lives with the context.
+  if (!editing_) painter_.reset();
+}
+
+template class GenericTextRenderer<TextElement>;
+
+TextRenderer::TextRenderer(TextElement element, std::optional<QString> layer, std::optional<TextContext> context)
+    : GenericTextRenderer(std::move(element), std::move(layer), context ? context->textPainter : nullptr),
+      context_(std::move(context)) {}
+
+std::shared_ptr<RendererBase> TextRenderer::transformElement(QPointF position, double rotation, double scaleX,
+                                                             double scaleY, double shear, double strokeScale) const {
+  (void)strokeScale;
+  const double factor = std::isnan(scaleX) || std::isnan(scaleY) ? std::nan("") : std::max(scaleX, scaleY);
+  TextElement moved =
+      element().withPosition(position).withRotation(rotation).withShear(shear).withScale(element().scale() * factor);
+  return std::make_shared<TextRenderer>(std::move(moved), layer(), context_);
+}
+
+}  // namespace quillet

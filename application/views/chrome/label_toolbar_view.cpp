@@ -1,0 +1,250 @@
+#include <application/views/chrome/label_toolbar_view.h>
+
+#include <application/views/chrome/font_style_field.h>
+#include <material_vireo/dialogs/color_picker.h>
+#include <vireo_core/color/color_helper.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+namespace quillet {
+
+namespace Ops = LabelFormattingOperations;
+
+namespace {
+
+QString shortestNumber(double value) {
+  QString text = QString::number(value, 'g', 17);
+  // The shortest form that reads back, with a digit after the point.
+  for (int precision = 1; precision <= 17; ++precision) {
+    const QString candidate = QString::number(value, 'g', precision);
+    if (candidate.toDouble() == value) {
+      text = candidate;
+      break;
+    }
+  }
+  if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n') && !text.contains(u'i'))
+    text += QStringLiteral(".0");
+  return text;
+}
+
+QString styleLabel(const QString& name) {
+  if (name.startsWith(QStringLiteral("\\/"))) return name.mid(2);
+  if (name.startsWith(u'$')) return name.mid(1);
+  return name;
+}
+
+}  // namespace
+
+LabelToolbarView::LabelToolbarView(std::shared_ptr<const LabelToolbar> toolbar, OptionBarContext context,
+                                   QWidget* parent)
+    : OptionBarWidget(parent), toolbar_(std::move(toolbar)), context_(context) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  layout->addWidget(scroll_);
+  rebuild();
+}
+
+LabelToolbarView::~LabelToolbarView() { delete picker_.data(); }
+
+bool LabelToolbarView::takeToolbar(const HandlerToolbarPtr& toolbar) {
+  auto bar = std::dynamic_pointer_cast<const LabelToolbar>(toolbar);
+  if (!bar) return false;
+  const bool changed = !(bar->value == toolbar_->value);
+  toolbar_ = std::move(bar);
+  if (changed) {
+    rebuild();
+    scroll_->horizontalScrollBar()->setValue(0);
+  }
+  return true;
+}
+
+QSize LabelToolbarView::sizeHint() const { return QSize(row_ ? row_->sizeHint().width() : 400, 56); }
+
+void LabelToolbarView::send(const LabelContext& next) const {
+  // The label keeps the keyboard: the rebuilt bar must not take it.
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  // The callback may replace this bar; nothing of it is used after.
+  if (const auto bar = toolbar_; bar->onChanged) bar->onChanged(next);
+  if (!focus) return;
+  if (QApplication::focusWidget() != focus) focus->setFocus(Qt::OtherFocusReason);
+  // The old controls go once the event loop runs again; the focus is checked then too.
+  QTimer::singleShot(0, focus.data(), [focus] {
+    if (focus && QApplication::focusWidget() != focus) focus->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+QToolButton* LabelToolbarView::addButton(QHBoxLayout* row, const QString& text, const QString& tooltip, bool checkable,
+                                         bool checked, std::function<void()> action) {
+  auto* button = new QToolButton(row_);
+  button->setText(text);
+  button->setToolTip(tooltip);
+  button->setAccessibleName(tooltip);
+  button->setObjectName(tooltip);
+  button->setCheckable(checkable);
+  button->setChecked(checked);
+  button->setAutoRaise(true);
+  button->setMinimumSize(36, 36);
+  // The canvas keeps the keyboard: the label stays open while formatting.
+  button->setFocusPolicy(Qt::NoFocus);
+  connect(button, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
+  row->addWidget(button);
+  return button;
+}
+
+QLineEdit* LabelToolbarView::addField(QHBoxLayout* row, const QString& label, const QString& text,
+                                      std::function<void(const QString&)> submit) {
+  auto* field = new QLineEdit(text, row_);
+  field->setPlaceholderText(label);
+  field->setToolTip(label);
+  field->setObjectName(label);
+  field->setFixedWidth(100);
+  field->setAlignment(Qt::AlignCenter);
+  field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  connect(field, &QLineEdit::returnPressed, this, [field, submit = std::move(submit)] { submit(field->text()); });
+  row->addWidget(field);
+  return field;
+}
+
+QWidget* LabelToolbarView::control(const QString& name) const {
+  return row_ ? row_->findChild<QWidget*>(name) : nullptr;
+}
+
+void LabelToolbarView::rebuild() {
+  const LabelContext& value = toolbar_->value;
+  shown_ = LabelFormatting::of(value);
+  const LabelContext context = value;
+  const LabelFormatting shown = shown_;
+  row_ = new QWidget;
+  auto* row = new QHBoxLayout(row_);
+  row->setContentsMargins(4, 0, 4, 0);
+  row->addStretch();
+
+  // Group 1: every label.
+  addButton(row, QStringLiteral("\u2316"), tr("Zoom dependent"), true, value.tool().zoomDependent(),
+            [this, context] { send(Ops::toggleZoomDependent(context)); });
+  QToolButton* mode = addButton(row, value.asText() ? QStringLiteral("T") : QStringLiteral("M\u2193"),
+                                tr("Choose label mode"), false, false, [] {});
+  auto* modes = new QMenu(mode);
+  // Markdown labels come with their renderer; until then the entry says so.
+  modes->addAction(tr("Markdown (cannot be written yet)"))->setEnabled(false);
+  modes->addAction(tr("Text"), this, [this, context] { send(Ops::changeLabelMode(context, LabelMode::text)); });
+  mode->setMenu(modes);
+  mode->setPopupMode(QToolButton::InstantPopup);
+  addField(row, tr("Scale"), shortestNumber(shown.scaleShown),
+           [this, context](const QString& text) { send(Ops::setLabelScale(context, text)); });
+
+  if (value.asText()) {
+    QToolButton* paragraph = addButton(row, QStringLiteral("\u00B6"), tr("Paragraph"), true, shown.paragraphScope,
+                                       [this, context] { send(Ops::toggleForceParagraph(context)); });
+    paragraph->setEnabled(value.hasElement());
+    auto* style = new QComboBox(row_);
+    style->setObjectName(tr("Style"));
+    style->setToolTip(tr("Style"));
+    style->setFocusPolicy(Qt::NoFocus);
+    const QStringList names = shown.paragraphScope ? shown.paragraphStyleNames : shown.spanStyleNames;
+    for (const QString& name : names) style->addItem(styleLabel(name), name);
+    style->setCurrentIndex(shown.paragraphScope ? style->findData(QString()) : style->findData(shown.currentSpanStyleName));
+    const bool paragraphScope = shown.paragraphScope;
+    connect(style, &QComboBox::activated, this, [this, context, style, paragraphScope](int index) {
+      const QString name = style->itemData(index).toString();
+      send(paragraphScope ? Ops::applyNamedParagraphStyle(context, name) : Ops::applyNamedSpanStyle(context, name));
+    });
+    row->addWidget(style);
+    addButton(row, QStringLiteral("\u2205"), tr("Clear style"), true, shown.alreadyClear,
+              [this, context] { send(Ops::clearLabelStyle(context)); });
+    addButton(row, QStringLiteral("\u2211"), tr("Math"), true, shown.mathSelection,
+              [this, context] { send(Ops::toggleMath(context)); });
+    row->addStretch();
+
+    // Group 2: characters and paragraph.
+    const std::pair<HorizontalAlignment, QString> alignments[] = {{HorizontalAlignment::left, tr("Left")},
+                                                                  {HorizontalAlignment::center, tr("Center")},
+                                                                  {HorizontalAlignment::right, tr("Right")},
+                                                                  {HorizontalAlignment::justify, tr("Justify")}};
+    const QString glyphs[] = {QStringLiteral("\u2b70"), QStringLiteral("\u2261"), QStringLiteral("\u2b72"),
+                              QStringLiteral("\u2630")};
+    int i = 0;
+    for (const auto& [alignment, name] : alignments) {
+      addButton(row, glyphs[i++], name, true, shown.paragraphShown.alignment() == alignment,
+                [this, context, alignment = alignment] { send(Ops::setParagraphAlignment(context, alignment)); });
+    }
+    const auto sheet = value.getStyleSheet();
+    QStringList fallback;
+    if (sheet)
+      for (const QString& name : sheet->fontFamilyFallback()) fallback << name;
+    auto* font = new FontStyleField(
+        sheet ? sheet->fontFamily() : QStringLiteral("Roboto"), fallback,
+        [this, context](const QString& family) { send(Ops::setFontFamily(context, family)); },
+        [this, context](const QStringList& list) { send(Ops::setFontFallback(context, list)); }, true, row_);
+    font->familyMenu()->setFocusPolicy(Qt::ClickFocus);
+    row->addWidget(font);
+    addField(row, tr("Size"), shortestNumber(shown.size), [this, context, shown](const QString& text) {
+      send(Ops::updateSpan(context, Ops::setSize(shown, text)));
+    });
+    QToolButton* swatch = addButton(row, QString(), tr("Color"), false, false, [this] { chooseColor(); });
+    swatch->setFixedSize(42, 42);
+    swatch->setStyleSheet(QStringLiteral("QToolButton { border-radius: 21px; border: 2px solid palette(highlight); "
+                                         "background: %1; }")
+                              .arg(ColorHelper::toColor(shown.color).name(QColor::HexArgb)));
+    QToolButton* bold = addButton(row, QStringLiteral("B"), tr("Bold"), true, shown.weight != 3,
+                                  [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleBold(shown))); });
+    QFont boldFont = bold->font();
+    boldFont.setBold(true);
+    bold->setFont(boldFont);
+    // A long press offers the nine weights.
+    auto* weights = new QMenu(bold);
+    const QString weightNames[] = {"100", "200", "300", tr("Normal"), "500", "600", tr("Bold"), "800", "900"};
+    for (int w = 0; w < 9; ++w) {
+      QAction* entry = weights->addAction(weightNames[w], this, [this, context, w] {
+        send(Ops::updateSpan(context, Ops::setWeight(w)));
+      });
+      entry->setCheckable(true);
+      entry->setChecked(w == shown.weight);
+    }
+    bold->setMenu(weights);
+    bold->setPopupMode(QToolButton::DelayedPopup);
+    QToolButton* italic = addButton(row, QStringLiteral("I"), tr("Italic"), true, shown.italic,
+                                    [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleItalic(shown))); });
+    QFont italicFont = italic->font();
+    italicFont.setItalic(true);
+    italic->setFont(italicFont);
+    QToolButton* underline =
+        addButton(row, QStringLiteral("U"), tr("Underline"), true, shown.underline,
+                  [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleUnderline(shown))); });
+    QFont underlineFont = underline->font();
+    underlineFont.setUnderline(true);
+    underline->setFont(underlineFont);
+  }
+  row->addStretch();
+  // The old row may be the sender of the click that rebuilt the bar.
+  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
+  scroll_->setWidget(row_);
+}
+
+void LabelToolbarView::chooseColor() {
+  delete picker_.data();
+  const LabelContext context = toolbar_->value;
+  picker_ = new ColorPicker(this, ColorPickerOptions{.value = shown_.color});
+  picker_->setAttribute(Qt::WA_DeleteOnClose);
+  ColorPicker* picker = picker_;
+  connect(picker, &QDialog::finished, this, [this, picker, context](int) {
+    const std::optional<ColorPickerResponse> response = picker->response();
+    if (!response || response->action.has_value()) return;
+    send(Ops::updateSpan(context, Ops::setColor(response->color, context.tool().foreground())));
+  });
+  picker->open();
+}
+
+}  // namespace quillet

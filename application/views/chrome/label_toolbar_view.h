@@ -1,0 +1,54 @@
+#pragma once
+
+// The label tool's option bar: mode, zoom dependence and scale for every
+// label; for rich text the paragraph scope, the style sheet's named styles,
+// clearing, formulas, alignment, font, size, colour, bold, italic and
+// underline. Every control hands a changed label context to the handler.
+
+#include <application/handlers/label_handler.h>
+#include <application/models/label/label_formatting.h>
+#include <application/views/chrome/option_bar.h>
+#include <material_vireo/dialogs/color_picker.h>
+
+#include <QPointer>
+
+class QHBoxLayout;
+class QLineEdit;
+class QScrollArea;
+class QToolButton;
+
+namespace quillet {
+
+
+
+class LabelToolbarView : public OptionBarWidget {
+ public:
+  LabelToolbarView(std::shared_ptr<const LabelToolbar> toolbar, OptionBarContext context, QWidget* parent = nullptr);
+  ~LabelToolbarView() override;
+
+  bool takeToolbar(const HandlerToolbarPtr& toolbar) override;
+  QSize sizeHint() const override;
+
+  const LabelToolbar& toolbar() const { return *toolbar_; }
+  // A control by its tooltip (or, for the text fields, its placeholder), for tests.
+  QWidget* control(const QString& name) const;
+  ColorPicker* openPicker() const { return picker_; }
+
+ private:
+  void rebuild();
+  void send(const LabelContext& next) const;
+  QToolButton* addButton(QHBoxLayout* row, const QString& text, const QString& tooltip, bool checkable, bool checked,
+                         std::function<void()> action);
+  QLineEdit* addField(QHBoxLayout* row, const QString& label, const QString& text,
+                      std::function<void(const QString&)> submit);
+  void chooseColor();
+
+  std::shared_ptr<const LabelToolbar> toolbar_;
+  OptionBarContext context_;
+  LabelFormatting shown_;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* row_ = nullptr;
+  QPointer<ColorPicker> picker_;
+};
+
+}  // namespace quillet

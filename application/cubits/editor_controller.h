@@ -88,6 +88,11 @@ class EditorController : public DocumentRuntime,
   void setMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
   // Where a handler's context menu is shown; dropped when none.
   void setContextMenuSink(std::function<void(QPointF, ContextMenuEntries)> sink) { contextMenuSink_ = std::move(sink); }
+  // Where a handler's own property panel is shown; without one the handler
+  // is told there is no place for it.
+  void setPropertyPanelSink(std::function<bool(std::shared_ptr<const PropertyPanel>)> sink) {
+    propertyPanelSink_ = std::move(sink);
+  }
   // Runs the editor's commands (paste, select all); false when none does.
   void setIntentHandler(std::function<bool(ApplicationIntent)> handler) { intentHandler_ = std::move(handler); }
 
@@ -171,6 +176,7 @@ class EditorController : public DocumentRuntime,
   std::function<bool()> editingTextProbe_;
   std::function<void(const QString&)> messageSink_;
   std::function<void(QPointF, ContextMenuEntries)> contextMenuSink_;
+  std::function<bool(std::shared_ptr<const PropertyPanel>)> propertyPanelSink_;
   std::function<bool(ApplicationIntent)> intentHandler_;
 };
 

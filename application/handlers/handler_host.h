@@ -25,6 +25,7 @@ class Handler;
 class RendererBase;
 class QuilletSettings;
 class Scheduler;
+struct PropertyPanel;
 
 // How long a temporary tool stays.
 enum class TemporaryState { allowClick, removeAfterClick, removeAfterRelease };
@@ -115,6 +116,12 @@ class HandlerHost {
   }
   // The property panel shows these renderers (the first one toggles it).
   virtual void showProperties(const std::vector<std::shared_ptr<RendererBase>>& renderers) { (void)renderers; }
+  // Shows a handler's own property panel in place of the one shown; false
+  // when the editor has no place for it.
+  virtual bool showPropertyPanel(std::shared_ptr<const PropertyPanel> panel) {
+    (void)panel;
+    return false;
+  }
   // Plain text to the clipboard, as a user copies it.
   virtual void copyText(const QString& text) { writeClipboard(QStringLiteral("text/plain"), text.toUtf8()); }
 };

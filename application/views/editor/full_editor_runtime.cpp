@@ -16,6 +16,7 @@
 #include <application/views/canvas/editor_canvas.h>
 #include <application/views/canvas/viewport_input_coordinator.h>
 #include <application/views/canvas/editor_canvas_host.h>
+#include <application/views/canvas/property_panel_view.h>
 #include <async_state/async/detach.h>
 #include <chordkit/shortcut_manager/chordkit.h>
 #include <quillet_api/helpers/asset_file_type.h>
@@ -34,6 +35,9 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     document_->controller().setMessageSink([this](const QString& text) { showMessage(text); });
     document_->controller().setContextMenuSink([this](QPointF at, ContextMenuEntries entries) {
       if (canvas_) canvas_->showContextMenu(at, std::move(entries));
+    });
+    document_->controller().setPropertyPanelSink([this](std::shared_ptr<const PropertyPanel> panel) {
+      return canvas_ && PropertyPanelView::showOn(canvas_, std::move(panel)) != nullptr;
     });
   }
 

@@ -116,8 +116,8 @@ class HandlerHost {
   }
   // The property panel shows these renderers (the first one toggles it).
   virtual void showProperties(const std::vector<std::shared_ptr<RendererBase>>& renderers) { (void)renderers; }
-  // Shows a handler's own property panel in place of the one shown; false
-  // when the editor has no place for it.
+  // Shows a handler's own property panel in place of the one shown (none
+  // hides it); false when the editor has no place for it.
   virtual bool showPropertyPanel(std::shared_ptr<const PropertyPanel> panel) {
     (void)panel;
     return false;

@@ -405,9 +405,12 @@ void TableHandler::openTargetProperties(HandlerHost& host, std::shared_ptr<Table
   activeRenderer_ = std::move(renderer);
   activeTarget_ = target;
   const TableElement table = activeRenderer_->element();
+  std::weak_ptr<TableHandler*> self = self_;
+  HandlerHost* at = &host;
   auto panel = tableElementPanel(host.localizations(), table, target, selectionEnd_,
-                                 [this, &host, table](const TableElement& changed) {
-                                   if (!(changed == table)) replaceElement(host, table, changed);
+                                 [self, at, table](const TableElement& changed) {
+                                   const auto handler = self.lock();
+                                   if (handler && !(changed == table)) (*handler)->replaceElement(*at, table, changed);
                                  });
   panelOpen_ = host.showPropertyPanel(std::move(panel));
   if (!panelOpen_) host.showMessage(host.localizations().properties());
@@ -465,9 +468,10 @@ void TableHandler::resetInput(HandlerHost& host) {
 }
 
 void TableHandler::dispose(HandlerHost& host) {
-  (void)host;
   clearSelection();
   clearDrag();
+  // The panel of a table goes with the tool that edits it.
+  if (panelOpen_) host.showPropertyPanel(nullptr);
   panelOpen_ = false;
 }
 
@@ -485,6 +489,21 @@ bool TableHandler::onRendererUpdated(const std::shared_ptr<RendererBase>& old, c
   hoverRenderer_.reset();
   hoverTarget_.reset();
   return true;
+}
+
+void TableHandler::onRenderersReloaded(const Renderers& renderers) {
+  hoverRenderer_.reset();
+  hoverTarget_.reset();
+  if (!activeRenderer_) return;
+  const QString id = activeRenderer_->id();
+  for (const auto& renderer : renderers) {
+    auto table = std::dynamic_pointer_cast<TableRenderer>(renderer);
+    if (!table || table->id() != id) continue;
+    activeRenderer_ = std::move(table);
+    clampSelection(activeRenderer_->element());
+    return;
+  }
+  clearSelection();
 }
 
 }  // namespace quillet

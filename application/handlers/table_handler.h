@@ -46,6 +46,8 @@ class TableHandler : public ColoredHandler<ToolHandler<TableTool>> {
   void resetInput(HandlerHost& host) override;
   void dispose(HandlerHost& host) override;
   bool onRendererUpdated(const std::shared_ptr<RendererBase>& old, const Renderers& updated) override;
+  // An undo or a reload: the selected table is looked up anew by its id.
+  void onRenderersReloaded(const Renderers& renderers) override;
 
   // A new table of the tool between the corners of the rectangle (in the
   // camera's unrotated frame); none for an empty rectangle.
@@ -105,6 +107,8 @@ class TableHandler : public ColoredHandler<ToolHandler<TableTool>> {
   bool borderMoved_ = false;
   // The panel on screen follows the table it edits.
   bool panelOpen_ = false;
+  // The panel's controls reach the handler only while it lives.
+  std::shared_ptr<TableHandler*> self_ = std::make_shared<TableHandler*>(this);
 };
 
 }  // namespace quillet

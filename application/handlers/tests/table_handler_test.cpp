@@ -212,6 +212,16 @@ TEST_F(TableHandlerTest, MenuEditsAreOneUndoStepEachAndKeepTheSelectionValid) {
   choose(host, texts().insertRowAfter());
   EXPECT_EQ(stored().rows(), 2);
   EXPECT_EQ(bloc->undoCount(), 1u);
+  // An undo reloads the page; the selection follows the table back.
+  bloc->sendUndo();
+  scheduler.advance(std::chrono::milliseconds(100));
+  handler.onRenderersReloaded(runtime->list);
+  ASSERT_TRUE(handler.activeTable());
+  EXPECT_EQ(handler.activeTable()->rowCount(), 1);
+  bloc->sendRedo();
+  scheduler.advance(std::chrono::milliseconds(100));
+  handler.onRenderersReloaded(runtime->list);
+  EXPECT_EQ(handler.activeTable()->rowCount(), 2);
   handler.onSecondaryTapUp(TapUpDetails{.localPosition = {100, 10}}, host.context());
   choose(host, texts().deleteColumn());
   EXPECT_EQ(stored().columns(), 2);
@@ -276,6 +286,9 @@ TEST_F(TableHandlerTest, TheRangePanelColoursEveryCellOfTheRangeInOneChange) {
   for (std::int64_t r = 0; r < 4; ++r)
     for (std::int64_t c = 0; c < 3; ++c) green += stored().cellAt(r, c).fillColor() == SRGBColor(0xFF00FF00);
   EXPECT_EQ(green, 4) << "rows 1 and 2, columns 1 and 2, opaque for cells that had no colour";
+
+  handler.dispose(panelHost);
+  EXPECT_FALSE(shown) << "the panel goes with the tool";
 }
 
 TEST(TableSelection, TargetsResolveAndClamp) {

@@ -23,7 +23,8 @@ constexpr std::uint32_t kPanelPalette[] = {0xFF000000, 0xFF9E9E9E, 0xFFFFFFFF, 0
                                            0xFFFFEB3B, 0xFF4CAF50, 0xFF2196F3, 0xFF3F51B5, 0xFF9C27B0};
 
 QString swatchStyle(std::uint32_t argb) {
-  return QStringLiteral("background-color: #%1; border: 1px solid #808080;")
+  // Only the button itself: its menu keeps the style's look.
+  return QStringLiteral("QPushButton { background-color: #%1; border: 1px solid #808080; }")
       .arg(argb & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
 }
 
@@ -70,6 +71,10 @@ PropertyPanelView::PropertyPanelView(QWidget* canvas) : QFrame(canvas) {
 PropertyPanelView* PropertyPanelView::showOn(QWidget* canvas, std::shared_ptr<const PropertyPanel> panel) {
   if (!canvas) return nullptr;
   auto* view = canvas->findChild<PropertyPanelView*>(QStringLiteral("propertyPanelView"), Qt::FindDirectChildrenOnly);
+  if (!panel) {
+    if (view) view->hide();
+    return view;
+  }
   if (!view) view = new PropertyPanelView(canvas);
   view->setPanel(std::move(panel));
   view->place();
@@ -86,9 +91,10 @@ void PropertyPanelView::setPanel(std::shared_ptr<const PropertyPanel> panel) {
 void PropertyPanelView::place() {
   const QWidget* canvas = parentWidget();
   if (!canvas) return;
-  const int height = std::min(canvas->height() - 16, 560);
-  setFixedHeight(std::max(height, 120));
-  move(std::max(canvas->width() - width() - 8, 0), 8);
+  // Below the tool's option bar.
+  constexpr int top = 64;
+  setFixedHeight(std::max(std::min(canvas->height() - top - 8, 560), 120));
+  move(std::max(canvas->width() - width() - 8, 0), top);
 }
 
 void PropertyPanelView::rebuild() {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace quillet {
 namespace {
 
@@ -303,6 +305,36 @@ TEST(TableSelection, TargetsResolveAndClamp) {
             (TableHitTarget{TableBorderTarget{TableAxis::horizontal, 2, 2}}));
   EXPECT_EQ(clampTableTarget(TableLineTarget{TableAxis::vertical, 9}, 2, 3),
             (TableHitTarget{TableLineTarget{TableAxis::vertical, 3}}));
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+TEST(TablePanels, TypedAlphaStaysWithinOneByteAndPickedColoursKeepIt) {
+  const SRGBColor fill(0x80336699);
+  struct Case {
+    double typed;
+    SRGBColor expected;
+  };
+  for (const Case& c : {Case{64.7, SRGBColor(0x40336699)}, Case{300, SRGBColor(0xFF336699)},
+                        Case{-5, SRGBColor(0x00336699)}, Case{1e30, SRGBColor(0xFF336699)},
+                        Case{std::nan(""), fill}})
+    EXPECT_EQ(tableColorWithAlpha(fill, c.typed), c.expected) << c.typed;
+  EXPECT_EQ(tableColorWithRgb(fill, SRGBColor(0xFFFF0000)), SRGBColor(0x80FF0000));
+  EXPECT_EQ(tableColorWithRgb(SRGBColor(0), SRGBColor(0xFFFF0000)), SRGBColor(0xFFFF0000));
+}
+
+TEST(TablePanels, ResizingAddsAndRemovesAtTheEnd) {
+  const TableElement t({.firstPosition = {0, 0}, .secondPosition = {90, 80}, .rows = 4, .columns = 3});
+  const TableElement fewer = resizeTable(t.setCell(3, 0, TableCellProperty({.fillColor = SRGBColor(0xFF00FF00)})), 2);
+  EXPECT_EQ(fewer.rows(), 2);
+  EXPECT_EQ(fewer.cells().size(), 6u);
+  EXPECT_EQ(resizeTable(t, 6).rows(), 6);
+  EXPECT_EQ(resizeTable(t, std::nullopt, 1).columns(), 1);
+  EXPECT_EQ(resizeTable(t, 1'000'000'000).rows(), kMaxTableRows) << "held to the limits";
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 // The work of one paint stays below these, whatever the table holds: more
 // visible cells are painted in blocks of several (they are far below a pixel
 // then), and dotted borders beyond the dash budget are drawn solid.
-constexpr std::int64_t kTableMaxCellsPerPaint = 40'000;
+constexpr std::int64_t kTableMaxCellsPerPaint = 10'000;
 constexpr std::int64_t kTableMaxDashesPerPaint = 100'000;
 // Dashes closer than this many device pixels blend into a line anyway.
 constexpr double kTableMinDashStepPixels = 2;

@@ -373,9 +373,14 @@ void TableHandler::onSecondaryTapUp(const TapUpDetails& details, const EventCont
   auto item = [&](QString label, bool enabled, std::function<void()> action) {
     entries.push_back(ContextMenuItem{.label = std::move(label), .action = enabled ? std::move(action) : nullptr});
   };
-  auto change = [this, host, table](TableElement changed) {
-    activeRenderer_ = std::make_shared<TableRenderer>(table, activeRenderer_ ? activeRenderer_->layer() : std::nullopt);
-    replaceElement(*host, table, changed);
+  // The entries act after the menu closed, when the tool may have changed.
+  std::weak_ptr<TableHandler*> self = self_;
+  auto change = [self, host, table](TableElement changed) {
+    const auto handler = self.lock();
+    if (!handler) return;
+    TableHandler& h = **handler;
+    h.activeRenderer_ = std::make_shared<TableRenderer>(table, h.activeRenderer_ ? h.activeRenderer_->layer() : std::nullopt);
+    h.replaceElement(*host, table, changed);
   };
   if (const auto* cell = std::get_if<TableCellTarget>(&target)) {
     const auto r = cell->row, c = cell->column;
@@ -387,12 +392,14 @@ void TableHandler::onSecondaryTapUp(const TapUpDetails& details, const EventCont
     item(texts.deleteColumn(), table.columns() >= 2, [change, table, c] { change(table.removeColumn(c)); });
   }
   item(texts.properties(), true,
-       [this, host, renderer, panelTarget] { openTargetProperties(*host, renderer, panelTarget); });
-  item(texts.delete_(), true, [this, host, table] {
+       [self, host, renderer, panelTarget] {
+         if (const auto handler = self.lock()) (*handler)->openTargetProperties(*host, renderer, panelTarget);
+       });
+  item(texts.delete_(), true, [self, host, table] {
     const DocumentLoadSuccessPtr state = host->state();
     if (table.id() && state)
       host->addDocumentEvent(ElementsRemoved({.elements = List<QString>({*table.id()}), .pageName = state->pageName()}));
-    clearSelection();
+    if (const auto handler = self.lock()) (*handler)->clearSelection();
     host->delayedBake();
     host->refresh(true);
   });

@@ -177,6 +177,10 @@ class EditorController::Host : public HandlerHost {
       done(std::move(files));
     });
   }
+  bool showPropertyPanel(std::shared_ptr<const PropertyPanel> panel) override {
+    if (owner_.disposed_ || !owner_.propertyPanelSink_) return false;
+    return owner_.propertyPanelSink_(std::move(panel));
+  }
   void showProperties(const std::vector<std::shared_ptr<RendererBase>>& renderers) override {
     if (owner_.disposed_ || renderers.empty()) return;
     owner_.tools_->changeSelection(SelectionItem(renderers.front()));

@@ -92,6 +92,11 @@ class EditorController : public DocumentRuntime,
   // without one the handler's request is answered with a message.
   using FilePicker = std::function<void(FilePickRequest, std::function<void(std::vector<PickedFile>)>)>;
   void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
+  // Where a handler's own property panel is shown; without one the handler
+  // is told there is no place for it.
+  void setPropertyPanelSink(std::function<bool(std::shared_ptr<const PropertyPanel>)> sink) {
+    propertyPanelSink_ = std::move(sink);
+  }
   // Runs the editor's commands (paste, select all); false when none does.
   void setIntentHandler(std::function<bool(ApplicationIntent)> handler) { intentHandler_ = std::move(handler); }
 
@@ -178,6 +183,7 @@ class EditorController : public DocumentRuntime,
   FilePicker filePicker_;
   // Dropped with the controller, so a dialog's late answer finds it gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::function<bool(std::shared_ptr<const PropertyPanel>)> propertyPanelSink_;
   std::function<bool(ApplicationIntent)> intentHandler_;
 };
 

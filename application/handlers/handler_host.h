@@ -27,6 +27,7 @@ class Handler;
 class RendererBase;
 class QuilletSettings;
 class Scheduler;
+struct PropertyPanel;
 
 // How long a temporary tool stays.
 enum class TemporaryState { allowClick, removeAfterClick, removeAfterRelease };
@@ -134,6 +135,12 @@ class HandlerHost {
   // editor is gone and never for a dismissed dialog. A file that cannot be
   // read is reported, not given. Without a dialog the user is told so.
   virtual void pickFiles(FilePickRequest request, std::function<void(std::vector<PickedFile>)> done);
+  // Shows a handler's own property panel in place of the one shown (none
+  // hides it); false when the editor has no place for it.
+  virtual bool showPropertyPanel(std::shared_ptr<const PropertyPanel> panel) {
+    (void)panel;
+    return false;
+  }
   // Plain text to the clipboard, as a user copies it.
   virtual void copyText(const QString& text) { writeClipboard(QStringLiteral("text/plain"), text.toUtf8()); }
 };

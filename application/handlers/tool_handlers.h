@@ -16,6 +16,7 @@
 #include <application/handlers/ruler_handler.h>
 #include <application/handlers/shape_handler.h>
 #include <application/handlers/spacer_handler.h>
+#include <application/handlers/table_handler.h>
 #include <quillet_api/models/tool/canvas_tools.h>
 #include <quillet_api/models/tool/drawing_tools.h>
 #include <quillet_api/models/tool/label_tool.h>
@@ -37,10 +38,6 @@ QUILLET_PLAIN_HANDLER(AreaHandler, AreaTool)
 #undef QUILLET_PLAIN_HANDLER
 
 // The coloured tools not yet drawing: their option bar already works.
-class TableHandler : public ColoredHandler<ToolHandler<TableTool>> {
- public:
-  using ColoredHandler::ColoredHandler;
-};
 class BarcodeHandler : public ColoredHandler<ToolHandler<BarcodeTool>> {
  public:
   using ColoredHandler::ColoredHandler;

@@ -2,12 +2,24 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace quillet::test_support {
+
+QImage renderWithRsvg(const QByteArray& svg) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath("drawing.svg"));
+  if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) return {};
+  file.close();
+  const QString png = dir.filePath("drawing.png");
+  if (std::system(("rsvg-convert -o '" + png + "' '" + file.fileName() + "'").toUtf8().constData()) != 0) return {};
+  return QImage(png).convertToFormat(QImage::Format_ARGB32);
+}
 
 double compareWithReference(const QImage& rendered, const QString& name, int tolerance) {
   const QString path = QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/renderers/tests/data/") + name;

@@ -54,6 +54,9 @@ class CountingAssetService : public AssetService {
   int requests = 0;
 };
 
+// The SVG document as rsvg-convert draws it; a null image when it fails.
+QImage renderWithRsvg(const QByteArray& svg);
+
 // Compares with the committed reference image of that name, which a person
 // checked by eye when it was made; a test run never writes it. The rendered
 // image is written beside the test program (rendered/NAME) when it differs,

@@ -267,14 +267,8 @@ TEST(PatternTextureSvg, RendersLikeTheCanvasInRsvg) {
   XmlDocument xml;
   XmlHelper::createElement(xml, "svg", {{"xmlns", "http://www.w3.org/2000/svg"}, {"width", "100"}, {"height", "100"}});
   drawPatternTextureOnSvg(texture, xml, QSizeF(100, 100), QPointF(0, 0));
-  QTemporaryDir dir;
-  QFile file(dir.filePath("pattern.svg"));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(xml.toByteArray());
-  file.close();
-  const QString png = dir.filePath("pattern.png");
-  ASSERT_EQ(std::system(("rsvg-convert -o '" + png + "' '" + file.fileName() + "'").toUtf8().constData()), 0);
-  const QImage theirs = QImage(png).convertToFormat(QImage::Format_ARGB32);
+  const QImage theirs = test_support::renderWithRsvg(xml.toByteArray());
+  ASSERT_FALSE(theirs.isNull());
 
   QImage ours(100, 100, QImage::Format_ARGB32);
   ours.fill(Qt::transparent);

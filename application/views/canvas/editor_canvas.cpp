@@ -589,6 +589,8 @@ void EditorCanvas::showContextMenu(QPointF localPosition, ContextMenuEntries ent
   menu->setAttribute(Qt::WA_DeleteOnClose);
   const auto addItem = [this](QMenu* to, ContextMenuItem item) {
     QAction* action = to->addAction(item.label);
+    // An entry without an action is shown, but cannot be chosen.
+    action->setEnabled(bool(item.action));
     connect(action, &QAction::triggered, this, [this, act = std::move(item.action)] {
       // Queued, so the entry acts on a closed menu, as the user sees it.
       if (act) QMetaObject::invokeMethod(this, act, Qt::QueuedConnection);

@@ -16,6 +16,7 @@
 #include <application/views/canvas/editor_canvas.h>
 #include <application/views/canvas/viewport_input_coordinator.h>
 #include <application/views/canvas/editor_canvas_host.h>
+#include <application/views/canvas/property_panel_view.h>
 #include <application/views/editor/import_file_dialog.h>
 #include <async_state/async/detach.h>
 #include <chordkit/shortcut_manager/chordkit.h>
@@ -41,6 +42,9 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
           if (!canvas_) return;
           pickImportFiles(canvas_, request, std::move(done), [this](const QString& text) { showMessage(text); });
         });
+    document_->controller().setPropertyPanelSink([this](std::shared_ptr<const PropertyPanel> panel) {
+      return canvas_ && PropertyPanelView::showOn(canvas_, std::move(panel)) != nullptr;
+    });
   }
 
   // --- the page's view ---

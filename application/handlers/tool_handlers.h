@@ -4,6 +4,7 @@
 // here, the others in their own files, included below.
 
 #include <application/handlers/action_handlers.h>
+#include <application/handlers/area_handler.h>
 #include <application/handlers/eye_dropper_handler.h>
 #include <application/handlers/hand_handler.h>
 #include <application/handlers/handler_mixins.h>
@@ -31,7 +32,6 @@ namespace quillet {
   };
 
 QUILLET_PLAIN_HANDLER(LabelHandler, LabelTool)
-QUILLET_PLAIN_HANDLER(AreaHandler, AreaTool)
 
 #undef QUILLET_PLAIN_HANDLER
 

@@ -1,12 +1,15 @@
 #include <application/views/chrome/option_bar.h>
 
 #include <application/views/chrome/color_toolbar_view.h>
+#include <application/views/chrome/presentation_toolbar_view.h>
 
 namespace quillet {
 
 OptionBarWidget* createOptionBar(const HandlerToolbarPtr& toolbar, const OptionBarContext& context, QWidget* parent) {
   if (auto colors = std::dynamic_pointer_cast<const ColorToolbar>(toolbar))
     return new ColorToolbarView(std::move(colors), context, parent);
+  if (auto presentation = std::dynamic_pointer_cast<const PresentationToolbar>(toolbar))
+    return new PresentationToolbarView(std::move(presentation), context, parent);
   return nullptr;
 }
 

@@ -262,6 +262,7 @@ void AreaHandler::inspectArea(QPointF local, const EventContext& context) {
                              auto asking = host->askName(NameRequest{
                                  .title = host->localizations().rename(),
                                  .initial = target.name(),
+                                 .button = host->localizations().rename(),
                                  .validate = [page, own = target.name()](const QString& name) {
                                    return validateAreaName(page, name, own);
                                  }});

@@ -35,6 +35,8 @@ enum class TemporaryState { allowClick, removeAfterClick, removeAfterRelease };
 struct NameRequest {
   QString title;
   QString initial;
+  // The confirming button's label; empty for the dialog's own.
+  QString button;
   std::function<std::optional<QString>(const QString&)> validate;
 };
 

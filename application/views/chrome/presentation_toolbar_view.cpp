@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QAction>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -86,10 +87,14 @@ PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const Presentat
       createQuickPresentation();
   });
   layout->addWidget(create_);
-  fromAreas_ = new QPushButton(QStringLiteral("%1 ← %2").arg(texts.presentation(), texts.areas()), row);
-  fromAreas_->setObjectName(QStringLiteral("presentationFromAreas"));
-  fromAreas_->setToolTip(QStringLiteral("A new presentation with one slide per area"));
-  connect(fromAreas_, &QPushButton::clicked, this, [this] { createSlidesFromAreas(); });
+  // Less common track actions, in a menu to keep the bar narrow.
+  fromAreas_ = toolButton(QStringLiteral("⋯"), texts.animation(), QStringLiteral("presentationTrackMenu"), row);
+  fromAreas_->setPopupMode(QToolButton::InstantPopup);
+  auto* trackMenu = new QMenu(fromAreas_);
+  fromAreasAction_ = trackMenu->addAction(QStringLiteral("%1 ← %2").arg(texts.presentation(), texts.areas()), this,
+                                          [this] { createSlidesFromAreas(); });
+  fromAreasAction_->setObjectName(QStringLiteral("presentationFromAreas"));
+  fromAreas_->setMenu(trackMenu);
   layout->addWidget(fromAreas_);
 
   keyMenu_ = new QToolButton(row);
@@ -109,9 +114,8 @@ PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const Presentat
   });
   layout->addWidget(transition_);
 
-  deleteSlide_ = new QPushButton(texts.deleteSlide(), row);
-  deleteSlide_->setObjectName(QStringLiteral("presentationDeleteSlide"));
-  connect(deleteSlide_, &QPushButton::clicked, this, [this] { deleteSlide(); });
+  deleteSlide_ = toolButton(QStringLiteral("✕"), texts.deleteSlide(), QStringLiteral("presentationDeleteSlide"), row);
+  connect(deleteSlide_, &QToolButton::clicked, this, [this] { deleteSlide(); });
   layout->addWidget(deleteSlide_);
 
   timeline_ = new PresentationTimelineView(row);
@@ -397,7 +401,7 @@ void PresentationToolbarView::refresh() {
   play_->setToolTip(running ? texts.pause() : texts.preview());
   create_->setText(selected ? texts.addSlide() : texts.createPresentation());
   create_->setEnabled(current.has_value());
-  fromAreas_->setEnabled(current && !current->areas().empty());
+  fromAreasAction_->setEnabled(current && !current->areas().empty());
 
   for (QWidget* w : std::initializer_list<QWidget*>{keyMenu_, transition_, deleteSlide_, timeline_, start_})
     w->setVisible(selected.has_value());

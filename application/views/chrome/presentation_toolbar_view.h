@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -77,10 +78,11 @@ class PresentationToolbarView : public OptionBarWidget {
   QToolButton* play_ = nullptr;
   QToolButton* next_ = nullptr;
   QPushButton* create_ = nullptr;
-  QPushButton* fromAreas_ = nullptr;
+  QToolButton* fromAreas_ = nullptr;
+  QAction* fromAreasAction_ = nullptr;
   QToolButton* keyMenu_ = nullptr;
   QDoubleSpinBox* transition_ = nullptr;
-  QPushButton* deleteSlide_ = nullptr;
+  QToolButton* deleteSlide_ = nullptr;
   PresentationTimelineView* timeline_ = nullptr;
   QPushButton* start_ = nullptr;
   Subscription documentSubscription_;

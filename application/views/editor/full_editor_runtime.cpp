@@ -130,7 +130,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
         canvas->window(), NameDialogOptions{.validator = [validate](const QString&) -> TextCheck { return validate; },
                                             .value = request.initial,
                                             .title = request.title,
-                                            .button = QString()});
+                                            .button = request.button});
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (!dialog) co_return std::nullopt;

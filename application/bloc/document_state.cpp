@@ -148,7 +148,7 @@ DocumentLoadSuccessPtr DocumentLoadSuccess::copyWith(Changes c) const {
 }
 
 DocumentPresentationState::DocumentPresentationState(DocumentLoadSuccessPtr editing, AnimationTrack track,
-                                                     std::shared_ptr<PresentationHandler> handler, bool fullScreen,
+                                                     std::shared_ptr<PresentationStateHandler> handler, bool fullScreen,
                                                      std::int64_t tick)
     : DocumentLoaded(editing->windowCubit(), editing->fileSystem(), editing->assetService(),
                      Content{editing->data(), editing->page(), editing->pageName(), editing->metadata(),

@@ -24,7 +24,7 @@
 namespace quillet {
 
 class AssetService;
-class PresentationHandler;
+class PresentationStateHandler;
 class QuilletFileSystem;
 class WindowCubit;
 class Workers;
@@ -209,14 +209,14 @@ class DocumentPresentationState final : public DocumentLoaded {
  public:
   // Takes an existing handler; creates none.
   DocumentPresentationState(DocumentLoadSuccessPtr editing, AnimationTrack track,
-                            std::shared_ptr<PresentationHandler> handler, bool fullScreen, std::int64_t tick = 0);
+                            std::shared_ptr<PresentationStateHandler> handler, bool fullScreen, std::int64_t tick = 0);
 
   Kind kind() const override { return Kind::presenting; }
 
   const DocumentLoadSuccessPtr& editing() const { return editing_; }
   std::int64_t tick() const { return tick_; }
   const AnimationTrack& track() const { return track_; }
-  const std::shared_ptr<PresentationHandler>& handler() const { return handler_; }
+  const std::shared_ptr<PresentationStateHandler>& handler() const { return handler_; }
   bool fullScreen() const { return fullScreen_; }
 
   // The same show at another frame, with the same handler object.
@@ -229,7 +229,7 @@ class DocumentPresentationState final : public DocumentLoaded {
   DocumentLoadSuccessPtr editing_;
   std::int64_t tick_;
   AnimationTrack track_;
-  std::shared_ptr<PresentationHandler> handler_;
+  std::shared_ptr<PresentationStateHandler> handler_;
   bool fullScreen_;
 };
 

@@ -15,14 +15,14 @@
 
 namespace quillet {
 
-class PresentationHandler;
+class PresentationStateHandler;
 
 class PresentationRuntime {
  public:
   virtual ~PresentationRuntime() = default;
 
   // Makes the handler the tool runtime's active one.
-  virtual QCoro::Task<> installPresentationHandler(std::shared_ptr<PresentationHandler> handler) = 0;
+  virtual QCoro::Task<> installPresentationHandler(std::shared_ptr<PresentationStateHandler> handler) = 0;
   // Recreates the handler of the current tool index.
   virtual QCoro::Task<> changeTool() = 0;
   virtual void setFullScreen(bool fullScreen) = 0;

@@ -195,7 +195,7 @@ QCoro::Task<DocumentCommit> presentationEntered(Core core, PresentationModeEnter
       [weak, event](const DocumentStatePtr& current) -> std::optional<DocumentStatePtr> {
         const auto editing = asEditing(current);
         if (!editing) return std::nullopt;
-        auto handler = std::make_shared<PresentationHandler>(PresentationTool());
+        auto handler = std::make_shared<PresentationStateHandler>(event.track());
         if (auto owner = weak.lock())
           if (auto* presentation = presentationOf(*owner))
             detach(presentation->installPresentationHandler(handler),

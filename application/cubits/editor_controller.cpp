@@ -12,6 +12,7 @@
 #include <application/cubits/saving/embed_options.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/handlers/presentation_handler.h>
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <async_state/async/detach.h>
@@ -74,6 +75,17 @@ class EditorController::Host : public HandlerHost {
   explicit Host(EditorController& owner) : owner_(owner) {}
 
   DocumentLoadSuccessPtr state() const override { return asEditing(owner_.documentState()); }
+  DocumentStatePtr documentState() const override { return owner_.documentState(); }
+  void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
+                  std::optional<double> rotation) override {
+    if (!owner_.disposed_) owner_.moveCamera(position, zoom, rotation);
+  }
+  bool isFullScreen() const override { return owner_.isFullScreen_ && owner_.isFullScreen_(); }
+  void setFullScreen(bool fullScreen) override { owner_.setFullScreen(fullScreen); }
+  QCoro::Task<std::optional<QString>> askName(NameRequest request) override {
+    if (!owner_.nameDialogSink_ || owner_.disposed_) return HandlerHost::askName(std::move(request));
+    return owner_.nameDialogSink_(std::move(request));
+  }
   void addDocumentEvent(DocumentEvent event) override {
     if (DocumentBloc* bloc = owner_.activeDocumentBloc()) bloc->add(std::move(event));
   }
@@ -242,6 +254,7 @@ DocumentPorts EditorController::ports() {
                        .session = session_,
                        .tools = tools_.get(),
                        .layerView = renderer_.get(),
+                       .presentation = this,
                        .collaboration = collaboration_};
 }
 
@@ -475,6 +488,32 @@ void EditorController::pageChanged(const QString& pageName, bool reset) {
 }
 
 void EditorController::teleport(QPointF position, std::optional<double> zoom) { camera_.teleport(position, zoom); }
+
+QCoro::Task<> EditorController::installPresentationHandler(std::shared_ptr<PresentationStateHandler> handler) {
+  if (disposed_) co_return;
+  auto installing = tools_->updateHandler(*this, std::move(handler));
+  co_await installing;
+}
+
+QCoro::Task<> EditorController::changeTool() {
+  if (disposed_) co_return;
+  // A new handler of the chosen tool: the show's handler is not the tool's.
+  auto changing = tools_->changeTool(*this, {.index = tools_->state().index.value_or(0)});
+  co_await changing;
+}
+
+void EditorController::setFullScreen(bool fullScreen) {
+  if (setFullScreen_) setFullScreen_(fullScreen);
+}
+
+void EditorController::moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
+                                  std::optional<double> rotation) {
+  const CameraTransform& now = camera_.state();
+  camera_.teleport(position.value_or(now.position), zoom, rotation);
+  // Frames follow faster than a bake: the bake runs once the camera rests.
+  if (const auto document = activeDocument())
+    detach(renderer_->delayedBake(*document), QStringLiteral("Baking the viewport"));
+}
 
 RendererList EditorController::renderers() const { return renderer_->renderers().vec(); }
 

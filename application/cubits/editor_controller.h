@@ -9,6 +9,7 @@
 
 #include <application/bloc/document_ports.h>
 #include <application/bloc/document_runtime.h>
+#include <application/bloc/presentation_runtime.h>
 #include <application/cubits/editor_input.h>
 #include <application/cubits/renderer_host.h>
 #include <application/cubits/tool_runtime_controller.h>
@@ -37,6 +38,7 @@ class EditorController : public DocumentRuntime,
                          public ToolRuntimeController,
                          public RendererRuntimeHost,
                          public NetworkingStateScheduler,
+                         public PresentationRuntime,
                          public std::enable_shared_from_this<EditorController> {
  public:
   struct Options {
@@ -97,6 +99,14 @@ class EditorController : public DocumentRuntime,
   void setPropertyPanelSink(std::function<bool(std::shared_ptr<const PropertyPanel>)> sink) {
     propertyPanelSink_ = std::move(sink);
   }
+  // Where a handler's name dialog opens; without one the proposed name is taken.
+  using NameDialogSink = std::function<QCoro::Task<std::optional<QString>>(NameRequest)>;
+  void setNameDialogSink(NameDialogSink sink) { nameDialogSink_ = std::move(sink); }
+  // The window's full-screen state, read and set; none: no window to change.
+  void setFullScreenAccess(std::function<bool()> get, std::function<void(bool)> set) {
+    isFullScreen_ = std::move(get);
+    setFullScreen_ = std::move(set);
+  }
   // Runs the editor's commands (paste, select all); false when none does.
   void setIntentHandler(std::function<bool(ApplicationIntent)> handler) { intentHandler_ = std::move(handler); }
 
@@ -142,6 +152,13 @@ class EditorController : public DocumentRuntime,
   // NetworkingStateScheduler.
   void scheduleNetworkingState() override;
 
+  // PresentationRuntime.
+  QCoro::Task<> installPresentationHandler(std::shared_ptr<PresentationStateHandler> handler) override;
+  QCoro::Task<> changeTool() override;
+  void setFullScreen(bool fullScreen) override;
+  void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
+                  std::optional<double> rotation) override;
+
  private:
   class Host;
   friend class Host;
@@ -185,6 +202,9 @@ class EditorController : public DocumentRuntime,
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::function<bool(std::shared_ptr<const PropertyPanel>)> propertyPanelSink_;
   std::function<bool(ApplicationIntent)> intentHandler_;
+  NameDialogSink nameDialogSink_;
+  std::function<bool()> isFullScreen_;
+  std::function<void(bool)> setFullScreen_;
 };
 
 }  // namespace quillet

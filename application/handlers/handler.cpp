@@ -16,6 +16,11 @@ QCoro::Task<std::optional<QColor>> HandlerHost::pagePixel(QPointF point) {
   co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> HandlerHost::askName(NameRequest request) {
+  if (request.validate && request.validate(request.initial)) co_return std::nullopt;
+  co_return request.initial;
+}
+
 QCoro::Task<RendererList> HandlerHost::rayCastPolygon(Polygon polygon, RayCastOptions options) {
   (void)polygon, (void)options;
   co_return RendererList();

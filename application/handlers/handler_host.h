@@ -44,6 +44,15 @@ struct FilePickRequest {
   QStringList nameFilters;
   bool multiple = false;
 };
+// A name the user types in a dialog. validate gives the error shown for a
+// text, or none to accept it.
+struct NameRequest {
+  QString title;
+  QString initial;
+  // The confirming button's label; empty for the dialog's own.
+  QString button;
+  std::function<std::optional<QString>(const QString&)> validate;
+};
 
 // The editor's commands a handler's shortcuts forward to.
 enum class ApplicationIntent { paste, selectAll, toggleFullScreen };
@@ -141,6 +150,20 @@ class HandlerHost {
     (void)panel;
     return false;
   }
+  // The bloc's present state of any kind (a presentation included).
+  virtual DocumentStatePtr documentState() const { return state(); }
+  // Puts the camera where a presentation track says (rotation in radians);
+  // a value the track has no key for stays as it is.
+  virtual void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
+                          std::optional<double> rotation) {
+    (void)position, (void)zoom, (void)rotation;
+  }
+  // The window's full-screen state, where the editor has a window.
+  virtual bool isFullScreen() const { return false; }
+  virtual void setFullScreen(bool fullScreen) { (void)fullScreen; }
+  // Asks for a name; none when the user cancels. Without a view the
+  // proposed name is taken when it is valid.
+  virtual QCoro::Task<std::optional<QString>> askName(NameRequest request);
   // Plain text to the clipboard, as a user copies it.
   virtual void copyText(const QString& text) { writeClipboard(QStringLiteral("text/plain"), text.toUtf8()); }
 };

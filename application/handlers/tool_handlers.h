@@ -4,6 +4,7 @@
 // here, the others in their own files, included below.
 
 #include <application/handlers/action_handlers.h>
+#include <application/handlers/area_handler.h>
 #include <application/handlers/asset_handler.h>
 #include <application/handlers/eye_dropper_handler.h>
 #include <application/handlers/hand_handler.h>
@@ -26,16 +27,6 @@
 #include <quillet_api/models/tool/table_tool.h>
 
 namespace quillet {
-
-#define QUILLET_PLAIN_HANDLER(Name, ToolType) \
-  class Name : public ToolHandler<ToolType> { \
-   public:                                    \
-    using ToolHandler<ToolType>::ToolHandler; \
-  };
-
-QUILLET_PLAIN_HANDLER(AreaHandler, AreaTool)
-
-#undef QUILLET_PLAIN_HANDLER
 
 // The coloured tools not yet drawing: their option bar already works.
 class BarcodeHandler : public ColoredHandler<ToolHandler<BarcodeTool>> {

@@ -18,7 +18,7 @@ using test_support::stroke;
 // The recorder with the presentation hooks of the editor runtime.
 class PresentingRuntime : public test_support::RecordingRuntime, public PresentationRuntime {
  public:
-  QCoro::Task<> installPresentationHandler(std::shared_ptr<PresentationHandler> handler) override {
+  QCoro::Task<> installPresentationHandler(std::shared_ptr<PresentationStateHandler> handler) override {
     installed = std::move(handler);
     co_return;
   }
@@ -38,7 +38,7 @@ class PresentingRuntime : public test_support::RecordingRuntime, public Presenta
   };
   std::vector<Camera> cameras;
 
-  std::shared_ptr<PresentationHandler> installed;
+  std::shared_ptr<PresentationStateHandler> installed;
   std::optional<bool> fullScreen;
   int toolChanges = 0;
 };

@@ -14,6 +14,7 @@ class DocumentHandlerHost : public HandlerTestHost {
   explicit DocumentHandlerHost(BlocFixture& fixture, Workers* workers = nullptr)
       : fixture_(fixture), workers_(workers) {}
   DocumentLoadSuccessPtr state() const override { return fixture_.editing(); }
+  DocumentStatePtr documentState() const override { return fixture_.bloc->state(); }
   void addDocumentEvent(DocumentEvent event) override {
     events.push_back(event);
     fixture_.add(std::move(event));

@@ -48,12 +48,31 @@ class HandlerTestHost : public HandlerHost {
     menus.push_back({at, std::move(entries)});
   }
   const Handler* activeHandler() const override { return active; }
+  DocumentStatePtr documentState() const override { return presenting ? presenting : DocumentStatePtr(state()); }
+  void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
+                  std::optional<double> rotation) override {
+    cameraMoves.push_back({position, zoom, rotation});
+  }
+  QCoro::Task<std::optional<QString>> askName(NameRequest request) override {
+    asked.push_back(request);
+    if (!nameAnswers.empty()) {
+      std::optional<QString> answer = nameAnswers.front();
+      nameAnswers.erase(nameAnswers.begin());
+      co_return answer;
+    }
+    co_return request.initial;
+  }
 
   EventContext context(bool shift = false, bool alt = false, bool ctrl = false) {
     return EventContext(*this, QSizeF(800, 600), shift, alt, ctrl);
   }
   // Leaves the editing state, as a presentation or a failed load does.
   void leaveEditing() { state_ = nullptr; }
+  // The open page replaced, everything else kept.
+  void setPage(DocumentPage page) {
+    state_ = state_->copyWith({.page = std::move(page)});
+    editing_ = state_;
+  }
 
   template <class T>
   std::vector<T> eventsOf() const {
@@ -80,6 +99,17 @@ class HandlerTestHost : public HandlerHost {
     ContextMenuEntries entries;
   };
   std::vector<ShownMenu> menus;
+  struct CameraMove {
+    std::optional<QPointF> position;
+    std::optional<double> zoom;
+    std::optional<double> rotation;
+  };
+  std::vector<CameraMove> cameraMoves;
+  std::vector<NameRequest> asked;
+  // Answers of the name dialog in turn; the proposed name once they run out.
+  std::vector<std::optional<QString>> nameAnswers;
+  // The presentation state the bloc would hold, when set.
+  DocumentStatePtr presenting;
   const Handler* active = nullptr;
   std::optional<Qt::CursorShape> cursor;
   int refreshes = 0, refreshesWithoutBake = 0, foregroundRefreshes = 0, bakes = 0, cancelledBakes = 0,

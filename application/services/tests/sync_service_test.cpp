@@ -8,6 +8,7 @@
 #include <tov_file_system/api/typed_directory_file_system.h>
 #include <tov_file_system/tests/dav_server.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 
 #include <iostream>
@@ -40,7 +41,13 @@ class SwitchedConnectivity final : public ConnectivityMonitor {
 class SyncServiceTest : public test_support::StorageTest {
  protected:
   void SetUp() override {
-    test_support::ensureApplication();
+    // A widget application, as the widget tests that may share the process need.
+    if (!QCoreApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "application_tests";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);
+    }
     server = std::make_unique<DavServer>(DavServerKind::rclone);
     ASSERT_TRUE(server->ok()) << server->error().toStdString();
     dav = DavRemoteStorage({.name = "Dav",

@@ -4,6 +4,7 @@
 #include <application/cubits/editor_renderer.h>
 #include <application/cubits/settings/quillet_settings.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/handlers/presentation_handler.h>
 #include <application/handlers/ruler_handler.h>
 #include <application/views/input/held_keys.h>
 #include <async_state/async/detach.h>
@@ -171,7 +172,8 @@ HandlerPtr ViewportInputCoordinator::interactiveRulerAt(QPointF position) const 
 }
 
 HandlerPtr ViewportInputCoordinator::viewportHandler() const {
-  if (asPresenting(host_.documentState())) return nullptr;
+  // A running show takes taps and flings itself.
+  if (const auto presenting = asPresenting(host_.documentState())) return presenting->handler();
   return holders_.tools.getHandler(false, host_.isEditable());
 }
 

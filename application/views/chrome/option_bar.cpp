@@ -2,6 +2,7 @@
 
 #include <application/views/chrome/color_toolbar_view.h>
 #include <application/views/chrome/label_toolbar_view.h>
+#include <application/views/chrome/presentation_toolbar_view.h>
 
 namespace quillet {
 
@@ -10,6 +11,8 @@ OptionBarWidget* createOptionBar(const HandlerToolbarPtr& toolbar, const OptionB
     return new ColorToolbarView(std::move(colors), context, parent);
   if (auto label = std::dynamic_pointer_cast<const LabelToolbar>(toolbar))
     return new LabelToolbarView(std::move(label), context, parent);
+  if (auto presentation = std::dynamic_pointer_cast<const PresentationToolbar>(toolbar))
+    return new PresentationToolbarView(std::move(presentation), context, parent);
   return nullptr;
 }
 

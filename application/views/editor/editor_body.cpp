@@ -119,9 +119,6 @@ class NavigatorPanel : public QFrame {
   QFrame* card_ = nullptr;
 };
 
-bool onTop(ZoomPosition position) { return position == ZoomPosition::topLeft || position == ZoomPosition::topRight; }
-bool onLeft(ZoomPosition position) { return position == ZoomPosition::topLeft || position == ZoomPosition::bottomLeft; }
-
 // Alignments by the window's edges, whatever the text direction.
 Qt::Alignment sideOf(bool left) { return (left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute; }
 Qt::Alignment cornerOf(ZoomPosition position) {

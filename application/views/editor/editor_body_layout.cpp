@@ -30,12 +30,8 @@ NavigatorPlacementInputs navigatorInputs(const EditorBodyInputs& in) {
   return navigator;
 }
 
-namespace {
-
 bool onLeft(ZoomPosition position) { return position == ZoomPosition::topLeft || position == ZoomPosition::bottomLeft; }
 bool onTop(ZoomPosition position) { return position == ZoomPosition::topLeft || position == ZoomPosition::topRight; }
-
-}  // namespace
 
 EditorBodyLayout editorBodyLayout(const EditorBodyInputs& in) {
   EditorBodyLayout out;

@@ -92,4 +92,8 @@ int zoomPanelWidth(ZoomPanelControls controls);
 
 EditorBodyLayout editorBodyLayout(const EditorBodyInputs& in);
 
+// Whether a corner lies by the window's left or top edge.
+bool onLeft(ZoomPosition position);
+bool onTop(ZoomPosition position);
+
 }  // namespace quillet

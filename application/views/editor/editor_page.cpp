@@ -8,6 +8,7 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/saving/embed_options.h>
 #include <application/cubits/editor_input.h>
+#include <application/handlers/presentation_handler.h>
 #include <application/cubits/editor_tool.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/settings/settings_cubit.h>
@@ -595,6 +596,19 @@ void EditorPage::buildPageActions() {
   };
   actions_.set(QStringLiteral("NextPageIntent"), [switchPage](const QVariantMap&) { switchPage(1); });
   actions_.set(QStringLiteral("PreviousPageIntent"), [switchPage](const QVariantMap&) { switchPage(-1); });
+  // The running show's next, previous and toggle; nothing outside a show.
+  auto presentation = [this](void (GeneralPresentationHandler::*command)(HandlerHost&)) {
+    if (!runtime_) return;
+    const auto presenting = asPresenting(runtime_->bloc().state());
+    HandlerHost* host = runtime_->handlerHost();
+    if (presenting && presenting->handler() && host) (*presenting->handler().*command)(*host);
+  };
+  actions_.set(QStringLiteral("NextIntent"),
+               [presentation](const QVariantMap&) { presentation(&GeneralPresentationHandler::next); });
+  actions_.set(QStringLiteral("PreviousIntent"),
+               [presentation](const QVariantMap&) { presentation(&GeneralPresentationHandler::previous); });
+  actions_.set(QStringLiteral("TogglePresentationIntent"),
+               [presentation](const QVariantMap&) { presentation(&GeneralPresentationHandler::toggle); });
   actions_.set(QStringLiteral("ExitIntent"), [this](const QVariantMap&) {
     if (!runtime_) return;
     // Escape also closes the property card that a tool bar button or a

@@ -19,6 +19,7 @@ class DocumentBloc;
 class DocumentSaveCubit;
 class EditorInputCubit;
 class EditorViewCubit;
+class HandlerHost;
 class QuilletFileSystem;
 class Scheduler;
 class SettingsCubit;
@@ -63,6 +64,8 @@ class EditorRuntime {
   // What every camera change of the chrome goes through: the view locks, the
   // viewport limits and the content; none without a full editor.
   virtual CameraConstraints cameraConstraints() const;
+  // What the tool handlers reach of this editor; none without a full editor.
+  virtual HandlerHost* handlerHost() { return nullptr; }
   // Selects the tool at that place of the tool bar, as the user would.
   virtual void changeTool(int index) { (void)index; }
   // The first-frame start of the opened document.

@@ -22,6 +22,11 @@
 #include <chordkit/shortcut_manager/chordkit.h>
 #include <quillet_api/helpers/asset_file_type.h>
 
+#include <material_vireo/dialogs/name_dialog.h>
+#include <material_vireo/window/window_cubit.h>
+
+#include <qcoro/qcorosignal.h>
+
 #include <QPointer>
 
 namespace quillet {
@@ -45,6 +50,10 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     document_->controller().setPropertyPanelSink([this](std::shared_ptr<const PropertyPanel> panel) {
       return canvas_ && PropertyPanelView::showOn(canvas_, std::move(panel)) != nullptr;
     });
+    document_->controller().setNameDialogSink([this](NameRequest request) { return askName(std::move(request)); });
+    if (WindowCubit* window = context_.windowCubit)
+      document_->controller().setFullScreenAccess([window] { return window->state().fullScreen; },
+                                                  [window](bool fullScreen) { window->changeFullScreen(fullScreen); });
   }
 
   // --- the page's view ---
@@ -120,6 +129,25 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     }
     auto closing = document_->close();
     co_await closing;
+  }
+
+  // A name dialog over the canvas, answered without blocking the loop.
+  QCoro::Task<std::optional<QString>> askName(NameRequest request) {
+    QPointer<EditorCanvas> canvas = canvas_;
+    if (!canvas) co_return std::nullopt;
+    auto validate = request.validate;
+    QPointer<NameDialog> dialog = new NameDialog(
+        canvas->window(), NameDialogOptions{.validator = [validate](const QString&) -> TextCheck { return validate; },
+                                            .value = request.initial,
+                                            .title = request.title,
+                                            .button = request.button});
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog) co_return std::nullopt;
+    const QString text = dialog->text();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted) co_return std::nullopt;
+    co_return text;
   }
 
   // --- what the canvas asks ---

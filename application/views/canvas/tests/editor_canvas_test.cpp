@@ -1,3 +1,4 @@
+#include <application/handlers/presentation_handler.h>
 #include <application/views/canvas/tests/canvas_fixture.h>
 
 #include <application/handlers/ruler_handler.h>
@@ -88,6 +89,17 @@ TEST_F(CanvasTest, TapsLongPressesAndRightClicksReachTheirHandlerCalls) {
   for (const HandlerCall& call : calls)
     if (call.what != "down" && call.what != "up") gestures.push_back(call.what);
   EXPECT_EQ(gestures, (std::vector<QString>{"tap", "secondaryTap", "longPressDown", "longPressEnd"}));
+}
+
+TEST_F(CanvasTest, DuringAPresentationATapReachesTheShowAndNotTheTool) {
+  auto show = std::make_shared<PresentationStateHandler>(AnimationTrack({.name = "Talk", .duration = 10}));
+  documentState_ = std::make_shared<const DocumentPresentationState>(state, show->track(), show, false);
+  host.presenting = documentState_;
+  click({40, 40}, 1000);
+  advance(PointerShortcutManager::firstTapWait.count() + 10);
+  EXPECT_EQ(show->runningState(), PresentationRunningState::running);
+  EXPECT_EQ(callNames(), std::vector<QString>{});
+  show->stop(host);
 }
 
 TEST_F(CanvasTest, AnotherMouseButtonWhileOneIsHeldChangesTheButtonsOfTheSamePointer) {

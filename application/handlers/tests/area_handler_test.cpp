@@ -1,0 +1,187 @@
+#include <application/handlers/area_handler.h>
+#include <application/helpers/area_helper.h>
+#include <application/handlers/tests/document_handler_host.h>
+#include <application/renderers/foregrounds/area_foreground.h>
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+using test_support::DocumentHandlerHost;
+
+Area area(QString name, double x, double y, double w, double h) {
+  return Area({.name = std::move(name), .width = w, .height = h, .position = QPointF(x, y)});
+}
+
+TEST(AreaConstraints, TheToolsSizesAndRatioHoldTheDraggedCorner) {
+  struct Case {
+    const char* what;
+    AreaTool tool;
+    QPointF to;
+    bool shift;
+    QPointF expected;
+  };
+  const QPointF start(100, 100);
+  const std::vector<Case> cases = {
+      {"ratio 2, wide drag", AreaTool({.constrainedAspectRatio = 2}), QPointF(400, 200), false, QPointF(400, 250)},
+      {"ratio 2, tall drag", AreaTool({.constrainedAspectRatio = 2}), QPointF(200, 400), false, QPointF(700, 400)},
+      {"ratio 2, up and left", AreaTool({.constrainedAspectRatio = 2}), QPointF(-200, 50), false, QPointF(-200, -50)},
+      {"ratio 2 at a flat drag", AreaTool({.constrainedAspectRatio = 2}), QPointF(300, 100), false, QPointF(300, 200)},
+      {"fixed width to the left", AreaTool({.constrainedWidth = 100}), QPointF(20, 180), false, QPointF(0, 180)},
+      {"fixed height, ratio", AreaTool({.constrainedHeight = 50, .constrainedAspectRatio = 3}), QPointF(110, 400),
+       false, QPointF(250, 150)},
+      {"both fixed ignore the ratio", AreaTool({.constrainedWidth = 10, .constrainedHeight = 20,
+                                                .constrainedAspectRatio = 5}),
+       QPointF(300, 300), false, QPointF(110, 120)},
+      {"shift squares a free area", AreaTool(), QPointF(250, 150), true, QPointF(250, 250)},
+      {"shift frees a ratio", AreaTool({.constrainedAspectRatio = 2}), QPointF(250, 150), true, QPointF(250, 150)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(constrainAreaCorner(c.tool, start, c.to, c.shift), c.expected) << c.what;
+}
+
+TEST(AreaNames, ANewOrChangedNameIsNotEmptyAndNotTaken) {
+  const DocumentPage page({.areas = {area("Area 1", 0, 0, 1, 1), area("Plan", 0, 0, 1, 1)}});
+  EXPECT_FALSE(validateAreaName(page, "Area 2"));
+  for (const QString& name : {QString(), QString("  "), QString("Plan")})
+    EXPECT_TRUE(validateAreaName(page, name)) << name.toStdString();
+  EXPECT_FALSE(validateAreaName(page, "Plan", QString("Plan")));  // a rename may keep its own name
+  EXPECT_TRUE(validateAreaName(page, "Area 1", QString("Plan")));
+}
+
+class AreaHandlerTest : public test_support::BlocFixture {
+ protected:
+  void openWith(std::vector<Area> areas) {
+    open({{"Page", DocumentPage({.layers = {test_support::layerOf("l")}, .areas = List<Area>(std::move(areas))})}});
+  }
+  void drag(AreaHandler& handler, QPointF from, QPointF to, bool alt = false) {
+    handler.onScaleStart(ScaleStartDetails{.localFocalPoint = from}, host.context(false, alt));
+    handler.onScaleUpdate(ScaleUpdateDetails{.localFocalPoint = (from + to) / 2}, host.context(false, alt));
+    handler.onScaleUpdate(ScaleUpdateDetails{.localFocalPoint = to}, host.context(false, alt));
+    handler.onScaleEnd(ScaleEndDetails{}, host.context(false, alt));
+    settle();
+  }
+  void follow(AreaHandler& handler, DocumentLoadSuccessPtr before) { handler.onDocumentUpdated(editing(), before); }
+
+  DocumentHandlerHost host{*this};
+};
+
+TEST_F(AreaHandlerTest, ADragDrawsANamedAreaHeldToTheRatio) {
+  openWith({area("Area 1", 0, 0, 10, 10), area("Area 3", 20, 0, 10, 10)});
+  AreaHandler handler(AreaTool({.color = SRGBColor(0xFF00FF00u), .constrainedAspectRatio = 2}));
+  drag(handler, QPointF(100, 100), QPointF(400, 250));
+
+  ASSERT_EQ(page().areas().size(), 3u);
+  // Counting starts after the areas there are and skips only taken names.
+  EXPECT_EQ(page().areas()[2], Area({.name = "Area 4", .width = 300, .height = 150, .position = QPointF(100, 100),
+                                     .color = SRGBColor(0xFF00FF00u)}));
+  EXPECT_FALSE(handler.currentRect());
+  EXPECT_EQ(bloc->undoCount(), 1u);
+}
+
+TEST_F(AreaHandlerTest, AskedNamesAreCheckedAndACancelCreatesNothing) {
+  openWith({area("Plan", 0, 0, 10, 10)});
+  AreaHandler handler(AreaTool({.askForName = true}));
+
+  host.nameAnswers = {std::nullopt};
+  drag(handler, QPointF(50, 50), QPointF(150, 100));
+  EXPECT_EQ(page().areas().size(), 1u);
+  ASSERT_EQ(host.asked.size(), 1u);
+  EXPECT_EQ(host.asked[0].initial, "Area 2");
+  EXPECT_TRUE(host.asked[0].validate("Plan"));
+  EXPECT_TRUE(host.asked[0].validate(""));
+  // The cancelled rectangle stays on screen.
+  EXPECT_EQ(handler.currentRect(), QRectF(50, 50, 100, 50));
+
+  host.nameAnswers = {QString("Garden")};
+  drag(handler, QPointF(50, 50), QPointF(150, 100));
+  ASSERT_EQ(page().areas().size(), 2u);
+  EXPECT_EQ(page().areas()[1].name(), "Garden");
+}
+
+TEST_F(AreaHandlerTest, MovingTheSelectedAreaChangesItOnlyWhenItMoved) {
+  openWith({area("Plan", 100, 100, 200, 100)});
+  AreaHandler handler{AreaTool()};
+  handler.onTapUp(TapUpDetails{.localPosition = QPointF(150, 150)}, host.context());
+  ASSERT_TRUE(handler.currentArea());
+
+  // A press on the box that comes back to where it started is no edit.
+  drag(handler, QPointF(200, 150), QPointF(200, 150));
+  EXPECT_TRUE(host.eventsOf<AreaChanged>().empty());
+  EXPECT_EQ(bloc->undoCount(), 0u);
+
+  DocumentLoadSuccessPtr before = editing();
+  drag(handler, QPointF(200, 150), QPointF(260, 190));
+  const auto changes = host.eventsOf<AreaChanged>();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_TRUE(changes[0].moveContents());
+  EXPECT_EQ(page().areas()[0], area("Plan", 160, 140, 200, 100));
+  EXPECT_EQ(bloc->undoCount(), 1u);
+  follow(handler, before);
+  EXPECT_EQ(handler.currentArea(), page().areas()[0]);
+
+  // A handle drag resizes without moving the contents.
+  drag(handler, QPointF(360, 240), QPointF(400, 260));
+  ASSERT_EQ(host.eventsOf<AreaChanged>().size(), 2u);
+  EXPECT_FALSE(host.eventsOf<AreaChanged>()[1].moveContents());
+  EXPECT_EQ(AreaHelper::rect(page().areas()[0]), QRectF(160, 140, 240, 120));
+}
+
+TEST_F(AreaHandlerTest, TheSelectionFollowsTheDocumentByName) {
+  openWith({area("Plan", 0, 0, 100, 100), area("Yard", 200, 0, 100, 100)});
+  AreaHandler handler{AreaTool()};
+  handler.onTapUp(TapUpDetails{.localPosition = QPointF(50, 50)}, host.context());
+  ASSERT_EQ(handler.currentArea()->name(), "Plan");
+
+  DocumentLoadSuccessPtr before = editing();
+  add(AreaChanged({.name = "Plan", .area = area("Plan", 10, 10, 50, 50)}));
+  settle();
+  follow(handler, before);
+  EXPECT_EQ(handler.transformManager().selectionBox(), QRectF(10, 10, 50, 50));
+
+  before = editing();
+  add(AreaChanged({.name = "Plan", .area = area("Field", 10, 10, 50, 50)}));
+  settle();
+  follow(handler, before);
+  EXPECT_FALSE(handler.currentArea());
+  EXPECT_FALSE(handler.transformManager().isValid());
+}
+
+TEST_F(AreaHandlerTest, TheMenuRenamesToAFreeNameAndDeletes) {
+  openWith({area("Plan", 0, 0, 100, 100), area("Yard", 200, 0, 100, 100)});
+  AreaHandler handler{AreaTool()};
+  handler.onSecondaryTapUp(TapUpDetails{.localPosition = QPointF(50, 50)}, host.context());
+  ASSERT_EQ(host.menus.size(), 1u);
+  const auto& items = host.menus[0].entries;
+  ASSERT_EQ(items.size(), 2u);
+
+  host.nameAnswers = {QString("Garden")};
+  std::get<ContextMenuItem>(items[0]).action();
+  settle();
+  EXPECT_TRUE(host.asked.back().validate("Yard"));
+  EXPECT_FALSE(host.asked.back().validate("Plan"));
+  EXPECT_EQ(page().areas()[0].name(), "Garden");
+
+  handler.onSecondaryTapUp(TapUpDetails{.localPosition = QPointF(250, 50)}, host.context());
+  std::get<ContextMenuItem>(host.menus.back().entries[1]).action();
+  settle();
+  ASSERT_EQ(page().areas().size(), 1u);
+  EXPECT_EQ(page().areas()[0].name(), "Garden");
+}
+
+TEST_F(AreaHandlerTest, ForegroundsShowTheAreasTheDrawingAndTheBox) {
+  openWith({area("Plan", 0, 0, 100, 100), area("Yard", 200, 0, 100, 100)});
+  AreaHandler handler{AreaTool()};
+  handler.onTapUp(TapUpDetails{.localPosition = QPointF(50, 50)}, host.context());
+  const Renderers shown = handler.createForegrounds(host, page(), std::nullopt);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(dynamic_cast<AreaForegroundRenderer&>(*shown[0]).element().name(), "Yard");
+  EXPECT_EQ(dynamic_cast<AreaForegroundRenderer&>(*shown[1]).element().name(), "Plan");
+  EXPECT_TRUE(dynamic_cast<RectSelectionForegroundRenderer*>(shown[2].get()));
+  // Inside an entered area only the areas overlapping it show.
+  EXPECT_EQ(handler.createForegrounds(host, page(), area("In", 0, 0, 100, 100)).size(), 2u);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -25,12 +25,4 @@ SelectState AssetHandler::onSelected(HandlerHost& host) {
   return sayToolUnavailable(host, QStringLiteral("Importing files into the document is not available yet"));
 }
 
-SelectState StampHandler::onSelected(HandlerHost& host) {
-  return sayToolUnavailable(host, QStringLiteral("Stamps cannot be placed yet"));
-}
-
-SelectState TextureHandler::onSelected(HandlerHost& host) {
-  return sayToolUnavailable(host, QStringLiteral("Textures cannot be placed yet"));
-}
-
 }  // namespace quillet

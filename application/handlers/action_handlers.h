@@ -30,24 +30,12 @@ class CollectionHandler : public ToolHandler<CollectionTool> {
   SelectState onSelected(HandlerHost& host) override;
 };
 
-// Tools whose placing has no implementation yet (the import wizard, stamps,
-// textures): choosing one says so and leaves the active tool as it was,
-// rather than becoming a tool that does nothing on the canvas.
+// Tools whose placing has no implementation yet (the import wizard): choosing
+// one says so and leaves the active tool as it was, rather than becoming a
+// tool that does nothing on the canvas.
 SelectState sayToolUnavailable(HandlerHost& host, const QString& what);
 
 class AssetHandler : public ToolHandler<AssetTool> {
- public:
-  using ToolHandler::ToolHandler;
-  SelectState onSelected(HandlerHost& host) override;
-};
-
-class StampHandler : public ToolHandler<StampTool> {
- public:
-  using ToolHandler::ToolHandler;
-  SelectState onSelected(HandlerHost& host) override;
-};
-
-class TextureHandler : public ToolHandler<TextureTool> {
  public:
   using ToolHandler::ToolHandler;
   SelectState onSelected(HandlerHost& host) override;

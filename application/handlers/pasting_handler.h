@@ -63,9 +63,21 @@ class PastingHandler : public Base {
  public:
   using Base::Base;
 
+  // The canvas starts a drag once the pointer has moved a little: the press
+  // point, not that later one, is the first corner.
+  void onPointerDown(const PointerEvent& event, const EventContext& context) override {
+    Base::onPointerDown(event, context);
+    pressPosition_ = event.localPosition;
+  }
+  void onPointerUp(const PointerEvent& event, const EventContext& context) override {
+    Base::onPointerUp(event, context);
+    pressPosition_.reset();
+  }
   bool onScaleStart(const ScaleStartDetails& details, const EventContext& context) override {
     startPreparation(context.host());
-    updateDrag(details.localFocalPoint, context, true);
+    const QPointF start = details.pointerCount == 1 && pressPosition_ ? *pressPosition_ : details.localFocalPoint;
+    pressPosition_.reset();
+    updateDrag(start, context, true);
     return true;
   }
   void onScaleUpdate(const ScaleUpdateDetails& details, const EventContext& context) override {
@@ -224,6 +236,7 @@ class PastingHandler : public Base {
   }
 
   PastingDrag drag_;
+  std::optional<QPointF> pressPosition_;
   // A gesture ended before the preparation finished.
   bool createPending_ = false;
 };

@@ -104,10 +104,22 @@ void PolygonHandler::onSecondaryTapUp(const TapUpDetails& details, const EventCo
   if (!editPoint(p, context)) addPoint(context, details.localPosition);
 }
 
+void PolygonHandler::onPointerDown(const PointerEvent& event, const EventContext& context) {
+  (void)context;
+  pressPosition_ = event.localPosition;
+}
+
+void PolygonHandler::onPointerUp(const PointerEvent& event, const EventContext& context) {
+  (void)event, (void)context;
+  pressPosition_.reset();
+}
+
 bool PolygonHandler::onScaleStart(const ScaleStartDetails& details, const EventContext& context) {
+  const QPointF start = details.pointerCount == 1 && pressPosition_ ? *pressPosition_ : details.localFocalPoint;
+  pressPosition_.reset();
   if (!element_ || !selectedPoint_ || *selectedPoint_ >= element_->points().size()) return true;
   const PolygonPoint& v = element_->points()[*selectedPoint_];
-  const QPointF p = context.getCameraTransform().localToGlobal(details.localFocalPoint);
+  const QPointF p = context.getCameraTransform().localToGlobal(start);
   const double tolerance = pickTolerance(context.getCameraTransform());
   if (v.handleIn() && polygonPointDistance(v.handleIn()->toPoint(), p) <= tolerance)
     dragTarget_ = PolygonDragTarget::handleIn;

@@ -27,6 +27,8 @@ class PolygonHandler : public ColoredHandler<ToolHandler<PolygonTool>> {
 
   void onTapUp(const TapUpDetails& details, const EventContext& context) override;
   void onSecondaryTapUp(const TapUpDetails& details, const EventContext& context) override;
+  void onPointerDown(const PointerEvent& event, const EventContext& context) override;
+  void onPointerUp(const PointerEvent& event, const EventContext& context) override;
   bool onScaleStart(const ScaleStartDetails& details, const EventContext& context) override;
   void onScaleUpdate(const ScaleUpdateDetails& details, const EventContext& context) override;
   void onLongPressEnd(const LongPressDetails& details, const EventContext& context) override;
@@ -69,6 +71,9 @@ class PolygonHandler : public ColoredHandler<ToolHandler<PolygonTool>> {
   std::optional<QString> editedId_;
   std::optional<std::size_t> selectedPoint_;
   PolygonDragTarget dragTarget_ = PolygonDragTarget::newHandle;
+  // Where the pointer went down: a drag picks what lies there, not where the
+  // canvas recognised it a little later.
+  std::optional<QPointF> pressPosition_;
 };
 
 }  // namespace quillet

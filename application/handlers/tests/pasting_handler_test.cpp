@@ -122,6 +122,16 @@ TEST(ShapeHandler, PreviewsWhileDraggingAndSendsOneEventAtTheEnd) {
   EXPECT_FALSE(created.elements()[0].id()) << "the bloc gives the id";
   EXPECT_TRUE(handler.createForegrounds(host, DocumentPage(), std::nullopt).empty());
 
+  // The canvas recognises a drag a little after the press: the press point
+  // is the first corner.
+  handler.onPointerDown(PointerEvent{.localPosition = {100, 100}}, context);
+  handler.onScaleStart(ScaleStartDetails{{108, 104}}, context);
+  handler.onScaleUpdate(ScaleUpdateDetails{{140, 130}}, context);
+  handler.onScaleEnd(ScaleEndDetails{}, context);
+  ASSERT_EQ(createdShapes(host).size(), 2u);
+  EXPECT_EQ(createdShapes(host)[1].firstPosition(), QPointF(100, 100));
+  host.events.pop_back();
+
   // An aborted gesture forgets its corners.
   handler.onScaleStart(ScaleStartDetails{{10, 10}}, context);
   handler.onScaleUpdate(ScaleUpdateDetails{{40, 30}}, context);

@@ -1199,15 +1199,14 @@ TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsD
   ASSERT_TRUE(waitFor([&] { return inkAt({640, 200}, {8, 40}) > 0; })) << "the left side, mirrored";
 
   // A polygon: two points, handles pulled out of the second and one of them
-  // dragged, a third point, then a right click away from it finishes it.
+  // dragged, a third point; choosing the next tool finishes it.
   quillet.keys("ctrl+5");
   quillet.click({300, 400});
   quillet.click({450, 400});
   quillet.drag(line({520, 470}, {500, 460}, 4));
   quillet.drag(line({400, 340}, {420, 320}, 4));
   quillet.click({450, 550});
-  const QPoint away = quillet.toScreen({1000, 650});
-  run("xdotool", {"mousemove", QString::number(away.x()), QString::number(away.y()), "click", "3"});
+  ASSERT_TRUE(waitFor([&] { return inkAt({450, 480}, {60, 20}) > 0; })) << "the polygon's last side shows";
 
   // The stamp: fitted to a drag, then at its own size where clicked.
   quillet.keys("ctrl+6");

@@ -128,6 +128,10 @@ class EditorController::Host : public HandlerHost {
     detach(owner_.tools_->changeTemporaryHandler(owner_, tool, std::nullopt, temporaryState),
            QStringLiteral("Changing the temporary tool"));
   }
+  void resetTemporaryHandler(bool force) override {
+    if (owner_.disposed_) return;
+    owner_.tools_->resetTemporaryHandler(owner_, force);
+  }
   bool invokeIntent(ApplicationIntent intent) override {
     return owner_.intentHandler_ && owner_.intentHandler_(intent);
   }

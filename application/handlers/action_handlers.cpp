@@ -21,12 +21,4 @@ SelectState CollectionHandler::onSelected(HandlerHost& host) {
   return sayToolUnavailable(host, QStringLiteral("The collections dialog is not available yet"));
 }
 
-SelectState StampHandler::onSelected(HandlerHost& host) {
-  return sayToolUnavailable(host, QStringLiteral("Stamps cannot be placed yet"));
-}
-
-SelectState TextureHandler::onSelected(HandlerHost& host) {
-  return sayToolUnavailable(host, QStringLiteral("Textures cannot be placed yet"));
-}
-
 }  // namespace quillet

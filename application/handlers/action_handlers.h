@@ -30,21 +30,9 @@ class CollectionHandler : public ToolHandler<CollectionTool> {
   SelectState onSelected(HandlerHost& host) override;
 };
 
-// Tools whose placing has no implementation yet (stamps,
-// textures): choosing one says so and leaves the active tool as it was,
-// rather than becoming a tool that does nothing on the canvas.
+// Tools whose work has no implementation yet: choosing one says so and
+// leaves the active tool as it was, rather than becoming a tool that does
+// nothing on the canvas.
 SelectState sayToolUnavailable(HandlerHost& host, const QString& what);
-
-class StampHandler : public ToolHandler<StampTool> {
- public:
-  using ToolHandler::ToolHandler;
-  SelectState onSelected(HandlerHost& host) override;
-};
-
-class TextureHandler : public ToolHandler<TextureTool> {
- public:
-  using ToolHandler::ToolHandler;
-  SelectState onSelected(HandlerHost& host) override;
-};
 
 }  // namespace quillet

@@ -94,6 +94,9 @@ class HandlerHost {
   // The toggled handlers (grid, ruler) in the order they were toggled.
   virtual std::vector<const Handler*> toggleableHandlers() const = 0;
   virtual void changeTemporaryHandler(Tool tool, TemporaryState state) = 0;
+  // Ends a temporary handler and returns to the active one; forced, also one
+  // that waits for a release.
+  virtual void resetTemporaryHandler(bool force) { (void)force; }
   // Runs an application command from the nearest place that handles it;
   // false when none does.
   virtual bool invokeIntent(ApplicationIntent intent) = 0;

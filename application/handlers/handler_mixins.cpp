@@ -60,6 +60,7 @@ std::optional<Tool> toolWithStrokeWidth(const Tool& tool, double width) {
   if (width == 0 && !tool.is<TableTool>() && !tool.is<BarcodeTool>()) return std::nullopt;
   if (auto t = tool.as<PenTool>()) return t->withProperty(t->property().withStrokeWidth(width));
   if (auto t = tool.as<ShapeTool>()) return t->withProperty(t->property().withStrokeWidth(width));
+  if (auto t = tool.as<PolygonTool>()) return t->withProperty(t->property().withStrokeWidth(width));
   if (auto t = tool.as<LaserTool>()) return t->withStrokeWidth(width);
   if (auto t = tool.as<TableTool>()) return t->withBorder(t->border().withWidth(width));
   if (tool.as<BarcodeTool>()) return tool;
@@ -79,6 +80,7 @@ std::optional<SRGBColor> toolColor(const Tool& tool) {
 std::optional<double> toolStrokeWidth(const Tool& tool) {
   if (auto t = tool.as<PenTool>()) return t->property().strokeWidth();
   if (auto t = tool.as<ShapeTool>()) return t->property().strokeWidth();
+  if (auto t = tool.as<PolygonTool>()) return t->property().strokeWidth();
   if (auto t = tool.as<LaserTool>()) return t->strokeWidth();
   if (auto t = tool.as<TableTool>()) return t->border().width();
   return std::nullopt;

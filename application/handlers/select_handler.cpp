@@ -5,6 +5,7 @@
 #include <application/helpers/element_data.h>
 #include <application/handlers/elements_context_menu.h>
 #include <application/helpers/offset_helper.h>
+#include <application/i18n/app_localizations.h>
 #include <application/renderers/renderer.h>
 #include <quillet_api/helpers/asset_file_type.h>
 #include <quillet_api/models/element/pad_element.h>

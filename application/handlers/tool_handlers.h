@@ -13,11 +13,14 @@
 #include <application/handlers/import_handler.h>
 #include <application/handlers/label_handler.h>
 #include <application/handlers/laser_handler.h>
+#include <application/handlers/polygon_handler.h>
 #include <application/handlers/presentation_handler.h>
 #include <application/handlers/ruler_handler.h>
 #include <application/handlers/shape_handler.h>
 #include <application/handlers/spacer_handler.h>
+#include <application/handlers/stamp_handler.h>
 #include <application/handlers/table_handler.h>
+#include <application/handlers/texture_handler.h>
 #include <quillet_api/models/tool/canvas_tools.h>
 #include <quillet_api/models/tool/drawing_tools.h>
 #include <quillet_api/models/tool/label_tool.h>
@@ -35,15 +38,6 @@ class BarcodeHandler : public ColoredHandler<ToolHandler<BarcodeTool>> {
   // Nothing draws barcodes yet: choosing the tool says so.
   SelectState onSelected(HandlerHost& host) override {
     return sayToolUnavailable(host, QStringLiteral("Barcodes cannot be made yet"));
-  }
-};
-class PolygonHandler : public ColoredHandler<ToolHandler<PolygonTool>> {
- public:
-  using ColoredHandler::ColoredHandler;
-  // The polygon tool has an option bar of its own.
-  std::shared_ptr<const HandlerToolbar> getToolbar(HandlerHost& host) override {
-    (void)host;
-    return nullptr;
   }
 };
 

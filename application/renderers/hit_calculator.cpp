@@ -201,12 +201,53 @@ bool ShapeHitCalculator::hitEllipse(const Polygon& query, HitElementMode mode) c
   return false;
 }
 
+Polygon PolygonHitCalculator::collectPoints(const List<PolygonPoint>& points) {
+  Polygon result;
+  if (points.empty()) return result;
+  result.push_back(points[0].toPoint());
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const PolygonPoint &q = points[i - 1], &p = points[i];
+    if (!q.handleOut() && !p.handleIn()) {
+      result.push_back(p.toPoint());
+      continue;
+    }
+    const QPointF p0 = q.toPoint(), p3 = p.toPoint();
+    const QPointF p1 = q.handleOut() ? q.handleOut()->toPoint() : p0;
+    const QPointF p2 = p.handleIn() ? p.handleIn()->toPoint() : p3;
+    for (int step = 1; step <= 10; ++step) {
+      const double t = step / 10.0, u = 1 - t;
+      result.push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+    }
+  }
+  if (result.size() > 1 && result.back() == result.front()) result.pop_back();
+  return result;
+}
+
+PolygonHitCalculator::PolygonHitCalculator(const List<PolygonPoint>& points, const QRectF& rect, double strokeMargin)
+    : points_(collectPoints(points)), bounds_(rect.adjusted(-strokeMargin, -strokeMargin, strokeMargin, strokeMargin)) {}
+
+bool PolygonHitCalculator::hitPolygon(const Polygon& query, HitElementMode mode) const {
+  if (mode == HitElementMode::none_ || query.empty() || points_.empty()) return false;
+  constexpr double grow = 1e-7;
+  const QRectF a = bounds_.adjusted(-grow, -grow, grow, grow);
+  const QRectF b = boundsOf(query).adjusted(-grow, -grow, grow, grow);
+  if (!(a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom())) return false;
+  // An open polygon is hit as if closed.
+  return hitShape(query, points_, mode);
+}
+
 HitCalculatorPtr hitCalculatorOf(const RendererBase& renderer) {
   HitCalculatorPtr own;
   const auto* shape = dynamic_cast<const Renderer<ShapeElement>*>(&renderer);
   if (const auto* pen = dynamic_cast<const Renderer<PenElement>*>(&renderer))
     own = std::make_shared<PathHitCalculator>(pen->element().points());
-  else if (shape && renderer.rect())
+  else if (const auto* polygon = dynamic_cast<const Renderer<PolygonElement>*>(&renderer)) {
+    const PolygonProperty& property = polygon->element().property();
+    const double w = property.strokeWidth();
+    const double margin = property.paint().previewColor().a() != 0 && std::isfinite(w) && w > 0 ? w / 2 : 0;
+    own = std::make_shared<PolygonHitCalculator>(polygon->element().points(), renderer.rect().value_or(QRectF()),
+                                                 margin);
+  } else if (shape && renderer.rect())
     own =
         std::make_shared<ShapeHitCalculator>(std::make_shared<const ShapeElement>(shape->element()), *renderer.rect());
   else

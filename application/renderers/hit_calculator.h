@@ -88,8 +88,24 @@ class ShapeHitCalculator : public HitCalculator {
   QRectF rect_;
 };
 
+// A polygon's flattened outline, always taken as closed; its bounds grown
+// by half the stroke width where the stroke shows.
+class PolygonHitCalculator : public HitCalculator {
+ public:
+  PolygonHitCalculator(const List<PolygonPoint>& points, const QRectF& rect, double strokeMargin);
+  bool hitPolygon(const Polygon& query, HitElementMode mode) const override;
+
+  // Each straight segment's end, or ten samples along each curve; a last
+  // point equal to the first is dropped.
+  static Polygon collectPoints(const List<PolygonPoint>& points);
+
+ private:
+  Polygon points_;
+  QRectF bounds_;
+};
+
 // The renderer's calculator: the stroke's path for a pen renderer, the
-// outline of a shape, the rectangle otherwise; wrapped to undo a rotation or shear.
+// outline of a shape or a polygon, the rectangle otherwise; wrapped to undo a rotation or shear.
 HitCalculatorPtr hitCalculatorOf(const RendererBase& renderer);
 
 }  // namespace quillet

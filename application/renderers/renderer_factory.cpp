@@ -4,6 +4,7 @@
 #include <application/renderers/backgrounds/svg_background_renderer.h>
 #include <application/renderers/backgrounds/texture_background_renderer.h>
 #include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/elements/polygon_renderer.h>
 #include <application/renderers/elements/shape_renderer.h>
 #include <application/renderers/elements/table_renderer.h>
 #include <application/renderers/elements/text_renderer.h>
@@ -28,6 +29,8 @@ std::shared_ptr<RendererBase> RendererBase::fromInstance(const PadElement& eleme
       return std::make_shared<TextRenderer>(e, std::move(layer));
     } else if constexpr (std::is_same_v<T, TableElement>) {
       return std::make_shared<TableRenderer>(e, std::move(layer));
+    } else if constexpr (std::is_same_v<T, PolygonElement>) {
+      return std::make_shared<PolygonRenderer>(e, std::move(layer));
     } else {
       // The renderers of the other kinds come with their own packages of work.
       throw std::logic_error("No renderer for \"" + std::string(element.typeValue()) + "\" elements yet");

@@ -35,6 +35,10 @@ class HandlerTestHost : public HandlerHost {
   void changeTemporaryHandler(Tool tool, TemporaryState state) override {
     temporary.emplace_back(std::move(tool), state);
   }
+  void resetTemporaryHandler(bool force) override {
+    (void)force;
+    ++temporaryResets;
+  }
   bool invokeIntent(ApplicationIntent intent) override {
     intents.push_back(intent);
     return handlesIntents;
@@ -91,6 +95,7 @@ class HandlerTestHost : public HandlerHost {
   bool handlesIntents = true;
 
   std::vector<DocumentEvent> events;
+  int temporaryResets = 0;
   std::vector<std::pair<Tool, TemporaryState>> temporary;
   std::vector<ApplicationIntent> intents;
   std::vector<QString> messages;

@@ -124,8 +124,6 @@ TEST_F(SimpleHandlersTest, ActionToolsActOnceAndSayWhatTheyCannotDo) {
   const std::vector<Tool> unavailable = {ExportTool({.options = SvgExportOptions({.width = 10, .height = 10})}),
                                          CollectionTool(),
                                          AssetTool({.importType = ImportType::document}),
-                                         StampTool(),
-                                         TextureTool(),
                                          BarcodeTool()};
   for (const Tool& tool : unavailable) {
     host.messages.clear();

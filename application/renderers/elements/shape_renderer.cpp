@@ -61,6 +61,9 @@ constexpr double kFlatteningScale = 64;
 // More dashes than this on one shape are drawn longer, so that a tiny width
 // on a huge shape cannot make the pattern unbounded work.
 constexpr double kMaxDashes = 20000;
+// The shortest dash and gap, in multiples of their length with the default
+// multipliers.
+constexpr double kMinDashMultiplier = 0.1;
 
 // One contour walked by length.
 class ContourWalker {
@@ -149,14 +152,22 @@ void ShapeRenderer::dispose() {
   fillPaintRenderer_->dispose();
 }
 
-QPainterPath ShapeRenderer::createDashedPath(const QPainterPath& path) const {
+ShapeRenderer::DashPattern ShapeRenderer::dashPattern() const {
   const ShapeProperty& property = element().property();
-  if (property.strokeStyle() == StrokeStyle::solid) return path;
+  // A stored multiplier of 0, below 0 or not a number would stop the pattern
+  // from moving along the path: as for table borders, each step is at least
+  // a tenth of the width.
+  auto multiplier = [](double m) { return std::isfinite(m) ? std::max(m, kMinDashMultiplier) : 1.0; };
   const double w = strokeWidth();
-  double dash = std::max(finiteOrZero(w * property.dashMultiplier()), 0.0);
-  double gap = std::max(finiteOrZero(2 * w * property.gapMultiplier()), 0.0);
-  // A pattern of no length would never move along the path.
-  if (dash + gap <= 0) return path;
+  return {w * multiplier(property.dashMultiplier()), 2 * w * multiplier(property.gapMultiplier())};
+}
+
+QPainterPath ShapeRenderer::createDashedPath(const QPainterPath& path) const {
+  if (element().property().strokeStyle() == StrokeStyle::solid) return path;
+  auto [dash, gap] = dashPattern();
+  // A width of 0 (a hairline) gives a pattern of no length, which would never
+  // move along the path: the path is drawn whole.
+  if (!(dash + gap > 0) || !std::isfinite(dash + gap)) return path;
 
   std::vector<ContourWalker> contours;
   double total = 0;
@@ -165,6 +176,7 @@ QPainterPath ShapeRenderer::createDashedPath(const QPainterPath& path) const {
     for (QPointF& p : polygon) p /= kFlatteningScale;
     total += contours.emplace_back(polygon).length();
   }
+  if (!std::isfinite(total)) return path;
   if (total / (dash + gap) > kMaxDashes) {
     const double stretch = total / (kMaxDashes * (dash + gap));
     dash *= stretch;
@@ -180,6 +192,8 @@ QPainterPath ShapeRenderer::createDashedPath(const QPainterPath& path) const {
       const double next = std::clamp(d + (inDash ? dash : gap), 0.0, length);
       if (inDash) contour.appendPiece(result, d, next);
       inDash = !inDash;
+      // A step lost in rounding far along a long contour ends it.
+      if (!(next > d)) break;
       d = next;
     } while (d < length);
   }
@@ -187,11 +201,9 @@ QPainterPath ShapeRenderer::createDashedPath(const QPainterPath& path) const {
 }
 
 std::optional<QString> ShapeRenderer::svgDashArray() const {
-  const ShapeProperty& property = element().property();
-  if (property.strokeStyle() == StrokeStyle::solid) return std::nullopt;
-  const double w = strokeWidth();
-  return svgNumber(std::max(finiteOrZero(w * property.dashMultiplier()), 0.0)) + "," +
-         svgNumber(std::max(finiteOrZero(w * 2 * property.gapMultiplier()), 0.0));
+  if (element().property().strokeStyle() == StrokeStyle::solid) return std::nullopt;
+  const auto [dash, gap] = dashPattern();
+  return svgNumber(dash) + "," + svgNumber(gap);
 }
 
 void ShapeRenderer::drawStyledPath(QPainter& painter, const QPainterPath& path, const Paint& paint) const {
@@ -236,7 +248,14 @@ QPainterPath ShapeRenderer::outlinePath(const QRectF& inner) const {
   });
 }
 
+bool ShapeRenderer::hasFinitePositions() const {
+  const QPointF a = element().firstPosition(), b = element().secondPosition();
+  return std::isfinite(a.x()) && std::isfinite(a.y()) && std::isfinite(b.x()) && std::isfinite(b.y());
+}
+
 void ShapeRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, const ColorScheme*) {
+  // A stored position that is not a number has no place to be drawn.
+  if (!hasFinitePositions()) return;
   const ShapeProperty& property = element().property();
   const double w = strokeWidth();
   const QRectF bounds = *rect();
@@ -259,19 +278,25 @@ void ShapeRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, con
 }
 
 void ShapeRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& viewport) const {
+  if (!hasFinitePositions()) return;
   const QRectF bounds = *rect();
   if (!RectHelper::overlaps(bounds, viewport)) return;
   XmlElement* svg = xml.firstChild(QStringLiteral("svg"));
   if (!svg) return;
   const ShapeProperty& property = element().property();
   const double w = strokeWidth();
-  // The export shrinks by the whole width where the canvas takes half.
-  const QRectF r = bounds.adjusted(w, w, -w, -w);
+  // The stroke is centred on the outline, so shrinking by half the width
+  // keeps it inside the rectangle, as on the canvas.
+  const QRectF r = RectHelper::normalized(bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2));
   const SRGBColor strokeColor = property.paint().previewColor();
   const QString width = svgNumber(w) + "px";
   const std::optional<QString> dashes = svgDashArray();
   auto withDashes = [&](XmlAttributes attributes) {
     if (dashes) attributes.emplace_back("stroke-dasharray", *dashes);
+    // The canvas strokes with round caps and joins: dots stay dots and
+    // corners round in the export too.
+    attributes.emplace_back("stroke-linecap", "round");
+    attributes.emplace_back("stroke-linejoin", "round");
     return attributes;
   };
   auto n = [](double v) { return svgNumber(v); };

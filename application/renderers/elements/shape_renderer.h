@@ -30,8 +30,15 @@ class ShapeRenderer : public Renderer<ShapeElement> {
   bool onAssetUpdate(const QString& source) override;
   void dispose() override;
 
+  // The lengths of a dash and of a gap of a dotted stroke, as painted and
+  // exported.
+  struct DashPattern {
+    double dash = 0;
+    double gap = 0;
+  };
+  DashPattern dashPattern() const;
   // The contours of the path cut into dashes and gaps by the stroke style;
-  // the path itself for a solid style or a pattern that makes no progress.
+  // the path itself for a solid style or a hairline.
   QPainterPath createDashedPath(const QPainterPath& path) const;
   // "dash,gap" for a dotted style, none for a solid one.
   std::optional<QString> svgDashArray() const;
@@ -44,6 +51,7 @@ class ShapeRenderer : public Renderer<ShapeElement> {
 
  private:
   QPainterPath outlinePath(const QRectF& inner) const;
+  bool hasFinitePositions() const;
   void drawStyledPath(QPainter& painter, const QPainterPath& path, const Paint& paint) const;
 
   std::unique_ptr<ElementPaintRenderer> strokePaintRenderer_;

@@ -1,5 +1,11 @@
 #include <application/renderers/tests/render_test_support.h>
 
+#include <application/renderers/renderer.h>
+#include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/page/document_page.h>
+
+#include <QPainter>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -51,6 +57,28 @@ double compareWithReference(const QImage& rendered, const QString& name, int tol
     }
   }
   return double(differing) / (double(qMax(1, actual.width())) * qMax(1, actual.height()));
+}
+
+QImage renderWithRsvg(const XmlDocument& xml) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath("drawing.svg"));
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write(xml.toByteArray());
+  file.close();
+  const QString png = dir.filePath("drawing.png");
+  if (std::system(("rsvg-convert -o '" + png + "' '" + file.fileName() + "'").toUtf8().constData()) != 0) return {};
+  return QImage(png).convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage paintOnCanvas(RendererBase& renderer, QSize size) {
+  await(renderer.setup(NoteData(), nullptr, DocumentPage()));
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.build(painter, QSizeF(size), CameraTransform(), nullptr);
+  painter.end();
+  return image;
 }
 
 }  // namespace quillet::test_support

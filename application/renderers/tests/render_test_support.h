@@ -1,5 +1,6 @@
 #pragma once
 
+#include <application/helpers/xml_helper.h>
 #include <application/renderers/asset_service.h>
 
 #include <QApplication>
@@ -10,6 +11,10 @@
 
 #include <cstdlib>
 #include <exception>
+
+namespace quillet {
+class RendererBase;
+}
 
 namespace quillet::test_support {
 
@@ -64,5 +69,12 @@ QImage renderWithRsvg(const QByteArray& svg);
 // scripts/update-references makes new references to look at.
 // Returns the share of pixels whose channels differ by more than tolerance.
 double compareWithReference(const QImage& rendered, const QString& name, int tolerance = 12);
+
+// The SVG document as rsvg-convert draws it, in ARGB32; a null image when
+// the tool failed.
+QImage renderWithRsvg(const XmlDocument& xml);
+// The renderer set up without a document and painted, antialiased, on a
+// transparent ARGB32 image of that size at the document origin.
+QImage paintOnCanvas(RendererBase& renderer, QSize size);
 
 }  // namespace quillet::test_support

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace quillet {
@@ -198,10 +199,8 @@ TEST(ShapeRenderer, DottedPatternAlongEveryContour) {
   EXPECT_EQ(dashStarts(ShapeRenderer(longer).createDashedPath(line)), (std::vector<double>{0, 6, 12, 18, 24}));
   EXPECT_EQ(ShapeRenderer(longer).svgDashArray(), "4.0,2.0");
 
-  // Patterns without length end at once; a solid style is the path itself.
-  for (const ShapeElement& stuck : {dotted.withProperty(dotted.property().withStrokeWidth(0)),
-                                    dotted.withProperty(dotted.property().withDashMultiplier(0).withGapMultiplier(-1))})
-    EXPECT_EQ(ShapeRenderer(stuck).createDashedPath(line), line);
+  // A hairline has no pattern to walk; a solid style is the path itself.
+  EXPECT_EQ(ShapeRenderer(dotted.withProperty(dotted.property().withStrokeWidth(0))).createDashedPath(line), line);
   EXPECT_EQ(ShapeRenderer(shape(QPointF(0, 0), QPointF(30, 0), LineShape(), 2)).createDashedPath(line), line);
 
   // A tiny width along a huge line stays bounded work.
@@ -210,6 +209,59 @@ TEST(ShapeRenderer, DottedPatternAlongEveryContour) {
   huge.lineTo(1e7, 0);
   const ShapeElement fine = dotted.withProperty(dotted.property().withStrokeWidth(1e-3));
   EXPECT_LE(ShapeRenderer(fine).createDashedPath(huge).elementCount(), 3 * 20001);
+}
+
+// Stored values that would stop the pattern from moving along the path, or
+// that are not numbers, still give a bounded pattern, the same on the
+// canvas and in the export.
+TEST(ShapeRenderer, HostileDashValuesDrawInBoundedTime) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double width, dash, gap;
+    std::vector<double> starts;  // of the dashes along a line of 3
+    QString dashArray;
+  };
+  const std::vector<Case> cases = {
+      {2, 0, -1, {0, 0.6, 1.2, 1.8, 2.4}, svgNumber(0.1 * 2) + "," + svgNumber(2 * 2 * 0.1)},
+      {2, -5, 0, {0, 0.6, 1.2, 1.8, 2.4}, svgNumber(0.1 * 2) + "," + svgNumber(2 * 2 * 0.1)},
+      {0.5, nan, inf, {0, 1.5}, "0.5,1.0"},
+      {0.5, -inf, nan, {0, 1.5}, "0.5,1.0"},
+      {0, 0, 0, {0}, "0.0,0.0"},
+      {nan, 1, 1, {0}, "0.0,0.0"},
+      {inf, 1, 1, {0}, "0.0,0.0"},
+      {-3, 1, 1, {0}, "0.0,0.0"},
+  };
+  QPainterPath line;
+  line.moveTo(0, 0);
+  line.lineTo(3, 0);
+  for (const Case& c : cases) {
+    ShapeElement element = shape(QPointF(0, 0), QPointF(30, 20), RectangleShape(), c.width);
+    element = element.withProperty(element.property()
+                                       .withStrokeStyle(StrokeStyle::dotted)
+                                       .withDashMultiplier(c.dash)
+                                       .withGapMultiplier(c.gap));
+    ShapeRenderer renderer(element);
+    const std::vector<double> starts = dashStarts(renderer.createDashedPath(line));
+    ASSERT_EQ(starts.size(), c.starts.size()) << c.width << " " << c.dash << " " << c.gap;
+    for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_NEAR(starts[i], c.starts[i], 1e-9);
+    EXPECT_EQ(renderer.svgDashArray(), c.dashArray);
+    paint(renderer);
+  }
+
+  // A tiny width along a huge outline, and positions far out or not numbers.
+  ShapeElement huge = shape(QPointF(-1e300, -1e300), QPointF(1e300, 1e300), CircleShape(), 1e-300);
+  huge = huge.withProperty(huge.property().withStrokeStyle(StrokeStyle::dotted).withDashMultiplier(1e-300));
+  ShapeRenderer far(huge);
+  paint(far);
+  for (const QPointF broken : {QPointF(nan, 0), QPointF(0, inf)}) {
+    ShapeRenderer renderer(huge.withSecondPosition(broken));
+    EXPECT_EQ(paint(renderer), test_support::transparentImage(64, 64));
+    XmlDocument xml;
+    XmlHelper::createElement(xml, "svg");
+    renderer.buildSvg(xml, NoteData(), QRectF(-1e307, -1e307, 1e308, 1e308));
+    EXPECT_TRUE(xml.firstChild("svg")->children().empty());
+  }
 }
 
 // The element one shape writes into an "svg" element, or null.
@@ -237,24 +289,28 @@ TEST(ShapeRenderer, SvgOfEachKind) {
              RectangleShape({.fillPaint = halfBlue, .topLeftCornerRadius = 50, .bottomRightCornerRadius = 25}), 2),
        "path",
        {{"d",
-         "M10.0 2.0 L38.0 2.0 A0.0 0.0 0 0 1 38.0 2.0 L38.0 14.0 A4.0 4.0 0 0 1 34.0 18.0 L2.0 18.0 "
-         "A0.0 0.0 0 0 1 2.0 18.0 L2.0 10.0 A8.0 8.0 0 0 1 10.0 2.0 Z"},
+         "M10.0 1.0 L39.0 1.0 A0.0 0.0 0 0 1 39.0 1.0 L39.0 14.5 A4.5 4.5 0 0 1 34.5 19.0 L1.0 19.0 "
+         "A0.0 0.0 0 0 1 1.0 19.0 L1.0 10.0 A9.0 9.0 0 0 1 10.0 1.0 Z"},
         {"fill", "#0000ff"},
         {"fill-opacity", svgOpacity(SRGBColor(0x80000000))},
         {"stroke", "#ff0000"},
         {"stroke-opacity", "1.0"},
-        {"stroke-width", "2.0px"}}},
+        {"stroke-width", "2.0px"},
+        {"stroke-linecap", "round"},
+        {"stroke-linejoin", "round"}}},
       {shape(QPointF(0, 0), QPointF(40, 20), CircleShape(), 5),
        "ellipse",
        {{"cx", "20.0"},
         {"cy", "10.0"},
-        {"rx", "15.0"},
-        {"ry", "5.0"},
+        {"rx", "17.5"},
+        {"ry", "7.5"},
         {"fill", "#000000"},
         {"fill-opacity", "0.0"},
         {"stroke", "#ff0000"},
         {"stroke-opacity", "1.0"},
-        {"stroke-width", "5.0px"}}},
+        {"stroke-width", "5.0px"},
+        {"stroke-linecap", "round"},
+        {"stroke-linejoin", "round"}}},
       {shape(QPointF(40, 20), QPointF(0, 0), LineShape(), 3),
        "line",
        {{"x1", "40.0px"},
@@ -264,13 +320,17 @@ TEST(ShapeRenderer, SvgOfEachKind) {
         {"stroke-width", "3.0px"},
         {"stroke", "#ff0000"},
         {"stroke-opacity", "1.0"},
-        {"fill", "none"}}},
+        {"fill", "none"},
+        {"stroke-linecap", "round"},
+        {"stroke-linejoin", "round"}}},
       {shape(QPointF(0, 0), QPointF(40, 20), TriangleShape({.fillPaint = halfBlue}), 2),
        "path",
-       {{"d", "M20.0 2.0 L38.0 18.0 L2.0 18.0 Z"},
+       {{"d", "M20.0 1.0 L39.0 19.0 L1.0 19.0 Z"},
         {"fill", "#0000ff80"},
         {"stroke", "#ff0000ff"},
-        {"stroke-width", "2.0px"}}},
+        {"stroke-width", "2.0px"},
+        {"stroke-linecap", "round"},
+        {"stroke-linejoin", "round"}}},
   };
   for (const Case& c : cases) {
     const Exported out = exported(c.element);
@@ -282,14 +342,48 @@ TEST(ShapeRenderer, SvgOfEachKind) {
 
   ShapeElement dotted = shape(QPointF(0, 0), QPointF(40, 20), CircleShape(), 5);
   dotted = dotted.withProperty(dotted.property().withStrokeStyle(StrokeStyle::dotted));
-  EXPECT_EQ(exported(dotted).element->attributes().back(),
-            (std::pair<QString, QString>("stroke-dasharray", "5.0,10.0")));
+  EXPECT_EQ(exported(dotted).element->attribute("stroke-dasharray"), "5.0,10.0");
 
   // Only touching the viewport writes nothing; no "svg" element, nothing either.
   EXPECT_FALSE(exported(dotted, QRectF(40, 0, 10, 10)).element);
   XmlDocument bare;
   ShapeRenderer(dotted).buildSvg(bare, NoteData(), QRectF(0, 0, 100, 100));
   EXPECT_TRUE(bare.children().empty());
+}
+
+// rsvg-convert is the oracle: the exported shape covers the pixels the
+// canvas paints, the stroke inside the rectangle in both.
+TEST(ShapeRenderer, SvgRendersLikeTheCanvasInRsvg) {
+  test_support::ensureGuiApplication();
+  if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+  const ElementPaint fill = SolidElementPaint({.color = blue});
+  const std::vector<std::pair<const char*, ShapeElement>> cases = {
+      {"rectangle", shape(QPointF(10, 10), QPointF(90, 70), RectangleShape({.topLeftCornerRadius = 30}), 10)},
+      {"filled rectangle", shape(QPointF(10, 10), QPointF(90, 70), RectangleShape({.fillPaint = fill}), 8)},
+      {"ellipse", shape(QPointF(10, 10), QPointF(90, 70), CircleShape({.fillPaint = fill}), 12)},
+      {"triangle", shape(QPointF(10, 70), QPointF(90, 10), TriangleShape(), 6)},
+      {"line", shape(QPointF(10, 20), QPointF(90, 60), LineShape(), 9)},
+  };
+  for (const auto& [name, element] : cases) {
+    XmlDocument xml;
+    XmlHelper::createElement(xml, "svg", {{"xmlns", "http://www.w3.org/2000/svg"}, {"width", "100"}, {"height", "80"}});
+    ShapeRenderer renderer(element);
+    renderer.buildSvg(xml, NoteData(), QRectF(0, 0, 100, 80));
+    const QImage theirs = test_support::renderWithRsvg(xml);
+    ASSERT_FALSE(theirs.isNull());
+
+    const QImage ours = test_support::paintOnCanvas(renderer, QSize(100, 80));
+    ASSERT_EQ(theirs.size(), ours.size());
+    int painted = 0, differing = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 100; ++x) {
+        painted += drawn(ours, x, y);
+        differing += drawn(ours, x, y) != drawn(theirs, x, y);
+      }
+    EXPECT_GT(painted, 200) << name;
+    // Only the antialiased edge may fall either way.
+    EXPECT_LT(differing, painted / 20) << name << ": " << differing << " of " << painted;
+  }
 }
 
 TEST(ShapeRenderer, TransformMovesScalesAndMirrorsThePoints) {

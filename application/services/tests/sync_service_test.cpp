@@ -2,6 +2,7 @@
 // syncs, what it keeps, and what it reports. The platform's network is played
 // by a monitor the test switches.
 
+#include <application/renderers/tests/render_test_support.h>
 #include <application/services/connectivity_monitor.h>
 #include <application/services/sync_service.h>
 #include <quillet_api/models/document/note_file.h>
@@ -41,13 +42,8 @@ class SwitchedConnectivity final : public ConnectivityMonitor {
 class SyncServiceTest : public test_support::StorageTest {
  protected:
   void SetUp() override {
-    // A widget application, as the widget tests that may share the process need.
-    if (!QCoreApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "application_tests";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    // A widget application: later tests of the same run build widgets.
+    test_support::ensureGuiApplication();
     server = std::make_unique<DavServer>(DavServerKind::rclone);
     ASSERT_TRUE(server->ok()) << server->error().toStdString();
     dav = DavRemoteStorage({.name = "Dav",

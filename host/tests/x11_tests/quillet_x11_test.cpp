@@ -1291,3 +1291,121 @@ TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterA
   EXPECT_TRUE(waitFor([&] { return inkAt(quillet, QRect(390, 385, 300, 100)) > 50; })) << "the labels show again";
   EXPECT_TRUE(quillet.close());
 }
+
+namespace {
+
+// The elements on the pages of a saved note, as stored.
+QJsonArray storedElements(const QString& file) {
+  QJsonArray elements;
+  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+    if (!entry.startsWith("QLET/pages/") || !entry.endsWith(".json")) continue;
+    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    for (const QJsonValue& layer : page.value("layers").toArray())
+      for (const QJsonValue& element : layer.toObject().value("content").toArray()) elements.append(element);
+  }
+  return elements;
+}
+
+QPointF pointOf(const QJsonValue& value) {
+  return QPointF(value.toObject().value("x").toDouble(), value.toObject().value("y").toDouble());
+}
+
+// A note the program saved, whose tool bar then becomes: select, pen, a
+// rectangle, a rectangle drawn from its centre, the polygon and a stamp of
+// one 40 by 20 rectangle.
+bool usePlacingTools(const QString& file, const QString& scratch) {
+  QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
+  const QJsonArray old = info.value("tools").toArray();
+  if (old.size() < 2 || old[1].toObject().value("type") != "pen") return false;
+  const QJsonObject rectangle{{"type", "shape"}, {"strokeWidth", 4}, {"shape", QJsonObject{{"type", "rectangle"}}}};
+  const QJsonObject box{{"type", "shape"},
+                        {"id", "box"},
+                        {"firstPosition", QJsonObject{{"x", 0}, {"y", 0}}},
+                        {"secondPosition", QJsonObject{{"x", 40}, {"y", 20}}},
+                        {"property", rectangle}};
+  QJsonArray tools{old[0], old[1]};
+  tools.append(QJsonObject{{"type", "shape"}, {"id", "square"}, {"property", rectangle}});
+  tools.append(QJsonObject{{"type", "shape"}, {"id", "centred"}, {"property", rectangle}, {"drawFromCenter", true}});
+  tools.append(QJsonObject{
+      {"type", "polygon"}, {"id", "polygon"}, {"property", QJsonObject{{"type", "polygon"}, {"strokeWidth", 4}}}});
+  tools.append(QJsonObject{{"type", "stamp"},
+                           {"id", "stamp"},
+                           {"component", QJsonObject{{"name", "Box"}, {"item", QJsonObject{{"elements", QJsonArray{box}}}}}}});
+  info.insert("tools", tools);
+  return replaceInfo(file, scratch, info);
+}
+
+}  // namespace
+
+TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsDrawn) {
+  QTemporaryDir home, data, scratch;
+  writePreferences(home.path(), {{"autosave", false}});
+  const QString note = saveANote(home.path(), data.path(), line({200, 700}, {260, 700}, 6));
+  ASSERT_FALSE(note.isEmpty());
+  ASSERT_TRUE(usePlacingTools(note, scratch.path()));
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const auto inkAt = [&](QPoint centre, QSize size) {
+    const QPoint corner = quillet.toScreen(centre) - QPoint(size.width() / 2, size.height() / 2);
+    return darkPixels(screenshot(), QRect(corner, size));
+  };
+  ASSERT_TRUE(waitFor([&] { return inkAt({230, 700}, {20, 20}) > 0; })) << "the stored stroke shows";
+
+  // Shift keeps a square of the drag's larger side.
+  quillet.keys("ctrl+3");
+  run("xdotool", {"keydown", "shift"});
+  quillet.drag(line({300, 150}, {420, 210}, 12));
+  run("xdotool", {"keyup", "shift"});
+  ASSERT_TRUE(waitFor([&] { return inkAt({300, 210}, {8, 40}) > 0 && inkAt({360, 270}, {40, 8}) > 0; }))
+      << "the square's left and bottom sides show";
+
+  // A tool drawing from the centre: the press point is the middle.
+  quillet.keys("ctrl+4");
+  quillet.drag(line({700, 200}, {760, 240}, 6));
+  ASSERT_TRUE(waitFor([&] { return inkAt({640, 200}, {8, 40}) > 0; })) << "the left side, mirrored";
+
+  // A polygon: two points, handles pulled out of the second and one of them
+  // dragged, a third point; choosing the next tool finishes it.
+  quillet.keys("ctrl+5");
+  quillet.click({300, 400});
+  quillet.click({450, 400});
+  quillet.drag(line({520, 470}, {500, 460}, 4));
+  quillet.drag(line({400, 340}, {420, 320}, 4));
+  quillet.click({450, 550});
+  ASSERT_TRUE(waitFor([&] { return inkAt({450, 480}, {60, 20}) > 0; })) << "the polygon's last side shows";
+
+  // The stamp: fitted to a drag, then at its own size where clicked.
+  quillet.keys("ctrl+6");
+  quillet.drag(line({800, 450}, {900, 500}, 10));
+  quillet.click({1000, 450});
+  ASSERT_TRUE(waitFor([&] { return inkAt({1000, 460}, {8, 20}) > 0; })) << "the clicked stamp shows";
+
+  quillet.keys("ctrl+s");
+  QJsonArray elements;
+  ASSERT_TRUE(waitFor([&] {
+    elements = storedElements(note);
+    return elements.size() == 6;
+  })) << elementTypes(note).join(", ").toStdString();
+  QStringList types;
+  for (const QJsonValue& e : elements) types << e.toObject().value("type").toString();
+  EXPECT_EQ(types, (QStringList{"pen", "shape", "shape", "polygon", "shape", "shape"}));
+
+  auto size = [&](int i) {
+    const QJsonObject e = elements[i].toObject();
+    return pointOf(e.value("secondPosition")) - pointOf(e.value("firstPosition"));
+  };
+  EXPECT_EQ(size(1), QPointF(120, 120)) << "a square";
+  EXPECT_EQ(size(2), QPointF(120, 80)) << "twice the drag, about the press point";
+  EXPECT_EQ(size(4), QPointF(100, 50)) << "the stamp fitted to the drag";
+  EXPECT_EQ(size(5), QPointF(40, 20)) << "the stamp at its own size";
+
+  const QJsonArray points = elements[3].toObject().value("points").toArray();
+  ASSERT_EQ(points.size(), 3);
+  const QJsonObject curved = points[1].toObject();
+  const QPointF at(curved.value("x").toDouble(), curved.value("y").toDouble());
+  const QPointF in = pointOf(curved.value("handleIn")) - at, out = pointOf(curved.value("handleOut")) - at;
+  EXPECT_EQ(out, QPointF(-30, -80)) << "the dragged handle";
+  EXPECT_EQ(in, -out) << "and its mirror";
+  EXPECT_TRUE(quillet.close());
+}

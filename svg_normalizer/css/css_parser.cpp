@@ -86,8 +86,11 @@ class Scanner {
     errors_->push_back({line, column, message});
   }
 
-  // Skips a string starting at i; returns the index after it.
-  qsizetype skipString(const QString& s, qsizetype i) const {
+  // Skips a string or an escape starting at i: the index after it, or i
+  // when neither starts there.
+  static qsizetype skipQuoted(const QString& s, qsizetype i) {
+    if (s[i] == u'\\') return std::min(i + 2, s.size());
+    if (s[i] != u'"' && s[i] != u'\'') return i;
     const QChar quote = s[i++];
     while (i < s.size() && s[i] != quote) i += s[i] == u'\\' ? 2 : 1;
     return std::min(i + 1, s.size());
@@ -98,12 +101,8 @@ class Scanner {
     int depth = 0;
     while (i < text_.size()) {
       const QChar x = text_[i];
-      if (x == u'"' || x == u'\'') {
-        i = skipString(text_, i);
-        continue;
-      }
-      if (x == u'\\') {
-        i += 2;
+      if (const qsizetype after = skipQuoted(text_, i); after > i) {
+        i = after;
         continue;
       }
       if (x == u'(' || x == u'[') ++depth;
@@ -118,12 +117,8 @@ class Scanner {
     int depth = 0;
     for (qsizetype i = open; i < text_.size();) {
       const QChar x = text_[i];
-      if (x == u'"' || x == u'\'') {
-        i = skipString(text_, i);
-        continue;
-      }
-      if (x == u'\\') {
-        i += 2;
+      if (const qsizetype after = skipQuoted(text_, i); after > i) {
+        i = after;
         continue;
       }
       if (x == u'{') ++depth;
@@ -137,8 +132,8 @@ class Scanner {
     // Up to a ";" or through a block, whichever comes first.
     for (qsizetype i = pos_; i < text_.size();) {
       const QChar x = text_[i];
-      if (x == u'"' || x == u'\'') {
-        i = skipString(text_, i);
+      if (const qsizetype after = skipQuoted(text_, i); after > i) {
+        i = after;
         continue;
       }
       if (x == u';') {
@@ -164,12 +159,8 @@ class Scanner {
     qsizetype start = 0;
     for (qsizetype i = 0; i < s.size();) {
       const QChar x = s[i];
-      if (x == u'"' || x == u'\'') {
-        i = skipString(s, i);
-        continue;
-      }
-      if (x == u'\\') {
-        i += 2;
+      if (const qsizetype after = skipQuoted(s, i); after > i) {
+        i = after;
         continue;
       }
       if (x == u'(' || x == u'[' || x == u'{') ++depth;
@@ -195,12 +186,8 @@ class Scanner {
     bool sawBrace = false;
     for (qsizetype i = 0; i < block.size();) {
       const QChar x = block[i];
-      if (x == u'"' || x == u'\'') {
-        i = skipString(block, i);
-        continue;
-      }
-      if (x == u'\\') {
-        i += 2;
+      if (const qsizetype after = skipQuoted(block, i); after > i) {
+        i = after;
         continue;
       }
       if (x == u'(' || x == u'[' || x == u'{') {

@@ -1205,10 +1205,10 @@ TEST(QuilletX11Test, ImagesSvgAndPdfPagesShowAndABrokenOneLeavesTheRest) {
   ASSERT_FALSE(layers.isEmpty());
   QJsonObject layer = layers[0].toObject();
   QJsonArray content = layer.value("content").toArray();
-  content.append(pictureElement("image", "img", {300, 250}, 120, 80, "QLET/images/red.png"));
-  content.append(pictureElement("svg", "svg", {500, 250}, 120, 80, "QLET/images/green.svg"));
-  content.append(pictureElement("pdf", "pdf", {700, 250}, 200, 400.0 / 3, "QLET/pdf/blue.pdf"));
-  content.append(pictureElement("svg", "broken", {300, 400}, 120, 80, "QLET/images/broken.svg"));
+  content.append(pictureElement("image", "img", {450, 180}, 120, 80, "QLET/images/red.png"));
+  content.append(pictureElement("svg", "svg", {620, 180}, 120, 80, "QLET/images/green.svg"));
+  content.append(pictureElement("pdf", "pdf", {790, 180}, 200, 400.0 / 3, "QLET/pdf/blue.pdf"));
+  content.append(pictureElement("svg", "broken", {1030, 180}, 120, 80, "QLET/images/broken.svg"));
   layer.insert("content", content);
   layers[0] = layer;
   page.insert("layers", layers);

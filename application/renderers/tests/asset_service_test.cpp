@@ -124,6 +124,17 @@ TEST(AssetService, SvgAlwaysTakesTheSvgPath) {
                                         R"(<image width="10" height="10" href="%1"/></svg>)")
                              .arg(secret)
                              .toUtf8();
+  // The same file named by an SVG inside the SVG.
+  const QByteArray nested = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)"
+                                           R"(<rect x="10" width="10" height="10" fill="#00ff00"/>)"
+                                           R"(<image width="10" height="10" href="%1"/></svg>)")
+                                .arg(makeBase64DataUri(
+                                    QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                                                   R"(<image width="10" height="10" href="%1"/></svg>)")
+                                        .arg(secret)
+                                        .toUtf8(),
+                                    "image/svg+xml"))
+                                .toUtf8();
   struct Case {
     const char* what;
     QString source;
@@ -135,6 +146,7 @@ TEST(AssetService, SvgAlwaysTakesTheSvgPath) {
       {"after a comment", makePercentDataUri("<!-- drawn -->\n" + svg, "image/svg+xml"), {}},
       {"named in capitals", "QLET/images/A.SVG", svg},
       {"named like a PNG", "QLET/images/a.png", svg},
+      {"SVG inside the SVG", makeBase64DataUri(nested, "image/svg+xml"), {}},
   };
   for (const Case& c : cases) {
     AssetService assets;

@@ -270,7 +270,11 @@ TEST(MediaRenderers, ABrokenPictureBecomesAPlaceholder) {
                                 })})}});
   const auto state = DocumentLoadSuccess::create(nullptr, nullptr, std::make_shared<AssetService>(),
                                                  {document, page, QStringLiteral("0.Page")});
-  const RendererList renderers = QCoro::waitFor(setUpPageRenderers(state, state->assetService().get()));
+  RendererList renderers;
+  await([](DocumentLoadedPtr page, RendererList* out) -> QCoro::Task<> {
+    auto setup = setUpPageRenderers(page, page->assetService().get());
+    *out = co_await setup;
+  }(state, &renderers));
   ASSERT_EQ(renderers.size(), 3u);
   EXPECT_TRUE(dynamic_cast<PlaceholderRenderer*>(renderers[0].get()));
   EXPECT_EQ(renderers[0]->rect(), QRectF(0, 0, 10, 10));

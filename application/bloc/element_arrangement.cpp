@@ -162,8 +162,18 @@ QCoro::Task<RendererList> setUpAllOrDispose(RendererList renderers, NoteData dat
 }
 
 QCoro::Task<RendererList> setUpPageRenderers(DocumentLoadedPtr state, AssetService* assets) {
-  auto setup = setUpAllOrDispose(createPageRenderers(state->page()), state->data(), assets, state->page());
-  co_return co_await setup;
+  // One element whose picture cannot be read stands as a placeholder; the
+  // rest of the page still answers.
+  RendererList renderers = createPageRenderers(state->page());
+  std::vector<QCoro::Task<std::shared_ptr<RendererBase>>> setups;
+  setups.reserve(renderers.size());
+  for (const auto& renderer : renderers)
+    setups.push_back(PlaceholderRenderer::setupOrReplace(renderer, state->data(), assets, state->page()));
+  for (std::size_t i = 0; i < setups.size(); ++i) {
+    auto& setup = setups[i];
+    renderers[i] = co_await setup;
+  }
+  co_return renderers;
 }
 
 void disposeRenderers(const RendererList& renderers) {

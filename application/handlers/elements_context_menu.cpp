@@ -4,7 +4,11 @@
 #include <application/handlers/select_handler.h>
 #include <application/i18n/app_localizations.h>
 
+#include <async_state/async/detach.h>
+
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 namespace quillet {
@@ -54,11 +58,26 @@ QString operationLabel(const AppLocalizations& l10n, RendererOperation operation
   return {};
 }
 
-// The operations the selection offers. No renderer offers one of its own
-// yet, so every selection offers the two flips, which act on the whole
-// selection rather than on each renderer.
-std::vector<RendererOperation> offeredOperations() {
-  return {RendererOperation::flipHorizontal, RendererOperation::flipVertical};
+// The operations the selection offers: those any selected renderer offers of
+// its own (image operations, each run on the renderers that offer it), then
+// the two flips, which act on the whole selection.
+std::vector<RendererOperation> offeredOperations(const Renderers& selected) {
+  std::vector<RendererOperation> offered;
+  for (const auto& renderer : selected)
+    for (const RendererOperation operation : renderer->operations())
+      if (std::find(offered.begin(), offered.end(), operation) == offered.end()) offered.push_back(operation);
+  offered.push_back(RendererOperation::flipHorizontal);
+  offered.push_back(RendererOperation::flipVertical);
+  return offered;
+}
+
+// Sends each renderer's changed asset to the bloc. Renderers change their
+// pictures without waiting, so this completes before the action returns.
+QCoro::Task<> runRendererOperation(std::shared_ptr<RendererBase> renderer, RendererOperation operation,
+                                   HandlerHost* host) {
+  auto running = renderer->runOperation(operation);
+  const auto changed = co_await running;
+  if (changed) host->addDocumentEvent(AssetUpdated({.path = changed->path, .data = changed->bytes}));
 }
 
 // Runs an action only while the handler that built the menu is still the
@@ -105,7 +124,22 @@ ContextMenuEntries buildElementsContextMenu(HandlerHost& host, SelectHandler& ha
   entries.push_back(std::move(arrange));
 
   ContextMenuGroup operations{l10n.operations(), kOperationsIcon, {}};
-  for (const RendererOperation operation : offeredOperations()) {
+  for (const RendererOperation operation : offeredOperations(handler.selectedRenderers())) {
+    if (operation != RendererOperation::flipHorizontal && operation != RendererOperation::flipVertical) {
+      operations.items.push_back(ContextMenuItem{
+          operationLabel(l10n, operation), operationIcon(operation),
+          guarded(host, handler, [&host, operation](SelectHandler& h) {
+            const Renderers selected = h.selectedRenderers();
+            h.clearSelection(host);
+            for (const auto& renderer : selected) {
+              const auto ops = renderer->operations();
+              if (std::find(ops.begin(), ops.end(), operation) == ops.end()) continue;
+              detach(runRendererOperation(renderer, operation, &host), QStringLiteral("Changing an image"));
+            }
+            host.delayedBake();
+          })});
+      continue;
+    }
     const Qt::Orientation axis = operation == RendererOperation::flipHorizontal ? Qt::Horizontal : Qt::Vertical;
     operations.items.push_back(ContextMenuItem{operationLabel(l10n, operation), operationIcon(operation),
                                                guarded(host, handler, [&host, axis](SelectHandler& h) {

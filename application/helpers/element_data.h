@@ -19,8 +19,17 @@ std::optional<QByteArray> getDataFromSource(const NoteData& document, const QStr
 // The same bytes as a base64 data URI of that media type.
 std::optional<QString> getUriDataFromSource(const NoteData& document, const QString& source, const QString& mediaType);
 
-// The element's JSON with the bytes of an image or SVG source inlined as a
-// data URI, so that it stands on its own outside the document.
+// Whether the bytes begin like SVG text (after white space, a byte order
+// mark, an XML declaration or comments).
+bool looksLikeSvg(const QByteArray& bytes);
+// The media type of picture or PDF bytes told by their first bytes, never by
+// a name: "image/svg+xml", "application/pdf", or the raster type ("image/png"
+// for bytes it does not know).
+QString mediaTypeOfBytes(const QByteArray& bytes);
+
+// The element's JSON with the bytes of every source it names (an image, SVG
+// or PDF element's, and those of image and SVG paints) inlined as data URIs
+// of their real type, so that it stands on its own outside the document.
 JsonValue elementDataJson(const PadElement& element, const NoteData& document);
 // The page's JSON with one more key, "content": the data JSON of every
 // element of every layer, layer by layer.

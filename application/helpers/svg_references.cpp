@@ -1,8 +1,8 @@
 #include <application/helpers/svg_references.h>
 
+#include <application/helpers/element_data.h>
 #include <quillet_api/helpers/data_uri.h>
 
-#include <QMimeDatabase>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -20,22 +20,44 @@ bool isArchivePath(const QString& href) {
   return true;
 }
 
-// The href as it may stay, or none when it must go.
-std::optional<QString> safeHref(const QString& raw, const SvgAssetResolver& resolveAsset) {
-  const QString href = raw.trimmed();
-  if (href.startsWith(u'#') || href.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return raw;
-  if (resolveAsset && isArchivePath(href)) {
-    if (const auto bytes = resolveAsset(href)) {
-      const QString type = QMimeDatabase().mimeTypeForFileNameAndData(href, *bytes).name();
-      return makeBase64DataUri(*bytes, type);
+// How deep SVG pictures inside SVG data URIs are followed; deeper ones go.
+constexpr int kMaxNesting = 4;
+
+QByteArray strip(const QByteArray& svg, const SvgAssetResolver& resolveAsset, int depth);
+
+// Bytes an SVG image element may show: raster images as they are, SVG only
+// after the same pre-pass, anything else (compressed SVG, unknown bytes)
+// never, since the SVG library would hand it to whatever reader claims it.
+std::optional<QString> safePicture(const QByteArray& bytes, const SvgAssetResolver& resolveAsset, int depth) {
+  const QString type = mediaTypeOfBytes(bytes);
+  if (type == QLatin1String("image/svg+xml")) {
+    if (depth >= kMaxNesting) return std::nullopt;
+    try {
+      return makeBase64DataUri(strip(bytes, resolveAsset, depth + 1), type);
+    } catch (const std::invalid_argument&) {
+      return std::nullopt;
     }
   }
+  if (type == QLatin1String("application/pdf") || (type == QLatin1String("image/png") && !bytes.startsWith("\x89PNG")))
+    return std::nullopt;
+  return makeBase64DataUri(bytes, type);
+}
+
+// The href as it may stay, or none when it must go.
+std::optional<QString> safeHref(const QString& raw, const SvgAssetResolver& resolveAsset, int depth) {
+  const QString href = raw.trimmed();
+  if (href.startsWith(u'#')) return raw;
+  if (href.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+    const auto data = parseDataUri(href);
+    if (!data) return std::nullopt;
+    return safePicture(data->data, resolveAsset, depth);
+  }
+  if (resolveAsset && isArchivePath(href))
+    if (const auto bytes = resolveAsset(href)) return safePicture(*bytes, resolveAsset, depth);
   return std::nullopt;
 }
 
-}  // namespace
-
-QByteArray stripSvgReferences(const QByteArray& svg, const SvgAssetResolver& resolveAsset) {
+QByteArray strip(const QByteArray& svg, const SvgAssetResolver& resolveAsset, int depth) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = decoder.decode(svg);
   if (decoder.hasError()) throw std::invalid_argument("SVG is not valid UTF-8");
@@ -54,7 +76,7 @@ QByteArray stripSvgReferences(const QByteArray& svg, const SvgAssetResolver& res
         for (const QXmlStreamAttribute& attribute : reader.attributes()) {
           QString value = attribute.value().toString();
           if (attribute.name() == QLatin1String("href")) {
-            const auto safe = safeHref(value, resolveAsset);
+            const auto safe = safeHref(value, resolveAsset, depth);
             if (!safe) continue;
             value = *safe;
           }
@@ -78,6 +100,12 @@ QByteArray stripSvgReferences(const QByteArray& svg, const SvgAssetResolver& res
   }
   if (reader.hasError()) throw std::invalid_argument("SVG is not well-formed: " + reader.errorString().toStdString());
   return out;
+}
+
+}  // namespace
+
+QByteArray stripSvgReferences(const QByteArray& svg, const SvgAssetResolver& resolveAsset) {
+  return strip(svg, resolveAsset, 0);
 }
 
 }  // namespace quillet

@@ -2,6 +2,8 @@
 
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/renderer.h>
+#include <async_state/core/failure.h>
+#include <async_state/core/log_sink.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
 
@@ -154,10 +156,19 @@ QCoro::Task<CameraViewport> CameraViewport::build(NoteData document, AssetServic
   for (const auto& background : page.backgrounds()) backgrounds.push_back(RendererBase::fromInstance(background));
   std::vector<std::shared_ptr<RendererBase>> elements;
   for (const auto& element : page.content()) elements.push_back(PlaceholderRenderer::create(element, std::nullopt));
-  for (const auto& background : backgrounds) {
-    auto pending = background->setup(document, assets, page);
-    co_await pending;
+  for (auto& background : backgrounds) {
+    // A background that cannot be read is left out; the page still draws.
+    try {
+      auto pending = background->setup(document, assets, page);
+      co_await pending;
+    } catch (...) {
+      logLine(LogLevel::Error, QStringLiteral("Failed to set up a page background"),
+              describeException(std::current_exception()));
+      background->dispose();
+      background.reset();
+    }
   }
+  std::erase(backgrounds, nullptr);
   for (auto& element : elements) {
     auto pending = PlaceholderRenderer::setupOrReplace(element, document, assets, page);
     element = co_await pending;

@@ -2,42 +2,91 @@
 
 #include <quillet_api/models/document/note_data.h>
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QPdfDocument;
+
 namespace quillet {
 
-// Decodes the images that elements and backgrounds name by their source, once
-// per source. Raster images go through Qt's image readers; SVG is drawn
-// through the reference-stripping pre-pass. Failures are not cached.
+class CancelToken;
+class DocumentPage;
+class Workers;
+
+// An opened PDF document shared by the asset service and the renderers that
+// draw its pages; it closes when the last holder lets go, so invalidating a
+// source never pulls a document from under a page being rendered.
+using PdfDocumentHandle = std::shared_ptr<QPdfDocument>;
+
+// The per-document cache of what elements and backgrounds name by their
+// source: decoded images, the bytes of a source and opened PDF documents.
+// Each source is decoded once while it is in use; concurrent requests share
+// one load; failed and empty loads are forgotten, so the next request tries
+// again. Bytes are read and decoded in workers. SVG reaches the SVG library
+// only through the reference-stripping pre-pass. UI thread only.
 class AssetService {
  public:
   // Raster and SVG images larger than this on a side are refused.
   static constexpr int kMaxImageSide = 16384;
+  // PDF pages rendered at the same time, whatever the number of pages shown:
+  // each render holds a page-sized buffer.
+  static constexpr int kMaxConcurrentPdfRenders = 2;
 
-  virtual ~AssetService() = default;
+  // Without workers, a thread pool's.
+  explicit AssetService(std::shared_ptr<Workers> workers = {});
+  virtual ~AssetService();
+  AssetService(const AssetService&) = delete;
+  AssetService& operator=(const AssetService&) = delete;
 
-  // The decoded image of the source, none when it cannot be read or decoded.
+  // The decoded image of the source (the caller's own copy), none when it
+  // cannot be read, or when the source was invalidated or the service closed
+  // while it loaded. Decoding failures reach the caller.
   virtual QCoro::Task<std::optional<QImage>> getImage(QString source, NoteData document);
-  // Drops the cached image of the source.
-  void invalidate(const QString& source) { images_.remove(source); }
-  void close() {
-    closed_ = true;
-    images_.clear();
-  }
+  // The opened PDF document of the source, or null; failures are logged,
+  // never thrown.
+  virtual QCoro::Task<PdfDocumentHandle> getPdfDocument(QString source, NoteData document);
+  // The bytes the source names, read in a worker.
+  QCoro::Task<std::optional<QByteArray>> computeDataFromSource(QString source, NoteData document);
+  // The page drawn in a worker onto white at exactly that pixel size; a null
+  // image when there is no such page or the token was cancelled before the
+  // page's turn came.
+  QCoro::Task<QImage> renderPdfPage(PdfDocumentHandle document, int page, QSize size, CancelToken token);
 
-  // Decodes bytes of a raster image or an SVG picture; a null image on failure.
+  // Forgets the source; loads still running for it hand out nothing.
+  void invalidate(const QString& source);
+  void invalidateImage(const QString& source);
+  void invalidatePdfDocument(const QString& source);
+  // Forgets every cached source the page does not name.
+  void removeUnusedSources(const DocumentPage& page);
+  // Forgets everything; later requests give none.
+  void close();
+  bool isClosed() const;
+
+  // Loads started so far (decodes, byte reads, PDF opens), and the most PDF
+  // renders that ran at once: for tests and benchmarks.
+  int loadsStarted() const;
+  int peakConcurrentPdfRenders() const;
+
+  // Decodes the bytes of a raster image or an SVG picture; a null image on
+  // failure. The format comes from the bytes, never from a name.
   static QImage decodeImage(const QByteArray& bytes, const NoteData& document);
 
+  // The caches, shared with the loads in flight so that a load may end
+  // after the service.
+  struct State;
+
  private:
-  QHash<QString, QImage> images_;
-  bool closed_ = false;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace quillet

@@ -4,6 +4,7 @@
 #include <application/models/transform.h>
 #include <quillet_api/models/page/area.h>
 
+#include <QByteArray>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 class QPainter;
 
@@ -118,6 +120,20 @@ class RendererBase {
   virtual bool paintsOffThread() const { return false; }
   // Fills, before painting, what build() would fill at its first paint.
   virtual void prepareToPaint() {}
+
+  // An asset whose bytes an image operation replaced: the bloc stores them
+  // at the path and every renderer showing that asset reloads it.
+  struct ChangedAsset {
+    QString path;
+    QByteArray bytes;
+  };
+  // The image operations this renderer offers of its own, in menu order.
+  virtual std::vector<RendererOperation> operations() const { return {}; }
+  // Runs one of them; none when nothing changes.
+  virtual QCoro::Task<std::optional<ChangedAsset>> runOperation(RendererOperation operation) {
+    (void)operation;
+    co_return std::nullopt;
+  }
 
   // Paints on a painter already in document coordinates (and, for element
   // renderers, already under transformCanvas).

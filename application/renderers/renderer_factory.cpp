@@ -3,9 +3,12 @@
 #include <application/renderers/backgrounds/image_background_renderer.h>
 #include <application/renderers/backgrounds/svg_background_renderer.h>
 #include <application/renderers/backgrounds/texture_background_renderer.h>
+#include <application/renderers/elements/image_renderer.h>
+#include <application/renderers/elements/pdf_renderer.h>
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/elements/polygon_renderer.h>
 #include <application/renderers/elements/shape_renderer.h>
+#include <application/renderers/elements/svg_renderer.h>
 #include <application/renderers/elements/table_renderer.h>
 #include <application/renderers/elements/text_renderer.h>
 #include <application/renderers/elements/texture_renderer.h>
@@ -31,6 +34,12 @@ std::shared_ptr<RendererBase> RendererBase::fromInstance(const PadElement& eleme
       return std::make_shared<TableRenderer>(e, std::move(layer));
     } else if constexpr (std::is_same_v<T, PolygonElement>) {
       return std::make_shared<PolygonRenderer>(e, std::move(layer));
+    } else if constexpr (std::is_same_v<T, ImageElement>) {
+      return std::make_shared<ImageRenderer>(e, std::move(layer));
+    } else if constexpr (std::is_same_v<T, SvgElement>) {
+      return std::make_shared<SvgRenderer>(e, std::move(layer));
+    } else if constexpr (std::is_same_v<T, PdfElement>) {
+      return std::make_shared<PdfRenderer>(e, std::move(layer));
     } else {
       // The renderers of the other kinds come with their own packages of work.
       throw std::logic_error("No renderer for \"" + std::string(element.typeValue()) + "\" elements yet");

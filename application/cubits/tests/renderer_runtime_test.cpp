@@ -80,8 +80,7 @@ TEST_F(RendererRuntimeTest, LoadingReusesRenderersOfUnchangedElements) {
 TEST_F(RendererRuntimeTest, AnElementWithoutRendererDoesNotFailThePage) {
   ScopedLogSink quiet([](LogLevel, const QString&, const QString&) {});
   load({layer("l", {boxElement("box", QRectF(0, 0, 10, 10), 0xFFFF0000),
-                    PadElement(PdfElement(
-                        {.id = "pdf", .position = QPointF(40, 40), .source = "a.pdf", .width = 20, .height = 20}))})});
+                    PadElement(MarkdownElement({.id = "md", .position = QPointF(40, 40), .text = "# a"}))})});
   ASSERT_EQ(runtime.renderers().size(), 2u);
   EXPECT_TRUE(std::dynamic_pointer_cast<PlaceholderRenderer>(runtime.renderers()[1]));
   const QImage canvas = paintCanvas();

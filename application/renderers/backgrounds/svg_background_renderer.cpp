@@ -1,7 +1,7 @@
 #include <application/renderers/backgrounds/svg_background_renderer.h>
 
 #include <application/helpers/element_data.h>
-#include <application/helpers/svg_references.h>
+#include <application/helpers/svg_bytes.h>
 #include <application/renderers/backgrounds/tiled_background.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
@@ -18,9 +18,7 @@ namespace {
 
 // The picture of the SVG, clipped to its view box.
 std::shared_ptr<const QPicture> recordSvg(const QByteArray& bytes, const NoteData& document) {
-  const QByteArray safe =
-      stripSvgReferences(bytes, [&document](const QString& path) { return getDataFromSource(document, path); });
-  QSvgRenderer svg(safe);
+  QSvgRenderer svg(prepareSvgForRendering(bytes, document));
   if (!svg.isValid()) throw std::invalid_argument("SVG background cannot be read");
   auto picture = std::make_shared<QPicture>();
   QPainter painter(picture.get());

@@ -11,6 +11,8 @@
 
 #include <QPainter>
 
+#include <application/renderers/elements/pdf_renderer.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,8 +64,11 @@ TEST(RendererFactory, MapsElementsAndBackgroundsToTheirRenderers) {
           RendererBase::fromInstance(Background(SvgBackground({.source = "a.svg", .width = 1, .height = 1}))).get()),
       nullptr);
   EXPECT_NE(dynamic_cast<ShapeRenderer*>(RendererBase::fromInstance(PadElement(ShapeElement()), "l").get()), nullptr);
-  EXPECT_THROW(RendererBase::fromInstance(PadElement(PdfElement({.source = "a.pdf", .width = 1, .height = 1}))),
-               std::logic_error);
+  EXPECT_NE(dynamic_cast<PdfRenderer*>(
+                RendererBase::fromInstance(PadElement(PdfElement({.source = "a.pdf", .width = 1, .height = 1}))).get()),
+            nullptr);
+  // A kind without a renderer yet.
+  EXPECT_THROW(RendererBase::fromInstance(PadElement(MarkdownElement({.text = "# a"}))), std::logic_error);
 }
 
 TEST(RendererBase, IdsAndVisibility) {

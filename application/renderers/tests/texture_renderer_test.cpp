@@ -217,13 +217,17 @@ TEST(SvgReferences, LocalFilesAndTheNetworkAreNeverRead) {
           R"(<image x="0" width="1" height="1" xlink:href="images/a.png"/><use href="#x"/></svg>)")
           .arg(secret, image)
           .toUtf8();
-  const QByteArray safe = stripSvgReferences(svg, [](const QString& path) -> std::optional<QByteArray> {
-    return path == "images/a.png" ? std::optional<QByteArray>("bytes") : std::nullopt;
+  // The archive's picture is inlined; bytes that are no picture are not.
+  const QByteArray archived = parseDataUri(pngSource(Qt::blue, 1, 1))->data;
+  const QByteArray safe = stripSvgReferences(svg, [&archived](const QString& path) -> std::optional<QByteArray> {
+    return path == "images/a.png" ? std::optional<QByteArray>(archived) : std::nullopt;
   });
   EXPECT_FALSE(safe.contains(secret.toUtf8()));
   EXPECT_FALSE(safe.contains("ENTITY"));
   EXPECT_TRUE(safe.contains(image.toUtf8()));
-  EXPECT_TRUE(safe.contains(";base64,Ynl0ZXM="));  // the archive bytes, inlined
+  EXPECT_TRUE(safe.contains(";base64," + archived.toBase64()));  // the archive bytes, inlined
+  EXPECT_FALSE(stripSvgReferences(svg, [](const QString&) { return std::optional<QByteArray>("bytes"); })
+                   .contains(";base64,Ynl0ZXM="));
   EXPECT_TRUE(safe.contains("href=\"#x\""));
   EXPECT_THROW(stripSvgReferences("\xff\xfe<svg/>"), std::invalid_argument);
 

@@ -1,5 +1,6 @@
 // Starts the real program on the private X server of run_under_x.sh, as a
 // user would, and checks its window by a screenshot of the screen.
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +9,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QJsonArray>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
@@ -1407,5 +1411,113 @@ TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsD
   const QPointF in = pointOf(curved.value("handleIn")) - at, out = pointOf(curved.value("handleOut")) - at;
   EXPECT_EQ(out, QPointF(-30, -80)) << "the dragged handle";
   EXPECT_EQ(in, -out) << "and its mirror";
+  EXPECT_TRUE(quillet.close());
+}
+
+// How many pixels of the screen are close to the colour.
+int pixelsNear(const QImage& image, QColor colour, int tolerance = 40) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c(image.pixel(x, y));
+      count += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                   std::abs(c.blue() - colour.blue()) <
+               tolerance;
+    }
+  return count;
+}
+
+// Adds entries to a note's archive, through a scratch folder.
+bool addEntries(const QString& note, const QString& scratch, const std::vector<std::pair<QString, QByteArray>>& entries) {
+  QStringList names;
+  for (const auto& [name, bytes] : entries) {
+    QDir(scratch).mkpath(QFileInfo(scratch + "/" + name).path());
+    QFile file(scratch + "/" + name);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(bytes);
+    names << name;
+  }
+  QProcess zip;
+  zip.setWorkingDirectory(scratch);
+  zip.start("zip", QStringList{"-q", note} + names);
+  return zip.waitForFinished(kWait) && zip.exitCode() == 0;
+}
+
+QJsonObject pictureElement(const QString& type, const QString& id, QPointF at, double w, double h,
+                           const QString& source) {
+  return QJsonObject{{"type", type},
+                     {"id", id},
+                     {"position", QJsonObject{{"x", at.x()}, {"y", at.y()}}},
+                     {"source", source},
+                     {"width", w},
+                     {"height", h}};
+}
+
+// A note with a PNG image, an SVG picture, a PDF page and an SVG whose file
+// is damaged: the three show in their colours, the damaged one as a
+// placeholder, and the rest of the page (a pen stroke) still draws.
+TEST(QuilletX11Test, ImagesSvgAndPdfPagesShowAndABrokenOneLeavesTheRest) {
+  QTemporaryDir home, data, scratch;
+  const QString note = saveANote(home.path(), data.path(), line({300, 600}, {800, 640}, 25));
+  ASSERT_FALSE(note.isEmpty());
+
+  QImage red(120, 80, QImage::Format_RGB32);
+  red.fill(QColor(230, 20, 20));
+  QByteArray png;
+  QBuffer pngBuffer(&png);
+  pngBuffer.open(QIODevice::WriteOnly);
+  red.save(&pngBuffer, "PNG");
+  const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80">)"
+                         R"(<style>rect { fill: #14c814 }</style><rect width="120" height="80"/></svg>)";
+  QByteArray pdf;
+  QBuffer pdfBuffer(&pdf);
+  pdfBuffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&pdfBuffer);
+    writer.setPageSize(QPageSize(QSizeF(150, 100), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.fillRect(QRectF(0, 0, 150, 100), QColor(20, 40, 220));
+  }
+
+  QString entry;
+  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
+    if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
+  ASSERT_FALSE(entry.isEmpty());
+  QJsonObject page = QJsonDocument::fromJson(runRaw("unzip", {"-p", note, entry})).object();
+  QJsonArray layers = page.value("layers").toArray();
+  ASSERT_FALSE(layers.isEmpty());
+  QJsonObject layer = layers[0].toObject();
+  QJsonArray content = layer.value("content").toArray();
+  content.append(pictureElement("image", "img", {450, 180}, 120, 80, "QLET/images/red.png"));
+  content.append(pictureElement("svg", "svg", {620, 180}, 120, 80, "QLET/images/green.svg"));
+  content.append(pictureElement("pdf", "pdf", {790, 180}, 200, 400.0 / 3, "QLET/pdf/blue.pdf"));
+  content.append(pictureElement("svg", "broken", {1030, 180}, 120, 80, "QLET/images/broken.svg"));
+  layer.insert("content", content);
+  layers[0] = layer;
+  page.insert("layers", layers);
+  ASSERT_TRUE(addEntries(note, scratch.path(),
+                         {{entry, QJsonDocument(page).toJson(QJsonDocument::Compact)},
+                          {"QLET/images/red.png", png},
+                          {"QLET/images/green.svg", svg},
+                          {"QLET/images/broken.svg", "<svg><rect"},
+                          {"QLET/pdf/blue.pdf", pdf}}));
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  // Each picture covers thousands of pixels once drawn; the stroke still shows.
+  QImage shot;
+  EXPECT_TRUE(waitFor([&] {
+    shot = screenshot();
+    return pixelsNear(shot, QColor(230, 20, 20)) > 5000 && pixelsNear(shot, QColor(20, 200, 20)) > 5000 &&
+           pixelsNear(shot, QColor(20, 40, 220)) > 10000 && darkPixels(shot, QRect(quillet.toScreen({300, 590}),
+                                                                                  QSize(500, 60))) > 0;
+  })) << "red " << pixelsNear(shot, QColor(230, 20, 20)) << ", green " << pixelsNear(shot, QColor(20, 200, 20))
+      << ", blue " << pixelsNear(shot, QColor(20, 40, 220));
+  const QString kept = qEnvironmentVariable("QUILLET_X11_SCREENSHOT");
+  if (!kept.isEmpty()) shot.save(kept);
+  EXPECT_TRUE(logOf(home.path()).contains("Failed to set up the renderer of the \\\"svg\\\" element broken"))
+      << logOf(home.path()).toStdString();
   EXPECT_TRUE(quillet.close());
 }

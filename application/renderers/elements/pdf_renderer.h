@@ -1,0 +1,61 @@
+#pragma once
+
+#include <application/renderers/renderer.h>
+#include <async_state/runners/async_resource.h>
+#include <quillet_api/models/element/pdf_element.h>
+
+#include <QImage>
+
+#include <memory>
+
+namespace quillet {
+
+// One page of a PDF document placed on the page. The page is drawn in a
+// worker at the camera's resolution (zoom times pixel ratio), at most
+// kMaxPixels on a side, when the element shows and again when the
+// resolution changes; it is released when the element is hidden. Until a
+// picture exists the element's background colour (grey when transparent)
+// stands for it.
+class PdfRenderer : public Renderer<PdfElement> {
+ public:
+  static constexpr int kMaxPixels = 2048;
+
+  // The drawn page and the resolution it was asked for.
+  struct Page {
+    QImage image;
+    double scale = 0;
+  };
+  using PageHandle = std::shared_ptr<const Page>;
+
+  PdfRenderer(PdfElement element, std::optional<QString> layer = std::nullopt, PageHandle page = nullptr,
+              bool ownsPage = true);
+
+  QSizeF signedSize() const;
+  std::optional<QRectF> rect() const override;
+  const QImage* image() const;
+  std::optional<double> renderedScale() const;
+
+  QCoro::Task<> onVisible(NoteData document, AssetService* assets, CameraTransform camera) override;
+  QCoro::Task<> updateView(NoteData document, AssetService* assets, CameraTransform camera) override;
+  void onHidden() override { pageResource_.clear(); }
+  bool onAssetUpdate(const QString& source) override;
+  void dispose() override { pageResource_.dispose(); }
+
+  void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
+  void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const override;
+
+  // The pixel size a page of that rectangle is drawn at for a scale: the
+  // rectangle times the scale, shrunk to kMaxPixels on the longer side.
+  static QSize pixelSize(QSizeF rect, double scale);
+
+ protected:
+  std::shared_ptr<RendererBase> transformElement(QPointF position, double rotation, double scaleX, double scaleY,
+                                                 double shear, double strokeScale) const override;
+
+ private:
+  QCoro::Task<> renderPage(AssetService* assets, NoteData document, double scale);
+
+  AsyncResource<PageHandle> pageResource_;
+};
+
+}  // namespace quillet

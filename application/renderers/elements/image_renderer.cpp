@@ -4,6 +4,7 @@
 #include <application/renderers/asset_service.h>
 #include <application/renderers/elements/image_operations.h>
 #include <application/renderers/elements/sized_element.h>
+#include <application/renderers/visualizer/enum_visualizers.h>
 #include <quillet_api/helpers/data_uri.h>
 
 #include <QPainter>

@@ -49,21 +49,6 @@ QRectF signedRect(QPointF position, QSizeF size) {
   return RectHelper::normalized(QRectF(position, position + QPointF(size.width(), size.height())));
 }
 
-ElementConstraints scaleConstraints(const std::optional<ElementConstraints>& constraints, double scaleX,
-                                    double scaleY) {
-  if (!constraints) return ScaledElementConstraints({.scaleX = scaleX, .scaleY = scaleY});
-  if (const auto* scaled = constraints->as<ScaledElementConstraints>())
-    return ScaledElementConstraints({.scaleX = scaled->scaleX() * scaleX, .scaleY = scaled->scaleY() * scaleY});
-  if (const auto* fixed = constraints->as<FixedElementConstraints>())
-    return FixedElementConstraints({.height = fixed->height() * scaleY, .width = fixed->width() * scaleX});
-  const auto* dynamic = constraints->as<DynamicElementConstraints>();
-  return DynamicElementConstraints(
-      {.height = dynamic->height() * scaleY,
-       .width = dynamic->width() * scaleX,
-       .aspectRatio = dynamic->aspectRatio() == 0 ? 0 : dynamic->aspectRatio() * (scaleX / scaleY),
-       .includeArea = dynamic->includeArea()});
-}
-
 QPointF transformedAnchor(QPointF newTopLeft, QPointF position, const QRectF& rect, double scaleX, double scaleY) {
   const QPointF offset = position - rect.topLeft();
   return newTopLeft + QPointF(offset.x() * scaleX, offset.y() * scaleY);

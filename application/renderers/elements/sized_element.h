@@ -30,11 +30,6 @@ QSizeF signedConstrainedSize(const std::optional<ElementConstraints>& constraint
 // The normalised rectangle through position and position + size.
 QRectF signedRect(QPointF position, QSizeF size);
 
-// The constraints of an element scaled by a transform; no constraints
-// become scale factors, so a flip mirrors.
-ElementConstraints scaleConstraints(const std::optional<ElementConstraints>& constraints, double scaleX,
-                                    double scaleY);
-
 // The position of a transformed copy: where the old top-left corner of rect
 // goes, plus the old offset of position from that corner, scaled.
 QPointF transformedAnchor(QPointF newTopLeft, QPointF position, const QRectF& rect, double scaleX, double scaleY);

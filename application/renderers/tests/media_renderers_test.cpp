@@ -8,6 +8,7 @@
 #include <application/renderers/elements/pdf_renderer.h>
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/elements/sized_element.h>
+#include <application/renderers/visualizer/enum_visualizers.h>
 #include <application/renderers/elements/svg_renderer.h>
 #include <application/renderers/tests/media_test_support.h>
 #include <application/renderers/tests/render_test_support.h>

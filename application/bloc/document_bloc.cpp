@@ -173,6 +173,15 @@ QCoro::Task<> DocumentBlocCore::handOver(std::shared_ptr<DocumentBlocCore> core,
   if (failure) std::rethrow_exception(failure);
 }
 
+void DocumentBlocCore::steppedThroughHistory(const DocumentStatePtr& before) {
+  scheduleHistoryReload();
+  // The state stepped to is what the file must hold now: marked unsaved and
+  // autosaved like an edit, so that a "saved" document is never one whose
+  // undo lives only in memory.
+  const DocumentStatePtr after = bloc.state();
+  if (after != before && !closing) edited(after);
+}
+
 void DocumentBlocCore::edited(const DocumentStatePtr& state) {
   const auto listeners = editListeners;
   for (const auto& [id, listener] : listeners)
@@ -333,15 +342,17 @@ bool DocumentBloc::canSendRedo() const {
 void DocumentBloc::sendUndo() {
   if (core_->closing || !canSendUndo()) return;
   if (auto* channel = core_->collaboration(); channel && channel->sendUndo()) return;
+  const DocumentStatePtr before = state();
   core_->bloc.undo();
-  core_->scheduleHistoryReload();
+  core_->steppedThroughHistory(before);
 }
 
 void DocumentBloc::sendRedo() {
   if (core_->closing || !canSendRedo()) return;
   if (auto* channel = core_->collaboration(); channel && channel->sendRedo()) return;
+  const DocumentStatePtr before = state();
   core_->bloc.redo();
-  core_->scheduleHistoryReload();
+  core_->steppedThroughHistory(before);
 }
 
 std::size_t DocumentBloc::undoCount() const { return core_->bloc.undoCount(); }

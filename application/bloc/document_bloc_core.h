@@ -76,6 +76,9 @@ struct DocumentBlocCore : std::enable_shared_from_this<DocumentBlocCore> {
 
   std::unique_ptr<CoalescedAsyncRunner> reloadRunner;
   void scheduleHistoryReload();
+  // After an undo or a redo from `before`: the runtime is rebuilt, and a new
+  // state counts as an edit.
+  void steppedThroughHistory(const DocumentStatePtr& before);
 
   std::map<std::uint64_t, std::function<void(const DocumentStatePtr&)>> editListeners;
   std::uint64_t nextEditListener = 0;

@@ -118,6 +118,28 @@ TEST_F(EditorDocumentTest, AStrokeIsUnbakedMarksTheDocumentUnsavedAndIsAutosaved
   EXPECT_EQ(storedStrokes(), 1) << "the autosave wrote the .qlet";
 }
 
+// An undo or a redo changes what the file must hold: each is marked unsaved
+// and autosaved, so the document that shows as saved is the one stored.
+TEST_F(EditorDocumentTest, UndoAndRedoAreAutosavedLikeEdits) {
+  open();
+  add(ElementsCreated({.elements = Elements{stroke("s1")}}));
+  add(ElementsCreated({.elements = Elements{stroke("s2", 20)}}));
+  ASSERT_EQ(storedStrokes(), 2);
+  recordSaves();
+  const std::vector<SaveState> oneSave{SaveState::unsaved, SaveState::saving, SaveState::saved};
+  doc->bloc().sendUndo();
+  run(doc->bloc().idle());
+  run(saver().idle());
+  EXPECT_EQ(states, oneSave);
+  EXPECT_EQ(storedStrokes(), 1) << "the undo was written";
+  states.clear();
+  doc->bloc().sendRedo();
+  run(doc->bloc().idle());
+  run(saver().idle());
+  EXPECT_EQ(states, oneSave);
+  EXPECT_EQ(storedStrokes(), 2) << "the redo was written";
+}
+
 TEST_F(EditorDocumentTest, AStrokeWhoseRendererFailsIsDrawnAsAPlaceholderAndStillSaved) {
   ScopedLogSink quiet([](LogLevel, const QString&, const QString&) {});
   EditorDocumentOptions failing = options();

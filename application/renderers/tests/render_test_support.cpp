@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,3 +84,19 @@ QImage paintOnCanvas(RendererBase& renderer, QSize size) {
 }
 
 }  // namespace quillet::test_support
+
+namespace {
+
+// Suites of this program share processes in any order. One widget
+// application, made before the first test, keeps a test that would make a
+// plain one (as the storage helpers do) from leaving the widget and font
+// tests after it without.
+class WidgetApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { quillet::test_support::ensureGuiApplication(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const widgetApplication =
+    ::testing::AddGlobalTestEnvironment(new WidgetApplicationEnvironment);
+
+}  // namespace

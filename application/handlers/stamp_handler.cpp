@@ -63,7 +63,9 @@ std::vector<PadElement> StampHandler::transformElements(const QRectF& rect, cons
   if (!componentRenderers_ || componentRenderers_->empty()) return {};
   const QRectF target = rect.normalized();
   const QRectF& bounds = componentBounds_;
-  const auto [sx, sy] = calculateStampScale(bounds, target);
+  // Named copies: clang before 16 captures no structured binding.
+  const auto scale = calculateStampScale(bounds, target);
+  const double sx = scale.first, sy = scale.second;
   auto place = [&](QPointF q) {
     return QPointF((q.x() - bounds.left()) * sx + target.left(), (q.y() - bounds.top()) * sy + target.top());
   };

@@ -169,7 +169,7 @@ TEST(RulerHandlerTest, ItsForegroundIsTheRulerAsPlaced) {
   const auto* drawn = dynamic_cast<const RulerRenderer*>(foregrounds[0].get());
   ASSERT_TRUE(drawn);
   EXPECT_EQ(drawn->position(), QPointF(5, 7));
-  EXPECT_DOUBLE_EQ(drawn->rotation(), 90) << "the angle shown, snapped";
+  EXPECT_DOUBLE_EQ(drawn->angle(), 90) << "the angle shown, snapped";
   EXPECT_EQ(drawn->tool().size(), 60);
 }
 

@@ -28,7 +28,9 @@ class RulerRenderer : public RendererBase {
 
   const RulerTool& tool() const { return tool_; }
   QPointF position() const { return position_; }
-  double rotation() const { return rotation_; }
+  // The ruler's own angle in degrees, which build() applies itself; not the
+  // element rotation of the base, which the painters would apply again.
+  double angle() const { return rotation_; }
   void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
 
  private:

@@ -2,6 +2,7 @@
 #include <application/renderers/foregrounds/grid_renderer.h>
 #include <application/renderers/foregrounds/ruler_renderer.h>
 #include <application/renderers/tests/render_test_support.h>
+#include <application/renderers/view_painter.h>
 
 #include <QImage>
 #include <QPainter>
@@ -31,7 +32,9 @@ QImage paintOverlay(RendererBase& renderer, QSize size, const CameraTransform& c
   image.fill(ground);
   QPainter painter(&image);
   camera.applyToCanvas(painter);
-  renderer.build(painter, QSizeF(size), camera, nullptr);
+  // As the foreground painter paints it, under the renderer's own canvas transform.
+  const std::shared_ptr<RendererBase> unowned(&renderer, [](RendererBase*) {});
+  paintRenderers(painter, QSizeF(size), camera, nullptr, {unowned});
   painter.end();
   return image;
 }

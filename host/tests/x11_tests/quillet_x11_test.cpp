@@ -1268,7 +1268,11 @@ TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterA
     // Each key once the one before shows, so no key waits in a busy queue.
     const QRect label(390, 385, 500, 60);
     int ink = inkAt(quillet, label);
-    for (const QString& key : QStringList{"H", "e", "l", "l", "o", "space", "w", "odiaeresis", "r", "l", "d"}) {
+    // Plain keys only: xdotool maps a letter the keyboard lacks (such as ö)
+    // onto a spare key just for the moment of the press, and a loaded
+    // machine reads the key after the mapping is gone. Other scripts are
+    // typed through input-method events in the label handler's tests.
+    for (const QString& key : QStringList{"H", "e", "l", "l", "o", "space", "w", "o", "r", "l", "d"}) {
       quillet.press(key);
       if (key != "space") {
         ASSERT_TRUE(waitFor([&] { return inkAt(quillet, label) > ink; })) << key.toStdString();
@@ -1282,7 +1286,7 @@ TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterA
     // (the editor's shortcuts rest while a label is edited, so its button);
     // a save asked before the label got there is asked again.
     quillet.click({290, 37});
-    const QStringList expected{QStringLiteral("Hello wörld\n"), "second"};
+    const QStringList expected{QStringLiteral("Hello world\n"), "second"};
     EXPECT_TRUE(waitFor([&] {
       if (labelTexts(note) == expected) return true;
       quillet.keys("ctrl+s");

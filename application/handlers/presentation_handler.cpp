@@ -31,7 +31,11 @@ void GeneralPresentationHandler::setRunning(HandlerHost& host, PresentationRunni
   timer_.cancel();
   timer_ = Timer();
   if (state != PresentationRunningState::paused) {
-    if (auto track = playedTrack(host)) startTimer(host, std::move(*track), presentationFramePeriod(track->fps()));
+    if (auto track = playedTrack(host)) {
+      // Read before the track is moved into the call: arguments have no order.
+      const auto period = presentationFramePeriod(track->fps());
+      startTimer(host, std::move(*track), period);
+    }
   }
   runningStateChanged(host);
 }

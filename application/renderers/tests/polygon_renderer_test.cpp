@@ -91,7 +91,8 @@ TEST(PolygonRenderer, SvgAttributesAndBounds) {
 
   const PolygonElement clear = polygon({corner(0, 0), corner(10, 10)}, SRGBColor(0x00FF0000), SRGBColor(0));
   EXPECT_EQ(PolygonRenderer(clear).expandedRect(), QRectF(0, 0, 10, 10));
-  const XmlElement* path = pathOf(*exported(clear));
+  const auto clearSvg = exported(clear);
+  const XmlElement* path = pathOf(*clearSvg);
   EXPECT_EQ(path->attribute("stroke"), "none");
   EXPECT_EQ(path->attribute("fill"), "none");
   EXPECT_EQ(path->attribute("fill-opacity"), "0.0");

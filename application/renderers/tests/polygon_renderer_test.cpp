@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace quillet {
 namespace {
@@ -144,7 +143,7 @@ TEST(PolygonRenderer, HitsItsOutlineAsClosed) {
 // rsvg-convert is the oracle: the exported path covers the painted pixels.
 TEST(PolygonRenderer, SvgRendersLikeTheCanvasInRsvg) {
   test_support::ensureGuiApplication();
-  if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+  if (!test_support::hasRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed";
   const PolygonElement element =
       polygon({corner(10, 10), curved(90, 10, QPointF(100, 40), std::nullopt), corner(50, 70), corner(10.5, 10)},
               SRGBColor(0xFFFF0000), SRGBColor(0xFF0000FF), 6);

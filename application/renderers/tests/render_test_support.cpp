@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,15 +21,25 @@
 
 namespace quillet::test_support {
 
-QImage renderWithRsvg(const QByteArray& svg) {
+bool hasRsvgConvert() {
+  static const bool found = !QStandardPaths::findExecutable(QStringLiteral("rsvg-convert")).isEmpty();
+  return found;
+}
+
+QImage renderWithRsvg(const QByteArray& svg, const QString& background) {
   QTemporaryDir dir;
   QFile file(dir.filePath("drawing.svg"));
   if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) return {};
   file.close();
   const QString png = dir.filePath("drawing.png");
-  if (std::system(("rsvg-convert -o '" + png + "' '" + file.fileName() + "'").toUtf8().constData()) != 0) return {};
+  QStringList arguments;
+  if (!background.isEmpty()) arguments << QStringLiteral("-b") << background;
+  arguments << QStringLiteral("-o") << png << file.fileName();
+  if (QProcess::execute(QStringLiteral("rsvg-convert"), arguments) != 0) return {};
   return QImage(png).convertToFormat(QImage::Format_ARGB32);
 }
+
+QImage renderWithRsvg(const XmlDocument& xml) { return renderWithRsvg(xml.toByteArray()); }
 
 double compareWithReference(const QImage& rendered, const QString& name, int tolerance) {
   const QString path = QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/renderers/tests/data/") + name;
@@ -59,17 +71,6 @@ double compareWithReference(const QImage& rendered, const QString& name, int tol
     }
   }
   return double(differing) / (double(qMax(1, actual.width())) * qMax(1, actual.height()));
-}
-
-QImage renderWithRsvg(const XmlDocument& xml) {
-  QTemporaryDir dir;
-  QFile file(dir.filePath("drawing.svg"));
-  if (!file.open(QIODevice::WriteOnly)) return {};
-  file.write(xml.toByteArray());
-  file.close();
-  const QString png = dir.filePath("drawing.png");
-  if (std::system(("rsvg-convert -o '" + png + "' '" + file.fileName() + "'").toUtf8().constData()) != 0) return {};
-  return QImage(png).convertToFormat(QImage::Format_ARGB32);
 }
 
 QImage paintOnCanvas(RendererBase& renderer, QSize size) {

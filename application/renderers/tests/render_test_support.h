@@ -59,8 +59,12 @@ class CountingAssetService : public AssetService {
   int requests = 0;
 };
 
-// The SVG document as rsvg-convert draws it; a null image when it fails.
-QImage renderWithRsvg(const QByteArray& svg);
+// Whether rsvg-convert, which the SVG tests compare with, is installed.
+bool hasRsvgConvert();
+// The SVG document as rsvg-convert draws it, in ARGB32, over the background
+// colour when one is named; a null image when the tool failed.
+QImage renderWithRsvg(const QByteArray& svg, const QString& background = {});
+QImage renderWithRsvg(const XmlDocument& xml);
 
 // Compares with the committed reference image of that name, which a person
 // checked by eye when it was made; a test run never writes it. The rendered
@@ -70,9 +74,6 @@ QImage renderWithRsvg(const QByteArray& svg);
 // Returns the share of pixels whose channels differ by more than tolerance.
 double compareWithReference(const QImage& rendered, const QString& name, int tolerance = 12);
 
-// The SVG document as rsvg-convert draws it, in ARGB32; a null image when
-// the tool failed.
-QImage renderWithRsvg(const XmlDocument& xml);
 // The renderer set up without a document and painted, antialiased, on a
 // transparent ARGB32 image of that size at the document origin.
 QImage paintOnCanvas(RendererBase& renderer, QSize size);

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace quillet {
@@ -355,7 +354,7 @@ TEST(ShapeRenderer, SvgOfEachKind) {
 // canvas paints, the stroke inside the rectangle in both.
 TEST(ShapeRenderer, SvgRendersLikeTheCanvasInRsvg) {
   test_support::ensureGuiApplication();
-  if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+  if (!test_support::hasRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed";
   const ElementPaint fill = SolidElementPaint({.color = blue});
   const std::vector<std::pair<const char*, ShapeElement>> cases = {
       {"rectangle", shape(QPointF(10, 10), QPointF(90, 70), RectangleShape({.topLeftCornerRadius = 30}), 10)},

@@ -208,7 +208,7 @@ TEST(TableRenderer, SvgListsTheTableCellsAndSegments) {
   EXPECT_TRUE(outside.children().front()->children().empty());
 
   // rsvg-convert reads it and draws the cells and lines where the canvas does.
-  if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+  if (!test_support::hasRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed";
   const QImage theirs = test_support::renderWithRsvg(xml.toByteArray());
   ASSERT_FALSE(theirs.isNull());
   const QImage ours = paintTable(t, QSize(100, 60), true);

@@ -4,16 +4,13 @@
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
 
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace quillet {
 namespace {
@@ -107,15 +104,8 @@ TEST(TextRendererSvg, TwoLinesRenderInRsvg) {
   const auto renderer =
       setUpText(textLabelOf({TextSpan({.text = "Hello\n"}),
                    TextSpan({.text = "world", .property = DefinedSpanProperty({.size = 20, .fontWeight = 6})})}));
-  if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
-  QTemporaryDir dir;
-  QFile file(dir.filePath("label.svg"));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(labelSvgOf(*renderer));
-  file.close();
-  const QString png = dir.filePath("label.png");
-  ASSERT_EQ(std::system(("rsvg-convert -b white -o '" + png + "' '" + file.fileName() + "'").toUtf8().constData()), 0);
-  const QImage image = QImage(png).convertToFormat(QImage::Format_ARGB32);
+  if (!test_support::hasRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed";
+  const QImage image = test_support::renderWithRsvg(labelSvgOf(*renderer), QStringLiteral("white"));
   ASSERT_FALSE(image.isNull());
   std::vector<bool> inked(image.height());
   for (int y = 0; y < image.height(); ++y)

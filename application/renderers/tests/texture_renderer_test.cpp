@@ -257,7 +257,7 @@ namespace {
 // rsvg-convert is the oracle: our SVG of a pattern renders like our canvas.
 TEST(PatternTextureSvg, RendersLikeTheCanvasInRsvg) {
   test_support::ensureGuiApplication();
-  if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+  if (!test_support::hasRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed";
   const PatternTexture texture({.boxWidth = 20,
                                 .boxHeight = 25,
                                 .boxXCount = 2,

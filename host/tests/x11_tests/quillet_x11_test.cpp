@@ -616,8 +616,6 @@ TEST(QuilletX11Test, TheLastNoteOfARemovedConnectionShowsTheErrorPage) {
   EXPECT_TRUE(quillet.close());
 }
 
-// Turns on shape detection for the note's pen, as its options would, with
-// a rest of `restSeconds` before a stroke becomes a shape.
 // Writes the note's info entry anew, through a scratch folder.
 bool replaceInfo(const QString& file, const QString& scratch, const QJsonObject& info) {
   QDir(scratch).mkpath("QLET");
@@ -631,9 +629,46 @@ bool replaceInfo(const QString& file, const QString& scratch, const QJsonObject&
   return zip.waitForFinished(kWait) && zip.exitCode() == 0;
 }
 
+// The note's info entry and its tool bar, as stored.
+QJsonObject noteInfo(const QString& file) {
+  return QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
+}
+QJsonArray noteTools(const QString& file) { return noteInfo(file).value("tools").toArray(); }
+
+// Writes the note's tool bar anew, the rest of its info as it was.
+bool replaceTools(const QString& file, const QString& scratch, const QJsonArray& tools) {
+  QJsonObject info = noteInfo(file);
+  info.insert("tools", tools);
+  return replaceInfo(file, scratch, info);
+}
+
+// The first two tools of a note the program saved (select and pen), for a
+// tool bar made anew after them; empty when they are not those.
+QJsonArray selectAndPen(const QString& file) {
+  const QJsonArray old = noteTools(file);
+  if (old.size() < 2 || old[1].toObject().value("type") != "pen") return {};
+  return QJsonArray{old[0], old[1]};
+}
+
+// A new note the program saved on Ctrl+S, untouched; empty when it did not.
+QString saveAnEmptyNote(const QString& home, const QString& data) {
+  QuilletRun quillet(home, {"-p", data});
+  if (!quillet.waitUntilShown()) return {};
+  quillet.keys("ctrl+s");
+  QString note;
+  const bool saved = waitFor([&] {
+    const QStringList files = qletFiles(data + "/Documents");
+    if (files.isEmpty()) return false;
+    note = files.front();
+    return !noteInfo(note).isEmpty();
+  });
+  return quillet.close() && saved ? note : QString();
+}
+
+// Turns on shape detection for the note's pen, as its options would, with
+// a rest of `restSeconds` before a stroke becomes a shape.
 bool detectShapesWithThePen(const QString& file, const QString& scratch, double restSeconds) {
-  QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
-  QJsonArray tools = info.value("tools").toArray();
+  QJsonArray tools = noteTools(file);
   bool found = false;
   for (QJsonValueRef tool : tools) {
     QJsonObject object = tool.toObject();
@@ -643,25 +678,13 @@ bool detectShapesWithThePen(const QString& file, const QString& scratch, double 
     tool = object;
     found = true;
   }
-  info.insert("tools", tools);
-  return found && replaceInfo(file, scratch, info);
+  return found && replaceTools(file, scratch, tools);
 }
 
 TEST(QuilletX11Test, ACircleDrawnAndHeldStillBecomesAShape) {
   QTemporaryDir home, data, scratch;
-  QString note;
-  {
-    QuilletRun quillet(home.path(), {"-p", data.path()});
-    ASSERT_TRUE(quillet.waitUntilShown());
-    quillet.keys("ctrl+s");
-    ASSERT_TRUE(waitFor([&] {
-      const QStringList files = qletFiles(data.filePath("Documents"));
-      if (files.isEmpty()) return false;
-      note = files.front();
-      return !QJsonDocument::fromJson(run("unzip", {"-p", note, "QLET/info.json"})).isNull();
-    }));
-    ASSERT_TRUE(quillet.close());
-  }
+  const QString note = saveAnEmptyNote(home.path(), data.path());
+  ASSERT_FALSE(note.isEmpty());
   // A rest far longer than the wait between two moves of trace(), so only
   // the rest at the end counts.
   ASSERT_TRUE(detectShapesWithThePen(note, scratch.path(), 3));
@@ -691,6 +714,15 @@ int darkPixels(const QImage& image, const QRect& region) {
     for (int x = region.left(); x <= region.right() && x < image.width(); ++x)
       if (QColor(image.pixel(x, y)).lightness() < 80) ++dark;
   return dark;
+}
+
+// How many pixels of the window's region are dark, and of the region of that
+// size about a point of the window.
+int inkIn(const QuilletRun& quillet, QRect region) {
+  return darkPixels(screenshot(), region.translated(quillet.origin()));
+}
+int inkAround(const QuilletRun& quillet, QPoint centre, QSize size) {
+  return inkIn(quillet, QRect(centre - QPoint(size.width() / 2, size.height() / 2), size));
 }
 
 // A note the program itself saved, with one stroke: drawn, Ctrl+S, closed.
@@ -1056,16 +1088,13 @@ TEST(QuilletX11Test, ARightClickedStrokeIsDeletedFromItsContextMenu) {
 // eraser that cuts strokes, one that removes them, a laser whose trail is
 // gone a second after drawing, and a spacer that moves things down.
 bool useErasingTools(const QString& file, const QString& scratch) {
-  QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
-  const QJsonArray old = info.value("tools").toArray();
-  if (old.size() < 2 || old[1].toObject().value("type") != "pen") return false;
-  QJsonArray tools{old[0], old[1]};
+  QJsonArray tools = selectAndPen(file);
+  if (tools.isEmpty()) return false;
   tools.append(QJsonObject{{"type", "eraser"}, {"id", "cut"}, {"mode", "stroke"}, {"strokeWidth", 8}});
   tools.append(QJsonObject{{"type", "eraser"}, {"id", "remove"}, {"mode", "path"}, {"strokeWidth", 8}});
   tools.append(QJsonObject{{"type", "laser"}, {"id", "laser"}, {"duration", 0.5}, {"hideDuration", 0.5}});
   tools.append(QJsonObject{{"type", "spacer"}, {"id", "spacer"}, {"axis", "vertical"}});
-  info.insert("tools", tools);
-  return replaceInfo(file, scratch, info);
+  return replaceTools(file, scratch, tools);
 }
 
 TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpacerOpensSpace) {
@@ -1078,26 +1107,22 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
 
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
   ASSERT_TRUE(quillet.waitUntilShown());
-  const auto inkAt = [&](QPoint centre, QSize size) {
-    const QPoint corner = quillet.toScreen(centre) - QPoint(size.width() / 2, size.height() / 2);
-    return darkPixels(screenshot(), QRect(corner, size));
-  };
-  ASSERT_TRUE(waitFor([&] { return inkAt({600, 300}, {20, 20}) > 0; })) << "the stored stroke shows";
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {600, 300}, {20, 20}) > 0; })) << "the stored stroke shows";
   quillet.keys("ctrl+2");
   quillet.drag(line({300, 500}, {900, 500}, 30));
-  ASSERT_TRUE(waitFor([&] { return inkAt({600, 500}, {600, 20}) > 100; }));
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {600, 500}, {600, 20}) > 100; }));
 
   // The cutting eraser (radius 8), in one move from above the upper stroke to below it.
   quillet.keys("ctrl+3");
   quillet.drag({{600, 240}, {600, 380}});
   EXPECT_TRUE(waitFor([&] {
-    return inkAt({600, 300}, {8, 20}) == 0 && inkAt({400, 300}, {20, 20}) > 0 && inkAt({800, 300}, {20, 20}) > 0;
+    return inkAround(quillet, {600, 300}, {8, 20}) == 0 && inkAround(quillet, {400, 300}, {20, 20}) > 0 && inkAround(quillet, {800, 300}, {20, 20}) > 0;
   })) << "the stroke is cut where the eraser crossed it and stays on both sides";
 
   // The removing eraser, crossing the lower stroke in one move.
   quillet.keys("ctrl+4");
   quillet.drag({{450, 420}, {450, 580}});
-  EXPECT_TRUE(waitFor([&] { return inkAt({600, 500}, {640, 24}) == 0; })) << "the whole lower stroke is gone";
+  EXPECT_TRUE(waitFor([&] { return inkAround(quillet, {600, 500}, {640, 24}) == 0; })) << "the whole lower stroke is gone";
   quillet.keys("ctrl+s");
   EXPECT_TRUE(waitFor([&] {
     return elementTypes(note) == (QStringList{"pen", "pen"});
@@ -1123,7 +1148,7 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
   quillet.keys("ctrl+6");
   quillet.drag(line({200, 260}, {200, 360}, 10));
   EXPECT_TRUE(waitFor([&] {
-    return inkAt({400, 300}, {20, 20}) == 0 && inkAt({400, 400}, {20, 20}) > 0 && inkAt({800, 400}, {20, 20}) > 0;
+    return inkAround(quillet, {400, 300}, {20, 20}) == 0 && inkAround(quillet, {400, 400}, {20, 20}) > 0 && inkAround(quillet, {800, 400}, {20, 20}) > 0;
   })) << "the pieces moved 100 down";
   quillet.keys("ctrl+s");
   EXPECT_TRUE(waitFor([&] { return elementTypes(note) == (QStringList{"pen", "pen"}); }));
@@ -1164,26 +1189,13 @@ bool chooseInImportDialog(const QString& path) {
 
 TEST(QuilletX11Test, AnImageImportedWithTheAssetToolLandsWhereTheTapWas) {
   QTemporaryDir home, data, scratch;
-  QString note;
-  {
-    QuilletRun quillet(home.path(), {"-p", data.path()});
-    ASSERT_TRUE(quillet.waitUntilShown());
-    quillet.keys("ctrl+s");
-    ASSERT_TRUE(waitFor([&] {
-      const QStringList files = qletFiles(data.filePath("Documents"));
-      if (files.isEmpty()) return false;
-      note = files.front();
-      return !QJsonDocument::fromJson(run("unzip", {"-p", note, "QLET/info.json"})).isNull();
-    }));
-    ASSERT_TRUE(quillet.close());
-  }
+  const QString note = saveAnEmptyNote(home.path(), data.path());
+  ASSERT_FALSE(note.isEmpty());
   // The asset tool for images, as the seventh tool of the bar.
-  QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", note, "QLET/info.json"})).object();
-  QJsonArray tools = info.value("tools").toArray();
+  QJsonArray tools = noteTools(note);
   tools.append(QJsonObject{{"type", "asset"}, {"importType", "image"}});
   ASSERT_EQ(tools.size(), 7);
-  info.insert("tools", tools);
-  ASSERT_TRUE(replaceInfo(note, scratch.path(), info));
+  ASSERT_TRUE(replaceTools(note, scratch.path(), tools));
   const QString picture = scratch.filePath("red.png");
   QImage red(40, 30, QImage::Format_RGB32);
   red.fill(Qt::red);
@@ -1229,12 +1241,10 @@ QStringList labelTexts(const QString& file) {
 }
 
 bool useLabelTool(const QString& file, const QString& scratch) {
-  QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
-  QJsonArray tools = info.value("tools").toArray();
+  QJsonArray tools = noteTools(file);
   if (tools.isEmpty()) return false;
   tools.insert(1, QJsonObject{{"type", "label"}, {"id", "label"}, {"mode", "text"}, {"scale", 2.0}});
-  info.insert("tools", tools);
-  return replaceInfo(file, scratch, info);
+  return replaceTools(file, scratch, tools);
 }
 
 }  // namespace
@@ -1242,24 +1252,10 @@ bool useLabelTool(const QString& file, const QString& scratch) {
 TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterARestart) {
   QTemporaryDir home, data, scratch;
   writePreferences(home.path(), {{"autosave", false}});
-  QString note;
-  {
-    QuilletRun quillet(home.path(), {"-p", data.path()});
-    ASSERT_TRUE(quillet.waitUntilShown());
-    quillet.keys("ctrl+s");
-    ASSERT_TRUE(waitFor([&] {
-      const QStringList files = qletFiles(data.filePath("Documents"));
-      if (files.isEmpty()) return false;
-      note = files.front();
-      return !QJsonDocument::fromJson(run("unzip", {"-p", note, "QLET/info.json"})).isNull();
-    }));
-    ASSERT_TRUE(quillet.close());
-  }
+  const QString note = saveAnEmptyNote(home.path(), data.path());
+  ASSERT_FALSE(note.isEmpty());
   ASSERT_TRUE(useLabelTool(note, scratch.path()));
 
-  const auto inkAt = [](const QuilletRun& quillet, QRect region) {
-    return darkPixels(screenshot(), region.translated(quillet.origin()));
-  };
   {
     QuilletRun quillet(home.path(), {"-p", data.path(), note});
     ASSERT_TRUE(quillet.waitUntilShown());
@@ -1267,7 +1263,7 @@ TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterA
     quillet.click({400, 400});
     // Each key once the one before shows, so no key waits in a busy queue.
     const QRect label(390, 385, 500, 60);
-    int ink = inkAt(quillet, label);
+    int ink = inkIn(quillet, label);
     // Plain keys only: xdotool maps a letter the keyboard lacks (such as ö)
     // onto a spare key just for the moment of the press, and a loaded
     // machine reads the key after the mapping is gone. Other scripts are
@@ -1275,13 +1271,13 @@ TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterA
     for (const QString& key : QStringList{"H", "e", "l", "l", "o", "space", "w", "o", "r", "l", "d"}) {
       quillet.press(key);
       if (key != "space") {
-        ASSERT_TRUE(waitFor([&] { return inkAt(quillet, label) > ink; })) << key.toStdString();
+        ASSERT_TRUE(waitFor([&] { return inkIn(quillet, label) > ink; })) << key.toStdString();
       }
-      ink = inkAt(quillet, label);
+      ink = inkIn(quillet, label);
     }
     quillet.press("ctrl+Return");
     quillet.press("s e c o n d");
-    ASSERT_TRUE(waitFor([&] { return inkAt(quillet, QRect(390, 420, 300, 60)) > 0; })) << "the next label shows below";
+    ASSERT_TRUE(waitFor([&] { return inkIn(quillet, QRect(390, 420, 300, 60)) > 0; })) << "the next label shows below";
     // Another tool ends the editing, which sends the label to the document
     // (the editor's shortcuts rest while a label is edited, so its button);
     // a save asked before the label got there is asked again.
@@ -1296,7 +1292,7 @@ TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterA
   }
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
   ASSERT_TRUE(quillet.waitUntilShown());
-  EXPECT_TRUE(waitFor([&] { return inkAt(quillet, QRect(390, 385, 300, 100)) > 50; })) << "the labels show again";
+  EXPECT_TRUE(waitFor([&] { return inkIn(quillet, QRect(390, 385, 300, 100)) > 50; })) << "the labels show again";
   EXPECT_TRUE(quillet.close());
 }
 
@@ -1322,16 +1318,14 @@ QPointF pointOf(const QJsonValue& value) {
 // rectangle, a rectangle drawn from its centre, the polygon and a stamp of
 // one 40 by 20 rectangle.
 bool usePlacingTools(const QString& file, const QString& scratch) {
-  QJsonObject info = QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
-  const QJsonArray old = info.value("tools").toArray();
-  if (old.size() < 2 || old[1].toObject().value("type") != "pen") return false;
+  QJsonArray tools = selectAndPen(file);
+  if (tools.isEmpty()) return false;
   const QJsonObject rectangle{{"type", "shape"}, {"strokeWidth", 4}, {"shape", QJsonObject{{"type", "rectangle"}}}};
   const QJsonObject box{{"type", "shape"},
                         {"id", "box"},
                         {"firstPosition", QJsonObject{{"x", 0}, {"y", 0}}},
                         {"secondPosition", QJsonObject{{"x", 40}, {"y", 20}}},
                         {"property", rectangle}};
-  QJsonArray tools{old[0], old[1]};
   tools.append(QJsonObject{{"type", "shape"}, {"id", "square"}, {"property", rectangle}});
   tools.append(QJsonObject{{"type", "shape"}, {"id", "centred"}, {"property", rectangle}, {"drawFromCenter", true}});
   tools.append(QJsonObject{
@@ -1339,8 +1333,7 @@ bool usePlacingTools(const QString& file, const QString& scratch) {
   tools.append(QJsonObject{{"type", "stamp"},
                            {"id", "stamp"},
                            {"component", QJsonObject{{"name", "Box"}, {"item", QJsonObject{{"elements", QJsonArray{box}}}}}}});
-  info.insert("tools", tools);
-  return replaceInfo(file, scratch, info);
+  return replaceTools(file, scratch, tools);
 }
 
 }  // namespace
@@ -1354,24 +1347,20 @@ TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsD
 
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
   ASSERT_TRUE(quillet.waitUntilShown());
-  const auto inkAt = [&](QPoint centre, QSize size) {
-    const QPoint corner = quillet.toScreen(centre) - QPoint(size.width() / 2, size.height() / 2);
-    return darkPixels(screenshot(), QRect(corner, size));
-  };
-  ASSERT_TRUE(waitFor([&] { return inkAt({230, 700}, {20, 20}) > 0; })) << "the stored stroke shows";
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {230, 700}, {20, 20}) > 0; })) << "the stored stroke shows";
 
   // Shift keeps a square of the drag's larger side.
   quillet.keys("ctrl+3");
   run("xdotool", {"keydown", "shift"});
   quillet.drag(line({300, 150}, {420, 210}, 12));
   run("xdotool", {"keyup", "shift"});
-  ASSERT_TRUE(waitFor([&] { return inkAt({300, 210}, {8, 40}) > 0 && inkAt({360, 270}, {40, 8}) > 0; }))
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {300, 210}, {8, 40}) > 0 && inkAround(quillet, {360, 270}, {40, 8}) > 0; }))
       << "the square's left and bottom sides show";
 
   // A tool drawing from the centre: the press point is the middle.
   quillet.keys("ctrl+4");
   quillet.drag(line({700, 200}, {760, 240}, 6));
-  ASSERT_TRUE(waitFor([&] { return inkAt({640, 200}, {8, 40}) > 0; })) << "the left side, mirrored";
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {640, 200}, {8, 40}) > 0; })) << "the left side, mirrored";
 
   // A polygon: two points, handles pulled out of the second and one of them
   // dragged, a third point; choosing the next tool finishes it.
@@ -1381,13 +1370,13 @@ TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsD
   quillet.drag(line({520, 470}, {500, 460}, 4));
   quillet.drag(line({400, 340}, {420, 320}, 4));
   quillet.click({450, 550});
-  ASSERT_TRUE(waitFor([&] { return inkAt({450, 480}, {60, 20}) > 0; })) << "the polygon's last side shows";
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {450, 480}, {60, 20}) > 0; })) << "the polygon's last side shows";
 
   // The stamp: fitted to a drag, then at its own size where clicked.
   quillet.keys("ctrl+6");
   quillet.drag(line({800, 450}, {900, 500}, 10));
   quillet.click({1000, 450});
-  ASSERT_TRUE(waitFor([&] { return inkAt({1000, 460}, {8, 20}) > 0; })) << "the clicked stamp shows";
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {1000, 460}, {8, 20}) > 0; })) << "the clicked stamp shows";
 
   quillet.keys("ctrl+s");
   QJsonArray elements;

@@ -12,7 +12,7 @@ namespace quillet {
 
 namespace {
 
-QCoro::Task<std::optional<std::shared_ptr<const QImage>>> loadImage(AssetService* assets, QString source,
+QCoro::Task<std::optional<std::shared_ptr<const QImage>>> loadBackgroundImage(AssetService* assets, QString source,
                                                                     NoteData document) {
   auto image = co_await assets->getImage(std::move(source), std::move(document));
   if (!image || image->isNull()) co_return std::nullopt;
@@ -34,7 +34,7 @@ QCoro::Task<> ImageBackgroundRenderer::setup(NoteData document, AssetService* as
   if (image() || !assets) return readyTask();
   // An unreadable image leaves the background empty; no error leaves setup.
   return imageResource_.load(
-      [assets, source = element().source(), document](CancelToken) { return loadImage(assets, source, document); },
+      [assets, source = element().source(), document](CancelToken) { return loadBackgroundImage(assets, source, document); },
       [](std::exception_ptr) {});
 }
 

@@ -1,0 +1,150 @@
+#include <fenrow_api/fenrow_connection.h>
+#include <netweave/pipe/delivery_queue.h>
+
+#include <netweave/tests/qt_event_loop.h>
+
+#include <gtest/gtest.h>
+
+#include "test_relay.h"
+
+
+namespace quillet {
+namespace {
+
+using test_support::ensureNetweaveApplication;
+using test_support::runTask;
+using test_support::TestRelay;
+using test_support::waitUntil;
+
+QCoro::Task<> awaitRoom(FenrowConnection* connection) { co_await connection->firstRoomInfo(); }
+
+TEST(FenrowAddressTest, AFragmentMustHoldARoomIdAndA32ByteKeyInStrictBase64) {
+  const QString key = QString::fromLatin1(QByteArray(32, 'k').toBase64());
+  for (const QString& fragment : QStringList{QStringLiteral("cm9vbQ=="), "cm9vbQ==:" + key + ":x", ":" + key,
+                                 QStringLiteral("cm9vbQ==:"), "cm9v*Q==:" + key,
+                                 "cm9vbQ==:" + QString::fromLatin1(QByteArray(31, 'k').toBase64()),
+                                 "cm9vbQ==:" + QString::fromLatin1(QByteArray(33, 'k').toBase64())}) {
+    QUrl url("wss://relay.invalid/");
+    url.setFragment(fragment);
+    try {
+      FenrowConnection::buildSecure(url);
+      ADD_FAILURE() << fragment.toStdString();
+    } catch (const FenrowFormatError& e) {
+      EXPECT_STREQ(e.what(), "Secure Fenrow addresses must include a room id and key");
+    }
+  }
+  QUrl good("fenrow+ws://127.0.0.1:1/");
+  good.setFragment("cm9vbQ==:" + key);
+  auto connection = FenrowConnection::buildSecure(good);
+  EXPECT_EQ(connection->key(), QByteArray(32, 'k'));
+  EXPECT_EQ(connection->address().fragment(), "cm9vbQ==");
+}
+
+TEST(RoomInfoTest, ReadsThePlayerAndTheRoom) {
+  EXPECT_EQ(RoomInfo::fromBytes(QByteArray::fromHex("0000000002")), (RoomInfo{2, {}}));
+  EXPECT_EQ(RoomInfo::fromBytes(QByteArray::fromHex("ffffff0102abcd")), (RoomInfo{258, QByteArray::fromHex("abcd")}));
+  EXPECT_THROW(RoomInfo::fromBytes(QByteArray::fromHex("00000000")), FenrowFormatError);
+  EXPECT_EQ(kickReasonFromValue(3), KickReason::hostLeft);
+  EXPECT_EQ(kickReasonFromValue(9), KickReason::unknown);
+}
+
+struct RelayRoom {
+  RelayRoom() {
+    host = FenrowConnection::buildSecure(relay.url());
+    EXPECT_EQ(runTask(host->init()), "");
+    EXPECT_EQ(runTask(awaitRoom(host.get())), "");
+  }
+  std::unique_ptr<FenrowConnection> join() {
+    auto guest = FenrowConnection::buildSecure(host->secureAddress());
+    EXPECT_EQ(runTask(guest->init()), "");
+    EXPECT_EQ(runTask(awaitRoom(guest.get())), "");
+    return guest;
+  }
+  // Before the relay: its server needs the application.
+  struct ApplicationFirst {
+    ApplicationFirst() { ensureNetweaveApplication(); }
+  } application;
+  TestRelay relay;
+  std::unique_ptr<FenrowConnection> host;
+};
+
+TEST(FenrowConnectionTest, HostCreatesARoomAndAGuestJoinsFromItsSecureAddress) {
+  RelayRoom room;
+  EXPECT_TRUE(room.host->isServer());
+  EXPECT_EQ(room.relay.subprotocols, std::vector<QString>{"fenrow-1"});
+  const QUrl secure = room.host->secureAddress();
+  EXPECT_EQ(secure.scheme(), "fenrow+ws");
+  EXPECT_EQ(secure.fragment(), QString::fromLatin1(room.relay.roomId.toBase64() + ':' + room.host->key().toBase64()));
+
+  auto guest = room.join();
+  EXPECT_FALSE(guest->isServer());
+  EXPECT_EQ(guest->roomInfo()->playerId, 2);
+  EXPECT_EQ(guest->key(), room.host->key());
+  EXPECT_TRUE(waitUntil([&] { return room.host->clientConnections() == std::set<int>{2}; }));
+}
+
+TEST(FenrowConnectionTest, ApplicationTrafficIsSealedAndNamesItsSender) {
+  RelayRoom room;
+  auto guest = room.join();
+  ASSERT_TRUE(waitUntil([&] { return room.host->clientConnections() == std::set<int>{2}; }));
+  std::vector<std::pair<QByteArray, int>> atHost, atGuest;
+  auto h = room.host->applicationPipe().read().listen(
+      [&](const NetweavePacket<QByteArray>& p) { atHost.emplace_back(p.data, p.channel); });
+  auto g = guest->applicationPipe().read().listen(
+      [&](const NetweavePacket<QByteArray>& p) { atGuest.emplace_back(p.data, p.channel); });
+
+  guest->applicationPipe().sendMessage("a secret stroke", 0);
+  // Sending to a player as a client connection is sealed as well.
+  room.host->getConnectionInfo(2)->sendMessage("to the guest");
+  ASSERT_TRUE(waitUntil([&] { return !atHost.empty() && !atGuest.empty(); }));
+  EXPECT_EQ(atHost, (std::vector<std::pair<QByteArray, int>>{{"a secret stroke", 2}}));
+  EXPECT_EQ(atGuest, (std::vector<std::pair<QByteArray, int>>{{"to the guest", 1}}));
+  for (const auto& payload : room.relay.forwarded) {
+    EXPECT_FALSE(payload.contains("secret")) << "the relay saw plaintext";
+    EXPECT_FALSE(payload.contains("guest")) << "the relay saw plaintext";
+  }
+  // A box the relay replays, or relabels as from another player, is dropped.
+  const QByteArray box = room.relay.forwarded.at(0);
+  room.relay.sendTo(1, QByteArray(1, 0) + QByteArray::fromHex("0002") + box);
+  room.relay.sendTo(1, QByteArray(1, 0) + QByteArray::fromHex("0003") + box);
+  guest->applicationPipe().sendMessage("after", 0);
+  ASSERT_TRUE(waitUntil([&] { return atHost.size() >= 2; }));
+  EXPECT_EQ(atHost.back(), (std::pair<QByteArray, int>{"after", 2}));
+  EXPECT_EQ(atHost.size(), 2u);
+}
+
+TEST(FenrowConnectionTest, PlayerListReplacesThePlayersOnlyWhenWhole) {
+  RelayRoom room;
+  const auto list = [&](const char* hex) { room.relay.sendTo(1, QByteArray(1, 8) + QByteArray::fromHex(hex)); };
+  list("000200050006");  // 2 players: 5 and 6
+  ASSERT_TRUE(waitUntil([&] { return room.host->clientConnections() == std::set<int>{5, 6}; }));
+  list("0002000700");  // claims 2, holds 1.5
+  list("00010006");    // just 6
+  ASSERT_TRUE(waitUntil([&] { return room.host->clientConnections() == std::set<int>{6}; }));
+  room.relay.sendTo(1, QByteArray(1, 6) + QByteArray::fromHex("0000"));  // player 0 is no player
+  room.relay.sendTo(1, QByteArray(1, 7) + QByteArray::fromHex("0006"));
+  ASSERT_TRUE(waitUntil([&] { return room.host->clientConnections().empty(); }));
+}
+
+TEST(FenrowConnectionTest, TheRelayEndsTheConnectionByKickOrRefusal) {
+  RelayRoom room;
+  std::vector<ClosedEvent> closes;
+  auto s = room.host->onClosed().listen([&](const ClosedEvent& e) { closes.push_back(e); });
+  room.relay.sendTo(1, QByteArray(1, 3));  // kicked, no reason given
+  ASSERT_TRUE(waitUntil([&] { return room.host->isClosed() && !closes.empty(); }));
+  room.host->close();
+  runPendingDeliveries();
+  EXPECT_EQ(closes.size(), 1u);
+  ASSERT_TRUE(closes[0].error.has_value());
+  EXPECT_EQ(runTask(room.host->init()), "Connection is closed");
+
+  // Joining a room the relay does not know fails the wait for the room.
+  QUrl wrong = room.relay.url();
+  wrong.setFragment("AAAA:" + QString::fromLatin1(QByteArray(32, 'k').toBase64()));
+  auto lost = FenrowConnection::buildSecure(wrong);
+  EXPECT_EQ(runTask(lost->init()), "");
+  EXPECT_EQ(runTask(awaitRoom(lost.get())), "The relay could not join the room");
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,59 @@
+#include <netweave_crypto/e2ee_netweave_pipe.h>
+
+#include <netweave_crypto/aes_gcm.h>
+
+#include <QDateTime>
+#include <QtEndian>
+
+#include <stdexcept>
+
+namespace quillet {
+
+namespace {
+
+QByteArray e2eePeerId(int channel) {
+  QByteArray out(2, Qt::Uninitialized);
+  qToBigEndian<quint16>(quint16(channel), out.data());
+  return out;
+}
+
+}  // namespace
+
+E2EENetweavePipe::E2EENetweavePipe(QByteArray key)
+    : key_(std::move(key)),
+      // Counting from the clock, so a peer that comes back into a room with
+      // the same id goes on above what the others saw of it before.
+      nextCounter_(std::uint64_t(QDateTime::currentMSecsSinceEpoch()) * 1000) {
+  if (key_.size() != aes_gcm::keyBytes) throw std::invalid_argument("The end-to-end key must be 32 bytes");
+}
+
+NetweavePacket<QByteArray> E2EENetweavePipe::encodeChannel(const QByteArray& data, int channel) {
+  if (localChannel_ <= 0 || localChannel_ > 0xffff) {
+    throw std::logic_error("Cannot seal a message before the own peer id is known");
+  }
+  if (channel < 0 || channel > 0xffff) throw std::out_of_range("End-to-end target out of range");
+  QByteArray header = e2eePeerId(channel);
+  header.resize(headerBytes);
+  qToBigEndian<quint64>(nextCounter_++, header.data() + 2);
+  const QByteArray nonce = aes_gcm::randomBytes(aes_gcm::nonceBytes);
+  const QByteArray sealed = aes_gcm::seal(key_, nonce, e2eePeerId(localChannel_) + header, data);
+  return {header + nonce + sealed, channel};
+}
+
+NetweavePacket<QByteArray> E2EENetweavePipe::decodeChannel(const QByteArray& data, int channel) {
+  if (data.size() < overheadBytes) throw SealedBoxError("Sealed box too short");
+  if (channel <= 0 || channel > 0xffff) throw SealedBoxError("Sealed box from no peer");
+  const int target = qFromBigEndian<quint16>(data.constData());
+  if (target != anyChannel && target != localChannel_) throw SealedBoxError("Sealed box for another peer");
+  const std::uint64_t counter = qFromBigEndian<quint64>(data.constData() + 2);
+  auto& window = windows_[channel];
+  if (!window.admits(counter)) throw SealedBoxError("Sealed box seen before");
+  const QByteArray header = data.left(headerBytes);
+  const QByteArray nonce = data.mid(headerBytes, aes_gcm::nonceBytes);
+  const QByteArray plain =
+      aes_gcm::open(key_, nonce, e2eePeerId(channel) + header, data.mid(headerBytes + aes_gcm::nonceBytes));
+  window.record(counter);
+  return {plain, channel};
+}
+
+}  // namespace quillet

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <netweave/pipe/raw_netweave_pipe.h>
+#include <netweave_crypto/replay_window.h>
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <map>
+
+namespace quillet {
+
+// Seals every message with AES-256-GCM under a key that only the peers
+// hold, so a relay between them sees sealed boxes only. It sits above the
+// pipe that names peers (the channel going down is the target, coming up
+// the sender), and binds both into each box, so a relay can neither
+// relabel who sent a box nor redirect it, and a per-sender counter, so it
+// cannot replay one.
+//
+// A box: the target (2 bytes, big-endian), the sender's counter (8 bytes,
+// big-endian), a random 12-byte nonce, the ciphertext and the 16-byte tag;
+// the associated data is the sender (2 bytes) followed by the target and
+// the counter as they stand in the box. 38 bytes longer than its message.
+class E2EENetweavePipe : public RawNetweavePipe {
+ public:
+  static constexpr int headerBytes = 10;
+  static constexpr int overheadBytes = headerBytes + 12 + 16;
+
+  // `key`: 32 bytes. Throws std::invalid_argument for any other length.
+  explicit E2EENetweavePipe(QByteArray key);
+
+  // The own peer id, which the sender binds into its boxes and a receiver
+  // compares a box's target with. Nothing can be sent before it is known.
+  void setLocalChannel(int channel) { localChannel_ = channel; }
+  int localChannel() const { return localChannel_; }
+  const QByteArray& key() const { return key_; }
+
+  NetweavePacket<QByteArray> encodeChannel(const QByteArray& data, int channel) override;
+  // Throws SealedBoxError for a box that is short, forged, sealed under
+  // another key, for another peer, or seen before.
+  NetweavePacket<QByteArray> decodeChannel(const QByteArray& data, int channel) override;
+
+ private:
+  QByteArray key_;
+  int localChannel_ = 0;
+  std::uint64_t nextCounter_;
+  std::map<int, ReplayWindow> windows_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,29 @@
+#include <netweave_crypto/replay_window.h>
+
+namespace quillet {
+
+bool ReplayWindow::admits(std::uint64_t counter) const {
+  if (!started_ || counter > highest_) return true;
+  const std::uint64_t behind = highest_ - counter;
+  if (behind >= size) return false;
+  return !(seen_ & (std::uint64_t(1) << behind));
+}
+
+void ReplayWindow::record(std::uint64_t counter) {
+  if (!started_) {
+    started_ = true;
+    highest_ = counter;
+    seen_ = 1;
+    return;
+  }
+  if (counter > highest_) {
+    const std::uint64_t ahead = counter - highest_;
+    seen_ = ahead >= size ? 0 : seen_ << ahead;
+    seen_ |= 1;
+    highest_ = counter;
+    return;
+  }
+  seen_ |= std::uint64_t(1) << (highest_ - counter);
+}
+
+}  // namespace quillet

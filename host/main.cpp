@@ -3,6 +3,7 @@
 #include <application/shell/startup.h>
 #include <application/shell/window_platform.h>
 #include <host/host_window.h>
+#include <tov_sysapi/plugin/qt_sysapi_plugin.h>
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
   quillet::LinuxWindowPlatform platform;
   quillet::HostWindow window(platform);
   if (!window.create(QStringLiteral("quillet"), QPoint(10, 10), QSize(1280, 720))) return 1;
+  // The system services (file dialogs, display metrics, drops onto the
+  // window) answer the application from here on, until the run has ended.
+  quillet::QtSysapiPlugin systemServices(&window);
 
   std::unique_ptr<quillet::QuilletRun> run;
   try {

@@ -542,7 +542,7 @@ TEST(QuilletX11Test, WithTheZoomLockedNoInputZoomsAndAKeyZoomLeavesASharpStroke)
   const QRect menu(quillet.toScreen({690, 60}), quillet.toScreen({840, 320}));
   const auto toggleZoomLock = [&] {
     const QImage closed = screenshot().copy(menu);
-    quillet.click({699, 37});
+    quillet.click({747, 37});
     if (!waitFor([&] { return screenshot().copy(menu) != closed; })) return false;
     quillet.press("Down Down Down Return");
     return true;
@@ -968,7 +968,6 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   EXPECT_EQ(runRaw("unzip", {"-p", note, entry}), damaged) << "the damaged entry, byte for byte";
 }
 
-
 // The media type of a copied selection on the system clipboard, read by
 // another program.
 QByteArray clipboardSelection() {
@@ -993,8 +992,8 @@ TEST(QuilletX11Test, TwoStrokesAreSelectedMovedTurnedUndoneCutAndPastedBack) {
 
   // The first tool selects by lasso: a loop around both strokes.
   quillet.keys("ctrl+1");
-  quillet.drag({{270, 280}, {370, 270}, {480, 280}, {490, 370}, {480, 470}, {370, 480}, {270, 470}, {260, 370},
-                {270, 285}});
+  quillet.drag(
+      {{270, 280}, {370, 270}, {480, 280}, {490, 370}, {480, 470}, {370, 480}, {270, 470}, {260, 370}, {270, 285}});
   // Moved by its box 150 pixels to the right.
   quillet.drag(line({375, 380}, {525, 380}, 15));
   const QRect movedFirst = first.translated(150, 0), movedSecond = second.translated(150, 0);
@@ -1013,9 +1012,10 @@ TEST(QuilletX11Test, TwoStrokesAreSelectedMovedTurnedUndoneCutAndPastedBack) {
   // where the first one was: no turned stroke crosses it.
   const QRect turnedFirst(553, 370, 24, 44), turnedSecond(473, 370, 24, 44);
   const QRect movedFirstRight(515, 328, 44, 24);
-  ASSERT_TRUE(
-      waitFor([&] { return inkIn(movedFirstRight) == 0 && inkIn(turnedFirst) > 10 && inkIn(turnedSecond) > 10; }))
-      << inkIn(movedFirstRight) << " " << inkIn(turnedFirst) << " " << inkIn(turnedSecond);
+  ASSERT_TRUE(waitFor([&] {
+    return inkIn(movedFirstRight) == 0 && inkIn(turnedFirst) > 10 && inkIn(turnedSecond) > 10;
+  })) << inkIn(movedFirstRight)
+      << " " << inkIn(turnedFirst) << " " << inkIn(turnedSecond);
 
   // Each drag is one undo step: two take the strokes back where they were drawn.
   quillet.keys("ctrl+z");
@@ -1033,9 +1033,8 @@ TEST(QuilletX11Test, TwoStrokesAreSelectedMovedTurnedUndoneCutAndPastedBack) {
   const QPoint at = quillet.toScreen({300, 320});
   run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
   quillet.keys("ctrl+v");
-  ASSERT_TRUE(waitFor([&] {
-    return inkIn(first.adjusted(-10, -10, 10, 10)) > 15 && inkIn(second.adjusted(-10, -10, 10, 10)) > 15;
-  }));
+  ASSERT_TRUE(waitFor(
+      [&] { return inkIn(first.adjusted(-10, -10, 10, 10)) > 15 && inkIn(second.adjusted(-10, -10, 10, 10)) > 15; }));
 
   quillet.keys("ctrl+s");
   EXPECT_TRUE(waitFor([&] {
@@ -1116,13 +1115,16 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
   quillet.keys("ctrl+3");
   quillet.drag({{600, 240}, {600, 380}});
   EXPECT_TRUE(waitFor([&] {
-    return inkAround(quillet, {600, 300}, {8, 20}) == 0 && inkAround(quillet, {400, 300}, {20, 20}) > 0 && inkAround(quillet, {800, 300}, {20, 20}) > 0;
+    return inkAround(quillet, {600, 300}, {8, 20}) == 0 && inkAround(quillet, {400, 300}, {20, 20}) > 0 &&
+           inkAround(quillet, {800, 300}, {20, 20}) > 0;
   })) << "the stroke is cut where the eraser crossed it and stays on both sides";
 
   // The removing eraser, crossing the lower stroke in one move.
   quillet.keys("ctrl+4");
   quillet.drag({{450, 420}, {450, 580}});
-  EXPECT_TRUE(waitFor([&] { return inkAround(quillet, {600, 500}, {640, 24}) == 0; })) << "the whole lower stroke is gone";
+  EXPECT_TRUE(waitFor([&] {
+    return inkAround(quillet, {600, 500}, {640, 24}) == 0;
+  })) << "the whole lower stroke is gone";
   quillet.keys("ctrl+s");
   EXPECT_TRUE(waitFor([&] {
     return elementTypes(note) == (QStringList{"pen", "pen"});
@@ -1148,7 +1150,8 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
   quillet.keys("ctrl+6");
   quillet.drag(line({200, 260}, {200, 360}, 10));
   EXPECT_TRUE(waitFor([&] {
-    return inkAround(quillet, {400, 300}, {20, 20}) == 0 && inkAround(quillet, {400, 400}, {20, 20}) > 0 && inkAround(quillet, {800, 400}, {20, 20}) > 0;
+    return inkAround(quillet, {400, 300}, {20, 20}) == 0 && inkAround(quillet, {400, 400}, {20, 20}) > 0 &&
+           inkAround(quillet, {800, 400}, {20, 20}) > 0;
   })) << "the pieces moved 100 down";
   quillet.keys("ctrl+s");
   EXPECT_TRUE(waitFor([&] { return elementTypes(note) == (QStringList{"pen", "pen"}); }));
@@ -1232,7 +1235,8 @@ QStringList labelTexts(const QString& file) {
         if (element.toObject().value("type") != "text") continue;
         QString text;
         const QJsonObject paragraph = element.toObject().value("area").toObject().value("paragraph").toObject();
-        for (const QJsonValue& span : paragraph.value("textSpans").toArray()) text += span.toObject().value("text").toString();
+        for (const QJsonValue& span : paragraph.value("textSpans").toArray())
+          text += span.toObject().value("text").toString();
         texts << text;
       }
     }
@@ -1249,12 +1253,18 @@ bool useLabelTool(const QString& file, const QString& scratch) {
 
 }  // namespace
 
+// A note the program saved, with a label tool second in its tool bar and
+// autosave off; empty when that could not be made.
+QString labelToolNote(const QString& home, const QString& data, const QString& scratch) {
+  writePreferences(home, {{"autosave", false}});
+  const QString note = saveAnEmptyNote(home, data);
+  return !note.isEmpty() && useLabelTool(note, scratch) ? note : QString();
+}
+
 TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterARestart) {
   QTemporaryDir home, data, scratch;
-  writePreferences(home.path(), {{"autosave", false}});
-  const QString note = saveAnEmptyNote(home.path(), data.path());
+  const QString note = labelToolNote(home.path(), data.path(), scratch.path());
   ASSERT_FALSE(note.isEmpty());
-  ASSERT_TRUE(useLabelTool(note, scratch.path()));
 
   {
     QuilletRun quillet(home.path(), {"-p", data.path(), note});
@@ -1281,7 +1291,7 @@ TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterA
     // Another tool ends the editing, which sends the label to the document
     // (the editor's shortcuts rest while a label is edited, so its button);
     // a save asked before the label got there is asked again.
-    quillet.click({290, 37});
+    quillet.click({338, 37});
     const QStringList expected{QStringLiteral("Hello world\n"), "second"};
     EXPECT_TRUE(waitFor([&] {
       if (labelTexts(note) == expected) return true;
@@ -1293,6 +1303,40 @@ TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterA
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
   ASSERT_TRUE(quillet.waitUntilShown());
   EXPECT_TRUE(waitFor([&] { return inkIn(quillet, QRect(390, 385, 300, 100)) > 50; })) << "the labels show again";
+  EXPECT_TRUE(quillet.close());
+}
+
+TEST(QuilletX11Test, CtrlKFindsAnUnsavedLabelAndEnterMovesTheCanvasToIt) {
+  QTemporaryDir home, data, scratch;
+  const QString note = labelToolNote(home.path(), data.path(), scratch.path());
+  ASSERT_FALSE(note.isEmpty());
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  quillet.keys("ctrl+2");
+  quillet.click({600, 500});
+  const QRect label(590, 485, 300, 60);
+  for (const QString& key : QStringList{"n", "e", "e", "d", "l", "e"}) {
+    const int before = inkIn(quillet, label);
+    quillet.press(key);
+    ASSERT_TRUE(waitFor([&] { return inkIn(quillet, label) > before; })) << key.toStdString();
+  }
+  // Another tool ends the editing: the label is in the document, not in the file.
+  quillet.click({338, 37});
+  ASSERT_TRUE(waitFor([&] { return inkIn(quillet, label) > 50; }));
+  EXPECT_TRUE(labelTexts(note).isEmpty());
+
+  quillet.keys("ctrl+k");
+  QThread::msleep(300);
+  quillet.press("n e e d l e");
+  // The list comes after the debounce; Enter before it opens the first result once it is there.
+  QThread::msleep(600);
+  quillet.press("Return");
+  // The camera moves to the label's place: it leaves where it was drawn.
+  EXPECT_TRUE(waitFor([&] { return inkIn(quillet, label) < 10; })) << "the label stays where it was";
+  EXPECT_TRUE(labelTexts(note).isEmpty());
+  quillet.keys("ctrl+s");
+  EXPECT_TRUE(waitFor([&] { return labelTexts(note) == QStringList{"needle"}; }));
   EXPECT_TRUE(quillet.close());
 }
 
@@ -1330,13 +1374,67 @@ bool usePlacingTools(const QString& file, const QString& scratch) {
   tools.append(QJsonObject{{"type", "shape"}, {"id", "centred"}, {"property", rectangle}, {"drawFromCenter", true}});
   tools.append(QJsonObject{
       {"type", "polygon"}, {"id", "polygon"}, {"property", QJsonObject{{"type", "polygon"}, {"strokeWidth", 4}}}});
-  tools.append(QJsonObject{{"type", "stamp"},
-                           {"id", "stamp"},
-                           {"component", QJsonObject{{"name", "Box"}, {"item", QJsonObject{{"elements", QJsonArray{box}}}}}}});
+  tools.append(
+      QJsonObject{{"type", "stamp"},
+                  {"id", "stamp"},
+                  {"component", QJsonObject{{"name", "Box"}, {"item", QJsonObject{{"elements", QJsonArray{box}}}}}}});
   return replaceTools(file, scratch, tools);
 }
 
 }  // namespace
+
+TEST(QuilletX11Test, AMarkdownLabelIsWrittenAndItsFormulaTypeset) {
+  QTemporaryDir home, data, scratch;
+  writePreferences(home.path(), {{"autosave", false}});
+  const QString note = saveAnEmptyNote(home.path(), data.path());
+  ASSERT_FALSE(note.isEmpty());
+  QJsonArray tools = noteTools(note);
+  ASSERT_FALSE(tools.isEmpty());
+  tools.insert(1, QJsonObject{{"type", "label"}, {"id", "label"}, {"mode", "markdown"}, {"scale", 2.0}});
+  ASSERT_TRUE(replaceTools(note, scratch.path(), tools));
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  quillet.keys("ctrl+2");
+  quillet.click({400, 400});
+  const QRect label(390, 385, 600, 160);
+  int ink = inkIn(quillet, label);
+  for (const QString& key : QStringList{"numbersign", "space", "T", "o", "p", "Return", "Return", "dollar", "x",
+                                        "asciicircum", "2", "dollar"}) {
+    quillet.press(key);
+    if (key != "space" && key != "Return") {
+      ASSERT_TRUE(waitFor([&] { return inkIn(quillet, label) > ink; })) << key.toStdString();
+    }
+    ink = inkIn(quillet, label);
+  }
+  const QImage editing = screenshot();
+  // Another tool ends the editing: the heading loses its "#", the formula
+  // its dollars and caret.
+  quillet.click({338, 37});  // the select tool, first of the bar
+  QString text;
+  EXPECT_TRUE(waitFor([&] {
+    for (const QJsonValue& element : storedElements(note))
+      if (element.toObject().value("type") == "markdown") text = element.toObject().value("text").toString();
+    if (!text.isEmpty()) return true;
+    quillet.keys("ctrl+s");
+    return false;
+  }));
+  EXPECT_EQ(text, "# Top\n\n$x^2$");
+  // The formula's line, typeset once the engine is up.
+  const QRect formulaLine(QPoint(395, 435), QSize(200, 60));
+  QImage shown;
+  EXPECT_TRUE(waitFor([&] {
+    shown = screenshot();
+    return shown.copy(formulaLine.translated(quillet.origin())) != editing.copy(formulaLine.translated(quillet.origin())) &&
+           darkPixels(shown, formulaLine.translated(quillet.origin())) > 20;
+  }));
+  const QString kept = qEnvironmentVariable("QUILLET_X11_SCREENSHOT");
+  if (!kept.isEmpty()) {
+    editing.save(kept + ".editing.png");
+    shown.save(kept);
+  }
+  EXPECT_TRUE(quillet.close());
+}
 
 TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsDrawn) {
   QTemporaryDir home, data, scratch;
@@ -1354,8 +1452,9 @@ TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsD
   run("xdotool", {"keydown", "shift"});
   quillet.drag(line({300, 150}, {420, 210}, 12));
   run("xdotool", {"keyup", "shift"});
-  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {300, 210}, {8, 40}) > 0 && inkAround(quillet, {360, 270}, {40, 8}) > 0; }))
-      << "the square's left and bottom sides show";
+  ASSERT_TRUE(waitFor([&] {
+    return inkAround(quillet, {300, 210}, {8, 40}) > 0 && inkAround(quillet, {360, 270}, {40, 8}) > 0;
+  })) << "the square's left and bottom sides show";
 
   // A tool drawing from the centre: the press point is the middle.
   quillet.keys("ctrl+4");
@@ -1413,15 +1512,16 @@ int pixelsNear(const QImage& image, QColor colour, int tolerance = 40) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       const QColor c(image.pixel(x, y));
-      count += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                   std::abs(c.blue() - colour.blue()) <
-               tolerance;
+      count +=
+          std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) <
+          tolerance;
     }
   return count;
 }
 
 // Adds entries to a note's archive, through a scratch folder.
-bool addEntries(const QString& note, const QString& scratch, const std::vector<std::pair<QString, QByteArray>>& entries) {
+bool addEntries(const QString& note, const QString& scratch,
+                const std::vector<std::pair<QString, QByteArray>>& entries) {
   QStringList names;
   for (const auto& [name, bytes] : entries) {
     QDir(scratch).mkpath(QFileInfo(scratch + "/" + name).path());
@@ -1438,12 +1538,8 @@ bool addEntries(const QString& note, const QString& scratch, const std::vector<s
 
 QJsonObject pictureElement(const QString& type, const QString& id, QPointF at, double w, double h,
                            const QString& source) {
-  return QJsonObject{{"type", type},
-                     {"id", id},
-                     {"position", QJsonObject{{"x", at.x()}, {"y", at.y()}}},
-                     {"source", source},
-                     {"width", w},
-                     {"height", h}};
+  return QJsonObject{{"type", type},     {"id", id},   {"position", QJsonObject{{"x", at.x()}, {"y", at.y()}}},
+                     {"source", source}, {"width", w}, {"height", h}};
 }
 
 // A note with a PNG image, an SVG picture, a PDF page and an SVG whose file
@@ -1504,13 +1600,155 @@ TEST(QuilletX11Test, ImagesSvgAndPdfPagesShowAndABrokenOneLeavesTheRest) {
   EXPECT_TRUE(waitFor([&] {
     shot = screenshot();
     return pixelsNear(shot, QColor(230, 20, 20)) > 5000 && pixelsNear(shot, QColor(20, 200, 20)) > 5000 &&
-           pixelsNear(shot, QColor(20, 40, 220)) > 10000 && darkPixels(shot, QRect(quillet.toScreen({300, 590}),
-                                                                                  QSize(500, 60))) > 0;
-  })) << "red " << pixelsNear(shot, QColor(230, 20, 20)) << ", green " << pixelsNear(shot, QColor(20, 200, 20))
-      << ", blue " << pixelsNear(shot, QColor(20, 40, 220));
+           pixelsNear(shot, QColor(20, 40, 220)) > 10000 &&
+           darkPixels(shot, QRect(quillet.toScreen({300, 590}), QSize(500, 60))) > 0;
+  })) << "red "
+      << pixelsNear(shot, QColor(230, 20, 20)) << ", green " << pixelsNear(shot, QColor(20, 200, 20)) << ", blue "
+      << pixelsNear(shot, QColor(20, 40, 220));
   const QString kept = qEnvironmentVariable("QUILLET_X11_SCREENSHOT");
   if (!kept.isEmpty()) shot.save(kept);
   EXPECT_TRUE(logOf(home.path()).contains("Failed to set up the renderer of the \\\"svg\\\" element broken"))
       << logOf(home.path()).toStdString();
+  EXPECT_TRUE(quillet.close());
+}
+
+// A Markdown label with headings, lists, a table, code, a link and an
+// inline and a display formula, as a note stores it; zoomed in about 8x,
+// its text and formulas are drawn anew, as crisp as at 1x.
+TEST(QuilletX11Test, ARichMarkdownLabelShowsAndStaysSharpZoomedIn) {
+  QTemporaryDir home, data, scratch;
+  // A short stroke far below gives the note its page.
+  const QString note = saveANote(home.path(), data.path(), line({700, 640}, {760, 640}, 5));
+  ASSERT_FALSE(note.isEmpty());
+  const QString source = QStringLiteral(
+      "# Markdown label\n\n## Lists\n\n- one **bold** and *italic*\n- two with `code` and "
+      "[a link](https://example.org)\n  1. nested first\n  2. nested second\n\n- [x] done\n- [ ] to do\n\n"
+      "Inline $e^{i\\pi} + 1 = 0$ in a line, ~~struck~~.\n\n$\\int_0^1 x^2\\,dx = \\frac{1}{3}$\n\n"
+      "| Name | Value |\n|---|---|\n| a | 1 |\n| b | 2 |\n");
+  QString entry;
+  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
+    if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
+  ASSERT_FALSE(entry.isEmpty());
+  QJsonObject page = QJsonDocument::fromJson(runRaw("unzip", {"-p", note, entry})).object();
+  QJsonArray layers = page.value("layers").toArray();
+  ASSERT_FALSE(layers.isEmpty());
+  QJsonObject layer = layers[0].toObject();
+  QJsonArray content = layer.value("content").toArray();
+  content.append(QJsonObject{{"type", "markdown"},
+                             {"id", "md"},
+                             {"position", QJsonObject{{"x", 120.0}, {"y", 110.0}}},
+                             {"scale", 1.0},
+                             {"text", source}});
+  layer.insert("content", content);
+  layers[0] = layer;
+  page.insert("layers", layers);
+  ASSERT_TRUE(addEntries(note, scratch.path(), {{entry, QJsonDocument(page).toJson(QJsonDocument::Compact)}}));
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const QRect labelArea(quillet.toScreen({110, 100}), QSize(560, 560));
+  // Shown once two looks in a row agree (the formulas come a moment later).
+  QImage shot, previous;
+  EXPECT_TRUE(waitFor([&] {
+    shot = screenshot();
+    const bool settled = darkPixels(shot, labelArea) > 2000 && shot == previous;
+    previous = shot;
+    return settled;
+  })) << darkPixels(shot, labelArea);
+  const QString kept = qEnvironmentVariable("QUILLET_X11_SCREENSHOT");
+  if (!kept.isEmpty()) shot.save(kept + ".markdown.png");
+
+  // The display formula stands right above the table, whose top border is
+  // the first long dark row; 9 notches of the wheel with Ctrl about it zoom
+  // in about 7.5 times.
+  const Ink before = inkOf(shot, labelArea);
+  ASSERT_GT(before.width(), 100);
+  int tableTop = -1;
+  for (int y = labelArea.top(); y <= labelArea.bottom() && tableTop < 0; ++y) {
+    int grey = 0;
+    for (int x = labelArea.left(); x <= labelArea.right(); ++x) grey += qGray(shot.pixel(x, y)) < 160;
+    if (grey > 200) tableTop = y;
+  }
+  ASSERT_GT(tableTop, 0);
+  quillet.wheel(QPoint(before.left + 30, tableTop - 18) - quillet.origin(), 4, 9, "ctrl");
+  const QRect view(quillet.toScreen({100, 150}), quillet.toScreen({830, 600}));
+  Ink zoomed;
+  EXPECT_TRUE(waitFor([&] {
+    shot = screenshot();
+    zoomed = inkOf(shot, view);
+    const bool settled = shot == previous && zoomed.width() > 200;
+    previous = shot;
+    return settled;
+  }));
+  if (!kept.isEmpty()) shot.save(kept + ".markdown-zoomed.png");
+  // Drawn anew, the way from ink to paper along a row is a pixel or two
+  // however large the glyphs grew; a picture of 1x blown up 7.5 times
+  // would fade over about seven.
+  int edges = 0, edgePixels = 0;
+  for (int y = view.top(); y <= view.bottom(); ++y) {
+    int run = -1;
+    for (int x = view.left(); x <= view.right(); ++x) {
+      const int lightness = QColor(shot.pixel(x, y)).lightness();
+      if (lightness <= 40) {
+        run = 0;
+      } else if (lightness < 215) {
+        if (run >= 0) ++run;
+      } else {
+        if (run > 0) ++edges, edgePixels += run;
+        run = -1;
+      }
+    }
+  }
+  ASSERT_GT(edges, 50);
+  EXPECT_LT(double(edgePixels) / edges, 3) << "text and formulas blown up instead of drawn anew";
+  EXPECT_TRUE(quillet.close());
+}
+
+TEST(QuilletX11Test, AFileDraggedFromAnotherProgramHighlightsTheCanvasAndLandsWhereDropped) {
+  QTemporaryDir home, data, scratch;
+  const QString note = saveAnEmptyNote(home.path(), data.path());
+  ASSERT_FALSE(note.isEmpty());
+  const QString picture = scratch.filePath("red.png");
+  QImage red(40, 30, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(picture));
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+
+  // A file manager's drag, from another program's window.
+  QProcess source;
+  source.start(QStringLiteral(QUILLET_DRAG_SOURCE), {picture});
+  ASSERT_TRUE(source.waitForStarted(kWait));
+  QByteArray sourceWindow;
+  ASSERT_TRUE(waitFor([&] {
+    sourceWindow = run("xdotool", {"search", "--onlyvisible", "--name", "^quillet-drag-source$"}).split('\n').value(0);
+    return !sourceWindow.isEmpty();
+  }));
+  const QPoint from = windowGeometry(sourceWindow).center();
+  const QPoint to = quillet.toScreen({640, 420});
+  run("xdotool", {"windowactivate", "--sync", sourceWindow});
+  QStringList moves{"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"};
+  for (int step = 1; step <= 20; ++step) {
+    const QPoint at = from + (to - from) * step / 20;
+    moves << "sleep" << "0.05" << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+  }
+  run("xdotool", moves);
+  // While the drag hovers, the canvas shows the drop highlight: its border
+  // in the primary colour along the canvas's edge.
+  const QImage hovering = screenshot();
+  const QString kept = qEnvironmentVariable("QUILLET_X11_SCREENSHOT");
+  if (!kept.isEmpty()) hovering.save(kept);
+  run("xdotool", {"mousemove", QString::number(to.x() + 5), QString::number(to.y() + 5), "sleep", "0.5", "mouseup", "1"});
+  ASSERT_TRUE(waitFor([&] {
+    source.waitForReadyRead(100);
+    return source.peek(64).contains('\n');
+  }));
+  EXPECT_EQ(source.readAllStandardOutput().trimmed(), "copied") << "the canvas took the drop as a copy";
+  // The dropped file was read and imported as a picture, which the autosave
+  // keeps.
+  ASSERT_TRUE(waitFor([&] { return imagePositions(note).size() == 1; }))
+      << elementTypes(note).join(", ").toStdString() << logOf(home.path()).toStdString();
+  source.kill();
+  source.waitForFinished(kWait);
   EXPECT_TRUE(quillet.close());
 }

@@ -1,0 +1,49 @@
+#include <tov_sysapi/api/export_file.h>
+
+#include <tov_sysapi/files/system_file_dialogs.h>
+#include <tov_sysapi/native/sysapi.h>
+
+#include <material_vireo/l10n/vireo_localizations.h>
+#include <material_vireo/widgets/snack_bar.h>
+
+#include <QPixmap>
+
+namespace quillet {
+
+namespace {
+
+// Linux has no share function for files, so both ways end in the save
+// dialog; only the save names a type identifier.
+QCoro::Task<> saveExport(ExportFileRequest request, PlatformMessenger* messenger, std::optional<QString> uti) {
+  SystemFileDialogs dialogs(messenger);
+  // A cancelled dialog is no failure of the export.
+  auto saving = dialogs.saveFile({.bytes = std::move(request.bytes),
+                                  .fileName = request.fileName,
+                                  .dialogTitle = request.title,
+                                  .fileExtension = request.fileExtension,
+                                  .mimeType = request.mimeType,
+                                  .uti = std::move(uti)});
+  co_await saving;
+}
+
+}  // namespace
+
+QCoro::Task<> exportFile(ExportFileRequest request, PlatformMessenger* messenger) {
+  if (request.share) return exportUsingShare(std::move(request), messenger);
+  std::optional<QString> uti = request.uti;
+  return saveExport(std::move(request), messenger, std::move(uti));
+}
+
+QCoro::Task<> exportUsingShare(ExportFileRequest request, PlatformMessenger* messenger) {
+  return saveExport(std::move(request), messenger, std::nullopt);
+}
+
+void saveToClipboard(QWidget* context, const QString& text, const QPixmap* leading) {
+  SysAPI::getClipboardManager()->setContent({text.toUtf8(), QStringLiteral("text/plain")});
+  if (!context) return;
+  SnackBarMessage message{.text = VireoLocalizations::of(context).copyMessage(), .width = 300};
+  if (leading) message.leading = *leading;
+  SnackBarHost::ensureFor(context).show(std::move(message));
+}
+
+}  // namespace quillet

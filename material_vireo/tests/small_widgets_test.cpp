@@ -2,6 +2,7 @@
 #include <material_vireo/widgets/box_tile.h>
 #include <material_vireo/widgets/number_input.h>
 #include <material_vireo/widgets/offset_list_tile.h>
+#include <material_vireo/widgets/rounded_window.h>
 #include <material_vireo/widgets/theme_box.h>
 
 #include "kit_test_support.h"
@@ -14,6 +15,25 @@
 
 namespace quillet {
 namespace {
+
+TEST(RoundedWindowTest, CornersStayCutAsTheWindowResizes) {
+  test_support::KitApp app;
+  QWidget window;
+  window.resize(200, 100);
+  roundWindowCorners(&window, 16);
+  EXPECT_FALSE(window.mask().contains(QPoint(1, 1)));
+  EXPECT_TRUE(window.mask().contains(QPoint(100, 50)));
+  EXPECT_TRUE(window.mask().contains(QPoint(16, 1)));
+  test_support::showActive(window);
+  window.resize(300, 200);
+  EXPECT_FALSE(window.mask().contains(QPoint(298, 198)));
+  EXPECT_TRUE(window.mask().contains(QPoint(290, 100)));
+  // A second call changes the radius rather than stacking another cut.
+  roundWindowCorners(&window, 0);
+  EXPECT_TRUE(window.mask().isEmpty());
+  window.resize(320, 200);
+  EXPECT_TRUE(window.mask().isEmpty());
+}
 
 TEST(OffsetListTileTest, TrimmedDigitsDropTrailingZeros) {
   EXPECT_EQ(OffsetListTile::digitsFor(3.0, 2, true), 0);

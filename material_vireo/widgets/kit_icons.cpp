@@ -82,6 +82,32 @@ void paint(QPainter& p, Glyph glyph, QColor color) {
                      QPointF(16, 18), QPointF(21, 18), QPointF(21, 5), QPointF(16, 5), QPointF(12, 7)}));
       p.drawLine(QPointF(12, 7), QPointF(12, 20));
       break;
+    case Glyph::info:
+      p.drawEllipse(QRectF(3, 3, 18, 18));
+      p.drawLine(QPointF(12, 11), QPointF(12, 17));
+      p.setBrush(color);
+      p.drawEllipse(QPointF(12, 7.5), 0.6, 0.6);
+      break;
+    case Glyph::search:
+      p.drawEllipse(QRectF(4, 4, 11, 11));
+      p.drawLine(QPointF(13.5, 13.5), QPointF(20, 20));
+      break;
+    case Glyph::back:
+      p.drawLine(QPointF(5, 12), QPointF(19, 12));
+      p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
+      break;
+    case Glyph::warning:
+      p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(22, 20), QPointF(2, 20)}));
+      p.drawLine(QPointF(12, 9), QPointF(12, 14));
+      p.setBrush(color);
+      p.drawEllipse(QPointF(12, 17), 0.6, 0.6);
+      break;
+    case Glyph::flask:
+      // A laboratory flask: a neck over a wide base.
+      p.drawPolygon(QPolygonF({QPointF(9, 3), QPointF(15, 3), QPointF(15, 9), QPointF(20, 20), QPointF(4, 20),
+                               QPointF(9, 9)}));
+      p.drawLine(QPointF(6.5, 15), QPointF(17.5, 15));
+      break;
   }
 }
 

@@ -28,7 +28,12 @@ enum class Glyph {
   pin,
   pinFilled,
   caret,
-  book
+  book,
+  info,
+  search,
+  back,
+  warning,
+  flask
 };
 
 QIcon icon(Glyph glyph, QColor color, int size = 24);

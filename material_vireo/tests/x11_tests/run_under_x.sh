@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a test program on a private X server with a real window manager, so
-# window states and the clipboard are the system's own. Exits 77 (skipped)
-# where the programs are missing.
+# window states and the clipboard are the system's own (QUILLET_XVFB_DPI sets
+# the screen's density). Exits 77 (skipped) where the programs are missing.
 set -uo pipefail
 for tool in Xvfb openbox xprop xclip; do
   if ! command -v "$tool" >/dev/null; then
@@ -13,7 +13,7 @@ done
 # The server picks a free display itself and writes its number to fd 3, so
 # runs side by side never share one.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x800x24 ${QUILLET_XVFB_DPI:+-dpi "$QUILLET_XVFB_DPI"} -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
 openbox_pid=""
 cleanup() {
@@ -41,5 +41,13 @@ ready=""
 for _ in $(seq 300); do [ -e "$started" ] && { ready=1; break; }; sleep 0.1; done
 rm -f "$started"
 [ -n "$ready" ] || { echo "the window manager did not start"; exit 1; }
+# Programs read a monitor's physical size from RandR, which Xvfb reports at
+# 96 dpi whatever -dpi says: a monitor of the asked density stands in.
+if [ -n "${QUILLET_XVFB_DPI:-}" ]; then
+  command -v xrandr >/dev/null || { echo "SKIPPED: xrandr is not installed (scripts/install-test-deps installs it)"; exit 77; }
+  dpi=$QUILLET_XVFB_DPI
+  xrandr --setmonitor quillet "1280/$(( (1280 * 254 + dpi * 5) / (dpi * 10) ))x800/$(( (800 * 254 + dpi * 5) / (dpi * 10) ))+0+0" screen >/dev/null ||
+    { echo "the monitor of $dpi dpi could not be set"; exit 1; }
+fi
 
 QT_QPA_PLATFORM=xcb "$@"

@@ -31,6 +31,11 @@ void HandlerHost::pickFiles(FilePickRequest request, std::function<void(std::vec
   showMessage(QStringLiteral("This editor cannot open a file dialog"));
 }
 
+void HandlerHost::runImportWizard(ImportType type, bool advanced, std::optional<QPointF> position) {
+  (void)type, (void)advanced, (void)position;
+  showMessage(QStringLiteral("This editor cannot import files"));
+}
+
 HandlerActions Handler::getActions(HandlerHost& host) {
   return {
       {HandlerIntent::pasteText, [&host] { host.invokeIntent(ApplicationIntent::paste); }},

@@ -167,6 +167,10 @@ class HandlerHost {
   // Asks for a name; none when the user cancels. Without a view the
   // proposed name is taken when it is valid.
   virtual QCoro::Task<std::optional<QString>> askName(NameRequest request);
+  // Runs the import of that kind into the open document (files, a photo
+  // or SVG text asked from the user, then placed at the position, or by
+  // the user when none). Without an import service the user is told so.
+  virtual void runImportWizard(ImportType type, bool advanced, std::optional<QPointF> position);
   // Plain text to the clipboard, as a user copies it.
   virtual void copyText(const QString& text) { writeClipboard(QStringLiteral("text/plain"), text.toUtf8()); }
 };

@@ -3,6 +3,7 @@
 #include <application/bloc/ray_cast.h>
 #include <application/handlers/handler_mixins.h>
 #include <application/i18n/app_localizations.h>
+#include <application/renderers/elements/markdown_renderer.h>
 #include <application/renderers/elements/text_renderer.h>
 #include <application/renderers/foregrounds/label_selection_cursor.h>
 #include <record_kit/core/unique_id.h>
@@ -165,17 +166,11 @@ void LabelHandler::create(const EventContext& context, QPointF position, bool fo
                            g + QPointF(-radius, radius)};
       for (const auto& hit : rayCastPolygonNow(state, host.renderers(), square, options)) {
         const auto element = elementOf(*hit);
-        if (element && element->is<TextElement>()) {
+        if (element && LabelElement::isLabel(*element)) {
           candidate = hit;
           break;
         }
       }
-    }
-    if (!candidate && data().mode() == LabelMode::markdown) {
-      host.showMessage(QStringLiteral("Markdown labels cannot be written yet"));
-      context_.reset();
-      host.refresh(true);
-      return;
     }
     if (!candidate) {
       textAnchor_ = g;
@@ -183,7 +178,7 @@ void LabelHandler::create(const EventContext& context, QPointF position, bool fo
                                state->currentCollection());
     } else {
       const auto element = LabelElement::of(*elementOf(*candidate));
-      const auto id = std::get<TextElement>(element->variant()).id();
+      const auto id = std::visit([](const auto& label) { return label.id(); }, element->variant());
       if (!id) {
         // The submitted label is no longer this handler's to write.
         context_.reset();
@@ -265,6 +260,10 @@ void LabelHandler::layoutText() {
   if (!state) return;
   if (const TextContext* text = context_->asText(); text && text->element) {
     TextRenderer renderer(*text->element, std::nullopt, *text);
+    renderer.layOut();
+    context_ = context_->withTextAnchor(*textAnchor_);
+  } else if (const MarkdownContext* markdown = context_->asMarkdown(); markdown && markdown->element) {
+    MarkdownRenderer renderer(*markdown->element, std::nullopt, *markdown);
     renderer.layOut();
     context_ = context_->withTextAnchor(*textAnchor_);
   }
@@ -629,6 +628,8 @@ Renderers LabelHandler::createForegrounds(HandlerHost& host, const DocumentPage&
   if (!context_ || !context_->hasElement()) return renderers;
   if (const TextContext* text = context_->asText())
     renderers.push_back(std::make_shared<TextRenderer>(*text->element, std::nullopt, *text));
+  else if (const MarkdownContext* markdown = context_->asMarkdown())
+    renderers.push_back(std::make_shared<MarkdownRenderer>(*markdown->element, std::nullopt, *markdown));
   renderers.push_back(std::make_shared<LabelSelectionCursor>(*context_));
   return renderers;
 }

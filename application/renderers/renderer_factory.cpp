@@ -4,6 +4,7 @@
 #include <application/renderers/backgrounds/svg_background_renderer.h>
 #include <application/renderers/backgrounds/texture_background_renderer.h>
 #include <application/renderers/elements/image_renderer.h>
+#include <application/renderers/elements/markdown_renderer.h>
 #include <application/renderers/elements/pdf_renderer.h>
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/elements/polygon_renderer.h>
@@ -30,6 +31,8 @@ std::shared_ptr<RendererBase> RendererBase::fromInstance(const PadElement& eleme
       return std::make_shared<TextureRenderer>(e, std::move(layer));
     } else if constexpr (std::is_same_v<T, TextElement>) {
       return std::make_shared<TextRenderer>(e, std::move(layer));
+    } else if constexpr (std::is_same_v<T, MarkdownElement>) {
+      return std::make_shared<MarkdownRenderer>(e, std::move(layer));
     } else if constexpr (std::is_same_v<T, TableElement>) {
       return std::make_shared<TableRenderer>(e, std::move(layer));
     } else if constexpr (std::is_same_v<T, PolygonElement>) {

@@ -2,6 +2,7 @@
 #include <application/bloc/tests/bloc_test_support.h>
 #include <application/handlers/label_handler.h>
 #include <application/handlers/tests/document_handler_host.h>
+#include <application/renderers/elements/markdown_renderer.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <application/views/canvas/text_input_keys.h>
 
@@ -236,6 +237,40 @@ TEST_F(LabelHandlerTest, StoredLabelIsEditedInPlaceAndRemovedWhenEmptied) {
   handler.dispose(*host);
   settle();
   EXPECT_EQ(host->eventsOf<ElementsCreated>().size(), 1u);
+}
+
+TEST_F(LabelHandlerTest, AMarkdownToolWritesAndReopensMarkdownLabels) {
+  auto markdownIn = [&] {
+    std::vector<MarkdownElement> found;
+    for (const PadElement& e : page().layers()[0].content())
+      if (auto markdown = e.as<MarkdownElement>()) found.push_back(*markdown);
+    return found;
+  };
+  LabelHandler handler{LabelTool().withMode(LabelMode::markdown)};
+  tap(handler, {100, 100});
+  ASSERT_TRUE(handler.isEditingText());
+  type(handler, QStringLiteral("# Sum $x^2$"));
+  // While edited, the source is laid out as it is.
+  const Renderers shown = handler.createForegrounds(*host, page(), std::nullopt);
+  ASSERT_FALSE(shown.empty());
+  const auto* edited = dynamic_cast<const MarkdownRenderer*>(shown[0].get());
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(edited->painter()->text(), "# Sum $x^2$");
+  tap(handler, {400, 400});
+  ASSERT_EQ(markdownIn().size(), 1u);
+  EXPECT_EQ(markdownIn()[0].text(), "# Sum $x^2$");
+  const QString id = *markdownIn()[0].id();
+
+  // A tap on it opens it again, in Markdown even under a text tool.
+  LabelHandler text{LabelTool()};
+  tap(text, {102, 105});
+  ASSERT_EQ(text.editingId(), id);
+  type(text, "!");
+  text.dispose(*host);
+  settle();
+  ASSERT_EQ(markdownIn().size(), 1u);
+  EXPECT_EQ(markdownIn()[0].text().size(), 12);
+  EXPECT_TRUE(labels().empty());
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include <application/models/label/label_text_painter.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLine>
 #include <QTextOption>
 
@@ -16,10 +21,49 @@ namespace {
 // Wider than any page; QTextLayout's fixed-point widths overflow near 2^25.
 constexpr double kUnbounded = 1e6;
 
+constexpr int kPlaceholderObject = QTextFormat::UserObject + 1;
+constexpr int kPlaceholderSize = QTextFormat::UserProperty + 1;
+
+// Above the baseline: the placeholder's middle on the middle of the text.
+double placeholderAscent(QSizeF size, const QFont& font) {
+  const QFontMetricsF metrics(font, LabelTextPainter::layoutDevice());
+  const double ascent = size.height() / 2 + (metrics.ascent() - metrics.descent()) / 2;
+  return std::clamp(ascent, 0.0, size.height());
+}
+
+// Gives each placeholder its room; the lines are laid out by the painter
+// and the placeholders' content is drawn by its owner, so the rest is empty.
+class PlaceholderDocumentLayout final : public QAbstractTextDocumentLayout {
+ public:
+  explicit PlaceholderDocumentLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {
+    setPaintDevice(LabelTextPainter::layoutDevice());
+  }
+  void draw(QPainter*, const PaintContext&) override {}
+  int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+  int pageCount() const override { return 1; }
+  QSizeF documentSize() const override { return {}; }
+  QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+  QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+ protected:
+  void documentChanged(int, int, int) override {}
+  void resizeInlineObject(QTextInlineObject item, int, const QTextFormat& format) override {
+    const QSizeF size = format.property(kPlaceholderSize).toSizeF();
+    const QFont font = format.toCharFormat().font().resolve(document()->defaultFont());
+    const double ascent = placeholderAscent(size, font);
+    item.setWidth(size.width());
+    item.setAscent(ascent);
+    item.setDescent(size.height() - ascent);
+  }
+  void positionInlineObject(QTextInlineObject, int, const QTextFormat&) override {}
+  void drawInlineObject(QPainter*, const QRectF&, QTextInlineObject, int, const QTextFormat&) override {}
+};
+
 }  // namespace
 
 bool LabelTextPainter::Content::operator==(const Content& other) const {
-  return text == other.text && font == other.font && alignment == other.alignment && formats == other.formats;
+  return text == other.text && font == other.font && alignment == other.alignment && formats == other.formats &&
+         placeholders == other.placeholders;
 }
 
 LabelTextPainter::LabelTextPainter() = default;
@@ -43,7 +87,8 @@ void LabelTextPainter::setContent(Content content) {
   QMultiHash<QString, Paragraph*> old;
   std::vector<Paragraph> previous = std::move(paragraphs_);
   if (sameFont)
-    for (Paragraph& p : previous) old.insert(p.layout->text(), &p);
+    for (Paragraph& p : previous)
+      if (p.ownLayout) old.insert(p.ownLayout->text(), &p);
   paragraphs_.clear();
   const QString& text = content_.text;
   int start = 0;
@@ -58,23 +103,77 @@ void LabelTextPainter::setContent(Content content) {
       if (from < to) p.formats.push_back({from - start, to - from, range.format});
     }
     const QString line = text.mid(start, end - start);
-    for (auto it = old.find(line); it != old.end() && it.key() == line; ++it) {
-      if ((*it)->layout && (*it)->formats == p.formats) {
-        p.layout = std::move((*it)->layout);
-        p.laidOutWidth = (*it)->laidOutWidth;
-        p.laidOutAlignment = (*it)->laidOutAlignment;
-        break;
+    const bool holdsPlaceholder = std::any_of(content_.placeholders.begin(), content_.placeholders.end(),
+                                              [&](const Placeholder& h) { return h.offset >= start && h.offset < end; });
+    if (holdsPlaceholder) {
+      buildDocument(p, line);
+    } else {
+      for (auto it = old.find(line); it != old.end() && it.key() == line; ++it) {
+        if ((*it)->ownLayout && (*it)->formats == p.formats) {
+          p.ownLayout = std::move((*it)->ownLayout);
+          p.laidOutWidth = (*it)->laidOutWidth;
+          p.laidOutAlignment = (*it)->laidOutAlignment;
+          break;
+        }
       }
-    }
-    if (!p.layout) {
-      p.layout = std::make_unique<QTextLayout>(line, content_.font, layoutDevice());
-      p.layout->setFormats(p.formats);
+      if (!p.ownLayout) {
+        p.ownLayout = std::make_unique<QTextLayout>(line, content_.font, layoutDevice());
+        p.ownLayout->setFormats(p.formats);
+      }
+      p.layout = p.ownLayout.get();
     }
     paragraphs_.push_back(std::move(p));
     if (feed < 0) break;
     start = end + 1;
   }
   laidOut_ = false;
+}
+
+QFont LabelTextPainter::fontAt(int offset) const {
+  QTextCharFormat format;
+  for (const QTextLayout::FormatRange& range : content_.formats)
+    if (offset >= range.start && offset < range.start + range.length) format = range.format;
+  return format.font().resolve(content_.font);
+}
+
+void LabelTextPainter::buildDocument(Paragraph& p, const QString& line) const {
+  p.document = std::make_unique<QTextDocument>();
+  p.document->setDocumentLayout(new PlaceholderDocumentLayout(p.document.get()));
+  p.document->setDefaultFont(content_.font);
+  p.document->setDocumentMargin(0);
+  p.document->setUndoRedoEnabled(false);
+  // Each character with its own format: the formats split the line anyway.
+  QTextCursor cursor(p.document.get());
+  auto formatAt = [&](int offset) {
+    QTextCharFormat format;
+    for (const QTextLayout::FormatRange& range : p.formats)
+      if (offset >= range.start && offset < range.start + range.length) format = range.format;
+    return format;
+  };
+  int from = 0;
+  while (from < line.size()) {
+    const int absolute = p.start + from;
+    const auto placeholder = std::find_if(content_.placeholders.begin(), content_.placeholders.end(),
+                                          [&](const Placeholder& h) { return h.offset == absolute; });
+    if (placeholder != content_.placeholders.end() && line.at(from) == QChar::ObjectReplacementCharacter) {
+      QTextCharFormat object = formatAt(from);
+      object.setObjectType(kPlaceholderObject);
+      object.setProperty(kPlaceholderSize, placeholder->size);
+      cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
+      ++from;
+      continue;
+    }
+    // Up to the next format boundary or placeholder.
+    int to = from + 1;
+    const QTextCharFormat format = formatAt(from);
+    while (to < line.size() && line.at(to) != QChar::ObjectReplacementCharacter && formatAt(to) == format) ++to;
+    // A document starts a block at these; one character for one keeps the offsets.
+    QString piece = line.mid(from, to - from);
+    piece.replace(QChar::ParagraphSeparator, u' ').replace(u'\r', u' ');
+    cursor.insertText(piece, format);
+    from = to;
+  }
+  p.layout = p.document->firstBlock().layout();
 }
 
 void LabelTextPainter::layoutWith(QTextLayout& layout, double lineWidth, Qt::Alignment alignment) {
@@ -197,6 +296,24 @@ std::vector<LabelTextPainter::Line> LabelTextPainter::lines() const {
     }
   }
   return out;
+}
+
+std::vector<QRectF> LabelTextPainter::placeholderBoxes() const {
+  std::vector<QRectF> boxes;
+  boxes.reserve(content_.placeholders.size());
+  for (const Placeholder& h : content_.placeholders) {
+    QRectF box(QPointF(), h.size);
+    if (!paragraphs_.empty()) {
+      const Paragraph& p = paragraphAt(h.offset);
+      const QTextLine line = p.layout->lineForTextPosition(h.offset - p.start);
+      if (line.isValid()) {
+        const double baseline = p.top + line.y() + line.ascent();
+        box.moveTopLeft(QPointF(line.cursorToX(h.offset - p.start), baseline - placeholderAscent(h.size, fontAt(h.offset))));
+      }
+    }
+    boxes.push_back(box);
+  }
+  return boxes;
 }
 
 void LabelTextPainter::draw(QPainter& painter, QPointF offset, const QRectF& clip) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QPainter;
+class QTextDocument;
 
 namespace quillet {
 
@@ -22,13 +23,23 @@ namespace quillet {
 // is shared and laid out in place; UI thread only. Each line (up to a line
 // feed) is a layout of its own, kept while its text and formats stay, so a
 // key costs the layout of its line, not of the whole label.
+// Placeholders reserve room in a line for something the painter does not
+// draw itself (a formula): each stands at an object replacement character
+// of the text, centred on the middle of the text around it.
 class LabelTextPainter {
  public:
+  struct Placeholder {
+    int offset = 0;
+    QSizeF size;
+    bool operator==(const Placeholder&) const = default;
+  };
   struct Content {
     QString text;
     QFont font;
     QList<QTextLayout::FormatRange> formats;
     Qt::Alignment alignment = Qt::AlignLeft;
+    // In text order, each at a U+FFFC of the text.
+    std::vector<Placeholder> placeholders;
     bool operator==(const Content& other) const;
   };
 
@@ -68,6 +79,9 @@ class LabelTextPainter {
   };
   std::vector<Line> lines() const;
 
+  // The room of each placeholder, in the order of the content's list.
+  std::vector<QRectF> placeholderBoxes() const;
+
   // Lines outside clip (in the QPainter's coordinates; empty: none) are skipped.
   void draw(QPainter& painter, QPointF offset, const QRectF& clip = QRectF()) const;
 
@@ -79,12 +93,18 @@ class LabelTextPainter {
     int start = 0;
     int length = 0;
     QList<QTextLayout::FormatRange> formats;
-    std::unique_ptr<QTextLayout> layout;
+    // A line with placeholders is laid out as a one-block document, which
+    // gives its objects their room; other lines have a layout of their own.
+    std::unique_ptr<QTextDocument> document;
+    std::unique_ptr<QTextLayout> ownLayout;
+    QTextLayout* layout = nullptr;
     double laidOutWidth = -1;
     Qt::Alignment laidOutAlignment;
     double top = 0;
   };
   static void layoutWith(QTextLayout& layout, double lineWidth, Qt::Alignment alignment);
+  void buildDocument(Paragraph& paragraph, const QString& line) const;
+  QFont fontAt(int offset) const;
   // The paragraph holding an offset (a line feed belongs to the one it ends).
   const Paragraph& paragraphAt(int offset) const;
 

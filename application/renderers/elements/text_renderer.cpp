@@ -3,7 +3,9 @@
 #include <application/helpers/rect_helper.h>
 #include <application/models/label/label_layouter.h>
 #include <application/renderers/elements/span_style.h>
+#include <application/renderers/formulas/formula_engine.h>
 #include <application/renderers/svg_writer.h>
+#include <async_state/workers/pool_workers.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
 
@@ -11,6 +13,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace quillet {
@@ -57,6 +60,31 @@ QString anchorOf(HorizontalAlignment alignment) {
   return QStringLiteral("start");
 }
 
+bool sameFormulaResolution(double a, double b) { return std::abs(a - b) <= 1e-3 * std::max(std::abs(a), std::abs(b)); }
+
+// A formula alone on its line is set as a block of its own.
+std::vector<bool> displayFormulas(const TextParagraph& paragraph) {
+  QString all;
+  std::vector<std::pair<int, int>> ranges;
+  for (const InlineSpan& span : paragraph.textSpans()) {
+    ranges.emplace_back(int(all.size()), int(all.size() + span.text().size()));
+    all += span.text();
+  }
+  std::vector<bool> display(ranges.size(), false);
+  int index = 0;
+  for (const InlineSpan& span : paragraph.textSpans()) {
+    const auto [start, end] = ranges[std::size_t(index)];
+    display[std::size_t(index++)] = span.is<MathTextSpan>() && (start == 0 || all.at(start - 1) == u'\n') &&
+                                    (end == all.size() || all.at(end) == u'\n');
+  }
+  return display;
+}
+
+Workers& formulaWorkers() {
+  static PoolWorkers workers;
+  return workers;
+}
+
 Qt::Alignment alignmentOf(HorizontalAlignment alignment) {
   switch (alignment) {
     case HorizontalAlignment::left: return Qt::AlignLeft;
@@ -99,21 +127,45 @@ void GenericTextRenderer<T>::createTool(const TextParagraph& paragraph) {
   LabelTextPainter::Content content;
   content.font = SpanStyle::rootFont(root, family, fallback);
   content.alignment = alignmentOf(property.alignment());
-  int offset = 0;
+  spanRanges_.clear();
+  placeholderSpans_.clear();
+  placeholderSizes_.clear();
+  int offset = 0, paragraphOffset = 0, index = -1;
   for (const InlineSpan& span : paragraph.textSpans()) {
+    ++index;
     const int length = int(span.length());
-    content.text += span.text();
-    if (length == 0) continue;
+    SpanRange range{paragraphOffset, offset, offset, false};
+    paragraphOffset += length;
+    // A formula is one placeholder; while editing, or when it failed, its source.
+    const bool formula = span.is<MathTextSpan>() && !editing_ && !failedFormulas_.contains(index) && length > 0;
+    const int shown = formula ? 1 : length;
+    if (shown == 0) {
+      spanRanges_.push_back(range);
+      continue;
+    }
     const auto resolved = resolveSpanProperty(sheet, span.property());
     const QTextCharFormat format =
         resolved ? SpanStyle::toTextFormat(*resolved, property, foreground, scale) : root;
+    if (formula) {
+      const auto image = latexImages_.find(index);
+      const QSizeF size = image != latexImages_.end() ? image->second.size() : QSizeF(0, 0);
+      content.text += QChar::ObjectReplacementCharacter;
+      content.placeholders.push_back({offset, size});
+      placeholderSpans_.push_back(index);
+      placeholderSizes_.push_back(size);
+      range.placeholder = true;
+    } else {
+      content.text += span.text();
+    }
     // Typing leaves runs of equal spans; one range each keeps layout fast.
     if (!content.formats.isEmpty() && content.formats.back().format == format &&
         content.formats.back().start + content.formats.back().length == offset)
-      content.formats.back().length += length;
+      content.formats.back().length += shown;
     else
-      content.formats.push_back({offset, length, format});
-    offset += length;
+      content.formats.push_back({offset, shown, format});
+    offset += shown;
+    range.painterEnd = offset;
+    spanRanges_.push_back(range);
   }
   painter_->setContent(std::move(content));
   painter_->layout(LabelElementLayouter::getMaxWidth(LabelElement(this->element()), this->area()));
@@ -128,9 +180,128 @@ void GenericTextRenderer<T>::updateRect() {
 }
 
 template <class T>
+int GenericTextRenderer<T>::painterOffset(int paragraphOffset) const {
+  for (std::size_t i = 0; i < spanRanges_.size(); ++i) {
+    const SpanRange& r = spanRanges_[i];
+    const int paragraphEnd = i + 1 < spanRanges_.size() ? spanRanges_[i + 1].paragraphStart : INT_MAX;
+    if (paragraphOffset >= paragraphEnd) continue;
+    if (r.placeholder) return paragraphOffset == r.paragraphStart ? r.painterStart : r.painterEnd;
+    return r.painterStart + std::max(paragraphOffset - r.paragraphStart, 0);
+  }
+  return paragraphOffset;
+}
+
+template <class T>
+std::vector<std::pair<int, QRectF>> GenericTextRenderer<T>::formulaBoxes() const {
+  std::vector<std::pair<int, QRectF>> out;
+  if (!painter_ || editing_) return out;
+  const QPointF offset = textOffset();
+  const std::vector<QRectF> boxes = painter_->placeholderBoxes();
+  for (std::size_t k = 0; k < boxes.size() && k < placeholderSpans_.size(); ++k)
+    out.emplace_back(placeholderSpans_[k], boxes[k].translated(offset));
+  return out;
+}
+
+template <class T>
+bool GenericTextRenderer<T>::placeholdersCurrent(const TextParagraph& paragraph) const {
+  std::size_t k = 0;
+  int index = -1;
+  for (const InlineSpan& span : paragraph.textSpans()) {
+    ++index;
+    if (!span.is<MathTextSpan>() || span.length() == 0 || failedFormulas_.contains(index)) {
+      if (k < placeholderSpans_.size() && placeholderSpans_[k] == index) return false;
+      continue;
+    }
+    const auto image = latexImages_.find(index);
+    const QSizeF size = image != latexImages_.end() ? image->second.size() : QSizeF(0, 0);
+    if (k >= placeholderSpans_.size() || placeholderSpans_[k] != index || placeholderSizes_[k] != size) return false;
+    ++k;
+  }
+  return k == placeholderSpans_.size();
+}
+
+template <class T>
+QCoro::Task<> GenericTextRenderer<T>::renderLatex(TextParagraph paragraph, double resolution) {
+  const int generation = ++generation_;
+  const std::optional<TextStyleSheet> sheet = style();
+  const DefinedParagraphProperty property =
+      resolveParagraphProperty(sheet, paragraph.property()).value_or(DefinedParagraphProperty());
+  const SRGBColor foreground = this->element().foreground();
+  const double scale = this->element().scale();
+  const std::vector<bool> display = displayFormulas(paragraph);
+  std::map<int, FormulaPicture> next = latexImages_;
+  std::set<int> failed = failedFormulas_;
+
+  // Every missing formula is queued at once; the engine takes them in order.
+  struct Pending {
+    int index;
+    QCoro::Task<FormulaResult> result;
+    double fontSize;
+    QColor color;
+  };
+  std::vector<Pending> pending;
+  int index = -1;
+  for (const InlineSpan& span : paragraph.textSpans()) {
+    ++index;
+    if (!span.is<MathTextSpan>() || span.length() == 0 || next.contains(index) || failed.contains(index)) continue;
+    const auto resolved = resolveSpanProperty(sheet, span.property());
+    const QTextCharFormat format =
+        SpanStyle::toTextFormat(resolved.value_or(DefinedSpanProperty()), property, foreground, 1);
+    pending.push_back({index, FormulaEngine::instance().typeset(span.text(), display[std::size_t(index)]),
+                       format.fontPointSize(), format.foreground().color()});
+  }
+  for (Pending& p : pending) {
+    std::optional<FormulaResult> result;
+    try {
+      auto& typesetting = p.result;
+      result = co_await typesetting;
+    } catch (...) {
+      // The engine stopped with the program: nothing to show, and no failure.
+    }
+    if (disposed_) co_return;
+    if (!result) continue;
+    if (!result->ok()) {
+      failed.insert(p.index);
+      continue;
+    }
+    next.insert_or_assign(p.index, FormulaPicture(result->svg, p.color, p.fontSize, scale));
+  }
+
+  // Rasters at this resolution, within the label's budget; the rest as vectors.
+  qint64 budget = kMaxFormulaPixels;
+  std::vector<std::pair<int, QCoro::Task<QImage>>> rasters;
+  for (auto& [i, picture] : next) {
+    const QSize pixels = picture.pixelSize(resolution);
+    const qint64 count = qint64(pixels.width()) * pixels.height();
+    if (pixels.isEmpty() || count > budget) {
+      picture.setImage(QImage(), 0);
+      continue;
+    }
+    budget -= count;
+    if (!picture.image().isNull() && sameFormulaResolution(picture.resolution(), resolution)) continue;
+    rasters.emplace_back(i, formulaWorkers().run(picture.rasterJob(resolution)));
+  }
+  for (auto& [i, raster] : rasters) {
+    QImage image;
+    try {
+      auto& drawing = raster;
+      image = co_await drawing;
+    } catch (...) {
+    }
+    if (disposed_) co_return;
+    // A raster that failed leaves the formula to its vectors.
+    next.at(i).setImage(std::move(image), resolution);
+  }
+  if (generation != generation_ || disposed_) co_return;
+  latexImages_ = std::move(next);
+  failedFormulas_ = std::move(failed);
+}
+
+template <class T>
 std::vector<QRectF> GenericTextRenderer<T>::computeSpecialPlaceholders(const TextParagraph& paragraph) const {
   std::vector<QRectF> boxes;
-  if (!painter_ || !painter_->hasText()) return boxes;
+  // Only while editing does the painter hold the formulas' sources.
+  if (!painter_ || !painter_->hasText() || !editing_) return boxes;
   int offset = 0;
   for (const InlineSpan& span : paragraph.textSpans()) {
     const int length = int(span.length());
@@ -157,6 +328,36 @@ QCoro::Task<> GenericTextRenderer<T>::setup(NoteData document, AssetService* ass
   this->updateArea(page);
   layOut();
   return RendererBase::setup(std::move(document), assets, std::move(page));
+}
+
+template <class T>
+QCoro::Task<> GenericTextRenderer<T>::onVisible(NoteData, AssetService*, CameraTransform camera) {
+  if (editing_ || disposed_) co_return;
+  const TextParagraph p = paragraph();
+  auto rendering = renderLatex(p, camera.pixelRatio * camera.size);
+  co_await rendering;
+  if (disposed_) co_return;
+  createTool(p);
+  updateRect();
+  specialPlaceholders_ = computeSpecialPlaceholders(p);
+}
+
+template <class T>
+QCoro::Task<> GenericTextRenderer<T>::updateView(NoteData, AssetService*, CameraTransform camera) {
+  if (editing_ || disposed_) co_return;
+  const TextParagraph p = paragraph();
+  // The old rasters stay until the new ones are there, so nothing flickers.
+  auto rendering = renderLatex(p, camera.pixelRatio * camera.size);
+  co_await rendering;
+  if (disposed_ || placeholdersCurrent(p)) co_return;
+  createTool(p);
+  updateRect();
+}
+
+template <class T>
+void GenericTextRenderer<T>::onHidden() {
+  ++generation_;
+  latexImages_.clear();
 }
 
 template <class T>
@@ -187,7 +388,18 @@ void GenericTextRenderer<T>::build(QPainter& painter, QSizeF, const CameraTransf
     if (invertible) visible = inverse.mapRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()));
   }
   painter_->draw(painter, offset, visible);
-  if (!editing_) return;
+  if (!editing_) {
+    const std::vector<QRectF> boxes = painter_->placeholderBoxes();
+    // Each box holds the formula of its own span, whatever failed before it.
+    for (std::size_t k = 0; k < boxes.size() && k < placeholderSpans_.size(); ++k) {
+      const auto image = latexImages_.find(placeholderSpans_[k]);
+      if (image == latexImages_.end()) continue;
+      const QRectF box = boxes[k].translated(offset);
+      if (!visible.isEmpty() && !box.intersects(visible)) continue;
+      image->second.draw(painter, box);
+    }
+    return;
+  }
   const QColor blue(0x21, 0x96, 0xF3);
   painter.save();
   for (const QRectF& box : specialPlaceholders_) {
@@ -235,17 +447,21 @@ void GenericTextRenderer<T>::buildSvg(XmlDocument& xml, const NoteData&, const Q
     int start;
     int end;
     std::optional<QString> css;
+    // A formula is written as its TeX source.
+    std::optional<QString> source;
   };
   std::vector<Run> runs;
-  int offset = 0;
-  for (const InlineSpan& span : paragraph.textSpans()) {
-    const int length = int(span.length());
+  const List<InlineSpan>& spans = paragraph.textSpans();
+  for (std::size_t i = 0; i < spans.size() && i < spanRanges_.size(); ++i) {
+    const InlineSpan& span = spans[i];
     std::optional<QString> css;
     if (auto resolved = resolveSpanProperty(sheet, span.property()))
       css = QStringLiteral("\n") +
             SpanStyle::toCss(forSvg(filledFrom(*resolved, property.span()), scale, foreground), family, fallback);
-    runs.push_back({offset, offset + length, std::move(css)});
-    offset += length;
+    const SpanRange& range = spanRanges_[i];
+    std::optional<QString> source;
+    if (range.placeholder) source = span.text();
+    runs.push_back({range.painterStart, range.painterEnd, std::move(css), std::move(source)});
   }
 
   const QString all = painter_->text();
@@ -262,7 +478,7 @@ void GenericTextRenderer<T>::buildSvg(XmlDocument& xml, const NoteData&, const Q
     for (const Run& run : runs) {
       const int from = std::max(run.start, line.start), to = std::min(run.end, lineEnd);
       if (from >= to) continue;
-      QString piece = all.mid(from, to - from);
+      QString piece = run.source ? *run.source : all.mid(from, to - from);
       piece.remove(u'\n');
       if (piece.isEmpty()) continue;
       XmlAttributes style;
@@ -276,9 +492,13 @@ template <class T>
 void GenericTextRenderer<T>::dispose() {
   // A context's painter lives with the context.
   if (!editing_) painter_.reset();
+  disposed_ = true;
+  ++generation_;
+  latexImages_.clear();
 }
 
 template class GenericTextRenderer<TextElement>;
+template class GenericTextRenderer<MarkdownElement>;
 
 TextRenderer::TextRenderer(TextElement element, std::optional<QString> layer, std::optional<TextContext> context)
     : GenericTextRenderer(std::move(element), std::move(layer), context ? context->textPainter : nullptr),

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <application/models/label/label_context.h>
+#include <application/renderers/formulas/formula_picture.h>
 #include <application/renderers/renderer.h>
 #include <quillet_api/models/element/label_element.h>
 #include <quillet_api/models/element/text_element.h>
 
 #include <QRectF>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace quillet {
@@ -16,9 +19,12 @@ namespace quillet {
 // Lays out and paints a label's paragraph with a LabelTextPainter and writes
 // it into SVG exports. The paragraph comes from paragraph(), which each kind
 // of label provides (the rich-text element's own, or one converted from
-// markdown). While a label is edited the renderer lays out the edit
-// context's painter, which it then neither owns nor disposes, and frames the
-// formulas, which show as their TeX source until formulas are rendered.
+// markdown). Formulas are typeset when the label shows (off the UI thread)
+// and sit in the text as placeholders of their size; one alone on its line
+// is set in display style; one the engine cannot read shows its TeX source.
+// While a label is edited the renderer lays out the edit context's painter,
+// which it then neither owns nor disposes, and shows formulas as their TeX
+// source in a frame.
 template <class T>
 class GenericTextRenderer : public Renderer<T> {
  public:
@@ -29,6 +35,9 @@ class GenericTextRenderer : public Renderer<T> {
   bool isEditing() const { return editing_; }
 
   QCoro::Task<> setup(NoteData document, AssetService* assets, DocumentPage page) override;
+  QCoro::Task<> onVisible(NoteData document, AssetService* assets, CameraTransform camera) override;
+  QCoro::Task<> updateView(NoteData document, AssetService* assets, CameraTransform camera) override;
+  void onHidden() override;
   bool onAreaUpdate(const std::optional<Area>& area) override;
   void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
   void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const override;
@@ -41,22 +50,58 @@ class GenericTextRenderer : public Renderer<T> {
   // Where the painter's origin lies in document coordinates.
   QPointF textOffset() const;
 
+  // The typeset formulas by span index, and the spans whose TeX failed.
+  const std::map<int, FormulaPicture>& latexImages() const { return latexImages_; }
+  const std::set<int>& failedFormulas() const { return failedFormulas_; }
+  // The room of each formula in the painter, with its span index.
+  std::vector<std::pair<int, QRectF>> formulaBoxes() const;
+  // All formulas' rasters together stay within this many pixels; the rest
+  // are drawn as vectors.
+  static constexpr qint64 kMaxFormulaPixels = 8 << 20;
+
  protected:
   virtual TextParagraph paragraph() const = 0;
+  // The offset in the painter's text of an offset in the paragraph's text
+  // (they differ where a formula stands as one placeholder).
+  int painterOffset(int paragraphOffset) const;
+  void setRectWidth(double width) { rect_.setWidth(width); }
 
  private:
+  struct SpanRange {
+    int paragraphStart = 0;
+    int painterStart = 0;
+    int painterEnd = 0;
+    bool placeholder = false;
+  };
+
   std::optional<TextStyleSheet> style() const;
   void createTool(const TextParagraph& paragraph);
   void updateRect();
   std::vector<QRectF> computeSpecialPlaceholders(const TextParagraph& paragraph) const;
+  // Typesets the formulas missing and draws every raster not at this
+  // resolution; the results replace the old ones together when all are done.
+  QCoro::Task<> renderLatex(TextParagraph paragraph, double resolution);
+  // Whether the painter's placeholders and sources match the formulas now.
+  bool placeholdersCurrent(const TextParagraph& paragraph) const;
 
   LabelTextPainterPtr painter_;
   bool editing_ = false;
+  bool disposed_ = false;
   QRectF rect_;
   std::vector<QRectF> specialPlaceholders_;
+  std::map<int, FormulaPicture> latexImages_;
+  std::set<int> failedFormulas_;
+  // Per span of the painter's paragraph, where it lies in both texts.
+  std::vector<SpanRange> spanRanges_;
+  // The span index of each placeholder, in the painter's order.
+  std::vector<int> placeholderSpans_;
+  std::vector<QSizeF> placeholderSizes_;
+  // Bumped by every new rendering and by hiding: older ones are dropped.
+  int generation_ = 0;
 };
 
 extern template class GenericTextRenderer<TextElement>;
+extern template class GenericTextRenderer<MarkdownElement>;
 
 // The renderer of rich-text labels.
 class TextRenderer : public GenericTextRenderer<TextElement> {

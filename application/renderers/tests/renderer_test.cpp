@@ -11,6 +11,7 @@
 
 #include <QPainter>
 
+#include <application/renderers/elements/markdown_renderer.h>
 #include <application/renderers/elements/pdf_renderer.h>
 
 #include <gtest/gtest.h>
@@ -67,8 +68,8 @@ TEST(RendererFactory, MapsElementsAndBackgroundsToTheirRenderers) {
   EXPECT_NE(dynamic_cast<PdfRenderer*>(
                 RendererBase::fromInstance(PadElement(PdfElement({.source = "a.pdf", .width = 1, .height = 1}))).get()),
             nullptr);
-  // A kind without a renderer yet.
-  EXPECT_THROW(RendererBase::fromInstance(PadElement(MarkdownElement({.text = "# a"}))), std::logic_error);
+  EXPECT_NE(dynamic_cast<MarkdownRenderer*>(RendererBase::fromInstance(PadElement(MarkdownElement({.text = "# a"}))).get()),
+            nullptr);
 }
 
 TEST(RendererBase, IdsAndVisibility) {

@@ -50,6 +50,11 @@ constexpr IconTableEntry iconEntries[] = {
     {"tool.texture", {0xe3e9, 0xe421}},            // gradient, texture
     {"tool.undo", sameGlyph(0xe166)},                   // undo
 
+    // The tool bar's own buttons.
+    {"toolbar.add", sameGlyph(0xe145)},       // add
+    {"toolbar.document", sameGlyph(0xe873)},  // description
+    {"toolbar.lock", {0xe899, 0xe897}},       // lock_open, lock
+
     // What the asset tool imports.
     {"importType.camera", {0xef68, 0xe412}},    // photo_camera_back, photo_camera
     {"importType.document", sameGlyph(0xe873)},      // description

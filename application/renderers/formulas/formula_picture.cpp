@@ -1,0 +1,77 @@
+#include <application/renderers/formulas/formula_picture.h>
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace quillet {
+
+namespace {
+
+// The engine draws in currentColor; an SVG without a context takes black.
+QByteArray formulaMarkupIn(const QByteArray& markup, QColor color) {
+  QByteArray out = markup;
+  out.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+  return out;
+}
+
+}  // namespace
+
+FormulaPicture::FormulaPicture(FormulaSvgPtr svg, QColor color, double fontSize, double scale)
+    : svg_(std::move(svg)), coloured_(formulaMarkupIn(svg_->markup, color)), color_(color) {
+  const double k = std::isfinite(scale) ? std::abs(scale) : 0;
+  padding_ = kPadding * k;
+  size_ = QSizeF((svg_->width * fontSize + 2 * kPadding) * k, (svg_->height * fontSize + 2 * kPadding) * k);
+}
+
+QSize FormulaPicture::pixelSize(double resolution) const {
+  const double w = std::ceil(size_.width() * resolution), h = std::ceil(size_.height() * resolution);
+  if (!(w >= 1) || !(h >= 1) || w > kMaxPixels || h > kMaxPixels) return {};
+  return {int(w), int(h)};
+}
+
+std::function<QImage()> FormulaPicture::rasterJob(double resolution) const {
+  return [markup = coloured_, pixels = pixelSize(resolution), size = size_, padding = padding_,
+          opacity = color_.alphaF()]() -> QImage {
+    if (pixels.isEmpty()) return {};
+    QSvgRenderer renderer(markup);
+    if (!renderer.isValid()) return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity);
+    const double kx = pixels.width() / size.width(), ky = pixels.height() / size.height();
+    renderer.render(&painter, QRectF(padding * kx, padding * ky, pixels.width() - 2 * padding * kx,
+                                     pixels.height() - 2 * padding * ky));
+    painter.end();
+    return image;
+  };
+}
+
+void FormulaPicture::setImage(QImage image, double resolution) {
+  image_ = std::move(image);
+  resolution_ = image_.isNull() ? 0 : resolution;
+}
+
+void FormulaPicture::draw(QPainter& painter, const QRectF& box) const {
+  if (box.isEmpty()) return;
+  if (!image_.isNull()) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(box, image_);
+    painter.restore();
+    return;
+  }
+  if (!vectors_) vectors_ = std::make_shared<QSvgRenderer>(coloured_);
+  if (!vectors_->isValid()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(painter.opacity() * color_.alphaF());
+  const double kx = box.width() / size_.width(), ky = box.height() / size_.height();
+  vectors_->render(&painter, box.adjusted(padding_ * kx, padding_ * ky, -padding_ * kx, -padding_ * ky));
+  painter.restore();
+}
+
+}  // namespace quillet

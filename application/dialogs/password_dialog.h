@@ -1,0 +1,50 @@
+#pragma once
+
+// Asks for a password, optionally twice; the caller decides what it opens
+// or protects. Empty is refused, blanks are a password like any other.
+
+#include <material_vireo/dialogs/responsive_dialog.h>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace quillet {
+
+struct PasswordDialogOptions {
+  QString title;
+  QString label;
+  bool confirm = false;
+  std::optional<QString> warning;
+};
+
+class PasswordDialog : public ResponsiveAlertDialog {
+  Q_OBJECT
+ public:
+  PasswordDialog(QWidget* parent, PasswordDialogOptions options);
+
+  QLineEdit* passwordField() const { return password_; }
+  QLineEdit* confirmField() const { return confirmation_; }
+  QLabel* passwordError() const { return passwordError_; }
+  QLabel* confirmError() const { return confirmError_; }
+  QString password() const;
+  // Checks both fields and closes with the password when they pass.
+  void submit();
+
+ private:
+  QLineEdit* password_ = nullptr;
+  QLineEdit* confirmation_ = nullptr;
+  QLabel* passwordError_ = nullptr;
+  QLabel* confirmError_ = nullptr;
+};
+
+// The entered password; none when cancelled or dismissed.
+QCoro::Task<std::optional<QString>> showPasswordDialog(QWidget* parent, PasswordDialogOptions options);
+
+}  // namespace quillet

@@ -1,0 +1,29 @@
+#include <application/services/import/archive_entries.h>
+
+#include <quillet_api/archive/zip_archive.h>
+
+#include <QStringList>
+
+namespace quillet {
+
+UnsafeArchiveEntryError::UnsafeArchiveEntryError(const QString& name)
+    : std::runtime_error(QStringLiteral("Unsafe archive entry: \"%1\"").arg(name).toStdString()), name_(name) {}
+
+std::vector<ArchiveDocumentEntry> documentEntries(const ZipArchive& archive) {
+  std::vector<ArchiveDocumentEntry> found;
+  const auto& entries = archive.entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ZipArchive::Entry& entry = entries[i];
+    if (entry.isFolder || !entry.name.toLower().endsWith(QStringLiteral(".qlet"))) continue;
+    QString path = entry.name;
+    path.replace(u'\\', u'/');
+    bool unsafe = entry.isSymlink || path.contains(QChar(0)) || path.startsWith(u'/') || path.contains(u':');
+    for (const QString& segment : path.split(u'/'))
+      if (segment == u"..") unsafe = true;
+    if (unsafe) throw UnsafeArchiveEntryError(entry.name);
+    found.push_back({i, path});
+  }
+  return found;
+}
+
+}  // namespace quillet

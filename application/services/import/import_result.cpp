@@ -1,0 +1,183 @@
+#include <application/services/import/import_result.h>
+
+#include <application/bloc/document_bloc.h>
+#include <application/cubits/editor_controller.h>
+#include <application/handlers/handler_host.h>
+#include <application/models/document_defaults.h>
+#include <application/services/import/import_service.h>
+#include <quillet_api/helpers/element_assets.h>
+#include <quillet_api/helpers/note_transfer.h>
+#include <quillet_api/helpers/stored_packs.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/protocol/document_event.h>
+#include <record_kit/core/unique_id.h>
+
+#include <QSet>
+
+namespace quillet {
+
+bool isArchiveAssetPath(const QString& path) {
+  for (const char* folder : {"QLET/images/", "QLET/textures/", "QLET/pdf/"})
+    if (path.startsWith(QLatin1String(folder))) return true;
+  return false;
+}
+
+QString bundledPackName(const QString& packName, const QStringList& taken) {
+  QString name = packName.trimmed();
+  for (QChar& c : name)
+    if (c == u'/' || c == u'\\' || c.isNull() || c == u':') c = u'_';
+  if (name.isEmpty() || name == u"." || name == u"..") name = QStringLiteral("pack");
+  QSet<QString> used;
+  for (const QString& t : taken) used.insert(t.toLower());
+  QString candidate = name;
+  for (int n = 1; used.contains(candidate.toLower()); ++n) candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
+  return candidate;
+}
+
+ImportResult ImportResult::ready(const NoteData& document, std::shared_ptr<const ImportService> service,
+                                 const std::optional<QStringList>& pages, const std::optional<QStringList>& packs) {
+  ImportResult result;
+  result.service = std::move(service);
+  result.document = document;
+  result.assets = getAllAssets(document);
+  for (const PageName& page : document.getPagesWithNames()) {
+    if (pages && !pages->contains(page.name)) continue;
+    try {
+      if (std::optional<DocumentPage> read = document.getPage(page.stem))
+        result.pages.push_back({page.name, std::move(*read)});
+    } catch (const std::exception&) {
+      // A page that cannot be read is left out; the rest comes.
+    }
+  }
+  for (const QString& name : getBundledPacks(document)) {
+    if (packs && !packs->contains(name)) continue;
+    try {
+      if (std::optional<NoteData> pack = getBundledPack(document, name)) result.packs.push_back(std::move(*pack));
+    } catch (const std::exception&) {
+    }
+  }
+  result.wholeDocument = true;
+  return result;
+}
+
+ImportResult ImportResult::ofFile(NoteFile file, std::shared_ptr<const ImportService> service) {
+  ImportResult result;
+  result.service = std::move(service);
+  result.file = std::move(file);
+  return result;
+}
+
+Map<QByteArray> ImportResult::archiveAssets() const {
+  std::vector<Map<QByteArray>::Entry> entries;
+  for (const auto& entry : assets)
+    if (isArchiveAssetPath(entry.first)) entries.push_back(entry);
+  return Map<QByteArray>::fromUniqueEntries(std::move(entries));
+}
+
+Map<QByteArray> ImportResult::importAssets() const {
+  std::vector<Map<QByteArray>::Entry> entries;
+  for (const auto& entry : assets)
+    if (!isArchiveAssetPath(entry.first)) entries.push_back(entry);
+  return Map<QByteArray>::fromUniqueEntries(std::move(entries));
+}
+
+void ImportResult::submit(const std::optional<QString>& pageName, const std::optional<QString>& layer) const {
+  DocumentBloc* bloc = service ? service->bloc() : nullptr;
+  if (!bloc) return;
+  const auto state = service->editingState();
+  for (const auto& entry : archiveAssets()) bloc->add(AssetUpdated({.path = entry.first, .data = entry.second}));
+
+  EditorController* controller = service->editorController();
+  HandlerHost* host = controller ? controller->handlerHost() : nullptr;
+  const bool hasContent = !elements.empty() || !areas.empty();
+  if (choosePosition && state && hasContent && host) {
+    host->changeTemporaryHandler(
+        Tool(ImportTool({.elements = elements, .areas = areas, .assets = importAssets()})),
+        TemporaryState::removeAfterRelease);
+  } else {
+    const QString targetPage = pageName ? *pageName : state ? state->pageName() : QString();
+    // Empty lists send no event: an empty step in the history would undo nothing.
+    if (!areas.empty()) {
+      std::vector<AreaPreset> presets;
+      for (const Area& area : areas)
+        presets.push_back(AreaPreset({.page = targetPage, .name = QString(), .quality = 1, .area = area}));
+      bloc->add(AreasCreated({.areas = List<AreaPreset>(std::move(presets))}));
+    }
+    if (!elements.empty()) {
+      std::optional<QString> page = pageName;
+      if (!page && state) page = state->pageName();
+      std::optional<QString> target = layer;
+      if (!target && state) target = state->currentLayer();
+      bloc->add(ElementsCreated({.elements = elements, .assets = importAssets(), .pageName = page, .layer = target}));
+    }
+  }
+  if (!pages.empty()) {
+    std::vector<PageAddedDetails> added;
+    for (const ImportedPage& page : pages)
+      added.push_back(PageAddedDetails({.page = page.page, .addNumber = true, .name = page.name.value_or(QString())}));
+    bloc->add(PagesAdded({.pages = List<PageAddedDetails>(std::move(added))}));
+  }
+  for (const NoteData& pack : packs) bloc->add(PackAdded({.pack = pack}));
+  for (const ExportPreset& preset : exportPresets)
+    bloc->add(ExportPresetCreated({.name = preset.name(), .areas = preset.areas()}));
+}
+
+QCoro::Task<NoteData> ImportResult::exportDocument() const {
+  if (wholeDocument && document) co_return *document;
+  NoteData data = document ? *document : DocumentDefaults::createDocument(QString(), false);
+  for (const auto& entry : archiveAssets()) data = data.setAsset(entry.first, entry.second);
+
+  const auto state = service ? service->editingState() : nullptr;
+  std::optional<QString> targetName;
+  DocumentPage target;
+  if (state) {
+    target = state->page();
+    targetName = state->pageName();
+  } else if (std::optional<DocumentPage> existing = data.getPage()) {
+    target = *existing;
+  } else {
+    target = DocumentDefaults::createPage();
+  }
+  QHash<QString, QString> alreadyImported;
+  QHash<QString, QByteArray> given;
+  for (const auto& entry : importAssets()) given.insert(entry.first, entry.second);
+  const ImportAssetsOptions assetOptions{.alreadyImported = &alreadyImported, .assets = &given};
+  if (!elements.empty()) {
+    ImportAssetsResult imported = quillet::importAssets(data, elements, assetOptions);
+    data = imported.document;
+    if (!imported.elements.empty()) {
+      std::vector<PadElement> content = target.content().toVector();
+      for (const PadElement& element : imported.elements) content.push_back(element);
+      target = target.withLayers(
+          {DocumentLayer({.id = createUniqueId(), .name = QString(), .content = List<PadElement>(std::move(content))})});
+      data = data.setPage(target, targetName.value_or(QString())).first;
+    }
+  }
+  for (const ImportedPage& entry : pages) {
+    std::vector<DocumentLayer> layers;
+    for (const DocumentLayer& layer : entry.page.layers()) {
+      ImportAssetsResult imported = quillet::importAssets(data, layer.content(), assetOptions);
+      data = imported.document;
+      layers.push_back(layer.withContent(imported.elements.empty() ? layer.content() : imported.elements));
+    }
+    data = data.addPage(entry.page.withLayers(List<DocumentLayer>(std::move(layers))), entry.name.value_or(QString()))
+               .first;
+  }
+  for (const NoteData& pack : packs) {
+    const std::optional<FileMetadata> metadata = pack.getMetadata();
+    // Two packs of one name, or a name that is no file name, would overwrite
+    // each other or make entries outside the packs folder.
+    const QString name = bundledPackName(metadata ? metadata->name() : QString(), getBundledPacks(data));
+    data = setBundledPack(data, pack, name);
+  }
+  co_return data;
+}
+
+QCoro::Task<NoteFile> ImportResult::exportFile() const {
+  if (file) co_return *file;
+  auto exporting = exportDocument();
+  const NoteData data = co_await exporting;
+  co_return NoteFile(data.exportAsBytes());
+}
+
+}  // namespace quillet

@@ -1,0 +1,185 @@
+#pragma once
+
+// The one road of foreign content into a document: a file of any importable
+// kind, bytes with a type text, dropped or pasted items, the clipboard, or a
+// batch of picked files. Every entry ends in an ImportResult, or in none when
+// the user cancels, the type is unknown or the import failed (the importer
+// has then told the user itself). The service never changes the open
+// document: its caller submits or exports the result. UI thread only.
+
+#include <application/services/import/import_dialogs.h>
+#include <application/services/import/import_result.h>
+#include <quillet_api/helpers/asset_file_type.h>
+#include <tov_file_system_api/storage/external_storage.h>
+
+#include <QByteArray>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace quillet {
+
+class DocumentBloc;
+class DocumentLoadSuccess;
+class EditorController;
+class QuilletFileSystem;
+class QuilletSettings;
+class SettingsCubit;
+class TextStyleSheet;
+template <class T>
+class TypedDirectoryFileSystem;
+template <class T>
+class NamedItem;
+
+// Bytes with their MIME type, as a drop or the clipboard hands them over.
+struct ImportContent {
+  QByteArray data;
+  QString type;
+};
+// One dropped or pasted item; the name is a file name with its extension.
+struct DroppedItem {
+  ImportContent content;
+  std::optional<QString> name;
+};
+// One item of a batch: its kind, bytes and base name (no extension).
+struct ImportItem {
+  AssetFileType type;
+  QByteArray bytes;
+  std::optional<QString> name;
+};
+
+// What the service reaches of the application around it.
+struct ImportContext {
+  SettingsCubit* settings = nullptr;
+  QuilletFileSystem* fileSystem = nullptr;
+  std::shared_ptr<ImportDialogs> dialogs;
+  // The clipboard's content of the first of these types it offers.
+  std::function<std::optional<ImportContent>(const QStringList& mimeTypes)> readClipboard;
+  // The logical size of the application's window; none when unknown.
+  std::function<std::optional<QSizeF>()> windowSize;
+};
+
+class ImportService : public std::enable_shared_from_this<ImportService> {
+ public:
+  struct Options {
+    ImportContext context;
+    // The open document's holder; none while a document is being opened
+    // and in the file browser.
+    DocumentBloc* bloc = nullptr;
+    // The connection worked against (none: the default local one), unless
+    // useDefaultStorage takes the settings' default connection.
+    std::optional<ExternalStorage> storage;
+    // Where archive imports put their documents inside the document store.
+    std::optional<QString> directory;
+    bool useDefaultStorage = false;
+  };
+
+  struct Arguments {
+    // The interactive variants: choosers before importing.
+    bool advanced = true;
+    // The document the content goes into, or becomes.
+    std::optional<NoteData> document;
+    std::optional<QString> name;
+    // Where elements go, in document coordinates; none: the user places them.
+    std::optional<QPointF> position;
+    // Encrypted documents are passed on unopened.
+    bool preserveEncrypted = false;
+    // A pack goes into the pack store even with an open document (the
+    // packs of an unpacked archive).
+    bool packsToStore = false;
+  };
+
+  // What load takes: bytes, text, a stored file, or a document (imported
+  // at once, without a chooser).
+  using LoadContent = std::variant<QByteArray, QString, NoteFile, NoteData>;
+
+  static std::shared_ptr<ImportService> create(Options options);
+  explicit ImportService(Options options);
+
+  const ImportContext& context() const { return options_.context; }
+  DocumentBloc* bloc() const { return options_.bloc; }
+  const std::optional<QString>& directory() const { return options_.directory; }
+  // The screen went away: dialogs are no longer shown and nothing reaches
+  // the bloc.
+  void disconnect();
+  bool mounted() const;
+
+  const QuilletSettings& settings() const;
+  std::optional<ExternalStorage> effectiveStorage() const;
+  // The bloc's editing state; none without a bloc and in every other state.
+  std::shared_ptr<const DocumentLoadSuccess> editingState() const;
+  // The bloc's runtime, when it is the editor's.
+  EditorController* editorController() const;
+  ImportDialogs& dialogs() const { return *options_.context.dialogs; }
+
+  QCoro::Task<std::optional<ImportResult>> import(AssetFileType type, QByteArray bytes, Arguments arguments);
+  QCoro::Task<std::optional<ImportResult>> load(LoadContent content, std::optional<NoteData> document, QString type,
+                                                bool preserveEncrypted = false);
+  QCoro::Task<std::optional<ImportResult>> importBatch(std::vector<ImportItem> items, bool advanced,
+                                                       std::optional<NoteData> document,
+                                                       std::optional<QPointF> position);
+  // An unsupported item is reported to onError (when given) and skipped.
+  QCoro::Task<std::optional<ImportResult>> importContents(std::vector<DroppedItem> items,
+                                                          std::optional<NoteData> document,
+                                                          std::optional<QPointF> position,
+                                                          std::function<void(const QString&)> onError = {});
+  QCoro::Task<std::optional<ImportResult>> importClipboard(std::optional<NoteData> document,
+                                                           std::optional<QPointF> position = std::nullopt);
+
+  // The importers of each kind.
+  QCoro::Task<std::optional<ImportResult>> importQlet(QByteArray bytes, Arguments arguments);
+  QCoro::Task<std::optional<ImportResult>> importImage(QByteArray bytes, std::optional<NoteData> document,
+                                                       std::optional<QPointF> position);
+  QCoro::Task<std::optional<ImportResult>> importSvg(QByteArray bytes, std::optional<NoteData> document,
+                                                     std::optional<QPointF> position);
+  QCoro::Task<std::optional<ImportResult>> importText(QByteArray bytes, std::optional<NoteData> document,
+                                                      bool markdown, std::optional<QPointF> position);
+  QCoro::Task<std::optional<ImportResult>> importPage(QByteArray bytes, std::optional<NoteData> document,
+                                                      std::optional<QPointF> position);
+  QCoro::Task<std::optional<ImportResult>> importXopp(QByteArray bytes);
+  QCoro::Task<std::optional<ImportResult>> importPdf(QByteArray bytes, std::optional<NoteData> document,
+                                                     bool advanced, std::optional<QString> name,
+                                                     std::optional<QPointF> position);
+  // Unpacks a ZIP of documents into the document store, or stores a ZIP
+  // that is itself a document; true when something was stored.
+  QCoro::Task<bool> importArchive(QByteArray bytes);
+
+ private:
+  QCoro::Task<std::optional<ImportResult>> importDocument(NoteData document, bool advanced);
+  QCoro::Task<std::optional<ImportResult>> importTemplate(NoteData templ);
+  QCoro::Task<std::optional<ImportResult>> importPack(NoteData pack, bool toStore);
+  QCoro::Task<bool> unpackArchive(QByteArray bytes);
+  QCoro::Task<std::optional<ImportResult>> importPageContent(DocumentPage page, std::optional<NoteData> document,
+                                                             std::optional<QPointF> position);
+  QCoro::Task<std::optional<NamedItem<TextStyleSheet>>> findStyleSheet() const;
+  // The scale of an image the user places: it covers at most imageScale of
+  // the window at the zoom of the moment, and never more than its own size.
+  std::optional<double> placedScale(double width, double height) const;
+  QCoro::Task<> reportError(QString text) const;
+  // Reports the failure and yields no result.
+  QCoro::Task<std::optional<ImportResult>> failWith(QString text) const;
+  // The document store worked against, ready for writes.
+  QCoro::Task<std::shared_ptr<TypedDirectoryFileSystem<NoteFile>>> documentStore() const;
+
+  Options options_;
+  bool disconnected_ = false;
+};
+
+// The per-page arithmetic of the PDF import, pure for its tests.
+namespace pdf_import {
+// The preview's pixel size of a page in points: the longer side at most
+// 512, never enlarged, never 0.
+QSize previewSize(QSizeF points);
+// "<base> <n>" for a base name, else the localized "Page <n>".
+QString pageName(const std::optional<QString>& base, int position);
+}  // namespace pdf_import
+
+}  // namespace quillet

@@ -1,0 +1,204 @@
+#include <application/services/import/import_service.h>
+
+#include <application/bloc/document_state.h>
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/i18n/app_localizations.h>
+#include <quillet_api/helpers/asset_import.h>
+#include <quillet_api/helpers/image_type.h>
+#include <record_kit/core/unique_id.h>
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfDocument>
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+
+namespace quillet {
+
+namespace pdf_import {
+
+QSize previewSize(QSizeF points) {
+  const double longer = std::max(points.width(), points.height());
+  const double scale = longer > 0 ? std::min(1.0, 512.0 / longer) : 1.0;
+  return QSize(std::max(1, int(std::lround(points.width() * scale))),
+               std::max(1, int(std::lround(points.height() * scale))));
+}
+
+QString pageName(const std::optional<QString>& base, int position) {
+  if (base && !base->isEmpty()) return QStringLiteral("%1 %2").arg(*base).arg(position + 1);
+  return QString();
+}
+
+}  // namespace pdf_import
+
+namespace {
+
+// One PDF opened from its bytes, which it keeps; previews are drawn on demand.
+class OpenedPdf : public PdfPreviews {
+ public:
+  explicit OpenedPdf(QByteArray bytes) : bytes_(std::move(bytes)), buffer_(&bytes_) {
+    if (!isPdf(bytes_)) throw std::invalid_argument("The file is not a PDF document");
+    buffer_.open(QIODevice::ReadOnly);
+    document_.load(&buffer_);
+    if (document_.status() != QPdfDocument::Status::Ready || document_.error() != QPdfDocument::Error::None)
+      throw std::invalid_argument(errorText(document_.error()).toStdString());
+  }
+  ~OpenedPdf() override { document_.close(); }
+
+  int pageCount() const override { return document_.pageCount(); }
+  QSizeF pageSize(int index) const override { return document_.pagePointSize(index); }
+  QImage preview(int index) override {
+    if (index < 0 || index >= pageCount()) return {};
+    const QImage image = document_.render(index, pdf_import::previewSize(pageSize(index)));
+    if (image.isNull()) return {};
+    // Pages are drawn on white paper, as the editor shows them.
+    QImage paper(image.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, image);
+    return paper;
+  }
+
+ private:
+  static QString errorText(QPdfDocument::Error error) {
+    switch (error) {
+      case QPdfDocument::Error::IncorrectPassword: return QStringLiteral("The PDF document is protected by a password");
+      case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return QStringLiteral("The PDF document uses a security scheme that cannot be read");
+      default: return QStringLiteral("The PDF document is damaged or cannot be read");
+    }
+  }
+
+  QByteArray bytes_;
+  QBuffer buffer_;
+  mutable QPdfDocument document_;
+};
+
+// The overlay, closed on every way out.
+struct LoadingGuard {
+  std::unique_ptr<LoadingHandle> handle;
+  ~LoadingGuard() { close(); }
+  void close() {
+    if (handle) handle->close();
+    handle.reset();
+  }
+  void progress(double value) const {
+    if (handle) handle->setProgress(value);
+  }
+};
+
+}  // namespace
+
+QCoro::Task<std::optional<ImportResult>> ImportService::importPdf(QByteArray bytes, std::optional<NoteData> document,
+                                                                 bool advanced, std::optional<QString> name,
+                                                                 std::optional<QPointF> position) {
+  auto keep = shared_from_this();
+  if (!mounted()) co_return std::nullopt;
+  LoadingGuard loading{dialogs().showLoading()};
+  const QPointF origin = position.value_or(QPointF());
+  QString failure;
+  std::optional<ImportResult> built;
+  try {
+    auto pdf = std::make_shared<OpenedPdf>(bytes);
+    const int count = pdf->pageCount();
+    PageDialogCallback options;
+    for (int i = 0; i < count; ++i) options.pages.push_back(i);
+    options.spreadToPages = options_.context.settings && settings().spreadPages();
+    options.name = name.value_or(QString());
+    std::optional<QString> baseName = name;
+    if (advanced) {
+      loading.close();
+      auto choosing = dialogs().choosePdfPages(pdf, name, options.spreadToPages);
+      std::optional<PageDialogCallback> chosen = co_await choosing;
+      if (!chosen || !mounted()) co_return std::nullopt;
+      options = std::move(*chosen);
+      baseName = options.name;
+      loading.handle = dialogs().showLoading();
+    }
+
+    const auto state = editingState();
+    List<Background> backgrounds;
+    if (state) {
+      backgrounds = state->page().backgrounds();
+    } else if (document) {
+      if (const std::optional<DocumentPage> page = document->getPage()) backgrounds = page->backgrounds();
+    }
+    QString presetPage;
+    if (state) {
+      presetPage = state->pageName();
+    } else if (document && !document->getPages(true).isEmpty()) {
+      presetPage = document->getPages(true).front();
+    }
+    const QString source = options.spreadToPages ? quillet::importPdf(document.value_or(NoteData()), bytes).second
+                                                 : QStringLiteral("asset://") + createUniqueId();
+    const AppLocalizations& texts = dialogs().localizations();
+
+    std::vector<PadElement> elements;
+    std::vector<Area> areas;
+    std::vector<ImportedPage> pages;
+    std::vector<AreaPreset> presets;
+    double y = origin.y();
+    for (int i = 0; i < int(options.pages.size()); ++i) {
+      const int k = options.pages[std::size_t(i)];
+      if (k < 0 || k >= count) throw std::out_of_range(QStringLiteral("The PDF has no page %1").arg(k + 1).toStdString());
+      // The loop lets the window draw the overlay between pages.
+      co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+      if (!mounted()) co_return std::nullopt;
+      loading.progress(double(i) / double(options.pages.size()));
+      try {
+        const QSizeF points = pdf->pageSize(k);
+        const double w = points.width() / 0.75;
+        const double h = points.height() / 0.75;
+        QString pageName = pdf_import::pageName(baseName, i);
+        if (pageName.isEmpty()) pageName = texts.pageIndex(i + 1);
+        const QPointF at(origin.x(), options.spreadToPages ? origin.y() : y);
+        const PdfElement element({.position = at, .source = source, .page = k, .width = w, .height = h,
+                                  .invert = options.invert, .background = SRGBColor(options.background)});
+        const Area area({.name = pageName, .width = w, .height = h, .position = at});
+        if (options.spreadToPages) {
+          const DocumentLayer layer({.id = createUniqueId(), .name = QString(), .content = {PadElement(element)}});
+          DocumentPage page({.layers = {layer}, .backgrounds = backgrounds});
+          if (options.createAreas) page = page.withAreas({area});
+          pages.push_back({pageName, std::move(page)});
+          presets.push_back(AreaPreset({.page = pageName, .name = options.createAreas ? pageName : QString()}));
+        } else {
+          elements.push_back(element);
+          areas.push_back(area);
+          presets.push_back(AreaPreset({.page = presetPage, .name = pageName}));
+          y += h;
+        }
+      } catch (const std::exception& error) {
+        dialogs().showErrorLater(QString::fromUtf8(error.what()));
+      }
+    }
+    loading.close();
+    ImportResult result;
+    result.service = keep;
+    result.document = document;
+    result.elements = List<PadElement>(std::move(elements));
+    result.assets = Map<QByteArray>({{source, bytes}});
+    result.pages = std::move(pages);
+    result.areas = List<Area>(std::move(areas));
+    result.choosePosition = !position;
+    if (options.createPresets && !presets.empty()) {
+      const QString presetName = baseName && !baseName->isEmpty() ? *baseName : texts.pdf();
+      result.exportPresets = {ExportPreset({.name = presetName, .areas = List<AreaPreset>(std::move(presets))})};
+    }
+    built = std::move(result);
+  } catch (const std::exception& error) {
+    failure = QString::fromUtf8(error.what());
+  }
+  loading.close();
+  if (built) co_return built;
+  if (!mounted()) co_return std::nullopt;
+  auto reporting = reportError(failure);
+  co_await reporting;
+  co_return std::nullopt;
+}
+
+}  // namespace quillet

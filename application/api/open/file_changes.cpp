@@ -2,7 +2,7 @@
 
 #include <application/api/open/help_links.h>
 #include <application/i18n/app_localizations.h>
-#include <async_state/async/completer.h>
+#include <application/widgets/dialog_answer.h>
 #include <material_vireo/widgets/kit_icons.h>
 #include <material_vireo/widgets/kit_texts.h>
 #include <quillet_api/models/document/file_metadata.h>
@@ -71,15 +71,9 @@ BreakingChangesDialog::BreakingChangesDialog(int fileVersion, QWidget* parent) :
 
 QCoro::Task<bool> confirmFileChanges(QWidget* context, int fileVersion) {
   auto* dialog = new BreakingChangesDialog(fileVersion, context);
-  Completer<bool> answer;
-  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) mutable {
-    answer.complete(result == QDialog::Accepted);
-    dialog->deleteLater();
-  });
-  QObject::connect(dialog, &QObject::destroyed, [answer]() mutable { answer.complete(false); });
-  dialog->open();
-  auto waiting = answer.wait();
-  co_return co_await waiting;
+  auto asking = dialogAnswer<bool>(
+      dialog, [](int code) { return code == QDialog::Accepted; }, false);
+  co_return co_await asking;
 }
 
 QCoro::Task<std::optional<NoteData>> checkFileChanges(QWidget* context, NoteData document,

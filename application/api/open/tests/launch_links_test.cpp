@@ -1,0 +1,44 @@
+#include <application/api/open/launch_links.h>
+#include <application/api/open/picked_file.h>
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+TEST(ImportedFileTest, NameAndExtensionSplitAtTheLastDot) {
+  EXPECT_EQ(importedFileNamed(QStringLiteral("report.final.md")),
+            (ImportedFile{{}, QStringLiteral("md"), QStringLiteral("report.final")}));
+  EXPECT_EQ(importedFileNamed(QStringLiteral(".hidden")), (ImportedFile{{}, QStringLiteral("hidden"), QString()}));
+  EXPECT_EQ(importedFileNamed(QStringLiteral("README")), (ImportedFile{{}, QString(), QStringLiteral("README")}));
+  EXPECT_EQ(importedFileNamed(QStringLiteral("a.PNG")).fileName(), QStringLiteral("a.PNG"));
+}
+
+TEST(ImportedFileTest, ExtensionsFollowTheTypesWithoutRepeats) {
+  EXPECT_EQ(importExtensions({AssetFileType::page, AssetFileType::svg, AssetFileType::image, AssetFileType::svg}),
+            (QStringList{"svg", "png", "jpg", "jpeg", "gif", "bmp", "ico", "webp"}));
+  EXPECT_EQ(allImportTypes().size(), 12u);
+  EXPECT_EQ(importNameFilter({"md", "markdown", "md"}), QStringLiteral("*.md *.markdown"));
+}
+
+TEST(LaunchLinksTest, InvitationLinksRoundTripAndOtherTextsStayAsTheyAre) {
+  const QString address = QStringLiteral("wss://host.example:8443/room?a=b&c=d");
+  const QUrl link = getConnectUri(address);
+  EXPECT_EQ(link.scheme(), QStringLiteral("https"));
+  EXPECT_EQ(link.path(), QStringLiteral("/connect"));
+  EXPECT_EQ(parseConnectUri(link.toString()), address);
+  EXPECT_EQ(parseConnectUri(QStringLiteral("ws://192.168.1.2:28005")), QStringLiteral("ws://192.168.1.2:28005"));
+  const QString elsewhere = QStringLiteral("https://example.org/connect?url=ws%3A%2F%2Fevil");
+  EXPECT_EQ(parseConnectUri(elsewhere), elsewhere);
+  EXPECT_EQ(releaseNotesUrl().path(), QStringLiteral("/quillet/2.6"));
+}
+
+TEST(LaunchLinksTest, TheRevealCommandTakesThePathAsOneArgument) {
+  const auto command = buildRevealCommand(QStringLiteral("/tmp/a b; rm -rf x/file.qlet"), false);
+  if (!command) GTEST_SKIP() << "no file explorer on this system";
+  ASSERT_EQ(command->arguments.size(), 1);
+  EXPECT_EQ(command->arguments[0], QStringLiteral("/tmp/a b; rm -rf x"));
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,178 @@
+#include <application/widgets/menus/context_menu.h>
+
+#include <async_state/async/completer.h>
+#include <material_vireo/look/vireo_theme.h>
+#include <material_vireo/widgets/kit_icons.h>
+#include <material_vireo/widgets/menu_button.h>
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QEasingCurve>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+namespace quillet {
+
+namespace {
+
+// The canvas-coloured, rounded surface of the entries.
+class ContextMenuBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const ColorScheme& scheme = VireoTheme::of(this).scheme;
+    p.fillPath(path, scheme.surfaceContainerHigh);
+    p.setPen(QPen(scheme.outlineVariant, 1));
+    p.drawPath(path);
+  }
+};
+
+QToolButton* contextMenuIconButton(const ContextMenuEntry& entry, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setAutoRaise(true);
+  button->setIcon(entry.icon);
+  button->setIconSize(QSize(30, 30));
+  button->setFixedSize(48, 48);
+  button->setToolTip(entry.label);
+  button->setAccessibleName(entry.label);
+  return button;
+}
+
+}  // namespace
+
+QWidget* buildMenuItem(const ContextMenuEntry& entry, ContextMenu& menu, bool compact, bool showSubmenuIndicator,
+                       QWidget* parent) {
+  if (!entry.isItem() && !entry.isGroup()) return nullptr;
+  if (compact) {
+    QToolButton* button = contextMenuIconButton(entry, parent);
+    if (entry.isItem()) {
+      QObject::connect(button, &QToolButton::clicked, &menu, [&menu, action = entry.onPressed] { action(menu); });
+    } else {
+      auto* submenu = new QMenu(button);
+      submenu->addActions(entry.children);
+      QObject::connect(button, &QToolButton::clicked, button, [submenu, button] { toggleMenu(submenu, button); });
+    }
+    return button;
+  }
+  auto* button = new QToolButton(parent);
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setAutoRaise(true);
+  button->setIcon(entry.icon);
+  button->setText(entry.label);
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  button->setMinimumHeight(40);
+  button->setFocusPolicy(Qt::StrongFocus);
+  if (entry.isItem()) {
+    QObject::connect(button, &QToolButton::clicked, &menu, [&menu, action = entry.onPressed] { action(menu); });
+  } else {
+    auto* submenu = new QMenu(button);
+    submenu->addActions(entry.children);
+    if (showSubmenuIndicator) button->setText(entry.label + QStringLiteral("  \u203a"));
+    // The submenu opens toward the bottom right, beside the entry.
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [submenu, button] { toggleMenu(submenu, button, QPoint(button->width(), 0)); });
+  }
+  return button;
+}
+
+ContextMenu::ContextMenu(QWidget* window, QPoint position, Builder builder, bool compact, int maxWidth, int maxHeight)
+    : QWidget(window), compact_(compact) {
+  setObjectName(QStringLiteral("contextMenu"));
+  setGeometry(window->rect());
+  window->installEventFilter(this);
+  box_ = new ContextMenuBox(this);
+  box_->setObjectName(QStringLiteral("contextMenuBox"));
+  auto* list = new QBoxLayout(compact ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, box_);
+  list->setContentsMargins(4, 4, 4, 4);
+  list->setSpacing(0);
+  for (const ContextMenuEntry& entry : builder())
+    if (QWidget* control = buildMenuItem(entry, *this, compact, true, box_)) list->addWidget(control);
+  QSize size = box_->sizeHint();
+  if (compact) {
+    size.setHeight(std::min(size.height(), 60));
+  } else {
+    size = size.boundedTo(QSize(maxWidth, maxHeight));
+  }
+  box_->resize(size);
+  place(position);
+
+  slide_ = new QVariantAnimation(this);
+  slide_->setDuration(200);
+  slide_->setStartValue(0.0);
+  slide_->setEndValue(1.0);
+  slide_->setEasingCurve(QEasingCurve(QEasingCurve::OutCubic));
+  connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    const double t = value.toDouble();
+    opacity_ = std::min(1.0, t * 200 / 150);
+    box_->move(target_.topLeft() - QPoint(0, int((1 - t) * target_.height() / 2)));
+    update();
+  });
+  box_->move(target_.topLeft() - QPoint(0, target_.height() / 2));
+  slide_->start();
+  show();
+  raise();
+  box_->setFocus();
+}
+
+void ContextMenu::place(QPoint position) {
+  // Kept on the window's screen: moved left and up by what would stick out.
+  QRect area = rect();
+  if (QScreen* screen = this->screen())
+    area &= QRect(mapFromGlobal(screen->availableGeometry().topLeft()), screen->availableGeometry().size());
+  QRect geometry(position, box_->size());
+  if (geometry.right() > area.right()) geometry.moveRight(area.right());
+  if (geometry.bottom() > area.bottom()) geometry.moveBottom(area.bottom());
+  if (geometry.left() < area.left()) geometry.moveLeft(area.left());
+  if (geometry.top() < area.top()) geometry.moveTop(area.top());
+  target_ = geometry;
+}
+
+void ContextMenu::close(std::optional<QVariant> result) {
+  if (closed_) return;
+  closed_ = true;
+  hide();
+  Q_EMIT finished(std::move(result));
+  deleteLater();
+}
+
+void ContextMenu::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0, 0, 0, int(0.54 * 255 * opacity_)));
+}
+
+// A press on the barrier dismisses the menu.
+void ContextMenu::mousePressEvent(QMouseEvent* event) {
+  if (!box_->geometry().contains(event->position().toPoint())) close();
+  event->accept();
+}
+
+bool ContextMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<std::optional<QVariant>> showContextMenu(QWidget* context, QPoint position, ContextMenu::Builder builder,
+                                                     bool compact) {
+  QWidget* window = context->window();
+  auto* menu = new ContextMenu(window, context->mapTo(window, position), std::move(builder), compact);
+  Completer<std::optional<QVariant>> answer;
+  QObject::connect(menu, &ContextMenu::finished, menu,
+                   [answer](std::optional<QVariant> result) mutable { answer.complete(std::move(result)); });
+  QObject::connect(menu, &QObject::destroyed, [answer]() mutable { answer.complete(std::nullopt); });
+  auto waiting = answer.wait();
+  co_return co_await waiting;
+}
+
+}  // namespace quillet

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace quillet {
+
+// Paper sizes at 96 logical pixels per inch (portrait, ledger aside) and
+// screen sizes in pixels, in the order the picker lists them.
+enum class AreaSizePreset {
+  a3,
+  a4,
+  a5,
+  letter,
+  legal,
+  ledger,
+  photo4x6,
+  photo5x7,
+  photo8x10,
+  screenHd,
+  screenFullHd,
+  screenQhd,
+  screen4k
+};
+
+const std::vector<AreaSizePreset>& allAreaSizePresets();
+// The same text in every language.
+QString areaSizePresetName(AreaSizePreset preset);
+QSizeF areaSizePresetSize(AreaSizePreset preset);
+// "A4 (794×1123)".
+QString areaSizePresetEntry(AreaSizePreset preset);
+// The first preset of exactly that size and orientation (within 1e-10).
+std::optional<AreaSizePreset> areaSizePresetFor(double width, double height);
+
+// The shortest decimal text that reads back as the same number, whole
+// numbers with ".0": 1280 is "1280.0".
+QString areaSizeNumberText(double value);
+// Whether the pair may reach an area: both above 0, or with zero permitted
+// both at least 0 and one above it.
+bool isAcceptedAreaSize(double width, double height, bool allowZero);
+
+}  // namespace quillet

@@ -6,6 +6,7 @@
 // user scrolls through all 50 pages (peak growth over the first screen's).
 
 #include "bench_support.h"
+#include "pdf_handout.h"
 
 #include <application/renderers/asset_service.h>
 #include <application/renderers/elements/pdf_renderer.h>
@@ -36,32 +37,6 @@ constexpr int kPages = 50;
 constexpr double kPageWidth = 595 / 0.75, kPageHeight = 842 / 0.75;  // A4 in document units
 constexpr double kGap = 40;
 constexpr double kViewWidth = 1920, kViewHeight = 1080;
-
-// Pages full of text and line art, like a scanned-free lecture handout.
-QByteArray makeDocument() {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter writer(&buffer);
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  writer.setResolution(72);
-  QPainter painter(&writer);
-  for (int page = 0; page < kPages; ++page) {
-    if (page > 0) writer.newPage();
-    painter.setFont(QFont(QStringLiteral("Sans"), 9));
-    for (int line = 0; line < 60; ++line)
-      painter.drawText(QPointF(40, 40 + line * 12),
-                       QStringLiteral("Page %1, line %2: the quick brown fox jumps over the lazy dog").arg(page).arg(line));
-    QPainterPath path;
-    path.moveTo(40, 800);
-    for (int i = 0; i < 400; ++i) path.lineTo(40 + i * 1.3, 800 - 40 * std::sin(i * 0.1 + page));
-    painter.setPen(QPen(Qt::blue, 1));
-    painter.drawPath(path);
-  }
-  painter.end();
-  return bytes;
-}
 
 struct Canvas {
   NoteData document;
@@ -99,7 +74,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   setLogSink([](LogLevel, const QString&, const QString&) {});
   Canvas canvas;
-  canvas.document = NoteData().setAsset(QStringLiteral("QLET/pdf/a.pdf"), makeDocument());
+  canvas.document = NoteData().setAsset(QStringLiteral("QLET/pdf/a.pdf"), bench::handoutPdf(kPages));
   for (int page = 0; page < kPages; ++page) {
     canvas.pages.push_back(std::make_shared<PdfRenderer>(
         PdfElement({.position = QPointF(0, page * (kPageHeight + kGap)),

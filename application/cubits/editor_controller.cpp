@@ -19,10 +19,7 @@
 #include <async_state/core/log_sink.h>
 #include <quillet_api/models/document/document_info.h>
 #include <tov_file_system_api/location/asset_location.h>
-
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
+#include <tov_sysapi/native/sysapi.h>
 
 namespace quillet {
 
@@ -137,20 +134,12 @@ class EditorController::Host : public HandlerHost {
   }
   RendererList renderers() const override { return owner_.renderers(); }
   bool writeClipboard(const QString& mimeType, const QByteArray& data) override {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return false;
-    auto* mime = new QMimeData();
-    mime->setData(mimeType, data);
-    clipboard->setMimeData(mime);
-    // The system may refuse the data (no owner on some platforms): read it back.
-    const QMimeData* held = clipboard->mimeData();
-    return held && held->data(mimeType) == data;
+    return owner_.clipboard_->setContent({data, mimeType});
   }
   std::optional<QByteArray> readClipboard(const QString& mimeType) const override {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* held = clipboard ? clipboard->mimeData() : nullptr;
-    if (!held || !held->hasFormat(mimeType)) return std::nullopt;
-    return held->data(mimeType);
+    const std::optional<ClipboardContent> content = owner_.clipboard_->getContent({mimeType});
+    if (!content) return std::nullopt;
+    return content->data;
   }
   CameraTransform camera() const override { return owner_.camera_.state(); }
   HandlerInputState inputState() const override {
@@ -193,6 +182,14 @@ class EditorController::Host : public HandlerHost {
       done(std::move(files));
     });
   }
+  void runImportWizard(ImportType type, bool advanced, std::optional<QPointF> position) override {
+    if (owner_.disposed_) return;
+    if (!owner_.importWizardSink_) {
+      HandlerHost::runImportWizard(type, advanced, position);
+      return;
+    }
+    owner_.importWizardSink_(type, advanced, position);
+  }
   bool showPropertyPanel(std::shared_ptr<const PropertyPanel> panel) override {
     if (owner_.disposed_ || !owner_.propertyPanelSink_) return false;
     return owner_.propertyPanelSink_(std::move(panel));
@@ -220,6 +217,7 @@ EditorController::EditorController(SettingsCubit& settings, TransformCubit& came
       workers_(workers),
       session_(options.session),
       collaboration_(options.collaboration) {
+  clipboard_ = SysAPI::getClipboardManager();
   renderer_ = std::make_unique<RendererCubit>(scheduler_, settings_);
   std::optional<int> index;
   if (session_) index = session_->state().selectedTool().toolIndex();

@@ -22,6 +22,7 @@
 
 namespace quillet {
 
+class ClipboardManager;
 class CollaborationChannel;
 class DocumentBloc;
 class EditorSessionCubit;
@@ -94,6 +95,10 @@ class EditorController : public DocumentRuntime,
   // without one the handler's request is answered with a message.
   using FilePicker = std::function<void(FilePickRequest, std::function<void(std::vector<PickedFile>)>)>;
   void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
+  // Runs the import of a kind for a handler; without one the handler is
+  // told the editor cannot import.
+  using ImportWizardSink = std::function<void(ImportType, bool advanced, std::optional<QPointF> position)>;
+  void setImportWizardSink(ImportWizardSink sink) { importWizardSink_ = std::move(sink); }
   // Where a handler's own property panel is shown; without one the handler
   // is told there is no place for it.
   void setPropertyPanelSink(std::function<bool(std::shared_ptr<const PropertyPanel>)> sink) {
@@ -188,6 +193,8 @@ class EditorController : public DocumentRuntime,
   std::unique_ptr<DocumentSaveCubit> save_;
   std::unique_ptr<EditorViewCubit> view_;
   std::unique_ptr<Host> host_;
+  // The system clipboard for any content (the selection's copies).
+  std::unique_ptr<ClipboardManager> clipboard_;
   DocumentBloc* bloc_ = nullptr;
   Subscription edits_;
   bool disposed_ = false;
@@ -198,6 +205,7 @@ class EditorController : public DocumentRuntime,
   std::function<void(const QString&)> messageSink_;
   std::function<void(QPointF, ContextMenuEntries)> contextMenuSink_;
   FilePicker filePicker_;
+  ImportWizardSink importWizardSink_;
   // Dropped with the controller, so a dialog's late answer finds it gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::function<bool(std::shared_ptr<const PropertyPanel>)> propertyPanelSink_;

@@ -70,9 +70,17 @@ QByteArray strip(const QByteArray& svg, const SvgAssetResolver& resolveAsset, in
       case QXmlStreamReader::StartDocument: writer.writeStartDocument(); break;
       case QXmlStreamReader::EndDocument: writer.writeEndDocument(); break;
       case QXmlStreamReader::StartElement: {
+        // Declared before the element, so that the writer keeps the file's
+        // prefixes (none for SVG's default namespace) instead of inventing
+        // its own and declaring the namespace a second time.
+        for (const auto& ns : reader.namespaceDeclarations()) {
+          if (ns.prefix().isEmpty()) {
+            writer.writeDefaultNamespace(ns.namespaceUri().toString());
+          } else {
+            writer.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+          }
+        }
         writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
-        for (const auto& ns : reader.namespaceDeclarations())
-          writer.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
         for (const QXmlStreamAttribute& attribute : reader.attributes()) {
           QString value = attribute.value().toString();
           if (attribute.name() == QLatin1String("href")) {

@@ -206,6 +206,11 @@ void Logger::log(LogEntry entry) {
   }
 }
 
+void Logger::clearHistory() {
+  std::lock_guard lock(mutex_);
+  history_.clear();
+}
+
 void Logger::flush() {
   std::unique_lock lock(mutex_);
   const std::uint64_t target = revision_;
@@ -295,7 +300,7 @@ void initLogger(Logger& logger, const QString& directory) {
   setLogSink([&logger](LogLevel level, const QString& message, const QString& detail) {
     if (insideLogger) return;
     LogEntry entry = entryFromLine(level, message, detail);
-    if (level <= LogLevel::Info && entry.message) {
+    if ((level <= LogLevel::Info || logger.verboseConsole()) && entry.message) {
       std::fprintf(stderr, "%s: %s\n", qPrintable(logLevelName(level)), qPrintable(*entry.message));
     }
     logger.log(std::move(entry));

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -70,6 +71,12 @@ class Logger {
   void flush();
 
   std::vector<LogEntry> history() const;
+  // Forgets the run's entries in memory; the file keeps what it has until
+  // the next entry rewrites it.
+  void clearHistory();
+  // Whether debug and verbose entries go to the console too.
+  void setVerboseConsole(bool verbose) { verboseConsole_ = verbose; }
+  bool verboseConsole() const { return verboseConsole_; }
   // Called on the logging thread, after the entry is in the history.
   [[nodiscard]] Subscription subscribe(Listener listener);
 
@@ -86,6 +93,7 @@ class Logger {
   QString directory_;
   std::map<int, Listener> listeners_;
   int nextListener_ = 0;
+  std::atomic<bool> verboseConsole_ = false;
   std::uint64_t revision_ = 0;
   std::uint64_t writtenRevision_ = 0;
   // Last, and started in the constructor's body: it reads every member above.

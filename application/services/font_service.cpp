@@ -1,6 +1,7 @@
 #include <application/services/font_service.h>
 
 #include <application/services/quillet_file_system.h>
+#include <tov_sysapi/native/sysapi.h>
 #include <quillet_api/helpers/fonts_textures.h>
 #include <quillet_api/helpers/stored_packs.h>
 #include <quillet_api/models/document/note_data.h>
@@ -78,7 +79,13 @@ QCoro::Task<> FontService::loadFonts(std::optional<NoteData> document) {
 
 QCoro::Task<QStringList> FontService::getSystemFonts() {
   if (!systemFonts_) {
-    QStringList families = QFontDatabase::families();
+    // The system's families only, never those the run registered itself.
+    QStringList families;
+    try {
+      families = SysAPI::getFonts();
+    } catch (...) {
+      families.clear();
+    }
     families.removeDuplicates();
     std::sort(families.begin(), families.end());
     systemFonts_ = families;

@@ -3,7 +3,7 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/models/document_defaults.h>
 #include <application/api/credentials/connection_encryption.h>
-#include <application/services/template_file_name.h>
+#include <application/api/save/template_file_name.h>
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/helpers/pack_items.h>
 #include <quillet_api/models/document/file_metadata.h>

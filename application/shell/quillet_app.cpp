@@ -10,17 +10,24 @@
 #include <application/views/editor/editor_page.h>
 #include <application/views/editor/full_editor_runtime.h>
 #include <application/views/navigation/placeholder_page.h>
+#include <application/views/settings/settings_environment.h>
+#include <application/views/settings/pages/product_links.h>
+#include <application/views/settings/settings_page.h>
 #include <application/shell/snack_bar_user_messages.h>
 #include <application/shell/window_platform.h>
 #include <application/shell/window_resize_frame.h>
 #include <application/views/error/error_page.h>
 #include <material_vireo/l10n/vireo_localizations.h>
+#include <material_vireo/look/vireo_theme.h>
+#include <material_vireo/settings/settings_vireo_dialog.h>
 #include <material_vireo/window/window_cubit.h>
 #include <material_vireo/window/window_manager.h>
 #include <material_vireo/widgets/snack_bar.h>
 #include <material_vireo/window/window_title_bar.h>
+#include <material_vireo/widgets/kit_icons.h>
 
 #include <QLocale>
+#include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,24 +48,6 @@ AppDensity densityOf(ThemeDensity density) {
   if (vertical <= -2) return AppDensity::compact;
   if (vertical <= -1) return AppDensity::comfortable;
   return AppDensity::standard;
-}
-
-QString settingsTitle(const AppLocalizations& l, const QString& id) {
-  const QString key = id.section(QLatin1Char('.'), -1);
-  if (key == QStringLiteral("general")) return l.general();
-  if (key == QStringLiteral("data")) return l.data();
-  if (key == QStringLiteral("behaviors")) return l.behaviors();
-  if (key == QStringLiteral("inputs")) return l.inputs();
-  if (key == QStringLiteral("mouse")) return l.mouse();
-  if (key == QStringLiteral("touch")) return l.touch();
-  if (key == QStringLiteral("keyboard")) return l.keyboard();
-  if (key == QStringLiteral("stylus")) return l.stylus();
-  if (key == QStringLiteral("personalization")) return l.personalization();
-  if (key == QStringLiteral("view")) return l.view();
-  if (key == QStringLiteral("connections")) return l.connections();
-  if (key == QStringLiteral("experiments")) return l.experiments();
-  if (key == QStringLiteral("logs")) return l.logs();
-  return l.settings();
 }
 
 }  // namespace
@@ -96,6 +85,17 @@ QuilletApp::QuilletApp(QString initialLocation, SettingsCubit& settings, bool fu
   router_ = new AppRouter([this](const RouteMatch& match, AppRouter& router) { return buildPage(match, router); },
                           [this] { return settings_.state().defaultRemote(); }, logger, frame_);
   frame_->setContent(router_);
+  settingsEnvironment_ = std::make_unique<SettingsEnvironment>();
+  settingsEnvironment_->settings = &settings_;
+  settingsEnvironment_->router = router_;
+  settingsEnvironment_->windowTitleBar = [this](const QString& title, const QList<QWidget*>& actions, QWidget* parent) {
+    return settingsTitleBar(title, actions, parent);
+  };
+  settingsEnvironment_->systemBrightness = [this] { return platform_.systemBrightness(); };
+  settingsEnvironment_->version = services_.version;
+  settingsEnvironment_->logger = logger;
+  settingsEnvironment_->updateAddress = QUrl(QString::fromUtf8(product_links::updateAddress));
+  provideSettingsEnvironment(window_, settingsEnvironment_.get());
   // Over every page; what is said before the window shows waits for it.
   snackBars_ = new SnackBarHost(this, services_.scheduler);
   messages_ = std::make_unique<SnackBarUserMessages>(*snackBars_);
@@ -109,6 +109,11 @@ QuilletApp::QuilletApp(QString initialLocation, SettingsCubit& settings, bool fu
 }
 
 QuilletApp::~QuilletApp() {
+  // A settings dialog still open goes with the root whose settings it shows.
+  for (SettingsVireoDialog* dialog : window_.findChildren<SettingsVireoDialog*>(Qt::FindDirectChildrenOnly)) {
+    delete dialog;
+  }
+  provideSettingsEnvironment(window_, nullptr);
   rootGuard_.dispose();
   settingsSubscription_.cancel();
   if (windowCubit_) windowCubit_->close();
@@ -120,6 +125,29 @@ QWidget* QuilletApp::appBar(const QString& title, QWidget* parent) {
   return new WindowTitleBar(*manager_, *windowCubit_, options, settings_.state().nativeTitleBar(), parent);
 }
 
+QWidget* QuilletApp::settingsTitleBar(const QString& title, const QList<QWidget*>& actions, QWidget* parent) {
+  WindowTitleBarOptions options;
+  options.title = title;
+  options.actions = actions;
+  if (router_->canPop()) {
+    // A settings route opened over another page goes back to it.
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("settingsBack"));
+    back->setAutoRaise(true);
+    back->setFixedSize(40, 40);
+    back->setIconSize(QSize(24, 24));
+    back->setIcon(KitIcons::icon(KitIcons::Glyph::back, VireoTheme::of(parent).scheme.onSurface));
+    back->setToolTip(AppLocalizations::of(parent).back());
+    connect(back, &QToolButton::clicked, this, [this] {
+      if (router_->canPop()) router_->pop();
+    });
+    options.leading = back;
+  }
+  return new WindowTitleBar(*manager_, *windowCubit_, options, settings_.state().nativeTitleBar(), parent);
+}
+
+void QuilletApp::openSettings() { quillet::openSettings(*settingsEnvironment_, router_); }
+
 QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
   const AppLocalizations& l = AppLocalizations::of(&window_);
   const AppBarFactory bar = [this](const QString& title, QWidget* parent) { return appBar(title, parent); };
@@ -129,8 +157,9 @@ QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
       // (and every way back home) lands in a working editor.
       if (QWidget* editor = buildEditor(ProjectPageOptions{.isNew = true}, router)) return editor;
       return new PlaceholderPage(l.home(), bar, &router);
-    case RoutePage::settings: return new PlaceholderPage(l.settings(), bar, &router);
-    case RoutePage::settingsDetails: return new PlaceholderPage(settingsTitle(l, match.id), bar, &router);
+    case RoutePage::settings: return new SettingsPage(*settingsEnvironment_, false, &router);
+    case RoutePage::settingsDetails:
+      return new SettingsDetailsPage(*settingsEnvironment_, match.id, match.highlight, false, &router);
     case RoutePage::connectionSettings:
       return new PlaceholderPage(l.connection() + QStringLiteral(": ") + match.id, bar, &router);
     case RoutePage::project: {
@@ -158,7 +187,7 @@ QWidget* QuilletApp::buildEditor(const ProjectPageOptions& options, AppRouter& r
   environment.closeGuard = closeGuard_;
   environment.windowPart = [this](const QString& title, QWidget* parent) { return appBar(title, parent); };
   environment.toggleFullScreen = [this] { windowCubit_->toggleFullScreen(); };
-  environment.openSettings = [this] { router_->push(QStringLiteral("/settings")); };
+  environment.openSettings = [this] { openSettings(); };
   return new EditorPage(options, std::move(environment), &router, &router);
 }
 

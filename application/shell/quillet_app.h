@@ -15,6 +15,7 @@ class AppRouter;
 class Chordkit;
 class CloseGuard;
 class Logger;
+class PackageVersion;
 class QuilletFileSystem;
 class Scheduler;
 class SnackBarHost;
@@ -28,6 +29,7 @@ class WindowPlatform;
 class WindowResizeFrame;
 struct ProjectPageOptions;
 struct RouteMatch;
+struct SettingsEnvironment;
 
 // What the editor pages need beyond the settings; without a file system
 // the document routes show a placeholder.
@@ -36,6 +38,8 @@ struct AppServices {
   Scheduler* scheduler = nullptr;
   Workers* workers = nullptr;
   Chordkit* shortcuts = nullptr;
+  // The running version, for the settings' general page.
+  PackageVersion* version = nullptr;
 };
 
 // The root of the user interface inside the host's window: it holds the
@@ -67,9 +71,15 @@ class QuilletApp : public QWidget {
   SnackBarHost& snackBars() const { return *snackBars_; }
   // A page's app bar: the window's title bar when the system's own is off.
   QWidget* appBar(const QString& title, QWidget* parent);
+  // What the settings screens of this window find above them.
+  const SettingsEnvironment& settingsEnvironment() const { return *settingsEnvironment_; }
+  // The settings dialog over the window (the main menu's and the shortcut's
+  // settings action).
+  void openSettings();
 
  private:
   QWidget* buildPage(const RouteMatch& match, AppRouter& router);
+  QWidget* settingsTitleBar(const QString& title, const QList<QWidget*>& actions, QWidget* parent);
   // None without the services an editor needs.
   QWidget* buildEditor(const ProjectPageOptions& options, AppRouter& router);
   void applyAppearance(const QuilletSettings& settings);
@@ -86,6 +96,7 @@ class QuilletApp : public QWidget {
   WindowResizeFrame* frame_ = nullptr;
   SnackBarHost* snackBars_ = nullptr;
   std::unique_ptr<UserMessages> messages_;
+  std::unique_ptr<SettingsEnvironment> settingsEnvironment_;
   Subscription settingsSubscription_;
   std::unique_ptr<QuilletSettings> lastAppearance_;
   bool nativeTitleBar_ = false;

@@ -132,7 +132,8 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     AppServices services{.fileSystem = parts.fileSystem.get(),
                          .scheduler = &parts.scheduler,
                          .workers = &parts.workers,
-                         .shortcuts = &chordkit()};
+                         .shortcuts = &chordkit(),
+                         .version = &parts.version};
     parts.app = new QuilletApp(parts.initialLocation, *parts.settings, fullScreen, window, platform, &logger, services,
                                &window);
     // The root fills the window, as the only content of the host's window.

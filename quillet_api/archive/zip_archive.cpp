@@ -352,6 +352,10 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::option
     if (!isSafeEntryPath(entry.name, entry.isFolder))
       throw ArchiveFormatError("The archive holds an entry outside its folders: " + quoted(entry.name));
     entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(zip, zip_uint64_t(i), 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX)
+      entry.isSymlink = ((attributes >> 16) & 0170000) == 0120000;
     if (entry.size > limits.maxEntrySize)
       throw ArchiveLimitError("The entry " + quoted(entry.name) + " is larger than " + sizeText(limits.maxEntrySize));
     total += entry.size;

@@ -45,6 +45,8 @@ class ZipArchive {
     QString name;
     bool isFolder = false;
     bool isEncrypted = false;
+    // Made on a Unix system as a symbolic link (its content is the target).
+    bool isSymlink = false;
     // The uncompressed size that the directory declares.
     std::uint64_t size = 0;
   };

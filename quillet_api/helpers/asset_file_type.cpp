@@ -34,8 +34,8 @@ const std::array<TypeInfo, 12>& types() {
       {AssetFileType::archive,
        "archive",
        {"zip"},
-       {"application/zip", "application/x-tar", "application/x-gzip", "application/x-bzip2",
-        "application/x-7z-compressed"}},
+       // Only ZIP is read; other archive formats are refused by the importer.
+       {"application/zip"}},
   }};
   return table;
 }

@@ -16,6 +16,7 @@ namespace {
 using test_support::idsOf;
 using test_support::layerOf;
 using test_support::stroke;
+using test_support::TaskProbe;
 using Ids = std::vector<QStringList>;
 
 const QByteArray pastedPng("\x89PNG\r\n\x1a\n first", 14);

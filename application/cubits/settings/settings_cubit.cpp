@@ -55,8 +55,9 @@ QCoro::Task<> SettingsCubit::addFlag(QString flag) {
 }
 
 QCoro::Task<> SettingsCubit::removeFlag(QString flag) {
+  // Every copy goes: a settings file may have brought the name twice.
   std::vector<QString> flags = state().flags().toVector();
-  if (const auto it = std::find(flags.begin(), flags.end(), flag); it != flags.end()) flags.erase(it);
+  flags.erase(std::remove(flags.begin(), flags.end(), flag), flags.end());
   return change(state().withFlags(List<QString>(std::move(flags))));
 }
 

@@ -1,5 +1,6 @@
 #include <application/cubits/renderer_spatial_index.h>
 #include <application/cubits/tests/renderer_runtime_fixture.h>
+#include <application/renderers/elements/markdown_renderer.h>
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <async_state/core/log_sink.h>
 
@@ -77,15 +78,17 @@ TEST_F(RendererRuntimeTest, LoadingReusesRenderersOfUnchangedElements) {
   EXPECT_EQ(ids(runtime.renderers()), QStringList({"kept"}));
 }
 
-TEST_F(RendererRuntimeTest, AnElementWithoutRendererDoesNotFailThePage) {
-  ScopedLogSink quiet([](LogLevel, const QString&, const QString&) {});
+TEST_F(RendererRuntimeTest, AMarkdownLabelIsDrawnBesideTheOtherElements) {
   load({layer("l", {boxElement("box", QRectF(0, 0, 10, 10), 0xFFFF0000),
-                    PadElement(MarkdownElement({.id = "md", .position = QPointF(40, 40), .text = "# a"}))})});
+                    PadElement(MarkdownElement({.id = "md", .position = QPointF(40, 40), .text = "# Heading"}))})});
   ASSERT_EQ(runtime.renderers().size(), 2u);
-  EXPECT_TRUE(std::dynamic_pointer_cast<PlaceholderRenderer>(runtime.renderers()[1]));
-  const QImage canvas = paintCanvas();
+  EXPECT_TRUE(std::dynamic_pointer_cast<MarkdownRenderer>(runtime.renderers()[1]));
+  const QImage canvas = paintCanvas(200, 100);
   EXPECT_EQ(canvas.pixel(5, 5), 0xFFFF0000u);
-  EXPECT_GT(qAlpha(canvas.pixel(40, 50)), 0);  // the placeholder's frame
+  int ink = 0;
+  for (int y = 40; y < std::min(70, canvas.height()); ++y)
+    for (int x = 40; x < std::min(140, canvas.width()); ++x) ink += qAlpha(canvas.pixel(x, y)) > 0;
+  EXPECT_GT(ink, 20);
 }
 
 TEST_F(RendererRuntimeTest, RenderersComeAndGoAsTheCameraPans) {

@@ -2,7 +2,7 @@
 // connection and kind gets, where it writes, and when a store is rebuilt.
 
 #include <application/models/document_defaults.h>
-#include <application/services/template_file_name.h>
+#include <application/api/save/template_file_name.h>
 #include <quillet_api/helpers/pack_items.h>
 #include <quillet_api/models/tool/tool.h>
 #include <quillet_api/models/document/file_metadata.h>

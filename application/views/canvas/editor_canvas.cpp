@@ -18,15 +18,12 @@
 #include <async_state/core/subscription.h>
 
 #include <QAction>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTimer>
@@ -97,7 +94,18 @@ EditorCanvas::EditorCanvas(EditorCanvasHolders holders, EditorCanvasHost& host, 
   setFocusPolicy(Qt::ClickFocus);
   // Whether an input method composes here is asked of inputMethodQuery.
   setAttribute(Qt::WA_InputMethodEnabled);
-  setAcceptDrops(true);
+  // Drags from other programs come as the system services' drop events; the
+  // canvas itself takes no Qt drops, so they reach the window's plug-in.
+  dropTarget_ = new SystemDropTarget(
+      this, [this](SystemDropDetails details) { return importDrop(std::move(details), scope_.token()); },
+      [this](std::exception_ptr error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          reportDropError(QString::fromUtf8(e.what()));
+        }
+      });
+  dropTarget_->setEnabled(acceptsDrops());
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
   ViewportInputCoordinator::View view;
@@ -151,6 +159,7 @@ EditorCanvas::~EditorCanvas() {
 // State changes ---------------------------------------------------------------------------
 
 void EditorCanvas::documentChanged() {
+  dropTarget_->setEnabled(acceptsDrops());
   documentKey_.reset();
   checkViewportSize();
   update();
@@ -615,51 +624,27 @@ bool EditorCanvas::acceptsDrops() const {
   return asEditing(host_.documentState()) && host_.isEditable();
 }
 
-void EditorCanvas::dragEnterEvent(QDragEnterEvent* event) {
-  const QMimeData* mime = event->mimeData();
-  if (acceptsDrops() && mime && (mime->hasUrls() || mime->hasText() || mime->hasImage())) {
-    event->acceptProposedAction();
-  } else {
-    event->ignore();
-  }
-}
-
-void EditorCanvas::dragMoveEvent(QDragMoveEvent* event) {
-  if (acceptsDrops()) {
-    event->acceptProposedAction();
-  } else {
-    event->ignore();
-  }
-}
-
-void EditorCanvas::dropEvent(QDropEvent* event) {
-  if (!acceptsDrops() || !event->mimeData()) {
-    event->ignore();
-    return;
-  }
-  const QMimeData& mime = *event->mimeData();
-  DroppedContent content;
-  content.urls = mime.urls();
-  if (content.urls.isEmpty() && mime.hasText()) content.text = mime.text();
-  for (const QString& format : mime.formats()) {
-    if (format.startsWith(QLatin1String("image/"))) content.data.emplace_back(format, mime.data(format));
-  }
-  event->acceptProposedAction();
-  if (content.isEmpty()) return;
-  const QPointF position = holders_.transform.state().localToGlobal(event->position());
-  detach(importDrop(std::move(content), position, scope_.token()), QStringLiteral("import dropped content"));
-}
-
-QCoro::Task<> EditorCanvas::importDrop(DroppedContent content, QPointF position, LifetimeToken alive) {
+QCoro::Task<> EditorCanvas::importDrop(SystemDropDetails details, LifetimeToken alive) {
+  if (!acceptsDrops()) co_return;
+  const QPointF position = holders_.transform.state().localToGlobal(details.localPosition);
   QStringList errors;
   try {
-    errors = co_await guarded(alive, host_.importDroppedContent(std::move(content), position));
+    auto reading = guarded(alive, readContents(std::move(details)));
+    SystemDropReadResult read = co_await reading;
+    errors = read.errors;
+    if (!read.contents.empty()) {
+      DroppedContent content{std::move(read.contents)};
+      auto importing = guarded(alive, host_.importDroppedContent(std::move(content), position));
+      errors += co_await importing;
+    }
   } catch (const OwnerGone&) {
-    throw;
+    // The canvas went while the drop was read: nobody to tell.
+    co_return;
   } catch (const std::exception& error) {
     if (!alive.isAlive()) co_return;
     errors << QString::fromUtf8(error.what());
   }
+  // What could be imported is in; the first failure is told.
   if (!errors.isEmpty()) reportDropError(errors.first());
 }
 

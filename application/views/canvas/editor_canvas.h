@@ -73,9 +73,6 @@ class EditorCanvas : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void tabletEvent(QTabletEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -111,7 +108,8 @@ class EditorCanvas : public QWidget {
   double slideSize() const;
   void bindActions();
   void reportDropError(const QString& error);
-  QCoro::Task<> importDrop(DroppedContent content, QPointF position, LifetimeToken alive);
+  // A drop from another program, read and handed to the import.
+  QCoro::Task<> importDrop(SystemDropDetails details, LifetimeToken alive);
   QCoro::Task<> runInitialBake(LifetimeToken alive);
 
   EditorCanvasHolders holders_;
@@ -122,6 +120,8 @@ class EditorCanvas : public QWidget {
   std::unique_ptr<GestureRecognizer> gestures_;
   // Only its lifetime token: a bake or import finishing after the canvas went does nothing.
   TaskScope scope_{QStringLiteral("editor canvas")};
+  // Takes drops from other programs while a document is edited.
+  SystemDropTarget* dropTarget_ = nullptr;
   std::vector<Subscription> subscriptions_;
 
   // What the last document layer was painted for; repainted only when it changed.

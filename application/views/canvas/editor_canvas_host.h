@@ -5,14 +5,12 @@
 #include <chordkit/shortcut_manager/shortcut_definition.h>
 #include <chordkit/shortcut_manager/single_activator.h>
 #include <quillet_api/models/page/area.h>
+#include <tov_sysapi/drop/drop_read_result.h>
 
-#include <QByteArray>
-#include <QList>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -38,14 +36,14 @@ struct EditorCanvasHolders {
   EditorInputCubit& input;
 };
 
-// What was dropped on the canvas from outside the application: files (local
-// or remote addresses), plain text and raw data by media type.
+// What was dropped on the canvas from outside the application, as read by
+// the system services: each entry's bytes, MIME type and name, and where it
+// came from (a dropped file with its path, a fetched link, a data URL or
+// content the other program offered).
 struct DroppedContent {
-  QList<QUrl> urls;
-  std::optional<QString> text;
-  std::vector<std::pair<QString, QByteArray>> data;
+  std::vector<DropReadEntry> entries;
 
-  bool isEmpty() const { return urls.isEmpty() && !text && data.empty(); }
+  bool isEmpty() const { return entries.empty(); }
 };
 
 // What the canvas needs of the open editor beyond the holders. The editor

@@ -1,5 +1,7 @@
 #include <application/views/chrome/edit_toolbar.h>
 
+#include <application/widgets/plain_text.h>
+
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_state.h>
 #include <application/cubits/editor_tool.h>
@@ -22,6 +24,12 @@
 #include <set>
 
 namespace quillet {
+
+// Rebuilds run at every document change; an icon set again would repaint the button for nothing.
+static void setToolbarIconOnce(QToolButton* button, const QIcon& icon, int size) {
+  if (button->icon().cacheKey() != icon.cacheKey()) button->setIcon(icon);
+  if (button->iconSize() != QSize(size, size)) button->setIconSize(QSize(size, size));
+}
 
 namespace {
 
@@ -289,6 +297,9 @@ void EditToolbar::rebuild() {
   placeCell(add_, int(order_.size()));
   const int addSize = int(metrics_.addIcon) + 8;
   add_->setFixedSize(addSize, addSize);
+  const QColor tint = palette().color(QPalette::WindowText);
+  setToolbarIconOnce(add_, icons_.glyph(iconGlyph("toolbar.add"), QStringLiteral("+"), tint, int(metrics_.addIcon)),
+              int(metrics_.addIcon));
 
   std::optional<Tool> temporary;
   if (runtime.temporaryHandler) temporary = runtime.temporaryHandler->tool();
@@ -300,7 +311,8 @@ void EditToolbar::updateSlot(ToolSlotButton* button, const Tool& tool, int index
                              bool highlighted, bool outlined) {
   button->setSlotIndex(index);
   const QString label = labelOf(tool);
-  if (button->toolTip() != label) button->setToolTip(label);
+  // Tool names come with documents and from peers: shown as text, never markup.
+  if (const QString tip = plainToolTip(label); button->toolTip() != tip) button->setToolTip(tip);
   if (button->accessibleName() != label) button->setAccessibleName(label);
   const QColor tint = palette().color(QPalette::WindowText);
   const QIcon icon = icons_.icon(tool, tint, int(metrics_.toolIcon));
@@ -331,10 +343,11 @@ void EditToolbar::updateTemporary(const std::optional<Tool>& tool, bool highligh
   const QString name = tool->name().trimmed();
   const QColor tint = palette().color(QPalette::WindowText);
   // A named temporary tool shows a generic icon: its name says what it is.
-  const QIcon icon = name.isEmpty() ? icons_.icon(*tool, tint, int(metrics_.toolIcon))
-                                    : icons_.glyph(iconGlyph("unknown"), QStringLiteral("?"), tint, int(metrics_.toolIcon));
+  const QIcon icon = name.isEmpty()
+                         ? icons_.icon(*tool, tint, int(metrics_.toolIcon))
+                         : icons_.glyph(iconGlyph("unknown"), QStringLiteral("?"), tint, int(metrics_.toolIcon));
   temporary_->setIcon(icon);
-  temporary_->setToolTip(name.isEmpty() ? labelOf(*tool) : name);
+  temporary_->setToolTip(plainToolTip(name.isEmpty() ? labelOf(*tool) : name));
   temporary_->setProperty("placeholderIcon", !name.isEmpty());
   temporary_->setIconSize(QSize(int(metrics_.toolIcon), int(metrics_.toolIcon)));
   temporary_->setFixedSize(metrics_.button, metrics_.button);
@@ -347,6 +360,10 @@ void EditToolbar::updateTrailing() {
   const bool documentShown =
       selection && selection->contains(SelectionItem(DocumentSelectionItem{sources_.host.editorIdentity()}));
   document_->setChecked(documentShown);
+  const QColor tint = palette().color(QPalette::WindowText);
+  const int iconSize = int(metrics_.toolIcon);
+  setToolbarIconOnce(document_, icons_.glyph(iconGlyph("toolbar.document"), QStringLiteral("D"), tint, iconSize), iconSize);
+  if (lock_) setToolbarIconOnce(lock_, icons_.glyph(iconGlyph("toolbar.lock"), QStringLiteral("L"), tint, iconSize), iconSize);
   const bool menu = sources_.host.fullScreen();
   if (menu && !mainMenu_) {
     mainMenu_ = sources_.host.createMainMenu(trailing_, options_.floating);

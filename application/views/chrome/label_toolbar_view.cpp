@@ -137,8 +137,7 @@ void LabelToolbarView::rebuild() {
   QToolButton* mode = addButton(row, value.asText() ? QStringLiteral("T") : QStringLiteral("M\u2193"),
                                 tr("Choose label mode"), false, false, [] {});
   auto* modes = new QMenu(mode);
-  // Markdown labels come with their renderer; until then the entry says so.
-  modes->addAction(tr("Markdown (cannot be written yet)"))->setEnabled(false);
+  modes->addAction(tr("Markdown"), this, [this, context] { send(Ops::changeLabelMode(context, LabelMode::markdown)); });
   modes->addAction(tr("Text"), this, [this, context] { send(Ops::changeLabelMode(context, LabelMode::text)); });
   mode->setMenu(modes);
   mode->setPopupMode(QToolButton::InstantPopup);

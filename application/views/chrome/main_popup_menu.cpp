@@ -4,6 +4,7 @@
 #include <application/views/chrome/main_menu_icons.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
+#include <material_vireo/widgets/rounded_window.h>
 
 #include <QFile>
 #include <QMenu>
@@ -79,7 +80,7 @@ void MainPopupMenu::populate() {
   for (QMenu* old : menu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete old;
   menu_->clear();
   menu_->setMaximumSize(frame.maxWidth, frame.maxHeight);
-  menu_->setStyleSheet(QStringLiteral("QMenu { border-radius: %1px; }").arg(frame.radius));
+  roundWindowCorners(menu_, frame.radius);
 
   if (!s.embedded)
     entry(menu_, QStringLiteral("home"), l.home(), {}, [this] { host_.guardLeave([this] { host_.leaveEditor(); }); });

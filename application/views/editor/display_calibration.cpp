@@ -64,19 +64,20 @@ QString displayCalibrationKey(int screenIndex, double physicalWidth, double phys
   return QStringLiteral("[") + values.join(QLatin1Char(',')) + QStringLiteral("]");
 }
 
-DisplayCalibrationProfile readDisplayCalibrationProfile(QScreen& screen, double devicePixelRatio) {
+DisplayCalibrationProfile readDisplayCalibrationProfile(QScreen& screen, double devicePixelRatio,
+                                                        std::optional<DisplayMetrics> metrics) {
   const QSize size = screen.size();
   const int index = int(QGuiApplication::screens().indexOf(&screen));
   return {.key = displayCalibrationKey(std::max(index, 0), size.width() * devicePixelRatio,
-                                       size.height() * devicePixelRatio, devicePixelRatio, std::nullopt),
-          .metrics = std::nullopt,
+                                       size.height() * devicePixelRatio, devicePixelRatio, metrics),
+          .metrics = metrics,
           .devicePixelRatio = devicePixelRatio};
 }
 
-DisplayCalibrationProfile readDisplayCalibrationProfile(const QWidget& widget) {
+DisplayCalibrationProfile readDisplayCalibrationProfile(const QWidget& widget, std::optional<DisplayMetrics> metrics) {
   QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
   if (!screen) return {.key = displayCalibrationKey(0, 0, 0, 1, std::nullopt)};
-  return readDisplayCalibrationProfile(*screen, widget.devicePixelRatioF());
+  return readDisplayCalibrationProfile(*screen, widget.devicePixelRatioF(), std::move(metrics));
 }
 
 double displayZoom(const QuilletSettings& settings, const EditorViewState& view) {

@@ -40,9 +40,11 @@ QString displayCalibrationKey(int screenIndex, double physicalWidth, double phys
                               const std::optional<DisplayMetrics>& metrics);
 
 // The profile of the display that shows the widget (the primary screen
-// before it is shown). This platform reports no metrics.
-DisplayCalibrationProfile readDisplayCalibrationProfile(const QWidget& widget);
-DisplayCalibrationProfile readDisplayCalibrationProfile(QScreen& screen, double devicePixelRatio);
+// before it is shown), with the metrics the system services reported of it.
+DisplayCalibrationProfile readDisplayCalibrationProfile(const QWidget& widget,
+                                                        std::optional<DisplayMetrics> metrics = std::nullopt);
+DisplayCalibrationProfile readDisplayCalibrationProfile(QScreen& screen, double devicePixelRatio,
+                                                        std::optional<DisplayMetrics> metrics = std::nullopt);
 
 // The factor by which the editor multiplies a zoom percentage (100 % is this
 // factor): 1 unless the flag "calibratedZoom" and the calibrated zoom are on

@@ -6,6 +6,7 @@
 #include <application/services/quillet_file_system.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/views/editor/editor_actions.h>
+#include <application/widgets/plain_text.h>
 #include <async_state/async/detach.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
 #include <application/views/editor/editor_runtime.h>
@@ -116,11 +117,15 @@ EditorAppBar::EditorAppBar(EditorRuntime& runtime, const EditorActions& actions,
   title_->setFont(scaledFont(title_->font(), 1.2));
   path_ = new QLabel(this);
   path_->setObjectName(QStringLiteral("pathLabel"));
+  // File and area names are the user's text, never markup.
+  path_->setTextFormat(Qt::PlainText);
   path_->setFont(scaledFont(path_->font(), 0.85));
   titleColumn->addWidget(title_);
   titleColumn->addWidget(path_);
   row->addLayout(titleColumn);
 
+  if (parts.search)
+    if (QWidget* search = parts.search(this)) row->addWidget(search);
   save_ = new QToolButton(this);
   save_->setObjectName(QStringLiteral("saveButton"));
   save_->setAutoRaise(true);
@@ -198,7 +203,7 @@ void EditorAppBar::refreshFromSaveState() {
   save_->setHidden(state.embedding() && !state.embedding()->save());
 
   const AssetLocation& location = state.location();
-  path_->setToolTip(location.identifier());
+  path_->setToolTip(plainToolTip(location.identifier()));
   if (editsArea_) {
     path_->setText(location.pathWithoutLeadingSlash());
   } else if (location.path().isEmpty()) {

@@ -35,6 +35,8 @@ std::optional<QString> acceptedAreaName(const DocumentPage& page, const QString&
 // What the page puts into the bar: the main menu's button (none: no menu).
 struct EditorAppBarParts {
   std::function<QWidget*(QWidget* parent)> menu;
+  // The document search's button, before the save button (none: no search).
+  std::function<QWidget*(QWidget* parent)> search;
 };
 
 class EditorAppBar : public QWidget {

@@ -5,6 +5,7 @@
 #include <application/cubits/saving/embed_options.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/logging/logger.h>
+#include <application/views/navigation/open_file.h>
 #include <application/views/navigation/route_table.h>
 #include <application/views/editor/editor_page.h>
 #include <application/views/error/error_page.h>
@@ -19,8 +20,8 @@ void EditorChromeHost::changeTool(int index) {
 }
 
 void EditorChromeHost::openAddDialog() {
-  // The dialog of new tools is not part of the editor yet.
-  Logger::instance().info(QStringLiteral("Adding tools is not available yet"));
+  if (!page_ || !page_->runtime_ || !page_->runtime_->openAddDialog())
+    Logger::instance().info(QStringLiteral("This editor has no catalogue of tools"));
 }
 
 bool EditorChromeHost::fullScreen() const {
@@ -82,7 +83,7 @@ void EditorChromeHost::leaveEditor() {
 }
 
 void EditorChromeHost::openFile(const AssetLocation& location) {
-  if (page_ && page_->navigator_) page_->navigator_->go(openFileRoute(location));
+  if (page_ && page_->navigator_) quillet::openFile(*page_->navigator_, true, location);
 }
 
 void EditorChromeHost::exportXopp() {

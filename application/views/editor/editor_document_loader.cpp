@@ -4,6 +4,8 @@
 #include <application/cubits/saving/embed_options.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/models/document_defaults.h>
+#include <application/services/import/import_service.h>
+#include <application/services/import/import_types.h>
 #include <application/services/quillet_file_system.h>
 #include <quillet_api/converter/derived_documents.h>
 #include <quillet_api/helpers/asset_file_type.h>
@@ -40,18 +42,6 @@ bool isDocumentType(const std::optional<AssetFileType>& type) {
   return type == AssetFileType::note || type == AssetFileType::textNote;
 }
 
-// The import type names a document (or nothing, which reads as one).
-bool importsAsDocument(const QString& importType) {
-  if (importType.isEmpty()) return true;
-  const QString lower = importType.toLower();
-  for (const AssetFileType type : {AssetFileType::note, AssetFileType::textNote}) {
-    if (lower == AssetFileTypeHelper::toString(type).section(u'.', 1).toLower()) return true;
-    if (AssetFileTypeHelper::getFileExtensions(type).contains(lower)) return true;
-    if (AssetFileTypeHelper::isMimeType(type, lower)) return true;
-  }
-  return false;
-}
-
 enum class ImportOutcome { document, failed, cancelled };
 
 struct Imported {
@@ -60,26 +50,106 @@ struct Imported {
   std::optional<QByteArray> bytes;
   // Why it failed, for the user.
   QString reason;
+  // The file's own document (not one made from a template or from foreign
+  // content): it is saved back where it was read.
+  bool ownDocument = false;
 };
 
-// Only documents import here; other kinds need the importer and fail.
-Imported importSource(const Source& source, const QString& importType) {
-  if (source.data) return {ImportOutcome::document, source.data, std::nullopt};
-  const NoteFile& file = *source.file;
-  if (file.data().isEmpty()) return {.reason = QStringLiteral("the file is empty")};
-  if (!importsAsDocument(importType)) {
-    return {.reason = QStringLiteral("files of the type \"%1\" cannot be opened yet").arg(importType)};
+// Forwards the questions and keeps the errors: the editor shows an error as
+// its failure page, so the user reads it once.
+class OpeningDialogs : public ImportDialogs {
+ public:
+  explicit OpeningDialogs(std::shared_ptr<ImportDialogs> inner) : inner_(std::move(inner)) {}
+
+  std::optional<QString> error;
+
+  bool mounted() const override { return !inner_ || inner_->mounted(); }
+  QCoro::Task<> showError(QString text) override {
+    if (!error) error = std::move(text);
+    co_return;
   }
-  const NoteLoadResult result = file.loadResult();
-  if (result.document) return {ImportOutcome::document, result.document, file.data()};
-  // An encrypted document with no password given ends the open quietly.
-  bool encrypted = false;
-  try {
-    encrypted = file.isEncrypted();
-  } catch (...) {
+  void showErrorLater(QString text) override {
+    if (!error) error = std::move(text);
   }
-  if (encrypted || result.failure == NoteLoadResult::Failure::wrongPassword) return {ImportOutcome::cancelled};
-  return {.reason = result.message.isEmpty() ? QStringLiteral("it is not a document") : result.message};
+  QCoro::Task<std::optional<QString>> askPassword() override {
+    if (!inner_) co_return std::nullopt;
+    auto asking = inner_->askPassword();
+    co_return co_await asking;
+  }
+  QCoro::Task<std::optional<bool>> confirmTemplate(FileMetadata metadata) override {
+    if (!inner_) co_return std::nullopt;
+    auto asking = inner_->confirmTemplate(std::move(metadata));
+    co_return co_await asking;
+  }
+  QCoro::Task<bool> confirmPack(FileMetadata metadata) override {
+    if (!inner_) co_return false;
+    auto asking = inner_->confirmPack(std::move(metadata));
+    co_return co_await asking;
+  }
+  QCoro::Task<std::optional<NoteDialogCallback>> chooseDocumentParts(QStringList pages, QStringList packs) override {
+    if (!inner_) co_return std::nullopt;
+    auto asking = inner_->chooseDocumentParts(std::move(pages), std::move(packs));
+    co_return co_await asking;
+  }
+  QCoro::Task<std::optional<PageDialogCallback>> choosePdfPages(std::shared_ptr<PdfPreviews> previews,
+                                                                std::optional<QString> name,
+                                                                bool spreadPages) override {
+    if (!inner_) co_return std::nullopt;
+    auto asking = inner_->choosePdfPages(std::move(previews), std::move(name), spreadPages);
+    co_return co_await asking;
+  }
+  std::unique_ptr<LoadingHandle> showLoading() override { return inner_ ? inner_->showLoading() : nullptr; }
+  void tell(QString text) override {
+    if (inner_) inner_->tell(std::move(text));
+  }
+  const AppLocalizations& localizations() const override {
+    return inner_ ? inner_->localizations() : ImportDialogs::localizations();
+  }
+
+ private:
+  std::shared_ptr<ImportDialogs> inner_;
+};
+
+// Every kind of file opens through the import service: a document as
+// itself, anything else as a new document made of it.
+QCoro::Task<Imported> importSource(Source source, QString importType, QuilletFileSystem& fileSystem,
+                                   std::optional<ExternalStorage> connection, NoteData prepared,
+                                   std::shared_ptr<ImportDialogs> dialogs) {
+  if (source.data) co_return Imported{ImportOutcome::document, source.data, std::nullopt, QString(), true};
+  if (!source.file) co_return Imported{};
+  const QByteArray bytes = source.file->data();
+  if (bytes.isEmpty()) co_return Imported{.reason = QStringLiteral("the file is empty")};
+  auto opening = std::make_shared<OpeningDialogs>(std::move(dialogs));
+  auto service = ImportService::create({.context = {.settings = &fileSystem.settings(),
+                                                    .fileSystem = &fileSystem,
+                                                    .dialogs = opening},
+                                        .storage = std::move(connection)});
+  auto loading = service->load(*source.file, prepared, importType);
+  const std::optional<ImportResult> result = co_await loading;
+  if (!result) {
+    if (opening->error) co_return Imported{.reason = *opening->error};
+    co_return Imported{ImportOutcome::cancelled};
+  }
+  auto exporting = result->exportDocument();
+  NoteData data = co_await exporting;
+  // A template or foreign content opens as a new document, which is not the file.
+  const bool isOwn = result->wholeDocument && isDocumentType(importTypeOfText(importType));
+  co_return Imported{ImportOutcome::document, std::move(data), bytes, QString(), isOwn};
+}
+
+// A new document from the default template (or the built-in one), named.
+QCoro::Task<NoteData> newDocument(QuilletFileSystem& fileSystem, std::optional<ExternalStorage> connection,
+                                  QString name, std::optional<NoteData>* templateUsed) {
+  const QuilletSettings settings = fileSystem.settings().state();
+  std::optional<NoteData> templ;
+  if (!settings.defaultTemplate().isEmpty()) {
+    auto templates = fileSystem.buildTemplateSystem(connection);
+    auto finding = templates->getDefaultFile(settings.defaultTemplate());
+    templ = co_await finding;
+  }
+  const NoteData base = templ ? *templ : DocumentDefaults::createTemplate();
+  if (templateUsed) *templateUsed = base;
+  co_return createDocument(base, name, QDateTime::currentDateTime());
 }
 
 // The error page's text: the file and why it could not be opened.
@@ -130,12 +200,20 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
     const std::optional<AssetFileType> fileType = quillet::fileType(location);
     const QString documentName = absolute ? location.fileNameWithoutExtension() : QString();
 
+    // What foreign content becomes: a new document named after the file.
+    NoteData prepared;
+    if (sourceOf(options.data) || !location.path().isEmpty()) {
+      auto preparing = newDocument(fileSystem, connection, location.fileNameWithoutExtension(), nullptr);
+      prepared = co_await preparing;
+    }
     Imported imported;
     bool triedImport = false;
     bool notFound = false;
     if (const std::optional<Source> source = sourceOf(options.data)) {
       triedImport = true;
-      imported = importSource(*source, importTypeOf(options, fileType));
+      auto importing = importSource(*source, importTypeOf(options, fileType), fileSystem, connection, prepared,
+                                    hooks.dialogs);
+      imported = co_await importing;
     } else if (!location.path().isEmpty()) {
       if (absolute) {
         // A missing file gives none and opens a new document saved at that
@@ -158,14 +236,18 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
         if (!bytes) notFound = true;
         if (bytes) {
           triedImport = true;
-          imported = importSource(Source{NoteFile(*bytes), std::nullopt}, importTypeOf(options, fileType));
+          auto importing = importSource(Source{NoteFile(*bytes), std::nullopt}, importTypeOf(options, fileType),
+                                        fileSystem, connection, prepared, hooks.dialogs);
+          imported = co_await importing;
         }
       } else {
         auto getting = documents->getAsset(location.path());
         const auto asset = co_await getting;
         if (asset && asset->asFile() && asset->asFile()->data()) {
           triedImport = true;
-          imported = importSource(Source{*asset->asFile()->data(), std::nullopt}, importTypeOf(options, fileType));
+          auto importing = importSource(Source{*asset->asFile()->data(), std::nullopt}, importTypeOf(options, fileType),
+                                        fileSystem, connection, prepared, hooks.dialogs);
+          imported = co_await importing;
         }
       }
     }
@@ -206,16 +288,11 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
       opening.data = DocumentDefaults::createDocument(documentName);
     } else {
       if (!absolute) location = location.withPath(QString());
-      std::optional<NoteData> templ;
-      if (!settings.defaultTemplate().isEmpty()) {
-        auto templates = fileSystem.buildTemplateSystem(connection);
-        auto finding = templates->getDefaultFile(settings.defaultTemplate());
-        templ = co_await finding;
-      }
-      const NoteData base = templ ? *templ : DocumentDefaults::createTemplate();
-      opening.data = createDocument(base, documentName, QDateTime::currentDateTime());
-      if (!directory) {
-        if (const auto metadata = base.getMetadata(); metadata && !metadata->directory().isEmpty())
+      std::optional<NoteData> base;
+      auto making = newDocument(fileSystem, connection, documentName, &base);
+      opening.data = co_await making;
+      if (!directory && base) {
+        if (const auto metadata = base->getMetadata(); metadata && !metadata->directory().isEmpty())
           directory = metadata->directory();
       }
       // A path that named no file is the folder of the new document.
@@ -225,14 +302,15 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
       location = location.withRemote(connection->identifier());
     }
     // A foreign file inside a connection becomes a new document beside it.
-    if (!absolute && !embedding && !location.path().isEmpty() && !(opening.loaded && isDocumentType(fileType))) {
+    const bool ownDocument = opening.loaded && isDocumentType(fileType) && imported.ownDocument;
+    if (!absolute && !embedding && !location.path().isEmpty() && !ownDocument) {
       directory = opening.loaded ? parentOf(location.path()) : location.path();
       location = location.withPath(QString());
     }
     opening.location = location;
     opening.directory = directory;
-    opening.absoluteRead = absolute && opening.loaded && !isDocumentType(fileType);
-    opening.markUnsaved = opening.loaded && !absolute && !isDocumentType(fileType);
+    opening.absoluteRead = absolute && opening.loaded && !ownDocument;
+    opening.markUnsaved = opening.loaded && !absolute && !ownDocument;
     opening.automaticThumbnail = (options.isNew || !opening.loaded) && !absolute && !embedding;
     opening.embedding = embedding;
     if (notFound) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Turns what a route hands to the editor into the document to open: the
-// handed-over data, else the stored file, else a new document from the
-// default template. Pure of widgets, so every source rule is testable alone.
+// handed-over data, else the stored file (through the import service, so
+// any importable kind opens), else a new document from the default template.
+// Pure of widgets, so every source rule is testable alone.
 
 #include <application/cubits/saving/document_save_state.h>
 #include <application/views/navigation/route_table.h>
@@ -15,11 +16,13 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
 namespace quillet {
 
+class ImportDialogs;
 class QuilletFileSystem;
 
 // A document ready to be shown.
@@ -62,6 +65,10 @@ struct EditorLoaderHooks {
   std::function<QCoro::Task<bool>(int fileVersion)> confirmFileVersion;
   // The localised text of an import that gave no document.
   QString importFailedMessage = QStringLiteral("An error occurred while importing the file");
+  // What the import asks of the user (a password, a chooser, whether to
+  // keep a template); without them every question counts as cancelled.
+  // Errors are not shown there: they become the failure's text.
+  std::shared_ptr<ImportDialogs> dialogs;
 };
 
 QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, QuilletFileSystem& fileSystem,

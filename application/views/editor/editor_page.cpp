@@ -2,6 +2,7 @@
 #include <application/views/editor/editor_page.h>
 
 #include <application/api/messages/user_messages.h>
+#include <application/dialogs/widget_import_dialogs.h>
 #include <application/api/open/file_changes.h>
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/stored_page.h>
@@ -24,6 +25,7 @@
 #include <application/views/chrome/edit_toolbar.h>
 #include <application/views/chrome/toolbar_view.h>
 #include <application/views/chrome/main_popup_menu.h>
+#include <application/views/chrome/document_search.h>
 #include <application/views/chrome/pen_only_toggle.h>
 #include <application/views/editor/editor_chrome_host.h>
 #include <application/views/editor/global_shortcuts.h>
@@ -33,6 +35,7 @@
 #include <chordkit/shortcut_manager/chordkit.h>
 #include <material_vireo/window/window_cubit.h>
 #include <quillet_api/protocol/document_event.h>
+#include <tov_sysapi/native/sysapi.h>
 
 #include <QAbstractSpinBox>
 #include <QHBoxLayout>
@@ -134,6 +137,7 @@ void EditorPage::dropViews() {
   penOnlyToggle_ = nullptr;
   chromeShown_ = true;
   mainMenu_ = nullptr;
+  searchButton_ = nullptr;
   body_ = nullptr;
   editor_ = nullptr;
   delete editor;
@@ -187,6 +191,10 @@ QCoro::Task<> EditorPage::load() {
     hooks.confirmFileVersion = [self](int fileVersion) { return confirmFileChanges(self, fileVersion); };
   }
   hooks.importFailedMessage = AppLocalizations::of(this).errorWhileImportingContent();
+  // A password, a chooser or a question about a template opens over the page.
+  hooks.dialogs = std::make_shared<WidgetImportDialogs>(this, [self](const QString& text) {
+    if (self) self->tell(text);
+  });
   applyEmbeddingLanguage();
   auto loading = loadEditorDocument(options_, *environment_.context.fileSystem, hooks);
   EditorLoadResult result = co_await loading;
@@ -280,6 +288,19 @@ void EditorPage::installAppBar(QVBoxLayout& column, QWidget* editor) {
   parts.menu = [this](QWidget* parent) {
     mainMenu_ = static_cast<MainPopupMenu*>(chromeHost_->createMainMenu(parent, false));
     return mainMenu_;
+  };
+  parts.search = [this](QWidget* parent) {
+    DocumentSearchSources sources;
+    sources.state = [this] { return runtime_ ? runtime_->bloc().state() : DocumentStatePtr(); };
+    sources.changePage = [this](PageChanged event) {
+      if (runtime_) runtime_->bloc().add(std::move(event));
+    };
+    sources.changeTool = [this](int index) {
+      if (runtime_) runtime_->changeTool(index);
+    };
+    sources.workers = environment_.context.workers;
+    searchButton_ = new DocumentSearchButton(std::move(sources), parent);
+    return searchButton_;
   };
   appBar_ = new EditorAppBar(*runtime_, actions_, environment_.windowPart, std::move(parts), editor);
   column.addWidget(appBar_);
@@ -399,6 +420,7 @@ void EditorPage::tellOfPage(const DocumentStatePtr& state) {
     unreadableNote_ = new QLabel(canvas_);
     unreadableNote_->setObjectName(QStringLiteral("unreadablePageNote"));
     unreadableNote_->setWordWrap(true);
+    unreadableNote_->setTextFormat(Qt::PlainText);
     unreadableNote_->setAlignment(Qt::AlignCenter);
     unreadableNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -473,11 +495,22 @@ bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
 void EditorPage::refreshDisplayCalibration() {
   const SettingsCubit* settings = environment_.context.settings;
   if (!settings || !settings->state().hasFlag(QStringLiteral("calibratedZoom")) || !runtime_) return;
-  EditorViewCubit& view = viewCubit();
-  if (view.isClosed()) return;
-  auto profile = std::make_shared<const DisplayCalibrationProfile>(readDisplayCalibrationProfile(*this));
+  detach(readDisplayCalibration(QPointer<EditorPage>(this)), QStringLiteral("Reading the display metrics"));
+}
+
+QCoro::Task<> EditorPage::readDisplayCalibration(QPointer<EditorPage> page) {
+  const std::optional<DisplayMetrics> metrics = co_await SysAPI::getDisplayMetrics();
+  if (!page || !page->runtime_) co_return;
+  EditorViewCubit& view = page->viewCubit();
+  if (view.isClosed()) co_return;
+  auto profile = std::make_shared<const DisplayCalibrationProfile>(readDisplayCalibrationProfile(*page, metrics));
   const auto& current = view.state().displayCalibration;
-  if (current && current->key == profile->key) return;
+  if (current && current->key == profile->key) co_return;
+  if (metrics)
+    Logger::instance().info(QStringLiteral("Display metrics: %1 x %2 dpi (%3)")
+                                .arg(metrics->dpiX)
+                                .arg(metrics->dpiY)
+                                .arg(metrics->name.isEmpty() ? metrics->displayId : metrics->name));
   view.setDisplayCalibration(std::move(profile));
 }
 
@@ -531,6 +564,9 @@ void EditorPage::buildDocumentActions() {
       runningHandlerAction_ = false;
     });
   }
+  actions_.set(QStringLiteral("SearchIntent"), [this](const QVariantMap&) {
+    if (searchButton_ && searchButton_->isVisibleTo(this)) searchButton_->openView();
+  });
   actions_.set(QStringLiteral("UndoIntent"), [this](const QVariantMap&) {
     if (runtime_) runtime_->bloc().sendUndo();
   });

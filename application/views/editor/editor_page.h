@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 
@@ -30,6 +32,7 @@ namespace quillet {
 
 class Chordkit;
 class EditToolbar;
+class DocumentSearchButton;
 class EditorAppBar;
 class EditorBody;
 class EditorChromeHost;
@@ -76,6 +79,7 @@ class EditorPage : public QWidget {
   Face face() const { return face_; }
   EditorRuntime* runtime() const { return runtime_.get(); }
   EditorAppBar* appBar() const { return appBar_; }
+  DocumentSearchButton* searchButton() const { return searchButton_; }
   ErrorPage* errorPage() const { return errorPage_; }
   QWidget* canvas() const { return canvas_; }
   ZoomPanel* zoomPanel() const { return zoomPanel_; }
@@ -147,7 +151,9 @@ class EditorPage : public QWidget {
   bool isEditingText() const;
   void setFace(Face face);
   // Reads which display shows the page, for the calibrated zoom; only while that is turned on.
+  // Reads the display's metrics from the system services, then its profile.
   void refreshDisplayCalibration();
+  static QCoro::Task<> readDisplayCalibration(QPointer<EditorPage> page);
   void showChrome(bool shown);
   void updateAppBar();
   // Says on screen what the user must know: a page that could not be read,
@@ -180,6 +186,7 @@ class EditorPage : public QWidget {
   // The interface is not hidden.
   bool chromeShown_ = true;
   MainPopupMenu* mainMenu_ = nullptr;
+  DocumentSearchButton* searchButton_ = nullptr;
   std::unique_ptr<EditorChromeHost> chromeHost_;
   // The view options of a runtime without its own.
   std::unique_ptr<EditorViewCubit> ownView_;

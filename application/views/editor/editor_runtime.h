@@ -68,6 +68,8 @@ class EditorRuntime {
   virtual HandlerHost* handlerHost() { return nullptr; }
   // Selects the tool at that place of the tool bar, as the user would.
   virtual void changeTool(int index) { (void)index; }
+  // Opens the catalogue of tools and imports; false where there is none.
+  virtual bool openAddDialog() { return false; }
   // The first-frame start of the opened document.
   virtual QCoro::Task<> start() = 0;
   // Writes what is pending and closes every holder; once.

@@ -17,10 +17,21 @@
 #include <application/views/canvas/viewport_input_coordinator.h>
 #include <application/views/canvas/editor_canvas_host.h>
 #include <application/views/canvas/property_panel_view.h>
+#include <application/dialogs/add_dialog.h>
+#include <application/handlers/handler.h>
+#include <application/renderers/visualizer/tool_visualizer.h>
+#include <application/dialogs/svg_text_dialog.h>
+#include <application/dialogs/widget_import_dialogs.h>
+#include <application/services/import/import_service.h>
+#include <application/services/import/import_wizard.h>
+#include <application/views/editor/dropped_import.h>
 #include <application/views/editor/import_file_dialog.h>
 #include <async_state/async/detach.h>
 #include <chordkit/shortcut_manager/chordkit.h>
 #include <quillet_api/helpers/asset_file_type.h>
+#include <quillet_api/models/background/background.h>
+#include <quillet_api/models/document/document_info.h>
+#include <quillet_api/models/document/note_file.h>
 
 #include <material_vireo/dialogs/name_dialog.h>
 #include <material_vireo/window/window_cubit.h>
@@ -33,7 +44,39 @@ namespace quillet {
 
 namespace {
 
+// An encrypted file was opened with a password the store does not know:
+// it opens from the data the import read.
+bool isEncryptedFile(const QByteArray& bytes) {
+  try {
+    return NoteFile(bytes).isEncrypted();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+class EditorDocumentRuntime;
+
+// The add dialog's view of the open editor; it does nothing once the editor is gone.
+class EditorAddDialogHost : public AddDialogHost {
+ public:
+  EditorAddDialogHost(EditorDocumentRuntime& runtime, std::shared_ptr<bool> alive)
+      : runtime_(&runtime), alive_(std::move(alive)) {}
+  QCoro::Task<std::vector<std::pair<QString, NoteData>>> loadPacks() override;
+  List<PackAssetLocation> favorites() const override;
+  void toggleFavorite(const PackAssetLocation& location) override;
+  bool addTool(const Tool& tool) override;
+  void playTool(const Tool& tool) override;
+  void startImport(ImportType type) override;
+
+ private:
+  bool gone() const { return !*alive_; }
+  EditorDocumentRuntime* runtime_;
+  std::shared_ptr<bool> alive_;
+};
+
 class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
+  friend class EditorAddDialogHost;
+
  public:
   EditorDocumentRuntime(std::unique_ptr<EditorDocument> document, EditorRuntimeContext context)
       : document_(std::move(document)), context_(context) {
@@ -45,12 +88,21 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     document_->controller().setFilePicker(
         [this](FilePickRequest request, std::function<void(std::vector<PickedFile>)> done) {
           if (!canvas_) return;
-          pickImportFiles(canvas_, request, std::move(done), [this](const QString& text) { showMessage(text); });
+          detach(pickImportFiles(std::move(request), std::move(done),
+                                 [alive = std::weak_ptr<bool>(alive_), this](const QString& text) {
+                                   // A late answer finds the editor closed or gone.
+                                   auto live = alive.lock();
+                                   if (live && *live) showMessage(text);
+                                 }),
+                 QStringLiteral("Picking files to import"));
         });
     document_->controller().setPropertyPanelSink([this](std::shared_ptr<const PropertyPanel> panel) {
       return canvas_ && PropertyPanelView::showOn(canvas_, std::move(panel)) != nullptr;
     });
     document_->controller().setNameDialogSink([this](NameRequest request) { return askName(std::move(request)); });
+    document_->controller().setImportWizardSink([this](ImportType type, bool advanced, std::optional<QPointF> at) {
+      detach(runImportWizard(type, advanced, at), QStringLiteral("import"));
+    });
     if (WindowCubit* window = context_.windowCubit)
       document_->controller().setFullScreenAccess([window] { return window->state().fullScreen; },
                                                   [window](bool fullScreen) { window->changeFullScreen(fullScreen); });
@@ -69,6 +121,19 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
         {controller.rendererCubit(), document_->transformCubit(), controller.toolCubit(), controller.inputCubit()},
         *this, parent);
     canvas_ = canvas;
+    // Drops, pastes and the import tools go through one import service,
+    // whose dialogs open over the canvas.
+    importService_ = ImportService::create(
+        {.context = {.settings = context_.settings,
+                     .fileSystem = context_.fileSystem,
+                     .dialogs = std::make_shared<WidgetImportDialogs>(canvas, [this](const QString& text) { showMessage(text); }),
+                     .readClipboard = readSystemClipboard,
+                     .windowSize = [this]() -> std::optional<QSizeF> {
+                       if (!canvas_) return std::nullopt;
+                       return QSizeF(canvas_->window()->size());
+                     }},
+         .bloc = &document_->bloc(),
+         .useDefaultStorage = true});
     blocSubscription_ = document_->bloc().subscribe([this](const DocumentStatePtr&) {
       if (canvas_) canvas_->documentChanged();
     });
@@ -97,7 +162,10 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     // The handlers' commands are the page's intents of the same names.
     document_->controller().setIntentHandler([this](ApplicationIntent intent) {
       switch (intent) {
-        case ApplicationIntent::paste: return invokeIntent({QStringLiteral("PasteIntent"), {}});
+        case ApplicationIntent::paste:
+          // What the tool did not paste itself comes through the import.
+          detach(pasteClipboard(), QStringLiteral("paste"));
+          return true;
         case ApplicationIntent::selectAll: return invokeIntent({QStringLiteral("SelectAllIntent"), {}});
         case ApplicationIntent::toggleFullScreen: return invokeIntent({QStringLiteral("FullScreenIntent"), {}});
       }
@@ -114,11 +182,15 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     if (closed_ || !canvas_) return;
     detach(bake(QSizeF(canvas_->size()), canvas_->devicePixelRatioF()), QStringLiteral("bake"));
   }
+  // A dialog that outlives an editor destroyed without closing finds it gone too.
+  ~EditorDocumentRuntime() override { *alive_ = false; }
   QCoro::Task<> start() override { co_return; }
   QCoro::Task<> close() override {
     if (closed_) co_return;
     closed_ = true;
+    *alive_ = false;
     blocSubscription_.cancel();
+    if (importService_) importService_->disconnect();
     // A failed thumbnail never keeps the document open.
     try {
       auto capturing = captureAutomaticThumbnail(document_->bloc(), document_->controller());
@@ -176,10 +248,62 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     detach(document_->bloc().delayedBake(viewportSize, pixelRatio), QStringLiteral("bake"));
   }
   void save() override { detach(document_->bloc().save(false), QStringLiteral("save on leaving the foreground")); }
-  // Nothing imports dropped files or pictures yet: the drop is refused, and
-  // the canvas tells the user, rather than taking it and losing it.
-  QCoro::Task<QStringList> importDroppedContent(DroppedContent, QPointF) override {
-    co_return QStringList{QStringLiteral("Dropped content cannot be imported into the document yet")};
+  QCoro::Task<QStringList> importDroppedContent(DroppedContent content, QPointF position) override {
+    QStringList errors;
+    const auto editing = asEditing(document_->bloc().state());
+    std::shared_ptr<ImportService> service = importService_;
+    if (!editing || !service) co_return errors;
+    std::vector<DroppedItem> items = droppedItems(content);
+    auto importing = service->importContents(std::move(items), editing->data(), position,
+                                             [&errors](const QString& error) { errors << error; });
+    const std::optional<ImportResult> result = co_await importing;
+    if (result && !closed_) {
+      const auto now = asEditing(document_->bloc().state());
+      result->submit(now ? std::optional(now->pageName()) : std::nullopt,
+                     now ? std::optional(now->currentLayer()) : std::nullopt);
+    }
+    co_return errors;
+  }
+  // The clipboard's content into the document; the user places it.
+  QCoro::Task<> pasteClipboard() {
+    const auto editing = asEditing(document_->bloc().state());
+    std::shared_ptr<ImportService> service = importService_;
+    if (!editing || !service || closed_) co_return;
+    auto importing = service->importClipboard(editing->data());
+    const std::optional<ImportResult> result = co_await importing;
+    if (result && !closed_) result->submit();
+  }
+  bool openAddDialog() override {
+    if (!canvas_ || closed_) return false;
+    quillet::openAddDialog(canvas_->window(), std::make_shared<EditorAddDialogHost>(*this, alive_));
+    return true;
+  }
+  // Appends the tool, then makes it current unless it acts once.
+  QCoro::Task<> appendTool(Tool tool, int index) {
+    std::shared_ptr<bool> alive = alive_;
+    if (!document_->bloc().add(ToolCreated({.tool = tool}))) co_return;
+    auto settling = document_->bloc().idle();
+    co_await settling;
+    if (!*alive || tool.isAction()) co_return;
+    changeTool(index);
+  }
+  QCoro::Task<> runImportWizard(ImportType type, bool advanced, std::optional<QPointF> position) {
+    std::shared_ptr<ImportService> service = importService_;
+    if (!service || closed_) co_return;
+    QPointer<EditorCanvas> canvas = canvas_;
+    ImportWizardHooks hooks;
+    hooks.pickFiles = [this, canvas, type](FilePickRequest request) -> QCoro::Task<std::vector<PickedFile>> {
+      // The dialog is titled by the kind, in the editor's language.
+      request.title = localizedName(type, canvas.data());
+      return pickImportFilesAsync(canvas, std::move(request), [this](const QString& text) { showMessage(text); });
+    };
+    hooks.askSvgText = [canvas]() { return askSvgText(canvas); };
+    hooks.takePhoto = [this]() -> QCoro::Task<std::optional<QByteArray>> {
+      showMessage(QStringLiteral("Taking a photo is not available yet"));
+      co_return std::nullopt;
+    };
+    auto running = showImportAssetWizard(service, type, std::move(hooks), advanced, position);
+    co_await running;
   }
   std::optional<SingleActivator> rotationActivator() const override {
     return context_.shortcuts ? context_.shortcuts->getActivatorOrNull(QStringLiteral("rotate_drag")) : std::nullopt;
@@ -197,10 +321,58 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   std::unique_ptr<EditorDocument> document_;
   EditorRuntimeContext context_;
   QPointer<EditorCanvas> canvas_;
+  std::shared_ptr<ImportService> importService_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Subscription blocSubscription_;
   std::function<bool(const ShortcutIntent&)> intents_;
   bool closed_ = false;
 };
+
+QCoro::Task<std::vector<std::pair<QString, NoteData>>> EditorAddDialogHost::loadPacks() {
+  std::vector<std::pair<QString, NoteData>> packs;
+  if (gone() || !runtime_->context_.fileSystem) co_return packs;
+  auto loading = runtime_->context_.fileSystem->getCoreAndUserPacks();
+  const std::vector<QuilletFileSystem::PackEntry> found = co_await loading;
+  for (const QuilletFileSystem::PackEntry& entry : found) packs.emplace_back(entry.first, entry.second);
+  co_return packs;
+}
+
+List<PackAssetLocation> EditorAddDialogHost::favorites() const {
+  if (gone() || !runtime_->context_.settings) return {};
+  return runtime_->context_.settings->state().favoriteTools();
+}
+
+void EditorAddDialogHost::toggleFavorite(const PackAssetLocation& location) {
+  if (gone() || !runtime_->context_.settings) return;
+  detach(runtime_->context_.settings->toggleFavoriteTool(location), QStringLiteral("toggle a favourite tool"));
+}
+
+bool EditorAddDialogHost::addTool(const Tool& tool) {
+  if (gone()) return false;
+  const DocumentLoadSuccessPtr editing = asEditing(runtime_->document_->bloc().state());
+  if (!editing) return false;
+  SRGBColor background(0xFFFFFFFF);
+  if (!editing->page().backgrounds().empty()) {
+    if (const auto* texture = std::get_if<TextureBackground>(&editing->page().backgrounds().front().variant()))
+      background = texture->texture().pattern().boxColor();
+  }
+  const int index = int(editing->info().tools().size());
+  detach(runtime_->appendTool(toolToAdd(tool, background), index), QStringLiteral("add a tool"));
+  return true;
+}
+
+void EditorAddDialogHost::playTool(const Tool& tool) {
+  if (gone()) return;
+  HandlerHost* host = runtime_->document_->controller().handlerHost();
+  if (!host) return;
+  // Its action once, without a place on the tool bar.
+  Handler::fromTool(tool)->onSelected(*host);
+}
+
+void EditorAddDialogHost::startImport(ImportType type) {
+  if (gone()) return;
+  detach(runtime_->runImportWizard(type, true, std::nullopt), QStringLiteral("import"));
+}
 
 }  // namespace
 
@@ -225,7 +397,8 @@ QCoro::Task<std::unique_ptr<EditorRuntime>> createEditorRuntime(EditorOpening op
   const std::optional<AssetFileType> type = fileType(opening.location);
   const bool storedDocument = opening.loaded && !opening.embedding && !opening.location.absolute() &&
                               !opening.location.path().isEmpty() &&
-                              (type == AssetFileType::note || type == AssetFileType::textNote);
+                              (type == AssetFileType::note || type == AssetFileType::textNote) &&
+                              !(opening.contentBytes && isEncryptedFile(*opening.contentBytes));
   // A stored document is opened from its file, so its view state (found by
   // path or by content) comes back; anything else starts from the data.
   auto making = storedDocument ? EditorDocument::open(*context.settings, fileSystem, options)

@@ -1,50 +1,66 @@
 #include <application/views/editor/import_file_dialog.h>
 
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
+#include <tov_sysapi/channel/method_channel.h>
+#include <tov_sysapi/files/system_file_dialogs.h>
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QWidget>
 
 namespace quillet {
 
 namespace {
 
-// Anything larger is not a picture anyone imports by hand.
-constexpr qint64 kMaxFileBytes = 256ll * 1024 * 1024;
+// Anything larger is not a file anyone imports by hand.
+constexpr qint64 kMaxImportFileBytes = 256ll * 1024 * 1024;
 
 }  // namespace
 
-void pickImportFiles(QWidget* parent, const FilePickRequest& request,
-                     std::function<void(std::vector<PickedFile>)> done, std::function<void(const QString&)> report) {
-  auto* dialog = new QFileDialog(parent, request.title);
-  dialog->setObjectName(QStringLiteral("importFileDialog"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  // The same dialog on every desktop, and one a test can type a path into.
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-  dialog->setNameFilters(request.nameFilters);
-  dialog->setWindowModality(Qt::WindowModal);
-  QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
-                   [done = std::move(done), report = std::move(report)](const QStringList& paths) {
-                     std::vector<PickedFile> files;
-                     QStringList failed;
-                     for (const QString& path : paths) {
-                       QFile file(path);
-                       const QString name = QFileInfo(path).fileName();
-                       if (file.size() > kMaxFileBytes) {
-                         failed.push_back(QStringLiteral("%1 is too large to import").arg(name));
-                         continue;
-                       }
-                       if (!file.open(QIODevice::ReadOnly)) {
-                         failed.push_back(QStringLiteral("%1 could not be read: %2").arg(name, file.errorString()));
-                         continue;
-                       }
-                       files.push_back({name, file.readAll()});
-                     }
-                     if (!failed.isEmpty() && report) report(failed.join(QLatin1Char('\n')));
-                     if (!files.empty()) done(std::move(files));
-                   });
-  dialog->open();
+QStringList nameFilterExtensions(const QStringList& nameFilters) {
+  static const QRegularExpression pattern(QStringLiteral("\\*\\.([^\\s;()*]+)"));
+  QStringList extensions;
+  for (const QString& filter : nameFilters)
+    for (auto it = pattern.globalMatch(filter); it.hasNext();) extensions.push_back(it.next().captured(1));
+  return extensions;
+}
+
+QCoro::Task<std::vector<PickedFile>> pickImportFilesAsync(QWidget* parent, FilePickRequest request,
+                                                          std::function<void(const QString&)> report) {
+  // Without a parent the dialog still shows, but its answer would reach a
+  // caller that is gone.
+  QPointer<QWidget> owner = parent;
+  const bool owned = parent != nullptr;
+  std::vector<SelectedFile> selected;
+  try {
+    SystemFileDialogs dialogs;
+    auto picking = dialogs.pickFiles(nameFilterExtensions(request.nameFilters), request.multiple, request.title);
+    selected = co_await picking;
+  } catch (const std::exception& error) {
+    if (report) report(QStringLiteral("The file dialog could not be shown: %1").arg(QString::fromUtf8(error.what())));
+    co_return {};
+  }
+  if (owned && !owner) co_return {};
+  std::vector<PickedFile> files;
+  QStringList failed;
+  for (const SelectedFile& file : selected) {
+    try {
+      auto reading = file.readAsBytes(kMaxImportFileBytes);
+      QByteArray bytes = co_await reading;
+      files.push_back({file.name(), std::move(bytes)});
+    } catch (const std::exception& error) {
+      failed.push_back(QStringLiteral("%1 could not be read: %2").arg(file.name(), QString::fromUtf8(error.what())));
+    }
+  }
+  if (owned && !owner) co_return {};
+  if (!failed.isEmpty() && report) report(failed.join(QLatin1Char('\n')));
+  co_return files;
+}
+
+QCoro::Task<> pickImportFiles(FilePickRequest request, std::function<void(std::vector<PickedFile>)> done,
+                              std::function<void(const QString&)> report) {
+  auto picking = pickImportFilesAsync(nullptr, std::move(request), std::move(report));
+  std::vector<PickedFile> files = co_await picking;
+  if (!files.empty() && done) done(std::move(files));
 }
 
 }  // namespace quillet

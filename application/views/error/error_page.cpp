@@ -44,6 +44,7 @@ QLabel* textLabel(const QString& text, TextStyle style, QWidget* parent) {
 QWidget* plainAppBar(const QString& title, QWidget* parent) {
   auto* bar = new QLabel(title, parent);
   bar->setObjectName(QStringLiteral("appBarTitle"));
+  bar->setTextFormat(Qt::PlainText);
   bar->setContentsMargins(16, 0, 16, 0);
   bar->setMinimumHeight(56);
   bar->setFont(VireoTheme::of(parent).font(TextStyle::titleLarge));

@@ -1,7 +1,7 @@
 #include <application/views/navigation/close_guard.h>
 
 #include <application/i18n/app_localizations.h>
-#include <async_state/async/completer.h>
+#include <application/widgets/dialog_answer.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
@@ -195,6 +195,7 @@ QCoro::Task<CloseAnswer> CloseGuard::askWithDialog(QWidget* context, CloseReques
                                           auto* label = new QLabel(message);
                                           label->setObjectName(QStringLiteral("closeMessage"));
                                           label->setWordWrap(true);
+                                          label->setTextFormat(Qt::PlainText);
                                           return label;
                                         });
   box->setObjectName(QStringLiteral("closeDialog"));
@@ -209,17 +210,13 @@ QCoro::Task<CloseAnswer> CloseGuard::askWithDialog(QWidget* context, CloseReques
   if (save) QObject::connect(save, &QPushButton::clicked, box, [box] { box->done(saveCode); });
   // The answer is taken when the dialog finishes, and a dialog destroyed with
   // its screen counts as cancelled, so the question always ends.
-  Completer<CloseAnswer> answer;
-  QObject::connect(box, &QDialog::finished, box, [box, answer](int code) mutable {
-    answer.complete(code == saveCode      ? CloseAnswer::save
-                    : code == discardCode ? CloseAnswer::discard
-                                          : CloseAnswer::cancel);
-    box->deleteLater();
-  });
-  QObject::connect(box, &QObject::destroyed, [answer]() mutable { answer.complete(CloseAnswer::cancel); });
-  box->open();
-  auto waiting = answer.wait();
-  co_return co_await waiting;
+  auto asking = dialogAnswer<CloseAnswer>(
+      box,
+      [](int code) {
+        return code == saveCode ? CloseAnswer::save : code == discardCode ? CloseAnswer::discard : CloseAnswer::cancel;
+      },
+      CloseAnswer::cancel);
+  co_return co_await asking;
 }
 
 }  // namespace quillet

@@ -67,7 +67,7 @@ std::vector<RouteDefinition> buildRoutes(const QString& defaultRemote) {
   add(QStringLiteral("/"), QStringLiteral("home"),
       [](RouteMatch& r, Match, Query, Extra) { r.page = RoutePage::home; });
   add(QStringLiteral("/settings"), QString(), [](RouteMatch& r, Match, Query, Extra) { r.page = RoutePage::settings; });
-  for (const SettingsRoute& route : buildSettingsRoutes(settingsTree())) {
+  for (const SettingsRoute& route : buildSettingsRoutes(settingsRouteKeys())) {
     if (route.connection) {
       add(QLatin1Char('/') + route.path, QStringLiteral("connection"), [](RouteMatch& r, Match m, Query, Extra) {
         r.page = RoutePage::connectionSettings;
@@ -141,7 +141,7 @@ void addSettingsRoutes(const std::vector<SettingsTreePage>& pages, const QString
 
 }  // namespace
 
-const std::vector<SettingsTreePage>& settingsTree() {
+const std::vector<SettingsTreePage>& settingsRouteKeys() {
   static const std::vector<SettingsTreePage> tree = {
       {QStringLiteral("general"), {}},
       {QStringLiteral("data"), {}},

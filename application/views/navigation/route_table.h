@@ -42,12 +42,13 @@ struct RouteMatch {
   QString error;
 };
 
-// A page of the settings tree with its sub-pages, in order.
+// The keys of the settings tree's pages with their sub-pages, in order (the
+// settings screens' tree holds the same; a test keeps them equal).
 struct SettingsTreePage {
   QString key;
   std::vector<SettingsTreePage> children;
 };
-const std::vector<SettingsTreePage>& settingsTree();
+const std::vector<SettingsTreePage>& settingsRouteKeys();
 
 struct SettingsRoute {
   QString path;  // "settings/inputs/keyboard", "settings/connections/:id"

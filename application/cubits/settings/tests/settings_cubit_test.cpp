@@ -55,7 +55,8 @@ TEST_F(SettingsCubitTest, FlagsStayUniqueInTheirFirstOrder) {
       {texts({"a", "b"}), true, "a", texts({"a", "b"})},
       {texts({"a", "b", "a"}), true, "b", texts({"a", "b"})},
       {texts({"a"}), false, "x", texts({"a"})},
-      {texts({"a", "b", "a"}), false, "a", texts({"b", "a"})},
+      // Every copy goes, or the switch of a flag brought twice could not turn it off.
+      {texts({"a", "b", "a"}), false, "a", texts({"b"})},
   };
   for (const Case& c : cases) {
     finish(cubit->resetSettings(

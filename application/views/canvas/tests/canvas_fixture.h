@@ -15,6 +15,8 @@
 #include <async_state/async/completer.h>
 #include <async_state/async/ready_task.h>
 #include <quillet_api/models/document/document_info.h>
+#include <tov_sysapi/channel/method_channel.h>
+#include <tov_sysapi/channel/sysapi_protocol.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -205,6 +207,13 @@ class CanvasTest : public SettingsCubitTest, public EditorCanvasHost, public Too
                        type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton, buttons);
     event.setTimestamp(time);
     QApplication::sendEvent(canvas, &event);
+  }
+  // The system services' drop event at a canvas point, as the window's
+  // plug-in sends it.
+  void dropOnCanvas(QPoint at, const QVariantList& items) {
+    const QPoint inWindow = canvas->mapTo(canvas->window(), at);
+    PlatformMessenger::instance().sendToApplication(sysapi::kDropChannel, sysapi::kDropEvent,
+                                                    sysapi::dropEventMap("drop", inWindow.x(), inWindow.y(), items));
   }
   std::vector<QString> callNames() const {
     std::vector<QString> names;

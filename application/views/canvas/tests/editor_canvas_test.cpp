@@ -6,8 +6,14 @@
 
 #include <quillet_api/models/element/pad_element.h>
 
+#include <tov_sysapi/channel/method_channel.h>
+#include <tov_sysapi/channel/sysapi_protocol.h>
+#include <tov_sysapi/plugin/qt_sysapi_plugin.h>
+
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QNativeGestureEvent>
 #include <QWheelEvent>
 
@@ -179,11 +185,13 @@ TEST_F(CanvasTest, WithoutAnEditedDocumentScrollingDoesNothingAndDropsAreRefused
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(canvas, &wheel);
   EXPECT_EQ(transform.state().position, QPointF(0, 0));
-  QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.png"))});
-  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(canvas, &enter);
-  EXPECT_FALSE(enter.isAccepted());
+  canvas->documentChanged();
+  // No drop target listens: the system services' drop event reaches nobody.
+  EXPECT_FALSE(PlatformMessenger::instance().hasHandler(sysapi::kDropChannel, ChannelSide::application));
+  dropOnCanvas({10, 10}, {QVariantMap{{"contents", QVariantList{QVariantMap{{"type", "text/plain"},
+                                                                                 {"data", QByteArray("hi")}}}}}});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(drops.empty());
 }
 
 TEST_F(CanvasTest, PinchZoomsAboutTheFingersInCanvasPoints) {
@@ -342,35 +350,43 @@ TEST_F(CanvasTest, InputStillWaitingWhenTheCanvasGoesIsDropped) {
   EXPECT_TRUE(pointerCalls(calls).empty());
 }
 
-TEST_F(CanvasTest, DroppedFilesReachTheImportAtTheirDocumentPointAndErrorsAreShown) {
+TEST_F(CanvasTest, DroppedFilesAreReadAndReachTheImportAtTheirDocumentPointAndErrorsAreShown) {
   transform.teleport({100, 200}, 2.0);
   dropErrors = {QStringLiteral("unsupported file")};
+  QTemporaryDir dir;
+  const QString picture = dir.filePath("a.png");
+  ASSERT_TRUE(QImage(4, 3, QImage::Format_RGB32).save(picture));
+  const QString missing = dir.filePath("gone.xyz");
+  // A window plug-in that turns a real Qt drop on the window into the
+  // system services' events, as the program has.
+  QtSysapiPlugin plugin(window.get());
+  QCoro::waitFor(PlatformMessenger::instance().invoke(sysapi::kDropChannel, sysapi::kSetEnabled, true));
   QMimeData mime;
-  const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")),
-                         QUrl::fromLocalFile(QStringLiteral("/tmp/b.xyz"))};
-  mime.setUrls(urls);
-  QDragEnterEvent enter(QPoint(40, 60), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(canvas, &enter);
+  mime.setUrls({QUrl::fromLocalFile(picture), QUrl::fromLocalFile(missing)});
+  const QPoint at = canvas->mapTo(window.get(), QPoint(40, 60));
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &enter);
   ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(40, 60), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(canvas, &drop);
+  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &drop);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 5000));
   ASSERT_EQ(drops.size(), 1u);
-  EXPECT_EQ(drops[0].first.urls, urls);
+  const std::vector<DropReadEntry>& entries = drops[0].first.entries;
+  ASSERT_EQ(entries.size(), 1u) << "the missing file is an error, not an entry";
+  EXPECT_EQ(entries[0].name, "a.png");
+  EXPECT_EQ(entries[0].content.type, "image/png");
+  EXPECT_EQ(entries[0].path, picture);
   EXPECT_EQ(drops[0].second, transform.state().localToGlobal({40, 60}));
   EXPECT_EQ(messages, std::vector<QString>{"An error occurred while importing the file"});
 }
 
 TEST_F(CanvasTest, AnImportFinishingAfterTheCanvasWentShowsNothing) {
   pendingDrop.emplace();
-  QMimeData mime;
-  mime.setText(QStringLiteral("hello"));
-  QDragEnterEvent enter(QPoint(40, 60), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(canvas, &enter);
-  QDropEvent drop(QPointF(40, 60), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(canvas, &drop);
-  ASSERT_EQ(drops.size(), 1u);
-  EXPECT_EQ(drops[0].first.text, QStringLiteral("hello"));
+  dropOnCanvas({40, 60}, {QVariantMap{{"contents", QVariantList{QVariantMap{{"type", "text/plain"},
+                                                                                 {"data", QByteArray("hello")}}}}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !drops.empty(); }, 5000));
+  ASSERT_EQ(drops[0].first.entries.size(), 1u);
+  EXPECT_EQ(drops[0].first.entries[0].content, (DropContent{"hello", "text/plain"}));
   window.reset();
   pendingDrop->complete(QStringList{QStringLiteral("too late")});
   QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 #include <application/views/chrome/tests/chrome_test_support.h>
 #include <application/views/chrome/tool_slot_button.h>
 #include <application/views/chrome/toolbar_metrics.h>
+#include <application/widgets/plain_text.h>
 
 #include <application/cubits/editor_view.h>
 
@@ -135,7 +136,8 @@ TEST_F(EditToolbarTest, DraggingTheCurrentToolReordersItAndDroppingOnAddRemovesI
     drag(toolbar->toolButton(c.from), onto);
     EXPECT_EQ(barIds(), c.bar);
     EXPECT_EQ(toolbar->toolCount(), int(c.bar.size()));
-    for (int i = 0; i < toolbar->toolCount(); ++i) EXPECT_EQ(toolbar->toolButton(i)->toolTip(), "Pen") << "slot " << i;
+    for (int i = 0; i < toolbar->toolCount(); ++i)
+      EXPECT_EQ(toolbar->toolButton(i)->toolTip(), plainToolTip("Pen")) << "slot " << i;
   }
 }
 
@@ -223,6 +225,13 @@ TEST_F(EditToolbarTest, TheDocumentButtonAndTheLocksToggle) {
   EXPECT_FALSE(view.state().locks.lockZoom());
 }
 
+TEST_F(EditToolbarTest, ToolNamesShowAsTextNotMarkup) {
+  make({PenTool({.name = "<img src=x><b>Pen</b>", .id = "a"})});
+  const QString tip = toolbar->toolButton(0)->toolTip();
+  EXPECT_FALSE(tip.contains("<img")) << tip.toStdString();
+  EXPECT_TRUE(tip.contains("&lt;img src=x&gt;&lt;b&gt;Pen&lt;/b&gt;")) << tip.toStdString();
+}
+
 TEST_F(EditToolbarTest, ATemporaryToolLeadsTheBarWhileItIsHeld) {
   make({penTool("a"), penTool("b")});
   EXPECT_FALSE(toolbar->temporaryButton()->isVisibleTo(toolbar.get()));
@@ -230,7 +239,7 @@ TEST_F(EditToolbarTest, ATemporaryToolLeadsTheBarWhileItIsHeld) {
   tools.setTemporaryTool(std::nullopt, std::nullopt, HandlerPtr(Handler::fromTool(held)), std::nullopt, nullptr);
   ToolSlotButton* button = toolbar->temporaryButton();
   ASSERT_TRUE(button->isVisibleTo(toolbar.get()));
-  EXPECT_EQ(button->toolTip(), "Marker");
+  EXPECT_EQ(button->toolTip(), plainToolTip("Marker"));
   EXPECT_TRUE(button->property("placeholderIcon").toBool());
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_TRUE(selectionHolds("m"));

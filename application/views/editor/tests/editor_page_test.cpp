@@ -11,6 +11,7 @@
 #include <application/shell/tests/widget_application.h>
 #include <application/cubits/editor_input.h>
 #include <application/cubits/editor_tool.h>
+#include <application/cubits/transform_cubit.h>
 #include <application/views/chrome/edit_toolbar.h>
 #include <application/views/chrome/main_popup_menu.h>
 #include <application/views/chrome/tool_slot_button.h>
@@ -32,11 +33,15 @@
 #include <material_vireo/window/window_title_bar.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/protocol/document_event.h>
+#include <tov_sysapi/channel/method_channel.h>
+#include <tov_sysapi/channel/sysapi_protocol.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -642,21 +647,32 @@ TEST_F(EditorPageTest, TheEditorControllerAndCanvasSaveAndReopenTheDocument) {
   EXPECT_FALSE(page->hasUnsavedWork());
 }
 
-TEST_F(EditorPageTest, ADropTheEditorCannotImportIsRefusedOnScreen) {
+TEST_F(EditorPageTest, ADroppedPictureLandsWhereItWasDropped) {
   ASSERT_TRUE(openEditor({.isNew = true}));
-  const DocumentStatePtr before = page->runtime()->bloc().state();
-  QMimeData dropped;
-  dropped.setUrls({QUrl::fromLocalFile(data + QStringLiteral("/picture.png"))});
-  QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &dropped, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(page->canvas(), &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &dropped, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(page->canvas(), &drop);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.isEmpty(); }, 10000));
-  EXPECT_EQ(messages.shown, QStringList{QStringLiteral("An error occurred while importing the file")});
-  run(page->runtime()->bloc().idle());
-  EXPECT_EQ(page->runtime()->bloc().state(), before);
-  EXPECT_EQ(saveState(), SaveState::saved);
+  QImage picture(30, 20, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  const QString path = dir.filePath(QStringLiteral("dropped.png"));
+  ASSERT_TRUE(picture.save(path));
+  // The drop as the window's system services report it, in window coordinates.
+  const QPoint local(40, 60);
+  const QPoint at = page->canvas()->mapTo(page->canvas()->window(), local);
+  PlatformMessenger::instance().sendToApplication(
+      sysapi::kDropChannel, sysapi::kDropEvent,
+      sysapi::dropEventMap(QStringLiteral("drop"), at.x(), at.y(), {QVariantMap{{QStringLiteral("path"), path}}}));
+  const auto images = [&] {
+    std::vector<ImageElement> found;
+    if (const auto editing = asEditing(page->runtime()->bloc().state()))
+      for (const PadElement& element : editing->page().content())
+        if (const auto* image = element.as<ImageElement>()) found.push_back(*image);
+    return found;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return images().size() == 1; }, 10000))
+      << messages.shown.join(u'\n').toStdString();
+  const QPointF expected = page->runtime()->transform().state().localToGlobal(QPointF(local));
+  EXPECT_EQ(images()[0].position(), expected);
+  EXPECT_EQ(images()[0].width(), 30);
+  EXPECT_TRUE(images()[0].source().startsWith(QStringLiteral("QLET/images/")));
+  EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(u'\n').toStdString();
 }
 
 TEST_F(EditorPageTest, TheToolBarFollowsThePositionTheWidthAndTheHiddenInterface) {

@@ -90,7 +90,7 @@ TEST(RouteTable, TheUnknownLocationIsNamedInTheError) {
 
 TEST(RouteTable, SettingsRoutesFollowTheTreeAtOneLevel) {
   std::vector<QString> paths;
-  for (const SettingsRoute& route : buildSettingsRoutes(settingsTree())) paths.push_back(route.path);
+  for (const SettingsRoute& route : buildSettingsRoutes(settingsRouteKeys())) paths.push_back(route.path);
   EXPECT_EQ(paths, (std::vector<QString>{"settings/general", "settings/data", "settings/behaviors",
                                          "settings/behaviors/persistence", "settings/inputs", "settings/inputs/mouse",
                                          "settings/inputs/touch", "settings/inputs/keyboard", "settings/inputs/stylus",

@@ -43,6 +43,8 @@ NetweavePacket<QByteArray> E2EENetweavePipe::encodeChannel(const QByteArray& dat
 NetweavePacket<QByteArray> E2EENetweavePipe::decodeChannel(const QByteArray& data, int channel) {
   if (data.size() < overheadBytes) throw SealedBoxError("Sealed box too short");
   if (channel <= 0 || channel > 0xffff) throw SealedBoxError("Sealed box from no peer");
+  // Our own broadcast, handed back by the relay, is no peer's message.
+  if (channel == localChannel_) throw SealedBoxError("Sealed box from ourselves");
   const int target = qFromBigEndian<quint16>(data.constData());
   if (target != anyChannel && target != localChannel_) throw SealedBoxError("Sealed box for another peer");
   const std::uint64_t counter = qFromBigEndian<quint64>(data.constData() + 2);

@@ -51,6 +51,7 @@ TEST(E2EENetweavePipeTest, SealsEachMessageAfreshAndKeepsTheChannel) {
 TEST(E2EENetweavePipeTest, RefusesDamagedForgedRelabelledRedirectedAndReplayedBoxes) {
   Peer alice(2), bob(3), carol(4), stranger(3, QByteArray(32, 'k'));
   const QByteArray toBob = alice.seal("for bob", 3);
+  const QByteArray toAll = alice.seal("for everyone", 0);
   const auto flipped = [&](int index) {
     QByteArray box = toBob;
     box[index] = char(box[index] ^ 0x01);
@@ -73,6 +74,7 @@ TEST(E2EENetweavePipeTest, RefusesDamagedForgedRelabelledRedirectedAndReplayedBo
       {"relabelled sender", &bob, toBob, 4},
       {"redirected to carol", &carol, toBob, 2},
       {"from no peer", &bob, toBob, 0},
+      {"own broadcast handed back", &alice, toAll, 2},
   };
   for (const auto& c : cases) EXPECT_FALSE(c.receiver->take(c.box, c.sender)) << c.what;
   EXPECT_TRUE(bob.take(toBob, 2));

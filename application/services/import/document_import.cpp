@@ -83,6 +83,8 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importQlet(QByteArray by
     if (wrongPassword) {
       // A mistyped password is not an unknown file.
       failure = QStringLiteral("The password is wrong");
+    } else if (opened && !metadata && !encrypted && arguments.insideArchive) {
+      failure = QStringLiteral("An archive inside the archive is not unpacked");
     } else if (opened && !metadata && !encrypted) {
       // An archive without a description is no document but a ZIP of them.
       auto unpacking = unpackArchive(bytes);
@@ -196,8 +198,9 @@ QCoro::Task<bool> ImportService::importArchive(QByteArray bytes) {
     auto unpacking = unpackArchive(std::move(bytes));
     co_return co_await unpacking;
   }
-  // The ZIP is one document: stored whole, under its own name.
-  auto importing = importQlet(bytes, Arguments{});
+  // The ZIP is one document: stored whole, under its own name. A pack or
+  // template goes to its own store, never into a document file.
+  auto importing = importQlet(bytes, Arguments{.packsToStore = true});
   const std::optional<ImportResult> result = co_await importing;
   if (!result || !options_.context.fileSystem) co_return false;
   try {
@@ -241,7 +244,8 @@ QCoro::Task<bool> ImportService::unpackArchive(QByteArray bytes) {
     for (const ArchiveDocumentEntry& entry : entries) {
       const QByteArray content = archive->read(entry.index);
       if (content.isEmpty()) continue;
-      auto importing = importQlet(content, Arguments{.advanced = false, .preserveEncrypted = true, .packsToStore = true});
+      auto importing = importQlet(
+          content, Arguments{.advanced = false, .preserveEncrypted = true, .packsToStore = true, .insideArchive = true});
       const std::optional<ImportResult> result = co_await importing;
       if (!result) continue;
       auto exporting = result->exportFile();

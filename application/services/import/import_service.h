@@ -95,6 +95,10 @@ class ImportService : public std::enable_shared_from_this<ImportService> {
     // A pack goes into the pack store even with an open document (the
     // packs of an unpacked archive).
     bool packsToStore = false;
+    // The bytes are an entry of an archive being unpacked: a ZIP of
+    // documents inside it is not unpacked again, so a ZIP that holds
+    // itself cannot loop and folders are not flattened.
+    bool insideArchive = false;
   };
 
   // What load takes: bytes, text, a stored file, or a document (imported

@@ -16,14 +16,6 @@ namespace {
 class DocumentImportTest : public ImportServiceTest {
  protected:
   static QByteArray documentBytes(const QString& name) { return DocumentDefaults::createDocument(name).exportAsBytes(); }
-  // Every file below the folder, relative to it.
-  static QStringList filesBelow(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-  }
 };
 
 TEST_F(DocumentImportTest, AnEncryptedDocumentAsksItsPasswordAndSaysWhenItIsWrong) {
@@ -138,6 +130,17 @@ TEST_F(DocumentImportTest, AZipWithOneUnsafeDocumentEntryIsRefusedWithNothingWri
 TEST_F(DocumentImportTest, AZipThatIsOneDocumentIsStoredWholeWithItsExtension) {
   EXPECT_TRUE(run(service()->importArchive(documentBytes("Plan/2026"))));
   EXPECT_EQ(filesBelow(documents()), QStringList{"Plan_2026.qlet"});
+}
+
+TEST_F(DocumentImportTest, AnArchiveInsideTheArchiveIsNotUnpackedAgain) {
+  const QByteArray inner = zipOf({{"Deep.qlet", documentBytes("Deep")}});
+  const QByteArray zip = zipOf({{"Work/Plan.qlet", documentBytes("Plan")}, {"Work/nested.qlet", inner}});
+  EXPECT_TRUE(run(service()->importArchive(zip)));
+  // The inner archive's document does not land at the root, flattened.
+  EXPECT_EQ(filesBelow(documents()), QStringList{"Work/Plan.qlet"});
+  ASSERT_EQ(dialogs->errors.size(), 1);
+  EXPECT_TRUE(dialogs->errors[0].contains("archive inside")) << dialogs->errors[0].toStdString();
+  EXPECT_EQ(dialogs->told, QStringList{"1 document was imported"});
 }
 
 TEST_F(DocumentImportTest, AnArchiveWithoutDocumentsOpenedAsADocumentSaysWhy) {

@@ -46,6 +46,14 @@ TEST_F(ImportResultTest, ExportedPacksKeepTheirOwnEntriesWhateverTheirNames) {
   EXPECT_EQ(getBundledPacks(exported), (QStringList{"Shapes", "Shapes (1)", "pack", "pack (1)"}));
 }
 
+TEST_F(ImportResultTest, APackSentAsAZipGoesToThePackStoreNotIntoADocumentFile) {
+  auto importing = openDocument();
+  dialogs->packAnswer = true;
+  run(importing->import(AssetFileType::archive, namedPack("Shapes").exportAsBytes(), {}));
+  EXPECT_EQ(filesBelow(data + "/Packs"), QStringList{"Shapes.qlet"});
+  EXPECT_TRUE(filesBelow(documents()).isEmpty()) << filesBelow(documents()).join(", ").toStdString();
+}
+
 TEST_F(ImportResultTest, ExportPutsElementsOntoTheUnnamedPageInOneLayer) {
   NoteData target = DocumentDefaults::createDocument("Target");
   const DocumentPage existing({.layers = {DocumentLayer({.id = "a", .content = {PadElement(PenElement({.id = "x"}))}}),

@@ -8,6 +8,8 @@
 #include <application/renderers/tests/render_test_support.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
 #include <QImage>
 
 #include <deque>
@@ -82,6 +84,14 @@ class ImportServiceTest : public StorageTest {
     return ImportService::create(std::move(options));
   }
   QString documents() const { return data + QStringLiteral("/Documents"); }
+  // Every file below the folder, relative to it.
+  static QStringList filesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+  }
 
   std::shared_ptr<ScriptedImportDialogs> dialogs;
 };

@@ -5,6 +5,7 @@
 #include <quillet_api/models/document/file_metadata.h>
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -68,6 +69,28 @@ TEST_F(DocumentImportTest, AKeptTemplateIsStoredAndOpensAsANewDocument) {
     const QStringList stored = filesBelow(data + "/Templates");
     EXPECT_EQ(stored.filter("Lined").size(), keep ? 1 : 0) << stored.join(", ").toStdString();
   }
+}
+
+TEST_F(DocumentImportTest, AFailedTemplateOrPackWriteIsToldAndNothingIsClaimed) {
+  // A file where the stores' folders belong: every write into them fails.
+  ASSERT_TRUE(QDir().mkpath(data));
+  for (const char* folder : {"/Templates", "/Packs"}) {
+    QDir(data + folder).removeRecursively();
+    QFile blocker(data + folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)) << folder;
+  }
+  dialogs->templateAnswer = true;
+  const auto opened = run(service()->import(AssetFileType::note, DocumentDefaults::createTemplate("Lined").exportAsBytes(), {}));
+  ASSERT_TRUE(opened && opened->document) << "the template still opens as a new document";
+  ASSERT_EQ(dialogs->errors.size(), 1);
+  EXPECT_TRUE(dialogs->errors[0].startsWith("The template could not be saved")) << dialogs->errors[0].toStdString();
+
+  dialogs->errors.clear();
+  dialogs->packAnswer = true;
+  EXPECT_FALSE(run(service()->import(AssetFileType::note, DocumentDefaults::createPack().setName("Shapes").exportAsBytes(), {})));
+  ASSERT_EQ(dialogs->errors.size(), 1);
+  EXPECT_TRUE(dialogs->errors[0].startsWith("The pack could not be installed")) << dialogs->errors[0].toStdString();
+  EXPECT_TRUE(dialogs->told.isEmpty()) << "no success is claimed";
 }
 
 TEST_F(DocumentImportTest, AConfirmedPackWithoutAnOpenDocumentIsInstalledInThePackStore) {

@@ -1,6 +1,7 @@
 #include <application/services/import/tests/import_test_support.h>
 
 #include <application/helpers/svg_bytes.h>
+#include <quillet_api/converter/xopp_gzip.h>
 #include <quillet_api/helpers/data_uri.h>
 
 #include <QSvgRenderer>
@@ -151,6 +152,21 @@ TEST_F(ElementImportTest, LoadTellsUnknownAndUnsupportedTypes) {
   ASSERT_EQ(dialogs->errors.size(), 2);
   EXPECT_EQ(dialogs->errors[0], "Unknown import type");
   EXPECT_TRUE(dialogs->errors[1].startsWith("7z archives are not supported"));
+}
+
+TEST_F(ElementImportTest, AXournalFileLoadsThroughTheChooserOrNotAtAll) {
+  const QByteArray xopp = xopp_export::gzipCompress(
+      "<?xml version=\"1.0\" standalone=\"no\"?><xournal><page width=\"100\" height=\"100\"><layer>"
+      "<stroke tool=\"pen\" color=\"#000000ff\" width=\"1\">0 0 10 10</stroke></layer></page>"
+      "<page width=\"100\" height=\"100\"><layer/></page></xournal>");
+  const auto loaded = run(service()->load(xopp, std::nullopt, "xopp"));
+  ASSERT_TRUE(loaded && loaded->document) << dialogs->errors.join("\n").toStdString();
+  EXPECT_EQ(dialogs->documentChoosers, 1) << "its pages are offered first";
+  EXPECT_EQ(loaded->document->getPages().size(), 2);
+
+  dialogs->dismissDocumentChooser = true;
+  EXPECT_FALSE(run(service()->load(xopp, std::nullopt, "xopp")));
+  EXPECT_TRUE(dialogs->errors.isEmpty()) << "a cancel is no error";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_document.h>
 #include <application/cubits/editor_tool.h>
+#include <application/cubits/transform_cubit.h>
 #include <application/models/document_defaults.h>
 #include <quillet_api/helpers/stored_packs.h>
 #include <quillet_api/models/document/file_metadata.h>
@@ -52,6 +53,45 @@ TEST_F(ImportResultTest, APackSentAsAZipGoesToThePackStoreNotIntoADocumentFile) 
   run(importing->import(AssetFileType::archive, namedPack("Shapes").exportAsBytes(), {}));
   EXPECT_EQ(filesBelow(data + "/Packs"), QStringList{"Shapes.qlet"});
   EXPECT_TRUE(filesBelow(documents()).isEmpty()) << filesBelow(documents()).join(", ").toStdString();
+}
+
+TEST_F(ImportResultTest, APlacedPictureCoversAtMostTheImageScaleOfTheWindowAtTheCurrentZoom) {
+  openDocument();
+  struct Case {
+    QSize picture;
+    double imageScale, zoom;
+    std::optional<double> scale;
+  };
+  const std::vector<Case> cases = {
+      {{4000, 2000}, 0.5, 1, 0.125},   // the width bounds it: 1000 * 0.5 / 4000
+      {{4000, 2000}, 0.5, 2, 0.0625},  // half as much on a camera zoomed in twice
+      {{1000, 4000}, 0.5, 1, 0.1},     // the height bounds it: 800 * 0.5 / 4000
+      {{100, 50}, 0.5, 1, 1.0},        // a small picture is never blown up
+      {{4000, 2000}, 0, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height() << " at " << c.zoom);
+    run(cubit->changeImageScale(c.imageScale));
+    doc->controller().transformCubit().teleport(QPointF(), c.zoom);
+    ImportService::Options options{.bloc = &doc->bloc(), .useDefaultStorage = true};
+    options.context.windowSize = [] { return std::optional<QSizeF>(QSizeF(1000, 800)); };
+    const auto placed = run(service(std::move(options))->import(AssetFileType::image, imageBytes(c.picture),
+                                                                {.document = editing()->data()}));
+    ASSERT_TRUE(placed);
+    ASSERT_EQ(placed->elements.size(), 1u);
+    EXPECT_TRUE(placed->choosePosition);
+    const auto* image = placed->elements[0].as<ImageElement>();
+    ASSERT_TRUE(image);
+    if (!c.scale) {
+      EXPECT_EQ(image->constraints(), ImageElement({.source = QString(), .width = 1, .height = 1}).constraints()) << "left as the element's own";
+      continue;
+    }
+    ASSERT_TRUE(image->constraints());
+    const auto* scaled = image->constraints()->as<ScaledElementConstraints>();
+    ASSERT_TRUE(scaled);
+    EXPECT_DOUBLE_EQ(scaled->scaleX(), *c.scale);
+    EXPECT_DOUBLE_EQ(scaled->scaleY(), *c.scale);
+  }
 }
 
 TEST_F(ImportResultTest, ExportPutsElementsOntoTheUnnamedPageInOneLayer) {

@@ -3,6 +3,7 @@
 #include <tov_sysapi/channel/method_channel.h>
 #include <tov_sysapi/channel/sysapi_protocol.h>
 #include <tov_sysapi/plugin/drop_extraction.h>
+#include <tov_sysapi/plugin/screen_density.h>
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -10,7 +11,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cmath>
+#include <optional>
 
 namespace quillet {
 
@@ -38,12 +39,20 @@ QtSysapiPlugin::~QtSysapiPlugin() {
 QVariant QtSysapiPlugin::readDisplayMetrics(const QWidget* view) {
   QScreen* screen = view ? view->screen() : nullptr;
   if (!screen) return QVariant();
-  const double dpiX = screen->physicalDotsPerInchX();
-  const double dpiY = screen->physicalDotsPerInchY();
-  const auto usable = [](double value) { return std::isfinite(value) && value > 0; };
-  if (!usable(dpiX) || !usable(dpiY)) return QVariant();
-  QVariantMap metrics{{QStringLiteral("dpiX"), dpiX},
-                      {QStringLiteral("dpiY"), dpiY},
+  bool sizeKnown = !screen->physicalSize().isEmpty();
+  std::optional<QPointF> server;
+  if (const std::optional<X11ScreenSize> x11 = readX11ScreenSize(*view->window(), screen->name())) {
+    sizeKnown = sizeKnown && x11->outputSizeKnown;
+    // Qt's densities are of device-independent pixels.
+    if (x11->coreDpi) server = *x11->coreDpi / screen->devicePixelRatio();
+  }
+  const std::optional<QPointF> dpi =
+      chooseScreenDensity(sizeKnown ? std::optional(QPointF(screen->physicalDotsPerInchX(), screen->physicalDotsPerInchY()))
+                                    : std::nullopt,
+                          server, QPointF(screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY()));
+  if (!dpi) return QVariant();
+  QVariantMap metrics{{QStringLiteral("dpiX"), dpi->x()},
+                      {QStringLiteral("dpiY"), dpi->y()},
                       {QStringLiteral("displayId"), screen->name()}};
   const QString name = (screen->manufacturer() + QLatin1Char(' ') + screen->model()).trimmed();
   if (!name.isEmpty()) metrics.insert(QStringLiteral("name"), name);

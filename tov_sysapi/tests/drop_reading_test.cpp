@@ -113,12 +113,16 @@ TEST_F(DropFetchTest, StatusesRedirectsAndTheByteLimit) {
   server.route("/empty", {.status = 204});
   server.route("/exact", {.body = QByteArray(1000, 'e')});
   server.route("/over", {.body = QByteArray(1001, 'o'), .declaredLength = 1001});
-  server.route("/lying", {.body = QByteArray(1001, 'l'), .declaredLength = -1});
+  server.route("/unsized", {.body = QByteArray(1000, 'u'), .undeclaredLength = true});
+  server.route("/unsizedOver", {.body = QByteArray(1001, 'u'), .undeclaredLength = true});
   EXPECT_EQ(failure("http://a.example.com/moved", options()), "Redirects are disabled for dropped URLs");
   EXPECT_EQ(failure("http://a.example.com/missing", options()), "Unable to read dropped URL (404)");
   EXPECT_TRUE(runTask(readDropRemoteUri(QUrl("http://a.example.com/empty"), options())).bytes.isEmpty());
   EXPECT_EQ(runTask(readDropRemoteUri(QUrl("http://a.example.com/exact"), options())).bytes.size(), 1000);
   EXPECT_EQ(failure("http://a.example.com/over", options()), "Dropped content exceeds the 1000 byte limit");
+  // Without a declared length only the bytes that came count.
+  EXPECT_EQ(runTask(readDropRemoteUri(QUrl("http://a.example.com/unsized"), options())).bytes.size(), 1000);
+  EXPECT_EQ(failure("http://a.example.com/unsizedOver", options()), "Dropped content exceeds the 1000 byte limit");
 }
 
 TEST_F(DropFetchTest, ADeclaredLengthOverTheLimitAndASilentServerEndTheFetch) {
@@ -184,6 +188,16 @@ TEST_F(DropReaderTest, LocalFilesAreReadOnlyWhenTheUserDroppedThem) {
   EXPECT_EQ(result.errors[1], "Dropped links may not name local files; drop the file itself");
   EXPECT_EQ(result.errors[2], "Embedded or network file URLs are not allowed");
   EXPECT_EQ(read({fileItem(secret)}).contents.size(), 1u);
+}
+
+TEST_F(DropReaderTest, ADroppedFileOverTheLimitIsRefusedAndTheNextStillRead) {
+  DropReadOptions small = readOptions();
+  small.byteLimit = 4;
+  const auto result = runTask(
+      readSystemDropItems({fileItem(writeFile("big.txt", "12345")), fileItem(writeFile("fits.txt", "1234"))}, small));
+  EXPECT_EQ(result.errors, QStringList{"Dropped content exceeds the 4 byte limit"});
+  ASSERT_EQ(result.contents.size(), 1u);
+  EXPECT_EQ(result.contents[0].name, "fits.txt");
 }
 
 TEST_F(DropReaderTest, PicturesOfDroppedHtmlAreFetchedAgainstItsBaseAndItsTextIsLeft) {

@@ -22,6 +22,8 @@ class LoopbackHttpServer : public QObject {
     // Only the head (with this declared length, when set) and then silence.
     bool stall = false;
     qint64 declaredLength = -1;
+    // No length in the head: the body runs until the connection closes.
+    bool undeclaredLength = false;
   };
 
   LoopbackHttpServer() {
@@ -48,8 +50,9 @@ class LoopbackHttpServer : public QObject {
     const Response response = routes_.value(path, Response{.status = 404, .body = "missing"});
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
     if (!response.contentType.isEmpty()) out += "Content-Type: " + response.contentType + "\r\n";
-    out += "Content-Length: " +
-           QByteArray::number(response.declaredLength >= 0 ? response.declaredLength : response.body.size()) + "\r\n";
+    if (!response.undeclaredLength)
+      out += "Content-Length: " +
+             QByteArray::number(response.declaredLength >= 0 ? response.declaredLength : response.body.size()) + "\r\n";
     if (response.status >= 300 && response.status < 400) out += "Location: http://elsewhere.example.com/\r\n";
     out += "Connection: close\r\n\r\n";
     socket->write(out);

@@ -4,6 +4,7 @@
 #include <tov_sysapi/native/qt_clipboard_manager.h>
 #include <tov_sysapi/native/sysapi.h>
 #include <tov_sysapi/native/system_fonts.h>
+#include <tov_sysapi/plugin/screen_density.h>
 #include <tov_sysapi/tests/sysapi_test_support.h>
 
 #include <QClipboard>
@@ -61,6 +62,24 @@ TEST(DisplayMetrics, WithoutAPluginOrOnItsErrorTheMetricsAreNone) {
   test_support::RecordingPlugin failing(PlatformMessenger::instance(), sysapi::kChannel,
                                         [](const MethodCall&, MethodResult& result) { result.error("x", "y"); });
   EXPECT_FALSE(runTask(SysAPI::getDisplayMetrics()));
+}
+
+TEST(DisplayMetrics, AScreenOfUnknownSizeHasTheServersDensityThenItsLogicalOne) {
+  const QPointF physical(95.9, 95.9), server(144, 144), logical(96, 96);
+  const double nan = std::nan("");
+  struct Case {
+    std::optional<QPointF> physical, server, logical, expected;
+  };
+  const Case cases[] = {
+      {physical, server, logical, physical},
+      {std::nullopt, server, logical, server},
+      {std::nullopt, std::nullopt, logical, logical},
+      // A density of 0, infinite or not a number is as good as none.
+      {QPointF(0, 96), QPointF(nan, 144), logical, logical},
+      {QPointF(INFINITY, 96), server, logical, server},
+      {std::nullopt, std::nullopt, QPointF(-1, 96), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chooseScreenDensity(c.physical, c.server, c.logical), c.expected);
 }
 
 TEST(SystemFonts, EachFamilyOnceInTheOrderFirstSeenWithoutVerticalVariants) {

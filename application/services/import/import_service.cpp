@@ -280,14 +280,4 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importContents(std::vect
   co_return co_await importing;
 }
 
-QCoro::Task<std::optional<ImportResult>> ImportService::importClipboard(std::optional<NoteData> document,
-                                                                       std::optional<QPointF> position) {
-  auto keep = shared_from_this();
-  if (!options_.context.readClipboard) co_return std::nullopt;
-  std::optional<ImportContent> content = options_.context.readClipboard(clipboardMimeTypes());
-  if (!content) co_return std::nullopt;
-  auto importing = importContents({DroppedItem{std::move(*content), std::nullopt}}, std::move(document), position);
-  co_return co_await importing;
-}
-
 }  // namespace quillet

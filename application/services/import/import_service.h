@@ -1,8 +1,8 @@
 #pragma once
 
 // The one road of foreign content into a document: a file of any importable
-// kind, bytes with a type text, dropped or pasted items, the clipboard, or a
-// batch of picked files. Every entry ends in an ImportResult, or in none when
+// kind, bytes with a type text, dropped or pasted items, or a batch of
+// picked files. Every entry ends in an ImportResult, or in none when
 // the user cancels, the type is unknown or the import failed (the importer
 // has then told the user itself). The service never changes the open
 // document: its caller submits or exports the result. UI thread only.
@@ -61,8 +61,6 @@ struct ImportContext {
   SettingsCubit* settings = nullptr;
   QuilletFileSystem* fileSystem = nullptr;
   std::shared_ptr<ImportDialogs> dialogs;
-  // The clipboard's content of the first of these types it offers.
-  std::function<std::optional<ImportContent>(const QStringList& mimeTypes)> readClipboard;
   // The logical size of the application's window; none when unknown.
   std::function<std::optional<QSizeF>()> windowSize;
 };
@@ -135,8 +133,6 @@ class ImportService : public std::enable_shared_from_this<ImportService> {
                                                           std::optional<NoteData> document,
                                                           std::optional<QPointF> position,
                                                           std::function<void(const QString&)> onError = {});
-  QCoro::Task<std::optional<ImportResult>> importClipboard(std::optional<NoteData> document,
-                                                           std::optional<QPointF> position = std::nullopt);
 
   // The importers of each kind.
   QCoro::Task<std::optional<ImportResult>> importQlet(QByteArray bytes, Arguments arguments);

@@ -1,8 +1,10 @@
 #include <application/views/editor/dropped_import.h>
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
+#include <tov_sysapi/drop/dropped_content_reader.h>
+#include <tov_sysapi/native/clipboard_manager.h>
+#include <tov_sysapi/native/sysapi.h>
+
+#include <memory>
 
 namespace quillet {
 
@@ -18,17 +20,34 @@ std::vector<DroppedItem> droppedItems(const DroppedContent& content) {
   return items;
 }
 
-std::optional<ImportContent> readSystemClipboard(const QStringList& mimeTypes) {
-  const QClipboard* clipboard = QGuiApplication::clipboard();
-  const QMimeData* held = clipboard ? clipboard->mimeData() : nullptr;
-  if (!held) return std::nullopt;
-  for (const QString& type : mimeTypes) {
-    if (!held->hasFormat(type)) continue;
-    QByteArray data = held->data(type);
-    if (data.isEmpty()) continue;
-    return ImportContent{std::move(data), type};
+QCoro::Task<PastedContent> readPastedContent(ClipboardManager& clipboard, QStringList mimeTypes) {
+  PastedContent pasted;
+  if (std::optional<ClipboardContent> content = clipboard.getContent(mimeTypes)) {
+    pasted.items.push_back({{std::move(content->data), content->type}, std::nullopt});
+    co_return pasted;
   }
-  return std::nullopt;
+  // What a browser copies: a page's fragment or links, whose pictures are
+  // what the user means; they are read as a drop from that program is.
+  SystemDropItem item;
+  for (const QString& type : {QStringLiteral("text/html"), QStringLiteral("text/uri-list")})
+    if (std::optional<ClipboardContent> content = clipboard.getContent({type}))
+      item.contents.push_back({std::move(content->data), content->type});
+  if (item.contents.empty()) co_return pasted;
+  std::vector<SystemDropItem> items;
+  items.push_back(std::move(item));
+  auto reading = readSystemDropItems(std::move(items));
+  SystemDropReadResult read = co_await reading;
+  pasted.items = droppedItems(DroppedContent{std::move(read.contents)});
+  pasted.errors = std::move(read.errors);
+  co_return pasted;
+}
+
+QCoro::Task<PastedContent> readSystemClipboard(QStringList mimeTypes) {
+  // The manager outlives the read, which may wait for a fetch.
+  std::unique_ptr<ClipboardManager> clipboard = SysAPI::getClipboardManager();
+  if (!clipboard) co_return PastedContent{};
+  auto reading = readPastedContent(*clipboard, std::move(mimeTypes));
+  co_return co_await reading;
 }
 
 }  // namespace quillet

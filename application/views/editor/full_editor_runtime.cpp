@@ -22,7 +22,9 @@
 #include <application/renderers/visualizer/tool_visualizer.h>
 #include <application/dialogs/svg_text_dialog.h>
 #include <application/dialogs/widget_import_dialogs.h>
+#include <application/i18n/app_localizations.h>
 #include <application/services/import/import_service.h>
+#include <application/services/import/import_types.h>
 #include <application/services/import/import_wizard.h>
 #include <application/views/editor/dropped_import.h>
 #include <application/views/editor/import_file_dialog.h>
@@ -127,7 +129,6 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
         {.context = {.settings = context_.settings,
                      .fileSystem = context_.fileSystem,
                      .dialogs = std::make_shared<WidgetImportDialogs>(canvas, [this](const QString& text) { showMessage(text); }),
-                     .readClipboard = readSystemClipboard,
                      .windowSize = [this]() -> std::optional<QSizeF> {
                        if (!canvas_) return std::nullopt;
                        return QSizeF(canvas_->window()->size());
@@ -266,12 +267,30 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   }
   // The clipboard's content into the document; the user places it.
   QCoro::Task<> pasteClipboard() {
-    const auto editing = asEditing(document_->bloc().state());
     std::shared_ptr<ImportService> service = importService_;
-    if (!editing || !service || closed_) co_return;
-    auto importing = service->importClipboard(editing->data());
+    if (!asEditing(document_->bloc().state()) || !service || closed_) co_return;
+    std::shared_ptr<bool> alive = alive_;
+    auto reading = readSystemClipboard(clipboardMimeTypes());
+    PastedContent pasted = co_await reading;
+    if (!*alive || closed_) co_return;
+    // The document as it is once the clipboard has been read.
+    const auto editing = asEditing(document_->bloc().state());
+    if (!editing) co_return;
+    QStringList errors = std::move(pasted.errors);
+    if (pasted.items.empty() && errors.isEmpty()) {
+      showMessage(AppLocalizations::of(canvas_.data()).nothingToPaste());
+      co_return;
+    }
+    auto importing = service->importContents(std::move(pasted.items), editing->data(), std::nullopt,
+                                             [&errors](const QString& error) { errors << error; });
     const std::optional<ImportResult> result = co_await importing;
-    if (result && !closed_) result->submit();
+    if (!*alive || closed_) co_return;
+    if (result) result->submit();
+    // What could be imported is in; the first failure is told.
+    if (!errors.isEmpty()) {
+      Logger::instance().error(QStringLiteral("Could not import pasted content: %1").arg(errors.first()));
+      showMessage(AppLocalizations::of(canvas_.data()).errorWhileImportingContent());
+    }
   }
   bool openAddDialog() override {
     if (!canvas_ || closed_) return false;

@@ -1752,3 +1752,60 @@ TEST(QuilletX11Test, AFileDraggedFromAnotherProgramHighlightsTheCanvasAndLandsWh
   source.waitForFinished(kWait);
   EXPECT_TRUE(quillet.close());
 }
+
+// Pixels of a screen rectangle with something drawn on the white page.
+int paintedPixels(const QImage& shot, const QRect& inScreen) {
+  int count = 0;
+  const QRect area = inScreen & shot.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (QColor(shot.pixel(x, y)).lightness() < 200) ++count;
+  return count;
+}
+
+TEST(QuilletX11Test, PastedHtmlWithAPictureImportsThePicture) {
+  QTemporaryDir home, data, scratch;
+  const QString note = saveAnEmptyNote(home.path(), data.path());
+  ASSERT_FALSE(note.isEmpty());
+  QImage red(40, 30, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(red.save(&buffer, "PNG"));
+  // What a browser copies of a page: HTML only, the picture inside it.
+  QFile html(scratch.filePath("copied.html"));
+  ASSERT_TRUE(html.open(QIODevice::WriteOnly));
+  html.write("<html><body><p>A picture</p><img src=\"data:image/png;base64," + png.toBase64() + "\"></body></html>");
+  html.close();
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  // An empty clipboard is said to be so.
+  ASSERT_TRUE(run("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}).isEmpty());
+  quillet.keys("ctrl+v");
+  EXPECT_TRUE(waitFor([&] {
+    return logOf(home.path()).contains("The clipboard holds nothing that can be imported");
+  })) << logOf(home.path()).toStdString();
+
+  // Another program holds the clipboard while the test runs.
+  QProcess owner;
+  owner.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "text/html", "-i", html.fileName()});
+  ASSERT_TRUE(owner.waitForStarted(kWait));
+  ASSERT_TRUE(waitFor([] { return run("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}).contains("text/html"); }));
+  quillet.keys("ctrl+v");
+  // The picture's outline follows the pointer until a tap places it.
+  const QPoint at(640, 420);
+  int nudge = 0;
+  ASSERT_TRUE(waitFor([&] {
+    const QPoint to = quillet.toScreen(at + QPoint(++nudge % 2, 0));
+    run("xdotool", {"mousemove", QString::number(to.x()), QString::number(to.y())});
+    return paintedPixels(screenshot(), QRect(to - QPoint(100, 100), QSize(200, 200))) > 600;
+  })) << logOf(home.path()).toStdString();
+  quillet.click(at);
+  // Placed and kept by the autosave.
+  ASSERT_TRUE(waitFor([&] { return imagePositions(note).size() == 1; }))
+      << elementTypes(note).join(", ").toStdString() << logOf(home.path()).toStdString();
+  owner.kill();
+  owner.waitForFinished(kWait);
+  EXPECT_TRUE(quillet.close());
+}

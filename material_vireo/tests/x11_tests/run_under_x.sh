@@ -41,13 +41,5 @@ ready=""
 for _ in $(seq 300); do [ -e "$started" ] && { ready=1; break; }; sleep 0.1; done
 rm -f "$started"
 [ -n "$ready" ] || { echo "the window manager did not start"; exit 1; }
-# Programs read a monitor's physical size from RandR, which Xvfb reports at
-# 96 dpi whatever -dpi says: a monitor of the asked density stands in.
-if [ -n "${QUILLET_XVFB_DPI:-}" ]; then
-  command -v xrandr >/dev/null || { echo "SKIPPED: xrandr is not installed (scripts/install-test-deps installs it)"; exit 77; }
-  dpi=$QUILLET_XVFB_DPI
-  xrandr --setmonitor quillet "1280/$(( (1280 * 254 + dpi * 5) / (dpi * 10) ))x800/$(( (800 * 254 + dpi * 5) / (dpi * 10) ))+0+0" screen >/dev/null ||
-    { echo "the monitor of $dpi dpi could not be set"; exit 1; }
-fi
 
 QT_QPA_PLATFORM=xcb "$@"

@@ -6,6 +6,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/models/document_defaults.h>
+#include <application/services/import/import_types.h>
 #include <application/services/tests/storage_fixture.h>
 #include <application/shortcuts/application_chordkit.h>
 #include <application/shell/tests/widget_application.h>
@@ -19,6 +20,7 @@
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/canvas/editor_canvas.h>
 #include <application/views/editor/display_calibration.h>
+#include <application/views/editor/dropped_import.h>
 #include <application/views/editor/editor_body.h>
 #include <application/views/editor/editor_page.h>
 #include <application/views/editor/full_editor_runtime.h>
@@ -35,6 +37,7 @@
 #include <quillet_api/protocol/document_event.h>
 #include <tov_sysapi/channel/method_channel.h>
 #include <tov_sysapi/channel/sysapi_protocol.h>
+#include <tov_sysapi/native/clipboard_manager.h>
 
 #include <QApplication>
 #include <QDir>
@@ -56,6 +59,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace quillet::test_support {
 namespace {
@@ -740,3 +744,71 @@ TEST(AreaNameTest, TrimmedAndUnique) {
 
 }  // namespace
 }  // namespace quillet::test_support
+
+// What a paste reads of the clipboard.
+namespace quillet {
+namespace {
+
+// A clipboard offering fixed contents by type.
+class PasteTestClipboard : public ClipboardManager {
+ public:
+  explicit PasteTestClipboard(std::map<QString, QByteArray> held) : held_(std::move(held)) {}
+  bool setContent(const ClipboardContent&) override { return false; }
+  std::optional<ClipboardContent> getContent(const QStringList& types) override {
+    for (const QString& type : types)
+      if (const auto found = held_.find(type); found != held_.end()) return ClipboardContent{found->second, type};
+    return std::nullopt;
+  }
+
+ private:
+  std::map<QString, QByteArray> held_;
+};
+
+// A picture by its signature; nothing here decodes it.
+const QByteArray kPastedPng("\x89PNG\r\n\x1a\n picture", 17);
+
+PastedContent pasteFrom(std::map<QString, QByteArray> held) {
+  PasteTestClipboard clipboard(std::move(held));
+  return QCoro::waitFor(readPastedContent(clipboard, clipboardMimeTypes()));
+}
+
+TEST(PastedContent, AnImportableTypeComesAsItIsAndHtmlOnlyForItsPictures) {
+  const QByteArray html = "<p>a picture</p><img src=\"data:image/png;base64," + kPastedPng.toBase64() + "\">";
+
+  // An image beside HTML: the image, the HTML left alone.
+  PastedContent pasted = pasteFrom({{"image/png", kPastedPng}, {"text/html", html}});
+  ASSERT_EQ(pasted.items.size(), 1u);
+  EXPECT_EQ(pasted.items[0].content.type, "image/png");
+  EXPECT_EQ(pasted.items[0].content.data, kPastedPng);
+
+  // HTML alone: its picture, as a drop of it would give.
+  pasted = pasteFrom({{"text/html", html}});
+  ASSERT_EQ(pasted.items.size(), 1u) << pasted.errors.join("; ").toStdString();
+  EXPECT_EQ(pasted.items[0].content.type, "image/png");
+  EXPECT_EQ(pasted.items[0].content.data, kPastedPng);
+  EXPECT_TRUE(pasted.errors.isEmpty());
+
+  // HTML without pictures: its text.
+  pasted = pasteFrom({{"text/html", "<p>just <b>words</b></p>"}});
+  ASSERT_EQ(pasted.items.size(), 1u);
+  EXPECT_EQ(pasted.items[0].content.type, "text/plain");
+  EXPECT_EQ(pasted.items[0].content.data.trimmed(), "just words");
+}
+
+TEST(PastedContent, LinksNeverReadLocalFilesOrPrivateHostsAndNothingGivesNothing) {
+  // A link list names a local file and a loopback host: both refused, each
+  // with its reason, nothing read.
+  const PastedContent pasted = pasteFrom({{"text/uri-list", "file:///etc/passwd\r\nhttp://127.0.0.1/secret.png\r\n"}});
+  EXPECT_TRUE(pasted.items.empty());
+  ASSERT_EQ(pasted.errors.size(), 2) << pasted.errors.join("; ").toStdString();
+  EXPECT_TRUE(pasted.errors[0].contains("local files")) << pasted.errors[0].toStdString();
+
+  // A clipboard with nothing of these: no items and no errors, which the
+  // editor tells the user.
+  const PastedContent empty = pasteFrom({{"application/x-unknown", "bytes"}});
+  EXPECT_TRUE(empty.items.empty());
+  EXPECT_TRUE(empty.errors.isEmpty());
+}
+
+}  // namespace
+}  // namespace quillet

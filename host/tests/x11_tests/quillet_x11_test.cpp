@@ -1809,3 +1809,256 @@ TEST(QuilletX11Test, PastedHtmlWithAPictureImportsThePicture) {
   owner.waitForFinished(kWait);
   EXPECT_TRUE(quillet.close());
 }
+
+namespace {
+
+// The experiment flags the preferences file holds.
+QJsonArray preferenceFlags(const QString& home) {
+  QFile prefs(home + "/.local/share/Tovari/Quillet/preferences.json");
+  if (!prefs.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(prefs.readAll()).object().value("flags").toArray();
+}
+
+// The main menu's button: the logo at the left end of the title bar, the
+// one warm patch there. Its centre on the screen, or none.
+std::optional<QPoint> mainMenuButton(const QByteArray& window) {
+  const QRect geometry = windowGeometry(window);
+  const QImage shot = screenshot();
+  const QRect corner = QRect(geometry.left(), geometry.top(), 72, 56) & shot.rect();
+  QRect logo;
+  for (int y = corner.top(); y <= corner.bottom(); ++y) {
+    for (int x = corner.left(); x <= corner.right(); ++x) {
+      const QColor c(shot.pixel(x, y));
+      if (c.red() > 120 && c.red() > c.blue() + 80) logo |= QRect(x, y, 1, 1);
+    }
+  }
+  if (logo.isEmpty()) return std::nullopt;
+  return logo.center();
+}
+
+int lightnessAt(const QImage& shot, int x, int y) { return QColor(shot.pixel(x, y)).lightness(); }
+
+// How many pixels of the region differ clearly between two shots.
+int differingPixels(const QImage& a, const QImage& b, const QRect& region) {
+  int differing = 0;
+  for (int y = region.top(); y <= region.bottom(); ++y)
+    for (int x = region.left(); x <= region.right(); ++x)
+      differing += std::abs(lightnessAt(a, x, y) - lightnessAt(b, x, y)) > 30 ? 1 : 0;
+  return differing;
+}
+
+// The settings dialog over the program's window, as the screen shows it.
+class SettingsOnScreen {
+ public:
+  explicit SettingsOnScreen(const QuilletRun& quillet) : quillet_(quillet) {}
+
+  // The dialog's own window, over the program's (the window manager keeps
+  // it on the screen), or none while it is not shown.
+  QByteArray window() const {
+    QByteArray largest;
+    int area = 0;
+    for (const QByteArray& id : run("xdotool", {"search", "--onlyvisible", "--class", "^Quillet$"}).split('\n')) {
+      if (id.isEmpty() || id == quillet_.window()) continue;
+      const QRect geometry = windowGeometry(id);
+      if (geometry.width() * geometry.height() > area) {
+        largest = id;
+        area = geometry.width() * geometry.height();
+      }
+    }
+    return largest;
+  }
+
+  // Where the dialog puts its box: centred over its window, at most 1000 by
+  // 800, leaving 40 and 24 pixels at the sides.
+  QRect box() const {
+    const QRect window = windowGeometry(this->window());
+    const int width = std::min(1000, window.width() - 80);
+    const int height = std::min(800, window.height() - 48);
+    return QRect(window.left() + (window.width() - width) / 2, window.top() + (window.height() - height) / 2, width,
+                 height);
+  }
+
+  // The dialog blurs and dims the window around its box.
+  bool shown() const { return !window().isEmpty() && lightnessBeside() < 200; }
+  bool gone() const { return window().isEmpty(); }
+
+  // The search field's underline, the one long line across the box: its
+  // row and ends on the screen, or none.
+  std::optional<QLine> searchLine(const QImage& shot) const {
+    const QRect box = this->box() & shot.rect();
+    for (int y = box.top() + 28; y < box.center().y(); ++y) {
+      const int surface = lightnessAt(shot, box.left() + 4, y);
+      int start = -1;
+      for (int x = box.left() + 4; x <= box.right() - 4; ++x) {
+        const bool line = std::abs(lightnessAt(shot, x, y) - surface) > 40;
+        if (line && start < 0) start = x;
+        if (!line && start >= 0) {
+          if (x - start >= 200) return QLine(start, y, x - 1, y);
+          start = -1;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The search field once it stands still (the box slides in), if `wanted`
+  // holds for it: the wide layout keeps it in the drawer at the box's left,
+  // the narrow one runs it across the box.
+  enum class Layout { any, wide, narrow };
+  std::optional<QLine> waitForSearch(Layout layout = Layout::any) const {
+    std::optional<QLine> before, now;
+    const bool found = waitFor([&] {
+      before = now;
+      now = searchLine(screenshot());
+      if (!now || now != before) return false;
+      const bool wide = now->x2() < box().center().x();
+      return layout == Layout::any || wide == (layout == Layout::wide);
+    });
+    return found ? now : std::nullopt;
+  }
+
+  // Types into the search field and waits for the list under it to change.
+  std::optional<QLine> search(const QString& keys) const {
+    const std::optional<QLine> field = waitForSearch();
+    if (!field) return std::nullopt;
+    const QImage before = screenshot();
+    click(QPoint(field->center().x(), field->y1() - 20));
+    quillet_.press(keys);
+    const bool changed = waitFor([&] { return differingPixels(before, screenshot(), listUnder(*field)) > 200; });
+    return changed ? field : std::nullopt;
+  }
+
+  // Opens the settings with Ctrl+Alt+S and searches once the search field
+  // shows in `layout`.
+  std::optional<QLine> openAndSearch(Layout layout, const QString& keys) const {
+    quillet_.keys("ctrl+alt+s");
+    if (!waitFor([&] { return shown(); }) || !waitForSearch(layout)) return std::nullopt;
+    return search(keys);
+  }
+
+  // The top of the list under the search field.
+  static QRect listUnder(const QLine& field) { return QRect(field.x1(), field.y1() + 6, 240, 120); }
+
+  // Taps the first row of the list under the search field: the first page,
+  // or the best hit. False when no row shows.
+  bool tapFirstRow(const QLine& field) const {
+    const QImage shot = screenshot();
+    const QRect box = this->box();
+    for (int y = field.y1() + 6; y < box.bottom() - 28; ++y) {
+      const int surface = lightnessAt(shot, box.left() + 4, y);
+      int ink = 0;
+      for (int x = field.x1(); x < field.x1() + 240; ++x) ink += std::abs(lightnessAt(shot, x, y) - surface) > 80 ? 1 : 0;
+      if (ink >= 3) {
+        click(QPoint(field.x1() + 100, y + 6));
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  // A click at a point of the screen. Not through the program's window: the
+  // window manager keeps a window that has a modal dialog over it inactive.
+  static void click(QPoint at) {
+    run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  }
+
+  // How light the window is beside the box, where only the note shows.
+  int lightnessBeside() const {
+    const QRect window = windowGeometry(this->window());
+    const QRect box = this->box();
+    const QImage shot = screenshot();
+    const int x = (window.left() + box.left()) / 2;
+    int sum = 0, samples = 0;
+    for (int y = box.top() + 100; y < box.bottom() - 100; y += 10, ++samples) sum += lightnessAt(shot, x, y);
+    return samples > 0 ? sum / samples : 0;
+  }
+
+  const QuilletRun& quillet_;
+};
+
+void resizeWindow(const QuilletRun& quillet, int width, int height) {
+  run("xdotool", {"windowsize", quillet.window(), QString::number(width), QString::number(height)});
+}
+
+}  // namespace
+
+TEST(QuilletX11Test, TheSettingsOpenFromTheMainMenuAndCtrlAltSAndChangeTheirLayoutAt800Pixels) {
+  QTemporaryDir home, data;
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const SettingsOnScreen settings(quillet);
+
+  std::optional<QPoint> menu;
+  ASSERT_TRUE(waitFor([&] { return (menu = mainMenuButton(quillet.window())).has_value(); }));
+  const QImage before = screenshot();
+  quillet.click(*menu - quillet.origin());
+  const QRect belowTheButton(menu->x(), menu->y() + 40, 200, 300);
+  ASSERT_TRUE(waitFor([&] { return !sameIn(before, screenshot(), belowTheButton); })) << "the menu opens";
+  // Settings is the third entry from the bottom, above Hide UI and Full Screen.
+  quillet.press("Up Up Up Return");
+  ASSERT_TRUE(waitFor([&] { return settings.shown(); }));
+  EXPECT_TRUE(settings.waitForSearch(SettingsOnScreen::Layout::wide)) << "a 1280 pixel window has the drawer";
+  quillet.press("Escape");
+  ASSERT_TRUE(waitFor([&] { return settings.gone(); }));
+
+  quillet.keys("ctrl+alt+s");
+  ASSERT_TRUE(waitFor([&] { return settings.shown(); }));
+  ASSERT_TRUE(settings.waitForSearch(SettingsOnScreen::Layout::wide));
+  // The dialog follows the window across its breakpoint, both ways.
+  resizeWindow(quillet, 790, 700);
+  EXPECT_TRUE(settings.waitForSearch(SettingsOnScreen::Layout::narrow)) << windowGeometry(quillet.window()).width();
+  resizeWindow(quillet, 810, 700);
+  EXPECT_TRUE(settings.waitForSearch(SettingsOnScreen::Layout::wide)) << windowGeometry(quillet.window()).width();
+  EXPECT_TRUE(settings.shown());
+  quillet.press("Escape");
+  ASSERT_TRUE(waitFor([&] { return settings.gone(); }));
+  EXPECT_TRUE(quillet.close());
+}
+
+TEST(QuilletX11Test, SmoothLandsOnItsSwitchEscapeStepsBackThenClosesAndTheFlagOutlivesARestart) {
+  QTemporaryDir home, data;
+  const QJsonArray smooth{QStringLiteral("smoothNavigation")};
+  {
+    QuilletRun quillet(home.path(), {"-p", data.path()});
+    ASSERT_TRUE(quillet.waitUntilShown());
+    // Narrow, a hit opens its page over the list.
+    resizeWindow(quillet, 760, 700);
+    ASSERT_TRUE(waitFor([&] { return windowGeometry(quillet.window()).width() == 760; }));
+    const SettingsOnScreen settings(quillet);
+    const std::optional<QLine> field = settings.openAndSearch(SettingsOnScreen::Layout::narrow, "s m o o t h");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(settings.tapFirstRow(*field));
+    ASSERT_TRUE(waitFor([&] { return !settings.searchLine(screenshot()); })) << "the page covers the list";
+    // The switch has the keyboard: Space turns the flag on.
+    quillet.press("space");
+    ASSERT_TRUE(waitFor([&] { return preferenceFlags(home.path()) == smooth; }))
+        << QJsonDocument(preferenceFlags(home.path())).toJson().toStdString();
+    quillet.press("Escape");
+    EXPECT_TRUE(settings.waitForSearch(SettingsOnScreen::Layout::narrow)) << "back on the list";
+    EXPECT_TRUE(settings.shown());
+    quillet.press("Escape");
+    ASSERT_TRUE(waitFor([&] { return settings.gone(); }));
+    EXPECT_TRUE(quillet.close());
+  }
+  EXPECT_EQ(preferenceFlags(home.path()), smooth);
+
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  EXPECT_EQ(preferenceFlags(home.path()), smooth);
+  // Wide, the hit's page shows beside the drawer; its switch, still on, has
+  // the keyboard, and Space turns it off.
+  const SettingsOnScreen settings(quillet);
+  const std::optional<QLine> field = settings.openAndSearch(SettingsOnScreen::Layout::wide, "s m o o t h");
+  ASSERT_TRUE(field);
+  const QImage hits = screenshot();
+  ASSERT_TRUE(settings.tapFirstRow(*field));
+  ASSERT_TRUE(waitFor([&] { return differingPixels(hits, screenshot(), SettingsOnScreen::listUnder(*field)) > 200; }))
+      << "the page list is back beside the page";
+  quillet.press("space");
+  EXPECT_TRUE(waitFor([&] { return preferenceFlags(home.path()).isEmpty(); }))
+      << QJsonDocument(preferenceFlags(home.path())).toJson().toStdString();
+  quillet.press("Escape");
+  ASSERT_TRUE(waitFor([&] { return settings.gone(); }));
+  EXPECT_TRUE(quillet.close());
+}

@@ -2,9 +2,11 @@
 #include <onenote_reader/one/ink_path.h>
 #include <onenote_reader/one/page_walker.h>
 #include <onenote_reader/one/section_reader.h>
-#include <onenote_reader/tests/store_builder.h>
+#include <onenote_reader/tests/hostile_files.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quillet::onenote_reader {
 namespace {
@@ -199,6 +201,41 @@ TEST(HostileStore, APasswordProtectedSectionIsRefusedWithAClearError) {
   } catch (const ParseError& error) {
     EXPECT_NE(std::string(error.what()).find("protected by a password"), std::string::npos) << error.what();
   }
+}
+
+TEST(HostileStore, ContentNamedOverAndOverIsRefusedAsTooComplexWhileModestSharingReads) {
+  const auto readStore = [](const std::vector<std::uint8_t>& file) { RevisionStore store(file); };
+  const auto readPage = [](const std::vector<std::uint8_t>& file) { (void)readBuilt(file); };
+  struct Case {
+    const char* name;
+    std::function<void(const std::vector<std::uint8_t>&)> read;
+    std::vector<std::uint8_t> modest;
+    std::vector<std::uint8_t> hostile;
+  };
+  const std::vector<Case> cases{
+      // 73 kB that would build a table of three million entries.
+      {"id table copies", readStore, test_support::idTableCopiedOverAndOver(50, 4),
+       test_support::idTableCopiedOverAndOver(1000, 3000)},
+      // 50 kB that would give 1200 alternative texts of 8000 characters.
+      {"shared property set", readPage, test_support::picturesSharingOneAltText(3, 100),
+       test_support::picturesSharingOneAltText(1200, 8000)},
+      {"shared manifest list", readStore, test_support::spacesSharingOneManifest(3, 200),
+       test_support::spacesSharingOneManifest(1500, 200)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NO_THROW(c.read(c.modest)) << c.name;
+    try {
+      c.read(c.hostile);
+      ADD_FAILURE() << c.name << " read";
+    } catch (const TooComplexError& error) {
+      EXPECT_NE(std::string(error.what()).find("too complex"), std::string::npos) << error.what();
+    }
+  }
+  // Shared, the set reads the same for every picture.
+  const OneNoteSection section = readBuilt(test_support::picturesSharingOneAltText(3, 100));
+  const auto& contents = section.pageSeries.at(0).pages.at(0).contents;
+  ASSERT_EQ(contents.size(), 3u);
+  EXPECT_EQ(contents[2].asImage().altText, std::string(100, 'a'));
 }
 
 TEST(HostileStore, InkPathCountsBeyondTheirBytesAreDamage) {

@@ -247,10 +247,15 @@ OneNoteRichText PageWalker::richText(const PropertySet& set) {
     for (std::uint32_t end : ends) out.textRunIndices.push_back(shift(end));
   }
   out.textRunStyles.reserve(formatting.size());
+  bool embedsObjects = !propertyIds(set, prop::textRunDataObject).empty();
   for (const ExGuid& id : formatting) {
     const std::optional<PropertySet> style = styleSet(id);
     out.textRunStyles.push_back(style ? textStyle(*style) : OneNoteTextStyle{});
+    embedsObjects = embedsObjects || (style && propertyBool(*style, prop::textRunIsEmbeddedObject));
   }
+  // Where such objects lie among the runs and how ink inside text is laid
+  // out is not known well enough to read them.
+  if (embedsObjects) warn("Ink or other objects written inside a paragraph's text could not be read and were left out");
 
   ParagraphAlignment alignment = ParagraphAlignment::left;
   const auto& paragraphIds = propertyIds(set, prop::paragraphStyle);
@@ -346,6 +351,17 @@ OneNoteImage PageWalker::image(const PropertySet& set) {
   out.offsetHorizontal = propertyF32(set, prop::offsetFromParentHoriz);
   out.offsetVertical = propertyF32(set, prop::offsetFromParentVert);
   out.isBackground = propertyBool(set, prop::isBackground);
+  // A printout: the picture of one page of a printed document, which is
+  // kept beside it with the page's number in a form not known well enough
+  // to read.
+  bool printout = out.extension && (*out.extension == "xps" || *out.extension == "XPS");
+  for (const Property& property : set.properties) {
+    for (const ExGuid& id : property.ids) {
+      const StoredObject* object = store_.object(space_, id);
+      printout = printout || (object != nullptr && object->jcid.value == jcid::xpsContainer);
+    }
+  }
+  if (printout) warn("The printed document of a printout and its page numbers could not be read; only its pictures were kept");
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <onenote_reader/store/text_decoding.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <type_traits>
 
@@ -354,7 +355,9 @@ OneNoteImage PageWalker::image(const PropertySet& set) {
   // A printout: the picture of one page of a printed document, which is
   // kept beside it with the page's number in a form not known well enough
   // to read.
-  bool printout = out.extension && (*out.extension == "xps" || *out.extension == "XPS");
+  std::string extension = out.extension.value_or("");
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  bool printout = extension == "xps";
   for (const Property& property : set.properties) {
     for (const ExGuid& id : property.ids) {
       const StoredObject* object = store_.object(space_, id);

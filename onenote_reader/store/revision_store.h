@@ -40,6 +40,9 @@ class RevisionStore {
  public:
   // Reads the whole structure; throws ParseError on damage it cannot skip.
   explicit RevisionStore(Bytes file);
+  // The lists hold on to the budget: the store stays where it was built.
+  RevisionStore(const RevisionStore&) = delete;
+  RevisionStore& operator=(const RevisionStore&) = delete;
 
   StoreKind kind() const { return header_.kind; }
   const ExGuid& rootSpaceId() const { return rootSpace_; }

@@ -270,7 +270,7 @@ TEST(HostileStore, ContentInsideParagraphsAndPrintoutsThatIsNotReadIsNamedInAPag
       {"printed document beside the picture",
        {picture({TestProperty::ids(unknownReference, {pageObject(8)})}), storedObject(jcid::xpsContainer, ".xps")}, "printout"},
       {"printed document as the picture",
-       {picture({TestProperty::ids(prop::pictureContainer, {pageObject(8)})}), storedObject(pictureFile, ".xps")}, "printout"},
+       {picture({TestProperty::ids(prop::pictureContainer, {pageObject(8)})}), storedObject(pictureFile, ".XPS")}, "printout"},
       {"plain picture", {picture({TestProperty::ids(prop::pictureContainer, {pageObject(8)})}), storedObject(pictureFile, ".png")}, nullptr},
   };
   for (const Case& c : cases) {

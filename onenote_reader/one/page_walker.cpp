@@ -7,6 +7,7 @@
 #include <onenote_reader/store/text_decoding.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <type_traits>
 
@@ -66,6 +67,8 @@ bool PageWalker::enter(const ExGuid& id, const StoredObject*& object, PropertySe
   }
   try {
     set = properties(*object);
+  } catch (const TooComplexError&) {
+    throw;
   } catch (const ParseError& error) {
     warn(std::string("Damaged content was left out: ") + error.what());
     return false;
@@ -173,18 +176,22 @@ std::vector<OneNoteContent> PageWalker::contents(const std::vector<ExGuid>& ids)
   return contentList<OneNoteContent>(ids);
 }
 
-OneNoteTextStyle PageWalker::textStyle(const ExGuid& id) {
-  OneNoteTextStyle style;
+std::optional<PropertySet> PageWalker::styleSet(const ExGuid& id) {
   // Styles are shared by many runs and hold no references: read, not walked.
   const StoredObject* object = find(id);
-  if (object == nullptr) return style;
-  PropertySet set;
+  if (object == nullptr) return std::nullopt;
   try {
-    set = properties(*object);
+    return properties(*object);
+  } catch (const TooComplexError&) {
+    throw;
   } catch (const ParseError& error) {
     warn(std::string("A damaged text style was left out: ") + error.what());
-    return style;
+    return std::nullopt;
   }
+}
+
+OneNoteTextStyle PageWalker::textStyle(const PropertySet& set) {
+  OneNoteTextStyle style;
   style.bold = propertyBool(set, prop::bold);
   style.italic = propertyBool(set, prop::italic);
   style.underline = propertyBool(set, prop::underline);
@@ -241,22 +248,25 @@ OneNoteRichText PageWalker::richText(const PropertySet& set) {
     for (std::uint32_t end : ends) out.textRunIndices.push_back(shift(end));
   }
   out.textRunStyles.reserve(formatting.size());
-  for (const ExGuid& id : formatting) out.textRunStyles.push_back(textStyle(id));
+  bool embedsObjects = !propertyIds(set, prop::textRunDataObject).empty();
+  for (const ExGuid& id : formatting) {
+    const std::optional<PropertySet> style = styleSet(id);
+    out.textRunStyles.push_back(style ? textStyle(*style) : OneNoteTextStyle{});
+    embedsObjects = embedsObjects || (style && propertyBool(*style, prop::textRunIsEmbeddedObject));
+  }
+  // Where such objects lie among the runs and how ink inside text is laid
+  // out is not known well enough to read them.
+  if (embedsObjects) warn("Ink or other objects written inside a paragraph's text could not be read and were left out");
 
   ParagraphAlignment alignment = ParagraphAlignment::left;
   const auto& paragraphIds = propertyIds(set, prop::paragraphStyle);
   if (!paragraphIds.empty()) {
-    out.paragraphStyle = textStyle(paragraphIds.front());
-    if (const StoredObject* object = store_.object(space_, paragraphIds.front())) {
-      try {
-        const PropertySet style = properties(*object);
-        out.paragraphSpaceBefore = propertyF32(style, prop::paragraphSpaceBefore).value_or(0.0f);
-        out.paragraphSpaceAfter = propertyF32(style, prop::paragraphSpaceAfter).value_or(0.0f);
-        out.paragraphLineSpacing = propertyF32(style, prop::paragraphLineSpacingExact);
-        if (auto stored = propertyU8(style, prop::paragraphAlignment)) alignment = paragraphAlignmentFromStored(*stored);
-      } catch (const ParseError&) {
-        // Warned about by textStyle.
-      }
+    if (const std::optional<PropertySet> style = styleSet(paragraphIds.front())) {
+      out.paragraphStyle = textStyle(*style);
+      out.paragraphSpaceBefore = propertyF32(*style, prop::paragraphSpaceBefore).value_or(0.0f);
+      out.paragraphSpaceAfter = propertyF32(*style, prop::paragraphSpaceAfter).value_or(0.0f);
+      out.paragraphLineSpacing = propertyF32(*style, prop::paragraphLineSpacingExact);
+      if (auto stored = propertyU8(*style, prop::paragraphAlignment)) alignment = paragraphAlignmentFromStored(*stored);
     }
   }
   if (auto stored = propertyU8(set, prop::paragraphAlignment)) alignment = paragraphAlignmentFromStored(*stored);
@@ -322,6 +332,8 @@ void PageWalker::storedData(const PropertySet& set, std::uint32_t id, std::optio
         warn("Stored file data named more often than a section holds was left out");
       }
     }
+  } catch (const TooComplexError&) {
+    throw;
   } catch (const ParseError& error) {
     warn(std::string("Stored file data could not be read: ") + error.what());
   }
@@ -340,6 +352,19 @@ OneNoteImage PageWalker::image(const PropertySet& set) {
   out.offsetHorizontal = propertyF32(set, prop::offsetFromParentHoriz);
   out.offsetVertical = propertyF32(set, prop::offsetFromParentVert);
   out.isBackground = propertyBool(set, prop::isBackground);
+  // A printout: the picture of one page of a printed document, which is
+  // kept beside it with the page's number in a form not known well enough
+  // to read.
+  std::string extension = out.extension.value_or("");
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  bool printout = extension == "xps";
+  for (const Property& property : set.properties) {
+    for (const ExGuid& id : property.ids) {
+      const StoredObject* object = store_.object(space_, id);
+      printout = printout || (object != nullptr && object->jcid.value == jcid::xpsContainer);
+    }
+  }
+  if (printout) warn("The printed document of a printout and its page numbers could not be read; only its pictures were kept");
   return out;
 }
 
@@ -446,6 +471,8 @@ std::vector<OneNoteInkStroke> PageWalker::inkStrokes(const ExGuid& dataNode) {
       stroke.width = propertyF32(style, prop::inkWidth).value_or(0.0f);
       stroke.color = propertyU32(style, prop::inkColor);
       strokes.push_back(std::move(stroke));
+    } catch (const TooComplexError&) {
+      throw;
     } catch (const ParseError& error) {
       warn(std::string("A damaged ink stroke was left out: ") + error.what());
     }

@@ -52,7 +52,9 @@ class PageWalker {
   Content contentOf(const StoredObject& object, const PropertySet& set);
   onenote::OneNoteOutline outline(const PropertySet& set);
   onenote::OneNoteRichText richText(const PropertySet& set);
-  onenote::OneNoteTextStyle textStyle(const ExGuid& id);
+  // A style's property set; nullopt, noted, when it is missing or damaged.
+  std::optional<PropertySet> styleSet(const ExGuid& id);
+  onenote::OneNoteTextStyle textStyle(const PropertySet& set);
   onenote::OneNoteTable table(const PropertySet& set);
   onenote::OneNoteImage image(const PropertySet& set);
   onenote::OneNoteEmbeddedFile embeddedFile(const PropertySet& set);

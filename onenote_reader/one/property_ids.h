@@ -26,6 +26,8 @@ inline constexpr std::uint32_t inkContainer = 0x00060014;
 inline constexpr std::uint32_t inkDataNode = 0x0002003B;
 inline constexpr std::uint32_t inkStrokeNode = 0x00020047;
 inline constexpr std::uint32_t tocContainer = 0x00020001;
+// The printed document of a printout (a file data object).
+inline constexpr std::uint32_t xpsContainer = 0x0008003A;
 
 }  // namespace quillet::onenote_reader::jcid
 
@@ -83,6 +85,9 @@ inline constexpr std::uint32_t paragraphSpaceBefore = 0x1400342E;
 inline constexpr std::uint32_t paragraphSpaceAfter = 0x1400342F;
 inline constexpr std::uint32_t paragraphLineSpacingExact = 0x14003430;
 inline constexpr std::uint32_t mathFormatting = 0x08003401;
+// Objects embedded in a paragraph's text, such as ink written into it.
+inline constexpr std::uint32_t textRunIsEmbeddedObject = 0x08001E22;
+inline constexpr std::uint32_t textRunDataObject = 0x24003458;
 // Tables.
 inline constexpr std::uint32_t rowCount = 0x14001D57;
 inline constexpr std::uint32_t columnCount = 0x14001D58;

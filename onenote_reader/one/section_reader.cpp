@@ -106,6 +106,8 @@ ReaderSection readSection(const RevisionStore& store, std::string name) {
       }
       try {
         pages.push_back(readPage(store, *space, i < metadata.size() ? &metadata[i] : nullptr, section.warnings));
+      } catch (const TooComplexError&) {
+        throw;
       } catch (const ParseError& error) {
         PageContext context{space->id.guid, ""};
         if (i < metadata.size()) context.title = propertyString(metadata[i], prop::cachedTitleString).value_or("");

@@ -53,7 +53,9 @@ ChunkRef readNodeRef(ByteCursor& cursor, std::uint32_t stpFormat, std::uint32_t 
 
 }  // namespace
 
-FileNodeLists::FileNodeLists(Bytes file, const StoreHeader& header) : file_(file) { readTransactionLog(header); }
+FileNodeLists::FileNodeLists(Bytes file, const StoreHeader& header, const WorkBudget& budget) : file_(file), budget_(budget) {
+  readTransactionLog(header);
+}
 
 void FileNodeLists::readTransactionLog(const StoreHeader& header) {
   std::uint32_t closed = 0;
@@ -65,6 +67,7 @@ void FileNodeLists::readTransactionLog(const StoreHeader& header) {
     if (bytes.size() < 12) throw ParseError("The file is damaged: a transaction log fragment is too short");
     ByteCursor cursor(bytes, "the transaction log");
     const std::size_t entries = (bytes.size() - 12) / 8;
+    budget_.charge(bytes.size());
     for (std::size_t i = 0; i < entries && closed < header.transactionsInLog; ++i) {
       const std::uint32_t source = cursor.u32();
       const std::uint32_t value = cursor.u32();
@@ -122,6 +125,7 @@ std::vector<FileNode> FileNodeLists::read(const ChunkRef& first) const {
       // Zero bytes after the last node are padding.
       if (header == 0) break;
       if (size < 4 || size - 4 > cursor.remaining()) throw ParseError("The file is damaged: a file node is cut short");
+      budget_.charge(sizeof(FileNode) + size);
       FileNode node;
       node.id = nodeId;
       node.baseType = (header >> 27) & 0xF;

@@ -4,8 +4,11 @@
 // nodes count as the transaction log says were committed. A chain that
 // loops, a node that claims more bytes than its fragment holds or a
 // fragment without its magic numbers is damage, reported as a ParseError.
+// Every node and log entry read is charged to the file's work budget, so
+// lists read over and over, or fragments that overlap, stay bounded.
 
 #include <onenote_reader/store/store_header.h>
+#include <onenote_reader/store/work_budget.h>
 
 #include <unordered_map>
 #include <vector>
@@ -21,7 +24,7 @@ struct FileNode {
 
 class FileNodeLists {
  public:
-  FileNodeLists(Bytes file, const StoreHeader& header);
+  FileNodeLists(Bytes file, const StoreHeader& header, const WorkBudget& budget);
 
   Bytes file() const { return file_; }
   std::vector<FileNode> read(const ChunkRef& first) const;
@@ -30,6 +33,7 @@ class FileNodeLists {
   void readTransactionLog(const StoreHeader& header);
 
   Bytes file_;
+  const WorkBudget& budget_;
   std::unordered_map<std::uint32_t, std::uint32_t> committed_;
 };
 

@@ -51,6 +51,9 @@ constexpr std::uint32_t kDefaultContentRole = 1;
 constexpr std::uint32_t kMaxCopiedIds = 1u << 20;
 // Most revisions one shown revision may build on.
 constexpr std::size_t kMaxRevisionChain = 1024;
+// Work units of one id table entry and one declaration taken into a space.
+constexpr std::uint64_t kIdEntryCost = 64;
+constexpr std::uint64_t kDeclarationCost = sizeof(StoredObject) + 64;
 constexpr char kFileDataHeader[] = "BDE316E7-2665-4511-A4C4-8D4D0B7A9EAC";
 
 struct Label {
@@ -81,7 +84,7 @@ struct RevisionStore::Revision {
 };
 
 RevisionStore::RevisionStore(Bytes file)
-    : file_(file), header_(readStoreHeader(file)), lists_(file, header_) {
+    : file_(file), budget_(file.size()), header_(readStoreHeader(file)), lists_(file, header_, budget_) {
   readRoot();
 }
 
@@ -188,6 +191,7 @@ void RevisionStore::readObjectSpace(const ChunkRef& manifestList, const ExGuid& 
       case globalIdTableEntry:
         if (current != nullptr) {
           const std::uint32_t index = data.u32();
+          budget_.charge(kIdEntryCost);
           (*current->table)[index] = Guid::read(data);
         }
         break;
@@ -205,6 +209,9 @@ void RevisionStore::readObjectSpace(const ChunkRef& manifestList, const ExGuid& 
         if (count > from->size() || count > kMaxCopiedIds) {
           throw ParseError("The file is damaged: its id table copies more entries than there are");
         }
+        // Each node may copy a whole table: one copy per revision and node
+        // would otherwise make tables far larger than the file.
+        budget_.charge(std::uint64_t{count} * kIdEntryCost);
         for (std::uint32_t i = 0; i < count; ++i) {
           auto found = from->find(fromStart + i);
           if (found == from->end()) throw ParseError("The file is damaged: its id table copies a missing entry");
@@ -286,11 +293,17 @@ void RevisionStore::readObjectSpace(const ChunkRef& manifestList, const ExGuid& 
     }
     revision = &revisions[next->second];
   }
+  // A group is read once, but every revision that names it declares its
+  // objects again.
+  auto declare = [this, &space](const ExGuid& oid, const StoredObject& object) {
+    budget_.charge(kDeclarationCost + object.fileDataReference.size() + object.extension.size());
+    space.objects[oid] = object;
+  };
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     for (const auto& group : (*it)->groups) {
-      for (const auto& [oid, object] : *group) space.objects[oid] = object;
+      for (const auto& [oid, object] : *group) declare(oid, object);
     }
-    for (const auto& [oid, object] : (*it)->declarations) space.objects[oid] = object;
+    for (const auto& [oid, object] : (*it)->declarations) declare(oid, object);
     for (const auto& [oid, data] : (*it)->updates) {
       auto found = space.objects.find(oid);
       if (found != space.objects.end()) {
@@ -366,6 +379,9 @@ const StoredObject* RevisionStore::object(const ObjectSpace& space, const ExGuid
 
 PropertySet RevisionStore::propertySet(const StoredObject& object) const {
   if (object.propertySetData.empty() || !object.table) return {};
+  // Many objects may share one set's bytes, and the walk reads shared sets
+  // (styles) once per use: each decoding counts.
+  budget_.charge(object.propertySetData.size());
   return readObjectPropertySet(object.propertySetData, *object.table);
 }
 

@@ -13,4 +13,11 @@ class ParseError : public std::runtime_error {
   explicit ParseError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A file that would take far more work than its size accounts for. It ends
+// the whole read: parts of the file that skip damage let it pass unchanged.
+class TooComplexError : public ParseError {
+ public:
+  using ParseError::ParseError;
+};
+
 }  // namespace quillet::onenote_reader

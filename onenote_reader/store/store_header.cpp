@@ -1,5 +1,7 @@
 #include <onenote_reader/store/store_header.h>
 
+#include <string>
+
 namespace quillet::onenote_reader {
 namespace {
 
@@ -42,6 +44,14 @@ StoreHeader readStoreHeader(Bytes file) {
   if (!legacyVersion.isZero() || lastWriter != expected) {
     throw ParseError("This file was saved by OneNote 2007 or older, which cannot be read: open and save it in OneNote "
                      "2010 or later");
+  }
+  // The size the file was written with (0 when not kept): a file cut short
+  // may still hold every list it names, and would read without its end.
+  ByteCursor length(file.subspan(0xC4), "the file header");
+  const std::uint64_t written = length.u64();
+  if (written > file.size()) {
+    throw ParseError("The file is damaged: it is cut short (" + std::to_string(file.size()) + " of its " +
+                     std::to_string(written) + " bytes are there)");
   }
   ByteCursor fields(file.subspan(0x60), "the file header");
   header.transactionsInLog = fields.u32();

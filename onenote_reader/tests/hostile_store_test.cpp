@@ -2,9 +2,11 @@
 #include <onenote_reader/one/ink_path.h>
 #include <onenote_reader/one/page_walker.h>
 #include <onenote_reader/one/section_reader.h>
-#include <onenote_reader/tests/store_builder.h>
+#include <onenote_reader/tests/hostile_files.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quillet::onenote_reader {
 namespace {
@@ -198,6 +200,94 @@ TEST(HostileStore, APasswordProtectedSectionIsRefusedWithAClearError) {
     FAIL() << "read";
   } catch (const ParseError& error) {
     EXPECT_NE(std::string(error.what()).find("protected by a password"), std::string::npos) << error.what();
+  }
+}
+
+TEST(HostileStore, ContentNamedOverAndOverIsRefusedAsTooComplexWhileModestSharingReads) {
+  const auto readStore = [](const std::vector<std::uint8_t>& file) { RevisionStore store(file); };
+  const auto readPage = [](const std::vector<std::uint8_t>& file) { (void)readBuilt(file); };
+  struct Case {
+    const char* name;
+    std::function<void(const std::vector<std::uint8_t>&)> read;
+    std::vector<std::uint8_t> modest;
+    std::vector<std::uint8_t> hostile;
+  };
+  const std::vector<Case> cases{
+      // 73 kB that would build a table of three million entries.
+      {"id table copies", readStore, test_support::idTableCopiedOverAndOver(50, 4),
+       test_support::idTableCopiedOverAndOver(1000, 3000)},
+      // 50 kB that would give 1200 alternative texts of 8000 characters.
+      {"shared property set", readPage, test_support::picturesSharingOneAltText(3, 100),
+       test_support::picturesSharingOneAltText(1200, 8000)},
+      {"shared manifest list", readStore, test_support::spacesSharingOneManifest(3, 200),
+       test_support::spacesSharingOneManifest(1500, 200)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NO_THROW(c.read(c.modest)) << c.name;
+    try {
+      c.read(c.hostile);
+      ADD_FAILURE() << c.name << " read";
+    } catch (const TooComplexError& error) {
+      EXPECT_NE(std::string(error.what()).find("too complex"), std::string::npos) << error.what();
+    }
+  }
+  // Shared, the set reads the same for every picture.
+  const OneNoteSection section = readBuilt(test_support::picturesSharingOneAltText(3, 100));
+  const auto& contents = section.pageSeries.at(0).pages.at(0).contents;
+  ASSERT_EQ(contents.size(), 3u);
+  EXPECT_EQ(contents[2].asImage().altText, std::string(100, 'a'));
+}
+
+TEST(HostileStore, ContentInsideParagraphsAndPrintoutsThatIsNotReadIsNamedInAPageWarning) {
+  constexpr std::uint32_t paragraphStyleObject = 0x0012004D;
+  TestProperty embedded{prop::textRunIsEmbeddedObject};
+  embedded.boolValue = true;
+  const TestObject embeddingStyle{pageObject(6), paragraphStyleObject, {embedded}, {}};
+  const TestObject plainStyle{pageObject(6), paragraphStyleObject, {TestProperty::u32(prop::languageId, 1033)}, {}};
+  auto paragraph = [](std::vector<TestProperty> extra) {
+    std::vector<TestProperty> properties{TestProperty::text(prop::richEditTextUnicode, u"ab"),
+                                         TestProperty::ids(prop::textRunFormatting, {pageObject(6)})};
+    properties.insert(properties.end(), extra.begin(), extra.end());
+    return TestObject{pageObject(4), jcid::richTextNode, properties, {}};
+  };
+  auto picture = [](std::vector<TestProperty> properties) { return TestObject{pageObject(4), jcid::imageNode, properties, {}}; };
+  auto storedObject = [](std::uint32_t type, const char* extension) {
+    return TestObject{pageObject(8), type, {}, {}, "<ifndf>{00000000-0000-0000-0000-000000000001}", extension};
+  };
+  constexpr std::uint32_t pictureFile = 0x00080039;
+  // An object-id property that the reader does not know.
+  constexpr std::uint32_t unknownReference = 0x20003FF0;
+  struct Case {
+    const char* name;
+    std::vector<TestObject> objects;
+    const char* warning;  // null: none
+  };
+  const std::vector<Case> cases{
+      {"run of an embedded object", {paragraph({}), embeddingStyle}, "inside a paragraph"},
+      {"embedded object data", {paragraph({TestProperty::ids(prop::textRunDataObject, {pageObject(8)})}), plainStyle,
+                                storedObject(pictureFile, ".png")}, "inside a paragraph"},
+      {"plain paragraph", {paragraph({}), plainStyle}, nullptr},
+      {"printed document beside the picture",
+       {picture({TestProperty::ids(unknownReference, {pageObject(8)})}), storedObject(jcid::xpsContainer, ".xps")}, "printout"},
+      {"printed document as the picture",
+       {picture({TestProperty::ids(prop::pictureContainer, {pageObject(8)})}), storedObject(pictureFile, ".XPS")}, "printout"},
+      {"plain picture", {picture({TestProperty::ids(prop::pictureContainer, {pageObject(8)})}), storedObject(pictureFile, ".png")}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<TestObject> objects = c.objects;
+    objects.push_back(element(1, {}, {pageObject(4)}));
+    StoreBuilder builder;
+    const OneNoteSection section = readBuilt(builder.section(pageWithOutline(objects, {pageObject(1)}), pageObject(1000)));
+    const OneNotePage& page = section.pageSeries.at(0).pages.at(0);
+    // What can be read still is.
+    EXPECT_EQ(page.contents.at(0).asOutline().items.at(0).asElement().contents.size(), 1u) << c.name;
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(section.warnings.empty()) << c.name << ": " << section.warnings.at(0).message;
+      continue;
+    }
+    ASSERT_EQ(section.warnings.size(), 1u) << c.name;
+    EXPECT_NE(section.warnings[0].message.find(c.warning), std::string::npos) << c.name << ": " << section.warnings[0].message;
+    EXPECT_EQ(section.warnings[0].pageId, page.id) << c.name;
   }
 }
 

@@ -187,16 +187,22 @@ TEST(SampleFiles, FilesTheReaderCannotTakeAreRefusedWithAClearError) {
 
 TEST(SampleFiles, TruncatedAndRandomBytesGiveAnErrorAndNeverAPartialRead) {
   const auto whole = testData("chinese_notes.one");
-  for (std::size_t length : {std::size_t{100}, std::size_t{1024}, std::size_t{2000}, whole.size() / 2, whole.size() - 8}) {
+  // Past its header, a cut file says how much of it is missing, wherever
+  // the cut falls: even one that keeps every list it names.
+  for (std::size_t length : {std::size_t{0}, std::size_t{100}, std::size_t{1023}, std::size_t{1024}, std::size_t{2000},
+                             whole.size() / 2, whole.size() - 8, whole.size() - 1}) {
     const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-    try {
-      readSectionBytes(cut, "Sample");
-      // A cut that keeps every committed node may still read; it then holds
-      // the same title.
-    } catch (const ParseError& error) {
-      EXPECT_FALSE(std::string(error.what()).empty());
+    const std::string error = parseErrorOf(cut);
+    if (length < 16) {
+      EXPECT_EQ(error, "This is not a OneNote file: it is too short");
+    } else if (length < 1024) {
+      EXPECT_EQ(error, "The OneNote file is damaged: it is shorter than its header");
+    } else {
+      EXPECT_EQ(error, "The file is damaged: it is cut short (" + std::to_string(length) + " of its " +
+                           std::to_string(whole.size()) + " bytes are there)");
     }
   }
+  // Bytes changed at random: an error or a read, never a crash or a hang.
   std::mt19937 random(7);
   for (int round = 0; round < 50; ++round) {
     auto bytes = whole;

@@ -92,6 +92,8 @@ class StoreBuilder {
   std::vector<BuiltNode> extraRevisionNodes;
   // Each revision names itself as the one it builds on.
   bool revisionsBuildOnThemselves = false;
+  // Objects whose property sets have equal bytes share one written copy.
+  bool shareEqualPropertySets = false;
   // The file data store: stored bytes by the GUID that names them.
   std::vector<std::pair<Guid, std::vector<std::uint8_t>>> fileData;
 
@@ -260,7 +262,9 @@ class StoreBuilder {
         continue;
       }
       std::vector<std::uint8_t> set = object.rawPropertySet.empty() ? propertySet(object, compact) : object.rawPropertySet;
-      const Ref ref = append(set);
+      auto shared = sharedSets_.find(set);
+      const Ref ref = shared != sharedSets_.end() ? shared->second : append(set);
+      if (shareEqualPropertySets) sharedSets_.emplace(set, ref);
       std::vector<std::uint8_t> body;
       put32(body, compact(object.id));
       put32(body, object.jcid);
@@ -280,18 +284,8 @@ class StoreBuilder {
     group.push_back(node(0x0B8));
     const Ref groupList = list(group);
     const ExGuid revision{testGuid(10), space.guid.bytes[0]};
-    std::vector<std::uint8_t> start = exGuidBytes(revision);
-    const std::vector<std::uint8_t> dependent = revisionsBuildOnThemselves ? exGuidBytes(revision) : std::vector<std::uint8_t>(20, 0);
-    start.insert(start.end(), dependent.begin(), dependent.end());
-    put32(start, 1);
-    start.push_back(0);
-    start.push_back(0);
-    std::vector<Node> revisionNodes{node(0x014, [&] {
-                                      auto b = exGuidBytes(space);
-                                      put32(b, 0);
-                                      return b;
-                                    }()),
-                                    node(0x01E, start), node(0x0B0, exGuidBytes({testGuid(9), 1}), groupList, 2)};
+    std::vector<Node> revisionNodes{revisionStart(revision, revisionsBuildOnThemselves ? revision : ExGuid{}),
+                                    node(0x0B0, exGuidBytes({testGuid(9), 1}), groupList, 2)};
     for (const auto& [role, id] : roots) {
       auto bytes = exGuidBytes(id);
       put32(bytes, role);
@@ -299,9 +293,40 @@ class StoreBuilder {
     }
     revisionNodes.insert(revisionNodes.end(), extraRevisionNodes.begin(), extraRevisionNodes.end());
     revisionNodes.push_back(node(0x01C));
+    return spaceManifest(space, revisionNodes);
+  }
+
+ public:
+  // The start of a revision that shows the default content, building on
+  // dependent (nil: on none).
+  static Node revisionStart(const ExGuid& id, const ExGuid& dependent = {}) {
+    std::vector<std::uint8_t> start = exGuidBytes(id);
+    const std::vector<std::uint8_t> on = exGuidBytes(dependent);
+    start.insert(start.end(), on.begin(), on.end());
+    put32(start, 1);
+    start.push_back(0);
+    start.push_back(0);
+    return node(0x01E, start);
+  }
+
+  // An object space's manifest list, its revision list holding the nodes.
+  Ref spaceManifest(const ExGuid& space, std::vector<Node> revisionNodes) {
+    auto listStart = exGuidBytes(space);
+    put32(listStart, 0);
+    revisionNodes.insert(revisionNodes.begin(), node(0x014, listStart));
     const Ref revisionList = list(revisionNodes);
     return list({node(0x00C, exGuidBytes(space)), node(0x010, {}, revisionList, 2)});
   }
+
+  // A file whose root names each of spaces by its manifest list; the first
+  // is the root space.
+  std::vector<std::uint8_t> spacesFile(const std::vector<std::pair<ExGuid, Ref>>& spaces) {
+    std::vector<Node> rootNodes{node(0x004, exGuidBytes(spaces.at(0).first))};
+    for (const auto& [id, manifest] : spaces) rootNodes.push_back(node(0x008, exGuidBytes(id), manifest, 2));
+    return finish(list(rootNodes));
+  }
+
+ private:
 
   template <typename Compact>
   static std::vector<std::uint8_t> propertySet(const TestObject& object, Compact& compact) {
@@ -332,6 +357,7 @@ class StoreBuilder {
   }
 
   std::vector<std::uint8_t> file_;
+  std::map<std::vector<std::uint8_t>, Ref> sharedSets_;
   std::uint32_t nextListId_ = 0x10;
   std::map<std::uint32_t, std::uint32_t> committed_;
 };

@@ -7,6 +7,7 @@
 #include <application/dialogs/select_pages_dialog.h>
 #include <application/renderers/tests/render_test_support.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +133,25 @@ TEST_F(DialogTest, PasswordsAreCheckedOnSubmit) {
     EXPECT_EQ(dialog.confirmError()->text(), "The passwords do not match");
     EXPECT_NE(dialog.result(), QDialog::Accepted);
   }
+}
+
+TEST_F(DialogTest, EachPasswordFieldShowsAndHidesOnItsOwnWithAnIconPerState) {
+  PasswordDialog dialog(&window, {.title = "Encrypt", .label = "Password", .confirm = true});
+  auto* showFirst = dialog.findChild<QAction*>("passwordFieldVisibility");
+  auto* showSecond = dialog.findChild<QAction*>("confirmFieldVisibility");
+  ASSERT_TRUE(showFirst && showSecond);
+  const QImage hiddenLook = showFirst->icon().pixmap(20).toImage();
+  EXPECT_FALSE(hiddenLook.isNull()) << "the button draws something";
+  EXPECT_EQ(showFirst->toolTip(), "Show");
+  showFirst->trigger();
+  EXPECT_EQ(dialog.passwordField()->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(dialog.confirmField()->echoMode(), QLineEdit::Password) << "the other field stays hidden";
+  EXPECT_EQ(showFirst->toolTip(), "Hide");
+  EXPECT_EQ(showSecond->toolTip(), "Show");
+  EXPECT_NE(showFirst->icon().pixmap(20).toImage(), hiddenLook) << "the icon follows the state";
+  showFirst->trigger();
+  EXPECT_EQ(dialog.passwordField()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(showFirst->icon().pixmap(20).toImage(), hiddenLook);
 }
 
 TEST_F(DialogTest, TheDocumentChooserListsInTickingOrder) {

@@ -299,7 +299,12 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
       return pickImportFilesAsync(canvas, std::move(request), [this](const QString& text) { showMessage(text); });
     };
     hooks.askSvgText = [canvas]() { return askSvgText(canvas); };
-    hooks.takePhoto = [canvas]() { return showCameraDialog(canvas, systemCameraSource()); };
+    hooks.takePhoto = [canvas]() -> QCoro::Task<std::optional<QByteArray>> {
+      QPointer<EditorCanvas> parent = canvas;
+      if (!parent) co_return std::nullopt;
+      auto taking = showCameraDialog(parent, systemCameraSource());
+      co_return co_await taking;
+    };
     auto running = showImportAssetWizard(service, type, std::move(hooks), advanced, position);
     co_await running;
   }

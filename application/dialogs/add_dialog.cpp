@@ -4,6 +4,7 @@
 #include <application/renderers/visualizer/icon_font.h>
 #include <application/renderers/visualizer/tool_visualizer.h>
 #include <async_state/async/detach.h>
+#include <async_state/core/log_sink.h>
 #include <quillet_api/helpers/pack_items.h>
 
 #include <material_vireo/look/vireo_theme.h>
@@ -87,6 +88,8 @@ AddDialog::AddDialog(QWidget* parent, std::shared_ptr<AddDialogHost> host)
           QSize(1260, 1000)),
       host_(std::move(host)) {
   setObjectName(QStringLiteral("addDialog"));
+  // Window managers and assistive tools name the window by it.
+  setWindowTitle(AppLocalizations::of(parent).addTool());
   search_ = findChild<QLineEdit*>(QStringLiteral("addDialogSearch"));
   filters_ = findChild<QWidget*>(QStringLiteral("addDialogFilters"));
   body_ = findChild<QScrollArea*>(QStringLiteral("addDialogBody"));
@@ -98,7 +101,6 @@ AddDialog::AddDialog(QWidget* parent, std::shared_ptr<AddDialogHost> host)
 QCoro::Task<> AddDialog::load() {
   QPointer<AddDialog> self(this);
   std::vector<AddPreset> presets;
-  bool failed = false;
   try {
     auto loading = host_->loadPacks();
     const std::vector<std::pair<QString, NoteData>> packs = co_await loading;
@@ -106,13 +108,14 @@ QCoro::Task<> AddDialog::load() {
       for (const NamedItem<Tool>& named : getNamedToolPresets(packs[p].second))
         presets.push_back({PackAssetLocation({.namespace_ = packs[p].first, .key = named.name()}), named.item(), p == 0});
     }
-  } catch (const std::exception&) {
-    // The import tiles still show.
-    failed = true;
+  } catch (const std::exception& error) {
+    // The preset sections stay empty; the import tiles still show, so the
+    // dialog's items as a whole did load and an empty search says so plainly.
+    presets.clear();
+    logLine(LogLevel::Warning, QStringLiteral("The tool presets could not be loaded"), QString::fromUtf8(error.what()));
   }
   if (!self) co_return;
   presets_ = std::move(presets);
-  failed_ = failed;
   loaded_ = true;
   rebuildFilters();
   rebuild();
@@ -158,7 +161,7 @@ void AddDialog::rebuild() {
     const std::vector<AddSection> sections =
         addDialogSections(presets_, host_->favorites(), search_->text(), packFilter_, this);
     if (sections.empty()) {
-      auto* none = new QLabel(failed_ ? QStringLiteral("Failed to load elements") : texts.noElements(), content);
+      auto* none = new QLabel(texts.noElements(), content);
       none->setObjectName(QStringLiteral("addDialogEmpty"));
       layout->addWidget(none, 0, Qt::AlignCenter);
     }

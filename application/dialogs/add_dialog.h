@@ -70,7 +70,6 @@ class AddDialog : public ResponsiveDialog {
   std::shared_ptr<AddDialogHost> host_;
   std::vector<AddPreset> presets_;
   bool loaded_ = false;
-  bool failed_ = false;
   std::optional<QString> packFilter_;
   QLineEdit* search_ = nullptr;
   QWidget* filters_ = nullptr;

@@ -9,6 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+#include <type_traits>
+
 class QLabel;
 class QPushButton;
 
@@ -21,5 +24,20 @@ QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 // Opens the dialog and completes with its result once it closes; the
 // dialog is deleted afterwards. A dialog deleted while open gives Rejected.
 QCoro::Task<int> runDialog(QPointer<QDialog> dialog);
+// Runs the dialog and, when it is accepted, gives what `read` takes from it
+// at that moment; none when it is cancelled or dismissed.
+template <class Dialog, class Read>
+QCoro::Task<std::optional<std::decay_t<std::invoke_result_t<Read&, Dialog&>>>> runDialogReading(Dialog* dialog,
+                                                                                               Read read) {
+  std::optional<std::decay_t<std::invoke_result_t<Read&, Dialog&>>> value;
+  QPointer<Dialog> shown(dialog);
+  QObject::connect(dialog, &QDialog::accepted, dialog, [&value, &read, shown] {
+    if (shown) value = read(*shown);
+  });
+  auto running = runDialog(dialog);
+  const int result = co_await running;
+  if (result != QDialog::Accepted) co_return std::nullopt;
+  co_return value;
+}
 
 }  // namespace quillet

@@ -229,6 +229,7 @@ void ImportPagesDialog::setBackgroundAlpha(int alpha) {
 
 void ImportPagesDialog::refresh() {
   title_->setText(AppLocalizations::of(this).countPages(int(state_.pages.size())));
+  setWindowTitle(title_->text());
   model_->setSelected(state_.pages);
   model_->setBackground(state_.background);
   color_->setColor(QColor::fromRgb(state_.background | 0xFF000000u));

@@ -2,6 +2,7 @@
 
 #include <application/dialogs/dialog_run.h>
 #include <application/i18n/app_localizations.h>
+#include <application/renderers/visualizer/icon_font.h>
 
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
@@ -34,14 +35,20 @@ QLineEdit* secretField(QWidget* parent, const QString& label, const char* name) 
   field->setPlaceholderText(label);
   field->setEchoMode(QLineEdit::Password);
   const AppLocalizations& texts = AppLocalizations::of(parent);
-  QAction* toggle = field->addAction(QIcon::fromTheme(QStringLiteral("view-reveal-symbolic")), QLineEdit::TrailingPosition);
+  // The button shows what pressing it does: reveal while hidden, hide while shown.
+  const QColor tint = VireoTheme::of(parent).scheme.onSurfaceVariant;
+  const QIcon showIcon = iconOf(iconGlyph("dialog.show"), tint, 20, QStringLiteral("S"));
+  const QIcon hideIcon = iconOf(iconGlyph("dialog.hide"), tint, 20, QStringLiteral("H"));
+  QAction* toggle = field->addAction(showIcon, QLineEdit::TrailingPosition);
   toggle->setObjectName(QLatin1String(name) + QStringLiteral("Visibility"));
   toggle->setToolTip(texts.show());
-  QObject::connect(toggle, &QAction::triggered, field, [field, toggle, show = texts.show(), hide = texts.hide()] {
-    const bool hidden = field->echoMode() == QLineEdit::Password;
-    field->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-    toggle->setToolTip(hidden ? hide : show);
-  });
+  QObject::connect(toggle, &QAction::triggered, field,
+                   [field, toggle, showIcon, hideIcon, show = texts.show(), hide = texts.hide()] {
+                     const bool hidden = field->echoMode() == QLineEdit::Password;
+                     field->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+                     toggle->setToolTip(hidden ? hide : show);
+                     toggle->setIcon(hidden ? hideIcon : showIcon);
+                   });
   return field;
 }
 
@@ -107,13 +114,9 @@ void PasswordDialog::submit() {
 }
 
 QCoro::Task<std::optional<QString>> showPasswordDialog(QWidget* parent, PasswordDialogOptions options) {
-  QPointer<PasswordDialog> dialog = new PasswordDialog(parent, std::move(options));
-  QString typed;
-  QObject::connect(dialog, &QDialog::accepted, dialog, [&typed, dialog] { typed = dialog->password(); });
-  auto running = runDialog(dialog.data());
-  const int result = co_await running;
-  if (result != QDialog::Accepted) co_return std::nullopt;
-  co_return typed;
+  auto running = runDialogReading(new PasswordDialog(parent, std::move(options)),
+                                  [](PasswordDialog& dialog) { return dialog.password(); });
+  co_return co_await running;
 }
 
 }  // namespace quillet

@@ -5,6 +5,7 @@
 #include <quillet_api/helpers/pack_items.h>
 #include <quillet_api/models/pack/named_item.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +13,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace quillet {
 namespace {
@@ -30,9 +33,11 @@ class RecordingHost : public AddDialogHost {
   std::vector<Tool> played;
   std::vector<ImportType> imports;
   bool loaded = true;
+  bool packsFail = false;
 
   // A copy: the task's return would move a member away.
   QCoro::Task<std::vector<std::pair<QString, NoteData>>> loadPacks() override {
+    if (packsFail) throw std::runtime_error("The packs folder cannot be read");
     co_return std::vector<std::pair<QString, NoteData>>(packs);
   }
   List<PackAssetLocation> favorites() const override { return favored; }
@@ -90,6 +95,20 @@ TEST_F(AddDialogTest, APackFilterHidesTheImportKinds) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].second, QStringList{"Red pen"});
   EXPECT_TRUE(titlesOf(shown, "Import").isEmpty());
+}
+
+TEST_F(AddDialogTest, PresetsThatFailToLoadLeaveTheImportKindsAndNoFilterBar) {
+  host->packsFail = true;
+  auto dialog = open();
+  EXPECT_TRUE(dialog->presets().empty());
+  const auto shown = dialog->shownTiles();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].second, (QStringList{"Import", "OneNote", "Camera"}));
+  EXPECT_TRUE(dialog->findChild<QWidget*>("addDialogFilters")->isHidden());
+  dialog->searchField()->setText("nothing like it");
+  auto* empty = dialog->findChild<QLabel*>("addDialogEmpty");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->text(), "No elements") << "the dialog's items did load: only the presets are missing";
 }
 
 TEST_F(AddDialogTest, AFavouriteShowsTwice) {

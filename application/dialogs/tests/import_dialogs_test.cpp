@@ -1,5 +1,6 @@
 // The dialogs of an import, driven as a user would: real widgets, offscreen.
 
+#include <application/dialogs/camera_dialog.h>
 #include <application/dialogs/import_confirmations.h>
 #include <application/dialogs/import_pages_dialog.h>
 #include <application/dialogs/loading_dialog.h>
@@ -7,6 +8,7 @@
 #include <application/dialogs/select_pages_dialog.h>
 #include <application/renderers/tests/render_test_support.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +17,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace quillet {
 namespace {
@@ -134,6 +142,25 @@ TEST_F(DialogTest, PasswordsAreCheckedOnSubmit) {
   }
 }
 
+TEST_F(DialogTest, EachPasswordFieldShowsAndHidesOnItsOwnWithAnIconPerState) {
+  PasswordDialog dialog(&window, {.title = "Encrypt", .label = "Password", .confirm = true});
+  auto* showFirst = dialog.findChild<QAction*>("passwordFieldVisibility");
+  auto* showSecond = dialog.findChild<QAction*>("confirmFieldVisibility");
+  ASSERT_TRUE(showFirst && showSecond);
+  const QImage hiddenLook = showFirst->icon().pixmap(20).toImage();
+  EXPECT_FALSE(hiddenLook.isNull()) << "the button draws something";
+  EXPECT_EQ(showFirst->toolTip(), "Show");
+  showFirst->trigger();
+  EXPECT_EQ(dialog.passwordField()->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(dialog.confirmField()->echoMode(), QLineEdit::Password) << "the other field stays hidden";
+  EXPECT_EQ(showFirst->toolTip(), "Hide");
+  EXPECT_EQ(showSecond->toolTip(), "Show");
+  EXPECT_NE(showFirst->icon().pixmap(20).toImage(), hiddenLook) << "the icon follows the state";
+  showFirst->trigger();
+  EXPECT_EQ(dialog.passwordField()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(showFirst->icon().pixmap(20).toImage(), hiddenLook);
+}
+
 TEST_F(DialogTest, TheDocumentChooserListsInTickingOrder) {
   NoteImportDialog dialog(&window, {"A", "B", "C"}, {"P", "Q"});
   EXPECT_EQ(dialog.choice().pages, (QStringList{"A", "B", "C"}));
@@ -174,6 +201,137 @@ TEST_F(DialogTest, TheLoadingOverlayClosesOnceAndReportsProgress) {
   handler->close();
   EXPECT_TRUE(handler->isClosed());
   EXPECT_FALSE(showLoadingDialog(nullptr));
+}
+
+// The camera dialog over a scripted camera source: which cameras open and
+// close, and what the dialog hands back.
+
+
+// Cameras that log what is done to them; a started camera runs at once
+// unless `startError` says otherwise.
+class ScriptedCameras : public CameraSource {
+ public:
+  std::vector<CameraDescription> list;
+  std::optional<QString> listFailure;
+  std::optional<QString> startError;
+  std::optional<QByteArray> photo = QByteArray("\xFF\xD8 photo bytes");
+  QStringList log;
+
+  std::vector<CameraDescription> cameras() override {
+    if (listFailure) throw std::runtime_error(listFailure->toStdString());
+    return list;
+  }
+  std::unique_ptr<CameraSession> open(const CameraDescription& camera) override {
+    log << "open " + camera.name;
+    return std::make_unique<Session>(*this, camera.name);
+  }
+
+ private:
+  class Session : public CameraSession {
+   public:
+    Session(ScriptedCameras& owner, QString name) : owner_(owner), name_(std::move(name)) {}
+    void start(std::function<void(std::optional<QString>)> ready) override { ready(owner_.startError); }
+    void capture(std::function<void(std::optional<QByteArray>, QString)> done) override {
+      owner_.log << "capture " + name_;
+      done(owner_.photo, owner_.photo ? QString() : QStringLiteral("The sensor is busy"));
+    }
+    void close() override {
+      if (!closed_) owner_.log << "close " + name_;
+      closed_ = true;
+    }
+    ~Session() override { close(); }
+
+   private:
+    ScriptedCameras& owner_;
+    QString name_;
+    bool closed_ = false;
+  };
+};
+
+class CameraDialogTest : public ::testing::Test {
+ protected:
+  CameraDialogTest() {
+    test_support::ensureGuiApplication();
+    window.resize(900, 700);
+    cameras->list = {{"f", "Front camera", CameraFacing::front}, {"u", "USB camera", CameraFacing::external}};
+  }
+  QPushButton* button(QDialog& dialog, const char* name) { return dialog.findChild<QPushButton*>(name); }
+  QWidget window;
+  std::shared_ptr<ScriptedCameras> cameras = std::make_shared<ScriptedCameras>();
+};
+
+TEST_F(CameraDialogTest, OpensOnlyTheChosenCameraAndClosesTheFirstBeforeTheSecond) {
+  CameraDialog dialog(&window, cameras);
+  ASSERT_EQ(dialog.cameraButtons().size(), 2u);
+  EXPECT_EQ(dialog.cameraButtons()[1]->toolTip(), "USB camera");
+  EXPECT_TRUE(cameras->log.isEmpty()) << "no camera opens by itself";
+  EXPECT_EQ(dialog.preview()->text(), "Select a camera");
+  dialog.takePhoto();
+  EXPECT_EQ(dialog.result(), 0) << "OK before a camera is chosen leaves the dialog open";
+  EXPECT_FALSE(button(dialog, "ok")->isEnabled());
+
+  dialog.cameraButtons()[0]->click();
+  EXPECT_EQ(dialog.preview()->text(), "Front camera");
+  dialog.cameraButtons()[1]->click();
+  EXPECT_EQ(dialog.preview()->text(), "USB camera");
+  EXPECT_EQ(cameras->log, (QStringList{"open Front camera", "close Front camera", "open USB camera"}));
+  button(dialog, "cancel")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_FALSE(dialog.photo());
+  EXPECT_EQ(cameras->log.last(), "close USB camera") << "closing the dialog closes the camera";
+}
+
+TEST_F(CameraDialogTest, OkHandsBackThePhotoAndCancelNothing) {
+  for (const bool take : {true, false}) {
+    SCOPED_TRACE(take ? "OK" : "Cancel");
+    cameras->log.clear();
+    auto showing = showCameraDialog(&window, cameras);
+    auto* dialog = window.findChild<CameraDialog*>();
+    ASSERT_TRUE(dialog);
+    QTimer::singleShot(0, dialog, [this, dialog, take] {
+      dialog->cameraButtons()[1]->click();
+      button(*dialog, take ? "ok" : "cancel")->click();
+    });
+    const std::optional<QByteArray> photo = QCoro::waitFor(std::move(showing));
+    EXPECT_EQ(photo, take ? cameras->photo : std::nullopt);
+    EXPECT_EQ(cameras->log.last(), "close USB camera");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(CameraDialogTest, SaysWhatIsMissingOnScreen) {
+  {
+    cameras->list.clear();
+    CameraDialog dialog(&window, cameras);
+    EXPECT_EQ(dialog.preview()->text(), "No camera found");
+    EXPECT_TRUE(dialog.cameraButtons().empty());
+    dialog.takePhoto();
+    EXPECT_EQ(dialog.result(), 0);
+  }
+  {
+    cameras->listFailure = "The camera service is not running";
+    CameraDialog dialog(&window, cameras);
+    auto* error = dialog.findChild<QLabel*>("cameraError");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), "The camera service is not running");
+    EXPECT_TRUE(button(dialog, "ok")->isHidden());
+    EXPECT_FALSE(button(dialog, "cancel")->isHidden()) << "the dialog can still be left";
+  }
+  {
+    cameras->listFailure.reset();
+    cameras->list = {{"u", "USB camera", CameraFacing::external}};
+    cameras->startError = "The camera is in use by another program";
+    CameraDialog dialog(&window, cameras);
+    dialog.cameraButtons()[0]->click();
+    EXPECT_EQ(dialog.preview()->text(), "The camera is in use by another program");
+    EXPECT_FALSE(button(dialog, "ok")->isEnabled());
+    cameras->startError.reset();
+    cameras->photo.reset();
+    dialog.cameraButtons()[0]->click();
+    button(dialog, "ok")->click();
+    EXPECT_EQ(dialog.result(), 0) << "a failed capture keeps the dialog open for another try";
+    EXPECT_EQ(dialog.preview()->text(), "The sensor is busy");
+  }
 }
 
 }  // namespace

@@ -55,6 +55,12 @@ constexpr IconTableEntry iconEntries[] = {
     {"toolbar.document", sameGlyph(0xe873)},  // description
     {"toolbar.lock", {0xe899, 0xe897}},       // lock_open, lock
 
+    // Buttons of the dialogs.
+    {"dialog.show", sameGlyph(0xe8f4)},          // visibility
+    {"dialog.hide", sameGlyph(0xe8f5)},          // visibility_off
+    {"dialog.camera", sameGlyph(0xe412)},        // photo_camera
+    {"dialog.camera.front", sameGlyph(0xe3b1)},  // camera_front
+
     // What the asset tool imports.
     {"importType.camera", {0xef68, 0xe412}},    // photo_camera_back, photo_camera
     {"importType.document", sameGlyph(0xe873)},      // description

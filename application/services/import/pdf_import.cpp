@@ -160,16 +160,19 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importPdf(QByteArray byt
         const PdfElement element({.position = at, .source = source, .page = k, .width = w, .height = h,
                                   .invert = options.invert, .background = SRGBColor(options.background)});
         const Area area({.name = pageName, .width = w, .height = h, .position = at});
+        const QString targetPage = options.spreadToPages ? pageName : presetPage;
+        // Without an area to name, the preset keeps the page's rectangle itself.
+        presets.push_back(options.createAreas
+                              ? AreaPreset({.page = targetPage, .name = pageName})
+                              : AreaPreset({.page = targetPage, .area = area}));
         if (options.spreadToPages) {
           const DocumentLayer layer({.id = createUniqueId(), .name = QString(), .content = {PadElement(element)}});
           DocumentPage page({.layers = {layer}, .backgrounds = backgrounds});
           if (options.createAreas) page = page.withAreas({area});
           pages.push_back({pageName, std::move(page)});
-          presets.push_back(AreaPreset({.page = pageName, .name = options.createAreas ? pageName : QString()}));
         } else {
           elements.push_back(element);
-          areas.push_back(area);
-          presets.push_back(AreaPreset({.page = presetPage, .name = pageName}));
+          if (options.createAreas) areas.push_back(area);
           y += h;
         }
       } catch (const std::exception& error) {

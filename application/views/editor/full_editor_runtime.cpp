@@ -18,6 +18,7 @@
 #include <application/views/canvas/editor_canvas_host.h>
 #include <application/views/canvas/property_panel_view.h>
 #include <application/dialogs/add_dialog.h>
+#include <application/dialogs/camera_dialog.h>
 #include <application/handlers/handler.h>
 #include <application/renderers/visualizer/tool_visualizer.h>
 #include <application/dialogs/svg_text_dialog.h>
@@ -317,9 +318,11 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
       return pickImportFilesAsync(canvas, std::move(request), [this](const QString& text) { showMessage(text); });
     };
     hooks.askSvgText = [canvas]() { return askSvgText(canvas); };
-    hooks.takePhoto = [this]() -> QCoro::Task<std::optional<QByteArray>> {
-      showMessage(QStringLiteral("Taking a photo is not available yet"));
-      co_return std::nullopt;
+    hooks.takePhoto = [canvas]() -> QCoro::Task<std::optional<QByteArray>> {
+      QPointer<EditorCanvas> parent = canvas;
+      if (!parent) co_return std::nullopt;
+      auto taking = showCameraDialog(parent, systemCameraSource());
+      co_return co_await taking;
     };
     auto running = showImportAssetWizard(service, type, std::move(hooks), advanced, position);
     co_await running;

@@ -1983,6 +1983,45 @@ void resizeWindow(const QuilletRun& quillet, int width, int height) {
 
 }  // namespace
 
+namespace {
+
+// The window of that name once it shows; empty when it does not.
+QByteArray waitForWindow(const QString& name) {
+  QByteArray window;
+  waitFor([&] {
+    window = run("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"}).split('\n').value(0);
+    return !window.isEmpty();
+  });
+  return window;
+}
+
+bool windowGone(const QString& name) {
+  return waitFor([&] { return run("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"}).isEmpty(); });
+}
+
+// The add dialog, opened by the "+" after the six tools of a new note.
+QByteArray openAddDialog(const QuilletRun& quillet) {
+  quillet.click({684, 37});
+  return waitForWindow("Add tool");
+}
+
+// Once a search leaves one tile, which shows centred below its section's
+// title with nothing beside it, clicks it.
+bool tapOnlyTile(const QByteArray& dialog) {
+  const QRect at = windowGeometry(dialog);
+  const QPoint tile(at.center().x(), at.top() + 177);
+  const auto box = [&](int dx) { return QRect(tile.x() + dx - 70, tile.y() - 70, 140, 140); };
+  if (!waitFor([&] {
+        const QImage shot = screenshot();
+        return darkPixels(shot, box(0)) > 50 && darkPixels(shot, box(-154)) == 0 && darkPixels(shot, box(154)) == 0;
+      }))
+    return false;
+  run("xdotool", {"mousemove", QString::number(tile.x()), QString::number(tile.y()), "click", "1"});
+  return true;
+}
+
+}  // namespace
+
 TEST(QuilletX11Test, TheSettingsOpenFromTheMainMenuAndCtrlAltSAndChangeTheirLayoutAt800Pixels) {
   QTemporaryDir home, data;
   QuilletRun quillet(home.path(), {"-p", data.path()});
@@ -2060,5 +2099,101 @@ TEST(QuilletX11Test, SmoothLandsOnItsSwitchEscapeStepsBackThenClosesAndTheFlagOu
       << QJsonDocument(preferenceFlags(home.path())).toJson().toStdString();
   quillet.press("Escape");
   ASSERT_TRUE(waitFor([&] { return settings.gone(); }));
+  EXPECT_TRUE(quillet.close());
+}
+
+TEST(QuilletX11Test, TheAddDialogFindsAPresetBySearchAndAddsItAsTheCurrentTool) {
+  QTemporaryDir home, data;
+  writePreferences(home.path(), {{"autosave", false}});
+  const QString note = saveAnEmptyNote(home.path(), data.path());
+  ASSERT_FALSE(note.isEmpty());
+  ASSERT_EQ(noteTools(note).size(), 6);
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  QByteArray dialog = openAddDialog(quillet);
+  ASSERT_FALSE(dialog.isEmpty());
+  // Typing anywhere searches; only the pen is left, and tapping it adds it
+  // and closes the dialog.
+  run("xdotool", {"type", "--delay", "30", "pen"});
+  ASSERT_TRUE(tapOnlyTile(dialog));
+  ASSERT_TRUE(windowGone("Add tool"));
+
+  // The select tool was current; a stroke now draws, so the pen is.
+  const QImage before = screenshot();
+  const std::vector<QPoint> stroke = line({300, 360}, {800, 460}, 25);
+  std::vector<QPoint> onScreen;
+  for (const QPoint& p : stroke) onScreen.push_back(quillet.toScreen(p));
+  quillet.drag(stroke);
+  ASSERT_TRUE(waitFor([&] { return darkenedPoints(before, screenshot(), onScreen) > 20; }));
+  quillet.keys("ctrl+s");
+  ASSERT_TRUE(waitFor([&] { return elementTypes(note) == QStringList{"pen"}; }))
+      << elementTypes(note).join(", ").toStdString();
+  const QJsonArray tools = noteTools(note);
+  ASSERT_EQ(tools.size(), 7);
+  EXPECT_EQ(tools[6].toObject().value("type"), "pen") << "appended at the end of the tool bar";
+  EXPECT_TRUE(quillet.close());
+}
+
+TEST(QuilletX11Test, AnImportedPdfTakesThePagesOfTheTypedRange) {
+  QTemporaryDir home, data, scratch;
+  writePreferences(home.path(), {{"autosave", false}});
+  const QString note = saveAnEmptyNote(home.path(), data.path());
+  ASSERT_FALSE(note.isEmpty());
+  const QString pdf = scratch.filePath("ten.pdf");
+  {
+    QPdfWriter writer(pdf);
+    writer.setPageSize(QPageSize(QSizeF(200, 100), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    for (int page = 0; page < 10; ++page) {
+      if (page > 0) writer.newPage();
+      painter.fillRect(QRectF(0, 0, 200, 100), QColor::fromHsv(page * 36, 200, 220));
+    }
+  }
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const QByteArray dialog = openAddDialog(quillet);
+  ASSERT_FALSE(dialog.isEmpty());
+  run("xdotool", {"type", "--delay", "30", "import"});
+  ASSERT_TRUE(tapOnlyTile(dialog));
+  const QByteArray picker = waitForWindow("Import");
+  ASSERT_FALSE(picker.isEmpty());
+  // The file name field has the focus when the file dialog opens.
+  run("xdotool", {"windowactivate", "--sync", picker});
+  run("xdotool", {"type", "--delay", "20", pdf});
+  run("xdotool", {"key", "Return"});
+
+  // The page chooser, titled by the count of chosen pages; its Select pages
+  // button sits at the end of its header.
+  const QByteArray pages = waitForWindow("10 pages");
+  ASSERT_FALSE(pages.isEmpty());
+  run("xdotool", {"windowactivate", "--sync", pages});
+  const QPoint selectPages = windowGeometry(pages).topLeft() + QPoint(397, 99);
+  run("xdotool", {"mousemove", QString::number(selectPages.x()), QString::number(selectPages.y()), "click", "1"});
+  const QByteArray ranges = waitForWindow("Select pages");
+  ASSERT_FALSE(ranges.isEmpty());
+  // The range field has the focus, its text selected; Enter selects.
+  run("xdotool", {"windowactivate", "--sync", ranges});
+  run("xdotool", {"type", "--delay", "30", "1-3, 5"});
+  run("xdotool", {"key", "Return"});
+  const QByteArray four = waitForWindow("4 pages");
+  ASSERT_FALSE(four.isEmpty());
+  run("xdotool", {"windowactivate", "--sync", four, "key", "Return"});
+  ASSERT_TRUE(windowGone("4 pages"));
+
+  // The pages follow the pointer until a tap places them.
+  quillet.click({500, 300});
+  quillet.keys("ctrl+s");
+  std::vector<int> imported;
+  ASSERT_TRUE(waitFor([&] {
+    imported.clear();
+    for (const QJsonValue& element : storedElements(note))
+      if (element.toObject().value("type") == "pdf") imported.push_back(element.toObject().value("page").toInt());
+    return imported.size() == 4;
+  })) << elementTypes(note).join(", ").toStdString();
+  EXPECT_EQ(imported, (std::vector<int>{0, 1, 2, 4}));
   EXPECT_TRUE(quillet.close());
 }

@@ -20,8 +20,8 @@ class PdfImportTest : public ImportServiceTest {
   QByteArray pdf;
 };
 
-TEST_F(PdfImportTest, ChosenPagesStackOnThePageWithAreasAndOnePreset) {
-  choosePagesOneAndThree(false, false);
+TEST_F(PdfImportTest, ChosenPagesStackOnThePageDirectlyBelowEachOther) {
+  choosePagesOneAndThree(false, true);
   const auto result = run(service()->importPdf(pdf, DocumentDefaults::createDocument("Target"), true, "file",
                                                std::nullopt));
   ASSERT_TRUE(result);
@@ -38,37 +38,50 @@ TEST_F(PdfImportTest, ChosenPagesStackOnThePageWithAreasAndOnePreset) {
   EXPECT_TRUE(first.source().startsWith("asset://"));
   ASSERT_EQ(result->assets.size(), 1u);
   EXPECT_EQ(*result->assets.find(first.source()), pdf);
-  ASSERT_EQ(result->areas.size(), 2u) << "areas are made on the page whatever the switch says";
-  EXPECT_EQ(result->areas[0].name(), "Scan 1");
-  EXPECT_EQ(result->areas[1].name(), "Scan 2");
-  ASSERT_EQ(result->exportPresets.size(), 1u);
-  EXPECT_EQ(result->exportPresets[0].name(), "Scan");
-  ASSERT_EQ(result->exportPresets[0].areas().size(), 2u);
-  EXPECT_EQ(result->exportPresets[0].areas()[1].name(), "Scan 2");
   EXPECT_TRUE(result->choosePosition);
 }
 
-TEST_F(PdfImportTest, SpreadPagesEachBecomeADocumentPage) {
-  choosePagesOneAndThree(true, false);
-  const auto result = run(service()->importPdf(pdf, DocumentDefaults::createDocument("Target"), true, std::nullopt,
-                                               QPointF(100, 50)));
-  ASSERT_TRUE(result);
-  EXPECT_TRUE(result->elements.empty());
-  EXPECT_TRUE(result->areas.empty());
-  ASSERT_EQ(result->pages.size(), 2u);
-  EXPECT_EQ(result->pages[0].name, "Scan 1");
-  EXPECT_EQ(result->pages[1].name, "Scan 2");
-  const DocumentPage& page = result->pages[1].page;
-  ASSERT_EQ(page.layers().size(), 1u);
-  ASSERT_EQ(page.content().size(), 1u);
-  EXPECT_EQ(page.content()[0].as<PdfElement>()->position(), QPointF(100, 50)) << "every page at the import point";
-  EXPECT_TRUE(page.areas().empty()) << "no areas when the switch is off";
-  const QString source = page.content()[0].as<PdfElement>()->source();
-  EXPECT_TRUE(source.startsWith("QLET/pdf/"));
-  EXPECT_EQ(result->archiveAssets().size(), 1u);
-  EXPECT_EQ(result->exportPresets[0].areas()[0].page(), "Scan 1");
-  EXPECT_EQ(result->exportPresets[0].areas()[0].name(), QString());
-  EXPECT_FALSE(result->choosePosition);
+TEST_F(PdfImportTest, AreasFollowTheSwitchAndThePresetNamesThemOrKeepsThePageRectangle) {
+  struct Case {
+    bool spread;
+    bool areas;
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "spread " << c.spread << ", areas " << c.areas);
+    choosePagesOneAndThree(c.spread, c.areas);
+    const auto result = run(service()->importPdf(pdf, DocumentDefaults::createDocument("Target"), true, "file",
+                                                 QPointF(10, 20)));
+    ASSERT_TRUE(result);
+    std::vector<Area> made = result->areas.toVector();
+    for (const ImportedPage& page : result->pages)
+      for (const Area& area : page.page.areas()) made.push_back(area);
+    ASSERT_EQ(made.size(), c.areas ? 2u : 0u);
+    if (c.areas) {
+      EXPECT_EQ(made[0].name(), "Scan 1");
+      EXPECT_EQ(made[1].name(), "Scan 2");
+    }
+    ASSERT_EQ(result->exportPresets.size(), 1u);
+    EXPECT_EQ(result->exportPresets[0].name(), "Scan");
+    const List<AreaPreset>& items = result->exportPresets[0].areas();
+    ASSERT_EQ(items.size(), 2u);
+    if (c.spread) {
+      EXPECT_EQ(items[0].page(), "Scan 1");
+      EXPECT_EQ(items[1].page(), "Scan 2");
+    } else {
+      EXPECT_EQ(items[0].page(), items[1].page()) << "both on the page they are stacked on";
+    }
+    if (c.areas) {
+      EXPECT_EQ(items[1].name(), "Scan 2");
+      EXPECT_FALSE(items[1].area());
+    } else {
+      EXPECT_EQ(items[1].name(), QString()) << "no area to look up by name";
+      ASSERT_TRUE(items[1].area());
+      EXPECT_DOUBLE_EQ(items[1].area()->width(), 200 / 0.75);
+      EXPECT_DOUBLE_EQ(items[1].area()->height(), 400 / 0.75);
+      EXPECT_EQ(items[1].area()->position(), c.spread ? QPointF(10, 20) : QPointF(10, 20 + 1056))
+          << "the rectangle of the page's element";
+    }
+  }
 }
 
 TEST_F(PdfImportTest, WithoutTheChooserEveryPageComesUnderTheDefaultNames) {

@@ -1,5 +1,6 @@
 #include <application/shell/quillet_app.h>
 
+#include <application/api/open/product_links.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/i18n/app_localizations.h>
 #include <application/i18n/locale_resolution.h>
@@ -11,7 +12,6 @@
 #include <application/views/editor/full_editor_runtime.h>
 #include <application/views/navigation/placeholder_page.h>
 #include <application/views/settings/settings_environment.h>
-#include <application/views/settings/pages/product_links.h>
 #include <application/views/settings/settings_page.h>
 #include <application/shell/snack_bar_user_messages.h>
 #include <application/shell/window_platform.h>

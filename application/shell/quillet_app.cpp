@@ -94,6 +94,7 @@ QuilletApp::QuilletApp(QString initialLocation, SettingsCubit& settings, bool fu
   settingsEnvironment_->systemBrightness = [this] { return platform_.systemBrightness(); };
   settingsEnvironment_->version = services_.version;
   settingsEnvironment_->logger = logger;
+  settingsEnvironment_->fileSystem = services_.fileSystem;
   settingsEnvironment_->updateAddress = QUrl(QString::fromUtf8(product_links::updateAddress));
   provideSettingsEnvironment(window_, settingsEnvironment_.get());
   // Over every page; what is said before the window shows waits for it.

@@ -103,7 +103,8 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
   document->stateService_ = std::make_unique<DocumentStateService>(
       fileSystem->buildDocumentStateSystem(connection),
       [&settings] { return settings.state().documentStatePersistence(); },
-      DocumentStateServiceOptions{.remoteStore = remoteStorage, .tell = options.tell});
+      DocumentStateServiceOptions{
+          .remoteStore = remoteStorage, .tell = options.tell, .lock = fileSystem->documentStateLock(connection)});
   // An embedded editor keeps no view state of its own: its host owns the view.
   if (options.embedding) contentHash.reset();
   const std::optional<QString> pathKey =

@@ -11,6 +11,7 @@
 #include <tov_file_system/remote/remote_file_system.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -93,7 +94,7 @@ QCoro::Task<int> runCleanup(std::shared_ptr<DocumentStateService::Store> store,
   }
 
   int removed = 0;
-  const QDateTime cutoff = now.addDays(-settings.maxAgeDays());
+  const QDateTime cutoff = now.addDays(-std::max<std::int64_t>(1, settings.maxAgeDays()));
   std::vector<std::pair<QString, QDateTime>> kept;
   for (const auto& entry : entries) {
     if (protectedKeys.contains(bareKey(entry.first))) continue;
@@ -106,7 +107,7 @@ QCoro::Task<int> runCleanup(std::shared_ptr<DocumentStateService::Store> store,
       kept.emplace_back(entry.first, updated ? *updated : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     }
   }
-  const std::size_t limit = static_cast<std::size_t>(std::max<std::int64_t>(0, settings.maxEntries()));
+  const std::size_t limit = static_cast<std::size_t>(std::max<std::int64_t>(1, settings.maxEntries()));
   if (kept.size() > limit) {
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     const std::size_t excess = kept.size() - limit;
@@ -132,6 +133,7 @@ DocumentStateService::DocumentStateService(std::shared_ptr<Store> store, Setting
     : store_(std::move(store)),
       settings_(std::move(settings)),
       options_(std::move(options)),
+      lock_(options_.lock ? options_.lock : std::make_shared<AsyncMutex>()),
       schedule_(std::make_shared<Schedule>()) {
   if (!options_.now) options_.now = [] { return QDateTime::currentDateTimeUtc(); };
 }
@@ -205,7 +207,7 @@ QCoro::Task<std::optional<PersistedDocumentState>> DocumentStateService::load(bo
                                                                               std::optional<QString> pathKey) {
   const bool byContent = contentKnown && contentHash;
   if (!pathKey && !byContent) co_return std::nullopt;
-  auto locking = lock_.lock();
+  auto locking = lock_->lock();
   AsyncMutexLock held = co_await locking;
   const DocumentStatePersistenceSettings settings = settings_();
   if (!settings.enabled() || unavailable_) co_return std::nullopt;
@@ -271,7 +273,7 @@ QCoro::Task<> DocumentStateService::updateEntry(std::optional<QString> previous,
 QCoro::Task<> DocumentStateService::save(PersistedDocumentState state, std::optional<QString> pathKey, bool force,
                                          SaveKeys keys) {
   if (!pathKey && !keys.contentKey && !keys.previousContentKey && !keys.previousPathKey) co_return;
-  auto locking = lock_.lock();
+  auto locking = lock_->lock();
   AsyncMutexLock held = co_await locking;
   const DocumentStatePersistenceSettings settings = settings_();
   if (!settings.enabled() || unavailable_) co_return;
@@ -304,7 +306,7 @@ QCoro::Task<> DocumentStateService::save(PersistedDocumentState state, std::opti
 }
 
 QCoro::Task<int> DocumentStateService::cleanup(std::optional<QString> contentHash, std::optional<QString> pathKey) {
-  auto locking = lock_.lock();
+  auto locking = lock_->lock();
   AsyncMutexLock held = co_await locking;
   auto cleaning = runCleanup(store_, settings_(), now(), std::move(contentHash), std::move(pathKey));
   co_return co_await cleaning;
@@ -315,7 +317,7 @@ namespace {
 // Holds only what it shares, so the service may go while it waits.
 QCoro::Task<> cleanupAfterSave(std::shared_ptr<DocumentStateService::Store> store,
                                DocumentStateService::SettingsFunction settings, DocumentStateService::Clock clock,
-                               AsyncMutex* lock, std::shared_ptr<bool> alive,
+                               std::shared_ptr<AsyncMutex> lock, std::shared_ptr<bool> alive,
                                std::function<void(bool running, std::optional<QDateTime> finished)> mark,
                                std::optional<QString> contentHash, std::optional<QString> pathKey) {
   auto locking = lock->lock();
@@ -346,7 +348,7 @@ void DocumentStateService::scheduleCleanupAfterSave(std::optional<QString> conte
     if (finished) shared->lastCleanup = finished;
     if (!running) shared->pending = false;
   };
-  detach(cleanupAfterSave(store_, settings_, options_.now, &lock_, alive_, std::move(mark), std::move(contentHash),
+  detach(cleanupAfterSave(store_, settings_, options_.now, lock_, alive_, std::move(mark), std::move(contentHash),
                           std::move(pathKey)),
          QStringLiteral("Cleaning up document states"));
 }

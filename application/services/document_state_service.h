@@ -33,6 +33,10 @@ struct DocumentStateServiceOptions {
   // What the user is told: a store that cannot be written (once), a stored
   // state that could not be read.
   std::function<void(const QString& message)> tell;
+  // Shared by every service over the same store (the open editor's and the
+  // settings' manual clean-up), so a clean-up never runs between an
+  // editor's read and write; one of its own when none.
+  std::shared_ptr<AsyncMutex> lock;
 };
 
 class DocumentStateService {
@@ -59,6 +63,7 @@ class DocumentStateService {
   QCoro::Task<> save(PersistedDocumentState state, std::optional<QString> pathKey, bool force, SaveKeys keys = {});
 
   // The number of removed entries. The current document's keys are kept.
+  // The limits are at least 1: a count or age of 0 would empty the store.
   QCoro::Task<int> cleanup(std::optional<QString> contentHash = std::nullopt,
                            std::optional<QString> pathKey = std::nullopt);
 
@@ -91,7 +96,7 @@ class DocumentStateService {
   std::shared_ptr<Store> store_;
   SettingsFunction settings_;
   Options options_;
-  AsyncMutex lock_;
+  std::shared_ptr<AsyncMutex> lock_;
   std::shared_ptr<Schedule> schedule_;
   bool unavailable_ = false;
   bool toldUnkept_ = false;

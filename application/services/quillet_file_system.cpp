@@ -266,6 +266,12 @@ std::shared_ptr<QuilletFileSystem::DocumentStateSystem> QuilletFileSystem::build
   return store;
 }
 
+std::shared_ptr<AsyncMutex> QuilletFileSystem::documentStateLock(const std::optional<ExternalStorage>& connection) {
+  std::shared_ptr<AsyncMutex>& lock = documentStateLocks_[cacheKey(connection)];
+  if (!lock) lock = std::make_shared<AsyncMutex>();
+  return lock;
+}
+
 std::shared_ptr<QuilletFileSystem::BackupSystem> QuilletFileSystem::buildBackupSystem(
     const ExternalStorage& connection) {
   const QString key = cacheKey(connection);

@@ -6,6 +6,7 @@
 // and backups), caches them per connection and drops a connection's stores
 // when what they are built from changes. UI thread only.
 
+#include <async_state/async/async_mutex.h>
 #include <async_state/core/subscription.h>
 #include <quillet_api/models/pack/color_palette.h>
 #include <quillet_api/models/pack/pack_item.h>
@@ -87,6 +88,10 @@ class QuilletFileSystem {
   std::shared_ptr<NoteDataSystem> buildTemplateSystem(const std::optional<ExternalStorage>& connection = std::nullopt);
   std::shared_ptr<NoteDataSystem> buildPackSystem(const std::optional<ExternalStorage>& connection = std::nullopt);
   std::shared_ptr<DocumentStateSystem> buildDocumentStateSystem(const std::optional<ExternalStorage>& connection);
+  // The one lock of a connection's view states, shared by every document
+  // state service over them; it outlives the cached store, which a changed
+  // connection rebuilds while an editor still writes through the old one.
+  std::shared_ptr<AsyncMutex> documentStateLock(const std::optional<ExternalStorage>& connection);
   std::shared_ptr<BackupSystem> buildBackupSystem(const ExternalStorage& connection);
 
   // The stores of the connection named by defaultRemote, else of the default local storage.
@@ -169,6 +174,7 @@ class QuilletFileSystem {
   Cache<NoteDataSystem> packSystems_;
   Cache<DocumentStateSystem> documentStateSystems_;
   Cache<BackupSystem> backupSystems_;
+  Cache<AsyncMutex> documentStateLocks_;
   std::unique_ptr<QuilletSettings> lastSettings_;
   Subscription subscription_;
   bool disposed_ = false;

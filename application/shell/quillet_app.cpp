@@ -1,5 +1,6 @@
 #include <application/shell/quillet_app.h>
 
+#include <application/api/open/product_links.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/i18n/app_localizations.h>
 #include <application/i18n/locale_resolution.h>
@@ -11,7 +12,6 @@
 #include <application/views/editor/full_editor_runtime.h>
 #include <application/views/navigation/placeholder_page.h>
 #include <application/views/settings/settings_environment.h>
-#include <application/views/settings/pages/product_links.h>
 #include <application/views/settings/settings_page.h>
 #include <application/shell/snack_bar_user_messages.h>
 #include <application/shell/window_platform.h>
@@ -94,6 +94,7 @@ QuilletApp::QuilletApp(QString initialLocation, SettingsCubit& settings, bool fu
   settingsEnvironment_->systemBrightness = [this] { return platform_.systemBrightness(); };
   settingsEnvironment_->version = services_.version;
   settingsEnvironment_->logger = logger;
+  settingsEnvironment_->fileSystem = services_.fileSystem;
   settingsEnvironment_->updateAddress = QUrl(QString::fromUtf8(product_links::updateAddress));
   provideSettingsEnvironment(window_, settingsEnvironment_.get());
   // Over every page; what is said before the window shows waits for it.

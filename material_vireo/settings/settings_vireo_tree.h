@@ -4,6 +4,10 @@
 #include <material_vireo/settings/settings_vireo_search.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 namespace quillet {
 
@@ -89,13 +93,18 @@ class SettingsVireoTree {
       QString crumb = result.breadcrumb(context);
       scored.emplace_back(std::move(result), std::move(crumb));
     }
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
-      if (a.first.score != b.first.score) return a.first.score > b.first.score;
-      return a.second < b.second;
+    // The hits stay in place and their positions are sorted: GCC 12 takes
+    // the moves of their optional texts inside a sort for reads of
+    // uninitialised memory.
+    std::vector<std::size_t> order(scored.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&scored](std::size_t a, std::size_t b) {
+      if (scored[a].first.score != scored[b].first.score) return scored[a].first.score > scored[b].first.score;
+      return scored[a].second < scored[b].second;
     });
     std::vector<SettingsVireoSearchResult<T>> results;
     results.reserve(scored.size());
-    for (auto& entry : scored) results.push_back(std::move(entry.first));
+    for (std::size_t index : order) results.push_back(std::move(scored[index].first));
     return results;
   }
 

@@ -44,7 +44,7 @@ BreakingChangesDialog::BreakingChangesDialog(int fileVersion, QWidget* parent) :
   documentation_->setIcon(KitIcons::icon(KitIcons::Glyph::book, palette().color(QPalette::ButtonText), 18));
   documentation_->setAutoDefault(false);
   // Reading the notes leaves the question open.
-  connect(documentation_, &QPushButton::clicked, this, [] { openHelp({QStringLiteral("migrating")}); });
+  connect(documentation_, &QPushButton::clicked, this, [this] { openHelp(this, {QStringLiteral("migrating")}); });
   column->addWidget(documentation_, 0, Qt::AlignLeft);
 
   // The content scrolls on screens too small for it.

@@ -1,27 +1,20 @@
 #include <application/api/open/help_links.h>
 
-#include <QDesktopServices>
-
-#ifndef QUILLET_DOCUMENTATION_HOST
-#define QUILLET_DOCUMENTATION_HOST "quillet.tovari.dev"
-#endif
+#include <application/api/open/launch_links.h>
 
 namespace quillet {
 
-QUrl helpUrl(const QStringList& segments, const std::optional<QString>& fragment) {
-  QUrl url;
-  url.setScheme(QStringLiteral("https"));
-  url.setHost(QStringLiteral(QUILLET_DOCUMENTATION_HOST));
-  QString path = QStringLiteral("/docs/v2");
-  for (const QString& segment : segments) path += QLatin1Char('/') + segment;
-  url.setPath(path);
-  if (fragment) url.setFragment(*fragment);
+std::optional<QUrl> helpUrl(const QStringList& segments, const std::optional<QString>& fragment) {
+  QStringList path{QStringLiteral("docs"), QStringLiteral("v2")};
+  path += segments;
+  std::optional<QUrl> url = productUrl(ProductSite::website, path.join(QLatin1Char('/')));
+  if (url && fragment) url->setFragment(*fragment);
   return url;
 }
 
-bool openHelp(const QStringList& segments, const std::optional<QString>& fragment) {
+void openHelp(QWidget* context, const QStringList& segments, const std::optional<QString>& fragment) {
   // QDesktopServices reaches the host's URL handler, or the desktop's browser.
-  return QDesktopServices::openUrl(helpUrl(segments, fragment));
+  openProductPage(context, helpUrl(segments, fragment));
 }
 
 }  // namespace quillet

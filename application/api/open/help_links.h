@@ -6,13 +6,17 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace quillet {
 
-// The page of the online documentation under "docs/v2/" followed by
-// `segments`, with `fragment` when given.
-QUrl helpUrl(const QStringList& segments, const std::optional<QString>& fragment = std::nullopt);
+// The page of the online documentation on the product's web site, under
+// "docs/v2/" followed by `segments`, with `fragment` when given; none when
+// the build names no web site.
+std::optional<QUrl> helpUrl(const QStringList& segments, const std::optional<QString>& fragment = std::nullopt);
 
-// Asks the system's browser to open that page; false when no handler took it.
-bool openHelp(const QStringList& segments, const std::optional<QString>& fragment = std::nullopt);
+// Asks the system's browser to open that page; says over `context` when the
+// build names no web site.
+void openHelp(QWidget* context, const QStringList& segments, const std::optional<QString>& fragment = std::nullopt);
 
 }  // namespace quillet

@@ -1,5 +1,8 @@
 #include <application/api/open/launch_links.h>
 
+#include <application/api/open/product_links.h>
+#include <material_vireo/widgets/snack_bar.h>
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -7,9 +10,6 @@
 #include <QStandardPaths>
 #include <QUrlQuery>
 
-#ifndef QUILLET_WEBSITE_HOST
-#define QUILLET_WEBSITE_HOST "tovari.dev"
-#endif
 #ifndef QUILLET_LAUNCH_HOST
 #define QUILLET_LAUNCH_HOST "launch.quillet.tovari.dev"
 #endif
@@ -32,13 +32,34 @@ QUrl httpsUrl(const QString& host, const QStringList& segments) {
 
 }  // namespace
 
-QUrl releaseNotesUrl() {
-  return httpsUrl(QStringLiteral(QUILLET_WEBSITE_HOST), {QStringLiteral("quillet"), QStringLiteral("2.6")});
+std::optional<QUrl> productUrlUnder(const QString& base, const QString& path) {
+  if (base.isEmpty()) return std::nullopt;
+  return QUrl(base.endsWith(QLatin1Char('/')) || path.isEmpty() ? base + path : base + QLatin1Char('/') + path);
 }
 
-bool openReleaseNotes() {
+std::optional<QUrl> productUrl(ProductSite site, const QString& path) {
+  const char* base = site == ProductSite::website ? product_links::website : product_links::linkHost;
+  return productUrlUnder(QString::fromUtf8(base), path);
+}
+
+LinkOpening openProductUrl(const std::optional<QUrl>& url) {
+  if (!url) return LinkOpening::notSetUp;
+  return QDesktopServices::openUrl(*url) ? LinkOpening::opened : LinkOpening::notOpened;
+}
+
+QString linkNotSetUpText() { return QStringLiteral("This link is not set up in this build."); }
+
+void tellLinkOpening(QWidget* context, LinkOpening opening) {
+  if (opening == LinkOpening::notSetUp) SnackBarHost::ensureFor(context).show({.text = linkNotSetUpText()});
+}
+
+void openProductPage(QWidget* context, const std::optional<QUrl>& url) { tellLinkOpening(context, openProductUrl(url)); }
+
+std::optional<QUrl> releaseNotesUrl() { return productUrl(ProductSite::website, QStringLiteral("quillet/2.6")); }
+
+LinkOpening openReleaseNotes() {
   qCInfo(launchLinksLog) << "Opening release notes";
-  return QDesktopServices::openUrl(releaseNotesUrl());
+  return openProductUrl(releaseNotesUrl());
 }
 
 QUrl getLaunchUri(const QStringList& pathSegments, const QMap<QString, QString>& query) {

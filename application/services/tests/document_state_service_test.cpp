@@ -2,6 +2,8 @@
 
 #include <application/services/document_state_service.h>
 #include <application/services/tests/storage_fixture.h>
+#include <async_state/async/async_mutex.h>
+#include <async_state/tests/task_probe.h>
 #include <quillet_api/models/state/document_state_keys.h>
 #include <tov_file_system/api/typed_key_file_system.h>
 
@@ -138,6 +140,45 @@ TEST_F(DocumentStateServiceTest, CleanupDropsOldAndExcessEntriesButNeverTheCurre
   EXPECT_FALSE(stored(QStringLiteral("path/e3")));
   EXPECT_TRUE(stored(QStringLiteral("path/current")));
   EXPECT_TRUE(stored(QStringLiteral("path/e0")));
+}
+
+// A limit of 0 or less, from a settings file or a typed value, would delete
+// every stored state: each limit counts as at least 1.
+TEST_F(DocumentStateServiceTest, CleanupLimitsBelowOneKeepTheNewestDay) {
+  for (const auto& [entries, days] : {std::pair{0, 180}, std::pair{-3, 180}, std::pair{400, 0}, std::pair{0, -1}}) {
+    for (const QString& key : run(store->getKeys())) run(store->deleteFile(key));
+    persistence = persistence.withMaxEntries(entries).withMaxAgeDays(days);
+    put(QStringLiteral("path/new"), stateAt(0, kNow.addSecs(-60)));
+    put(QStringLiteral("path/older"), stateAt(0, kNow.addSecs(-3600)));
+    put(QStringLiteral("path/week"), stateAt(0, kNow.addDays(-7)));
+    run(service->cleanup());
+    EXPECT_TRUE(stored(QStringLiteral("path/new"))) << entries << " " << days;
+    EXPECT_EQ(bool(stored(QStringLiteral("path/older"))), entries > 0) << entries << " " << days;
+    EXPECT_EQ(bool(stored(QStringLiteral("path/week"))), entries > 0 && days > 0) << entries << " " << days;
+  }
+}
+
+// The manual clean-up runs through a service of its own over the same store:
+// with the shared lock it waits until the editor's service lets go.
+TEST_F(DocumentStateServiceTest, ServicesSharingALockCleanUpOnlyBetweenEachOthersWork) {
+  auto lock = std::make_shared<AsyncMutex>();
+  service = std::make_unique<DocumentStateService>(
+      store, [this] { return persistence; }, DocumentStateService::Options{.now = [this] { return now; }, .lock = lock});
+  DocumentStateService manual(store, [this] { return persistence; }, {.now = [this] { return now; }, .lock = lock});
+  persistence = persistence.withMaxAgeDays(10);
+  put(QStringLiteral("path/old"), stateAt(0, kNow.addDays(-30)));
+  std::optional<AsyncMutexLock> held = lock->tryLock();
+  ASSERT_TRUE(held);
+  TaskProbe<int> cleaning(manual.cleanup());
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(cleaning.done());
+  EXPECT_TRUE(stored(QStringLiteral("path/old")));
+  held->unlock();
+  // The lock is handed on in order: the editor's own clean-up runs after it.
+  EXPECT_EQ(run(service->cleanup()), 0);
+  ASSERT_TRUE(cleaning.done());
+  EXPECT_EQ(*cleaning.value(), 1);
+  EXPECT_FALSE(stored(QStringLiteral("path/old")));
 }
 
 TEST_F(DocumentStateServiceTest, AutomaticCleanupRunsAtMostHourly) {

@@ -1,12 +1,12 @@
 #include <application/views/error/error_page.h>
 
+#include <application/api/open/launch_links.h>
 #include <application/i18n/app_localizations.h>
 #include <application/logging/logger.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_icons.h>
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +51,7 @@ QWidget* plainAppBar(const QString& title, QWidget* parent) {
   return bar;
 }
 
-QString ErrorPage::reportAddress() { return QStringLiteral("https://quillet.tovari.dev/report"); }
+std::optional<QUrl> ErrorPage::reportAddress() { return productUrl(ProductSite::website, QStringLiteral("report")); }
 
 ErrorPage::ErrorPage(QString message, std::optional<QString> stackTrace, PageNavigator* navigator,
                      const AppBarFactory& appBar, QWidget* parent)
@@ -111,8 +111,7 @@ ErrorPage::ErrorPage(QString message, std::optional<QString> stackTrace, PageNav
   columnLayout->addLayout(buttons);
   columnLayout->addStretch(1);
 
-  // A browser that cannot be opened is not reported.
-  connect(report_, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(reportAddress())); });
+  connect(report_, &QPushButton::clicked, this, [this] { openProductPage(this, reportAddress()); });
   connect(back_, &QPushButton::clicked, this, [this] {
     if (!navigator_) return;
     if (navigator_->canPop()) {

@@ -3,6 +3,7 @@
 #include <application/views/navigation/page_navigator.h>
 
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <optional>
@@ -33,8 +34,9 @@ class ErrorPage : public QWidget {
   QPushButton* reportButton() const { return report_; }
   QPushButton* backButton() const { return back_; }
 
-  // Where "Report" sends the user.
-  static QString reportAddress();
+  // Where "Report" sends the user: the product's web site; none when the
+  // build names none.
+  static std::optional<QUrl> reportAddress();
 
  private:
   QString message_;

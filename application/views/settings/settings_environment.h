@@ -16,6 +16,7 @@ namespace quillet {
 class Logger;
 class PackageVersion;
 class PageNavigator;
+class QuilletFileSystem;
 class SettingsCubit;
 
 // What the settings screens need of the window that shows them. The shell
@@ -37,6 +38,8 @@ struct SettingsEnvironment {
   // Where the update check reads the release information; empty: the
   // build names none, and the check says it cannot check.
   QUrl updateAddress;
+  // The application's stores, for the manual clean-up of stored view states.
+  QuilletFileSystem* fileSystem = nullptr;
 };
 
 // Installs `environment` (which must outlive `scope`) for `scope` and everything under it.

@@ -3,9 +3,11 @@
 
 #include <application/api/open/file_changes.h>
 #include <application/api/open/help_links.h>
+#include <application/api/open/product_links.h>
 #include <application/models/document_defaults.h>
 #include <application/shell/tests/widget_application.h>
 #include <async_state/tests/task_probe.h>
+#include <material_vireo/widgets/snack_bar.h>
 #include <quillet_api/models/document/file_metadata.h>
 
 #include <QDesktopServices>
@@ -102,9 +104,17 @@ TEST_F(FileChangesTest, DocumentationOpensTheMigrationNotesAndKeepsAskingUntilTh
   TaskProbe<bool> probe(confirmFileChanges(context.get(), 6));
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogOf(*context) != nullptr; }, 5000));
   dialogOf(*context)->documentationButton()->click();
-  ASSERT_EQ(urls.opened.size(), 1);
-  EXPECT_EQ(urls.opened[0].scheme(), QStringLiteral("https"));
-  EXPECT_EQ(urls.opened[0].path(), QStringLiteral("/docs/v2/migrating"));
+  if (QString::fromUtf8(product_links::website).isEmpty()) {
+    // A build without the product's web site opens nothing and says so.
+    EXPECT_TRUE(urls.opened.empty());
+    SnackBarHost* said = SnackBarHost::of(dialogOf(*context));
+    ASSERT_NE(said, nullptr);
+    ASSERT_NE(said->current(), nullptr);
+    EXPECT_EQ(said->current()->text(), QStringLiteral("This link is not set up in this build."));
+  } else {
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_EQ(urls.opened[0].path(), QStringLiteral("/docs/v2/migrating"));
+  }
   QCoreApplication::processEvents();
   EXPECT_FALSE(probe.done());
   EXPECT_TRUE(dialogOf(*context)->isVisible());

@@ -1,4 +1,6 @@
+#include <application/api/open/help_links.h>
 #include <application/api/open/launch_links.h>
+#include <application/api/open/product_links.h>
 #include <application/api/open/picked_file.h>
 
 #include <gtest/gtest.h>
@@ -30,7 +32,23 @@ TEST(LaunchLinksTest, InvitationLinksRoundTripAndOtherTextsStayAsTheyAre) {
   EXPECT_EQ(parseConnectUri(QStringLiteral("ws://192.168.1.2:28005")), QStringLiteral("ws://192.168.1.2:28005"));
   const QString elsewhere = QStringLiteral("https://example.org/connect?url=ws%3A%2F%2Fevil");
   EXPECT_EQ(parseConnectUri(elsewhere), elsewhere);
-  EXPECT_EQ(releaseNotesUrl().path(), QStringLiteral("/quillet/2.6"));
+}
+
+// Every product page comes from the build's two addresses; without one the
+// link is not set up, and nothing is opened.
+TEST(LaunchLinksTest, ProductPagesComeFromTheBuildsAddressesOnly) {
+  for (const char* base : {"https://example.test", "https://example.test/"}) {
+    EXPECT_EQ(productUrlUnder(QString::fromLatin1(base), QStringLiteral("quillet/2.6")),
+              QUrl(QStringLiteral("https://example.test/quillet/2.6")))
+        << base;
+  }
+  EXPECT_EQ(productUrlUnder(QString(), QStringLiteral("quillet/2.6")), std::nullopt);
+  const QString website = QString::fromUtf8(product_links::website);
+  EXPECT_EQ(releaseNotesUrl(), productUrlUnder(website, QStringLiteral("quillet/2.6")));
+  EXPECT_EQ(helpUrl({QStringLiteral("migrating")}), productUrlUnder(website, QStringLiteral("docs/v2/migrating")));
+  if (website.isEmpty()) {
+    EXPECT_EQ(openReleaseNotes(), LinkOpening::notSetUp);
+  }
 }
 
 TEST(LaunchLinksTest, TheRevealCommandTakesThePathAsOneArgument) {

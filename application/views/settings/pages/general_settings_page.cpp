@@ -1,7 +1,7 @@
+#include <application/api/open/launch_links.h>
 #include <application/cubits/settings/package_version.h>
 #include <async_state/async/detach.h>
 #include <application/views/settings/pages/page_entries.h>
-#include <application/views/settings/pages/product_links.h>
 #include <application/views/settings/pages/release_metadata.h>
 #include <application/views/settings/pages/settings_pages.h>
 #include <application/views/settings/settings_environment.h>
@@ -15,7 +15,6 @@
 #include <material_vireo/widgets/snack_bar.h>
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -54,16 +53,6 @@ PackageVersion* packageVersionOf(QWidget* context) {
   return environment ? environment->version : nullptr;
 }
 
-// Opens a page of the product's site or the maker's link host; a build that
-// names no such address says so.
-void openProductLink(QWidget* context, const char* base, const QString& path) {
-  const QString root = QString::fromUtf8(base);
-  if (root.isEmpty()) {
-    SnackBarHost::ensureFor(context).show({.text = QStringLiteral("This link is not set up in this build.")});
-    return;
-  }
-  QDesktopServices::openUrl(QUrl(root.endsWith(QLatin1Char('/')) ? root + path : root + QLatin1Char('/') + path));
-}
 
 // The version row: the release name and the running version; a tap copies it.
 class CurrentVersionTile final : public VireoListTile {
@@ -190,7 +179,7 @@ class UpdateCheckTile final : public QWidget {
         status->setLeadingIcon(settingsIcon(SettingsGlyph::general)(this));
         status->setTappable(true);
         connect(status, &VireoListTile::tapped, status,
-                [status] { openProductLink(status, product_links::website, QStringLiteral("downloads")); });
+                [status] { openProductPage(status, productUrl(ProductSite::website, QStringLiteral("downloads"))); });
         break;
     }
     layout->addWidget(status);
@@ -241,10 +230,12 @@ void openLicenses(QWidget* context) {
   sheet->open();
 }
 
-std::shared_ptr<SettingsVireoActionSetting<S>> linkEntry(SettingsVireoText title, const char* base, QString path) {
+// A page of the product's site or the maker's link host; a build that names
+// no such address says so.
+std::shared_ptr<SettingsVireoActionSetting<S>> linkEntry(SettingsVireoText title, ProductSite site, QString path) {
   auto entry = std::make_shared<SettingsVireoActionSetting<S>>();
   entry->titleBuilder = std::move(title);
-  entry->onTap = [base, path](SettingsVireoContext context) { openProductLink(context, base, path); };
+  entry->onTap = [site, path](SettingsVireoContext context) { openProductPage(context, productUrl(site, path)); };
   return entry;
 }
 
@@ -276,20 +267,23 @@ std::shared_ptr<SettingsPageNode> buildGeneralSettingsPage() {
 
   SettingsVireoSection<S> community;
   community.settings = {
-      linkEntry(settingsMessage(&AppLocalizations::documentation), product_links::website, QString()),
-      linkEntry(settingsMessage(&AppLocalizations::releaseNotes), product_links::website, QStringLiteral("quillet/2.6")),
-      linkEntry(literal("Matrix"), product_links::linkHost, QStringLiteral("matrix")),
-      linkEntry(literal("Discord"), product_links::linkHost, QStringLiteral("discord")),
-      linkEntry(settingsMessage(&AppLocalizations::translate), product_links::linkHost, QStringLiteral("quillet/translate")),
-      linkEntry(settingsMessage(&AppLocalizations::sourceCode), product_links::linkHost, QStringLiteral("quillet/source")),
-      linkEntry(settingsMessage(&AppLocalizations::changelog), product_links::website, QStringLiteral("changelog"))};
+      linkEntry(settingsMessage(&AppLocalizations::documentation), ProductSite::website, QString()),
+      linkEntry(literal("Matrix"), ProductSite::linkHost, QStringLiteral("matrix")),
+      linkEntry(literal("Discord"), ProductSite::linkHost, QStringLiteral("discord")),
+      linkEntry(settingsMessage(&AppLocalizations::translate), ProductSite::linkHost, QStringLiteral("quillet/translate")),
+      linkEntry(settingsMessage(&AppLocalizations::sourceCode), ProductSite::linkHost, QStringLiteral("quillet/source")),
+      linkEntry(settingsMessage(&AppLocalizations::changelog), ProductSite::website, QStringLiteral("changelog"))};
+  auto releaseNotes = std::make_shared<SettingsVireoActionSetting<S>>();
+  releaseNotes->titleBuilder = settingsMessage(&AppLocalizations::releaseNotes);
+  releaseNotes->onTap = [](SettingsVireoContext context) { tellLinkOpening(context, openReleaseNotes()); };
+  community.settings.insert(community.settings.begin() + 1, releaseNotes);
   page->sections.add(QStringLiteral("community"), community);
 
   SettingsVireoSection<S> legal;
   legal.settings = {
-      linkEntry(settingsMessage(&AppLocalizations::license), product_links::linkHost, QStringLiteral("quillet/license")),
-      linkEntry(settingsMessage(&AppLocalizations::imprint), product_links::linkHost, QStringLiteral("imprint")),
-      linkEntry(settingsMessage(&AppLocalizations::privacypolicy), product_links::website, QStringLiteral("privacypolicy"))};
+      linkEntry(settingsMessage(&AppLocalizations::license), ProductSite::linkHost, QStringLiteral("quillet/license")),
+      linkEntry(settingsMessage(&AppLocalizations::imprint), ProductSite::linkHost, QStringLiteral("imprint")),
+      linkEntry(settingsMessage(&AppLocalizations::privacypolicy), ProductSite::website, QStringLiteral("privacypolicy"))};
   auto licenses = std::make_shared<SettingsVireoActionSetting<S>>();
   licenses->titleBuilder = settingsMessage(&AppLocalizations::thirdPartyLicenses);
   licenses->onTap = openLicenses;

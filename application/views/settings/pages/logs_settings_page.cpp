@@ -18,11 +18,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace quillet {
 
@@ -75,6 +81,37 @@ QString archiveLabel(const QString& path) {
   return name.isEmpty() ? QStringLiteral("Archive") : name;
 }
 
+// Each row's trailing copy button, drawn beside the entry's text and pressed
+// through the list's viewport: a thousand rows rebuilt at every new entry
+// stay cheap without a widget each.
+class LogRowDelegate final : public QStyledItemDelegate {
+ public:
+  static constexpr int buttonSize = 40;
+
+  LogRowDelegate(QIcon icon, QObject* parent) : QStyledItemDelegate(parent), icon_(std::move(icon)) {}
+
+  static QRect copyRect(const QRect& row) {
+    return QRect(row.right() - buttonSize + 1, row.top() + (row.height() - buttonSize) / 2, buttonSize, buttonSize);
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem text = option;
+    text.rect.setRight(option.rect.right() - buttonSize);
+    QStyledItemDelegate::paint(painter, text, index);
+    icon_.paint(painter, copyRect(option.rect).adjusted(10, 10, -10, -10));
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem text = option;
+    text.rect.setRight(option.rect.right() - buttonSize);
+    QSize size = QStyledItemDelegate::sizeHint(text, index);
+    return QSize(size.width() + buttonSize, std::max(size.height(), buttonSize));
+  }
+
+ private:
+  QIcon icon_;
+};
+
 // The log view: the run's entries as they come, or one archived file's;
 // copy and delete with the archives, the newest entry first.
 class LogsSettingsContent final : public QWidget {
@@ -118,6 +155,8 @@ class LogsSettingsContent final : public QWidget {
     connect(archives_, &QComboBox::activated, this, [this](int index) { selectArchive(index); });
     connect(copy, &QToolButton::clicked, this, [this] { copyAll(); });
     connect(remove, &QToolButton::clicked, this, [this] { deleteAll(); });
+    list_->setItemDelegate(new LogRowDelegate(KitIcons::icon(KitIcons::Glyph::copy, iconColor), list_));
+    list_->viewport()->installEventFilter(this);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { openEntry(item); });
     if (environment && environment->settings) {
       verbose_ = environment->settings->state().showVerboseLogs();
@@ -143,6 +182,23 @@ class LogsSettingsContent final : public QWidget {
   ~LogsSettingsContent() override {
     loggerSubscription_.cancel();
     settingsSubscription_.cancel();
+  }
+
+ protected:
+  // A press on a row's copy button copies that entry and opens nothing.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (watched != list_->viewport() ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)) {
+      return QWidget::eventFilter(watched, event);
+    }
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    QListWidgetItem* item = list_->itemAt(at);
+    if (!item || !LogRowDelegate::copyRect(list_->visualItemRect(item)).contains(at)) {
+      return QWidget::eventFilter(watched, event);
+    }
+    if (type == QEvent::MouseButtonRelease) copyLogText(this, item->data(Qt::UserRole).toString());
+    return true;
   }
 
  private:

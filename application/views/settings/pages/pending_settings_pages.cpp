@@ -39,9 +39,6 @@ std::shared_ptr<SettingsPageNode> pendingPageOnce() {
 std::shared_ptr<SettingsPageNode> dataSettingsPage() {
   return pendingPageOnce<&AppLocalizations::data, SettingsGlyph::data>();
 }
-std::shared_ptr<SettingsPageNode> persistenceSettingsPage() {
-  return pendingPageOnce<&AppLocalizations::persistenceDocumentStates, SettingsGlyph::persistence>();
-}
 std::shared_ptr<SettingsPageNode> inputsSettingsPage() {
   static const std::shared_ptr<SettingsPageNode> page = [] {
     auto built = pendingSettingsPage(&AppLocalizations::inputs, SettingsGlyph::inputs);

@@ -6,6 +6,7 @@
 #include <application/views/settings/settings_page.h>
 #include <application/views/settings/settings_tree.h>
 #include <material_vireo/dialogs/bottom_sheet.h>
+#include <material_vireo/dialogs/responsive_dialog.h>
 #include <material_vireo/settings/settings_vireo_generated_page.h>
 #include <material_vireo/widgets/exact_slider.h>
 
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QCheckBox>
 #include <QTest>
@@ -364,6 +367,61 @@ TEST_F(LogsPageTest, ArchivesAreOfferedCopiedAndDeletedWithTheLiveLog) {
   EXPECT_TRUE(logger.history().empty());
   EXPECT_TRUE(details->findChild<QLabel*>(QStringLiteral("noLogs"))->isVisibleTo(details));
   EXPECT_TRUE(getArchivedLogs(logDir.path()).isEmpty());
+}
+
+TEST_F(LogsPageTest, ARowCopiesItsEntryAndATapOpensItWhole) {
+  logger.log(LogEntry{.message = QStringLiteral("broken\nsecond\nthird\nfourth line"),
+                      .level = LogLevel::Error,
+                      .title = QStringLiteral("Sync"),
+                      .time = QDateTime::currentDateTime()});
+  open("logs");
+  ASSERT_EQ(list()->count(), 1);
+  const QString whole = list()->item(0)->data(Qt::UserRole).toString();
+  EXPECT_TRUE(whole.endsWith(QStringLiteral("fourth line")));
+  EXPECT_TRUE(list()->item(0)->text().contains(QStringLiteral("…")));
+  const QRect row = list()->visualItemRect(list()->item(0));
+  QGuiApplication::clipboard()->clear();
+
+  // The trailing copy button: the whole entry, and no dialog.
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 20, row.center().y()));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+  const auto entryDialog = [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<ResponsiveAlertDialog*>(w); d && d->isVisible()) return d;
+    }
+    return static_cast<ResponsiveAlertDialog*>(nullptr);
+  };
+  EXPECT_EQ(entryDialog(), nullptr);
+
+  // A tap on the text: the dialog with the whole entry; its Copy copies and closes.
+  QGuiApplication::clipboard()->clear();
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 20, row.center().y()));
+  ResponsiveAlertDialog* shown = entryDialog();
+  ASSERT_NE(shown, nullptr);
+  auto* body = shown->findChild<QPlainTextEdit*>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->toPlainText(), whole);
+  EXPECT_TRUE(body->isReadOnly());
+  QPushButton* copy = nullptr;
+  QPushButton* close = nullptr;
+  for (QPushButton* button : shown->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Copy")) copy = button;
+    if (button->text() == QStringLiteral("Close")) close = button;
+  }
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(close, nullptr);
+  copy->click();
+  QTRY_COMPARE(entryDialog(), nullptr);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 20, row.center().y()));
+  ASSERT_NE(entryDialog(), nullptr);
+  QGuiApplication::clipboard()->clear();
+  for (QPushButton* button : entryDialog()->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Close")) button->click();
+  }
+  QTRY_COMPARE(entryDialog(), nullptr);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <application/views/settings/settings_environment.h>
 #include <application/views/settings/settings_page.h>
 #include <material_vireo/settings/settings_vireo_generated_page.h>
+#include <material_vireo/widgets/list_tile.h>
 
 #include <QApplication>
 #include <QHostAddress>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -126,12 +128,19 @@ class GeneralPageTest : public test_support::SettingsCubitTest {
 };
 
 TEST_F(GeneralPageTest, OpeningThePageFetchesNothingAndATapReportsEachCase) {
-  environment.updateAddress = server.address();
   version.answer.complete(QStringLiteral("2.6.0"));
+  // A port that was just given up: nothing listens there, the connection is refused.
+  QUrl refused;
+  {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    refused = QUrl(QStringLiteral("http://127.0.0.1:%1/meta.json").arg(closed.serverPort()));
+  }
   struct Case {
     int status;
     const char* body;
     QString shown;
+    bool unreachable = false;
   };
   const std::vector<Case> cases = {
       {200, R"({"version":{"stable":"2.6.0","nightly":"2.7.0"}})", "You are using the latest stable version"},
@@ -141,15 +150,17 @@ TEST_F(GeneralPageTest, OpeningThePageFetchesNothingAndATapReportsEachCase) {
       // The body is read whatever the status.
       {404, R"({"version":{"stable":"2.6.0","nightly":"2.7.0"}})", "You are using the latest stable version"},
       {200, "<html>", "error: The release information is not valid JSON: illegal value"},
+      {200, "", "error: Connection refused", true},
   };
   for (const Case& c : cases) {
     server.status = c.status;
     server.body = c.body;
+    environment.updateAddress = c.unreachable ? refused : server.address();
     open();
     QTest::qWait(50);
     EXPECT_EQ(server.requests, 0) << c.body;
     EXPECT_EQ(check(), c.shown) << c.body;
-    EXPECT_EQ(server.requests, 1) << c.body;
+    EXPECT_EQ(server.requests, c.unreachable ? 0 : 1) << c.body;
     server.requests = 0;
     delete details;
     details = nullptr;

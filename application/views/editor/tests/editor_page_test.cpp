@@ -470,6 +470,62 @@ TEST_F(EditorPageTest, ShortcutsStayOffWhileTextIsEdited) {
   EXPECT_EQ(page->runtime()->bloc().undoCount(), 0u);
 }
 
+// The system's save dialog, answering with a path in the test's folder.
+struct SaveDialogStandIn {
+  QStringList suggested;
+  QString folder;
+  SaveDialogStandIn(QString into) : folder(std::move(into)) {
+    PlatformMessenger::instance().setHandler(sysapi::kChannel, [this](const MethodCall& call, MethodResultPtr result) {
+      if (call.method != sysapi::kGetSavePath) return result->notImplemented();
+      const QString name = call.arguments.toMap().value(QStringLiteral("name")).toString();
+      suggested << name;
+      result->success(folder + u'/' + name);
+    });
+  }
+  ~SaveDialogStandIn() { PlatformMessenger::instance().setHandler(sysapi::kChannel, {}); }
+};
+
+TEST_F(EditorPageTest, TheExportEntriesWriteTheDocumentAsItIsNow) {
+  run(shortcuts->ready());
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  edit(QStringLiteral("Lecture 3/4"));  // unsaved, and not a file name as it is
+  SaveDialogStandIn dialog(dir.path());
+  page->mainMenu()->populate();
+  QAction* exports = menuEntry(QStringLiteral("export"));
+  ASSERT_TRUE(exports && exports->menu());
+  const auto entry = [&](const QString& name) -> QAction* {
+    for (QAction* action : exports->menu()->actions())
+      if (action->objectName() == name) return action;
+    return nullptr;
+  };
+  const struct {
+    QString entry, file;
+  } cases[] = {{QStringLiteral("packagedFile"), QStringLiteral("output.qlet")},
+               {QStringLiteral("rawFile"), QStringLiteral("output.tqlet")},
+               {QStringLiteral("xopp"), QStringLiteral("Lecture 3_4.xopp")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry.toStdString());
+    QAction* action = entry(c.entry);
+    ASSERT_TRUE(action);
+    action->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath(c.file)); }, 5000))
+        << dialog.suggested.join(", ").toStdString() << messages.shown.join(u'\n').toStdString();
+  }
+  EXPECT_EQ(NoteData::fromArchiveBytes(readBytes(dir.filePath(QStringLiteral("output.qlet")))).getMetadata()->name(),
+            QStringLiteral("Lecture 3/4"));
+  EXPECT_TRUE(readBytes(dir.filePath(QStringLiteral("output.tqlet"))).trimmed().startsWith('{'));
+  EXPECT_TRUE(readBytes(dir.filePath(QStringLiteral("Lecture 3_4.xopp"))).startsWith("\x1f\x8b"));  // gzip
+
+  // Ctrl+E is the packaged file; a write that fails is told.
+  dialog.folder = dir.filePath(QStringLiteral("missing/deeper"));
+  writeBytes(dir.filePath(QStringLiteral("missing")), "a file in the way");
+  ASSERT_TRUE(page->shortcuts()->trigger(shortcuts->getActivator(QStringLiteral("export"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.any(QStringLiteral("The document could not be exported: ")); },
+                              5000))
+      << messages.shown.join(u'\n').toStdString();
+  EXPECT_EQ(dialog.suggested.back(), QStringLiteral("output.qlet"));
+}
+
 TEST_F(EditorPageTest, EscapeClosesTheDocumentCardUnlessItIsPinned) {
   run(shortcuts->ready());
   ASSERT_TRUE(openEditor({.isNew = true}));

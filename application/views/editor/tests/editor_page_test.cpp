@@ -12,6 +12,7 @@
 #include <application/cubits/editor_input.h>
 #include <application/cubits/editor_tool.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/views/chrome/document_search.h>
 #include <application/views/chrome/edit_toolbar.h>
 #include <application/views/chrome/main_popup_menu.h>
 #include <application/views/chrome/tool_slot_button.h>
@@ -32,6 +33,7 @@
 #include <material_vireo/window/window_manager.h>
 #include <material_vireo/window/window_title_bar.h>
 #include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/element/text_element.h>
 #include <quillet_api/protocol/document_event.h>
 #include <tov_sysapi/channel/method_channel.h>
 #include <tov_sysapi/channel/sysapi_protocol.h>
@@ -468,6 +470,37 @@ TEST_F(EditorPageTest, ShortcutsStayOffWhileTextIsEdited) {
   EXPECT_TRUE(page->shortcuts()->trigger(undo));
   run(page->runtime()->bloc().idle());
   EXPECT_EQ(page->runtime()->bloc().undoCount(), 0u);
+}
+
+TEST_F(EditorPageTest, CtrlKFindsUnsavedTextAndGoesToIt) {
+  run(shortcuts->ready());
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  // Typed far from the camera and not saved.
+  page->runtime()->bloc().add(ElementsCreated(
+      {.elements = List<PadElement>({TextElement(
+           {.position = QPointF(3000, 2000),
+            .area = TextArea({.paragraph = TextParagraph({.textSpans = {TextSpan({.text = "a hidden needle"})}})})})})}));
+  run(page->runtime()->bloc().idle());
+  const QPointF before = page->runtime()->transform().state().position;
+
+  ASSERT_TRUE(page->shortcuts()->trigger(shortcuts->getActivator(QStringLiteral("search"))));
+  DocumentSearchView* view = page->searchButton()->view();
+  ASSERT_TRUE(view);
+  view->field()->setText(QStringLiteral("needle"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->phase() == DocumentSearchView::Phase::results; }, 5000))
+      << int(view->phase());
+  ASSERT_EQ(view->results().size(), 1u);
+  QTest::keyClick(view->field(), Qt::Key_Return);
+  // The camera goes there and the view is baked anew, on the test's clock.
+  TaskProbe<void> settled(page->runtime()->bloc().idle());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        scheduler.advance(std::chrono::milliseconds(1));
+        return settled.done();
+      },
+      5000));
+  EXPECT_NE(page->runtime()->transform().state().position, before);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !page->searchButton()->view(); }, 2000));
 }
 
 // The system's save dialog, answering with a path in the test's folder.

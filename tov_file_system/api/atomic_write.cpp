@@ -118,6 +118,9 @@ class DescriptorDevice final : public QIODevice {
 // allows, it has no name until then, so that a crash leaves nothing behind;
 // a named temporary is removed unless the write reached its rename.
 class TemporaryFile {
+  // The longest file name, in bytes, of ext4 and most others.
+  static constexpr qsizetype kMaxNameBytes = 255;
+
  public:
   TemporaryFile(const QString& parent, const QString& name, const QString& target) : parent_(parent), name_(name) {
     fd_ = ::open(QFile::encodeName(parent).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -164,9 +167,19 @@ class TemporaryFile {
   void committed() { committed_ = true; }
 
  private:
+  // "." + name + "." + random + ".tmp" beside the target. A target name near
+  // the longest a file system takes leaves no room for the marks: its name
+  // is cut for the temporary, at a character, to fit in 255 bytes.
   QByteArray freshName() const {
-    return QFile::encodeName(parent_ + QStringLiteral("/.") + name_ + u'.' +
-                             QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp"));
+    const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    QByteArray stem = QFile::encodeName(name_);
+    const qsizetype room = kMaxNameBytes - 1 - 1 - random.size() - 4;
+    if (stem.size() > room) {
+      qsizetype end = room;
+      while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) --end;
+      stem.truncate(end);
+    }
+    return QFile::encodeName(parent_) + "/." + stem + '.' + random + ".tmp";
   }
 
   QString parent_;

@@ -140,6 +140,18 @@ TEST_F(IODirectory, AFailedWriteIsReportedAndLeavesThePreviousFileWhole) {
   EXPECT_TRUE(QFileInfo(at("/folder.qlet/inner")).isDir());
 }
 
+TEST_F(IODirectory, NamesUpToTheLongestAFileSystemTakesAreWritten) {
+  // 255 bytes, in ASCII and in three-byte characters: the temporary beside
+  // the file must fit too.
+  for (const QString& name : {QString(250, u'a') + ".qlet", QString(83, QChar(0x4E2D)) + ".qlet"}) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_LE(name.toUtf8().size(), 255);
+    await(fs->updateFile(u'/' + name, "content"));
+    EXPECT_EQ(contentOf(u'/' + name), "content");
+  }
+  EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporaries left
+}
+
 // A real full disk: a small tmpfs filled to the last page.
 TEST_F(IODirectory, AFullDiskFailsTheSaveAndKeepsTheDocument) {
   QTemporaryDir mountPoint;

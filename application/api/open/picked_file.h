@@ -6,10 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
-
-class QWidget;
 
 namespace quillet {
 
@@ -33,16 +30,5 @@ const std::vector<AssetFileType>& allImportTypes();
 QStringList importExtensions(const std::vector<AssetFileType>& types);
 // "*.png *.jpg" for the dialog.
 QString importNameFilter(const QStringList& extensions);
-
-// Opens the import's file dialog over the parent, window-modal, and calls
-// back with the chosen files, read whole in the dialog's order, once it
-// closes; a dismissed dialog calls nothing. Files that cannot be read or are
-// too large are reported and left out. The dialog is a child of the parent:
-// it and its answer go away with it.
-void pickImportFiles(QWidget* parent, const QString& title, const QStringList& nameFilters, bool multiple,
-                     std::function<void(std::vector<ImportedFile>)> done, std::function<void(const QString&)> report);
-// The same over the types' extensions.
-void importFiles(QWidget* parent, const std::vector<AssetFileType>& types, bool multiple,
-                 std::function<void(std::vector<ImportedFile>)> done, std::function<void(const QString&)> report);
 
 }  // namespace quillet

@@ -1,5 +1,6 @@
 #include <application/api/save/export_helpers.h>
 
+#include <application/i18n/app_localizations.h>
 #include <quillet_api/converter/text_form.h>
 #include <quillet_api/models/document/note_data.h>
 #include <tov_file_system_api/names/file_names.h>
@@ -7,14 +8,8 @@
 #include <quillet_api/helpers/asset_file_type.h>
 
 #include <QClipboard>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QMimeData>
-#include <QSaveFile>
-#include <QStandardPaths>
-
-#include <stdexcept>
+#include <QWidget>
 
 namespace quillet {
 
@@ -41,6 +36,17 @@ QString cutToUtf8Bytes(const QString& name, int limit) {
   return name.left(end);
 }
 
+ExportFileRequest saveRequest(QByteArray bytes, QString fileName, const QString& label, QString mimeType,
+                              QString typeIdentifier) {
+  return {.bytes = std::move(bytes),
+          .fileName = std::move(fileName),
+          .title = label,
+          .mimeType = std::move(mimeType),
+          .uti = std::move(typeIdentifier)};
+}
+
+QString exportLabel(QWidget* context) { return AppLocalizations::of(context).export_(); }
+
 }  // namespace
 
 QString sanitizeExportFileName(const std::optional<QString>& name, int reservedBytes) {
@@ -53,47 +59,52 @@ QString sanitizeExportFileName(const std::optional<QString>& name, int reservedB
   return file.isEmpty() ? output : file;
 }
 
-ExportRequest documentExportRequest(const NoteData& document, bool isTextBased, const QString& label) {
+ExportFileRequest documentExportRequest(const NoteData& document, bool isTextBased, const QString& label) {
   if (isTextBased)
-    return {exportAsTextBytes(document), QStringLiteral("output.tqlet"), label, QStringLiteral("application/json"),
-            QStringLiteral("app.quillet.tqlet")};
-  return {document.exportAsBytes(), QStringLiteral("output.qlet"), label, QStringLiteral("application/octet-stream"),
-          QStringLiteral("app.quillet.qlet")};
+    return saveRequest(exportAsTextBytes(document), QStringLiteral("output.tqlet"), label,
+                       QStringLiteral("application/json"), QStringLiteral("app.quillet.tqlet"));
+  return saveRequest(document.exportAsBytes(), QStringLiteral("output.qlet"), label,
+                     QStringLiteral("application/octet-stream"), QStringLiteral("app.quillet.qlet"));
 }
 
-ExportRequest zipExportRequest(QByteArray zip, const QString& label) {
-  return {std::move(zip), QStringLiteral("output.zip"), label, QStringLiteral("application/zip"),
-          QStringLiteral("public.zip-archive")};
+ExportFileRequest zipExportRequest(QByteArray zip, const QString& label) {
+  return saveRequest(std::move(zip), QStringLiteral("output.zip"), label, QStringLiteral("application/zip"),
+                     QStringLiteral("public.zip-archive"));
 }
 
-ExportRequest svgExportRequest(const QString& svg, const QString& label) {
-  return {svg.toUtf8(), QStringLiteral("output.svg"), label, QStringLiteral("image/svg+xml"),
-          QStringLiteral("public.svg-image")};
+ExportFileRequest svgExportRequest(const QString& svg, const QString& label) {
+  return saveRequest(svg.toUtf8(), QStringLiteral("output.svg"), label, QStringLiteral("image/svg+xml"),
+                     QStringLiteral("public.svg-image"));
 }
 
-ExportRequest xoppExportRequest(QByteArray xopp, const std::optional<QString>& documentName, const QString& label) {
+ExportFileRequest xoppExportRequest(QByteArray xopp, const std::optional<QString>& documentName,
+                                    const QString& label) {
   const QString extension = QStringLiteral(".xopp");
-  return {std::move(xopp), sanitizeExportFileName(documentName, int(extension.size())) + extension, label,
-          QStringLiteral("application/x-xojpp"), QStringLiteral("app.quillet.xopp")};
+  return saveRequest(std::move(xopp), sanitizeExportFileName(documentName, int(extension.size())) + extension, label,
+                     QStringLiteral("application/x-xojpp"), QStringLiteral("app.quillet.xopp"));
+}
+
+// Not coroutines: the request is built before the caller's arguments go.
+QCoro::Task<> exportData(QWidget* context, const NoteData& document, bool isTextBased) {
+  return exportFile(documentExportRequest(document, isTextBased, exportLabel(context)));
+}
+
+QCoro::Task<> exportZip(QWidget* context, QByteArray zip) {
+  return exportFile(zipExportRequest(std::move(zip), exportLabel(context)));
+}
+
+QCoro::Task<> exportSvg(QWidget* context, const QString& svg) {
+  return exportFile(svgExportRequest(svg, exportLabel(context)));
+}
+
+QCoro::Task<> exportXopp(QWidget* context, QByteArray xopp, const std::optional<QString>& documentName) {
+  return exportFile(xoppExportRequest(std::move(xopp), documentName, exportLabel(context)));
 }
 
 void writeClipboardData(QClipboard& clipboard, const QByteArray& bytes) {
   auto* data = new QMimeData;
   data->setData(AssetFileTypeHelper::getMimeTypes(AssetFileType::page).first(), bytes);
   clipboard.setMimeData(data);
-}
-
-QCoro::Task<bool> DialogFileExporter::exportFile(ExportRequest request) {
-  const QString extension = QFileInfo(request.fileName).suffix();
-  const QString filter = extension.isEmpty() ? QString() : QStringLiteral("*.%1").arg(extension);
-  const QString path = QFileDialog::getSaveFileName(
-      parent_, request.label,
-      QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(request.fileName), filter);
-  if (path.isEmpty()) co_return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(request.bytes) != request.bytes.size() || !file.commit())
-    throw std::runtime_error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()).toStdString());
-  co_return true;
 }
 
 }  // namespace quillet

@@ -1,6 +1,7 @@
 #include <application/services/import/import_service.h>
 
 #include <application/api/credentials/connection_encryption.h>
+#include <application/api/save/export_helpers.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/i18n/app_localizations.h>
 #include <application/services/import/archive_entries.h>
@@ -213,7 +214,9 @@ QCoro::Task<bool> ImportService::importArchive(QByteArray bytes) {
     auto opening = documentStore();
     auto store = co_await opening;
     // Stored with its extension, so the file browser opens it as a document.
-    auto creating = store->createFile(joinedPath(options_.directory, sanitizeExportFileName(name) + ".qlet"), file);
+    const QString extension = QStringLiteral(".qlet");
+    auto creating = store->createFile(
+        joinedPath(options_.directory, sanitizeExportFileName(name, int(extension.size())) + extension), file);
     co_await creating;
   } catch (const std::exception& error) {
     failure = errorText(error);

@@ -73,15 +73,4 @@ QStringList clipboardMimeTypes() {
   return types;
 }
 
-QString sanitizeExportFileName(const QString& name) {
-  QString result = name.trimmed();
-  for (QChar& c : result) {
-    if (c.unicode() < 0x20 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' ||
-        c == u'<' || c == u'>' || c == u'|' || c.unicode() == 0x7F)
-      c = u'_';
-  }
-  while (!result.isEmpty() && (result.endsWith(u'.') || result.endsWith(u' '))) result.chop(1);
-  return result.isEmpty() ? QStringLiteral("output") : result;
-}
-
 }  // namespace quillet

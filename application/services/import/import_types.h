@@ -32,9 +32,4 @@ ContentType contentTypeOf(const std::optional<QString>& name, const QString& mim
 // what the clipboard is asked for, the first offered one winning.
 QStringList clipboardMimeTypes();
 
-// A file name made from a document name: the characters no file system
-// takes replaced by "_", trailing dots and blanks dropped; "output" when
-// nothing is left.
-QString sanitizeExportFileName(const QString& name);
-
 }  // namespace quillet

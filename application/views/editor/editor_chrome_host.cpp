@@ -1,5 +1,6 @@
 #include <application/views/editor/editor_chrome_host.h>
 
+#include <application/api/save/export_helpers.h>
 #include <application/cubits/editor_input.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/saving/embed_options.h>
@@ -12,6 +13,9 @@
 #include <application/views/editor/navigator_placement.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/window/window_cubit.h>
+#include <quillet_api/converter/xopp_export.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_data.h>
 
 namespace quillet {
 
@@ -87,7 +91,12 @@ void EditorChromeHost::openFile(const AssetLocation& location) {
 }
 
 void EditorChromeHost::exportXopp() {
-  Logger::instance().info(QStringLiteral("Exporting to Xournal++ is not available yet"));
+  if (!page_) return;
+  page_->exportOpenDocument([](QWidget* context, const NoteData& document) {
+    const std::optional<FileMetadata> metadata = document.getMetadata();
+    return quillet::exportXopp(context, xoppExporter(document),
+                               metadata ? std::optional<QString>(metadata->name()) : std::nullopt);
+  });
 }
 
 void EditorChromeHost::openSettings() { invokeIntent(QStringLiteral("SettingsIntent"), {}); }

@@ -4,6 +4,7 @@
 #include <application/api/messages/user_messages.h>
 #include <application/dialogs/widget_import_dialogs.h>
 #include <application/api/open/file_changes.h>
+#include <application/api/save/export_helpers.h>
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/stored_page.h>
 #include <application/cubits/saving/document_save_cubit.h>
@@ -34,6 +35,7 @@
 #include <async_state/async/detach.h>
 #include <chordkit/shortcut_manager/chordkit.h>
 #include <material_vireo/window/window_cubit.h>
+#include <quillet_api/models/document/note_data.h>
 #include <quillet_api/protocol/document_event.h>
 #include <tov_sysapi/native/sysapi.h>
 
@@ -583,6 +585,12 @@ void EditorPage::buildDocumentActions() {
     }
     detach(saveDocument(&runtime_->bloc()), QStringLiteral("save"));
   });
+  actions_.set(QStringLiteral("ExportIntent"), [this](const QVariantMap& arguments) {
+    const bool isTextBased = arguments.value(QStringLiteral("isTextBased")).toBool();
+    exportOpenDocument([isTextBased](QWidget* context, const NoteData& document) {
+      return exportData(context, document, isTextBased);
+    });
+  });
   if (!options_.embedding) {
     actions_.set(QStringLiteral("NewIntent"), [this](const QVariantMap&) {
       detach(leaveTo(QStringLiteral("/new")), QStringLiteral("new document"));
@@ -692,6 +700,30 @@ void EditorPage::buildToolActions() {
   });
   // Served by the canvas input while the keys are held.
   actions_.set(QStringLiteral("RotateDragIntent"), [](const QVariantMap&) {});
+}
+
+void EditorPage::exportOpenDocument(DocumentExport start) {
+  if (!runtime_) return;
+  DocumentStatePtr state = runtime_->bloc().state();
+  if (!asLoaded(state)) return;
+  detach(exportAndTell(this, std::move(state), environment_.context.workers, std::move(start)),
+         QStringLiteral("export the document"));
+}
+
+QCoro::Task<> EditorPage::exportAndTell(QPointer<EditorPage> page, DocumentStatePtr state, Workers* workers,
+                                        DocumentExport start) {
+  QString failure;
+  try {
+    // The document as a save would write it: the open page and the name as they are now.
+    auto collecting = state->saveData(workers);
+    const std::optional<NoteData> document = co_await collecting;
+    if (!document || !page) co_return;
+    auto exporting = start(page, *document);
+    co_await exporting;
+  } catch (const std::exception& error) {
+    failure = QString::fromUtf8(error.what());
+  }
+  if (!failure.isEmpty() && page) page->tell(QStringLiteral("The document could not be exported: %1").arg(failure));
 }
 
 bool EditorPage::hasUnsavedWork() const {

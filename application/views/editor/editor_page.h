@@ -21,6 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,8 @@ class EditorViewCubit;
 class ErrorPage;
 class GlobalShortcuts;
 class MainPopupMenu;
+class NoteData;
+class Workers;
 class PenOnlyToggle;
 class DocumentSaveState;
 class DocumentState;
@@ -154,6 +157,12 @@ class EditorPage : public QWidget {
   // Reads the display's metrics from the system services, then its profile.
   void refreshDisplayCalibration();
   static QCoro::Task<> readDisplayCalibration(QPointer<EditorPage> page);
+  // Exports what the open document holds now (unsaved changes too) through
+  // `start`; a failure is told. Nothing without a document.
+  using DocumentExport = std::function<QCoro::Task<>(QWidget* context, const NoteData& document)>;
+  void exportOpenDocument(DocumentExport start);
+  static QCoro::Task<> exportAndTell(QPointer<EditorPage> page, DocumentStatePtr state, Workers* workers,
+                                     DocumentExport start);
   void showChrome(bool shown);
   void updateAppBar();
   // Says on screen what the user must know: a page that could not be read,

@@ -2,9 +2,7 @@
 
 #include <application/i18n/app_localizations.h>
 #include <application/widgets/plain_text.h>
-#include <material_vireo/dialogs/color_picker.h>
 #include <material_vireo/l10n/vireo_localizations.h>
-#include <material_vireo/widgets/color_button.h>
 #include <material_vireo/widgets/exact_slider.h>
 #include <material_vireo/widgets/kit_icons.h>
 #include <material_vireo/widgets/offset_list_tile.h>
@@ -24,8 +22,6 @@ namespace quillet {
 namespace {
 
 constexpr int kNarrowPaintField = 480;
-
-QColor opaqueColor(SRGBColor color) { return QColor::fromRgba(color.withValues({}, {}, {}, 255).value()); }
 
 // A segmented choice of exactly one: checkable buttons in an exclusive group.
 QWidget* paintSegments(const QStringList& labels, const QStringList& names, int selected, QWidget* parent,
@@ -118,22 +114,13 @@ void TexturePaintField::report(ElementPaint paint) {
 
 QWidget* TexturePaintField::buildColorField(const QString& label, SRGBColor shown,
                                             std::function<void(SRGBColor)> onChanged) {
-  if (context_.colorField) return context_.colorField(label, shown, std::move(onChanged), content_);
-  // Until the document's palette field takes its place: a swatch that opens the colour dialog.
-  auto* row = new QWidget(content_);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(16, 0, 16, 0);
-  layout->addWidget(paintLabel(label, row), 1);
-  auto* swatch = new ColorButton(opaqueColor(shown), false, 32, row);
-  swatch->setObjectName(QStringLiteral("colorSwatch"));
-  swatch->setToolTip(label);
-  layout->addWidget(swatch);
-  connect(swatch, &ColorButton::clicked, row, [row, shown, onChanged = std::move(onChanged)] {
-    ColorPickerOptions options;
-    options.value = shown.withValues({}, {}, {}, 255);
-    if (auto response = ColorPicker::ask(row, options)) onChanged(response->color);
-  });
-  return row;
+  auto* field = new ColorField({.value = shown.withValues({}, {}, {}, 255),
+                                .title = label,
+                                .onChanged = std::move(onChanged),
+                                .paletteChooser = context_.paletteChooser},
+                               content_);
+  field->setToolTip(label);
+  return field;
 }
 
 void TexturePaintField::rebuild() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <application/widgets/color/color_field.h>
 #include <application/widgets/paint/texture_paint_edits.h>
 
 #include <QPointer>
@@ -20,11 +21,9 @@ struct TexturePaintFieldContext {
   // calls back with its asset path; calls nothing when the user picks no
   // file or no document is open.
   std::function<void(PaintKind kind, QWidget* parent, std::function<void(QString path)> done)> importTexture;
-  // The colour field: shows an opaque colour and reports the chosen one.
-  // None: a swatch that opens the colour dialog.
-  std::function<QWidget*(const QString& label, SRGBColor shown, std::function<void(SRGBColor)> onChanged,
-                         QWidget* parent)>
-      colorField;
+  // The open document's palette chooser behind the colour fields; none
+  // gives them the free colour dialog.
+  ColorPaletteChooser paletteChooser;
 };
 
 // Edits one paint: solid colour, image or SVG pattern, or a linear or radial

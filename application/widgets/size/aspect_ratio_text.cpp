@@ -12,6 +12,9 @@ namespace quillet {
 namespace {
 
 const double kSqrt2 = std::sqrt(2.0);
+// Whole ratios up to here are written as integers; a typed ratio may be far
+// larger ("1e20") and then no integer type holds it.
+constexpr double kLargestWholeRatio = 1e9;
 
 }  // namespace
 
@@ -48,11 +51,12 @@ QString aspectRatioText(double x, const QString& current) {
     const double scaled = i * x;
     const double p = std::round(scaled);  // halves away from zero
     // A width of 0 would read back as no ratio: tiny ratios take the decimals below.
-    if (p >= 1 && std::abs(scaled - p) < 0.01) {
+    if (p >= 1 && p <= kLargestWholeRatio && std::abs(scaled - p) < 0.01) {
       const QString whole = QString::number(qint64(p));
       return i == 1 ? whole : QStringLiteral("%1:%2").arg(whole).arg(i);
     }
   }
+  if (x > kLargestWholeRatio) return QString::number(x, 'g', QLocale::FloatingPointShortest);
   QString text = QString::number(x, 'f', 3);
   while (text.endsWith(u'0')) text.chop(1);
   if (text.endsWith(u'.')) text.chop(1);

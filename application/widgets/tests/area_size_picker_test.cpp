@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillet {
@@ -98,13 +99,14 @@ TEST(AspectRatioTextTest, WritingRatios) {
   };
   for (const Case& c : {Case{16.0 / 9, "16:9"}, Case{1.5, "3:2"}, Case{2, "2"}, Case{0.75, "3:4"},
                         Case{1.41421, "\u221a2:1"}, Case{0.70711, "1:\u221a2"}, Case{0, ""}, Case{-1, ""},
-                        Case{0.005, "0.005"}, Case{0.0004, "0.0004"}, Case{0.04, "1:25"}}) {
+                        Case{0.005, "0.005"}, Case{0.0004, "0.0004"}, Case{0.04, "1:25"},
+                        Case{1e9, "1000000000"}, Case{1e20, "1e+20"}, Case{1.7976931348623157e308, "1.7976931348623157e+308"}}) {
     const QString text = aspectRatioText(c.ratio);
     EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.ratio;
     // Every ratio written reads back as a ratio close to it, tiny ones included.
     if (c.ratio > 0) {
       ASSERT_TRUE(readAspectRatio(text)) << c.ratio;
-      EXPECT_NEAR(*readAspectRatio(text), c.ratio, 0.001);
+      EXPECT_NEAR(*readAspectRatio(text), c.ratio, 0.001 * std::max(1.0, c.ratio));
     }
   }
   EXPECT_EQ(aspectRatioText(1.78, QStringLiteral("1.78")), QStringLiteral("1.78"));

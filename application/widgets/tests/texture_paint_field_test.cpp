@@ -84,10 +84,16 @@ struct PaintFieldFixture {
   std::vector<ElementPaint> reported;
   std::optional<TexturePaintField> field;
   QString importedPath = QStringLiteral("QLET/textures/abc.png");
+  std::vector<SRGBColor> paletteOpenedWith;
+  SRGBColor paletteAnswer{0xFF00FF00u};
   void make(ElementPaint paint, SRGBColor pageColor = SRGBColor(0xFF000000u)) {
     TexturePaintFieldContext context;
     context.defaultColor = [pageColor] { return pageColor; };
     context.importTexture = [this](PaintKind, QWidget*, std::function<void(QString)> done) { done(importedPath); };
+    context.paletteChooser = [this](QWidget*, SRGBColor initial, std::function<void(SRGBColor)> chosen) {
+      paletteOpenedWith.push_back(initial);
+      chosen(paletteAnswer);
+    };
     field.emplace(
         std::move(paint), QStringLiteral("Fill"), [this](ElementPaint p) { reported.push_back(p); }, context);
     field->resize(600, 800);
@@ -152,6 +158,26 @@ TEST(TexturePaintFieldTest, AnImportSetsTheSourceAtAQuarterScale) {
   EXPECT_EQ(f.child<ElidedLabel>("sourceLabel")->fullText(), f.importedPath);
   f.child<ExactSlider>("scaleSlider")->resetButton()->click();  // the slider resets to 1
   EXPECT_EQ(f.reported.back().as<ImageElementPaint>()->scale(), 1);
+}
+
+TEST(TexturePaintFieldTest, ColoursComeFromThePaletteAndKeepTheirAlpha) {
+  PaintFieldFixture f;
+  f.make(SolidElementPaint({.color = SRGBColor(0x80FF0000u)}));
+  auto* field = f.field->findChild<ColorField*>();
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->value(), SRGBColor(0xFFFF0000u));  // shown opaque
+  field->choose();
+  EXPECT_EQ(f.paletteOpenedWith, std::vector<SRGBColor>{SRGBColor(0xFFFF0000u)});
+  ASSERT_EQ(f.reported.size(), 1u);
+  EXPECT_EQ(f.reported.back().as<SolidElementPaint>()->color(), SRGBColor(0x8000FF00u));
+
+  // A gradient stop's colour, the same way.
+  f.make(GradientElementPaint({.gradient = LinearElementGradient({.stops = stopsAt({0, 1})})}));
+  f.child<QToolButton>("stopHeader")->click();
+  const QList<ColorField*> stopFields = f.field->findChildren<ColorField*>();
+  ASSERT_FALSE(stopFields.isEmpty());
+  stopFields.front()->choose();
+  EXPECT_EQ(f.reported.back().as<GradientElementPaint>()->gradient().stops()[0].color(), SRGBColor(0xFF00FF00u));
 }
 
 }  // namespace

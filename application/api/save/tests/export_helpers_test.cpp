@@ -41,21 +41,21 @@ TEST(ExportFileNameTest, LongNamesAreCutAtACharacterBoundaryWithinTheByteLimit) 
   EXPECT_EQ(emojiCut.toUtf8().size(), 70 + 4 * 46);
 
   // The extension still fits, and a cut never ends on a dot or a space.
-  const ExportRequest xopp =
+  const ExportFileRequest xopp =
       xoppExportRequest({}, QString(250, u'a') + QStringLiteral(". b"), QStringLiteral("Export"));
   EXPECT_EQ(xopp.fileName, QString(250, u'a') + QStringLiteral(".xopp"));
   EXPECT_LE(xopp.fileName.toUtf8().size(), 255);
 }
 
 TEST(ExportRequestTest, NamesAndTypesOfTheExports) {
-  const ExportRequest xopp = xoppExportRequest("x", QStringLiteral("Lecture 3/4"), QStringLiteral("Export"));
+  const ExportFileRequest xopp = xoppExportRequest("x", QStringLiteral("Lecture 3/4"), QStringLiteral("Export"));
   EXPECT_EQ(xopp.fileName, QStringLiteral("Lecture 3_4.xopp"));
   EXPECT_EQ(xopp.mimeType, QStringLiteral("application/x-xojpp"));
   EXPECT_FALSE(xopp.share);
-  const ExportRequest zip = zipExportRequest("z", QStringLiteral("Export"));
+  const ExportFileRequest zip = zipExportRequest("z", QStringLiteral("Export"));
   EXPECT_EQ(zip.fileName, QStringLiteral("output.zip"));
-  EXPECT_EQ(zip.typeIdentifier, QStringLiteral("public.zip-archive"));
-  const ExportRequest svg = svgExportRequest(QStringLiteral("<svg>\u00e9</svg>"), QStringLiteral("Export"));
+  EXPECT_EQ(zip.uti, QStringLiteral("public.zip-archive"));
+  const ExportFileRequest svg = svgExportRequest(QStringLiteral("<svg>\u00e9</svg>"), QStringLiteral("Export"));
   EXPECT_EQ(svg.bytes, QByteArray("<svg>\xc3\xa9</svg>"));
   EXPECT_EQ(svg.mimeType, QStringLiteral("image/svg+xml"));
 }

@@ -153,6 +153,14 @@ TEST_F(DocumentImportTest, AZipWithOneUnsafeDocumentEntryIsRefusedWithNothingWri
 TEST_F(DocumentImportTest, AZipThatIsOneDocumentIsStoredWholeWithItsExtension) {
   EXPECT_TRUE(run(service()->importArchive(documentBytes("Plan/2026"))));
   EXPECT_EQ(filesBelow(documents()), QStringList{"Plan_2026.qlet"});
+
+  // A name longer than a file name may be is cut at a whole character,
+  // leaving room for the extension.
+  const QString longName = QString(300, QChar(0x4E2D));
+  EXPECT_TRUE(run(service()->importArchive(documentBytes(longName)))) << dialogs->errors.join("\n").toStdString();
+  const QStringList stored = filesBelow(documents()).filter(QChar(0x4E2D));
+  ASSERT_EQ(stored.size(), 1) << filesBelow(documents()).join(", ").toStdString();
+  EXPECT_EQ(stored[0], QString(83, QChar(0x4E2D)) + ".qlet");  // 249 bytes of name, 5 of extension
 }
 
 TEST_F(DocumentImportTest, AnArchiveInsideTheArchiveIsNotUnpackedAgain) {

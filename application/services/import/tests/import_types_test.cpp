@@ -63,8 +63,6 @@ TEST(ImportTypes, DroppedItemsAreTypedByNameThenByMimeType) {
 }
 
 TEST(ImportTypes, NamesBecomeSafeFileAndEntryNames) {
-  EXPECT_EQ(sanitizeExportFileName("  a/b\\c:d*e?f\"g<h>i|j. . "), "a_b_c_d_e_f_g_h_i_j");
-  EXPECT_EQ(sanitizeExportFileName(" ... "), "output");
   // Bundled packs never overwrite each other and never leave their folder.
   EXPECT_EQ(bundledPackName("Shapes", {}), "Shapes");
   EXPECT_EQ(bundledPackName("Shapes", {"shapes"}), "Shapes (1)");

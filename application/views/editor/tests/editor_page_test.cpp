@@ -13,6 +13,7 @@
 #include <application/cubits/editor_input.h>
 #include <application/cubits/editor_tool.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/views/chrome/document_search.h>
 #include <application/views/chrome/edit_toolbar.h>
 #include <application/views/chrome/main_popup_menu.h>
 #include <application/views/chrome/tool_slot_button.h>
@@ -34,6 +35,7 @@
 #include <material_vireo/window/window_manager.h>
 #include <material_vireo/window/window_title_bar.h>
 #include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/element/text_element.h>
 #include <quillet_api/protocol/document_event.h>
 #include <tov_sysapi/channel/method_channel.h>
 #include <tov_sysapi/channel/sysapi_protocol.h>
@@ -472,6 +474,93 @@ TEST_F(EditorPageTest, ShortcutsStayOffWhileTextIsEdited) {
   EXPECT_TRUE(page->shortcuts()->trigger(undo));
   run(page->runtime()->bloc().idle());
   EXPECT_EQ(page->runtime()->bloc().undoCount(), 0u);
+}
+
+TEST_F(EditorPageTest, CtrlKFindsUnsavedTextAndGoesToIt) {
+  run(shortcuts->ready());
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  // Typed far from the camera and not saved.
+  page->runtime()->bloc().add(ElementsCreated(
+      {.elements = List<PadElement>({TextElement(
+           {.position = QPointF(3000, 2000),
+            .area = TextArea({.paragraph = TextParagraph({.textSpans = {TextSpan({.text = "a hidden needle"})}})})})})}));
+  run(page->runtime()->bloc().idle());
+  const QPointF before = page->runtime()->transform().state().position;
+
+  ASSERT_TRUE(page->shortcuts()->trigger(shortcuts->getActivator(QStringLiteral("search"))));
+  DocumentSearchView* view = page->searchButton()->view();
+  ASSERT_TRUE(view);
+  view->field()->setText(QStringLiteral("needle"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->phase() == DocumentSearchView::Phase::results; }, 5000))
+      << int(view->phase());
+  ASSERT_EQ(view->results().size(), 1u);
+  QTest::keyClick(view->field(), Qt::Key_Return);
+  // The camera goes there and the view is baked anew, on the test's clock.
+  TaskProbe<void> settled(page->runtime()->bloc().idle());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        scheduler.advance(std::chrono::milliseconds(1));
+        return settled.done();
+      },
+      5000));
+  EXPECT_NE(page->runtime()->transform().state().position, before);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !page->searchButton()->view(); }, 2000));
+}
+
+// The system's save dialog, answering with a path in the test's folder.
+struct SaveDialogStandIn {
+  QStringList suggested;
+  QString folder;
+  SaveDialogStandIn(QString into) : folder(std::move(into)) {
+    PlatformMessenger::instance().setHandler(sysapi::kChannel, [this](const MethodCall& call, MethodResultPtr result) {
+      if (call.method != sysapi::kGetSavePath) return result->notImplemented();
+      const QString name = call.arguments.toMap().value(QStringLiteral("name")).toString();
+      suggested << name;
+      result->success(folder + u'/' + name);
+    });
+  }
+  ~SaveDialogStandIn() { PlatformMessenger::instance().setHandler(sysapi::kChannel, {}); }
+};
+
+TEST_F(EditorPageTest, TheExportEntriesWriteTheDocumentAsItIsNow) {
+  run(shortcuts->ready());
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  edit(QStringLiteral("Lecture 3/4"));  // unsaved, and not a file name as it is
+  SaveDialogStandIn dialog(dir.path());
+  page->mainMenu()->populate();
+  QAction* exports = menuEntry(QStringLiteral("export"));
+  ASSERT_TRUE(exports && exports->menu());
+  const auto entry = [&](const QString& name) -> QAction* {
+    for (QAction* action : exports->menu()->actions())
+      if (action->objectName() == name) return action;
+    return nullptr;
+  };
+  const struct {
+    QString entry, file;
+  } cases[] = {{QStringLiteral("packagedFile"), QStringLiteral("output.qlet")},
+               {QStringLiteral("rawFile"), QStringLiteral("output.tqlet")},
+               {QStringLiteral("xopp"), QStringLiteral("Lecture 3_4.xopp")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry.toStdString());
+    QAction* action = entry(c.entry);
+    ASSERT_TRUE(action);
+    action->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath(c.file)); }, 5000))
+        << dialog.suggested.join(", ").toStdString() << messages.shown.join(u'\n').toStdString();
+  }
+  EXPECT_EQ(NoteData::fromArchiveBytes(readBytes(dir.filePath(QStringLiteral("output.qlet")))).getMetadata()->name(),
+            QStringLiteral("Lecture 3/4"));
+  EXPECT_TRUE(readBytes(dir.filePath(QStringLiteral("output.tqlet"))).trimmed().startsWith('{'));
+  EXPECT_TRUE(readBytes(dir.filePath(QStringLiteral("Lecture 3_4.xopp"))).startsWith("\x1f\x8b"));  // gzip
+
+  // Ctrl+E is the packaged file; a write that fails is told.
+  dialog.folder = dir.filePath(QStringLiteral("missing/deeper"));
+  writeBytes(dir.filePath(QStringLiteral("missing")), "a file in the way");
+  ASSERT_TRUE(page->shortcuts()->trigger(shortcuts->getActivator(QStringLiteral("export"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.any(QStringLiteral("The document could not be exported: ")); },
+                              5000))
+      << messages.shown.join(u'\n').toStdString();
+  EXPECT_EQ(dialog.suggested.back(), QStringLiteral("output.qlet"));
 }
 
 TEST_F(EditorPageTest, EscapeClosesTheDocumentCardUnlessItIsPinned) {

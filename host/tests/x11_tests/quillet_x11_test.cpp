@@ -467,6 +467,12 @@ TEST(QuilletX11Test, ARecordedRedoCombinationWorksAfterARestart) {
   quillet.keys("ctrl+2");  // the pen
   quillet.drag(stroke);
   ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
+  // The stroke in progress shows before the pen is lifted; an undo sent then
+  // would find nothing to take back. The autosaved stroke has been added.
+  ASSERT_TRUE(waitFor([&] {
+    const QStringList files = qletFiles(data.filePath("Documents"));
+    return files.size() == 1 && elementTypes(files.front()) == QStringList{"pen"};
+  }));
   quillet.keys("ctrl+z");
   ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) < 3; }));
   quillet.keys("ctrl+shift+z");

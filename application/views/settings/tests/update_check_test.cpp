@@ -4,8 +4,10 @@
 #include <application/views/settings/settings_environment.h>
 #include <application/views/settings/settings_page.h>
 #include <material_vireo/settings/settings_vireo_generated_page.h>
+#include <material_vireo/widgets/list_tile.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>

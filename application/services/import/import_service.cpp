@@ -157,10 +157,9 @@ QCoro::Task<std::optional<ImportResult>> ImportService::import(AssetFileType typ
     }
     case AssetFileType::oneNote:
     case AssetFileType::oneNotePackage: {
-      // The OneNote reader is a library of its own that this build does not have.
-      auto reporting = reportError(QStringLiteral("OneNote files cannot be imported yet"));
-      co_await reporting;
-      co_return std::nullopt;
+      auto importing = importOneNote(std::move(bytes), arguments.advanced, type == AssetFileType::oneNotePackage,
+                                     std::move(arguments.name));
+      co_return co_await importing;
     }
     case AssetFileType::archive: {
       auto importing = importArchive(std::move(bytes));

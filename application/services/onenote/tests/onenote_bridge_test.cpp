@@ -2,6 +2,7 @@
 // is of another interface and never answers a parse.
 
 #include <application/services/onenote/onenote_reader_bridge.h>
+#include <application/services/import/tests/import_test_support.h>
 #include <application/services/onenote/tests/onenote_test_support.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <onenote_bridge/wire/onenote_wire.h>
@@ -123,6 +124,27 @@ TEST_F(OneNoteBridgeTest, TheLibraryComesFromBesideTheProgramOrTheNamedPathOnly)
     const std::string failure = failureOf([&] { runWithEvents(bridge.init()); });
     EXPECT_NE(failure.find(c.says), std::string::npos) << failure;
   }
+}
+
+class OneNoteImportServiceTest : public test_support::ImportServiceTest {
+ protected:
+  // The program's bridge opens the built library, as the program does
+  // from its own folder.
+  OneNoteImportServiceTest() { qputenv(OneNoteBridge::kLibraryVariable, QByteArray(ONENOTE_READER_LIBRARY_PATH)); }
+};
+
+TEST_F(OneNoteImportServiceTest, ASectionBecomesADocumentNamedAfterItAndDamageIsTold) {
+  const auto result = run(service()->import(AssetFileType::oneNote, oneNoteSample("four_paragraphs.one"),
+                                            {.advanced = false, .name = QStringLiteral(" Plans ")}));
+  ASSERT_TRUE(result && result->document);
+  EXPECT_EQ(result->document->getMetadata()->name(), "Plans");
+  ASSERT_FALSE(result->document->getPages().isEmpty());
+  EXPECT_TRUE(result->document->getPages().front().startsWith("Plans › "));
+  EXPECT_TRUE(dialogs->errors.isEmpty());
+
+  EXPECT_FALSE(run(service()->import(AssetFileType::oneNote, QByteArray("not a section"), {.advanced = false})));
+  ASSERT_EQ(dialogs->errors.size(), 1);
+  EXPECT_TRUE(dialogs->errors[0].startsWith("This is not a OneNote file")) << dialogs->errors[0].toStdString();
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ class WidgetImportDialogs : public ImportDialogs {
   QCoro::Task<std::optional<PageDialogCallback>> choosePdfPages(std::shared_ptr<PdfPreviews> previews,
                                                                 std::optional<QString> name,
                                                                 bool spreadPages) override;
+  QCoro::Task<std::optional<OneNoteXpsFallback>> askXpsFallback(bool notInstalled, QString fileName) override;
+  QCoro::Task<std::optional<OneNoteManualXpsAction>> askManualXpsConversion(QString fileName, QString printoutName,
+                                                                            bool exported,
+                                                                            std::optional<QString> message) override;
+  QCoro::Task<> exportXps(QByteArray bytes, QString fileName) override;
+  QCoro::Task<std::optional<PickedImportFile>> pickPdf(QString title) override;
   std::unique_ptr<LoadingHandle> showLoading() override;
   void tell(QString text) override;
   const AppLocalizations& localizations() const override;

@@ -7,6 +7,7 @@
 
 #include <quillet_api/models/document/file_metadata.h>
 
+#include <QByteArray>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -65,6 +66,18 @@ class LoadingHandle {
   virtual void close() = 0;
 };
 
+// The answer after xpstopdf failed on a printout of a OneNote file.
+enum class OneNoteXpsFallback { manual, skipAll };
+// The answer of the manual conversion of one printout.
+enum class OneNoteManualXpsAction { exportAgain, selectPdf, skipFile, skipAll };
+
+// A file the user picked: its name and its bytes, or why it could not be read.
+struct PickedImportFile {
+  QString name;
+  std::optional<QByteArray> bytes;
+  QString error;
+};
+
 class ImportDialogs {
  public:
   virtual ~ImportDialogs() = default;
@@ -90,6 +103,17 @@ class ImportDialogs {
                                                                         bool spreadPages) = 0;
   // None where there is nowhere to show one: the import then runs without.
   virtual std::unique_ptr<LoadingHandle> showLoading() { return nullptr; }
+  // After xpstopdf failed (notInstalled: it is missing) on the printout of
+  // that file name: convert by hand or skip every printout; none: dismissed.
+  virtual QCoro::Task<std::optional<OneNoteXpsFallback>> askXpsFallback(bool notInstalled, QString fileName);
+  // The manual conversion of one printout; message: what went wrong last.
+  virtual QCoro::Task<std::optional<OneNoteManualXpsAction>> askManualXpsConversion(QString fileName,
+                                                                                    QString printoutName, bool exported,
+                                                                                    std::optional<QString> message);
+  // Hands the printout's XPS bytes to the user (a save dialog).
+  virtual QCoro::Task<> exportXps(QByteArray bytes, QString fileName);
+  // One PDF file picked by the user; none when cancelled.
+  virtual QCoro::Task<std::optional<PickedImportFile>> pickPdf(QString title);
   // A short message that needs no answer (a snack bar).
   virtual void tell(QString text) { (void)text; }
   // The texts of the language the asking screen speaks; English by default.

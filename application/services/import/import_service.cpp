@@ -10,6 +10,7 @@
 #include <application/services/import/import_types.h>
 #include <application/services/quillet_file_system.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
+#include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/pack/pack_item.h>
 
 #include <algorithm>
@@ -157,10 +158,14 @@ QCoro::Task<std::optional<ImportResult>> ImportService::import(AssetFileType typ
     }
     case AssetFileType::oneNote:
     case AssetFileType::oneNotePackage: {
-      // The OneNote reader is a library of its own that this build does not have.
-      auto reporting = reportError(QStringLiteral("OneNote files cannot be imported yet"));
-      co_await reporting;
-      co_return std::nullopt;
+      // An opened file has no name of its own here, but the new document
+      // prepared for it is named after the file.
+      std::optional<QString> name = arguments.name;
+      if (!name && arguments.document)
+        if (const auto metadata = arguments.document->getMetadata()) name = metadata->name();
+      auto importing = importOneNote(std::move(bytes), arguments.advanced, type == AssetFileType::oneNotePackage,
+                                     std::move(name));
+      co_return co_await importing;
     }
     case AssetFileType::archive: {
       auto importing = importArchive(std::move(bytes));

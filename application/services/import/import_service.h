@@ -145,6 +145,10 @@ class ImportService : public std::enable_shared_from_this<ImportService> {
   QCoro::Task<std::optional<ImportResult>> importPage(QByteArray bytes, std::optional<NoteData> document,
                                                       std::optional<QPointF> position);
   QCoro::Task<std::optional<ImportResult>> importXopp(QByteArray bytes);
+  // A OneNote section, or a notebook package (package, or bytes that begin
+  // with a cabinet's "MSCF"), as a new document named name or "OneNote".
+  QCoro::Task<std::optional<ImportResult>> importOneNote(QByteArray bytes, bool advanced, bool package,
+                                                         std::optional<QString> name);
   QCoro::Task<std::optional<ImportResult>> importPdf(QByteArray bytes, std::optional<NoteData> document,
                                                      bool advanced, std::optional<QString> name,
                                                      std::optional<QPointF> position);

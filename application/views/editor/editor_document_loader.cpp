@@ -98,6 +98,28 @@ class OpeningDialogs : public ImportDialogs {
     auto asking = inner_->choosePdfPages(std::move(previews), std::move(name), spreadPages);
     co_return co_await asking;
   }
+  QCoro::Task<std::optional<OneNoteXpsFallback>> askXpsFallback(bool notInstalled, QString fileName) override {
+    if (!inner_) co_return std::nullopt;
+    auto asking = inner_->askXpsFallback(notInstalled, std::move(fileName));
+    co_return co_await asking;
+  }
+  QCoro::Task<std::optional<OneNoteManualXpsAction>> askManualXpsConversion(QString fileName, QString printoutName,
+                                                                            bool exported,
+                                                                            std::optional<QString> message) override {
+    if (!inner_) co_return std::nullopt;
+    auto asking = inner_->askManualXpsConversion(std::move(fileName), std::move(printoutName), exported, std::move(message));
+    co_return co_await asking;
+  }
+  QCoro::Task<> exportXps(QByteArray bytes, QString fileName) override {
+    if (!inner_) co_return;
+    auto exporting = inner_->exportXps(std::move(bytes), std::move(fileName));
+    co_await exporting;
+  }
+  QCoro::Task<std::optional<PickedImportFile>> pickPdf(QString title) override {
+    if (!inner_) co_return std::nullopt;
+    auto picking = inner_->pickPdf(std::move(title));
+    co_return co_await picking;
+  }
   std::unique_ptr<LoadingHandle> showLoading() override { return inner_ ? inner_->showLoading() : nullptr; }
   void tell(QString text) override {
     if (inner_) inner_->tell(std::move(text));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -2201,5 +2202,33 @@ TEST(QuilletX11Test, AnImportedPdfTakesThePagesOfTheTypedRange) {
     return imported.size() == 4;
   })) << elementTypes(note).join(", ").toStdString();
   EXPECT_EQ(imported, (std::vector<int>{0, 1, 2, 4}));
+  EXPECT_TRUE(quillet.close());
+}
+
+TEST(QuilletX11Test, AOneNoteSectionOnTheCommandLineOpensAsANoteOfItsPagesAndSavesSo) {
+  QTemporaryDir home, data, elsewhere;
+  writePreferences(home.path(), {{"autosave", false}});
+  for (const char* name : {"four_paragraphs.one", "ink_drawing.one"})
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLET_ONENOTE_SAMPLES "/") + name, elsewhere.filePath(name)));
+  {
+    QuilletRun quillet(home.path(), {"-p", data.path(), elsewhere.filePath("four_paragraphs.one")});
+    ASSERT_TRUE(quillet.waitUntilShown());
+    quillet.keys("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return qletFiles(data.filePath("Documents")).size() == 1; }));
+    const QString saved = qletFiles(data.filePath("Documents")).value(0);
+    EXPECT_TRUE(saved.endsWith("/four_paragraphs.qlet")) << saved.toStdString();
+    const QString texts = labelTexts(saved).join(" | ");
+    for (const char* text : {"Section2TextArea1", "Section2TextArea2", "Fun"})
+      EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text << " in " << texts.toStdString();
+    EXPECT_TRUE(quillet.close());
+  }
+  QuilletRun quillet(home.path(), {"-p", data.path(), elsewhere.filePath("ink_drawing.one")});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  quillet.keys("ctrl+s");
+  ASSERT_TRUE(waitFor([&] { return qletFiles(data.filePath("Documents")).size() == 2; }));
+  EXPECT_TRUE(elementTypes(data.filePath("Documents/ink_drawing.qlet")).contains("pen"));
+  // The source files are left as they were.
+  EXPECT_EQ(QFileInfo(elsewhere.filePath("ink_drawing.one")).size(),
+            QFileInfo(QStringLiteral(QUILLET_ONENOTE_SAMPLES "/ink_drawing.one")).size());
   EXPECT_TRUE(quillet.close());
 }

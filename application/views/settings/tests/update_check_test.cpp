@@ -7,6 +7,7 @@
 #include <material_vireo/widgets/list_tile.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QHostAddress>
 #include <QLabel>
 #include <QTcpServer>

@@ -51,6 +51,8 @@ struct NameRequest {
   QString initial;
   // The confirming button's label; empty for the dialog's own.
   QString button;
+  // The field's label; empty for the dialog's own.
+  QString hint;
   std::function<std::optional<QString>(const QString&)> validate;
 };
 

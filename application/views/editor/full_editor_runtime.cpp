@@ -212,6 +212,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
         canvas->window(), NameDialogOptions{.validator = [validate](const QString&) -> TextCheck { return validate; },
                                             .value = request.initial,
                                             .title = request.title,
+                                            .hint = request.hint,
                                             .button = request.button});
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);

@@ -163,6 +163,9 @@ class EditorController::Host : public HandlerHost {
   void showMessage(const QString& text) override {
     if (owner_.messageSink_) owner_.messageSink_(text);
   }
+  const AppLocalizations& localizations() const override {
+    return owner_.localizations_ ? owner_.localizations_() : HandlerHost::localizations();
+  }
   QCoro::Task<RendererList> rayCastPolygon(Polygon polygon, RayCastOptions options) override {
     DocumentBloc* bloc = owner_.activeDocumentBloc();
     if (!bloc || owner_.disposed_) return HandlerHost::rayCastPolygon(std::move(polygon), std::move(options));

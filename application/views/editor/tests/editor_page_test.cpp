@@ -11,6 +11,8 @@
 #include <application/shell/tests/widget_application.h>
 #include <application/cubits/editor_input.h>
 #include <application/cubits/editor_tool.h>
+#include <application/handlers/ruler_handler.h>
+#include <application/i18n/app_localizations.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/views/chrome/edit_toolbar.h>
 #include <application/views/chrome/main_popup_menu.h>
@@ -35,6 +37,7 @@
 #include <quillet_api/protocol/document_event.h>
 #include <tov_sysapi/channel/method_channel.h>
 #include <tov_sysapi/channel/sysapi_protocol.h>
+#include <vireo_core/locale/locale_tag.h>
 
 #include <QApplication>
 #include <QDir>
@@ -307,6 +310,16 @@ TEST_F(EditorPageTest, AnEmbeddingDecidesEditingFullScreenAndTheLanguageOfTheRun
   }
   window.close();
   windowCubit = nullptr;
+}
+
+TEST_F(EditorPageTest, HandlersSpeakTheLanguageOfTheEditorAndFollowItsChange) {
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  HandlerHost* host = page->runtime()->handlerHost();
+  ASSERT_TRUE(host);
+  RulerHandler ruler(RulerTool{});
+  EXPECT_EQ(ruler.getRuntimeProperties(*host).at(0).header, "Angle");
+  AppLocalizations::install(*page, lookupAppLocalizations(LocaleTag::parse(u"de")));
+  EXPECT_EQ(ruler.getRuntimeProperties(*host).at(0).header, "Winkel");
 }
 
 TEST_F(EditorPageTest, LeavingAsksOrSavesFirst) {

@@ -1441,16 +1441,26 @@ TEST(QuilletX11Test, AMarkdownLabelIsWrittenAndItsFormulaTypeset) {
   EXPECT_TRUE(quillet.close());
 }
 
+// A note of the placing tests: saved with one short stroke low on the
+// page, then given the tool bar `tools` makes of it; empty when a step fails.
+QString placingNote(const QString& home, const QString& data, const QString& scratch,
+                    const std::function<bool(const QString& note, const QString& scratch)>& tools) {
+  const QString note = saveANote(home, data, line({200, 700}, {260, 700}, 6));
+  if (note.isEmpty() || !tools(note, scratch)) return {};
+  return note;
+}
+// Whether the program shows that note, its stroke drawn.
+bool showsPlacingNote(QuilletRun& quillet) {
+  return quillet.waitUntilShown() && waitFor([&] { return inkAround(quillet, {230, 700}, {20, 20}) > 0; });
+}
+
 TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsDrawn) {
   QTemporaryDir home, data, scratch;
   writePreferences(home.path(), {{"autosave", false}});
-  const QString note = saveANote(home.path(), data.path(), line({200, 700}, {260, 700}, 6));
+  const QString note = placingNote(home.path(), data.path(), scratch.path(), usePlacingTools);
   ASSERT_FALSE(note.isEmpty());
-  ASSERT_TRUE(usePlacingTools(note, scratch.path()));
-
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
-  ASSERT_TRUE(quillet.waitUntilShown());
-  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {230, 700}, {20, 20}) > 0; })) << "the stored stroke shows";
+  ASSERT_TRUE(showsPlacingNote(quillet)) << "the stored stroke shows";
 
   // Shift keeps a square of the drag's larger side.
   quillet.keys("ctrl+3");
@@ -1514,16 +1524,14 @@ TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsD
 TEST(QuilletX11Test, ABarcodeIsAskedForPlacedByAClickAndADragAndReadsBackFromTheSavedNote) {
   QTemporaryDir home, data, scratch;
   writePreferences(home.path(), {{"autosave", false}});
-  const QString note = saveANote(home.path(), data.path(), line({200, 700}, {260, 700}, 6));
+  const QString note = placingNote(home.path(), data.path(), scratch.path(), [](const QString& file, const QString& dir) {
+    QJsonArray tools = selectAndPen(file);
+    tools.append(QJsonObject{{"type", "barcode"}, {"id", "code"}, {"barcodeType", "qrCode"}});
+    return tools.size() == 3 && replaceTools(file, dir, tools);
+  });
   ASSERT_FALSE(note.isEmpty());
-  QJsonArray tools = selectAndPen(note);
-  ASSERT_FALSE(tools.isEmpty());
-  tools.append(QJsonObject{{"type", "barcode"}, {"id", "code"}, {"barcodeType", "qrCode"}});
-  ASSERT_TRUE(replaceTools(note, scratch.path(), tools));
-
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
-  ASSERT_TRUE(quillet.waitUntilShown());
-  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {230, 700}, {20, 20}) > 0; })) << "the stored stroke shows";
+  ASSERT_TRUE(showsPlacingNote(quillet)) << "the stored stroke shows";
 
   const QString text = QStringLiteral("Quillet X11 barcode");
   quillet.keys("ctrl+3");
@@ -1564,6 +1572,46 @@ TEST(QuilletX11Test, ABarcodeIsAskedForPlacedByAClickAndADragAndReadsBackFromThe
   file.close();
   run(rsvg, {"-w", "512", "-h", "512", "-o", png, svg});
   EXPECT_EQ(QString::fromUtf8(run(zbar, {"-q", "--raw", png})), text);
+}
+
+TEST(QuilletX11Test, APolygonOpenedFromItsContextMenuIsEditedInPlace) {
+  QTemporaryDir home, data, scratch;
+  // By default the right button reaches the pen; here it stays with the tool.
+  writePreferences(home.path(), {{"autosave", false}, {"input_configuration", R"({"rightMouse": -2})"}});
+  const QString note = placingNote(home.path(), data.path(), scratch.path(), usePlacingTools);
+  ASSERT_FALSE(note.isEmpty());
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(showsPlacingNote(quillet)) << "the stored stroke shows";
+
+  // Three points; choosing the select tool finishes the polygon.
+  quillet.keys("ctrl+5");
+  quillet.click({300, 400});
+  quillet.click({450, 400});
+  quillet.click({450, 550});
+  quillet.keys("ctrl+1");
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {450, 475}, {10, 60}) > 0; })) << "the polygon shows";
+
+  // Its menu: Cut, Copy, Duplicate, Delete, Arrange, Operations, Edit.
+  const QPoint at = quillet.toScreen({375, 400});
+  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {440, 500}, {100, 150}) > 20; })) << "the menu opens";
+  quillet.press("Down Down Down Down Down Down Down Return");
+  // The last point, current, is dragged away; the next press ends the edit.
+  quillet.drag(line({450, 550}, {550, 600}, 10));
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {500, 500}, {20, 20}) > 0; })) << "the moved side shows";
+  quillet.click({900, 150});
+
+  quillet.keys("ctrl+s");
+  QJsonArray elements;
+  ASSERT_TRUE(waitFor([&] {
+    elements = storedElements(note);
+    return elements.size() == 2 && elements[1].toObject().value("points").toArray().size() == 3 &&
+           pointOf(elements[1].toObject().value("points").toArray()[2]) -
+                   pointOf(elements[1].toObject().value("points").toArray()[0]) ==
+               QPointF(250, 200);
+  })) << elementTypes(note).join(", ").toStdString();
+  EXPECT_EQ(elements[1].toObject().value("type").toString(), "polygon") << "changed in place, not copied";
+  EXPECT_TRUE(quillet.close());
 }
 
 // How many pixels of the screen are close to the colour.

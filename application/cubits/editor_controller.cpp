@@ -120,10 +120,20 @@ class EditorController::Host : public HandlerHost {
     for (const auto& [position, handler] : owner_.tools_->state().toggleableHandlers) handlers.push_back(handler.get());
     return handlers;
   }
-  void changeTemporaryHandler(Tool tool, TemporaryState temporaryState) override {
+  using HandlerHost::changeTemporaryHandler;
+  void changeTemporaryHandler(Tool tool, TemporaryState temporaryState,
+                              std::function<void(Handler&)> installed) override {
     if (owner_.disposed_) return;
-    detach(owner_.tools_->changeTemporaryHandler(owner_, tool, std::nullopt, temporaryState),
-           QStringLiteral("Changing the temporary tool"));
+    detach(
+        [](EditorController* owner, std::weak_ptr<int> alive, Tool tool, TemporaryState temporaryState,
+           std::function<void(Handler&)> installed) -> QCoro::Task<> {
+          auto installing = owner->tools_->changeTemporaryHandler(*owner, tool, std::nullopt, temporaryState);
+          const HandlerPtr handler = co_await installing;
+          if (alive.expired() || owner->disposed_ || !handler || !installed) co_return;
+          // Only a handler that is still the temporary one, not one that acted and ended.
+          if (owner->tools_->state().temporaryHandler == handler) installed(*handler);
+        }(&owner_, owner_.alive_, std::move(tool), temporaryState, std::move(installed)),
+        QStringLiteral("Changing the temporary tool"));
   }
   void resetTemporaryHandler(bool force) override {
     if (owner_.disposed_) return;
@@ -152,6 +162,9 @@ class EditorController::Host : public HandlerHost {
   Scheduler& scheduler() override { return owner_.scheduler_; }
   void showMessage(const QString& text) override {
     if (owner_.messageSink_) owner_.messageSink_(text);
+  }
+  const AppLocalizations& localizations() const override {
+    return owner_.localizations_ ? owner_.localizations_() : HandlerHost::localizations();
   }
   QCoro::Task<RendererList> rayCastPolygon(Polygon polygon, RayCastOptions options) override {
     DocumentBloc* bloc = owner_.activeDocumentBloc();

@@ -107,6 +107,9 @@ class EditorController : public DocumentRuntime,
   // Where a handler's name dialog opens; without one the proposed name is taken.
   using NameDialogSink = std::function<QCoro::Task<std::optional<QString>>(NameRequest)>;
   void setNameDialogSink(NameDialogSink sink) { nameDialogSink_ = std::move(sink); }
+  // The texts of the editor's language for its handlers, read at each use
+  // so they follow a change of language; English without one.
+  void setLocalizations(std::function<const AppLocalizations&()> source) { localizations_ = std::move(source); }
   // The window's full-screen state, read and set; none: no window to change.
   void setFullScreenAccess(std::function<bool()> get, std::function<void(bool)> set) {
     isFullScreen_ = std::move(get);
@@ -211,6 +214,7 @@ class EditorController : public DocumentRuntime,
   std::function<bool(std::shared_ptr<const PropertyPanel>)> propertyPanelSink_;
   std::function<bool(ApplicationIntent)> intentHandler_;
   NameDialogSink nameDialogSink_;
+  std::function<const AppLocalizations&()> localizations_;
   std::function<bool()> isFullScreen_;
   std::function<void(bool)> setFullScreen_;
 };

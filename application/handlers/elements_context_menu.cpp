@@ -1,6 +1,7 @@
 #include <application/handlers/elements_context_menu.h>
 
 #include <application/handlers/handler_host.h>
+#include <application/handlers/polygon_handler.h>
 #include <application/handlers/select_handler.h>
 #include <application/i18n/app_localizations.h>
 
@@ -17,7 +18,8 @@ namespace {
 
 // Code points of the icon font.
 constexpr char32_t kPasteIcon = 57750, kCutIcon = 60128, kCopyIcon = 57802, kDuplicateIcon = 57804,
-                   kDeleteIcon = 58534, kArrangeIcon = 59094, kOperationsIcon = 58836, kPropertiesIcon = 57896;
+                   kDeleteIcon = 58534, kArrangeIcon = 59094, kOperationsIcon = 58836, kPropertiesIcon = 57896,
+                   kEditIcon = 59088;
 
 struct ArrangeItem {
   Arrangement arrangement;
@@ -90,6 +92,28 @@ std::function<void()> guarded(HandlerHost& host, SelectHandler& handler, std::fu
   };
 }
 
+// The entry a lone selected element offers of its own: a polygon opens in
+// the polygon tool, installed for the edit beside the select tool.
+std::optional<ContextMenuItem> elementEntry(HandlerHost& host, SelectHandler& handler, const Renderers& selected) {
+  if (selected.size() != 1) return std::nullopt;
+  const auto* polygon = dynamic_cast<const Renderer<PolygonElement>*>(selected.front().get());
+  if (!polygon) return std::nullopt;
+  return ContextMenuItem{host.localizations().edit(), kEditIcon,
+                         guarded(host, handler, [&host, element = polygon->element()](SelectHandler& h) {
+                           h.clearSelection(host);
+                           host.changeTemporaryHandler(
+                               Tool(PolygonTool({.property = element.property()})), TemporaryState::allowClick,
+                               [&host, element](Handler& installed) {
+                                 auto* editor = dynamic_cast<PolygonHandler*>(&installed);
+                                 if (!editor) return;
+                                 editor->editElement(element);
+                                 // Hides the stored copy and shows the editable one with its bar.
+                                 host.refresh(true);
+                                 host.refreshToolbar();
+                               });
+                         })};
+}
+
 }  // namespace
 
 ContextMenuEntries buildElementsContextMenu(HandlerHost& host, SelectHandler& handler, QPointF localPosition) {
@@ -148,6 +172,7 @@ ContextMenuEntries buildElementsContextMenu(HandlerHost& host, SelectHandler& ha
                                                })});
   }
   entries.push_back(std::move(operations));
+  if (auto own = elementEntry(host, handler, handler.selectedRenderers())) entries.push_back(std::move(*own));
 
   entries.push_back(ContextMenuItem{l10n.properties(), kPropertiesIcon, guarded(host, handler, [&host](SelectHandler& h) {
                                       const Renderers selected = h.selectedRenderers();

@@ -51,6 +51,8 @@ struct NameRequest {
   QString initial;
   // The confirming button's label; empty for the dialog's own.
   QString button;
+  // The field's label; empty for the dialog's own.
+  QString hint;
   std::function<std::optional<QString>(const QString&)> validate;
 };
 
@@ -93,7 +95,10 @@ class HandlerHost {
 
   // The toggled handlers (grid, ruler) in the order they were toggled.
   virtual std::vector<const Handler*> toggleableHandlers() const = 0;
-  virtual void changeTemporaryHandler(Tool tool, TemporaryState state) = 0;
+  // Installs a temporary handler for the record; `installed` receives it
+  // once it is the editor's temporary handler, and never when it is not.
+  virtual void changeTemporaryHandler(Tool tool, TemporaryState state, std::function<void(Handler&)> installed) = 0;
+  void changeTemporaryHandler(Tool tool, TemporaryState state) { changeTemporaryHandler(std::move(tool), state, {}); }
   // Ends a temporary handler and returns to the active one; forced, also one
   // that waits for a release.
   virtual void resetTemporaryHandler(bool force) { (void)force; }

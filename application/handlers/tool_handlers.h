@@ -6,6 +6,7 @@
 #include <application/handlers/action_handlers.h>
 #include <application/handlers/area_handler.h>
 #include <application/handlers/asset_handler.h>
+#include <application/handlers/barcode_handler.h>
 #include <application/handlers/eye_dropper_handler.h>
 #include <application/handlers/hand_handler.h>
 #include <application/handlers/handler_mixins.h>
@@ -30,16 +31,6 @@
 #include <quillet_api/models/tool/table_tool.h>
 
 namespace quillet {
-
-// The coloured tools not yet drawing: their option bar already works.
-class BarcodeHandler : public ColoredHandler<ToolHandler<BarcodeTool>> {
- public:
-  using ColoredHandler::ColoredHandler;
-  // Nothing draws barcodes yet: choosing the tool says so.
-  SelectState onSelected(HandlerHost& host) override {
-    return sayToolUnavailable(host, QStringLiteral("Barcodes cannot be made yet"));
-  }
-};
 
 // Toggled overlays that move the pointer of other tools.
 class GridHandler : public ToolHandler<GridTool>, public PointerManipulationHandler {

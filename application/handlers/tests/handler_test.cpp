@@ -60,7 +60,7 @@ TEST(HandlerFactoryTest, EveryToolKindGetsItsHandler) {
     const bool toggles = c.tool.is<GridTool>() || c.tool.is<RulerTool>();
     // Tools that act once (or say they cannot yet) never become the active tool.
     const bool acts = c.tool.is<UndoTool>() || c.tool.is<RedoTool>() || c.tool.is<FullScreenTool>() ||
-                      c.tool.is<ExportTool>() || c.tool.is<CollectionTool>() || c.tool.is<BarcodeTool>();
+                      c.tool.is<ExportTool>() || c.tool.is<CollectionTool>();
     EXPECT_EQ(handler->onSelected(host), toggles ? SelectState::toggle
                                          : acts  ? SelectState::none
                                                  : SelectState::normal)

@@ -32,8 +32,11 @@ class HandlerTestHost : public HandlerHost {
   bool isInBounds(QPointF point) const override { return !bounds || bounds->contains(point); }
   void updateCursor(std::optional<Qt::CursorShape> shape) override { cursor = shape; }
   std::vector<const Handler*> toggleableHandlers() const override { return toggled; }
-  void changeTemporaryHandler(Tool tool, TemporaryState state) override {
+  using HandlerHost::changeTemporaryHandler;
+  // Recorded; the installed callbacks run when a test installs the handler.
+  void changeTemporaryHandler(Tool tool, TemporaryState state, std::function<void(Handler&)> installed) override {
     temporary.emplace_back(std::move(tool), state);
+    temporaryInstalled.push_back(std::move(installed));
   }
   void resetTemporaryHandler(bool force) override {
     (void)force;
@@ -97,6 +100,7 @@ class HandlerTestHost : public HandlerHost {
   std::vector<DocumentEvent> events;
   int temporaryResets = 0;
   std::vector<std::pair<Tool, TemporaryState>> temporary;
+  std::vector<std::function<void(Handler&)>> temporaryInstalled;
   std::vector<ApplicationIntent> intents;
   std::vector<QString> messages;
   struct ShownMenu {

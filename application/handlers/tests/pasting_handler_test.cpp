@@ -1,10 +1,14 @@
+#include <application/handlers/barcode_handler.h>
 #include <application/handlers/shape_handler.h>
 #include <application/handlers/stamp_handler.h>
-#include <application/handlers/tests/handler_test_host.h>
+#include <application/handlers/tests/document_handler_host.h>
+#include <application/helpers/element_data.h>
 #include <application/handlers/texture_handler.h>
+#include <application/renderers/barcode/tests/barcode_read_back.h>
 #include <application/renderers/elements/shape_renderer.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <quillet_api/models/element/shape_element.h>
+#include <quillet_api/models/element/svg_element.h>
 #include <quillet_api/models/element/texture_element.h>
 
 #include <QTest>
@@ -297,6 +301,119 @@ TEST(StampHandler, WithoutAComponentOrBoundsNothingOrUnscaled) {
   EXPECT_EQ(calculateStampScale(QRectF(), QRectF(0, 0, 50, 20)), std::make_pair(1.0, 1.0));
   EXPECT_EQ(calculateStampScale(QRectF(0, 0, 10, 10), QRectF(5, 5, 0, 0)), std::make_pair(1.0, 1.0));
   EXPECT_EQ(calculateStampScale(QRectF(0, 0, 10, 10), QRectF(5, 5, 50, 20)), std::make_pair(5.0, 2.0));
+}
+
+
+// The barcode tool over the real document bloc: what it asks, what it places.
+class BarcodeHandlerTest : public test_support::BlocFixture {
+ protected:
+  void SetUp() override {
+    test_support::ensureGuiApplication();
+    open({{"Page", DocumentPage({.layers = {test_support::layerOf("l")}})}});
+  }
+  std::vector<SvgElement> placed() const {
+    std::vector<SvgElement> result;
+    for (const PadElement& element : page().layers()[0].content())
+      if (auto svg = element.as<SvgElement>()) result.push_back(*svg);
+    return result;
+  }
+  // The code's picture as the note holds it: the prepared data URI, or
+  // the SVG asset the bloc stores it as.
+  QByteArray picture(const SvgElement& element) const {
+    return getDataFromSource(editing()->data(), element.source()).value_or(QByteArray());
+  }
+  QString readBack(const SvgElement& element) const {
+    return test_support::readBarcode(test_support::renderedSvg(picture(element)));
+  }
+
+  test_support::DocumentHandlerHost host{*this};
+};
+
+TEST_F(BarcodeHandlerTest, ChoosingAsksForTheTextAndAClickOrADragPlacesItsCode) {
+  BarcodeHandler handler(BarcodeTool({.barcodeType = BarcodeType::qrCode, .color = SRGBColor(0xFF2040A0)}));
+  // Nothing prepared: nothing placed, and the tool shows plain.
+  drag(handler, host, {10, 10}, {60, 60});
+  EXPECT_EQ(handler.getStatus(host), ToolStatus::normal);
+
+  host.nameAnswers = {QStringLiteral("Quillet 42")};
+  EXPECT_EQ(handler.onSelected(host), SelectState::normal);
+  ASSERT_EQ(host.asked.size(), 1u);
+  EXPECT_EQ(host.asked[0].title, "Enter the text");
+  EXPECT_EQ(host.asked[0].hint, "Text");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return handler.barcodeElement().has_value(); }));
+  EXPECT_EQ(handler.getStatus(host), ToolStatus::selected);
+
+  handler.onTapUp(TapUpDetails{PointerDeviceKind::mouse, {300, 300}}, host.context());
+  // Without Shift the code keeps its square; Shift frees it.
+  drag(handler, host, {400, 100}, {500, 150});
+  drag(handler, host, {400, 300}, {500, 350}, {.shift = true});
+  // A drag up and to the left still gives a picture of positive size.
+  drag(handler, host, {700, 400}, {650, 350});
+  settle();
+  const std::vector<SvgElement> codes = placed();
+  ASSERT_EQ(codes.size(), 4u);
+  struct Expected {
+    QPointF position;
+    QSizeF size;
+  };
+  const Expected expected[] = {
+      {{300 - 128, 300 - 128}, {256, 256}}, {{400, 100}, {100, 100}}, {{400, 300}, {100, 50}}, {{650, 350}, {50, 50}}};
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(codes[i].position(), expected[i].position);
+    EXPECT_EQ(QSizeF(codes[i].width(), codes[i].height()), expected[i].size);
+    EXPECT_EQ(codes[i].source(), codes[0].source());
+  }
+  EXPECT_TRUE(handler.barcodeElement()->source().startsWith("data:image/svg+xml;"));
+  EXPECT_TRUE(codes[0].source().endsWith(".svg")) << "kept as a picture of the note";
+  EXPECT_EQ(readBack(codes[0]), "Quillet 42");
+  EXPECT_TRUE(picture(codes[0]).contains("#2040a0")) << "drawn in the tool's colour";
+  EXPECT_NE(codes[0].id(), codes[1].id()) << "every placement is an element of its own";
+
+  // A cancelled dialog keeps the code prepared before; a text the kind
+  // cannot hold is refused in the dialog with the reason.
+  host.nameAnswers = {std::nullopt};
+  EXPECT_EQ(handler.onSelected(host), SelectState::normal);
+  EXPECT_TRUE(handler.barcodeElement().has_value());
+  EXPECT_EQ(host.asked.back().initial, "Quillet 42");
+  EXPECT_FALSE(host.asked.back().validate(QString()).value_or("").isEmpty());
+  EXPECT_FALSE(host.asked.back().validate("Quillet 42"));
+  BarcodeHandler code128(BarcodeTool({.barcodeType = BarcodeType::code128}));
+  code128.onSelected(host);
+  EXPECT_FALSE(host.asked.back().validate(QStringLiteral("Grüße")).value_or("").isEmpty());
+}
+
+TEST_F(BarcodeHandlerTest, TheColourBarAndAChangedKindRedrawThePreparedCode) {
+  const BarcodeTool tool({.id = "code", .barcodeType = BarcodeType::qrCode});
+  BarcodeHandler handler(tool);
+  host.nameAnswers = {QStringLiteral("ABC-123")};
+  handler.onSelected(host);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return handler.barcodeElement().has_value(); }));
+
+  // The bar has no width field; a colour goes to the tool record.
+  const auto bar = std::dynamic_pointer_cast<const ColorToolbar>(handler.getToolbar(host));
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(bar->strokeWidth);
+  handler.changeToolColor(host, SRGBColor(0xFFC02010));
+  const auto changed = host.eventsOf<ToolsChanged>();
+  ASSERT_EQ(changed.size(), 1u);
+  const BarcodeTool* recoloured = changed[0].tools()[0].as<BarcodeTool>();
+  ASSERT_TRUE(recoloured);
+  EXPECT_EQ(recoloured->color(), SRGBColor(0xFFC02010));
+  EXPECT_EQ(recoloured->id(), "code");
+
+  // The record coming back redraws the code in the colour, from its text.
+  ASSERT_TRUE(handler.replaceTool(Tool(*recoloured)));
+  EXPECT_TRUE(picture(*handler.barcodeElement()).contains("#c02010"));
+  ASSERT_TRUE(handler.replaceTool(Tool(recoloured->withBarcodeType(BarcodeType::code128))));
+  ASSERT_TRUE(handler.barcodeElement());
+  EXPECT_EQ(QSizeF(handler.barcodeElement()->width(), handler.barcodeElement()->height()), QSizeF(400, 150));
+  EXPECT_EQ(readBack(*handler.barcodeElement()), "ABC-123");
+  // The wide code keeps its proportions in a drag.
+  drag(handler, host, {0, 0}, {800, 100});
+  settle();
+  ASSERT_EQ(placed().size(), 1u);
+  EXPECT_NEAR(placed()[0].width() / placed()[0].height(), 400.0 / 150.0, 1e-9);
 }
 
 }  // namespace

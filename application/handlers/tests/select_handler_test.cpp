@@ -1,8 +1,10 @@
 #include <application/bloc/tests/bloc_test_support.h>
+#include <application/handlers/polygon_handler.h>
 #include <application/handlers/select_handler.h>
 #include <application/handlers/tests/handler_test_host.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <quillet_api/models/element/pen_element.h>
+#include <quillet_api/models/element/polygon_element.h>
 #include <quillet_api/models/element/shape_element.h>
 #include <record_kit/json/json_value.h>
 
@@ -546,6 +548,56 @@ TEST_F(SelectHandlerTest, AContextMenuEntryDoesNothingOnceAnotherHandlerIsActive
   settle();
   EXPECT_TRUE(host.events.empty());
   EXPECT_EQ(page().layers()[0].content().size(), 3u);
+}
+
+TEST_F(SelectHandlerTest, ALonePolygonsEditEntryOpensItInThePolygonTool) {
+  const PolygonProperty property({.strokeWidth = 6, .paint = SolidElementPaint({.color = SRGBColor(0xFF3060C0)})});
+  const PolygonElement polygon({.id = "poly",
+                                .points = List<PolygonPoint>({PolygonPoint(400, 100, std::nullopt, std::nullopt),
+                                                              PolygonPoint(500, 100, std::nullopt, std::nullopt),
+                                                              PolygonPoint(450, 180, std::nullopt, std::nullopt)}),
+                                .property = property});
+  open({{"Page", DocumentPage({.layers = {test_support::layerOf(
+                                   "l", {PadElement(stroke("a", {100, 100}, {150, 100})), PadElement(polygon)})}})}});
+  SelectHandler select{SelectTool()};
+  host.active = &select;
+  // With the stroke beside it the polygon offers nothing of its own.
+  drag(select, {90, 90}, {520, 200});
+  select.onSecondaryTapUp(TapUpDetails{.localPosition = {450, 120}}, host.context());
+  ASSERT_EQ(host.menus.size(), 1u);
+  EXPECT_FALSE(labelsOf(host.menus[0].entries).contains("Edit"));
+
+  // A right click on empty canvas drops the selection.
+  select.onSecondaryTapUp(TapUpDetails{.localPosition = {700, 500}}, host.context());
+  host.menus.clear();
+  drag(select, {380, 90}, {520, 200});
+  ASSERT_EQ(selectedIds(select), QStringList({"poly"}));
+  select.onSecondaryTapUp(TapUpDetails{.localPosition = {450, 120}}, host.context());
+  ASSERT_EQ(host.menus.size(), 1u);
+  const QStringList labels = labelsOf(host.menus[0].entries);
+  ASSERT_TRUE(labels.contains("Edit"));
+  EXPECT_EQ(labels.indexOf("Edit") + 1, labels.indexOf("Properties")) << labels.join(", ").toStdString();
+
+  choose(host.menus[0].entries, "Edit");
+  EXPECT_TRUE(select.selectedRenderers().empty());
+  ASSERT_EQ(host.temporary.size(), 1u);
+  EXPECT_EQ(host.temporary[0].second, TemporaryState::allowClick);
+  const PolygonTool* tool = host.temporary[0].first.as<PolygonTool>();
+  ASSERT_TRUE(tool);
+  EXPECT_EQ(tool->property(), property);
+
+  // Once installed, the polygon tool holds the element for editing and
+  // hides its stored copy.
+  const std::unique_ptr<Handler> installed = Handler::fromTool(host.temporary[0].first);
+  ASSERT_TRUE(host.temporaryInstalled[0]);
+  const int refreshes = host.refreshes;
+  host.temporaryInstalled[0](*installed);
+  const auto& editor = dynamic_cast<const PolygonHandler&>(*installed);
+  ASSERT_TRUE(editor.element());
+  EXPECT_EQ(editor.editedId(), "poly");
+  EXPECT_EQ(editor.element()->points(), polygon.points());
+  EXPECT_TRUE(installed->rendererStates().contains("poly"));
+  EXPECT_GT(host.refreshes, refreshes);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(SimpleHandlersTest, ActionToolsActOnceAndSayWhatTheyCannotDo) {
 
   // Tools without a screen or a way to place yet say so and never stay active.
   const std::vector<Tool> unavailable = {ExportTool({.options = SvgExportOptions({.width = 10, .height = 10})}),
-                                         CollectionTool(), BarcodeTool()};
+                                         CollectionTool()};
   for (const Tool& tool : unavailable) {
     host.messages.clear();
     EXPECT_EQ(Handler::fromTool(tool)->onSelected(host), SelectState::none) << tool.typeValue();

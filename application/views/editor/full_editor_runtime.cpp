@@ -11,6 +11,7 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/i18n/app_localizations.h>
 #include <application/logging/logger.h>
 #include <application/services/quillet_file_system.h>
 #include <application/views/canvas/editor_canvas.h>
@@ -103,6 +104,10 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
       return canvas_ && PropertyPanelView::showOn(canvas_, std::move(panel)) != nullptr;
     });
     document_->controller().setNameDialogSink([this](NameRequest request) { return askName(std::move(request)); });
+    // Handlers speak the language of the canvas they act on.
+    document_->controller().setLocalizations([this]() -> const AppLocalizations& {
+      return canvas_ ? AppLocalizations::of(canvas_.data()) : AppLocalizations::english();
+    });
     document_->controller().setImportWizardSink([this](ImportType type, bool advanced, std::optional<QPointF> at) {
       detach(runImportWizard(type, advanced, at), QStringLiteral("import"));
     });
@@ -214,6 +219,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
         canvas->window(), NameDialogOptions{.validator = [validate](const QString&) -> TextCheck { return validate; },
                                             .value = request.initial,
                                             .title = request.title,
+                                            .hint = request.hint,
                                             .button = request.button});
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);

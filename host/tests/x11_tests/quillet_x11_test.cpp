@@ -19,6 +19,7 @@
 #include <QPointF>
 #include <QProcess>
 #include <QRect>
+#include <QSizeF>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QStandardPaths>
@@ -1182,20 +1183,24 @@ std::vector<QPointF> imagePositions(const QString& file) {
   return positions;
 }
 
-// Picks the file in the import dialog that a tap of the asset tool opens.
-bool chooseInImportDialog(const QString& path) {
+// Types the text into the dialog of that title, whose field has the focus
+// when it opens, and confirms it; false when it does not come or stays.
+bool typeIntoDialog(const QString& title, const QString& text) {
+  const QString name = "^" + title + "$";
   QByteArray dialog;
   if (!waitFor([&] {
-        dialog = run("xdotool", {"search", "--onlyvisible", "--name", "^Image$"}).split('\n').value(0);
+        dialog = run("xdotool", {"search", "--onlyvisible", "--name", name}).split('\n').value(0);
         return !dialog.isEmpty();
       }))
     return false;
-  // The file name field has the focus when the dialog opens.
   run("xdotool", {"windowactivate", "--sync", dialog});
-  run("xdotool", {"type", "--delay", "20", path});
+  run("xdotool", {"type", "--delay", "20", text});
   run("xdotool", {"key", "Return"});
-  return waitFor([&] { return run("xdotool", {"search", "--onlyvisible", "--name", "^Image$"}).isEmpty(); });
+  return waitFor([&] { return run("xdotool", {"search", "--onlyvisible", "--name", name}).isEmpty(); });
 }
+
+// Picks the file in the import dialog that a tap of the asset tool opens.
+bool chooseInImportDialog(const QString& path) { return typeIntoDialog("Image", path); }
 
 TEST(QuilletX11Test, AnImageImportedWithTheAssetToolLandsWhereTheTapWas) {
   QTemporaryDir home, data, scratch;
@@ -1443,16 +1448,26 @@ TEST(QuilletX11Test, AMarkdownLabelIsWrittenAndItsFormulaTypeset) {
   EXPECT_TRUE(quillet.close());
 }
 
+// A note of the placing tests: saved with one short stroke low on the
+// page, then given the tool bar `tools` makes of it; empty when a step fails.
+QString placingNote(const QString& home, const QString& data, const QString& scratch,
+                    const std::function<bool(const QString& note, const QString& scratch)>& tools) {
+  const QString note = saveANote(home, data, line({200, 700}, {260, 700}, 6));
+  if (note.isEmpty() || !tools(note, scratch)) return {};
+  return note;
+}
+// Whether the program shows that note, its stroke drawn.
+bool showsPlacingNote(QuilletRun& quillet) {
+  return quillet.waitUntilShown() && waitFor([&] { return inkAround(quillet, {230, 700}, {20, 20}) > 0; });
+}
+
 TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsDrawn) {
   QTemporaryDir home, data, scratch;
   writePreferences(home.path(), {{"autosave", false}});
-  const QString note = saveANote(home.path(), data.path(), line({200, 700}, {260, 700}, 6));
+  const QString note = placingNote(home.path(), data.path(), scratch.path(), usePlacingTools);
   ASSERT_FALSE(note.isEmpty());
-  ASSERT_TRUE(usePlacingTools(note, scratch.path()));
-
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
-  ASSERT_TRUE(quillet.waitUntilShown());
-  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {230, 700}, {20, 20}) > 0; })) << "the stored stroke shows";
+  ASSERT_TRUE(showsPlacingNote(quillet)) << "the stored stroke shows";
 
   // Shift keeps a square of the drag's larger side.
   quillet.keys("ctrl+3");
@@ -1510,6 +1525,99 @@ TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsD
   const QPointF in = pointOf(curved.value("handleIn")) - at, out = pointOf(curved.value("handleOut")) - at;
   EXPECT_EQ(out, QPointF(-30, -80)) << "the dragged handle";
   EXPECT_EQ(in, -out) << "and its mirror";
+  EXPECT_TRUE(quillet.close());
+}
+
+TEST(QuilletX11Test, ABarcodeIsAskedForPlacedByAClickAndADragAndReadsBackFromTheSavedNote) {
+  QTemporaryDir home, data, scratch;
+  writePreferences(home.path(), {{"autosave", false}});
+  const QString note = placingNote(home.path(), data.path(), scratch.path(), [](const QString& file, const QString& dir) {
+    QJsonArray tools = selectAndPen(file);
+    tools.append(QJsonObject{{"type", "barcode"}, {"id", "code"}, {"barcodeType", "qrCode"}});
+    return tools.size() == 3 && replaceTools(file, dir, tools);
+  });
+  ASSERT_FALSE(note.isEmpty());
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(showsPlacingNote(quillet)) << "the stored stroke shows";
+
+  const QString text = QStringLiteral("Quillet X11 barcode");
+  quillet.keys("ctrl+3");
+  ASSERT_TRUE(typeIntoDialog("Enter the text", text));
+  // A click centres the code at its own size; a drag fits it, square.
+  quillet.click({400, 350});
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {400, 350}, {200, 200}) > 500; })) << "the clicked code shows";
+  quillet.drag(line({700, 150}, {900, 230}, 10));
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {800, 250}, {180, 180}) > 500; })) << "the dragged code shows";
+
+  quillet.keys("ctrl+s");
+  QJsonArray elements;
+  ASSERT_TRUE(waitFor([&] {
+    elements = storedElements(note);
+    return elements.size() == 3;
+  })) << elementTypes(note).join(", ").toStdString();
+  QStringList types;
+  for (const QJsonValue& e : elements) types << e.toObject().value("type").toString();
+  EXPECT_EQ(types, (QStringList{"pen", "svg", "svg"}));
+  auto size = [&](int i) {
+    const QJsonObject e = elements[i].toObject();
+    return QSizeF(e.value("width").toDouble(), e.value("height").toDouble());
+  };
+  EXPECT_EQ(size(1), QSizeF(256, 256)) << "the code's own size";
+  EXPECT_EQ(size(2), QSizeF(200, 200)) << "fitted to the drag in the code's proportions";
+  EXPECT_TRUE(quillet.close());
+
+  // The stored picture reads back to the text.
+  const QString source = elements[1].toObject().value("source").toString();
+  ASSERT_TRUE(source.endsWith(".svg")) << source.left(80).toStdString();
+  const QString zbar = QStandardPaths::findExecutable("zbarimg");
+  const QString rsvg = QStandardPaths::findExecutable("rsvg-convert");
+  if (zbar.isEmpty() || rsvg.isEmpty()) GTEST_SKIP() << "zbarimg or rsvg-convert is not installed";
+  const QString svg = scratch.filePath("code.svg"), png = scratch.filePath("code.png");
+  QFile file(svg);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(runRaw("unzip", {"-p", note, source}));
+  file.close();
+  run(rsvg, {"-w", "512", "-h", "512", "-o", png, svg});
+  EXPECT_EQ(QString::fromUtf8(run(zbar, {"-q", "--raw", png})), text);
+}
+
+TEST(QuilletX11Test, APolygonOpenedFromItsContextMenuIsEditedInPlace) {
+  QTemporaryDir home, data, scratch;
+  // By default the right button reaches the pen; here it stays with the tool.
+  writePreferences(home.path(), {{"autosave", false}, {"input_configuration", R"({"rightMouse": -2})"}});
+  const QString note = placingNote(home.path(), data.path(), scratch.path(), usePlacingTools);
+  ASSERT_FALSE(note.isEmpty());
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(showsPlacingNote(quillet)) << "the stored stroke shows";
+
+  // Three points; choosing the select tool finishes the polygon.
+  quillet.keys("ctrl+5");
+  quillet.click({300, 400});
+  quillet.click({450, 400});
+  quillet.click({450, 550});
+  quillet.keys("ctrl+1");
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {450, 475}, {10, 60}) > 0; })) << "the polygon shows";
+
+  // Its menu: Cut, Copy, Duplicate, Delete, Arrange, Operations, Edit.
+  const QPoint at = quillet.toScreen({375, 400});
+  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {440, 500}, {100, 150}) > 20; })) << "the menu opens";
+  quillet.press("Down Down Down Down Down Down Down Return");
+  // The last point, current, is dragged away; the next press ends the edit.
+  quillet.drag(line({450, 550}, {550, 600}, 10));
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {500, 500}, {20, 20}) > 0; })) << "the moved side shows";
+  quillet.click({900, 150});
+
+  quillet.keys("ctrl+s");
+  QJsonArray elements;
+  ASSERT_TRUE(waitFor([&] {
+    elements = storedElements(note);
+    return elements.size() == 2 && elements[1].toObject().value("points").toArray().size() == 3 &&
+           pointOf(elements[1].toObject().value("points").toArray()[2]) -
+                   pointOf(elements[1].toObject().value("points").toArray()[0]) ==
+               QPointF(250, 200);
+  })) << elementTypes(note).join(", ").toStdString();
+  EXPECT_EQ(elements[1].toObject().value("type").toString(), "polygon") << "changed in place, not copied";
   EXPECT_TRUE(quillet.close());
 }
 

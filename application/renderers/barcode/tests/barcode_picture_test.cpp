@@ -2,41 +2,19 @@
 
 #include <application/renderers/tests/render_test_support.h>
 
+#include <application/renderers/barcode/tests/barcode_read_back.h>
+
 #include <QProcess>
 #include <QStandardPaths>
-#include <QSvgRenderer>
 #include <QTemporaryDir>
-#include <QPainter>
-
-// Texts as UTF-8, as the reader's next release gives them.
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
 
 #include <gtest/gtest.h>
 
 namespace quillet {
 namespace {
 
-// What ZXing's own reader finds in the image: the other way back, for the
-// kinds zbar does not read (Data Matrix).
-QString readBack(const QImage& picture) {
-  const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-  const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                              int(grey.bytesPerLine()));
-  const ZXing::Result result = ZXing::ReadBarcode(view);
-  return result.isValid() ? QString::fromStdString(result.text()) : QString();
-}
-
-// The picture as placed: the SVG drawn at twice its size.
-QImage renderedSvg(const QByteArray& svg) {
-  QSvgRenderer renderer(svg);
-  const QSize size = renderer.defaultSize() * 2;
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  renderer.render(&painter);
-  return image;
-}
+using test_support::readBarcode;
+using test_support::renderedSvg;
 
 struct Case {
   BarcodeType type;
@@ -60,8 +38,8 @@ TEST(BarcodePictureTest, EveryKindReadsBackToItsText) {
     const BarcodeResult made = makeBarcode(c.type, c.text);
     ASSERT_TRUE(made.modules) << made.error.toStdString();
     const QImage image = barcodeImage(*made.modules, 4);
-    EXPECT_EQ(readBack(image), c.text) << c.text.toStdString();
-    EXPECT_EQ(readBack(renderedSvg(barcodeSvg(*made.modules, c.type, SRGBColor(0xFF000000)))), c.text)
+    EXPECT_EQ(readBarcode(image), c.text) << c.text.toStdString();
+    EXPECT_EQ(readBarcode(renderedSvg(barcodeSvg(*made.modules, c.type, SRGBColor(0xFF000000)))), c.text)
         << "the SVG, " << c.text.toStdString();
     if (!c.zbarKind || zbar.isEmpty()) continue;
     const QString path = dir.filePath(QStringLiteral("code.png"));

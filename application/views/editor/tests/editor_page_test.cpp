@@ -12,7 +12,10 @@
 #include <application/shell/tests/widget_application.h>
 #include <application/cubits/editor_input.h>
 #include <application/cubits/editor_tool.h>
+#include <application/handlers/ruler_handler.h>
+#include <application/i18n/app_localizations.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/dialogs/add_dialog.h>
 #include <application/views/chrome/document_search.h>
 #include <application/views/chrome/edit_toolbar.h>
 #include <application/views/chrome/main_popup_menu.h>
@@ -34,12 +37,16 @@
 #include <material_vireo/window/window_cubit.h>
 #include <material_vireo/window/window_manager.h>
 #include <material_vireo/window/window_title_bar.h>
+#include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/element/text_element.h>
+#include <quillet_api/models/texture/pattern_template.h>
+#include <quillet_api/models/tool/drawing_tools.h>
 #include <quillet_api/protocol/document_event.h>
 #include <tov_sysapi/channel/method_channel.h>
 #include <tov_sysapi/channel/sysapi_protocol.h>
 #include <tov_sysapi/native/clipboard_manager.h>
+#include <vireo_core/locale/locale_tag.h>
 
 #include <QApplication>
 #include <QDir>
@@ -313,6 +320,45 @@ TEST_F(EditorPageTest, AnEmbeddingDecidesEditingFullScreenAndTheLanguageOfTheRun
   }
   window.close();
   windowCubit = nullptr;
+}
+
+TEST_F(EditorPageTest, HandlersSpeakTheLanguageOfTheEditorAndFollowItsChange) {
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  HandlerHost* host = page->runtime()->handlerHost();
+  ASSERT_TRUE(host);
+  RulerHandler ruler(RulerTool{});
+  EXPECT_EQ(ruler.getRuntimeProperties(*host).at(0).header, "Angle");
+  AppLocalizations::install(*page, lookupAppLocalizations(LocaleTag::parse(u"de")));
+  EXPECT_EQ(ruler.getRuntimeProperties(*host).at(0).header, "Winkel");
+}
+
+TEST_F(EditorPageTest, APenAddedFromTheCatalogueOnADarkPageDrawsInWhite) {
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  DocumentBloc& bloc = page->runtime()->bloc();
+  bloc.add(DocumentBackgroundsChanged(
+      {.backgrounds = List<Background>({TextureBackground({.texture = texture(PatternTemplate::plainDark)})})}));
+  run(bloc.idle());
+  const std::size_t before = asEditing(bloc.state())->info().tools().size();
+  ASSERT_TRUE(page->runtime()->openAddDialog());
+  AddDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* found = qobject_cast<AddDialog*>(widget); found && found->isVisible()) dialog = found;
+    return dialog != nullptr;
+  }));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    scheduler.runDue();
+    return dialog->tapTile("Pen");
+  }));
+  const List<Tool>* tools = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    scheduler.runDue();
+    tools = &asEditing(bloc.state())->info().tools();
+    return tools->size() == before + 1;
+  }));
+  const PenTool* pen = tools->back().as<PenTool>();
+  ASSERT_TRUE(pen);
+  EXPECT_EQ(pen->property().paint().previewColor(), SRGBColor(0xFFFFFFFF)) << "black ink would not show";
 }
 
 TEST_F(EditorPageTest, LeavingAsksOrSavesFirst) {

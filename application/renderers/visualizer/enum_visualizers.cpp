@@ -160,4 +160,13 @@ QColor fileSyncStatusColor(std::optional<FileSyncStatus> value, const SchemeColo
   return scheme.onSurface;
 }
 
+std::vector<ExternalStorage> getSupportedStorages() {
+  return {ExternalStorage(LocalStorage(LocalStorage::Fields{})),
+          ExternalStorage(DavRemoteStorage({.username = QString(), .url = QString()}))};
+}
+
+QString externalStorageLocalizedTypeName(const ExternalStorage& storage, const QObject* context) {
+  return storage.is<LocalStorage>() ? catalogueText(context, "local") : catalogueText(context, "dav");
+}
+
 }  // namespace quillet

@@ -18,12 +18,14 @@
 #include <quillet_api/models/tool/label_tool.h>
 #include <quillet_api/protocol/element_events.h>
 #include <tov_file_system/models/sync_records.h>
+#include <tov_file_system_api/storage/external_storage.h>
 
 #include <QColor>
 #include <QString>
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 class QObject;
 
@@ -71,5 +73,11 @@ struct SchemeColors {
   QColor onSurface;
 };
 QColor fileSyncStatusColor(std::optional<FileSyncStatus> value, const SchemeColors& scheme);
+
+// The kinds a new connection can have, in the order they are offered, each
+// with every field empty.
+std::vector<ExternalStorage> getSupportedStorages();
+// A connection's kind: "Local" or "DAV".
+QString externalStorageLocalizedTypeName(const ExternalStorage& storage, const QObject* context);
 
 }  // namespace quillet

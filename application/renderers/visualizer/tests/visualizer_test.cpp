@@ -193,5 +193,19 @@ TEST(EnumVisualizerTest, ASyncViewWithoutStatusIsLoading) {
   for (FileSyncStatus status : allFileSyncStatusValues()) EXPECT_NE(fileSyncStatusIcon(status), iconGlyph("unknown"));
 }
 
+TEST(EnumVisualizerTest, ANewConnectionIsLocalOrDavAndStartsEmpty) {
+  const std::vector<ExternalStorage> kinds = getSupportedStorages();
+  ASSERT_EQ(kinds.size(), 2u);
+  EXPECT_EQ(externalStorageLocalizedTypeName(kinds[0], nullptr), "Local");
+  EXPECT_EQ(externalStorageLocalizedTypeName(kinds[1], nullptr), "DAV");
+  for (const ExternalStorage& kind : kinds) {
+    EXPECT_TRUE(kind.name().isEmpty());
+    EXPECT_TRUE(kind.paths().empty());
+  }
+  ASSERT_TRUE(kinds[1].as<DavRemoteStorage>());
+  EXPECT_TRUE(kinds[1].as<DavRemoteStorage>()->url().isEmpty());
+  EXPECT_TRUE(kinds[1].as<DavRemoteStorage>()->username().isEmpty());
+}
+
 }  // namespace
 }  // namespace quillet

@@ -1,8 +1,9 @@
 // Reading the largest sample OneNote section (a page with a 41 KB picture)
 // into the OneNote model and its wire message, beside copying the file's
 // bytes once, which is the least any reader does with them.
-// ratio: the copy's time over the reader's (how many copies one read costs
-// is its inverse); the read and the copy are timed in this run.
+// The copy is the physical limit, not a peer doing the same work, so it is
+// printed as "limit:" (the copy's time over the reader's), no ratio; the read
+// and the copy are timed in this run.
 
 #include "bench_support.h"
 
@@ -43,6 +44,6 @@ int main() {
   std::printf("section: %zu bytes (checksum %zu)\n", file.size(), sink % 7);
   std::printf("read into the model and its message: %.1f us\n", read / kRepeats * 1e6);
   std::printf("copy of its bytes: %.2f us\n", copy / kRepeats * 1e6);
-  std::printf("ratio: %.4f\n", copy / read);
+  std::printf("limit: %.4f (a copy of the bytes over the read)\n", copy / read);
   return 0;
 }

@@ -1,8 +1,9 @@
 // PDF import of 200 A4 pages full of text and line art, with the page
 // chooser drawing the preview of every page (longer side 512 pixels, as a
 // user scrolling through all of them sees them) and then taking them all.
-// Peer: pdftoppm rendering the same 200 pages at the same size
-// (-scale-to 512) into PNG files. "ratio:" is pdftoppm's time over ours.
+// Reference: pdftoppm rendering the same 200 pages at the same size
+// (-scale-to 512). It also encodes and writes PNG files, which the import
+// does not, so it is no peer doing the same work and no ratio is printed.
 
 #include "bench_support.h"
 #include "pdf_handout.h"
@@ -83,7 +84,6 @@ int main(int argc, char** argv) {
   const double theirs = bench::commandSeconds(3, command);
   std::printf("pages: %d\n", kPages);
   std::printf("ours (previews of every page, then the import): %.3f s\n", ours);
-  std::printf("pdftoppm -scale-to 512: %.3f s\n", theirs);
-  std::printf("ratio: %.2f\n", theirs / ours);
+  std::printf("reference, pdftoppm -scale-to 512 (also writes PNG files): %.3f s\n", theirs);
   return 0;
 }

@@ -1,9 +1,10 @@
 #include <application/services/import/import_service.h>
 
+#include <application/services/import/onenote_printout_questions.h>
+
 #include <application/services/onenote/onenote_import.h>
 #include <application/services/onenote/onenote_reader_bridge.h>
 
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -29,23 +30,10 @@ QCoro::Task<std::optional<PickedImportFile>> ImportDialogs::pickPdf(QString) { c
 
 namespace {
 
-// One OneNote import's progress display and its answers about printouts.
+// One OneNote import's progress display.
 struct OneNoteImportState {
   std::unique_ptr<LoadingHandle> loading;
-  bool manual = false;
-  bool skipAll = false;
 };
-
-// The printout's file name without folder and extension, safe as a file name.
-QString printoutName(const QString& fileName) {
-  QString base = fileName;
-  base.replace(u'\\', u'/');
-  base = base.mid(base.lastIndexOf(u'/') + 1);
-  if (const qsizetype dot = base.lastIndexOf(u'.'); dot > 0) base = base.left(dot);
-  static const QRegularExpression unsafe(QStringLiteral("[^\\w.-]"));
-  base.replace(unsafe, QStringLiteral("_"));
-  return base.isEmpty() ? QStringLiteral("printout") : base;
-}
 
 }  // namespace
 
@@ -65,66 +53,9 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importOneNote(QByteArray
   const QString trimmed = name.value_or(QString()).trimmed();
   const QString documentName = trimmed.isEmpty() ? QStringLiteral("OneNote") : trimmed;
 
-  OneNotePrintoutCallback convert = [this, keep, state, showLoading,
-                                     hideLoading](QByteArray xps, QString fileName) -> QCoro::Task<std::optional<QByteArray>> {
-    if (state->skipAll) co_return std::nullopt;
-    if (!state->manual) {
-      bool notInstalled = false;
-      try {
-        auto converting = convertXpsToPdf(xps);
-        co_return co_await converting;
-      } catch (const XpsToPdfNotInstalledError&) {
-        notInstalled = true;
-      } catch (const std::exception&) {
-      }
-      if (!mounted()) co_return std::nullopt;
-      hideLoading();
-      auto asking = dialogs().askXpsFallback(notInstalled, fileName);
-      const std::optional<OneNoteXpsFallback> answer = co_await asking;
-      showLoading();
-      if (answer != OneNoteXpsFallback::manual) {
-        state->skipAll = true;
-        co_return std::nullopt;
-      }
-      state->manual = true;
-    }
-    const QString printout = printoutName(fileName);
-    bool exported = false;
-    std::optional<QString> message;
-    while (mounted()) {
-      hideLoading();
-      auto asking = dialogs().askManualXpsConversion(fileName, printout, exported, message);
-      const std::optional<OneNoteManualXpsAction> action = co_await asking;
-      if (action == OneNoteManualXpsAction::exportAgain) {
-        auto exporting = dialogs().exportXps(xps, printout + QStringLiteral(".xps"));
-        co_await exporting;
-        exported = true;
-        message.reset();
-        continue;
-      }
-      if (action == OneNoteManualXpsAction::selectPdf) {
-        auto picking = dialogs().pickPdf(QStringLiteral("Select the PDF converted from ") + fileName);
-        const std::optional<PickedImportFile> picked = co_await picking;
-        if (!picked) {
-          message = QStringLiteral("No PDF was selected.");
-        } else if (!picked->bytes) {
-          message = QStringLiteral("Quillet could not read “") + picked->name + QStringLiteral("”: ") + picked->error;
-        } else if (isPdfData(*picked->bytes)) {
-          showLoading();
-          co_return *picked->bytes;
-        } else {
-          message = QStringLiteral(
-              "The selected file does not appear to be a valid PDF. A PDF header was not found in the first 1024 "
-              "bytes. Please choose the converted PDF file.");
-        }
-        continue;
-      }
-      if (action != OneNoteManualXpsAction::skipFile) state->skipAll = true;
-      break;
-    }
-    showLoading();
-    co_return std::nullopt;
-  };
+  OneNotePrintoutCallback convert = oneNotePrintoutCallback(
+      options_.context.dialogs,
+      {.mounted = [this, keep] { return mounted(); }, .busy = showLoading, .idle = hideLoading});
 
   QString failure;
   std::optional<NoteData> document;

@@ -2,6 +2,8 @@
 
 // The entries a handler hands to the editor's context menu: plain items and
 // groups of items shown as a submenu. Icons are code points of the icon font.
+// They carry no widgets, so handlers stay free of the toolkit; the canvas
+// turns them into the shell's context menu entries.
 
 #include <QString>
 
@@ -23,7 +25,7 @@ struct ContextMenuGroup {
   std::vector<ContextMenuItem> items;
 };
 
-using ContextMenuEntry = std::variant<ContextMenuItem, ContextMenuGroup>;
-using ContextMenuEntries = std::vector<ContextMenuEntry>;
+using CanvasMenuEntry = std::variant<ContextMenuItem, ContextMenuGroup>;
+using ContextMenuEntries = std::vector<CanvasMenuEntry>;
 
 }  // namespace quillet

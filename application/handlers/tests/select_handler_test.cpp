@@ -398,7 +398,7 @@ namespace {
 // The menu as the user reads it: items by label, a group as "Label: a|b".
 QStringList labelsOf(const ContextMenuEntries& entries) {
   QStringList labels;
-  for (const ContextMenuEntry& entry : entries) {
+  for (const CanvasMenuEntry& entry : entries) {
     if (const auto* item = std::get_if<ContextMenuItem>(&entry)) {
       labels.push_back(item->label);
       continue;
@@ -413,7 +413,7 @@ QStringList labelsOf(const ContextMenuEntries& entries) {
 
 // Chooses an entry by its label, in a group when given.
 void choose(const ContextMenuEntries& entries, const QString& label, const QString& group = {}) {
-  for (const ContextMenuEntry& entry : entries) {
+  for (const CanvasMenuEntry& entry : entries) {
     const auto* item = std::get_if<ContextMenuItem>(&entry);
     if (group.isEmpty() && item && item->label == label) return item->action();
     const auto* g = std::get_if<ContextMenuGroup>(&entry);

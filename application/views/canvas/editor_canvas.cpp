@@ -8,6 +8,7 @@
 #include <application/renderers/renderer.h>
 #include <application/renderers/view_painter.h>
 #include <application/logging/logger.h>
+#include <application/views/canvas/canvas_context_menu.h>
 #include <application/views/canvas/text_input_keys.h>
 #include <application/views/canvas/viewport_input_coordinator.h>
 #include <application/views/input/gesture_recognizer.h>
@@ -23,7 +24,6 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTimer>
@@ -593,28 +593,7 @@ void EditorCanvas::openContextMenu() {
 }
 
 void EditorCanvas::showContextMenu(QPointF localPosition, ContextMenuEntries entries) {
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QStringLiteral("elementsContextMenu"));
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  const auto addItem = [this](QMenu* to, ContextMenuItem item) {
-    QAction* action = to->addAction(item.label);
-    // An entry without an action is shown, but cannot be chosen.
-    action->setEnabled(bool(item.action));
-    connect(action, &QAction::triggered, this, [this, act = std::move(item.action)] {
-      // Queued, so the entry acts on a closed menu, as the user sees it.
-      if (act) QMetaObject::invokeMethod(this, act, Qt::QueuedConnection);
-    });
-  };
-  for (ContextMenuEntry& entry : entries) {
-    if (auto* item = std::get_if<ContextMenuItem>(&entry)) {
-      addItem(menu, std::move(*item));
-    } else {
-      auto& group = std::get<ContextMenuGroup>(entry);
-      QMenu* sub = menu->addMenu(group.label);
-      for (ContextMenuItem& inner : group.items) addItem(sub, std::move(inner));
-    }
-  }
-  menu->popup(mapToGlobal(localPosition.toPoint()));
+  openCanvasContextMenu(this, localPosition, std::move(entries));
 }
 
 // Drops -----------------------------------------------------------------------------------

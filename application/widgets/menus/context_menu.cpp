@@ -5,7 +5,9 @@
 #include <material_vireo/widgets/kit_icons.h>
 #include <material_vireo/widgets/menu_button.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QKeyEvent>
 #include <QBoxLayout>
 #include <QEasingCurve>
 #include <QMenu>
@@ -47,6 +49,7 @@ QToolButton* contextMenuIconButton(const ContextMenuEntry& entry, QWidget* paren
   button->setFixedSize(48, 48);
   button->setToolTip(entry.label);
   button->setAccessibleName(entry.label);
+  button->setEnabled(entry.enabled);
   return button;
 }
 
@@ -74,6 +77,7 @@ QWidget* buildMenuItem(const ContextMenuEntry& entry, ContextMenu& menu, bool co
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   button->setMinimumHeight(40);
   button->setFocusPolicy(Qt::StrongFocus);
+  button->setEnabled(entry.enabled);
   if (entry.isItem()) {
     QObject::connect(button, &QToolButton::clicked, &menu, [&menu, action = entry.onPressed] { action(menu); });
   } else {
@@ -98,7 +102,14 @@ ContextMenu::ContextMenu(QWidget* window, QPoint position, Builder builder, bool
   list->setContentsMargins(4, 4, 4, 4);
   list->setSpacing(0);
   for (const ContextMenuEntry& entry : builder())
-    if (QWidget* control = buildMenuItem(entry, *this, compact, true, box_)) list->addWidget(control);
+    if (QWidget* control = buildMenuItem(entry, *this, compact, true, box_)) {
+      list->addWidget(control);
+      if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        entries_ << button;
+        button->installEventFilter(this);
+      }
+    }
+  box_->installEventFilter(this);
   QSize size = box_->sizeHint();
   if (compact) {
     size.setHeight(std::min(size.height(), 60));
@@ -160,7 +171,37 @@ void ContextMenu::mousePressEvent(QMouseEvent* event) {
 
 bool ContextMenu::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  const bool entry = watched->parent() == box_ && qobject_cast<QAbstractButton*>(watched);
+  if (event->type() == QEvent::KeyPress && (watched == box_ || entry))
+    return keyPressed(watched, static_cast<QKeyEvent*>(event));
   return QWidget::eventFilter(watched, event);
+}
+
+// The keys of a menu: the arrows walk the enabled entries (the first press
+// from the box takes the first or the last), Return chooses, Escape dismisses.
+bool ContextMenu::keyPressed(QObject* watched, QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Escape) {
+    close();
+    return true;
+  }
+  auto* current = qobject_cast<QAbstractButton*>(watched);
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (current && current->isEnabled()) current->click();
+    return true;
+  }
+  const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
+  if (!forward && key != Qt::Key_Up && key != Qt::Key_Left) return false;
+  const qsizetype count = entries_.size();
+  qsizetype at = current ? entries_.indexOf(current) : (forward ? -1 : count);
+  for (qsizetype step = 0; step < count; ++step) {
+    at = forward ? (at + 1) % count : (at - 1 + count) % count;
+    if (entries_[at] && entries_[at]->isEnabled()) {
+      entries_[at]->setFocus(Qt::TabFocusReason);
+      break;
+    }
+  }
+  return true;
 }
 
 QCoro::Task<std::optional<QVariant>> showContextMenu(QWidget* context, QPoint position, ContextMenu::Builder builder,

@@ -13,7 +13,9 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
+class QKeyEvent;
 class QVariantAnimation;
 
 namespace quillet {
@@ -28,6 +30,7 @@ struct ContextMenuEntry {
   QIcon icon;
   std::function<void(ContextMenu& menu)> onPressed;  // items
   QList<QAction*> children;                          // groups
+  bool enabled = true;                               // shown greyed when false
   bool isGroup() const { return !onPressed && !children.isEmpty(); }
   bool isItem() const { return bool(onPressed); }
 };
@@ -68,8 +71,10 @@ class ContextMenu : public QWidget {
 
  private:
   void place(QPoint position);
+  bool keyPressed(QObject* watched, QKeyEvent* event);
 
   QWidget* box_;
+  QList<QPointer<QAbstractButton>> entries_;
   QRect target_;
   bool compact_;
   bool closed_ = false;

@@ -90,5 +90,44 @@ TEST(ContextMenuTest, StaysOnTheWindowAndIsARowOnMobileLayouts) {
   EXPECT_EQ(row[0]->iconSize(), QSize(30, 30));
 }
 
+TEST(ContextMenuTest, ArrowsWalkTheEnabledEntriesReturnChoosesAndEscapeDismisses) {
+  MenuFixture f;
+  const auto choosing = [](const char* result) {
+    return [result](ContextMenu& menu) { menu.close(QString::fromLatin1(result)); };
+  };
+  const auto open = [&] {
+    return new ContextMenu(&f.window, QPoint(50, 50), [&] {
+      return std::vector<ContextMenuEntry>{{.label = "Cut", .onPressed = choosing("cut")},
+                                           {.label = "Greyed", .onPressed = choosing("greyed"), .enabled = false},
+                                           {.label = "Paste", .onPressed = choosing("paste")}};
+    }, false);
+  };
+  const auto press = [&](Qt::Key key) { QTest::keyClick(f.window.focusWidget(), key); };
+  const auto focused = [&] { return qobject_cast<QToolButton*>(f.window.focusWidget()); };
+
+  ContextMenu* menu = open();
+  std::optional<std::optional<QVariant>> result;
+  QObject::connect(menu, &ContextMenu::finished, [&](std::optional<QVariant> r) { result = r; });
+  ASSERT_EQ(f.window.focusWidget(), menu->box()) << "no entry is current at first";
+  press(Qt::Key_Down);
+  ASSERT_TRUE(focused());
+  EXPECT_EQ(focused()->text(), "Cut");
+  press(Qt::Key_Down);
+  EXPECT_EQ(focused()->text(), "Paste") << "the greyed entry is passed over";
+  press(Qt::Key_Down);
+  EXPECT_EQ(focused()->text(), "Cut") << "and the walk wraps";
+  press(Qt::Key_Up);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, QVariant(QStringLiteral("paste")));
+
+  menu = open();
+  result.reset();
+  QObject::connect(menu, &ContextMenu::finished, [&](std::optional<QVariant> r) { result = r; });
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(*result) << "dismissed";
+}
+
 }  // namespace
 }  // namespace quillet

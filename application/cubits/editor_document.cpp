@@ -9,6 +9,7 @@
 #include <application/cubits/transform_cubit.h>
 #include <application/renderers/asset_service.h>
 #include <application/services/document_state_service.h>
+#include <application/services/font_service.h>
 #include <application/services/quillet_file_system.h>
 #include <async_state/time/timer_scheduler.h>
 #include <async_state/workers/pool_workers.h>
@@ -90,6 +91,11 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
                                                                    EditorDocumentOptions options) {
   Scheduler& scheduler = options.scheduler ? *options.scheduler : processScheduler();
   Workers& workers = options.workers ? *options.workers : processWorkers();
+  if (options.fonts) {
+    // Never fails: a font that cannot be registered leaves its text to a fallback.
+    auto registering = options.fonts->loadFonts(data);
+    co_await registering;
+  }
   const AssetLocation location = options.location;
   const std::optional<ExternalStorage> connection = connectionOf(settings, location);
   const bool remoteStorage = connection && connection->is<DavRemoteStorage>();

@@ -19,6 +19,8 @@
 
 namespace quillet {
 
+class FontService;
+
 class AssetService;
 class DocumentBloc;
 class DocumentStateService;
@@ -50,6 +52,9 @@ struct EditorDocumentOptions {
   std::function<void(const QString& message)> tell;
   // Decodes the images of the document's elements; a fresh one when none.
   std::shared_ptr<AssetService> assets;
+  // Registers the fonts of the packs before the text is laid out; none: the
+  // fonts already known are used.
+  FontService* fonts = nullptr;
 };
 
 class EditorDocument {

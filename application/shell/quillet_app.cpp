@@ -183,7 +183,8 @@ QWidget* QuilletApp::buildEditor(const ProjectPageOptions& options, AppRouter& r
                          .windowCubit = windowCubit_.get(),
                          .scheduler = services_.scheduler,
                          .workers = services_.workers,
-                         .messages = messages_.get()};
+                         .messages = messages_.get(),
+                         .fonts = services_.fonts};
   environment.shortcuts = services_.shortcuts;
   environment.closeGuard = closeGuard_;
   environment.windowPart = [this](const QString& title, QWidget* parent) { return appBar(title, parent); };

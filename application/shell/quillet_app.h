@@ -14,6 +14,7 @@ namespace quillet {
 class AppRouter;
 class Chordkit;
 class CloseGuard;
+class FontService;
 class Logger;
 class PackageVersion;
 class QuilletFileSystem;
@@ -40,6 +41,8 @@ struct AppServices {
   Chordkit* shortcuts = nullptr;
   // The running version, for the settings' general page.
   PackageVersion* version = nullptr;
+  // Registers the fonts packs carry, once per run.
+  FontService* fonts = nullptr;
 };
 
 // The root of the user interface inside the host's window: it holds the

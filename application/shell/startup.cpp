@@ -8,6 +8,7 @@
 #include <application/api/credentials/connection_encryption.h>
 #include <application/services/connectivity_monitor.h>
 #include <application/logging/logger.h>
+#include <application/services/font_service.h>
 #include <application/services/quillet_file_system.h>
 #include <application/services/sync_service.h>
 #include <application/shell/command_line.h>
@@ -48,6 +49,7 @@ struct QuilletRun::Parts {
   std::unique_ptr<SettingsCubit> settings;
   std::unique_ptr<QuilletFileSystem> fileSystem;
   std::unique_ptr<SyncService> sync;
+  std::unique_ptr<FontService> fonts;
   // Speaks through the app's messages, so it goes before the app.
   std::unique_ptr<SyncConflictMessages> conflictMessages;
   QString initialLocation;
@@ -127,13 +129,17 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     fileSystemOptions.overrideDirectory = dataDirectoryOverride();
     parts.fileSystem = std::make_unique<QuilletFileSystem>(*parts.settings, std::move(fileSystemOptions));
     parts.sync = std::make_unique<SyncService>(*parts.fileSystem, parts.scheduler, ConnectivityMonitor::platform());
+    // Lives for the run; it borrows the file system, which outlives it.
+    parts.fonts = std::make_unique<FontService>(
+        std::shared_ptr<QuilletFileSystem>(std::shared_ptr<QuilletFileSystem>(), parts.fileSystem.get()));
 
     const bool fullScreen = window.isFullScreen();
     AppServices services{.fileSystem = parts.fileSystem.get(),
                          .scheduler = &parts.scheduler,
                          .workers = &parts.workers,
                          .shortcuts = &chordkit(),
-                         .version = &parts.version};
+                         .version = &parts.version,
+                         .fonts = parts.fonts.get()};
     parts.app = new QuilletApp(parts.initialLocation, *parts.settings, fullScreen, window, platform, &logger, services,
                                &window);
     // The root fills the window, as the only content of the host's window.

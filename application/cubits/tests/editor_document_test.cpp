@@ -14,7 +14,11 @@
 #include <application/cubits/tests/open_editor_document.h>
 #include <application/renderers/asset_service.h>
 #include <application/renderers/elements/placeholder_renderer.h>
+#include <application/renderers/tests/render_test_support.h>
+#include <application/services/font_service.h>
 #include <application/services/tests/storage_fixture.h>
+#include <quillet_api/helpers/fonts_textures.h>
+#include <quillet_api/helpers/stored_packs.h>
 #include <quillet_api/helpers/note_transfer.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/entry_json.h>
@@ -23,6 +27,7 @@
 #include <async_state/core/log_sink.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +110,20 @@ class EditorDocumentTest : public StorageTest {
   std::vector<SaveState> states;
   int writes = 0;
 };
+
+TEST_F(EditorDocumentTest, TheFontsOfTheDocumentsPacksAreRegisteredBeforeItsPageIsSetUp) {
+  ensureGuiApplication();
+  QFile roboto(QStringLiteral("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf"));
+  if (!roboto.open(QIODevice::ReadOnly)) GTEST_SKIP() << "fonts-roboto is not installed";
+  const NoteData pack = setFont(NoteData().setMetadata(FileMetadata({.type = NoteFileType::pack, .name = "Hands"})),
+                                QStringLiteral("Quillet-Bundled-Hand.ttf"), roboto.readAll());
+  FontService fonts;
+  EditorDocumentOptions o = options(AssetLocation({.path = QString()}));
+  o.fonts = &fonts;
+  run(createInto(&doc, cubit.get(), shared, setBundledPack(sample, pack, QStringLiteral("Hands")), o));
+  ASSERT_TRUE(doc);
+  EXPECT_TRUE(fonts.registeredFamilies().contains(QStringLiteral("Custom-Quillet-Bundled-Hand")));
+}
 
 TEST_F(EditorDocumentTest, AStrokeIsUnbakedMarksTheDocumentUnsavedAndIsAutosaved) {
   open();

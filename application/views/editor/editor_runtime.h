@@ -19,6 +19,7 @@ class DocumentBloc;
 class DocumentSaveCubit;
 class EditorInputCubit;
 class EditorViewCubit;
+class FontService;
 class HandlerHost;
 class QuilletFileSystem;
 class Scheduler;
@@ -88,6 +89,8 @@ struct EditorRuntimeContext {
   double pixelRatio = 1;
   // Where messages for the user are shown; only logged where none.
   UserMessages* messages = nullptr;
+  // The run's fonts; none in tests that lay out no pack fonts.
+  FontService* fonts = nullptr;
 };
 
 // May wait (reading the view state, setting renderers up); throws with a

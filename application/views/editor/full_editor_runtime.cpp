@@ -416,6 +416,7 @@ QCoro::Task<std::unique_ptr<EditorRuntime>> createEditorRuntime(EditorOpening op
   options.pixelRatio = context.pixelRatio;
   options.scheduler = context.scheduler;
   options.workers = context.workers;
+  options.fonts = context.fonts;
   if (UserMessages* messages = context.messages) {
     options.tell = [messages](const QString& message) {
       Logger::instance().info(QStringLiteral("Told the user: ") + message);

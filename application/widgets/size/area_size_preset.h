@@ -1,5 +1,7 @@
 #pragma once
 
+#include <quillet_api/models/page/area.h>
+
 #include <QSizeF>
 #include <QString>
 
@@ -8,24 +10,9 @@
 
 namespace quillet {
 
-// Paper sizes at 96 logical pixels per inch (portrait, ledger aside) and
-// screen sizes in pixels, in the order the picker lists them.
-enum class AreaSizePreset {
-  a3,
-  a4,
-  a5,
-  letter,
-  legal,
-  ledger,
-  photo4x6,
-  photo5x7,
-  photo8x10,
-  screenHd,
-  screenFullHd,
-  screenQhd,
-  screen4k
-};
-
+// The presets are the area model's; here are what the size picker shows of
+// them: paper sizes at 96 logical pixels per inch (portrait, ledger aside)
+// and screen sizes in pixels, in the order the picker lists them.
 const std::vector<AreaSizePreset>& allAreaSizePresets();
 // The same text in every language.
 QString areaSizePresetName(AreaSizePreset preset);

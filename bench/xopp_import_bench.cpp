@@ -1,10 +1,12 @@
-// Imports Xournal++ files of 5, 50 and 200 pages of 400 pressure strokes each
-// and saves the document to a file, each as one whole process (this program
-// run again), start-up included; compared, on the same file in the same run,
-// with Xournal++ itself opening it and writing a PDF, also as one whole
-// process, on a virtual display started once for the run and with a fresh
-// home directory. Xournal++ also renders every page, which our side does
-// not: the ratio favours ours. Peak memory is printed for both sides.
+// Imports Xournal++ files of 5, 50 and 200 pages of 400 pressure strokes each,
+// and one page of 100,000 strokes, and saves the document to a file, each as
+// one whole process (this program run again), start-up included; compared,
+// on the same file in the same run, with Xournal++ itself opening it and
+// writing a PDF, also as one whole process, on a virtual display started once
+// for the run and with a fresh home directory. Xournal++ also renders every
+// page, which our side does not: the ratio favours ours. Peak memory is
+// printed for both sides. The ratio printed is the worst of the 200-page and
+// the one-page cases.
 
 #include "bench_support.h"
 
@@ -19,6 +21,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -28,9 +31,12 @@ namespace {
 
 constexpr int kStrokesPerPage = 400;
 constexpr int kPointsPerStroke = 80;
+// The one large page: strokes of handwriting length.
+constexpr int kLargePageStrokes = 100000;
+constexpr int kLargePagePoints = 40;
 
-QByteArray makeXml(QRandomGenerator& random, int pages) {
-  constexpr int kStrokes = kStrokesPerPage;
+QByteArray makeXml(QRandomGenerator& random, int pages, int strokesPerPage = kStrokesPerPage,
+                   int pointsPerStroke = kPointsPerStroke) {
   QByteArray xml =
       "<?xml version=\"1.0\" standalone=\"no\"?>\n<xournal creator=\"bench\" fileversion=\"4\">\n"
       "<title>Bench</title>\n";
@@ -39,15 +45,15 @@ QByteArray makeXml(QRandomGenerator& random, int pages) {
     xml +=
         "<page width=\"595.27559\" height=\"841.88976\">\n"
         "<background type=\"solid\" color=\"#ffffffff\" style=\"lined\"/>\n<layer name=\"Ink\">\n";
-    for (int s = 0; s < kStrokes; ++s) {
+    for (int s = 0; s < strokesPerPage; ++s) {
       double x = 20 + random.generateDouble() * 500, y = 20 + random.generateDouble() * 780;
       QByteArray widths = "1.41";
       QByteArray coordinates;
-      for (int k = 0; k < kPointsPerStroke; ++k) {
+      for (int k = 0; k < pointsPerStroke; ++k) {
         x += random.generateDouble() - 0.5;
         y += random.generateDouble() - 0.5;
         coordinates += number(x) + ' ' + number(y) + ' ';
-        if (k + 1 < kPointsPerStroke) widths += ' ' + number(0.5 + random.generateDouble());
+        if (k + 1 < pointsPerStroke) widths += ' ' + number(0.5 + random.generateDouble());
       }
       xml +=
           "<stroke tool=\"pen\" color=\"#3333ccff\" width=\"" + widths + "\">" + coordinates.trimmed() + "</stroke>\n";
@@ -86,28 +92,39 @@ int main(int argc, char** argv) {
   const QString home = dir.filePath("home");
   const std::string env = baseline ? "DISPLAY=" + display->name() + " HOME=" + quoted(home) + " " : std::string();
   const std::string self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toStdString();
-  double lastRatio = 0;
-  for (const int pages : {5, 50, 200}) {
-    const QString path = dir.filePath(QStringLiteral("bench%1.xopp").arg(pages));
+  struct Case {
+    int pages, strokesPerPage, pointsPerStroke;
+    const char* label;
+    // The ratio printed is the worst of these.
+    bool counted;
+  };
+  const Case cases[] = {{5, kStrokesPerPage, kPointsPerStroke, "5 pages", false},
+                        {50, kStrokesPerPage, kPointsPerStroke, "50 pages", false},
+                        {200, kStrokesPerPage, kPointsPerStroke, "200 pages", true},
+                        {1, kLargePageStrokes, kLargePagePoints, "1 page of 100,000 strokes", true}};
+  double worstRatio = 0;
+  for (const Case& c : cases) {
+    const int pages = c.pages;
+    const QString path = dir.filePath(QStringLiteral("bench%1-%2.xopp").arg(pages).arg(c.strokesPerPage));
     qsizetype xmlSize = 0, fileSize = 0;
     {
       QRandomGenerator random(11);
-      const QByteArray xml = makeXml(random, pages);
+      const QByteArray xml = makeXml(random, pages, c.strokesPerPage, c.pointsPerStroke);
       const QByteArray file = xopp_export::gzipCompress(xml);
       xmlSize = xml.size();
       fileSize = file.size();
       QFile out(path);
       if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) return 1;
     }
-    const QString saved = dir.filePath(QStringLiteral("bench%1.qlet").arg(pages));
+    const QString saved = dir.filePath(QStringLiteral("bench%1-%2.qlet").arg(pages).arg(c.strokesPerPage));
     std::vector<bench::ProcessRun> ours;
     for (int run = 0; run < 3; ++run)
       ours.push_back(bench::commandRun("'" + self + "' import " + quoted(path) + " " + quoted(saved) + " " +
                                        std::to_string(pages)));
     std::sort(ours.begin(), ours.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
-    std::printf("%d pages: .xopp %.2f MB (XML %.2f MB), .qlet %.2f MB\n", pages, double(fileSize) / 1e6,
+    std::printf("%s: .xopp %.2f MB (XML %.2f MB), .qlet %.2f MB\n", c.label, double(fileSize) / 1e6,
                 double(xmlSize) / 1e6, double(QFileInfo(saved).size()) / 1e6);
-    std::printf("%d pages: our import and save %.1f ms, peak %.1f MiB\n", pages, ours[1].seconds * 1e3,
+    std::printf("%s: our import and save %.1f ms, peak %.1f MiB\n", c.label, ours[1].seconds * 1e3,
                 ours[1].peakMiB);
     if (!baseline) continue;
     std::vector<bench::ProcessRun> theirs;
@@ -117,13 +134,12 @@ int main(int argc, char** argv) {
                                          " > /dev/null 2>&1"));
     std::sort(theirs.begin(), theirs.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
     const double their = theirs[1].seconds;
-    std::printf("%d pages: xournalpp --create-pdf %.1f ms, peak %.1f MiB\n", pages,
-                their * 1e3, theirs[1].peakMiB);
-    lastRatio = their / ours[1].seconds;
-    std::printf("%d pages: ratio %.2f, peak memory ours over theirs %.2f\n", pages, lastRatio,
+    std::printf("%s: xournalpp --create-pdf %.1f ms, peak %.1f MiB\n", c.label, their * 1e3, theirs[1].peakMiB);
+    const double ratio = their / ours[1].seconds;
+    std::printf("%s: ratio %.2f, peak memory ours over theirs %.2f\n", c.label, ratio,
                 ours[1].peakMiB / theirs[1].peakMiB);
+    if (c.counted) worstRatio = worstRatio == 0 ? ratio : std::min(worstRatio, ratio);
   }
-  // The 200-page case.
-  if (baseline) std::printf("ratio: %.2f\n", lastRatio);
+  if (baseline) std::printf("ratio: %.2f\n", worstRatio);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/archive/zip_stream_writer.h>
 #include <quillet_api/models/page/document_page.h>
+#include <record_kit/core/spread_work.h>
 #include <record_kit/core/unique_id.h>
 
 #include <QSet>
@@ -274,16 +275,88 @@ std::optional<PadElement> importPicture(const XmlElement& element, const QString
   return placed<ImageElement>(element, layerName, box, path);
 }
 
-std::optional<PadElement> importElement(const XmlElement& element, const QString& layerName, PageContext& context) {
+enum class ElementKind { other, stroke, text, picture };
+
+ElementKind kindOf(const XmlElement& element) {
   const QString& name = element.name();
-  const bool known = name == u"stroke" || name == u"text" || name == u"link" || name == u"image" || name == u"teximage";
-  if (known)
-    count(context.counts.elements, context.shared ? &context.shared->elements : nullptr, context.limits.maxElements,
-          "elements");
-  if (name == u"stroke") return importStroke(element, layerName, context.limits.maxStrokePoints);
-  if (name == u"text" || name == u"link") return importText(element, layerName);
-  if (name == u"image" || name == u"teximage") return importPicture(element, layerName, context);
-  return std::nullopt;
+  if (name == u"stroke") return ElementKind::stroke;
+  if (name == u"text" || name == u"link") return ElementKind::text;
+  if (name == u"image" || name == u"teximage") return ElementKind::picture;
+  return ElementKind::other;
+}
+
+void countElement(PageContext& context) {
+  count(context.counts.elements, context.shared ? &context.shared->elements : nullptr, context.limits.maxElements,
+        "elements");
+}
+
+// A stroke or a text: it reads nothing but its element and counts nothing,
+// so any thread may make it.
+PadElement importLoneElement(const XmlElement& element, ElementKind kind, const QString& layerName,
+                             const XoppLimits& limits) {
+  if (kind == ElementKind::stroke) return importStroke(element, layerName, limits.maxStrokePoints);
+  return importText(element, layerName);
+}
+
+std::optional<PadElement> importElement(const XmlElement& element, const QString& layerName, PageContext& context) {
+  const ElementKind kind = kindOf(element);
+  if (kind == ElementKind::other) return std::nullopt;
+  countElement(context);
+  if (kind == ElementKind::picture) return importPicture(element, layerName, context);
+  return importLoneElement(element, kind, layerName, context.limits);
+}
+
+// From this many elements a layer is made on the spare cores as well, so
+// that one large page does not take one core only.
+constexpr std::size_t kSpreadLayerFrom = 2048;
+
+// A layer's elements in order, as made one after the other: the counts and
+// the pictures (which read attachments and note their assets) in order on
+// this thread, the strokes and texts on every core; the first error in the
+// layer's order is the one thrown.
+std::vector<PadElement> importLayerContent(const std::vector<XmlElement>& elements, const QString& layerName,
+                                           PageContext& context) {
+  std::vector<PadElement> content;
+  if (elements.size() < kSpreadLayerFrom || spareCores() == 0) {
+    for (const XmlElement& element : elements)
+      if (auto imported = importElement(element, layerName, context)) content.push_back(std::move(*imported));
+    return content;
+  }
+  struct Slot {
+    std::optional<PadElement> element;
+    std::exception_ptr error;
+  };
+  std::vector<Slot> slots(elements.size());
+  std::vector<std::size_t> lone;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const ElementKind kind = kindOf(elements[i]);
+    if (kind == ElementKind::other) continue;
+    try {
+      countElement(context);
+      if (kind == ElementKind::picture)
+        slots[i].element = importPicture(elements[i], layerName, context);
+      else
+        lone.push_back(i);
+    } catch (...) {
+      // The elements after it are not made, as one after the other.
+      slots[i].error = std::current_exception();
+      break;
+    }
+  }
+  spreadWork(lone.size(), spareCores(), [&](std::size_t k) {
+    const std::size_t i = lone[k];
+    try {
+      slots[i].element = importLoneElement(elements[i], kindOf(elements[i]), layerName, context.limits);
+    } catch (...) {
+      slots[i].error = std::current_exception();
+    }
+  });
+  content.reserve(elements.size());
+  for (Slot& slot : slots) {
+    if (slot.error) std::rethrow_exception(slot.error);
+    if (slot.element) content.push_back(std::move(*slot.element));
+  }
+  return content;
 }
 
 // Only plain colours become a background; the style stays in the attributes.
@@ -332,10 +405,7 @@ BuiltPage importPage(const XmlElement& page, const QString& entryName, const Xop
     if (child.name() != u"layer") continue;
     const QString* named = child.attribute(u"name");
     const QString name = named ? *named : QStringLiteral("Layer %1").arg(layers.size() + 1);
-    std::vector<PadElement> content;
-    for (const XmlElement& element : child.children()) {
-      if (auto imported = importElement(element, name, context)) content.push_back(std::move(*imported));
-    }
+    std::vector<PadElement> content = importLayerContent(child.children(), name, context);
     layers.push_back(
         DocumentLayer({.id = createUniqueId(), .name = name, .content = List<PadElement>(std::move(content))}));
     layerAttributes.emplace_back(attributesObject(child));
@@ -357,13 +427,13 @@ BuiltPage importPage(const XmlElement& page, const QString& entryName, const Xop
   });
   // Compressed here, as a save compresses a new entry, straight from the
   // thread's text buffer, so that only the compressed form waits for the
-  // document to be put together.
+  // document to be put together; a large page in pieces on the spare cores.
   std::string& text = entryTextBuffer();
   JsonWriter writer(text);
   result.writeJson(writer);
   const QByteArray json = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
   built.entry =
-      std::move(encodeZipEntries({{entryName, &json, savedAsStored(entryName)}}, saveDeflateLevel(), false).front());
+      std::move(encodeZipEntries({{entryName, &json, savedAsStored(entryName)}}, saveDeflateLevel()).front());
   // An entry stored as it is still points into the buffer, which the
   // thread's next entry reuses.
   if (built.entry.data.constData() == text.data()) built.entry.data = QByteArray(text.data(), qsizetype(text.size()));

@@ -26,6 +26,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <map>
 
 namespace quillet {
 namespace {
@@ -631,6 +632,66 @@ TEST(XoppImportErrors, UnpackedSizeIsCapped) {
 // unpacking error wins over a UTF-8 error, which wins over an XML error,
 // which wins over a page's error, wherever each lies in the file. The
 // padding puts the later fault in a later piece of the text.
+// A layer large enough to be made on several cores keeps its elements in
+// order, pictures among the strokes, and throws the error one after the other
+// would meet first.
+TEST(XoppImportPages, ALargeLayerKeepsItsOrderAndItsFirstError) {
+  constexpr int kElements = 3000;
+  const QByteArray png = readData("dot.png").toBase64();
+  const auto layer = [&](const std::map<int, QByteArray>& replaced) {
+    QByteArray xml = "<xournal><page><layer>";
+    for (int i = 0; i < kElements; ++i) {
+      if (const auto it = replaced.find(i); it != replaced.end())
+        xml += it->second;
+      else if (i % 500 == 7)
+        xml += "<image left=\"" + QByteArray::number(i) + "\" top=\"0\" right=\"1\" bottom=\"1\">" + png + "</image>";
+      else if (i % 100 == 3)
+        xml += "<text x=\"" + QByteArray::number(i) + "\" y=\"0\">t" + QByteArray::number(i) + "</text><unknown/>";
+      else
+        xml += "<stroke width=\"1 0.5 2\">" + QByteArray::number(i) + " 0 1 1 2 2</stroke>";
+    }
+    return gzip(xml + "</layer></page></xournal>");
+  };
+  const List<PadElement> content = layerContent(xoppMigrator(layer({})));
+  ASSERT_EQ(content.size(), std::size_t(kElements));
+  for (int i = 0; i < kElements; ++i) {
+    SCOPED_TRACE(i);
+    const PadElement& element = content[std::size_t(i)];
+    if (i % 500 == 7) {
+      EXPECT_EQ(element.as<ImageElement>()->position(), QPointF(i, 0));
+    } else if (i % 100 == 3) {
+      EXPECT_EQ(onlySpan(element).text(), "t" + QString::number(i));
+    } else {
+      const std::vector<PathPoint> read = points(element);
+      ASSERT_EQ(read.size(), 3u);
+      EXPECT_EQ(read[0], PathPoint(i, 0, 0.5));
+    }
+  }
+
+  const QByteArray badStroke = "<stroke width=\"1e-300 1e300\">0 0 1 1</stroke>";
+  const QByteArray badImage = "<image left=\"-1e308\" top=\"0\" right=\"1e308\" bottom=\"1\">" + png + "</image>";
+  const XoppLimits fewElements{.maxElements = 2500};
+  const XoppLimits fewImages{.maxAssets = 3};
+  const struct {
+    std::map<int, QByteArray> replaced;
+    XoppLimits limits;
+    std::string error;
+  } cases[] = {
+      {{{2900, badStroke}}, {}, "Xournal++ stroke width is out of range"},
+      {{{2100, badStroke}, {2600, badImage}}, {}, "Xournal++ stroke width is out of range"},
+      {{{1200, badImage}, {2600, badStroke}}, {}, "Xournal++ element width is out of range"},
+      // The fourth image comes before the stroke's error, the element past the limit after it.
+      {{{2600, badStroke}}, fewImages, "Xournal++ document has more than 3 images"},
+      {{{2600, badStroke}}, fewElements, "Xournal++ document has more than 2500 elements"},
+      {{{2400, badStroke}}, fewElements, "Xournal++ stroke width is out of range"},
+  };
+  for (const auto& c : cases) {
+    const XoppLimits& limits = c.limits;
+    const QByteArray bytes = layer(c.replaced);
+    EXPECT_EQ(errorOf([&] { xoppMigrator(bytes, limits); }), c.error);
+  }
+}
+
 TEST(XoppImportStreaming, ErrorsKeepTheirPrecedenceAcrossTheText) {
   const QByteArray padding(200000, ' ');
   const QByteArray badPage = "<page><layer><stroke width=\"1e-300 1e300\">0 0 1 1</stroke></layer></page>";

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -203,7 +204,10 @@ void WaypointsView::rename(const QString& oldName, const QString& text, Editable
   const auto problem = waypointNameProblem(editing->page(), text, oldName);
   if (problem != WaypointNameProblem::none) {
     if (tile) {
-      tile->setText(oldName);
+      // After the tile has taken the edited text, the old name goes back.
+      QTimer::singleShot(0, tile, [tile = QPointer<EditableListTile>(tile), oldName] {
+        if (tile) tile->setText(oldName);
+      });
       QToolTip::showText(tile->mapToGlobal(QPoint(16, tile->height())),
                          problem == WaypointNameProblem::empty ? VireoLocalizations::of(this).shouldNotEmpty()
                                                                : AppLocalizations::of(this).nameTaken(),

@@ -12,6 +12,7 @@
 #include <quillet_api/protocol/page_events.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QTest>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +72,7 @@ TEST_F(NavigatorViewsTest, ARenameToATakenOrEmptyNameChangesNothing) {
     tile->saveAndClose(refused);
     settle();
     EXPECT_EQ(waypointNames(this->page()), (QStringList{"a", "b"}));
+    QCoreApplication::processEvents();
     EXPECT_EQ(tile->text(), "a");
   }
   tile->startEditing();

@@ -8,6 +8,7 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/chrome/edit_toolbar.h>
+#include <application/views/navigator/navigator_view.h>
 #include <material_vireo/window/window_cubit.h>
 
 #include <algorithm>
@@ -94,44 +95,6 @@ class PropertyCard : public QFrame {
   QSize minimumSizeHint() const override { return {0, 0}; }
 };
 
-// The navigator's side panel: its page switcher at the window edge and,
-// while the navigator is open, the page card between it and the canvas.
-class NavigatorPanel : public QFrame {
- public:
-  explicit NavigatorPanel(QWidget* parent) : QFrame(parent) {
-    setObjectName(QStringLiteral("navigatorPanel"));
-    setAutoFillBackground(true);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    // Its order is by the window's edges, not by the text direction.
-    setLayoutDirection(Qt::LeftToRight);
-    row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(0, 0, 0, 0);
-    row_->setSpacing(0);
-    switcher_ = new QFrame(this);
-    switcher_->setObjectName(QStringLiteral("navigatorSwitcher"));
-    switcher_->setFrameShape(QFrame::StyledPanel);
-    switcher_->setFixedWidth(72);
-    card_ = new QFrame(this);
-    card_->setObjectName(QStringLiteral("navigatorCard"));
-    card_->setFrameShape(QFrame::StyledPanel);
-    card_->setFixedWidth(350);
-    row_->addWidget(switcher_);
-    row_->addWidget(card_);
-  }
-  void place(bool right, bool open) {
-    row_->removeWidget(switcher_);
-    row_->removeWidget(card_);
-    row_->addWidget(right ? card_ : switcher_);
-    row_->addWidget(right ? switcher_ : card_);
-    card_->setVisible(open);
-  }
-
- private:
-  QHBoxLayout* row_ = nullptr;
-  QFrame* switcher_ = nullptr;
-  QFrame* card_ = nullptr;
-};
-
 // Alignments by the window's edges, whatever the text direction.
 Qt::Alignment sideOf(bool left) { return (left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute; }
 Qt::Alignment cornerOf(ZoomPosition position) {
@@ -168,7 +131,8 @@ EditorBody::EditorBody(Sources sources, Parts parts, QWidget* parent)
   if (parts_.propertyView) card->setContent(parts_.propertyView(card));
   property_ = card;
   property_->hide();
-  navigator_ = new NavigatorPanel(this);
+  const bool embedded = sources_.save.state().embedding().has_value();
+  navigator_ = new NavigatorView(sources_.view, embedded, parts_.navigatorContent, this);
   navigator_->hide();
   exit_ = new QToolButton(this);
   exit_->setObjectName(QStringLiteral("exitHideUi"));
@@ -377,7 +341,7 @@ void EditorBody::apply(const EditorBodyLayout& l) {
   auto addSidePanel = [&](EditorSidePanelPlace place) {
     if (l.sidePanel != place) return;
     const bool right = place == EditorSidePanelPlace::right;
-    static_cast<NavigatorPanel*>(navigator_)->place(right, l.navigatorOpen);
+    static_cast<NavigatorView*>(navigator_)->place(right, l.navigatorOpen);
     QBoxLayout* box = padded(0, QBoxLayout::TopToBottom);
     // Floating, it keeps a gap above, below and toward the canvas.
     if (l.floating) box->setContentsMargins(right ? kGap : 0, kGap, right ? 0 : kGap, kGap);

@@ -60,6 +60,8 @@ class EditorBody : public QWidget {
     // Tells the zoom panel the layout it sits in: compact only in its corner
     // of a compact body (never in the combined bar), and floating.
     std::function<void(bool compact, bool floating)> zoomMode;
+    // The content of the navigator's card while it is open; none: an empty card.
+    std::function<QWidget*(QWidget* parent)> navigatorContent;
     // Where a one-row inline tool bar sits in the app bar.
     QBoxLayout* appBarSlot = nullptr;
     // The content of the property card, made once; none: an empty card.

@@ -11,11 +11,15 @@
 #include <application/views/editor/editor_page.h>
 #include <application/views/error/error_page.h>
 #include <application/views/editor/navigator_placement.h>
+#include <application/views/navigator/document_navigator.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/window/window_cubit.h>
 #include <quillet_api/converter/xopp_export.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
+
+#include <QDialog>
+#include <QVBoxLayout>
 
 namespace quillet {
 
@@ -114,8 +118,22 @@ void EditorChromeHost::enterTouchHideUI() {
 
 void EditorChromeHost::showCollaboration() {}
 
-// No navigator dialog exists yet; the view holder already records the page.
-void EditorChromeHost::openNavigatorDialog(NavigatorPage) {}
+// Where the side panel does not fit: the same pages over the whole window.
+void EditorChromeHost::openNavigatorDialog(NavigatorPage) {
+  if (!page_ || !page_->runtime_) return;
+  auto* dialog = new QDialog(page_->window());
+  dialog->setObjectName(QStringLiteral("navigatorDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* navigator = new DocumentNavigator(page_->navigatorSources(), true, dialog);
+  column->addWidget(navigator);
+  QObject::connect(navigator, &DocumentNavigator::closeRequested, dialog, &QDialog::close);
+  // The pages follow the document: they must not outlive its editor.
+  QObject::connect(page_, &QObject::destroyed, dialog, &QDialog::close);
+  dialog->resize(page_->window()->size());
+  dialog->open();
+}
 
 void EditorChromeHost::openFromEmbedding() {}
 

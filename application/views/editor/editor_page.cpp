@@ -15,6 +15,7 @@
 #include <application/cubits/editor_view.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/views/navigator/document_navigator.h>
 #include <application/i18n/app_localizations.h>
 #include <application/logging/logger.h>
 #include <application/views/navigation/placeholder_page.h>
@@ -368,6 +369,9 @@ void EditorPage::installBody(QVBoxLayout& column, QWidget* editor) {
       return new PropertyView(*tools, *runtime_->handlerHost(), parent);
     };
   }
+  bodyParts.navigatorContent = [this](QWidget* parent) -> QWidget* {
+    return new DocumentNavigator(navigatorSources(), false, parent);
+  };
   body_ = new EditorBody({.bloc = runtime_->bloc(),
                           .save = runtime_->saveCubit(),
                           .view = viewCubit(),
@@ -470,6 +474,19 @@ EditToolbar* EditorPage::toolbar() const { return body_ ? body_->toolbar() : nul
 
 EditorPage::ToolbarPlace EditorPage::toolbarPlace() const {
   return body_ ? body_->layoutState().toolbar : ToolbarPlace::hidden;
+}
+
+NavigatorSources EditorPage::navigatorSources() {
+  return NavigatorSources{.bloc = runtime_->bloc(),
+                          .transform = runtime_->transform(),
+                          .view = viewCubit(),
+                          .settings = environment_.context.settings,
+                          .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
+                          .bake =
+                              [this] {
+                                if (runtime_) runtime_->bakeViewport();
+                              },
+                          .embedded = runtime_->saveCubit().state().embedding().has_value()};
 }
 
 NavigatorPlacement EditorPage::placeNavigator() const {

@@ -14,6 +14,7 @@
 #include <application/views/editor/editor_body_layout.h>
 #include <application/views/editor/editor_runtime.h>
 #include <application/views/editor/navigator_placement.h>
+#include <application/views/navigator/navigator_sources.h>
 #include <async_state/core/subscription.h>
 
 #include <QPointer>
@@ -132,6 +133,8 @@ class EditorPage : public QWidget {
   QCoro::Task<bool> mayLeave();
   EditorViewCubit& viewCubit();
   NavigatorPlacement placeNavigator() const;
+  // What the navigator's pages read and drive; only while a runtime is open.
+  NavigatorSources navigatorSources();
   void showFailure(const EditorLoadFailure& failure);
   void install(std::unique_ptr<EditorRuntime> runtime);
   void installAppBar(QVBoxLayout& column, QWidget* editor);

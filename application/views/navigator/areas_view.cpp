@@ -1,0 +1,338 @@
+#include <application/views/navigator/areas_view.h>
+
+#include <application/bloc/document_bloc.h>
+#include <application/bloc/document_state.h>
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/cubits/transform_cubit.h>
+#include <application/helpers/area_helper.h>
+#include <application/i18n/app_localizations.h>
+#include <application/views/navigator/area_folders.h>
+#include <application/views/navigator/navigator_dialogs.h>
+#include <application/widgets/lists/editable_list_tile.h>
+#include <async_state/async/detach.h>
+#include <material_vireo/l10n/vireo_localizations.h>
+#include <quillet_api/protocol/document_event.h>
+#include <quillet_api/protocol/area_events.h>
+#include <quillet_api/protocol/page_events.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace quillet {
+
+namespace {
+
+struct AreaRecord {
+  Area area;
+  bool isCurrentPage = false;
+  QString pageName;
+  QString pageDisplayName;
+};
+
+QToolButton* toolButton(const QString& glyph, const QString& tip, const char* name, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setText(glyph);
+  button->setToolTip(tip);
+  button->setAccessibleName(tip);
+  button->setAutoRaise(true);
+  return button;
+}
+
+}  // namespace
+
+AreasView::AreasView(NavigatorSources sources, QWidget* parent) : QWidget(parent), sources_(sources) {
+  setObjectName(QStringLiteral("areasView"));
+  const AppLocalizations& l = AppLocalizations::of(parent ? parent : this);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  header_ = new QWidget(this);
+  auto* top = new QHBoxLayout(header_);
+  top->setContentsMargins(8, 8, 8, 8);
+  search_ = new QLineEdit(header_);
+  search_->setObjectName(QStringLiteral("areaSearch"));
+  search_->setPlaceholderText(l.search());
+  search_->setClearButtonEnabled(true);
+  top->addWidget(search_, 1);
+  allPages_ = toolButton(QStringLiteral("\u2637"), l.pages(), "allPages", header_);
+  allPages_->setCheckable(true);
+  top->addWidget(allPages_);
+  column_->addWidget(header_);
+  connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
+  connect(allPages_, &QToolButton::toggled, this, [this] {
+    folder_.clear();
+    rebuild();
+  });
+  connect(&selection_, &MultiSelectNotifier::changed, this, [this] { rebuild(); });
+  subscriptions_.push_back(sources_.bloc.subscribe([this](const DocumentStatePtr&) { rebuild(); }));
+  rebuild();
+}
+
+AreasView::~AreasView() { subscriptions_.clear(); }
+
+void AreasView::setFolder(const QString& folder) {
+  folder_ = folder;
+  rebuild();
+}
+
+void AreasView::rebuild() {
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+    body_ = nullptr;
+  }
+  createName_ = nullptr;
+  const auto editing = asEditing(sources_.bloc.state());
+  header_->setVisible(bool(editing));
+  if (!editing) return;
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const DocumentPage& page = editing->page();
+  const bool all = allPages_->isChecked();
+  body_ = new QWidget(this);
+  auto* column = new QVBoxLayout(body_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column_->addWidget(body_, 1);
+
+  if (!all && page.areas().empty()) {
+    header_->hide();
+    // No areas yet: a name and one press make the visible part of the page one.
+    auto* form = new QWidget(body_);
+    form->setObjectName(QStringLiteral("areaCreateForm"));
+    auto* box = new QVBoxLayout(form);
+    box->setContentsMargins(16, 16, 16, 16);
+    createName_ = new QLineEdit(form);
+    createName_->setObjectName(QStringLiteral("areaCreateName"));
+    createName_->setPlaceholderText(VireoLocalizations::of(this).name());
+    createName_->setText(DocumentPageHelper::createAreaName(page, [&l](int n) { return l.areaIndex(n); }));
+    box->addWidget(createName_);
+    auto* create = new QPushButton(VireoLocalizations::of(this).create(), form);
+    create->setObjectName(QStringLiteral("areaCreate"));
+    box->addWidget(create);
+    box->addStretch(1);
+    connect(create, &QPushButton::clicked, this, [this] {
+      if (createName_) createArea(createName_->text().trimmed());
+    });
+    column->addWidget(form, 1);
+    return;
+  }
+
+  const bool selecting = selection_.selectionMode();
+  if (selecting) {
+    auto* bar = new QWidget(body_);
+    bar->setObjectName(QStringLiteral("areaSelectionBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    auto* remove = new QPushButton(l.delete_(), bar);
+    remove->setObjectName(QStringLiteral("deleteSelected"));
+    row->addWidget(remove);
+    row->addStretch(1);
+    connect(remove, &QPushButton::clicked, this, [this] {
+      const QList<AreaPreset> presets = selection_.selectedIds();
+      if (presets.isEmpty()) return;
+      detach(
+          [](QPointer<AreasView> self, QList<AreaPreset> presets) -> QCoro::Task<> {
+            auto asking = confirmDelete(self);
+            const bool yes = co_await asking;
+            if (!yes || !self) co_return;
+            self->sources_.bloc.add(AreasRemoved({.areas = List<AreaPreset>(presets.begin(), presets.end())}));
+            self->selection_.clear();
+          }(this, presets),
+          QStringLiteral("delete areas"));
+    });
+    column->addWidget(bar);
+  }
+  if (!all && !folder_.isEmpty()) {
+    auto* head = new QWidget(body_);
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(8, 0, 8, 0);
+    auto* back = toolButton(QStringLiteral("\u2190"), l.back(), "areaFolderBack", head);
+    connect(back, &QToolButton::clicked, this, [this] { setFolder(areaFolderUp(folder_)); });
+    row->addWidget(back);
+    auto* title = new QLabel(folder_, head);
+    title->setTextFormat(Qt::PlainText);
+    row->addWidget(title, 1);
+    column->addWidget(head);
+  }
+
+  const QString q = search_->text().toLower();
+  std::vector<AreaRecord> records;
+  QStringList folders;
+  if (all) {
+    for (const auto& entry : editing->data().getPagesWithNames()) {
+      const bool current = entry.stem == editing->pageName();
+      const auto other = current ? std::optional(page) : editing->data().getPage(entry.stem);
+      if (!other) continue;
+      const QString display = entry.name.isEmpty() ? l.page() : entry.name;
+      for (const auto& area : other->areas())
+        if (area.name().toLower().contains(q) || display.toLower().contains(q))
+          records.push_back({area, current, entry.stem, display});
+    }
+  } else {
+    for (const auto& area : areasInFolder(page, folder_))
+      if (area.name().toLower().contains(q)) records.push_back({area, true, editing->pageName(), QString()});
+    for (const QString& folder : areaSubfolders(page, folder_))
+      if (folder.toLower().contains(q)) folders.push_back(folder);
+  }
+
+  auto* scroll = new QScrollArea(body_);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* inner = new QWidget(scroll);
+  inner->setObjectName(QStringLiteral("areaList"));
+  auto* list = new QVBoxLayout(inner);
+  list->setContentsMargins(0, 0, 0, 0);
+  list->setSpacing(0);
+  for (const QString& folder : folders) {
+    auto* tile = new EditableListTile({.initialValue = folder,
+                                       .leading = new QLabel(QStringLiteral("\U0001F4C1"), inner),
+                                       .onTap = [this, folder] { setFolder(areaSubfolderPath(folder_, folder)); }},
+                                      inner);
+    tile->setObjectName(QStringLiteral("areaFolder:") + folder);
+    list->addWidget(tile);
+  }
+  const QString currentArea = editing->currentAreaName();
+  const QRectF visible(sources_.transform.state().position,
+                       (sources_.viewportSize ? sources_.viewportSize() : QSizeF()) / sources_.transform.state().size);
+  for (const auto& record : records) {
+    const Area area = record.area;
+    const QString pageName = record.pageName;
+    const AreaPreset preset({.page = pageName, .name = area.name(), .quality = 1.0});
+    const bool isCurrent = record.isCurrentPage && area.name() == currentArea && !currentArea.isEmpty();
+    bool highlight = isCurrent;
+    if (selecting) {
+      highlight = selection_.isSelected(preset);
+    } else if (record.isCurrentPage && currentArea.isEmpty()) {
+      const QRectF r = AreaHelper::rect(area);
+      highlight = r.left() < visible.right() && visible.left() < r.right() && r.top() < visible.bottom() &&
+                  visible.top() < r.bottom();
+    }
+    QWidget* leading = nullptr;
+    if (selecting) {
+      auto* box = new QCheckBox(inner);
+      box->setChecked(selection_.isSelected(preset));
+      connect(box, &QCheckBox::clicked, this, [this, preset] { selection_.toggle(preset); });
+      leading = box;
+    } else {
+      auto* button = toolButton(isCurrent ? QStringLiteral("\u21A9") : QStringLiteral("\u21AA"),
+                                isCurrent ? l.exitArea() : l.enterArea(), "enterArea", inner);
+      connect(button, &QToolButton::clicked, this, [this, area, pageName, isCurrent] {
+        if (isCurrent)
+          leave();
+        else
+          enter(area, pageName);
+      });
+      leading = button;
+    }
+    QList<QAction*> actions;
+    if (!selecting) {
+      auto* remove = new QAction(l.delete_(), inner);
+      remove->setObjectName(QStringLiteral("delete"));
+      connect(remove, &QAction::triggered, this, [this, preset] {
+        detach(
+            [](QPointer<AreasView> self, AreaPreset preset) -> QCoro::Task<> {
+              auto asking = confirmDelete(self);
+              const bool yes = co_await asking;
+              if (!yes || !self) co_return;
+              self->sources_.bloc.add(AreasRemoved({.areas = List<AreaPreset>({preset})}));
+            }(this, preset),
+            QStringLiteral("delete an area"));
+      });
+      actions.push_back(remove);
+    }
+    auto* subtitle = all ? new QLabel(record.pageDisplayName, inner) : nullptr;
+    if (subtitle) subtitle->setTextFormat(Qt::PlainText);
+    auto* tile = new EditableListTile(
+        {.initialValue = area.shortName(),
+         .onSaved = [this, area, pageName](const QString& text) { rename(area, pageName, text); },
+         .selected = highlight,
+         .actions = actions,
+         .leading = leading,
+         .subtitle = subtitle,
+         .onTap =
+             [this, preset, area, pageName] {
+               if (selection_.selectionMode())
+                 selection_.toggle(preset);
+               else
+                 enter(area, pageName);
+             },
+         .onLongPress =
+             [this, preset] {
+               if (selection_.selectionMode()) return;
+               selection_.enableSelectionMode();
+               selection_.select(preset);
+             }},
+        inner);
+    tile->setObjectName(QStringLiteral("area:") + area.name());
+    list->addWidget(tile);
+  }
+  if (folders.isEmpty() && records.empty()) {
+    auto* none = new QLabel(l.none(), inner);
+    none->setAlignment(Qt::AlignCenter);
+    list->addWidget(none);
+  }
+  list->addStretch(1);
+  scroll->setWidget(inner);
+  column->addWidget(scroll, 1);
+}
+
+void AreasView::enter(const Area& area, const QString& pageName) {
+  const auto editing = asEditing(sources_.bloc.state());
+  if (!editing) return;
+  if (pageName != editing->pageName()) sources_.bloc.add(PageChanged({.pageName = pageName}));
+  const RenderResolution resolution =
+      sources_.settings ? sources_.settings->state().renderResolution() : RenderResolution::normal;
+  sources_.transform.teleportToArea(area, sources_.viewportSize ? sources_.viewportSize() : QSizeF(), resolution);
+  sources_.bloc.add(CurrentAreaChanged({.name = area.name(), .pageName = pageName}));
+  if (sources_.bake) sources_.bake();
+}
+
+void AreasView::leave() {
+  const auto editing = asEditing(sources_.bloc.state());
+  if (!editing) return;
+  sources_.bloc.add(CurrentAreaChanged({.name = QString(), .pageName = editing->pageName()}));
+}
+
+void AreasView::rename(const Area& area, const QString& pageName, const QString& text) {
+  const auto editing = asEditing(sources_.bloc.state());
+  if (!editing) return;
+  const auto other = pageName == editing->pageName() ? std::optional(editing->page()) : editing->data().getPage(pageName);
+  if (!other) return;
+  const AreaRename renamed = resolveAreaRename(*other, allPages_->isChecked() ? QString() : folder_, area.name(), text);
+  if (renamed.problem == AreaRenameProblem::empty || renamed.name == area.name()) {
+    rebuild();
+    return;
+  }
+  // A second area of one name would make one delete take both: refused.
+  if (renamed.problem == AreaRenameProblem::taken) {
+    QToolTip::showText(mapToGlobal(QPoint(16, 48)), AppLocalizations::of(this).nameTaken(), this);
+    rebuild();
+    return;
+  }
+  if (pageName != editing->pageName()) sources_.bloc.add(PageChanged({.pageName = pageName}));
+  sources_.bloc.add(AreaChanged(
+      {.name = area.name(), .area = area.withName(renamed.name), .moveContents = false, .pageName = pageName}));
+}
+
+void AreasView::createArea(const QString& name) {
+  const auto editing = asEditing(sources_.bloc.state());
+  if (!editing || name.isEmpty()) return;
+  const CameraTransform& camera = sources_.transform.state();
+  QSizeF size = (sources_.viewportSize ? sources_.viewportSize() : QSizeF()) / camera.size;
+  if (size.isEmpty()) size = QSizeF(800, 600);
+  const Area area({.name = name, .width = size.width(), .height = size.height(), .position = camera.position});
+  sources_.bloc.add(AreasCreated(
+      {.areas = List<AreaPreset>({AreaPreset({.page = editing->pageName(), .name = QString(), .quality = 1.0, .area = area})})}));
+  sources_.bloc.add(CurrentAreaChanged({.name = name, .pageName = editing->pageName()}));
+}
+
+}  // namespace quillet

@@ -1,0 +1,60 @@
+#pragma once
+
+// The navigator's areas page: the current page's areas in folders ("/" in
+// their names), or every page's areas at once, to enter, leave, rename,
+// select and delete; a page without areas offers to create one.
+
+#include <application/views/navigator/navigator_sources.h>
+#include <application/widgets/lists/multi_select_controller.h>
+#include <async_state/core/subscription.h>
+#include <quillet_api/models/export/export_preset.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QToolButton;
+class QVBoxLayout;
+
+namespace quillet {
+
+class AreasView : public QWidget {
+  Q_OBJECT
+
+ public:
+  AreasView(NavigatorSources sources, QWidget* parent = nullptr);
+  ~AreasView() override;
+
+  QLineEdit* searchField() const { return search_; }
+  QToolButton* allPagesButton() const { return allPages_; }
+  QString folder() const { return folder_; }
+  void setFolder(const QString& folder);
+  MultiSelectController<AreaPreset>& selection() { return selection_; }
+  // The name field of the creation form, shown while the page has no areas.
+  QLineEdit* createField() const { return createName_; }
+
+  void enter(const Area& area, const QString& pageName);
+  void leave();
+  void rename(const Area& area, const QString& pageName, const QString& text);
+  // Creates an area of the visible part of the page under that name and enters it.
+  void createArea(const QString& name);
+
+ private:
+  void rebuild();
+
+  NavigatorSources sources_;
+  MultiSelectController<AreaPreset> selection_;
+  QLineEdit* search_ = nullptr;
+  QToolButton* allPages_ = nullptr;
+  QWidget* header_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  QWidget* body_ = nullptr;
+  QPointer<QLineEdit> createName_;
+  QString folder_;
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace quillet

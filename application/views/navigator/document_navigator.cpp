@@ -1,0 +1,90 @@
+#include <application/views/navigator/document_navigator.h>
+
+#include <application/api/open/help_links.h>
+#include <application/i18n/app_localizations.h>
+#include <application/views/navigator/areas_view.h>
+#include <application/views/navigator/layers_view.h>
+#include <application/views/navigator/navigator_pages.h>
+#include <application/views/navigator/pages_view.h>
+#include <application/views/navigator/waypoints_view.h>
+#include <material_vireo/l10n/vireo_localizations.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillet {
+
+QWidget* buildNavigatorPage(NavigatorPage page, NavigatorSources sources, QWidget* parent) {
+  switch (page) {
+    case NavigatorPage::waypoints: return new WaypointsView(sources, parent);
+    case NavigatorPage::areas: return new AreasView(sources, parent);
+    case NavigatorPage::layers: return new LayersView(sources, parent);
+    case NavigatorPage::pages: return new PagesView(sources, parent);
+    case NavigatorPage::components:
+    case NavigatorPage::files: break;
+  }
+  // The packs' components and the file browser are not part of the panel yet.
+  auto* none = new QLabel(AppLocalizations::of(parent).none(), parent);
+  none->setObjectName(QStringLiteral("navigatorPageEmpty"));
+  none->setAlignment(Qt::AlignCenter);
+  return none;
+}
+
+DocumentNavigator::DocumentNavigator(NavigatorSources sources, bool asDialog, QWidget* parent)
+    : QWidget(parent), sources_(sources) {
+  setObjectName(QStringLiteral("documentNavigator"));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(8, 4, 8, 4);
+  if (asDialog) {
+    close_ = new QToolButton(this);
+    close_->setObjectName(QStringLiteral("navigatorClose"));
+    close_->setText(QStringLiteral("\u2715"));
+    close_->setToolTip(VireoLocalizations::of(parent ? parent : this).close());
+    close_->setAutoRaise(true);
+    connect(close_, &QToolButton::clicked, this, &DocumentNavigator::closeRequested);
+    header->addWidget(close_);
+  }
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("navigatorTitle"));
+  title_->setAlignment(Qt::AlignCenter);
+  QFont font = title_->font();
+  font.setBold(true);
+  title_->setFont(font);
+  header->addWidget(title_, 1);
+  help_ = new QToolButton(this);
+  help_->setObjectName(QStringLiteral("navigatorHelp"));
+  help_->setText(QStringLiteral("?"));
+  help_->setToolTip(AppLocalizations::of(parent ? parent : this).help());
+  help_->setAutoRaise(true);
+  connect(help_, &QToolButton::clicked, this, [this] {
+    if (!shown_) return;
+    const NavigatorHelp help = navigatorPageHelp(*shown_);
+    openHelp(this, help.segments, help.fragment);
+  });
+  header->addWidget(help_);
+  column_->addLayout(header);
+  subscriptions_.push_back(sources_.view.subscribe([this](const EditorViewState&) { follow(); }));
+  follow();
+}
+
+DocumentNavigator::~DocumentNavigator() { subscriptions_.clear(); }
+
+void DocumentNavigator::follow() {
+  const NavigatorPage page = shownNavigatorPage(sources_.view.state().navigatorPage, sources_.embedded);
+  if (shown_ == page) return;
+  shown_ = page;
+  title_->setText(navigatorPageLabel(page, AppLocalizations::of(this)));
+  if (page_) {
+    page_->hide();
+    page_->deleteLater();
+  }
+  page_ = buildNavigatorPage(page, sources_, this);
+  column_->addWidget(page_, 1);
+}
+
+}  // namespace quillet

@@ -1,0 +1,110 @@
+#include <application/views/navigator/navigator_view.h>
+
+#include <application/cubits/editor_view.h>
+#include <application/i18n/app_localizations.h>
+#include <application/views/navigator/navigator_pages.h>
+
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillet {
+
+namespace {
+
+QString pageGlyph(NavigatorPage page) {
+  switch (page) {
+    case NavigatorPage::waypoints: return QStringLiteral("\u2691");
+    case NavigatorPage::areas: return QStringLiteral("\u25A2");
+    case NavigatorPage::layers: return QStringLiteral("\u2630");
+    case NavigatorPage::pages: return QStringLiteral("\U0001F5CE");
+    case NavigatorPage::components: return QStringLiteral("\u2756");
+    case NavigatorPage::files: return QStringLiteral("\U0001F5C0");
+  }
+  return {};
+}
+
+}  // namespace
+
+NavigatorView::NavigatorView(EditorViewCubit& view, bool embedded, std::function<QWidget*(QWidget* parent)> content,
+                             QWidget* parent)
+    : QFrame(parent), view_(view), embedded_(embedded), build_(std::move(content)) {
+  setObjectName(QStringLiteral("navigatorPanel"));
+  setAutoFillBackground(true);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  // Its order is by the window's edges, not by the text direction.
+  setLayoutDirection(Qt::LeftToRight);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(0);
+  switcher_ = new QFrame(this);
+  switcher_->setObjectName(QStringLiteral("navigatorSwitcher"));
+  switcher_->setFrameShape(QFrame::StyledPanel);
+  switcher_->setFixedWidth(72);
+  auto* rail = new QVBoxLayout(switcher_);
+  rail->setContentsMargins(4, 8, 4, 8);
+  rail->setSpacing(4);
+  rail->addStretch(1);
+  const AppLocalizations& l = AppLocalizations::of(parent ? parent : this);
+  const auto pages = visibleNavigatorPages(embedded_);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    auto* button = new QToolButton(switcher_);
+    button->setObjectName(QStringLiteral("navigator-") + navigatorPageName(pages[i]));
+    const QString label = navigatorPageLabel(pages[i], l);
+    button->setText(pageGlyph(pages[i]) + u'\n' + label);
+    button->setToolTip(label);
+    button->setAccessibleName(label);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(button, &QToolButton::clicked, this, [this, index = int(i)] {
+      selectNavigatorPage(view_, embedded_, index);
+      follow();
+    });
+    rail->addWidget(button);
+    buttons_.push_back(button);
+  }
+  rail->addStretch(1);
+  card_ = new QFrame(this);
+  card_->setObjectName(QStringLiteral("navigatorCard"));
+  card_->setFrameShape(QFrame::StyledPanel);
+  card_->setFixedWidth(350);
+  cardColumn_ = new QVBoxLayout(card_);
+  cardColumn_->setContentsMargins(0, 0, 0, 0);
+  row_->addWidget(switcher_);
+  row_->addWidget(card_);
+  subscriptions_.push_back(view_.subscribe([this](const EditorViewState&) { follow(); }));
+  follow();
+}
+
+NavigatorView::~NavigatorView() { subscriptions_.clear(); }
+
+void NavigatorView::place(bool right, bool open) {
+  row_->removeWidget(switcher_);
+  row_->removeWidget(card_);
+  row_->addWidget(right ? card_ : switcher_);
+  row_->addWidget(right ? switcher_ : card_);
+  open_ = open;
+  follow();
+}
+
+void NavigatorView::follow() {
+  const EditorViewState& state = view_.state();
+  const bool open = open_ && state.navigatorEnabled;
+  int current = currentNavigatorIndex(state.navigatorPage, embedded_);
+  if (current < 0) current = 0;
+  for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->setChecked(state.navigatorEnabled && i == current);
+  card_->setVisible(open);
+  // Closed, the page is not kept: it follows no document change meanwhile.
+  if (!open && content_) {
+    content_->hide();
+    content_->deleteLater();
+    content_ = nullptr;
+  } else if (open && !content_ && build_) {
+    content_ = build_(card_);
+    if (content_) cardColumn_->addWidget(content_);
+  }
+}
+
+}  // namespace quillet

@@ -1,0 +1,410 @@
+#include <application/views/navigator/pages_view.h>
+
+#include <application/bloc/document_bloc.h>
+#include <application/bloc/document_state.h>
+#include <application/dialogs/page_selection.h>
+#include <application/i18n/app_localizations.h>
+#include <application/views/navigator/navigator_dialogs.h>
+#include <application/widgets/lists/editable_list_tile.h>
+#include <application/widgets/lists/reorderable_list.h>
+#include <async_state/async/detach.h>
+#include <material_vireo/l10n/vireo_localizations.h>
+#include <quillet_api/protocol/document_event.h>
+#include <quillet_api/protocol/page_events.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillet {
+
+namespace {
+
+QToolButton* iconButton(const QString& glyph, const QString& tip, const char* name, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setText(glyph);
+  button->setToolTip(tip);
+  button->setAccessibleName(tip);
+  return button;
+}
+
+}  // namespace
+
+PagesView::PagesView(NavigatorSources sources, QWidget* parent) : QWidget(parent), sources_(sources) {
+  setObjectName(QStringLiteral("pagesView"));
+  const AppLocalizations& l = AppLocalizations::of(parent ? parent : this);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(8, 8, 8, 8);
+  location_ = new QLineEdit(this);
+  location_->setObjectName(QStringLiteral("pageLocation"));
+  location_->setPlaceholderText(l.location());
+  top->addWidget(location_, 1);
+  numbers_ = iconButton(QStringLiteral("#"), l.pages(), "pageNumbers", this);
+  numbers_->setCheckable(true);
+  top->addWidget(numbers_);
+  auto* up = iconButton(QStringLiteral("\u2191"), l.goUp(), "goUp", this);
+  top->addWidget(up);
+  column_->addLayout(top);
+  connect(numbers_, &QToolButton::clicked, this, &PagesView::togglePageNumbers);
+  connect(up, &QToolButton::clicked, this, [this] { location_->setText(pageLocationUp(location_->text())); });
+  connect(location_, &QLineEdit::textChanged, this, [this] {
+    rebuild();
+    rebuildBar();
+  });
+  connect(&selection_, &MultiSelectNotifier::changed, this, [this] {
+    rebuild(true);
+    rebuildBar();
+  });
+  subscriptions_.push_back(sources_.bloc.subscribe([this](const DocumentStatePtr&) {
+    rebuild();
+    rebuildBar();
+  }));
+  rebuild(true);
+  rebuildBar();
+}
+
+PagesView::~PagesView() { subscriptions_.clear(); }
+
+std::vector<PageEntity> PagesView::pageRows() const {
+  std::vector<PageEntity> pages;
+  for (const auto& row : rows_)
+    if (row.isFile) pages.push_back(row);
+  return pages;
+}
+
+void PagesView::rebuild(bool force) {
+  const auto editing = asEditing(sources_.bloc.state());
+  std::vector<PageName> pages = editing ? editing->data().getPagesWithNames() : std::vector<PageName>{};
+  const QString current = editing ? editing->pageName() : QString();
+  if (!force && built_ && pages == builtPages_ && current == builtPage_ && location_->text() == builtLocation_ &&
+      bool(editing) == bool(body_))
+    return;
+  built_ = true;
+  builtPages_ = pages;
+  builtPage_ = current;
+  builtLocation_ = location_->text();
+  list_ = nullptr;
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+    body_ = nullptr;
+  }
+  rows_.clear();
+  if (!editing) return;
+  rows_ = buildPageEntitiesForLocation(pages, location_->text());
+  const AppLocalizations& l = AppLocalizations::of(this);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  body_ = scroll;
+  list_ = new ReorderableList(scroll);
+  list_->setObjectName(QStringLiteral("pageList"));
+  const bool selecting = selection_.selectionMode();
+  const NoteData& data = editing->data();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const PageEntity row = rows_[i];
+    EditableListTileOptions options;
+    options.initialValue = row.name;
+    if (!row.isFile) {
+      auto* folder = new QLabel(QStringLiteral("\U0001F4C1"), list_);
+      options.leading = folder;
+      options.onTap = [this, path = row.path] { location_->setText(path); };
+    } else {
+      if (selecting) {
+        auto* box = new QCheckBox(list_);
+        box->setChecked(selection_.isSelected(row.path));
+        connect(box, &QCheckBox::clicked, this, [this, key = row.path] {
+          error_.reset();
+          selection_.toggle(key);
+        });
+        options.leading = box;
+        options.selected = selection_.isSelected(row.path);
+        options.onTap = [this, key = row.path] {
+          error_.reset();
+          selection_.toggle(key);
+        };
+      } else {
+        options.leading = new QLabel(QStringLiteral("\U0001F4C4"), list_);
+        options.selected = row.path == current;
+        options.onTap = [this, key = row.path] { sources_.bloc.add(PageChanged({.pageName = key})); };
+        options.onLongPress = [this, key = row.path] {
+          error_.reset();
+          selection_.enableSelectionMode();
+          selection_.select(key);
+        };
+        options.onSaved = [this, row](const QString& text) { rename(row, text); };
+        auto* select = new QAction(l.select(), list_);
+        select->setObjectName(QStringLiteral("select"));
+        connect(select, &QAction::triggered, this, [this, key = row.path] {
+          error_.reset();
+          selection_.enableSelectionMode();
+          selection_.select(key);
+        });
+        auto* copy = new QAction(l.duplicate(), list_);
+        copy->setObjectName(QStringLiteral("duplicate"));
+        connect(copy, &QAction::triggered, this, [this, row] { duplicate(row); });
+        auto* remove = new QAction(l.delete_(), list_);
+        remove->setObjectName(QStringLiteral("delete"));
+        remove->setEnabled(row.path != current);
+        connect(remove, &QAction::triggered, this, [this, key = row.path] {
+          detach(
+              [](QPointer<PagesView> self, QString key) -> QCoro::Task<> {
+                auto asking = confirmDelete(self);
+                const bool yes = co_await asking;
+                if (!yes || !self) co_return;
+                self->sources_.bloc.add(PageRemoved({.page = key}));
+              }(this, key),
+              QStringLiteral("delete a page"));
+        });
+        options.actions = {select, copy, remove};
+      }
+      if (pageNumbers_) {
+        const auto index = data.getPageIndex(row.path);
+        options.subtitle = new QLabel(l.pageIndex(int(index.value_or(std::int64_t(i))) + 1), list_);
+      }
+      options.textFormatter = [untitled = l.untitled()](const QString& name) {
+        return name.isEmpty() ? untitled : QString();
+      };
+    }
+    auto* tile = new EditableListTile(std::move(options), list_);
+    tile->setObjectName((row.isFile ? QStringLiteral("page:") : QStringLiteral("folder:")) + row.path);
+    list_->addItem(new ReorderableListItem(tile, int(i), row.isFile && !selecting, list_));
+  }
+  connect(list_, &ReorderableList::reordered, this, &PagesView::reorder);
+  scroll->setWidget(list_);
+  column_->insertWidget(1, body_, 1);
+}
+
+void PagesView::rebuildBar() {
+  const bool selecting = selection_.selectionMode();
+  const bool focused = range_ && range_->hasFocus();
+  // The field keeps its focus while the user types in it.
+  if (bar_ && focused && selecting && pageNumbers_) {
+    syncRangeText();
+    return;
+  }
+  if (bar_) {
+    bar_->hide();
+    bar_->deleteLater();
+  }
+  bar_ = nullptr;
+  const auto editing = asEditing(sources_.bloc.state());
+  if (!editing) return;
+  const AppLocalizations& l = AppLocalizations::of(this);
+  auto* bar = new QFrame(this);
+  bar->setFrameShape(QFrame::StyledPanel);
+  auto* rows = new QVBoxLayout(bar);
+  rows->setContentsMargins(8, 4, 8, 4);
+  auto* line = new QHBoxLayout;
+  rows->addLayout(line);
+  if (!selecting) {
+    bar->setObjectName(QStringLiteral("pagesCreateBar"));
+    line->addWidget(new QLabel(VireoLocalizations::of(this).create(), bar));
+    line->addStretch(1);
+    const auto index = editing->data().getPageIndex(editing->pageName());
+    const std::int64_t i = index.value_or(-1);
+    connect(iconButton(QStringLiteral("\u2912"), l.insertBefore(), "insertBefore", bar), &QToolButton::clicked, this,
+            [this, index] { addPage(index); });
+    connect(iconButton(QStringLiteral("\u2913"), l.insertAfter(), "insertAfter", bar), &QToolButton::clicked, this,
+            [this, i] { addPage(i + 1); });
+    connect(iconButton(QStringLiteral("\u21E4"), l.insertFirst(), "insertFirst", bar), &QToolButton::clicked, this,
+            [this] { addPage(0); });
+    connect(iconButton(QStringLiteral("\u21E5"), l.insertLast(), "insertLast", bar), &QToolButton::clicked, this,
+            [this] { addPage(); });
+    for (auto* button : bar->findChildren<QToolButton*>()) line->addWidget(button);
+  } else {
+    bar->setObjectName(QStringLiteral("pagesSelectionBar"));
+    auto* close = iconButton(QStringLiteral("\u2715"), VireoLocalizations::of(this).close(), "closeSelection", bar);
+    connect(close, &QToolButton::clicked, this, &PagesView::clearSelection);
+    line->addWidget(close);
+    const int n = int(selection_.selectedIds().size());
+    auto* count = new QLabel(l.countPages(n), bar);
+    count->setObjectName(QStringLiteral("selectedCount"));
+    line->addWidget(count, 1);
+    const bool all = n == int(pageRows().size());
+    auto* toggle = iconButton(all ? QStringLiteral("\u2610") : QStringLiteral("\u2611"),
+                              all ? l.deselect() : l.selectAll(), "toggleAll", bar);
+    connect(toggle, &QToolButton::clicked, this, &PagesView::toggleAllPages);
+    line->addWidget(toggle);
+    auto* remove = iconButton(QStringLiteral("\U0001F5D1"), l.delete_(), "deleteSelected", bar);
+    remove->setEnabled(n > 0);
+    connect(remove, &QToolButton::clicked, this, [this] {
+      const QStringList keys = selection_.selectedIds();
+      if (keys.isEmpty()) return;
+      detach(
+          [](QPointer<PagesView> self, QStringList keys) -> QCoro::Task<> {
+            auto asking = confirmDelete(self);
+            const bool yes = co_await asking;
+            if (!yes || !self) co_return;
+            for (const QString& key : keys) self->sources_.bloc.add(PageRemoved({.page = key}));
+            self->clearSelection();
+          }(this, keys),
+          QStringLiteral("delete pages"));
+    });
+    line->addWidget(remove);
+    if (pageNumbers_) {
+      range_ = new QLineEdit(bar);
+      range_->setObjectName(QStringLiteral("pageRange"));
+      range_->setPlaceholderText(QStringLiteral("1-3, 5"));
+      range_->setToolTip(l.pages());
+      range_->setText(rangeText_);
+      rows->addWidget(range_);
+      rangeError_ = new QLabel(error_.value_or(QString()), bar);
+      rangeError_->setObjectName(QStringLiteral("pageRangeError"));
+      rangeError_->setVisible(error_.has_value());
+      rows->addWidget(rangeError_);
+      connect(range_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        rangeText_ = text;
+        applyRangeSelection(text);
+      });
+      connect(range_, &QLineEdit::returnPressed, this, [this] { applyRangeSelection(range_->text(), true); });
+      syncRangeText();
+    }
+  }
+  bar_ = bar;
+  column_->addWidget(bar);
+}
+
+void PagesView::syncRangeText() {
+  if (!pageNumbers_ || error_ || (range_ && range_->hasFocus())) return;
+  const auto pages = pageRows();
+  std::vector<int> positions;
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (selection_.isSelected(pages[i].path)) positions.push_back(int(i));
+  setRangeText(formatPageSelection(positions));
+}
+
+void PagesView::setRangeText(const QString& text) {
+  rangeText_ = text;
+  if (!range_ || range_->text() == text) return;
+  writingRange_ = true;
+  range_->setText(text);
+  range_->setCursorPosition(int(text.size()));
+  writingRange_ = false;
+}
+
+void PagesView::applyRangeSelection(const QString& text, bool normalizeText) {
+  if (writingRange_) return;
+  const auto pages = pageRows();
+  const auto positions = parsePageSelection(text, int(pages.size()));
+  if (!positions) {
+    error_ = AppLocalizations::of(this).error();
+    if (rangeError_) {
+      rangeError_->setText(*error_);
+      rangeError_->show();
+    }
+    return;
+  }
+  error_.reset();
+  if (rangeError_) rangeError_->hide();
+  rangeText_ = text;
+  QList<QString> keys;
+  for (int p : *positions) keys.push_back(pages[std::size_t(p)].path);
+  const bool keepMode = !keys.isEmpty();
+  selection_.blockSignals(true);
+  selection_.clear();
+  if (keepMode) selection_.selectAll(keys);
+  selection_.blockSignals(false);
+  if (normalizeText) setRangeText(formatPageSelection(*positions));
+  Q_EMIT selection_.changed();
+}
+
+void PagesView::toggleAllPages() {
+  const auto pages = pageRows();
+  const bool all = int(selection_.selectedIds().size()) == int(pages.size());
+  error_.reset();
+  selection_.blockSignals(true);
+  selection_.clear();
+  if (!all) {
+    QList<QString> keys;
+    for (const auto& page : pages) keys.push_back(page.path);
+    selection_.selectAll(keys);
+  }
+  selection_.blockSignals(false);
+  Q_EMIT selection_.changed();
+}
+
+void PagesView::clearSelection() {
+  error_.reset();
+  setRangeText(QString());
+  selection_.clear();
+}
+
+void PagesView::togglePageNumbers() {
+  pageNumbers_ = !pageNumbers_;
+  numbers_->setChecked(pageNumbers_);
+  if (!pageNumbers_) {
+    error_.reset();
+    setRangeText(QString());
+  }
+  rebuild(true);
+  rebuildBar();
+}
+
+void PagesView::addPage(std::optional<std::int64_t> index) {
+  const auto editing = asEditing(sources_.bloc.state());
+  if (!editing) return;
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const QString name = l.pageIndex(int(editing->data().getPages().size()) + 1);
+  std::optional<InitialAreaDetails> initialArea;
+  if (auto area = editing->page().getAreaByName(editing->currentAreaName());
+      area && !editing->currentAreaName().isEmpty())
+    initialArea = InitialAreaDetails({.width = area->width(), .height = area->height(), .name = l.areaIndex(1)});
+  const DocumentPage page = PageAddedDetails({.index = index, .name = name, .initialArea = initialArea})
+                                .resolvePage(editing->page().backgrounds());
+  sources_.bloc.add(PagesAdded({.pages = List<PageAddedDetails>(
+                                    {PageAddedDetails({.index = index,
+                                                       .page = page,
+                                                       .addNumber = true,
+                                                       .name = name,
+                                                       .initialArea = initialArea})})}));
+}
+
+void PagesView::duplicate(const PageEntity& row) {
+  const auto editing = asEditing(sources_.bloc.state());
+  if (!editing) return;
+  const NoteData& data = editing->data();
+  const auto page = row.path == editing->pageName() ? std::optional(editing->page()) : data.getPage(row.path);
+  if (!page) return;
+  std::int64_t index = 0;
+  if (auto known = data.getPageIndex(row.path)) {
+    index = *known + 1;
+  } else {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      if (rows_[i].path == row.path) index = std::int64_t(i) + 1;
+  }
+  // The copy keeps the folder of the page it copies.
+  QString name = row.name;
+  for (const auto& pageName : data.getPagesWithNames())
+    if (pageName.stem == row.path) name = pageName.name;
+  sources_.bloc.add(PagesAdded(
+      {.pages = List<PageAddedDetails>({PageAddedDetails({.index = index, .page = *page, .addNumber = true, .name = name})})}));
+}
+
+void PagesView::rename(const PageEntity& row, const QString& text) {
+  if (!asEditing(sources_.bloc.state())) return;
+  sources_.bloc.add(PageRenamed({.oldName = row.path, .newName = resolvePageRename(location_->text(), text)}));
+}
+
+void PagesView::reorder(int from, int to) {
+  const auto editing = asEditing(sources_.bloc.state());
+  if (!editing || from == to) return;
+  const auto index = pageReorderIndex(editing->data(), rows_, from, to);
+  if (!index) {
+    rebuild(true);
+    return;
+  }
+  sources_.bloc.add(PageReordered({.page = rows_[std::size_t(from)].path, .newIndex = *index}));
+}
+
+}  // namespace quillet

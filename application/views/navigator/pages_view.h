@@ -1,0 +1,82 @@
+#pragma once
+
+// The navigator's pages page: the document's pages as a folder tree ("/" in
+// a page name separates folders), to switch, create at four places,
+// duplicate, rename (which also moves a page between folders), reorder and
+// delete pages, and to select several by ticks or by page numbers.
+
+#include <application/views/navigator/navigator_sources.h>
+#include <application/views/navigator/page_entities.h>
+#include <application/widgets/lists/multi_select_controller.h>
+#include <async_state/core/subscription.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QToolButton;
+class QVBoxLayout;
+
+namespace quillet {
+
+class ReorderableList;
+
+class PagesView : public QWidget {
+  Q_OBJECT
+
+ public:
+  PagesView(NavigatorSources sources, QWidget* parent = nullptr);
+  ~PagesView() override;
+
+  QLineEdit* locationField() const { return location_; }
+  QLineEdit* rangeField() const { return range_; }
+  QLabel* rangeError() const { return rangeError_; }
+  ReorderableList* list() const { return list_; }
+  QWidget* bottomBar() const { return bar_; }
+  MultiSelectController<QString>& selection() { return selection_; }
+  const std::vector<PageEntity>& rows() const { return rows_; }
+
+  // Adds an empty page at that place of the page order (last without one).
+  void addPage(std::optional<std::int64_t> index = std::nullopt);
+  void duplicate(const PageEntity& row);
+  void rename(const PageEntity& row, const QString& text);
+  void reorder(int from, int to);
+  void applyRangeSelection(const QString& text, bool normalizeText = false);
+  void toggleAllPages();
+  void clearSelection();
+  void togglePageNumbers();
+
+ private:
+  void rebuild(bool force = false);
+  void rebuildBar();
+  std::vector<PageEntity> pageRows() const;
+  void setRangeText(const QString& text);
+  void syncRangeText();
+
+  NavigatorSources sources_;
+  MultiSelectController<QString> selection_;
+  QLineEdit* location_ = nullptr;
+  QToolButton* numbers_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  QWidget* body_ = nullptr;
+  ReorderableList* list_ = nullptr;
+  QPointer<QWidget> bar_;
+  QPointer<QLineEdit> range_;
+  QPointer<QLabel> rangeError_;
+  QString rangeText_;
+  std::optional<QString> error_;
+  bool pageNumbers_ = false;
+  bool writingRange_ = false;
+  std::vector<PageEntity> rows_;
+  std::vector<PageName> builtPages_;
+  QString builtPage_;
+  QString builtLocation_;
+  bool built_ = false;
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace quillet

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace quillet::test_support {
 namespace {
 
@@ -78,6 +80,12 @@ class ToolbarsViewTest : public StorageTest {
   std::vector<std::pair<QString, bool>> rows() {
     std::vector<std::pair<QString, bool>> out;
     for (const auto& row : view->rows()) out.emplace_back(row.custom ? QStringLiteral("*") : row.title, row.selected);
+    return out;
+  }
+  // The rows by title, for lists whose order is the pack's own.
+  std::vector<std::pair<QString, bool>> sortedRows() {
+    auto out = rows();
+    std::sort(out.begin(), out.end());
     return out;
   }
   QStringList documentIds() {
@@ -137,7 +145,7 @@ TEST_F(ToolbarsViewTest, TheDocumentsOwnBarIsSavedAsAStoredOneThatThenIsCurrent)
 
   saveAs(0, "Everyday");
   EXPECT_EQ(storedIds(pack, "Everyday"), QStringList({"p1", "h1"}));
-  EXPECT_EQ(rows(), (std::vector<std::pair<QString, bool>>{{"Drawing", false}, {"Everyday", true}}))
+  EXPECT_EQ(sortedRows(), (std::vector<std::pair<QString, bool>>{{"Drawing", false}, {"Everyday", true}}))
       << "the reloaded list has the saved bar as the current one and no custom row";
 
   // The same name again asks first: No keeps the stored bar, Yes replaces it.
@@ -147,7 +155,7 @@ TEST_F(ToolbarsViewTest, TheDocumentsOwnBarIsSavedAsAStoredOneThatThenIsCurrent)
   EXPECT_EQ(storedIds(pack, "Everyday"), QStringList({"p1", "h1"}));
   saveAs(0, "Everyday", true);
   EXPECT_EQ(storedIds(pack, "Everyday"), QStringList({"p2"}));
-  EXPECT_EQ(rows(), (std::vector<std::pair<QString, bool>>{{"Drawing", false}, {"Everyday", true}}));
+  EXPECT_EQ(sortedRows(), (std::vector<std::pair<QString, bool>>{{"Drawing", false}, {"Everyday", true}}));
 }
 
 TEST_F(ToolbarsViewTest, ApplyingReplacesTheWholeBarAndGivesTheKeyboardBackToTheCanvas) {

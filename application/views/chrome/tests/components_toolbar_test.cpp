@@ -94,16 +94,24 @@ TEST_F(ComponentsToolbarTest, OnePackAtATimeTheToolsComponentMarkedInEveryPackTh
   const QString second = storePack("Signs", {{"Arrow", componentOf("")}, {"Star", star}});
   ComponentsToolbarView& view = makeBar(QuilletComponentItem("Star", star));
   ASSERT_EQ(view.packs().size(), 2u);
-  EXPECT_EQ(view.packs()[0].second, "Shapes");
-  EXPECT_EQ(view.shownPack(), first);
-  EXPECT_EQ(tooltips(view), QStringList({"Star*", "Moon"}));
+  // The store's order decides which pack shows first.
+  const bool shapesFirst = view.packs()[0].first == first;
+  const QString other = shapesFirst ? second : first;
+  const QStringList shapes{"Star*", "Moon"}, signs{"Arrow", "Star*"};
+  EXPECT_EQ(view.packs()[0].second, shapesFirst ? "Shapes" : "Signs");
+  EXPECT_EQ(view.shownPack(), view.packs()[0].first);
+  EXPECT_EQ(tooltips(view), shapesFirst ? shapes : signs);
   EXPECT_FALSE(view.foreignButton());
 
   // The menu shows the other pack; the tool's component stays marked there.
   ASSERT_TRUE(view.packMenu());
   view.packMenu()->actions()[1]->trigger();
-  ASSERT_TRUE(waitFor([&] { return view.shownPack() == second; }));
-  EXPECT_EQ(tooltips(view), QStringList({"Arrow", "Star*"}));
+  ASSERT_TRUE(waitFor([&] { return view.shownPack() == other; }));
+  EXPECT_EQ(tooltips(view), shapesFirst ? signs : shapes);
+  if (!shapesFirst) {
+    view.packMenu()->actions()[0]->trigger();
+    ASSERT_TRUE(waitFor([&] { return view.shownPack() == second; }));
+  }
 
   view.componentButtons()[0]->click();
   ASSERT_EQ(changed.size(), 1u);

@@ -61,6 +61,20 @@ constexpr IconTableEntry iconEntries[] = {
     {"dialog.camera", sameGlyph(0xe412)},        // photo_camera
     {"dialog.camera.front", sameGlyph(0xe3b1)},  // camera_front
 
+    // The property card: kinds without a tool or element icon and its buttons.
+    {"selection.element", {0xe1bd, 0xe1bd}},     // widgets
+    {"selection.tool", sameGlyph(0xe869)},       // build
+    {"selection.area", {0xe3c2, 0xef52}},        // crop_free, highlight_alt
+    {"selection.document", sameGlyph(0xe873)},   // description
+    {"property.pin", {0xf10d, 0xf10d}},          // push_pin
+    {"property.delete", sameGlyph(0xe872)},      // delete
+    {"property.help", sameGlyph(0xe887)},        // help
+    {"property.close", sameGlyph(0xe5cd)},       // close
+    {"property.resize", sameGlyph(0xe945)},      // drag_indicator
+    {"property.savePreset", sameGlyph(0xe161)},  // save
+    {"property.hitMode", sameGlyph(0xe3c2)},     // crop_free
+    {"property.eraseAll", sameGlyph(0xe872)},    // delete
+
     // What the asset tool imports.
     {"importType.camera", {0xef68, 0xe412}},    // photo_camera_back, photo_camera
     {"importType.document", sameGlyph(0xe873)},      // description

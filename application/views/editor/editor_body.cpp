@@ -10,6 +10,8 @@
 #include <application/views/chrome/edit_toolbar.h>
 #include <material_vireo/window/window_cubit.h>
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -69,16 +71,27 @@ class SelectionListener : public QWidget {
   bool active_ = false;
 };
 
-// Where the property panel of the selection goes; its controls come later.
+// The frame of the selection's property view: 500 wide, as high as its
+// content needs up to 500.
 class PropertyCard : public QFrame {
  public:
   explicit PropertyCard(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("propertyCard"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
   }
-  QSize sizeHint() const override { return {500, 120}; }
+  void setContent(QWidget* content) {
+    content->setParent(this);
+    layout()->addWidget(content);
+  }
+  QSize sizeHint() const override {
+    const int height = layout()->count() ? layout()->sizeHint().height() : 120;
+    return {500, std::clamp(height, 60, 500)};
+  }
+  QSize minimumSizeHint() const override { return {0, 0}; }
 };
 
 // The navigator's side panel: its page switcher at the window edge and,
@@ -151,7 +164,9 @@ EditorBody::EditorBody(Sources sources, Parts parts, QWidget* parent)
     // The zoom panel gets what the toggle leaves of the corner's width.
     penOnly_->installEventFilter(this);
   }
-  property_ = new PropertyCard(this);
+  auto* card = new PropertyCard(this);
+  if (parts_.propertyView) card->setContent(parts_.propertyView(card));
+  property_ = card;
   property_->hide();
   navigator_ = new NavigatorPanel(this);
   navigator_->hide();

@@ -62,6 +62,8 @@ class EditorBody : public QWidget {
     std::function<void(bool compact, bool floating)> zoomMode;
     // Where a one-row inline tool bar sits in the app bar.
     QBoxLayout* appBarSlot = nullptr;
+    // The content of the property card, made once; none: an empty card.
+    std::function<QWidget*(QWidget* parent)> propertyView;
   };
 
   EditorBody(Sources sources, Parts parts, QWidget* parent = nullptr);

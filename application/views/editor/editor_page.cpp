@@ -32,6 +32,7 @@
 #include <application/views/editor/global_shortcuts.h>
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
+#include <application/views/property/property_view.h>
 #include <async_state/async/detach.h>
 #include <chordkit/shortcut_manager/chordkit.h>
 #include <material_vireo/window/window_cubit.h>
@@ -360,6 +361,11 @@ void EditorPage::installBody(QVBoxLayout& column, QWidget* editor) {
                               .settings = environment_.context.settings,
                               .fileSystem = environment_.context.fileSystem},
                              floating, parent);
+    };
+  }
+  if (ToolCubit* tools = runtime_->tools(); tools && runtime_->handlerHost()) {
+    bodyParts.propertyView = [this, tools](QWidget* parent) -> QWidget* {
+      return new PropertyView(*tools, *runtime_->handlerHost(), parent);
     };
   }
   body_ = new EditorBody({.bloc = runtime_->bloc(),

@@ -14,7 +14,21 @@ std::pair<double, double> calculateStampScale(const QRectF& bounds, const QRectF
   return {target.width() / bounds.width(), target.height() / bounds.height()};
 }
 
+bool ComponentsToolbar::sameAs(const HandlerToolbar& other) const {
+  const auto* bar = dynamic_cast<const ComponentsToolbar*>(&other);
+  return bar && bar->component == component;
+}
+
 StampHandler::~StampHandler() { *alive_ = false; }
+
+std::shared_ptr<const HandlerToolbar> StampHandler::getToolbar(HandlerHost& host) {
+  auto bar = std::make_shared<ComponentsToolbar>();
+  bar->component = data().component();
+  // The tool runtime builds a new handler from the changed record, which
+  // loads the new component.
+  bar->onChanged = [this, &host](QuilletComponentItem item) { changeTool(host, data().withComponent(std::move(item))); };
+  return bar;
+}
 
 void StampHandler::dispose(HandlerHost& host) {
   (void)host;

@@ -5,9 +5,20 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillet {
+
+// The stamp tool's option bar: the components of the packs to choose from,
+// the tool's current one marked.
+struct ComponentsToolbar : HandlerToolbar {
+  std::optional<QuilletComponentItem> component;
+  std::function<void(QuilletComponentItem)> onChanged;
+
+  bool sameAs(const HandlerToolbar& other) const override;
+};
 
 // The scale that fits the bounds to the target: (1, 1) for empty bounds and
 // for a click (a target of no size), else each axis on its own.
@@ -24,6 +35,7 @@ class StampHandler : public PastingHandler<ToolHandler<StampTool>> {
 
   std::optional<Qt::CursorShape> cursor() const override { return Qt::CrossCursor; }
   void dispose(HandlerHost& host) override;
+  std::shared_ptr<const HandlerToolbar> getToolbar(HandlerHost& host) override;
 
   // The component's elements with renderers, once loaded; none before.
   const std::optional<Renderers>& componentRenderers() const { return componentRenderers_; }

@@ -81,6 +81,8 @@ class DocumentSelection : public SelectionPanel {
   IconGlyph icon() const override;
   QStringList help() const override { return {QStringLiteral("utilities")}; }
   bool deletable() const override { return false; }
+  // The document panel (document_selection.cpp).
+  std::vector<QWidget*> buildProperties(SelectionContext& context) override;
 };
 
 }  // namespace quillet

@@ -4,10 +4,12 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 
 namespace quillet {
 
 class AppLocalizations;
+struct DocumentPanelContext;
 class HandlerHost;
 class ToolCubit;
 
@@ -22,6 +24,8 @@ struct SelectionContext {
   // Which collapsible sections the user opened, by name, so that a rebuilt
   // panel keeps them open.
   std::map<QString, bool> openSections;
+  // What the document's own panel edits beyond the host; none shows it empty.
+  std::shared_ptr<const DocumentPanelContext> document;
 
   const AppLocalizations& texts() const;
 };

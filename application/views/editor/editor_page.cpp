@@ -33,6 +33,7 @@
 #include <application/views/editor/global_shortcuts.h>
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
+#include <application/selections/document_panel.h>
 #include <application/views/property/property_view.h>
 #include <async_state/async/detach.h>
 #include <chordkit/shortcut_manager/chordkit.h>
@@ -366,7 +367,17 @@ void EditorPage::installBody(QVBoxLayout& column, QWidget* editor) {
   }
   if (ToolCubit* tools = runtime_->tools(); tools && runtime_->handlerHost()) {
     bodyParts.propertyView = [this, tools](QWidget* parent) -> QWidget* {
-      return new PropertyView(*tools, *runtime_->handlerHost(), parent);
+      auto* view = new PropertyView(*tools, *runtime_->handlerHost(), parent);
+      view->setDocumentPanelContext(std::make_shared<const DocumentPanelContext>(DocumentPanelContext{
+          .bloc = &runtime_->bloc(),
+          .controller = runtime_->controller(),
+          .fileSystem = environment_.context.fileSystem,
+          .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
+          .focusCanvas =
+              [this] {
+                if (canvas_) canvas_->setFocus();
+              }}));
+      return view;
     };
   }
   bodyParts.navigatorContent = [this](QWidget* parent) -> QWidget* {

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace quillet {
 
+class EditorController;
+
 class Chordkit;
 class DocumentBloc;
 class DocumentSaveCubit;
@@ -67,6 +69,8 @@ class EditorRuntime {
   virtual CameraConstraints cameraConstraints() const;
   // What the tool handlers reach of this editor; none without a full editor.
   virtual HandlerHost* handlerHost() { return nullptr; }
+  // The editor controller of a full runtime; none otherwise.
+  virtual EditorController* controller() { return nullptr; }
   // Selects the tool at that place of the tool bar, as the user would.
   virtual void changeTool(int index) { (void)index; }
   // Opens the catalogue of tools and imports; false where there is none.

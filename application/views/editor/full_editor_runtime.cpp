@@ -236,6 +236,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   ToolRuntimeController& toolController() override { return document_->controller(); }
   const QuilletSettings& settings() const override { return context_.settings->state(); }
   Scheduler& scheduler() override { return *context_.scheduler; }
+  EditorController* controller() override { return &document_->controller(); }
   CameraConstraints cameraConstraints() const override {
     return editorCameraConstraints(document_->controller(),
                                    canvas_ ? std::optional(QSizeF(canvas_->size())) : std::nullopt);

@@ -69,6 +69,12 @@ PropertyView::~PropertyView() {
   delete content_.data();
 }
 
+void PropertyView::setDocumentPanelContext(std::shared_ptr<const DocumentPanelContext> document) {
+  context_.document = std::move(document);
+  shownItems_.reset();
+  follow();
+}
+
 QSize PropertyView::sizeHint() const {
   if (!content_) return {500, 0};
   return {500, std::min(500, content_->sizeHint().height())};

@@ -40,6 +40,8 @@ class PropertyView : public QWidget {
   int rebuilds() const { return rebuilds_; }
 
   QSize sizeHint() const override;
+  // What the document's panel needs of the editor; the shown panel is built again.
+  void setDocumentPanelContext(std::shared_ptr<const DocumentPanelContext> document);
 
  private:
   void follow();

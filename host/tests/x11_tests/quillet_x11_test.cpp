@@ -2340,3 +2340,39 @@ TEST(QuilletX11Test, AOneNoteSectionOnTheCommandLineOpensAsANoteOfItsPagesAndSav
             QFileInfo(QStringLiteral(QUILLET_ONENOTE_SAMPLES "/ink_drawing.one")).size());
   EXPECT_TRUE(quillet.close());
 }
+
+TEST(QuilletX11Test, ALabelToolAddedFromTheAddDialogTypesALabel) {
+  QTemporaryDir home, data;
+  writePreferences(home.path(), {{"autosave", false}});
+  const QString note = saveAnEmptyNote(home.path(), data.path());
+  ASSERT_FALSE(note.isEmpty());
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  QByteArray dialog = openAddDialog(quillet);
+  ASSERT_FALSE(dialog.isEmpty());
+  run("xdotool", {"type", "--delay", "30", "label"});
+  ASSERT_TRUE(tapOnlyTile(dialog));
+  ASSERT_TRUE(windowGone("Add tool"));
+
+  // The new label tool is current: a click starts a label, keys type into it.
+  quillet.click({400, 400});
+  const QRect label(390, 385, 500, 60);
+  int ink = inkIn(quillet, label);
+  for (const QString& key : QStringList{"N", "o", "t", "e"}) {
+    quillet.press(key);
+    ASSERT_TRUE(waitFor([&] { return inkIn(quillet, label) > ink; })) << key.toStdString();
+    ink = inkIn(quillet, label);
+  }
+  // The first tool ends the editing and sends the label to the document.
+  quillet.click({338, 37});
+  EXPECT_TRUE(waitFor([&] {
+    if (labelTexts(note) == QStringList{"Note"}) return true;
+    quillet.keys("ctrl+s");
+    return false;
+  })) << labelTexts(note).join(" | ").toStdString();
+  const QJsonArray tools = noteTools(note);
+  ASSERT_EQ(tools.size(), 7);
+  EXPECT_EQ(tools[6].toObject().value("type"), "label");
+  EXPECT_TRUE(quillet.close());
+}

@@ -1,0 +1,216 @@
+// The document panel over a real stored document with its runtime: the
+// description, the encryption (the file written again encrypted), the
+// tool-bars tab and the camera controls.
+
+#include <application/bloc/document_bloc.h>
+#include <application/bloc/tests/bloc_test_support.h>
+#include <application/cubits/editor_controller.h>
+#include <application/cubits/editor_document.h>
+#include <application/cubits/tests/open_editor_document.h>
+#include <application/cubits/transform_cubit.h>
+#include <application/dialogs/password_dialog.h>
+#include <application/selections/document_panel.h>
+#include <application/services/tests/storage_fixture.h>
+#include <application/views/chrome/tests/chrome_test_support.h>
+#include <material_vireo/widgets/exact_slider.h>
+#include <material_vireo/widgets/list_tile.h>
+#include <quillet_api/helpers/note_transfer.h>
+#include <quillet_api/models/document/document_info.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_file.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <numbers>
+
+namespace quillet::test_support {
+namespace {
+
+class DocumentPanelTest : public StorageTest {
+ protected:
+  DocumentPanelTest() : shared(fs.get(), [](QuilletFileSystem*) {}) {
+    ensureChromeApplication();
+    auto [note, stem] = NoteData().addPage(DocumentPage({.layers = {layerOf("L1")}}), QStringLiteral("One"));
+    note = note.setInfo(DocumentInfo())
+               .setMetadata(FileMetadata({.type = NoteFileType::document, .name = "Notes", .description = "Old"}));
+    writeBytes(path(), toFile(note).data());
+    run(openInto(&doc, cubit.get(), shared,
+                 {.location = AssetLocation::local(QStringLiteral("/a.qlet")), .scheduler = &scheduler,
+                  .workers = &workers}));
+  }
+  ~DocumentPanelTest() override {
+    panel.reset();
+    if (doc && !doc->isClosed()) run(doc->close());
+  }
+  QString path() const { return data + QStringLiteral("/Documents/a.qlet"); }
+  DocumentPanel& makePanel(PersistentLockState locks = {}) {
+    panel = std::make_unique<DocumentPanel>(DocumentPanelContext{.bloc = &doc->bloc(),
+                                                                 .controller = &doc->controller(),
+                                                                 .fileSystem = fs.get(),
+                                                                 .viewportSize = [] { return QSizeF(800, 600); }},
+                                            locks);
+    panel->resize(400, 600);
+    panel->show();
+    QApplication::setActiveWindow(panel.get());
+    return *panel;
+  }
+  bool waitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(
+        [&] {
+          scheduler.runDue();
+          return condition();
+        },
+        20000);
+  }
+  QString description() { return asEditing(doc->bloc().state())->metadata().description(); }
+  template <class W>
+  W* openDialog() {
+    W* found = nullptr;
+    waitFor([&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* w = dynamic_cast<W*>(top); w && w->isVisible()) found = w;
+      return found != nullptr;
+    });
+    return found;
+  }
+  QString storedDescription() {
+    try {
+      return NoteData::fromArchiveBytes(readBytes(path())).getMetadata()->description();
+    } catch (const std::exception&) {
+      return QString();
+    }
+  }
+  TransformCubit& camera() { return doc->controller().transformCubit(); }
+
+  std::shared_ptr<QuilletFileSystem> shared;
+  std::unique_ptr<EditorDocument> doc;
+  std::unique_ptr<DocumentPanel> panel;
+};
+
+TEST_F(DocumentPanelTest, TheDescriptionIsStoredWhenTheFieldIsLeftButNotWhileItIsTyped) {
+  DocumentPanel& view = makePanel();
+  QPlainTextEdit* field = view.descriptionField();
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->toPlainText(), "Old");
+
+  field->setFocus();
+  ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+  field->setPlainText("Typed");
+  // A change from elsewhere (undo, a peer) leaves the typed text alone.
+  doc->bloc().add(DocumentDescriptionChanged({.name = std::nullopt, .description = "Elsewhere"}));
+  run(doc->bloc().idle());
+  EXPECT_EQ(field->toPlainText(), "Typed");
+
+  // A press elsewhere in the panel stores it and saves; the field keeps the keyboard.
+  QTest::mouseClick(view.thumbnailRow()->parentWidget(), Qt::LeftButton, {}, QPoint(5, 590));
+  run(doc->bloc().idle());
+  EXPECT_EQ(description(), "Typed");
+  EXPECT_TRUE(field->hasFocus());
+  ASSERT_TRUE(waitFor([&] { return storedDescription() == "Typed"; })) << "and saved";
+
+  // Unchanged text sends nothing.
+  const DocumentStatePtr before = doc->bloc().state();
+  view.submitDescription();
+  run(doc->bloc().idle());
+  EXPECT_EQ(doc->bloc().state(), before);
+
+  // Once the field lost the keyboard, the stored description shows.
+  field->clearFocus();
+  doc->bloc().add(DocumentDescriptionChanged({.name = std::nullopt, .description = "Later"}));
+  run(doc->bloc().idle());
+  EXPECT_EQ(field->toPlainText(), "Later");
+}
+
+TEST_F(DocumentPanelTest, EncryptingAsksForThePasswordTwiceAndTheFileIsWrittenEncrypted) {
+  DocumentPanel& view = makePanel();
+  EXPECT_EQ(view.encryptionRow()->title(), "Encrypt");
+  TaskProbe<void> encrypting(view.toggleEncryption());
+  auto* dialog = openDialog<PasswordDialog>();
+  ASSERT_TRUE(dialog);
+  dialog->passwordField()->setText("hunter2");
+  dialog->confirmField()->setText("hunter3");
+  dialog->submit();
+  EXPECT_TRUE(dialog->isVisible()) << "a confirmation that differs is refused";
+  dialog->confirmField()->setText("hunter2");
+  dialog->submit();
+  ASSERT_TRUE(waitFor([&] { return encrypting.done(); }));
+  run(doc->bloc().idle());
+  EXPECT_EQ(view.encryptionRow()->title(), "Unencrypt");
+  EXPECT_EQ(view.encryptionRow()->subtitleLabel()->text(), "Encrypted");
+
+  run(doc->bloc().save(true));
+  const QByteArray stored = readBytes(path());
+  EXPECT_THROW(NoteData::fromArchiveBytes(stored), std::exception);
+  EXPECT_EQ(NoteData::fromArchiveBytes(stored, QStringLiteral("hunter2")).getMetadata()->name(), "Notes");
+
+  // Declining the warning keeps it; confirming removes the password.
+  TaskProbe<void> declining(view.toggleEncryption());
+  auto* warning = openDialog<QMessageBox>();
+  ASSERT_TRUE(warning);
+  warning->button(QMessageBox::Cancel)->click();
+  ASSERT_TRUE(waitFor([&] { return declining.done(); }));
+  run(doc->bloc().idle());
+  EXPECT_EQ(view.encryptionRow()->title(), "Unencrypt");
+  TaskProbe<void> removing(view.toggleEncryption());
+  warning = openDialog<QMessageBox>();
+  ASSERT_TRUE(warning);
+  warning->button(QMessageBox::Ok)->click();
+  ASSERT_TRUE(waitFor([&] { return removing.done(); }));
+  run(doc->bloc().idle());
+  EXPECT_EQ(view.encryptionRow()->title(), "Encrypt");
+  run(doc->bloc().save(true));
+  EXPECT_NO_THROW(NoteData::fromArchiveBytes(readBytes(path())));
+}
+
+TEST_F(DocumentPanelTest, TheToolbarsListIsThereOnlyWhileItsTabIsChosen) {
+  DocumentPanel& view = makePanel();
+  EXPECT_FALSE(view.toolbarsView());
+  view.selectTab(DocumentPanel::Tab::toolbars);
+  ToolbarsView* first = view.toolbarsView();
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(view.descriptionField());
+  view.selectTab(DocumentPanel::Tab::camera);
+  EXPECT_FALSE(view.toolbarsView());
+  view.selectTab(DocumentPanel::Tab::toolbars);
+  EXPECT_TRUE(view.toolbarsView());
+}
+
+TEST_F(DocumentPanelTest, TheZoomSliderWorksInPercentOfTheDisplayZoomAndHonoursTheLock) {
+  struct Case {
+    double typed, displayZoom, size;
+  };
+  for (const Case& c : {Case{2000, 1, 10}, Case{1, 1, 0.1}, Case{100, 2, 2}, Case{250, 1, 2.5}, Case{4, 2, 0.1}})
+    EXPECT_DOUBLE_EQ(DocumentPanel::cameraSizeFor(c.typed, c.displayZoom), c.size) << c.typed << " at " << c.displayZoom;
+
+  DocumentPanel& view = makePanel();
+  view.selectTab(DocumentPanel::Tab::camera);
+  ExactSlider* zoom = view.zoomSlider();
+  ASSERT_TRUE(zoom);
+  EXPECT_DOUBLE_EQ(zoom->value(), 100);
+  Q_EMIT zoom->changeEnded(250);
+  EXPECT_DOUBLE_EQ(camera().state().size, 2.5);
+  EXPECT_DOUBLE_EQ(zoom->value(), 250) << "the slider follows the camera";
+
+  // The same angle rotates nothing; another one turns the camera there.
+  Q_EMIT view.rotationSlider()->valueChanged(0);
+  EXPECT_EQ(camera().state().rotation, 0);
+  Q_EMIT view.rotationSlider()->valueChanged(90);
+  EXPECT_NEAR(camera().state().rotation, std::numbers::pi / 2, 1e-9);
+
+  view.setLocks(PersistentLockState({.lockZoom = true, .lockRotation = true}));
+  ASSERT_TRUE(view.zoomSlider());
+  Q_EMIT view.zoomSlider()->changeEnded(100);
+  EXPECT_DOUBLE_EQ(camera().state().size, 2.5) << "the zoom lock keeps the size";
+  Q_EMIT view.rotationSlider()->valueChanged(0);
+  EXPECT_NEAR(camera().state().rotation, std::numbers::pi / 2, 1e-9);
+}
+
+}  // namespace
+}  // namespace quillet::test_support

@@ -20,6 +20,7 @@
 namespace quillet {
 
 class AssetService;
+class CollaborationChannel;
 class DocumentBloc;
 class DocumentStateService;
 class EditorController;
@@ -50,6 +51,8 @@ struct EditorDocumentOptions {
   std::function<void(const QString& message)> tell;
   // Decodes the images of the document's elements; a fresh one when none.
   std::shared_ptr<AssetService> assets;
+  // The document's collaboration service; it outlives the document.
+  CollaborationChannel* collaboration = nullptr;
 };
 
 class EditorDocument {

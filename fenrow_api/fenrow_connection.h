@@ -67,6 +67,9 @@ class FenrowConnection : public RawNetweavePipe,
   // the fragment "ROOM:KEY"; the plain address while no room is known.
   QUrl secureAddress() const;
   const QByteArray& key() const { return e2ee_.key(); }
+  // The sealed-box counters (E2EENetweavePipe::counters, seedCounters).
+  std::map<int, std::uint64_t> boxCounters() const { return e2ee_.counters(); }
+  void seedBoxCounters(const std::map<int, std::uint64_t>& counters) { e2ee_.seedCounters(counters); }
 
   // A relay frame from the WebSocket.
   void onMessage(const QByteArray& data, int channel = anyChannel) override;

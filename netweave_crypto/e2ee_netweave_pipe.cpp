@@ -27,6 +27,19 @@ E2EENetweavePipe::E2EENetweavePipe(QByteArray key)
   if (key_.size() != aes_gcm::keyBytes) throw std::invalid_argument("The end-to-end key must be 32 bytes");
 }
 
+std::map<int, std::uint64_t> E2EENetweavePipe::counters() const {
+  std::map<int, std::uint64_t> out;
+  for (const auto& [sender, window] : windows_)
+    if (auto highest = window.highest()) out[sender] = *highest;
+  if (localChannel_ > 0) out[localChannel_] = nextCounter_ - 1;
+  return out;
+}
+
+void E2EENetweavePipe::seedCounters(const std::map<int, std::uint64_t>& counters) {
+  for (const auto& [sender, counter] : counters)
+    if (sender != localChannel_) windows_[sender].raiseFloor(counter);
+}
+
 NetweavePacket<QByteArray> E2EENetweavePipe::encodeChannel(const QByteArray& data, int channel) {
   if (localChannel_ <= 0 || localChannel_ > 0xffff) {
     throw std::logic_error("Cannot seal a message before the own peer id is known");

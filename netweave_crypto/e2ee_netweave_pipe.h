@@ -35,6 +35,14 @@ class E2EENetweavePipe : public RawNetweavePipe {
   int localChannel() const { return localChannel_; }
   const QByteArray& key() const { return key_; }
 
+  // The last counter of every sender this pipe took a box from, and its
+  // own last one: what a host hands a joining peer.
+  std::map<int, std::uint64_t> counters() const;
+  // A joining peer's start: boxes at or below these counters are refused,
+  // whether or not this pipe saw them (a relay may feed a late joiner
+  // older boxes of the room).
+  void seedCounters(const std::map<int, std::uint64_t>& counters);
+
   NetweavePacket<QByteArray> encodeChannel(const QByteArray& data, int channel) override;
   // Throws SealedBoxError for a box that is short, forged, sealed under
   // another key, for another peer, or seen before.

@@ -3,6 +3,7 @@
 namespace quillet {
 
 bool ReplayWindow::admits(std::uint64_t counter) const {
+  if (floor_ && counter <= *floor_) return false;
   if (!started_ || counter > highest_) return true;
   const std::uint64_t behind = highest_ - counter;
   if (behind >= size) return false;
@@ -24,6 +25,15 @@ void ReplayWindow::record(std::uint64_t counter) {
     return;
   }
   seen_ |= std::uint64_t(1) << (highest_ - counter);
+}
+
+void ReplayWindow::raiseFloor(std::uint64_t floor) {
+  if (!floor_ || floor > *floor_) floor_ = floor;
+}
+
+std::optional<std::uint64_t> ReplayWindow::highest() const {
+  if (!started_) return std::nullopt;
+  return highest_;
 }
 
 }  // namespace quillet

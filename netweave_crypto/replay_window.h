@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace quillet {
 
@@ -15,9 +16,15 @@ class ReplayWindow {
   bool admits(std::uint64_t counter) const;
   // Records an admitted counter (call only after the message verified).
   void record(std::uint64_t counter);
+  // Refuses every counter up to `floor` from now on: what a late joiner
+  // learns from the host's snapshot, so older boxes of the room stay out.
+  void raiseFloor(std::uint64_t floor);
+  // The highest counter recorded; none before the first.
+  std::optional<std::uint64_t> highest() const;
 
  private:
   bool started_ = false;
+  std::optional<std::uint64_t> floor_;
   std::uint64_t highest_ = 0;
   // Bit i: highest_ - i was seen.
   std::uint64_t seen_ = 0;

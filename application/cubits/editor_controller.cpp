@@ -1,5 +1,8 @@
 #include <application/cubits/editor_controller.h>
 
+#include <application/bloc/collaboration_channel.h>
+#include <application/i18n/app_localizations.h>
+
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/element_arrangement.h>
 #include <application/cubits/editor_renderer.h>
@@ -472,6 +475,10 @@ QCoro::Task<std::optional<AssetLocation>> EditorController::save(DocumentStatePt
   auto saving = save_->save(saveSource(std::move(state)), collaboration_, session_, {.force = force});
   const AssetLocation location = co_await saving;
   if (location.path().isEmpty()) co_return std::nullopt;
+  if (collaboration_ && collaboration_->isClient() && messageSink_) {
+    const AppLocalizations& texts = localizations_ ? localizations_() : AppLocalizations::english();
+    messageSink_(texts.collaborationLocalCopy());
+  }
   co_return location;
 }
 

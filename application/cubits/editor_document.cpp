@@ -147,6 +147,7 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
                                                                    .session = document->session_.get(),
                                                                    .embedding = options.embedding,
                                                                    .initialDirectory = options.initialDirectory,
+                                                                   .collaboration = options.collaboration,
                                                                    .fileSystem = fileSystem});
 
   const PersistedLayerState& layers = initial.layers();

@@ -19,12 +19,12 @@
 
 namespace quillet {
 
-class FontService;
-
 class AssetService;
+class CollaborationChannel;
 class DocumentBloc;
 class DocumentStateService;
 class EditorController;
+class FontService;
 class EditorSessionCubit;
 class QuilletFileSystem;
 class Scheduler;
@@ -55,6 +55,8 @@ struct EditorDocumentOptions {
   // Registers the fonts of the packs before the text is laid out; none: the
   // fonts already known are used.
   FontService* fonts = nullptr;
+  // The document's collaboration service; it outlives the document.
+  CollaborationChannel* collaboration = nullptr;
 };
 
 class EditorDocument {

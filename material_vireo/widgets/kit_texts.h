@@ -9,6 +9,7 @@ namespace quillet::KitTexts {
 
 inline QString cancel() { return QStringLiteral("Cancel"); }
 inline QString ok() { return QStringLiteral("OK"); }
+inline QString close() { return QStringLiteral("Close"); }
 inline QString copy() { return QStringLiteral("Copy"); }
 inline QString paste() { return QStringLiteral("Paste"); }
 

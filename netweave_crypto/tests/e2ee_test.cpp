@@ -94,6 +94,26 @@ TEST(E2EENetweavePipeTest, ReplayWindowAdmitsLateArrivalsOnceAndForgetsTheVeryOl
   EXPECT_TRUE(bob.take(carol.seal("x", 0), 4));
 }
 
+// A late joiner's window would start at whatever box it sees first; the
+// host's counters seed it, so older boxes of the room stay out even when
+// the relay hands them over before anything newer.
+TEST(E2EENetweavePipeTest, ALateJoinerSeededWithTheHostsCountersRefusesOlderBoxes) {
+  Peer host(1), alice(2), late(3);
+  const QByteArray oldFromAlice = alice.seal("old", 0);
+  const QByteArray oldFromHost = host.seal("old", 0);
+  EXPECT_TRUE(host.take(oldFromAlice, 2));
+  const auto counters = host.pipe.counters();
+  EXPECT_EQ(counters.size(), 2u);
+  late.pipe.seedCounters(counters);
+  EXPECT_FALSE(late.take(oldFromAlice, 2));
+  EXPECT_FALSE(late.take(oldFromHost, 1));
+  EXPECT_TRUE(late.take(alice.seal("new", 0), 2));
+  EXPECT_TRUE(late.take(host.seal("new", 0), 1));
+  // A sender the host never heard from starts as before.
+  Peer carol(4);
+  EXPECT_TRUE(late.take(carol.seal("first", 0), 4));
+}
+
 TEST(E2EENetweavePipeTest, NothingIsSealedBeforeTheOwnIdIsKnown) {
   E2EENetweavePipe pipe(roomKey);
   EXPECT_THROW(pipe.sendMessage("early"), std::logic_error);

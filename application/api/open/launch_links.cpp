@@ -74,11 +74,20 @@ QUrl getLaunchUri(const QStringList& pathSegments, const QMap<QString, QString>&
   return url;
 }
 
-QUrl getConnectUri(const QString& address) { return getLaunchUri({QStringLiteral("connect")}, {{"url", address}}); }
+QUrl getConnectUri(const QString& address) {
+  QUrl url = getLaunchUri({QStringLiteral("connect")});
+  QUrlQuery fragment;
+  fragment.addQueryItem(QStringLiteral("url"), QString::fromUtf8(QUrl::toPercentEncoding(address)));
+  url.setFragment(fragment.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+  return url;
+}
 
 QString parseConnectUri(const QString& link) {
   const QUrl url(link.trimmed(), QUrl::StrictMode);
   if (url.isValid() && url.host() == QStringLiteral(QUILLET_LAUNCH_HOST)) {
+    const QUrlQuery fragment(url.fragment(QUrl::FullyEncoded));
+    if (fragment.hasQueryItem(QStringLiteral("url")))
+      return fragment.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
     const QUrlQuery query(url);
     if (query.hasQueryItem(QStringLiteral("url")))
       return query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);

@@ -38,10 +38,14 @@ LinkOpening openReleaseNotes();
 
 // Invitation links: "https" on the launch host.
 QUrl getLaunchUri(const QStringList& pathSegments, const QMap<QString, QString>& query = {});
-// The link that invites to the server at `address`: "connect?url=<address>".
+// The link that invites to the server at `address`: "connect#url=<address>".
+// The address (whose own fragment is a relay room's key, whose query a
+// server's session secret) travels in the fragment, which a browser never
+// sends to the launch host.
 QUrl getConnectUri(const QString& address);
-// The server address of an invitation link; any other text (a bare address,
-// a link on another host) as it is.
+// The server address of an invitation link (in its fragment, or in its
+// query as older links had it); any other text (a bare address, a link on
+// another host) as it is.
 QString parseConnectUri(const QString& link);
 
 // The command that shows a file or folder selected in the system's file

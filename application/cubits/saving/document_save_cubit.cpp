@@ -192,7 +192,12 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentSource document, cons
     }
     co_return state().location();
   }
-  if (collaboration && collaboration->isClient()) co_return emptyLocation();
+  // A joined document is the host's: nothing writes it on its own or over
+  // a file of this machine; a save the user asks for keeps a new copy of it
+  // here (the caller says so).
+  if (collaboration && collaboration->isClient() &&
+      (options.isAutosave || !state().location().path().isEmpty()))
+    co_return emptyLocation();
   if (options.isAutosave && state().isSaveDelayed()) co_return state().location();
   if (options.isAutosave && settings_.state().delayedAutosave()) {
     setDelayed(true);

@@ -1,4 +1,6 @@
 #include <application/views/editor/editor_chrome_host.h>
+#include <application/dialogs/collaboration/collaboration_dialog.h>
+#include <application/services/networking/networking_service.h>
 
 #include <application/api/save/export_helpers.h>
 #include <application/cubits/editor_input.h>
@@ -74,6 +76,10 @@ MainMenuState EditorChromeHost::menuState() const {
   state.navigatorEntries = placement.menuEntries;
   state.entryOpensSidePanel = placement.entryOpensSidePanel;
   state.window = page.window()->size();
+  if (NetworkingService* service = page.runtime_ ? page.runtime_->networking() : nullptr) {
+    state.collaborationEnabled = true;
+    state.collaborationConnected = service->isActive();
+  }
   return state;
 }
 
@@ -116,7 +122,22 @@ void EditorChromeHost::enterTouchHideUI() {
   }
 }
 
-void EditorChromeHost::showCollaboration() {}
+void EditorChromeHost::showCollaboration() {
+  if (!page_ || !page_->runtime_) return;
+  NetworkingService* service = page_->runtime_->networking();
+  if (!service) return;
+  QPointer<EditorPage> page = page_;
+  auto join = [page](const QString& address) {
+    if (!page) return;
+    // The joined document takes this editor's place once it may be left.
+    page->chromeHost_->guardLeave([page, address] {
+      if (page && page->navigator_) page->navigator_->go(QStringLiteral("/connect"), CollaborationJoin{.url = address});
+    });
+  };
+  detach(showCollaborationDialog(page_, *service, page_->environment_.context.settings, page_->runtime_->view(),
+                                 std::move(join)),
+         QStringLiteral("collaboration dialog"));
+}
 
 // Where the side panel does not fit: the same pages over the whole window.
 void EditorChromeHost::openNavigatorDialog(NavigatorPage) {

@@ -6,7 +6,9 @@
 #include <application/models/document_defaults.h>
 #include <application/services/import/import_service.h>
 #include <application/services/import/import_types.h>
+#include <application/services/networking/networking_service.h>
 #include <application/services/quillet_file_system.h>
+#include <netweave_socket/share_address.h>
 #include <quillet_api/converter/derived_documents.h>
 #include <quillet_api/helpers/asset_file_type.h>
 #include <quillet_api/models/background/background.h>
@@ -17,12 +19,16 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <exception>
 
 namespace quillet {
 
 namespace {
+
+Q_LOGGING_CATEGORY(loaderLog, "quillet.editor.loader")
+
 
 // The source being imported: bytes, a stored file's document, or a document.
 struct Source {
@@ -204,8 +210,34 @@ QString parentOf(const QString& path) {
 
 }  // namespace
 
+// Joins the session at the address: the document is the host's, and the
+// service that holds the session goes with it to the editor.
+static QCoro::Task<EditorLoadResult> joinDocument(const QString& address, const std::any& sessionSettings,
+                                           QuilletFileSystem& fileSystem) {
+  NetworkingService::Options serviceOptions{.settingsCubit = &fileSystem.settings()};
+  if (const auto* chosen = std::any_cast<CollaborationSettings>(&sessionSettings))
+    serviceOptions.initialSettings = *chosen;
+  auto service = std::make_shared<NetworkingService>(serviceOptions);
+  try {
+    auto joining = service->createClient(QUrl(address.trimmed()));
+    const QByteArray bytes = co_await joining;
+    EditorOpening opening;
+    opening.data = NoteData::fromArchiveBytes(bytes);
+    opening.automaticThumbnail = false;
+    opening.networking = service;
+    co_return opening;
+  } catch (const std::exception& error) {
+    qCWarning(loaderLog) << "Joining" << redactedAddress(QUrl(address)) << "failed:" << error.what();
+    co_return EditorLoadFailure{QString::fromUtf8(error.what()), std::nullopt};
+  }
+}
+
 QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, QuilletFileSystem& fileSystem,
                                                  EditorLoaderHooks hooks) {
+  if (options.url && !options.url->trimmed().isEmpty()) {
+    auto joining = joinDocument(*options.url, options.collaborationSettings, fileSystem);
+    co_return co_await joining;
+  }
   const QuilletSettings settings = fileSystem.settings().state();
   const bool absolute = options.absolute || options.location.absolute();
   AssetLocation location = options.location.withAbsolute(absolute);

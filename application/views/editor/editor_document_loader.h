@@ -23,6 +23,7 @@
 namespace quillet {
 
 class ImportDialogs;
+class NetworkingService;
 class QuilletFileSystem;
 
 // A document ready to be shown.
@@ -46,6 +47,9 @@ struct EditorOpening {
   std::optional<SaveEmbedding> embedding;
   // What the user is told as the document opens (a file that was not found).
   std::optional<QString> notice;
+  // The session the document was joined through; none for a document of
+  // this machine.
+  std::shared_ptr<NetworkingService> networking;
 };
 
 // The open failed: the editor shows the error page.

@@ -35,6 +35,8 @@ struct CameraConstraints;
 struct EditorOpening;
 struct ShortcutIntent;
 
+class NetworkingService;
+
 class EditorRuntime {
  public:
   virtual ~EditorRuntime() = default;
@@ -75,6 +77,8 @@ class EditorRuntime {
   virtual void changeTool(int index) { (void)index; }
   // Opens the catalogue of tools and imports; false where there is none.
   virtual bool openAddDialog() { return false; }
+  // The document's collaboration service; none without a full editor.
+  virtual NetworkingService* networking() { return nullptr; }
   // The first-frame start of the opened document.
   virtual QCoro::Task<> start() = 0;
   // Writes what is pending and closes every holder; once.

@@ -13,6 +13,7 @@
 #include <application/cubits/transform_cubit.h>
 #include <application/i18n/app_localizations.h>
 #include <application/logging/logger.h>
+#include <application/services/networking/networking_service.h>
 #include <application/services/quillet_file_system.h>
 #include <application/views/canvas/editor_canvas.h>
 #include <application/views/canvas/viewport_input_coordinator.h>
@@ -82,8 +83,15 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   friend class EditorAddDialogHost;
 
  public:
-  EditorDocumentRuntime(std::unique_ptr<EditorDocument> document, EditorRuntimeContext context)
-      : document_(std::move(document)), context_(context) {
+  EditorDocumentRuntime(std::shared_ptr<NetworkingService> networking, std::unique_ptr<EditorDocument> document,
+                        EditorRuntimeContext context)
+      : networking_(std::move(networking)), document_(std::move(document)), context_(context) {
+    networking_->setup(document_->bloc(), context_.settings, document_->controller().viewCubit().state().userName);
+    // A session that ends without the user asking is never left unsaid.
+    endedSubscription_ = networking_->subscribeEnded([this](const QString& reason) {
+      const AppLocalizations& texts = canvas_ ? AppLocalizations::of(canvas_.data()) : AppLocalizations::english();
+      showMessage(texts.collaborationEnded(reason));
+    });
     // What the tool handlers have to tell reaches the user the same way.
     document_->controller().setMessageSink([this](const QString& text) { showMessage(text); });
     document_->controller().setContextMenuSink([this](QPointF at, ContextMenuEntries entries) {
@@ -206,9 +214,14 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
       Logger::instance().warning(QStringLiteral("Could not update automatic thumbnail: ") +
                                  QString::fromUtf8(error.what()));
     }
+    endedSubscription_.cancel();
+    networking_->unbind();
     auto closing = document_->close();
     co_await closing;
+    auto leaving = networking_->close();
+    co_await leaving;
   }
+  NetworkingService* networking() override { return networking_.get(); }
 
   // A name dialog over the canvas, answered without blocking the loop.
   QCoro::Task<std::optional<QString>> askName(NameRequest request) {
@@ -347,12 +360,15 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   }
 
  private:
+  // Declared first: the controller and the bloc call it until they go.
+  std::shared_ptr<NetworkingService> networking_;
   std::unique_ptr<EditorDocument> document_;
   EditorRuntimeContext context_;
   QPointer<EditorCanvas> canvas_;
   std::shared_ptr<ImportService> importService_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Subscription blocSubscription_;
+  Subscription endedSubscription_;
   std::function<bool(const ShortcutIntent&)> intents_;
   bool closed_ = false;
 };
@@ -418,6 +434,10 @@ QCoro::Task<std::unique_ptr<EditorRuntime>> createEditorRuntime(EditorOpening op
   options.scheduler = context.scheduler;
   options.workers = context.workers;
   options.fonts = context.fonts;
+  std::shared_ptr<NetworkingService> networking =
+      opening.networking ? opening.networking
+                         : std::make_shared<NetworkingService>(NetworkingService::Options{.settingsCubit = context.settings});
+  options.collaboration = networking.get();
   if (UserMessages* messages = context.messages) {
     options.tell = [messages](const QString& message) {
       Logger::instance().info(QStringLiteral("Told the user: ") + message);
@@ -440,7 +460,7 @@ QCoro::Task<std::unique_ptr<EditorRuntime>> createEditorRuntime(EditorOpening op
   } else if (opening.markUnsaved) {
     save.setSaveState({.saved = SaveState::unsaved});
   }
-  co_return std::make_unique<EditorDocumentRuntime>(std::move(document), context);
+  co_return std::make_unique<EditorDocumentRuntime>(std::move(networking), std::move(document), context);
 }
 
 }  // namespace quillet

@@ -90,7 +90,10 @@ std::vector<RouteDefinition> buildRoutes(const QString& defaultRemote) {
   });
   add(QStringLiteral("/connect"), QStringLiteral("connect"), [](RouteMatch& r, Match, Query query, Extra extra) {
     r.project.url = queryValue(query, QStringLiteral("url"));
-    if (std::any_cast<CollaborationSettings>(&extra)) {
+    if (const auto* join = std::any_cast<CollaborationJoin>(&extra)) {
+      r.project.url = join->url;
+      r.project.collaborationSettings = join->settings;
+    } else if (std::any_cast<CollaborationSettings>(&extra)) {
       r.project.collaborationSettings = extra;
     } else {
       r.project.data = extra;

@@ -25,6 +25,15 @@ struct ProjectPageOptions {
   std::any collaborationSettings;
 };
 
+// The extra data of "/connect" from the connect dialog: the address to
+// join travels here rather than in the route's query, so no location the
+// router keeps holds a relay room's key or a server's session secret.
+struct CollaborationJoin {
+  QString url;
+  // A CollaborationSettings for the session, or nothing.
+  std::any settings;
+};
+
 enum class RoutePage { home, settings, settingsDetails, connectionSettings, project, intent, error };
 
 struct RouteMatch {

@@ -29,6 +29,15 @@ TEST(LaunchLinksTest, InvitationLinksRoundTripAndOtherTextsStayAsTheyAre) {
   EXPECT_EQ(link.scheme(), QStringLiteral("https"));
   EXPECT_EQ(link.path(), QStringLiteral("/connect"));
   EXPECT_EQ(parseConnectUri(link.toString()), address);
+  // The address, with a relay room's key in its own fragment, stays out of
+  // the part a browser sends to the launch host.
+  const QString relay = QStringLiteral("fenrow+wss://relay.example/#cm9vbQ==:a2V5+/=");
+  const QUrl relayLink = getConnectUri(relay);
+  EXPECT_FALSE(relayLink.hasQuery());
+  EXPECT_FALSE(relayLink.toString(QUrl::RemoveFragment).contains(QStringLiteral("cm9vbQ")));
+  EXPECT_EQ(parseConnectUri(relayLink.toString(QUrl::FullyEncoded)), relay);
+  // Older links held it in the query.
+  EXPECT_EQ(parseConnectUri("https://" + link.host() + "/connect?url=ws%3A%2F%2Fh%3A1"), QStringLiteral("ws://h:1"));
   EXPECT_EQ(parseConnectUri(QStringLiteral("ws://192.168.1.2:28005")), QStringLiteral("ws://192.168.1.2:28005"));
   const QString elsewhere = QStringLiteral("https://example.org/connect?url=ws%3A%2F%2Fevil");
   EXPECT_EQ(parseConnectUri(elsewhere), elsewhere);

@@ -82,6 +82,11 @@ TEST(RouteTable, EmbedAndConnectPassTheirQueryOn) {
   EXPECT_EQ(embed.project.embedding->value("fileName"), "a b");
   const RouteMatch connect = matchRoute(QStringLiteral("/connect?url=ws%3A%2F%2Fh%3A28005"), {}, QString());
   EXPECT_EQ(connect.project.url, "ws://h:28005");
+  // From the connect dialog the address comes as data, out of the location.
+  const RouteMatch joined = matchRoute(
+      QStringLiteral("/connect"), CollaborationJoin{.url = "fenrow+wss://r/#cm9vbQ==:a2V5", .settings = {}}, QString());
+  EXPECT_EQ(joined.project.url, "fenrow+wss://r/#cm9vbQ==:a2V5");
+  EXPECT_FALSE(joined.project.data.has_value());
 }
 
 TEST(RouteTable, TheUnknownLocationIsNamedInTheError) {

@@ -1,4 +1,8 @@
 #include <application/views/settings/pages/page_entries.h>
+
+#include <application/dialogs/collaboration/collaboration_options_dialog.h>
+#include <application/views/settings/settings_environment.h>
+#include <async_state/async/detach.h>
 #include <application/views/settings/pages/settings_pages.h>
 #include <application/views/settings/settings_icons.h>
 #include <application/views/settings/settings_page.h>
@@ -95,10 +99,6 @@ std::shared_ptr<SettingsVireoCustomSetting<S>> behaviorSliderEntry(BehaviorSlide
   return entry;
 }
 
-void showNotYet(SettingsVireoContext context, const QString& what) {
-  SnackBarHost::ensureFor(context).show({.text = what + QStringLiteral(" are not available yet.")});
-}
-
 std::shared_ptr<SettingsPageNode> buildBehaviorsSettingsPage() {
   auto page = std::make_shared<SettingsPageNode>();
   page->titleBuilder = settingsMessage(&AppLocalizations::behaviors);
@@ -170,9 +170,10 @@ std::shared_ptr<SettingsPageNode> buildBehaviorsSettingsPage() {
 
   auto collaboration = settingsEntry<SettingsVireoActionSetting<S>>(&AppLocalizations::collaborationOptions,
                                                                    &AppLocalizations::collaborationOptionsDescription);
-  // The collaboration options dialog is not built yet; the row says so.
+  // The default options; no session to choose for here.
   collaboration->onTap = [](SettingsVireoContext context) {
-    showNotYet(context, settingsMessages(context).collaborationOptions());
+    detach(showCollaborationOptionsDialog(context, settingsCubitOf(context), std::nullopt, {}),
+           QStringLiteral("collaboration options"));
   };
   behavior.settings.push_back(collaboration);
 

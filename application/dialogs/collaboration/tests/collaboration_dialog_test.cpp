@@ -1,0 +1,98 @@
+#include <application/dialogs/collaboration/collaboration_dialog.h>
+#include <application/dialogs/collaboration/connect_collaboration_dialog.h>
+
+#include <application/api/open/launch_links.h>
+#include <application/renderers/barcode/tests/barcode_read_back.h>
+#include <application/renderers/tests/render_test_support.h>
+#include <application/services/networking/networking_service.h>
+#include <netweave/tests/qt_event_loop.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+using test_support::runTask;
+using test_support::waitUntil;
+
+TEST(CollaborationChecksTest, FieldsAreCheckedAsTyped) {
+  const QString empty = "empty", invalid = "invalid";
+  struct Case {
+    std::optional<QString> (*check)(const QString&, const QString&, const QString&);
+    QString text;
+    std::optional<QString> expected;
+  };
+  const Case cases[] = {
+      {checkPort, "", empty},          {checkPort, "0", invalid},         {checkPort, "65536", invalid},
+      {checkPort, "abc", invalid},     {checkPort, "1", std::nullopt},    {checkPort, "65535", std::nullopt},
+      {checkSocketAddress, "", empty}, {checkSocketAddress, "0.0.0.0", std::nullopt},
+      {checkSocketAddress, "::", std::nullopt},
+      {checkSocketAddress, "192.168.4.2", std::nullopt},
+      {checkSocketAddress, "example.org", invalid},
+      {checkSocketAddress, " 127.0.0.1", invalid},
+      {checkRelayAddress, "", empty},  {checkRelayAddress, "wss://relay.example", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.check(c.text, empty, invalid), c.expected) << c.text.toStdString();
+}
+
+TEST(CollaborationChecksTest, TheConnectFieldTakesALaunchLinkOrABareAddressTrimmed) {
+  const QString address = "ws://127.0.0.1:56010/?session=abc";
+  EXPECT_EQ(checkConnectText("  " + getConnectUri(address).toString(QUrl::FullyEncoded) + " ", "e", "i").address,
+            address);
+  EXPECT_EQ(checkConnectText(address, "e", "i").address, address);
+  EXPECT_EQ(checkConnectText("   ", "e", "i").error, "e");
+}
+
+class CollaborationDialogTest : public ::testing::Test {
+ protected:
+  CollaborationDialogTest() {
+    test_support::ensureGuiApplication();
+    window.resize(1000, 700);
+  }
+  QWidget window;
+};
+
+TEST_F(CollaborationDialogTest, HostingTurnsTheStartPageIntoTheSessionAndStoppingBack) {
+  NetworkingService service;
+  CollaborationDialog dialog(&window, service, nullptr, nullptr);
+  EXPECT_EQ(dialog.page(), "start");
+  // An empty relay address is refused before anything connects.
+  runTask(dialog.start());
+  EXPECT_TRUE(dialog.findChild<QLabel*>("startError")->isVisibleTo(&dialog));
+  EXPECT_FALSE(service.state().has_value());
+
+  dialog.findChild<QComboBox*>("technology")->setCurrentIndex(1);
+  dialog.findChild<QComboBox*>("socketAddress")->setEditText("127.0.0.1");
+  dialog.findChild<QLineEdit*>("port")->setText("0");
+  runTask(dialog.start());
+  EXPECT_FALSE(service.isServer());
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const quint16 free = probe.serverPort();
+  probe.close();
+  dialog.findChild<QLineEdit*>("port")->setText(QString::number(free));
+  runTask(dialog.start());
+  ASSERT_TRUE(service.isServer());
+  EXPECT_EQ(dialog.page(), "view");
+  // The link holds the share address in its fragment; the QR code reads back to it.
+  EXPECT_EQ(parseConnectUri(dialog.launchLink().toString(QUrl::FullyEncoded)),
+            service.shareAddress().toString(QUrl::FullyEncoded));
+  EXPECT_FALSE(dialog.launchLink().hasQuery());
+  const QPixmap code = dialog.findChild<QLabel*>("qrCode")->pixmap();
+  EXPECT_EQ(test_support::readBarcode(code.toImage()), dialog.launchLink().toString(QUrl::FullyEncoded));
+  EXPECT_EQ(dialog.findChild<QListWidget*>("peers")->item(0)->text(), "No connections");
+
+  runTask(dialog.stop());
+  EXPECT_FALSE(service.state().has_value());
+  EXPECT_EQ(dialog.page(), "start");
+}
+
+}  // namespace
+}  // namespace quillet

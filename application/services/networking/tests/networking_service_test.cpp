@@ -1,0 +1,216 @@
+#include <application/services/networking/networking_service.h>
+
+#include <application/bloc/tests/bloc_test_support.h>
+#include <application/shell/tests/widget_application.h>
+#include <async_state/time/timer_scheduler.h>
+#include <fenrow_api/tests/test_relay.h>
+#include <netweave/tests/qt_event_loop.h>
+#include <quillet_api/models/document/note_data.h>
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+using test_support::RecordingRuntime;
+using test_support::runTask;
+using test_support::stroke;
+using test_support::TestRelay;
+using test_support::waitUntil;
+
+// One participant: its collaboration service and, once it has a document,
+// the bloc that the service feeds.
+struct Participant {
+  Participant() = default;
+  void open(NoteData data) {
+    DocumentPorts ports;
+    ports.runtime = runtime;
+    ports.collaboration = &service;
+    bloc = std::make_unique<DocumentBloc>(nullptr, ports, nullptr, AssetLocation::local("/notes/a.qlet"), assets,
+                                          DocumentBloc::Opening{.data = std::move(data)},
+                                          DocumentBloc::Options{.scheduler = &scheduler});
+    runTask(bloc->load());
+    service.setup(*bloc, nullptr, name);
+  }
+  void openPage() {
+    NoteData data;
+    data = data.addPage(DocumentPage(), QStringLiteral("One")).first;
+    open(data);
+  }
+  QStringList ids() const {
+    QStringList out;
+    const auto* editing = asEditing(bloc->state()).get();
+    if (!editing) return out;
+    for (const QStringList& layer : test_support::idsOf(editing->page())) out += layer;
+    return out;
+  }
+  QByteArray join(const QUrl& address) {
+    QByteArray bytes;
+    auto joining = [](NetworkingService& service, QUrl address, QByteArray* out) -> QCoro::Task<> {
+      *out = co_await service.createClient(address);
+    };
+    EXPECT_EQ(runTask(joining(service, address, &bytes)), "");
+    return bytes;
+  }
+
+  QString name;
+  TimerScheduler scheduler;
+  std::shared_ptr<RecordingRuntime> runtime = std::make_shared<RecordingRuntime>();
+  std::shared_ptr<AssetService> assets = std::make_shared<AssetService>();
+  NetworkingService service;
+  std::unique_ptr<DocumentBloc> bloc;
+};
+
+void addStroke(Participant& who, const QString& id) {
+  ASSERT_TRUE(who.bloc->add(ElementsCreated({.elements = Elements{stroke(id)}})));
+}
+
+class NetworkingServiceTest : public ::testing::Test {
+ protected:
+  test_support::WidgetApplication application;
+};
+
+TEST_F(NetworkingServiceTest, AClientJoinsAWebSocketHostAndEventsTravelBothWaysWithoutEcho) {
+  Participant host;
+  host.name = "Host";
+  host.openPage();
+  addStroke(host, "before");
+  ASSERT_EQ(runTask(host.service.createSocketServer("127.0.0.1", 0)), "");
+  EXPECT_TRUE(host.service.isServer());
+  const QUrl address = host.service.shareAddress();
+  EXPECT_EQ(address.host(), "127.0.0.1");
+
+  Participant guest;
+  const QByteArray document = guest.join(address);
+  ASSERT_FALSE(document.isEmpty());
+  EXPECT_TRUE(guest.service.isClient());
+  guest.open(NoteData::fromArchiveBytes(document));
+  EXPECT_TRUE(waitUntil([&] { return guest.ids() == QStringList{"before"}; }));
+
+  addStroke(host, "fromHost");
+  EXPECT_TRUE(waitUntil([&] { return guest.ids().contains("fromHost"); }));
+  addStroke(guest, "fromGuest");
+  EXPECT_TRUE(waitUntil([&] { return host.ids().contains("fromGuest"); }));
+  // Neither sends back what it applied.
+  EXPECT_TRUE(waitUntil([&] { return host.service.connections().size() == 1; }));
+  EXPECT_EQ(host.ids().count("fromHost"), 1);
+  EXPECT_EQ(guest.ids().count("fromGuest"), 1);
+  EXPECT_EQ(host.ids().count("fromGuest"), 1);
+
+  // Presence: the guest learns the host's name, the host sees the guest.
+  EXPECT_TRUE(waitUntil([&] { return guest.service.getUser(1).user.name == "Host"; }));
+  EXPECT_EQ(guest.service.getUser(42).user.name, "");
+
+  // An undo on the client is the server's; the client's document follows.
+  guest.bloc->sendUndo();
+  EXPECT_TRUE(waitUntil([&] { return !host.ids().contains("fromGuest"); }));
+  EXPECT_TRUE(waitUntil([&] { return !guest.ids().contains("fromGuest"); }));
+
+  // The host stops: the joined client stays with its document, disconnected.
+  QString ended;
+  Subscription told = guest.service.subscribeEnded([&](const QString& reason) { ended = reason; });
+  ASSERT_EQ(runTask(host.service.closeNetworking()), "");
+  EXPECT_TRUE(waitUntil([&] { return guest.service.state() == NetworkStateKind::disconnected; }));
+  EXPECT_TRUE(guest.service.isClient());
+  EXPECT_TRUE(guest.service.connections().empty());
+  EXPECT_FALSE(ended.isEmpty());
+  EXPECT_TRUE(guest.ids().contains("fromHost"));
+}
+
+TEST_F(NetworkingServiceTest, EventsThatArriveBeforeTheClientsDocumentIsBoundAreAppliedThenNotLost) {
+  Participant host;
+  host.openPage();
+  ASSERT_EQ(runTask(host.service.createSocketServer("127.0.0.1", 0)), "");
+  Participant guest;
+  const QByteArray document = guest.join(host.service.shareAddress());
+  // The editor is still opening the document while the host draws.
+  addStroke(host, "meanwhile");
+  EXPECT_TRUE(waitUntil([&] { return guest.service.pendingEventCount() == 1; }));
+  guest.open(NoteData::fromArchiveBytes(document));
+  EXPECT_TRUE(waitUntil([&] { return guest.ids() == QStringList{"meanwhile"}; }));
+  EXPECT_EQ(guest.service.pendingEventCount(), 0u);
+}
+
+TEST_F(NetworkingServiceTest, ThePasswordAndTheLocalViewNeverTravelAndArePassedOverWhenReceived) {
+  NetworkingService service;
+  EXPECT_FALSE(service.shouldSync(EncryptionChanged({.password = Secret(QStringLiteral("hunter2"))})));
+  EXPECT_FALSE(service.shouldSync(DocumentRebuilt({.data = QByteArray()})));
+  EXPECT_FALSE(service.shouldSync(CurrentLayerChanged({.name = "a"})));
+  EXPECT_TRUE(service.shouldSync(ElementsCreated({.elements = Elements{}})));
+  // Tool bar, page and area only as the settings say.
+  EXPECT_FALSE(service.shouldSync(ToolsChanged({.tools = List<Tool>()})));
+  EXPECT_FALSE(service.shouldSync(PageChanged({.pageName = "a"})));
+  service.setSessionSettings(CollaborationSettings().withSyncToolbar(true).withSyncCurrentArea(true));
+  EXPECT_TRUE(service.shouldSync(ToolsChanged({.tools = List<Tool>()})));
+  EXPECT_FALSE(service.shouldSync(CurrentAreaChanged({.name = "a"})));
+  service.setSessionSettings(CollaborationSettings().withSyncCurrentPage(true).withSyncCurrentArea(true));
+  EXPECT_TRUE(service.shouldSync(PageChanged({.pageName = "a"})));
+  EXPECT_TRUE(service.shouldSync(CurrentAreaChanged({.name = "a"})));
+
+  // A peer's password change is not applied to the document.
+  Participant receiver;
+  receiver.openPage();
+  const std::size_t before = receiver.runtime->changes.size();
+  receiver.service.onMessage(EncryptionChanged({.password = Secret(QStringLiteral("hunter2"))}));
+  runTask(receiver.bloc->idle());
+  EXPECT_EQ(receiver.runtime->changes.size(), before);
+}
+
+TEST_F(NetworkingServiceTest, ThroughTheRelayTheDocumentTravelsSealedAndALateJoinerRefusesOlderBoxes) {
+  TestRelay relay;
+  Participant host;
+  host.name = "Host";
+  host.openPage();
+  ASSERT_EQ(runTask(host.service.createFenrowServer(relay.url())), "");
+  EXPECT_TRUE(host.service.isServer());
+  const QUrl secure = host.service.shareAddress();
+  EXPECT_EQ(secure.scheme(), "fenrow+ws");
+
+  // A first guest, and a stroke the relay keeps a copy of.
+  Participant first;
+  first.open(NoteData::fromArchiveBytes(first.join(secure)));
+  addStroke(host, "old");
+  EXPECT_TRUE(waitUntil([&] { return first.ids().contains("old"); }));
+  const QByteArray oldBox = relay.forwarded.back();
+  EXPECT_FALSE(oldBox.contains("old"));
+  addStroke(host, "removed");
+  ASSERT_TRUE(host.bloc->add(ElementsRemoved({.elements = List<QString>({QStringLiteral("removed")})})));
+  EXPECT_TRUE(waitUntil([&] { return first.ids() == QStringList{"old"}; }));
+
+  Participant late;
+  late.open(NoteData::fromArchiveBytes(late.join(secure)));
+  EXPECT_EQ(late.ids(), QStringList{"old"});
+  // The relay hands the late joiner an old box of the host's: refused.
+  relay.sendTo(3, QByteArray(1, 0) + QByteArray::fromHex("0001") + oldBox);
+  addStroke(host, "new");
+  EXPECT_TRUE(waitUntil([&] { return late.ids().contains("new"); }));
+  EXPECT_EQ(late.ids().count("old"), 1);
+}
+
+TEST_F(NetworkingServiceTest, AHostedRelayRoomThatClosesLeavesTheServerStateAndSaysSo) {
+  auto relay = std::make_unique<TestRelay>();
+  Participant host;
+  host.openPage();
+  ASSERT_EQ(runTask(host.service.createFenrowServer(relay->url())), "");
+  QString ended;
+  Subscription told = host.service.subscribeEnded([&](const QString& reason) { ended = reason; });
+  relay.reset();
+  EXPECT_TRUE(waitUntil([&] { return !host.service.state().has_value(); }));
+  EXPECT_FALSE(ended.isEmpty());
+  EXPECT_TRUE(host.service.shareAddress().isEmpty());
+}
+
+TEST_F(NetworkingServiceTest, HostingRefusesAHostNameAndAJoinWithoutAHostFails) {
+  NetworkingService service;
+  EXPECT_NE(runTask(service.createSocketServer("example.org", 0)), "");
+  EXPECT_FALSE(service.state().has_value());
+  NetworkingService guest({.timeLimit = std::chrono::milliseconds(500)});
+  auto joining = [](NetworkingService& service) -> QCoro::Task<> {
+    co_await service.createClient(QUrl("ws://127.0.0.1:9/?session=x"));
+  };
+  EXPECT_NE(runTask(joining(guest)), "");
+  EXPECT_FALSE(guest.state().has_value());
+}
+
+}  // namespace
+}  // namespace quillet

@@ -12,7 +12,9 @@
 #include <material_vireo/widgets/kit_icons.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillet {
@@ -66,6 +68,9 @@ SettingsPage::SettingsPage(const SettingsEnvironment& environment, bool inDialog
                                                  std::move(openPage), this);
   layout->addWidget(view_, 1);
   subscription_ = environment.settings->subscribe([this](const QuilletSettings& next) { view_->setSettings(next); });
+  // Opened settings are searched first: the field takes the focus once shown.
+  QLineEdit* search = view_->searchField();
+  QTimer::singleShot(0, search, [search] { search->setFocus(Qt::OtherFocusReason); });
 }
 
 SettingsPage::~SettingsPage() { subscription_.cancel(); }

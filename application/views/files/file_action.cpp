@@ -3,6 +3,7 @@
 #include <application/api/messages/user_messages.h>
 #include <application/i18n/app_localizations.h>
 #include <async_state/core/failure.h>
+#include <tov_file_system_api/names/name_validators.h>
 
 #include <QWidget>
 
@@ -30,6 +31,18 @@ QCoro::Task<bool> guardFileAction(QString what, QCoro::Task<> action, UserMessag
 void runFileAction(QString what, QCoro::Task<> action, UserMessages* messages, const QWidget* context) {
   // Eager: it runs on after its task object goes.
   guardFileAction(std::move(what), std::move(action), messages, context);
+}
+
+NameDialogOptions fileNameDialogOptions(const QString& title, const QString& value) {
+  NameValidatorFactory check = defaultFileNameValidator(NameValidatorMessages{});
+  return NameDialogOptions{.validator =
+                               [check](const QString& initial) -> TextCheck {
+                                 NameValidator validate = check(initial);
+                                 return [validate](const QString& text) { return validate(text); };
+                               },
+                           .value = value,
+                           .title = title,
+                           .button = QString()};
 }
 
 }  // namespace quillet

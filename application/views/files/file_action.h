@@ -1,5 +1,7 @@
 #pragma once
 
+#include <material_vireo/dialogs/name_dialog.h>
+
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -16,5 +18,9 @@ QCoro::Task<bool> guardFileAction(QString what, QCoro::Task<> action, UserMessag
                                   const QWidget* context = nullptr);
 // The same, started now and left running.
 void runFileAction(QString what, QCoro::Task<> action, UserMessages* messages, const QWidget* context = nullptr);
+
+// What the file actions ask a name with: a file name check, the title, the
+// starting name.
+NameDialogOptions fileNameDialogOptions(const QString& title, const QString& value = QString());
 
 }  // namespace quillet

@@ -39,14 +39,13 @@ namespace quillet {
 
 namespace {
 
-constexpr int kHoldMs = 500;
-constexpr int kCardWidth = 200;
+constexpr int kEntityHoldMs = 500;
 
-bool isDav(const std::optional<ExternalStorage>& connection) {
+bool entityIsDav(const std::optional<ExternalStorage>& connection) {
   return connection && connection->typeValue() == "dav";
 }
 
-QIcon lockIcon(QColor tint) { return iconOf(iconGlyph("toolbar.lock"), tint, 24, QStringLiteral("L")); }
+QIcon entityLockIcon(QColor tint) { return iconOf(iconGlyph("toolbar.lock"), tint, 24, QStringLiteral("L")); }
 
 }  // namespace
 
@@ -70,7 +69,7 @@ FileEntityItem::FileEntityItem(FileEntry entry, FileEntityContext context, FileE
   setAcceptDrops(entry_.isDirectory());
   setCursor(Qt::PointingHandCursor);
   hold_.setSingleShot(true);
-  hold_.setInterval(kHoldMs);
+  hold_.setInterval(kEntityHoldMs);
   connect(&hold_, &QTimer::timeout, this, [this] { dragArmed_ = pressed_; });
   readDisplay();
   if (options_.gridView) {
@@ -111,39 +110,58 @@ void FileEntityItem::readDisplay() {
   }
 }
 
+QCheckBox* FileEntityItem::buildCheck() {
+  check_ = new QCheckBox(this);
+  check_->setObjectName(QStringLiteral("fileEntitySelect"));
+  check_->setChecked(options_.selected.value_or(false));
+  connect(check_, &QCheckBox::toggled, this, [this](bool on) {
+    if (actions_.selectChanged) actions_.selectChanged(on);
+  });
+  return check_;
+}
+
+void FileEntityItem::buildMenuButton() {
+  menuButton_ = new QToolButton(this);
+  menuButton_->setObjectName(QStringLiteral("fileEntityMenu"));
+  menuButton_->setAutoRaise(true);
+  menuButton_->setText(QStringLiteral("⋮"));
+  menuButton_->setToolTip(AppLocalizations::of(this).actions());
+  connect(menuButton_, &QToolButton::clicked, this, [this] {
+    QMenu* menu = buildMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+  });
+}
+
+void FileEntityItem::showIcon(QSize area, int glyphSize) {
+  const ColorScheme& scheme = VireoTheme::of(this).scheme;
+  if (thumbnailBytes_) {
+    QPixmap pixmap;
+    pixmap.loadFromData(*thumbnailBytes_);
+    icon_->setPixmap(pixmap.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    thumbnail_ = icon_;
+  } else if (entry_.isDirectory()) {
+    icon_->setPixmap(QApplication::style()->standardIcon(QStyle::SP_DirIcon).pixmap(glyphSize));
+  } else if (locked_) {
+    icon_->setPixmap(entityLockIcon(scheme.onSurface).pixmap(glyphSize));
+  } else {
+    const std::optional<AssetFileType> type = fileType(entry_.location());
+    icon_->setPixmap(iconOf(assetFileTypeIcon(type.value_or(AssetFileType::note)), scheme.onSurface, glyphSize,
+                            QStringLiteral("F"))
+                         .pixmap(glyphSize));
+  }
+}
+
 void FileEntityItem::buildList() {
   const ColorScheme& scheme = VireoTheme::of(this).scheme;
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 4, 4, 4);
   row->setSpacing(12);
-  if (options_.selected) {
-    check_ = new QCheckBox(this);
-    check_->setObjectName(QStringLiteral("fileEntitySelect"));
-    check_->setChecked(*options_.selected);
-    connect(check_, &QCheckBox::toggled, this, [this](bool on) {
-      if (actions_.selectChanged) actions_.selectChanged(on);
-    });
-    row->addWidget(check_);
-  }
+  if (options_.selected) row->addWidget(buildCheck());
   icon_ = new QLabel(this);
   icon_->setObjectName(QStringLiteral("fileEntityIcon"));
-  icon_->setFixedSize(32, 32);
-  if (thumbnailBytes_) {
-    QPixmap pixmap;
-    pixmap.loadFromData(*thumbnailBytes_);
-    icon_->setFixedSize(56, 32);
-    icon_->setPixmap(pixmap.scaled(icon_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    thumbnail_ = icon_;
-  } else if (entry_.isDirectory()) {
-    icon_->setPixmap(QApplication::style()->standardIcon(QStyle::SP_DirIcon).pixmap(24));
-  } else if (locked_) {
-    icon_->setPixmap(lockIcon(scheme.onSurface).pixmap(24));
-  } else {
-    const std::optional<AssetFileType> type = fileType(entry_.location());
-    icon_->setPixmap(iconOf(assetFileTypeIcon(type.value_or(AssetFileType::note)), scheme.onSurface, 24,
-                            QStringLiteral("F"))
-                         .pixmap(24));
-  }
+  icon_->setFixedSize(thumbnailBytes_ ? QSize(56, 32) : QSize(32, 32));
+  showIcon(icon_->size(), 24);
   row->addWidget(icon_);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
@@ -155,69 +173,27 @@ void FileEntityItem::buildList() {
   date_->setVisible(!modifiedText_.isEmpty());
   texts->addWidget(date_);
   row->addLayout(texts, 1);
-  menuButton_ = new QToolButton(this);
-  menuButton_->setObjectName(QStringLiteral("fileEntityMenu"));
-  menuButton_->setAutoRaise(true);
-  menuButton_->setText(QStringLiteral("⋮"));
-  menuButton_->setToolTip(AppLocalizations::of(this).actions());
-  connect(menuButton_, &QToolButton::clicked, this, [this] {
-    QMenu* menu = buildMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
-  });
+  buildMenuButton();
   row->addWidget(menuButton_);
   if (options_.isActive) setStyleSheet(QStringLiteral("#fileEntityItem { background: %1; border-radius: 8px; }")
                                            .arg(scheme.secondaryContainer.name()));
 }
 
 void FileEntityItem::buildCard() {
-  setFixedWidth(kCardWidth);
+  setFixedWidth(kFileCardWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(6, 6, 6, 6);
   auto* top = new QHBoxLayout;
-  if (options_.selected) {
-    check_ = new QCheckBox(this);
-    check_->setObjectName(QStringLiteral("fileEntitySelect"));
-    check_->setChecked(*options_.selected);
-    connect(check_, &QCheckBox::toggled, this, [this](bool on) {
-      if (actions_.selectChanged) actions_.selectChanged(on);
-    });
-    top->addWidget(check_);
-  }
+  if (options_.selected) top->addWidget(buildCheck());
   top->addStretch(1);
-  menuButton_ = new QToolButton(this);
-  menuButton_->setObjectName(QStringLiteral("fileEntityMenu"));
-  menuButton_->setAutoRaise(true);
-  menuButton_->setText(QStringLiteral("⋮"));
-  menuButton_->setToolTip(AppLocalizations::of(this).actions());
-  connect(menuButton_, &QToolButton::clicked, this, [this] {
-    QMenu* menu = buildMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
-  });
+  buildMenuButton();
   top->addWidget(menuButton_);
   column->addLayout(top);
   icon_ = new QLabel(this);
   icon_->setObjectName(QStringLiteral("fileEntityIcon"));
   icon_->setAlignment(Qt::AlignCenter);
-  icon_->setFixedHeight((kCardWidth - 12) * 9 / 16);
-  const ColorScheme& scheme = VireoTheme::of(this).scheme;
-  if (thumbnailBytes_) {
-    QPixmap pixmap;
-    pixmap.loadFromData(*thumbnailBytes_);
-    icon_->setPixmap(pixmap.scaled(QSize(kCardWidth - 12, icon_->height()), Qt::KeepAspectRatio,
-                                   Qt::SmoothTransformation));
-    thumbnail_ = icon_;
-  } else if (entry_.isDirectory()) {
-    icon_->setPixmap(QApplication::style()->standardIcon(QStyle::SP_DirIcon).pixmap(48));
-  } else if (locked_) {
-    icon_->setPixmap(lockIcon(scheme.onSurface).pixmap(48));
-  } else {
-    const std::optional<AssetFileType> type = fileType(entry_.location());
-    icon_->setPixmap(iconOf(assetFileTypeIcon(type.value_or(AssetFileType::note)), scheme.onSurface, 48,
-                            QStringLiteral("F"))
-                         .pixmap(48));
-  }
+  icon_->setFixedHeight((kFileCardWidth - 12) * 9 / 16);
+  showIcon(QSize(kFileCardWidth - 12, icon_->height()), 48);
   column->addWidget(icon_);
   const bool hide = context_.settings && context_.settings->state().hideExtension();
   name_ = new FileNameDisplay(entry_.location().path(), entry_.isDirectory(), hide, this);
@@ -241,7 +217,7 @@ QMenu* FileEntityItem::buildMenu(QWidget* parent) {
   };
   const std::optional<ExternalStorage> connection =
       context_.settings ? context_.settings->state().getRemote(entry_.location().remote()) : std::nullopt;
-  if (!isDav(connection)) add(l.revealInFileExplorer(), "revealEntry", [this] { reveal(); });
+  if (!entityIsDav(connection)) add(l.revealInFileExplorer(), "revealEntry", [this] { reveal(); });
   const bool starred = context_.settings && context_.settings->state().isStarred(entry_.location());
   add(starred ? l.unstar() : l.star(), "starEntry", [this] { toggleStar(); });
   if (!options_.selected && actions_.selectChanged) {
@@ -290,18 +266,9 @@ void FileEntityItem::rename() {
       [](QPointer<FileEntityItem> self, std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> documents,
          SettingsCubit* settings, FileEntry entry, QString current) -> QCoro::Task<> {
         const AppLocalizations& l = AppLocalizations::of(self);
-        NameValidatorFactory check = defaultFileNameValidator(NameValidatorMessages{});
-        auto* dialog = new NameDialog(self->window(),
-                                      NameDialogOptions{.validator =
-                                                            [check](const QString& initial) -> TextCheck {
-                                                              NameValidator validate = check(initial);
-                                                              return [validate](const QString& text) {
-                                                                return validate(text);
-                                                              };
-                                                            },
-                                                        .value = current,
-                                                        .title = l.rename(),
-                                                        .button = l.rename()});
+        NameDialogOptions options = fileNameDialogOptions(l.rename(), current);
+        options.button = l.rename();
+        auto* dialog = new NameDialog(self->window(), std::move(options));
         dialog->setObjectName(QStringLiteral("renameDialog"));
         auto asking = runDialogReading(dialog, [](NameDialog& d) { return d.text(); });
         const std::optional<QString> name = co_await asking;
@@ -365,7 +332,7 @@ void FileEntityItem::mouseMoveEvent(QMouseEvent* event) {
   mime->setText(entry_.location().path());
   drag->setMimeData(mime);
   QLabel card(baseNameOfPath(entry_.location().path()));
-  card.setFixedWidth(kCardWidth);
+  card.setFixedWidth(kFileCardWidth);
   card.setMargin(8);
   card.adjustSize();
   drag->setPixmap(card.grab());

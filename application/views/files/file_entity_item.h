@@ -1,6 +1,10 @@
 #pragma once
 
+// moc reads no further than these declarations and cannot parse the C++20
+// concepts of the file system's headers.
+#ifndef Q_MOC_RUN
 #include <application/views/files/files_view_order.h>
+#endif
 
 #include <QFrame>
 #include <QPoint>
@@ -23,6 +27,9 @@ class SettingsCubit;
 class UserMessages;
 template <class T>
 class TypedDirectoryFileSystem;
+
+// The width of an entry's grid card.
+inline constexpr int kFileCardWidth = 200;
 
 // The drag of an entry carries its path under this type.
 inline constexpr const char* kFileEntryMimeType = "application/x-quillet-entry-path";
@@ -92,6 +99,9 @@ class FileEntityItem : public QFrame {
  private:
   void buildList();
   void buildCard();
+  QCheckBox* buildCheck();
+  void buildMenuButton();
+  void showIcon(QSize area, int glyphSize);
   void readDisplay();
   std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> store() const;
 

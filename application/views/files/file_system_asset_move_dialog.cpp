@@ -29,21 +29,21 @@ namespace quillet {
 
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
-constexpr int kLoadedRole = Qt::UserRole + 1;
+constexpr int kMoveTreePathRole = Qt::UserRole;
+constexpr int kMoveTreeLoadedRole = Qt::UserRole + 1;
 
-QString folderOfPath(const QString& path) {
+QString moveFolderOfPath(const QString& path) {
   const QString normalized = GeneralFileSystem::normalizePath(path);
   const int slash = normalized.lastIndexOf(QLatin1Char('/'));
   return slash <= 0 ? QStringLiteral("/") : normalized.left(slash);
 }
 
-QTreeWidgetItem* folderItem(const QString& path) {
+QTreeWidgetItem* moveFolderItem(const QString& path) {
   auto* item = new QTreeWidgetItem;
   const QString title = path == QStringLiteral("/") ? path : baseNameOfPath(path);
   item->setText(0, title);
-  item->setData(0, kPathRole, path);
-  item->setData(0, kLoadedRole, false);
+  item->setData(0, kMoveTreePathRole, path);
+  item->setData(0, kMoveTreeLoadedRole, false);
   item->setIcon(0, QApplication::style()->standardIcon(QStyle::SP_DirIcon));
   // Expandable until its read shows it has no folders.
   item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -80,7 +80,7 @@ FileSystemAssetMoveDialog::FileSystemAssetMoveDialog(QWidget* parent, std::vecto
   setObjectName(QStringLiteral("fileSystemAssetMoveDialog"));
   if (!items_.empty()) {
     selectedRemote_ = items_.front().remote();
-    selectedPath_ = folderOfPath(items_.front().path());
+    selectedPath_ = moveFolderOfPath(items_.front().path());
   }
   buildContent(findChild<QWidget*>(QStringLiteral("moveBody")));
   auto* cancel = findChild<QPushButton*>(QStringLiteral("moveCancel"));
@@ -121,10 +121,10 @@ void FileSystemAssetMoveDialog::buildContent(QWidget* body) {
   tree_->setMinimumHeight(220);
   column->addWidget(tree_, 1);
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-    if (!item->data(0, kLoadedRole).toBool()) detach(loadChildren(item), QStringLiteral("move tree"));
+    if (!item->data(0, kMoveTreeLoadedRole).toBool()) detach(loadChildren(item), QStringLiteral("move tree"));
   });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
-    if (item) selectedPath_ = item->data(0, kPathRole).toString();
+    if (item) selectedPath_ = item->data(0, kMoveTreePathRole).toString();
   });
   auto* newFolder = new QPushButton(l.newFolder());
   newFolder->setObjectName(QStringLiteral("moveNewFolder"));
@@ -153,7 +153,7 @@ void FileSystemAssetMoveDialog::selectPath(const QString& path) {
   selectedPath_ = GeneralFileSystem::normalizePath(path);
   // Shows it when its node is already read.
   for (QTreeWidgetItem* item : tree_->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive)) {
-    if (item->data(0, kPathRole).toString() == selectedPath_) {
+    if (item->data(0, kMoveTreePathRole).toString() == selectedPath_) {
       tree_->setCurrentItem(item);
       break;
     }
@@ -176,7 +176,7 @@ void FileSystemAssetMoveDialog::rebuildTree() {
   ++treeGeneration_;
   tree_->clear();
   if (connection_) connection_->setCurrentIndex(std::max(0, connection_->findData(selectedRemote_)));
-  QTreeWidgetItem* root = folderItem(QStringLiteral("/"));
+  QTreeWidgetItem* root = moveFolderItem(QStringLiteral("/"));
   tree_->addTopLevelItem(root);
   if (selectedPath_ == QStringLiteral("/")) tree_->setCurrentItem(root);
   root->setExpanded(true);
@@ -185,8 +185,8 @@ void FileSystemAssetMoveDialog::rebuildTree() {
 QCoro::Task<> FileSystemAssetMoveDialog::loadChildren(QTreeWidgetItem* item) {
   QPointer<FileSystemAssetMoveDialog> self(this);
   const int generation = treeGeneration_;
-  const QString path = item->data(0, kPathRole).toString();
-  item->setData(0, kLoadedRole, true);
+  const QString path = item->data(0, kMoveTreePathRole).toString();
+  item->setData(0, kMoveTreeLoadedRole, true);
   std::shared_ptr<DocumentSystem> store = storeOf(selectedRemote_);
   auto reading = store->getAsset(path, FetchOptions{.listLevel = 0, .readData = false});
   std::optional<FileSystemEntity<NoteFile>> entry;
@@ -201,9 +201,9 @@ QCoro::Task<> FileSystemAssetMoveDialog::loadChildren(QTreeWidgetItem* item) {
   if (entry && entry->isDirectory()) {
     for (const FileSystemEntity<NoteFile>& child : entry->asDirectory()->assets()) {
       if (!child.isDirectory()) continue;
-      QTreeWidgetItem* node = folderItem(GeneralFileSystem::normalizePath(child.location().path()));
+      QTreeWidgetItem* node = moveFolderItem(GeneralFileSystem::normalizePath(child.location().path()));
       item->addChild(node);
-      const QString childPath = node->data(0, kPathRole).toString();
+      const QString childPath = node->data(0, kMoveTreePathRole).toString();
       if (childPath == selectedPath_) tree_->setCurrentItem(node);
       // The chosen folder's ancestors open on their own.
       if (selectedPath_.startsWith(childPath + QLatin1Char('/'))) node->setExpanded(true);
@@ -214,7 +214,7 @@ QCoro::Task<> FileSystemAssetMoveDialog::loadChildren(QTreeWidgetItem* item) {
 
 QCoro::Task<> FileSystemAssetMoveDialog::createFolderIn(QTreeWidgetItem* item) {
   QPointer<FileSystemAssetMoveDialog> self(this);
-  const QString path = item->data(0, kPathRole).toString();
+  const QString path = item->data(0, kMoveTreePathRole).toString();
   const AppLocalizations& l = AppLocalizations::of(parentWidget());
   auto* dialog = new NameDialog(this, NameDialogOptions{.title = l.newFolder()});
   auto asking = runDialogReading(dialog, [](NameDialog& d) { return d.text(); });

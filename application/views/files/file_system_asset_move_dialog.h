@@ -1,6 +1,10 @@
 #pragma once
 
+// moc reads no further than these declarations and cannot parse the C++20
+// concepts of the file system's headers.
+#ifndef Q_MOC_RUN
 #include <application/services/quillet_file_system.h>
+#endif
 #include <material_vireo/dialogs/responsive_dialog.h>
 #include <tov_file_system_api/location/asset_location.h>
 

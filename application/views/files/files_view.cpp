@@ -35,6 +35,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,16 +45,17 @@ namespace quillet {
 
 namespace {
 
-constexpr int kCardSpacing = 4;
-constexpr int kCardWidth = 200;
+constexpr int kListingCardSpacing = 4;
+constexpr std::size_t kListingFirstItems = 60;
+constexpr std::size_t kListingLaterItems = 200;
 
-QString relativePath(const QString& path) { return path.startsWith(QLatin1Char('/')) ? path.mid(1) : path; }
+QString listingRelativePath(const QString& path) { return path.startsWith(QLatin1Char('/')) ? path.mid(1) : path; }
 
-QString connectionId(const std::optional<ExternalStorage>& remote) {
+QString listingConnectionId(const std::optional<ExternalStorage>& remote) {
   return remote ? remote->identifier() : QString();
 }
 
-QString sortLabel(SortBy key, const QWidget* context) {
+QString listingSortLabel(SortBy key, const QWidget* context) {
   switch (key) {
     case SortBy::name: return VireoLocalizations::of(context).name();
     case SortBy::created: return AppLocalizations::of(context).created();
@@ -62,7 +64,7 @@ QString sortLabel(SortBy key, const QWidget* context) {
   return QString();
 }
 
-QToolButton* toolButton(const QString& text, const QString& tooltip, const char* name, QWidget* parent) {
+QToolButton* listingToolButton(const QString& text, const QString& tooltip, const char* name, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setText(text);
@@ -71,15 +73,6 @@ QToolButton* toolButton(const QString& text, const QString& tooltip, const char*
   return button;
 }
 
-NameDialogOptions fileNameOptions(const QString& title) {
-  NameValidatorFactory check = defaultFileNameValidator(NameValidatorMessages{});
-  return NameDialogOptions{.validator =
-                               [check](const QString& initial) -> TextCheck {
-                                 NameValidator validate = check(initial);
-                                 return [validate](const QString& text) { return validate(text); };
-                               },
-                           .title = title};
-}
 
 }  // namespace
 
@@ -122,7 +115,7 @@ FilesView::FilesView(FilesViewEnvironment environment, FilesViewOptions options,
   listingLayout_->setSpacing(0);
   column->addWidget(listing_);
   column->addStretch(1);
-  location_->setText(relativePath(options_.initialPath));
+  location_->setText(listingRelativePath(options_.initialPath));
 
   if (environment_.context.settings) {
     lastSettings_ = std::make_unique<QuilletSettings>(current);
@@ -141,7 +134,7 @@ FilesView::FilesView(FilesViewEnvironment environment, FilesViewOptions options,
         for (const ExternalStorage& storage : next.connections().vec()) {
           connectionBox_->addItem(storage.label(), storage.identifier());
         }
-        connectionBox_->setCurrentIndex(std::max(0, connectionBox_->findData(connectionId(remote_))));
+        connectionBox_->setCurrentIndex(std::max(0, connectionBox_->findData(listingConnectionId(remote_))));
       }
     });
   }
@@ -169,7 +162,7 @@ bool FilesView::gridMode() const { return settings().gridView(); }
 
 int FilesView::gridColumns() const {
   const int width = listing_ ? listing_->width() : this->width();
-  return std::max(1, (width + kCardSpacing) / (kCardWidth + kCardSpacing));
+  return std::max(1, (width + kListingCardSpacing) / (kFileCardWidth + kListingCardSpacing));
 }
 
 QWidget* FilesView::buildActions(QWidget* parent) {
@@ -177,7 +170,7 @@ QWidget* FilesView::buildActions(QWidget* parent) {
   auto* bar = new QWidget(parent);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
-  viewSwitch_ = toolButton(QString(), l.switchView(), "filesViewSwitch", bar);
+  viewSwitch_ = listingToolButton(QString(), l.switchView(), "filesViewSwitch", bar);
   row->addWidget(viewSwitch_);
   connect(viewSwitch_, &QToolButton::clicked, this, [this] {
     if (environment_.context.settings) {
@@ -192,7 +185,7 @@ QWidget* FilesView::buildActions(QWidget* parent) {
   for (const ExternalStorage& storage : settings().connections().vec()) {
     connectionBox_->addItem(storage.label(), storage.identifier());
   }
-  connectionBox_->setCurrentIndex(std::max(0, connectionBox_->findData(connectionId(remote_))));
+  connectionBox_->setCurrentIndex(std::max(0, connectionBox_->findData(listingConnectionId(remote_))));
   connect(connectionBox_, &QComboBox::activated, this, [this](int index) {
     const QString id = connectionBox_->itemData(index).toString();
     setRemote(id.isEmpty() ? std::nullopt : settings().getRemote(id));
@@ -202,7 +195,7 @@ QWidget* FilesView::buildActions(QWidget* parent) {
   sortBox_->setObjectName(QStringLiteral("filesSort"));
   sortBox_->setToolTip(l.sortBy());
   for (SortBy key : {SortBy::name, SortBy::created, SortBy::modified}) {
-    sortBox_->addItem(sortLabel(key, parent), static_cast<int>(key));
+    sortBox_->addItem(listingSortLabel(key, parent), static_cast<int>(key));
   }
   sortBox_->setCurrentIndex(sortBox_->findData(static_cast<int>(sortBy_)));
   connect(sortBox_, &QComboBox::activated, this, [this](int index) {
@@ -214,7 +207,7 @@ QWidget* FilesView::buildActions(QWidget* parent) {
     }
   });
   row->addWidget(sortBox_);
-  orderButton_ = toolButton(QString(), QString(), "filesSortOrder", bar);
+  orderButton_ = listingToolButton(QString(), QString(), "filesSortOrder", bar);
   connect(orderButton_, &QToolButton::clicked, this, [this] {
     sortOrder_ = sortOrder_ == SortOrder::ascending ? SortOrder::descending : SortOrder::ascending;
     updateBars();
@@ -235,7 +228,7 @@ QWidget* FilesView::buildLocationBar() {
   bar->setFixedHeight(64);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
-  auto* create = toolButton(QStringLiteral("+"), VireoLocalizations::of(parentWidget()).create(), "filesCreate", bar);
+  auto* create = listingToolButton(QStringLiteral("+"), VireoLocalizations::of(parentWidget()).create(), "filesCreate", bar);
   create->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(create);
   menu->setObjectName(QStringLiteral("filesCreateMenu"));
@@ -256,7 +249,7 @@ QWidget* FilesView::buildLocationBar() {
           Qt::QueuedConnection);
   create->setMenu(menu);
   row->addWidget(create);
-  up_ = toolButton(QStringLiteral("↑"), l.goUp(), "filesUp", bar);
+  up_ = listingToolButton(QStringLiteral("↑"), l.goUp(), "filesUp", bar);
   up_->setAcceptDrops(true);
   up_->installEventFilter(this);
   connect(up_, &QToolButton::clicked, this, [this] { setLocation(parentFolderPath(location())); });
@@ -328,14 +321,14 @@ void FilesView::updateBars() {
 QString FilesView::location() const { return location_ ? location_->text() : QString(); }
 
 void FilesView::setLocation(const QString& path) {
-  location_->setText(relativePath(path));
+  location_->setText(listingRelativePath(path));
   restartListing();
 }
 
 void FilesView::reloadFileSystem() {
   if (recent_) recent_->reload();
   std::optional<FileEntry> initial;
-  if (shown_ && shown_->location().remote() == connectionId(remote_)) {
+  if (shown_ && shown_->location().remote() == listingConnectionId(remote_)) {
     try {
       if (GeneralFileSystem::normalizePath(shown_->location().path()) ==
           GeneralFileSystem::normalizePath(location())) {
@@ -349,9 +342,9 @@ void FilesView::reloadFileSystem() {
 }
 
 void FilesView::setRemote(const std::optional<ExternalStorage>& remote) {
-  const bool changed = connectionId(remote) != connectionId(remote_);
+  const bool changed = listingConnectionId(remote) != listingConnectionId(remote_);
   remote_ = remote;
-  if (connectionBox_) connectionBox_->setCurrentIndex(std::max(0, connectionBox_->findData(connectionId(remote_))));
+  if (connectionBox_) connectionBox_->setCurrentIndex(std::max(0, connectionBox_->findData(listingConnectionId(remote_))));
   if (changed) {
     location_->setText(QString());
     selection_.clear();
@@ -413,6 +406,7 @@ QCoro::Task<> FilesView::readListing(int generation, QString path, bool readData
 
 void FilesView::showListing() {
   if (!listingLayout_) return;
+  const int build = ++listingBuild_;
   updateBars();
   while (QLayoutItem* item = listingLayout_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
@@ -461,12 +455,23 @@ void FilesView::showListing() {
   QGridLayout* cells = nullptr;
   if (grid) {
     cells = new QGridLayout;
-    cells->setSpacing(kCardSpacing);
+    cells->setSpacing(kListingCardSpacing);
     listingLayout_->addLayout(cells);
     columns_ = gridColumns();
   }
-  int index = 0;
-  for (const FileEntry& entry : entries) {
+  if (cells) cells->setColumnStretch(columns_, 1);
+  addItems(std::make_shared<const std::vector<FileEntry>>(std::move(entries)), 0, cells, build);
+}
+
+void FilesView::addItems(std::shared_ptr<const std::vector<FileEntry>> entries, std::size_t from, QGridLayout* cells,
+                         int build) {
+  if (build != listingBuild_) return;
+  const bool grid = cells != nullptr;
+  // The first screen at once, the rest in later turns of the loop, so a
+  // large folder shows quickly and stays responsive.
+  const std::size_t end = std::min(entries->size(), from + (from == 0 ? kListingFirstItems : kListingLaterItems));
+  for (std::size_t index = from; index < end; ++index) {
+    const FileEntry& entry = (*entries)[index];
     const QString path = entry.location().path();
     FileEntityOptions itemOptions{
         .isActive = false,
@@ -481,20 +486,23 @@ void FilesView::showListing() {
       updateAsset(location, replacement);
     };
     if (entry.isDirectory()) {
-      const QString folder = relativePath(path);
+      const QString folder = listingRelativePath(path);
       actions.dropped = [this, folder](const QString& dropped) {
         runFileAction(QStringLiteral("move"), moveInto(dropped, folder), environment_.context.messages, this);
       };
     }
     auto* item = new FileEntityItem(entry, environment_.context, itemOptions, std::move(actions), listing_);
     if (cells) {
-      cells->addWidget(item, index / columns_, index % columns_, Qt::AlignTop | Qt::AlignLeft);
+      const int at = static_cast<int>(index);
+      cells->addWidget(item, at / columns_, at % columns_, Qt::AlignTop | Qt::AlignLeft);
     } else {
       listingLayout_->addWidget(item);
     }
-    ++index;
   }
-  if (cells) cells->setColumnStretch(columns_, 1);
+  if (end < entries->size()) {
+    QTimer::singleShot(0, this, [this, entries, end, cells, build] { addItems(entries, end, cells, build); });
+    return;
+  }
   Q_EMIT listingChanged();
 }
 
@@ -584,7 +592,7 @@ QCoro::Task<> FilesView::createNote(bool textBased) {
   }
   if (!self) co_return;
   const NoteData base = chosen ? *chosen : DocumentDefaults::createTemplate();
-  auto* dialog = new NameDialog(window(), fileNameOptions(AppLocalizations::of(this).newNote()));
+  auto* dialog = new NameDialog(window(), fileNameDialogOptions(AppLocalizations::of(this).newNote()));
   dialog->setObjectName(QStringLiteral("newNoteDialog"));
   auto asking = runDialogReading(dialog, [](NameDialog& d) { return d.text(); });
   const std::optional<QString> name = co_await asking;
@@ -605,7 +613,7 @@ QCoro::Task<> FilesView::createFolder() {
   std::shared_ptr<QuilletFileSystem::DocumentSystem> store = documents();
   if (!store) co_return;
   const QString folder = location();
-  auto* dialog = new NameDialog(window(), fileNameOptions(AppLocalizations::of(this).newFolder()));
+  auto* dialog = new NameDialog(window(), fileNameDialogOptions(AppLocalizations::of(this).newFolder()));
   dialog->setObjectName(QStringLiteral("newFolderDialog"));
   auto asking = runDialogReading(dialog, [](NameDialog& d) { return d.text(); });
   const std::optional<QString> name = co_await asking;
@@ -620,7 +628,7 @@ QCoro::Task<> FilesView::deleteSelection() {
   QPointer<FilesView> self(this);
   QStringList paths(selection_.begin(), selection_.end());
   paths.sort();
-  const QString remote = connectionId(remote_);
+  const QString remote = listingConnectionId(remote_);
   auto deleting = deleteEntities(selectionBar_, documents(), paths, environment_.context.messages,
                                  [self, remote](const QStringList& deleted) {
                                    if (!self) return;
@@ -637,7 +645,7 @@ QCoro::Task<> FilesView::moveSelection() {
   QStringList paths(selection_.begin(), selection_.end());
   paths.sort();
   std::vector<AssetLocation> items;
-  for (const QString& path : paths) items.push_back(AssetLocation({.remote = connectionId(remote_), .path = path}));
+  for (const QString& path : paths) items.push_back(AssetLocation({.remote = listingConnectionId(remote_), .path = path}));
   auto asking = FileSystemAssetMoveDialog::ask(window(), items, documents(), *environment_.context.fileSystem,
                                                environment_.context.messages);
   const auto moved = co_await asking;
@@ -661,7 +669,7 @@ QCoro::Task<> FilesView::moveInto(QString path, QString folder) {
   }
   auto moving = store->moveAsset(path, target);
   co_await moving;
-  const QString remote = connectionId(remote_);
+  const QString remote = listingConnectionId(remote_);
   auto updating = environment_.context.settings->moveAssetReferences(
       AssetLocation({.remote = remote, .path = path}),
       AssetLocation({.remote = remote, .path = GeneralFileSystem::normalizePath(target)}), entry->isDirectory());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <application/views/files/file_entity_item.h>
-#include <application/views/files/files_view_order.h>
 #include <async_state/core/subscription.h>
 #include <tov_file_system_api/storage/external_storage.h>
 
@@ -9,9 +8,11 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QGridLayout;
@@ -97,6 +98,8 @@ class FilesView : public QWidget {
   void restartListing(std::optional<FileEntry> initial = std::nullopt);
   QCoro::Task<> readListing(int generation, QString path, bool readData);
   void showListing();
+  void addItems(std::shared_ptr<const std::vector<FileEntry>> entries, std::size_t from, QGridLayout* cells,
+                int build);
   void updateBars();
   void updateAsset(const AssetLocation& location, const std::optional<FileEntry>& replacement);
   void openEntry(const FileEntry& entry);
@@ -116,6 +119,8 @@ class FilesView : public QWidget {
   std::optional<QString> error_;
   bool listed_ = false;
   int generation_ = 0;
+  // Bumped by every rebuild of the listing, so a later batch of an older one stops.
+  int listingBuild_ = 0;
   int columns_ = 0;
   bool shownOnce_ = false;
   QLineEdit* location_ = nullptr;

@@ -6,13 +6,13 @@ namespace quillet {
 
 namespace {
 
-int compareText(const QString& a, const QString& b) {
+int compareEntryNames(const QString& a, const QString& b) {
   // Code units, so "B" comes before "a".
   const int c = QString::compare(a, b, Qt::CaseSensitive);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-std::optional<QDateTime> dateOf(const FileEntry& entry, SortBy sortBy, const FileEntryDatesLookup& dates) {
+std::optional<QDateTime> entryDateOf(const FileEntry& entry, SortBy sortBy, const FileEntryDatesLookup& dates) {
   const FileEntryDates read = dates ? dates(entry) : FileEntryDates{};
   const auto* file = entry.asFile();
   if (sortBy == SortBy::created) {
@@ -36,12 +36,12 @@ int compareFileEntries(const FileEntry& a, const FileEntry& b, SortBy sortBy, So
     const QString nameA = baseNameOfPath(a.location().path());
     const QString nameB = baseNameOfPath(b.location().path());
     if (sortBy == SortBy::name) {
-      const int c = compareText(nameA, nameB);
+      const int c = compareEntryNames(nameA, nameB);
       return order == SortOrder::ascending ? c : -c;
     }
-    const std::optional<QDateTime> dateA = dateOf(a, sortBy, dates);
-    const std::optional<QDateTime> dateB = dateOf(b, sortBy, dates);
-    if (!dateA && !dateB) return compareText(nameA, nameB);
+    const std::optional<QDateTime> dateA = entryDateOf(a, sortBy, dates);
+    const std::optional<QDateTime> dateB = entryDateOf(b, sortBy, dates);
+    if (!dateA && !dateB) return compareEntryNames(nameA, nameB);
     if (!dateA || !dateB) return dateA ? -1 : 1;
     if (*dateA == *dateB) return 0;
     // Ascending shows the newest first.

@@ -22,9 +22,9 @@ namespace quillet {
 
 namespace {
 
-constexpr int kStripHeight = 128;
+constexpr int kRecentStripHeight = 128;
 
-bool displayChanged(const QuilletSettings& a, const QuilletSettings& b) {
+bool recentDisplayChanged(const QuilletSettings& a, const QuilletSettings& b) {
   return !(a.history() == b.history()) || a.hideExtension() != b.hideExtension() ||
          a.showThumbnails() != b.showThumbnails();
 }
@@ -52,14 +52,14 @@ RecentFilesView::RecentFilesView(FileEntityContext context, PageNavigator* navig
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setFixedHeight(kStripHeight + scroll_->horizontalScrollBar()->sizeHint().height());
+    scroll_->setFixedHeight(kRecentStripHeight + scroll_->horizontalScrollBar()->sizeHint().height());
     layout->addWidget(scroll_);
   }
   QWidget::hide();
   if (context_.settings) {
     last_ = std::make_unique<QuilletSettings>(context_.settings->state());
     subscription_ = context_.settings->subscribe([this](const QuilletSettings& next) {
-      if (last_ && !displayChanged(*last_, next)) return;
+      if (last_ && !recentDisplayChanged(*last_, next)) return;
       last_ = std::make_unique<QuilletSettings>(next);
       reload();
     });
@@ -142,8 +142,8 @@ void RecentFilesView::showEntries(const std::vector<FileEntry>& entries) {
       }
     }
     card->setText(label);
-    card->setMinimumSize(asGrid_ ? QSize(120, 68) : QSize(160, kStripHeight - 8));
-    card->setMaximumHeight(asGrid_ ? QWIDGETSIZE_MAX : kStripHeight);
+    card->setMinimumSize(asGrid_ ? QSize(120, 68) : QSize(160, kRecentStripHeight - 8));
+    card->setMaximumHeight(asGrid_ ? QWIDGETSIZE_MAX : kRecentStripHeight);
     const FileEntry tapped = entry;
     connect(card, &QToolButton::clicked, this, [this, tapped] {
       if (onOpen_) {

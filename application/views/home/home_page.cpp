@@ -28,11 +28,11 @@ namespace quillet {
 
 namespace {
 
-constexpr int kMaxBodyWidth = 1400;
-constexpr int kQuickstartWidth = 350;
-const char* const kCodeName = "Velvet Comet";
+constexpr int kHomeMaxBodyWidth = 1400;
+constexpr int kHomeQuickstartWidth = 350;
+const char* const kHomeCodeName = "Velvet Comet";
 
-QString visibilityName(BannerVisibility value, const QWidget* context) {
+QString bannerVisibilityName(BannerVisibility value, const QWidget* context) {
   const AppLocalizations& l = AppLocalizations::of(context);
   switch (value) {
     case BannerVisibility::always: return l.always();
@@ -42,7 +42,7 @@ QString visibilityName(BannerVisibility value, const QWidget* context) {
   return QString();
 }
 
-QScrollArea* scrolling(QWidget* body, QWidget* parent) {
+QScrollArea* homeScrolling(QWidget* body, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -141,7 +141,7 @@ QWidget* HomePage::buildHeader(QWidget* parent) {
     if (!pixmap.isNull()) logo->setPixmap(pixmap.scaledToWidth(64, Qt::SmoothTransformation));
     row->addWidget(logo);
     auto* texts = new QVBoxLayout;
-    auto* welcome = new QLabel(l.welcome(QString::fromLatin1(kCodeName)), banner);
+    auto* welcome = new QLabel(l.welcome(QString::fromLatin1(kHomeCodeName)), banner);
     welcome->setObjectName(QStringLiteral("homeWelcome"));
     QFont font = welcome->font();
     font.setPointSizeF(font.pointSizeF() * 1.4);
@@ -184,12 +184,12 @@ QWidget* HomePage::buildHeader(QWidget* parent) {
   actions->addWidget(settings);
   auto* visibility = new QToolButton(header);
   visibility->setObjectName(QStringLiteral("homeBannerVisibility"));
-  visibility->setText(visibilityName(banner_, this));
+  visibility->setText(bannerVisibilityName(banner_, this));
   visibility->setToolTip(l.visibility());
   visibility->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(visibility);
   for (BannerVisibility value : {BannerVisibility::always, BannerVisibility::never, BannerVisibility::onlyOnUpdates}) {
-    QAction* action = menu->addAction(visibilityName(value, this));
+    QAction* action = menu->addAction(bannerVisibilityName(value, this));
     action->setCheckable(true);
     action->setChecked(value == banner_);
     connect(action, &QAction::triggered, this, [this, value] {
@@ -217,14 +217,14 @@ QWidget* HomePage::buildLarger() {
   }
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("homeBody"));
-  body->setMaximumWidth(kMaxBodyWidth);
+  body->setMaximumWidth(kHomeMaxBodyWidth);
   auto* inner = new QVBoxLayout(body);
   inner->addWidget(buildHeader(body));
   if (layout_.desktop) {
     auto* row = new QHBoxLayout;
     row->addWidget(buildFiles(false, false, body), 1, Qt::AlignTop);
     quickstart_ = new QuickstartView(environment_.context, environment_.navigator, false, body);
-    quickstart_->setFixedWidth(kQuickstartWidth);
+    quickstart_->setFixedWidth(kHomeQuickstartWidth);
     row->addWidget(quickstart_, 0, Qt::AlignTop);
     inner->addLayout(row);
   } else {
@@ -237,7 +237,7 @@ QWidget* HomePage::buildLarger() {
   auto* centre = new QHBoxLayout(centred);
   centre->setContentsMargins(0, 0, 0, 0);
   centre->addWidget(body, 1, Qt::AlignTop | Qt::AlignHCenter);
-  column->addWidget(scrolling(centred, page), 1);
+  column->addWidget(homeScrolling(centred, page), 1);
   return page;
 }
 
@@ -290,7 +290,7 @@ QWidget* HomePage::buildMobile() {
       inner->addWidget(quickstart_);
       inner->addWidget(new RecentFilesView(environment_.context, environment_.navigator, true, {}, body));
       inner->addStretch(1);
-      column->addWidget(scrolling(body, home), 1);
+      column->addWidget(homeScrolling(body, home), 1);
       shown = home;
       break;
     }
@@ -305,7 +305,7 @@ QWidget* HomePage::buildMobile() {
       inner->addWidget(files_);
       inner->addStretch(1);
       if (environment_.appBar) column->addWidget(environment_.appBar(l.files(), holder));
-      column->addWidget(scrolling(body, holder), 1);
+      column->addWidget(homeScrolling(body, holder), 1);
       shown = holder;
       break;
     }

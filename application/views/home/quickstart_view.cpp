@@ -23,7 +23,7 @@ namespace quillet {
 
 namespace {
 
-QString nameOf(const NoteData& data) {
+QString templateNameOf(const NoteData& data) {
   const std::optional<FileMetadata> metadata = data.getMetadata();
   return metadata ? metadata->name() : QString();
 }
@@ -39,8 +39,8 @@ QCoro::Task<std::vector<QuickstartTemplate>> fetchQuickstartTemplates(FileEntity
   for (const FavoriteLocation& favorite : settings.favoriteTemplates().vec()) {
     if (!favorite.remote()) {
       for (const NoteData& core : coreTemplates) {
-        if (nameOf(core) != favorite.path()) continue;
-        found.push_back({nameOf(core), defaultRemote, std::make_shared<const NoteData>(core)});
+        if (templateNameOf(core) != favorite.path()) continue;
+        found.push_back({templateNameOf(core), defaultRemote, std::make_shared<const NoteData>(core)});
         break;
       }
       continue;
@@ -57,12 +57,12 @@ QCoro::Task<std::vector<QuickstartTemplate>> fetchQuickstartTemplates(FileEntity
     }
     if (!stored) continue;
     // Named by its path when its metadata has no name.
-    const QString name = nameOf(*stored).isEmpty() ? favorite.path() : nameOf(*stored);
+    const QString name = templateNameOf(*stored).isEmpty() ? favorite.path() : templateNameOf(*stored);
     found.push_back({name, *favorite.remote(), std::make_shared<const NoteData>(*stored)});
   }
   if (found.empty()) {
     for (std::size_t i = 0; i < coreTemplates.size() && i < 2; ++i) {
-      found.push_back({nameOf(coreTemplates[i]), defaultRemote, std::make_shared<const NoteData>(coreTemplates[i])});
+      found.push_back({templateNameOf(coreTemplates[i]), defaultRemote, std::make_shared<const NoteData>(coreTemplates[i])});
     }
   }
   co_return found;

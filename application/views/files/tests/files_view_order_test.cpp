@@ -14,15 +14,15 @@
 namespace quillet {
 namespace {
 
-FileEntry file(const QString& path, std::optional<QDateTime> modified = std::nullopt) {
+FileEntry listedFile(const QString& path, std::optional<QDateTime> modified = std::nullopt) {
   return FileEntry(FileSystemFile<NoteFile>({.location = AssetLocation::local(path), .lastModified = modified}));
 }
 
-FileEntry folder(const QString& path) {
+FileEntry listedFolder(const QString& path) {
   return FileEntry(FileSystemDirectory<NoteFile>({.location = AssetLocation::local(path)}));
 }
 
-QStringList sorted(std::vector<FileEntry> entries, SortBy by, SortOrder order, const QuilletSettings& settings = {}) {
+QStringList sortedNames(std::vector<FileEntry> entries, SortBy by, SortOrder order, const QuilletSettings& settings = {}) {
   std::stable_sort(entries.begin(), entries.end(), [&](const FileEntry& a, const FileEntry& b) {
     return compareFileEntries(a, b, by, order, settings) < 0;
   });
@@ -42,36 +42,36 @@ TEST(FilesViewOrderTest, EntriesSortByStarThenFolderThenKey) {
     QStringList expected;
   };
   const std::vector<Case> cases = {
-      {"names by code unit", {file("/a.qlet"), file("/B.qlet")}, SortBy::name, SortOrder::ascending,
+      {"names by code unit", {listedFile("/a.qlet"), listedFile("/B.qlet")}, SortBy::name, SortOrder::ascending,
        {"B.qlet", "a.qlet"}},
-      {"names reversed", {file("/B.qlet"), file("/a.qlet")}, SortBy::name, SortOrder::descending,
+      {"names reversed", {listedFile("/B.qlet"), listedFile("/a.qlet")}, SortBy::name, SortOrder::descending,
        {"a.qlet", "B.qlet"}},
-      {"folders before files", {file("/a.qlet"), folder("/z")}, SortBy::name, SortOrder::ascending, {"z", "a.qlet"}},
-      {"ascending dates put the newest first", {file("/x.qlet", old), file("/y.qlet", recent)}, SortBy::modified,
+      {"folders before files", {listedFile("/a.qlet"), listedFolder("/z")}, SortBy::name, SortOrder::ascending, {"z", "a.qlet"}},
+      {"ascending dates put the newest first", {listedFile("/x.qlet", old), listedFile("/y.qlet", recent)}, SortBy::modified,
        SortOrder::ascending, {"y.qlet", "x.qlet"}},
-      {"descending dates put the oldest first", {file("/y.qlet", recent), file("/x.qlet", old)}, SortBy::modified,
+      {"descending dates put the oldest first", {listedFile("/y.qlet", recent), listedFile("/x.qlet", old)}, SortBy::modified,
        SortOrder::descending, {"x.qlet", "y.qlet"}},
-      {"undated after dated, in both orders", {file("/n.qlet"), file("/d.qlet", old)}, SortBy::modified,
+      {"undated after dated, in both orders", {listedFile("/n.qlet"), listedFile("/d.qlet", old)}, SortBy::modified,
        SortOrder::descending, {"d.qlet", "n.qlet"}},
-      {"two undated by name A to Z even descending", {file("/b.qlet"), file("/a.qlet")}, SortBy::created,
+      {"two undated by name A to Z even descending", {listedFile("/b.qlet"), listedFile("/a.qlet")}, SortBy::created,
        SortOrder::descending, {"a.qlet", "b.qlet"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(sorted(c.entries, c.by, c.order), c.expected);
+    EXPECT_EQ(sortedNames(c.entries, c.by, c.order), c.expected);
   }
 }
 
 TEST(FilesViewOrderTest, AStarredFileComesBeforeAnUnstarredFolder) {
   const QuilletSettings settings = QuilletSettings().withStarred(List<QString>(std::vector<QString>{QStringLiteral("/s.qlet")}));
   ASSERT_TRUE(settings.isStarred(AssetLocation::local(QStringLiteral("/s.qlet"))));
-  EXPECT_EQ(sorted({folder("/f"), file("/s.qlet"), file("/a.qlet")}, SortBy::name, SortOrder::ascending, settings),
+  EXPECT_EQ(sortedNames({listedFolder("/f"), listedFile("/s.qlet"), listedFile("/a.qlet")}, SortBy::name, SortOrder::ascending, settings),
             (QStringList{"s.qlet", "f", "a.qlet"}));
 }
 
 TEST(FilesViewOrderTest, SearchPathsAndMovesIntoThemselves) {
-  EXPECT_TRUE(matchesFileSearch(file("/notes/notes.qlet"), QStringLiteral("QLET")));
-  EXPECT_FALSE(matchesFileSearch(file("/notes/plan.qlet"), QStringLiteral("notes")));  // the base name only
+  EXPECT_TRUE(matchesFileSearch(listedFile("/notes/notes.qlet"), QStringLiteral("QLET")));
+  EXPECT_FALSE(matchesFileSearch(listedFile("/notes/plan.qlet"), QStringLiteral("notes")));  // the base name only
   EXPECT_EQ(parentFolderPath(QStringLiteral("a/b")), "a");
   EXPECT_EQ(parentFolderPath(QStringLiteral("a")), "");
   EXPECT_TRUE(isSameOrInside(QStringLiteral("/a"), QStringLiteral("/a/b/a")));

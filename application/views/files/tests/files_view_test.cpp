@@ -33,13 +33,13 @@
 namespace quillet::test_support {
 namespace {
 
-class RecordedMessages : public UserMessages {
+class FilesRecordedMessages : public UserMessages {
  public:
   void show(UserMessage message) override { texts << message.text; }
   QStringList texts;
 };
 
-class RecordedNavigator : public PageNavigator {
+class FilesRecordedNavigator : public PageNavigator {
  public:
   bool canPop() const override { return false; }
   void pop() override {}
@@ -111,8 +111,8 @@ class FilesViewTest : public StorageTest {
     dialog->submit();
   }
 
-  RecordedMessages messages;
-  RecordedNavigator navigator;
+  FilesRecordedMessages messages;
+  FilesRecordedNavigator navigator;
 };
 
 TEST_F(FilesViewTest, AFolderListsFoldersFirstThenNamesAndOpensWhatIsTapped) {

@@ -440,16 +440,21 @@ void FilesView::showListing() {
   if (!shown_) return message(l.noElements(), "filesEmpty");
   if (!shown_->isDirectory()) return;
   const QuilletSettings& current = settings();
-  std::vector<FileEntry> entries;
   const QString search = search_ ? search_->text() : QString();
+  // Pointers are sorted, not the entries: GCC's warnings misread moves of
+  // the entries' variant.
+  std::vector<const FileEntry*> order;
   for (const FileEntry& entry : shown_->asDirectory()->assets()) {
-    if (matchesFileSearch(entry, search)) entries.push_back(entry);
+    if (matchesFileSearch(entry, search)) order.push_back(&entry);
   }
   const SortBy sortBy = sortBy_;
-  const SortOrder order = sortOrder_;
-  std::stable_sort(entries.begin(), entries.end(), [&](const FileEntry& a, const FileEntry& b) {
-    return compareFileEntries(a, b, sortBy, order, current) < 0;
+  const SortOrder sortOrder = sortOrder_;
+  std::stable_sort(order.begin(), order.end(), [&](const FileEntry* a, const FileEntry* b) {
+    return compareFileEntries(*a, *b, sortBy, sortOrder, current) < 0;
   });
+  std::vector<FileEntry> entries;
+  entries.reserve(order.size());
+  for (const FileEntry* entry : order) entries.push_back(*entry);
   if (entries.empty()) return message(l.noElements(), "filesEmpty");
   const bool grid = gridMode();
   QGridLayout* cells = nullptr;

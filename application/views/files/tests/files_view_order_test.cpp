@@ -23,11 +23,13 @@ FileEntry listedFolder(const QString& path) {
 }
 
 QStringList sortedNames(std::vector<FileEntry> entries, SortBy by, SortOrder order, const QuilletSettings& settings = {}) {
-  std::stable_sort(entries.begin(), entries.end(), [&](const FileEntry& a, const FileEntry& b) {
-    return compareFileEntries(a, b, by, order, settings) < 0;
+  std::vector<const FileEntry*> sorted;
+  for (const FileEntry& entry : entries) sorted.push_back(&entry);
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const FileEntry* a, const FileEntry* b) {
+    return compareFileEntries(*a, *b, by, order, settings) < 0;
   });
   QStringList names;
-  for (const FileEntry& entry : entries) names << baseNameOfPath(entry.location().path());
+  for (const FileEntry* entry : sorted) names << baseNameOfPath(entry->location().path());
   return names;
 }
 

@@ -82,7 +82,8 @@ HomePage::~HomePage() { subscription_.cancel(); }
 
 void HomePage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const HomeLayout next = homeLayoutFor(event->size());
+  // The window's size decides, not the page's within the window's frame.
+  const HomeLayout next = homeLayoutFor(window() == this ? event->size() : window()->size());
   if (next == layout_) return;
   layout_ = next;
   rebuild();
@@ -236,7 +237,10 @@ QWidget* HomePage::buildLarger() {
   auto* centred = new QWidget;
   auto* centre = new QHBoxLayout(centred);
   centre->setContentsMargins(0, 0, 0, 0);
-  centre->addWidget(body, 1, Qt::AlignTop | Qt::AlignHCenter);
+  // As wide as it may be, centred in what is left over.
+  centre->addStretch(1);
+  centre->addWidget(body, 1000);
+  centre->addStretch(1);
   column->addWidget(homeScrolling(centred, page), 1);
   return page;
 }

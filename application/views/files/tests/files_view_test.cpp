@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -282,7 +283,9 @@ TEST_F(FilesViewTest, HomeShowsTabsWhenSmallAndTheFilesBesideTheQuickstartOnDesk
   window.resize(1300, 800);
   HomeEnvironment environment{.context = context(), .navigator = &navigator};
   auto* home = new HomePage(environment, &window);
-  home->resize(1300, 800);
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(4, 4, 4, 4);  // a frame, as the window's own
+  layout->addWidget(home);
   window.show();
   ASSERT_TRUE(home->layoutClass().desktop);
   ASSERT_NE(home->filesView(), nullptr);
@@ -293,8 +296,8 @@ TEST_F(FilesViewTest, HomeShowsTabsWhenSmallAndTheFilesBesideTheQuickstartOnDesk
   // Side by side: the quick start stands right of the files.
   EXPECT_GT(home->quickstart()->mapTo(home, QPoint()).x(), home->filesView()->mapTo(home, QPoint()).x() + 300);
 
-  home->resize(599, 900);
-  ASSERT_TRUE(home->layoutClass().mobile);
+  window.resize(599, 900);
+  ASSERT_TRUE(waitUntil([&] { return home->layoutClass().mobile; }));
   EXPECT_EQ(home->filesView(), nullptr);  // the home tab has none
   EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("homeNavigation")), nullptr);
   home->setTab(HomeTab::files);

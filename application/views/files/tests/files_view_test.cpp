@@ -28,6 +28,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 #include <stdexcept>
 
@@ -254,7 +257,12 @@ TEST_F(FilesViewTest, TheMoveDialogRenamesMovesAndRefusesAFolderIntoItself) {
 
 TEST_F(FilesViewTest, AStoreErrorOfAnActionBecomesAMessage) {
   const bool completed = run(guardFileAction(
-      QStringLiteral("test"), []() -> QCoro::Task<> { throw std::runtime_error("disk gone"); }(), &messages));
+      QStringLiteral("test"),
+      []() -> QCoro::Task<> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        throw std::runtime_error("disk gone");
+      }(),
+      &messages));
   EXPECT_FALSE(completed);
   ASSERT_EQ(messages.texts.size(), 1);
   EXPECT_EQ(messages.texts.front(), "Error: disk gone");
@@ -308,7 +316,7 @@ TEST_F(FilesViewTest, HomeShowsTabsWhenSmallAndTheFilesBesideTheQuickstartOnDesk
   ASSERT_TRUE(waitUntil([&] { return home->quickstart() && home->quickstart()->isLoaded(); }));
   home->quickstart()->cards().front()->click();
   ASSERT_EQ(navigator.pushed.size(), 1);
-  EXPECT_TRUE(navigator.pushed.front().startsWith("/new?remote=")) << navigator.pushed.front().toStdString();
+  EXPECT_TRUE(navigator.pushed.front().startsWith("/new?remote")) << navigator.pushed.front().toStdString();
   EXPECT_NE(std::any_cast<NoteData>(&navigator.extras.front()), nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include <application/shell/window_platform.h>
 #include <application/shell/window_resize_frame.h>
 #include <application/views/error/error_page.h>
+#include <application/views/home/home_page.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/settings/settings_vireo_dialog.h>
@@ -153,11 +154,15 @@ QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
   const AppLocalizations& l = AppLocalizations::of(&window_);
   const AppBarFactory bar = [this](const QString& title, QWidget* parent) { return appBar(title, parent); };
   switch (match.page) {
-    case RoutePage::home:
-      // Until the home screen exists, home is a new note, so every start
-      // (and every way back home) lands in a working editor.
-      if (QWidget* editor = buildEditor(ProjectPageOptions{.isNew = true}, router)) return editor;
-      return new PlaceholderPage(l.home(), bar, &router);
+    case RoutePage::home: {
+      HomeEnvironment environment;
+      environment.context = {.settings = &settings_, .fileSystem = services_.fileSystem, .messages = messages_.get()};
+      environment.navigator = &router;
+      environment.settings = settingsEnvironment_.get();
+      environment.appBar = bar;
+      environment.openSettings = [this] { openSettings(); };
+      return new HomePage(std::move(environment), &router);
+    }
     case RoutePage::settings: return new SettingsPage(*settingsEnvironment_, false, &router);
     case RoutePage::settingsDetails:
       return new SettingsDetailsPage(*settingsEnvironment_, match.id, match.highlight, false, &router);

@@ -32,8 +32,8 @@ struct ProjectPageOptions;
 struct RouteMatch;
 struct SettingsEnvironment;
 
-// What the editor pages need beyond the settings; without a file system
-// the document routes show a placeholder.
+// What the pages need beyond the settings; without a file system the
+// document routes show a placeholder.
 struct AppServices {
   QuilletFileSystem* fileSystem = nullptr;
   Scheduler* scheduler = nullptr;

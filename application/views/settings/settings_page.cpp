@@ -12,7 +12,9 @@
 #include <material_vireo/widgets/kit_icons.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillet {
@@ -69,6 +71,25 @@ SettingsPage::SettingsPage(const SettingsEnvironment& environment, bool inDialog
 }
 
 SettingsPage::~SettingsPage() { subscription_.cancel(); }
+
+void SettingsPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (searchFocused_) return;
+  searchFocused_ = true;
+  // Opened settings are searched first: the field takes the focus once the
+  // page shows and again when its window becomes active, after whatever
+  // took it while the window opened.
+  window()->installEventFilter(this);
+  QTimer::singleShot(0, this, [this] { view_->searchField()->setFocus(Qt::OtherFocusReason); });
+}
+
+bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window() && event->type() == QEvent::WindowActivate) {
+    window()->removeEventFilter(this);
+    view_->searchField()->setFocus(Qt::ActiveWindowFocusReason);
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 SettingsDetailsPage::SettingsDetailsPage(const SettingsEnvironment& environment, QString pageId,
                                          std::optional<QString> focusedSettingId, bool inDialog, QWidget* parent)

@@ -29,9 +29,14 @@ class SettingsPage : public QWidget {
 
   SettingsVireoView<QuilletSettings>* view() const { return view_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   SettingsVireoView<QuilletSettings>* view_;
   Subscription subscription_;
+  bool searchFocused_ = false;
 };
 
 // One page of the tree by its dotted id ("inputs.keyboard"), or by a page's

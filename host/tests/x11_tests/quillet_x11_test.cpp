@@ -187,12 +187,27 @@ int darkenedPoints(const QImage& before, const QImage& after, const std::vector<
   return darkened;
 }
 
+// A run whose preferences choose no start page opens a new note, which is
+// where these tests draw; a test of the home page names it.
+void startOnNewNoteUnlessChosen(const QString& home) {
+  const QString support = home + "/.local/share/Tovari/Quillet";
+  QDir().mkpath(support);
+  QFile prefs(support + "/preferences.json");
+  QJsonObject values;
+  if (prefs.open(QIODevice::ReadOnly)) values = QJsonDocument::fromJson(prefs.readAll()).object();
+  prefs.close();
+  if (values.contains("on_startup")) return;
+  values.insert("on_startup", "openNewNote");
+  if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(QJsonDocument(values).toJson());
+}
+
 // The program started as a user starts it, with HOME in a temporary folder
 // so its settings and logs are this test's own.
 class QuilletRun {
  public:
   // `runAs` is a command that starts the program as another user (setpriv).
   QuilletRun(const QString& home, const QStringList& arguments, const QStringList& runAs = {}) {
+    startOnNewNoteUnlessChosen(home);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
     environment.remove("XDG_DATA_HOME");

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <application/views/files/file_entity_item.h>
+#include <async_state/core/subscription.h>
+#include <tov_file_system_api/storage/external_storage.h>
+
+#include <QSet>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace quillet {
+
+class PageNavigator;
+class RecentFilesView;
+
+struct FilesViewOptions {
+  // The connection shown first; none is the settings' default connection.
+  std::optional<ExternalStorage> remote;
+  bool useDefaultRemote = true;
+  bool popoverAbove = false;
+  // A page of its own: the title bar (from `appBar`) holds the actions.
+  bool showAppBar = false;
+  std::function<QWidget*(const QString& title, QWidget* parent)> appBar;
+  std::function<void(const std::optional<ExternalStorage>&)> onRemoteChanged;
+  QString initialPath;
+};
+
+struct FilesViewEnvironment {
+  FileEntityContext context;
+  PageNavigator* navigator = nullptr;
+};
+
+// The document browser: one folder of one connection's documents, with the
+// recent strip, the connection and sort choices, list or grid, search,
+// selection, and creating, renaming, moving and deleting documents and
+// folders. Every store error ends as a message, never past an action.
+class FilesView : public QWidget {
+  Q_OBJECT
+
+ public:
+  FilesView(FilesViewEnvironment environment, FilesViewOptions options, QWidget* parent = nullptr);
+  ~FilesView() override;
+
+  // Lists the typed location again, keeping the shown folder meanwhile.
+  void reloadFileSystem();
+  void setRemote(const std::optional<ExternalStorage>& remote);
+  void setLocation(const QString& path);
+  QString location() const;
+  const QSet<QString>& selection() const { return selection_; }
+  void setSelected(const QString& path, bool selected);
+  void invertSelection();
+  // The entries as shown, in order.
+  QList<FileEntityItem*> items() const;
+  // True once the current read has been shown.
+  bool isListed() const { return listed_; }
+  const std::optional<ExternalStorage>& remote() const { return remote_; }
+
+  // The create menu's and the selection bar's work.
+  QCoro::Task<> createNote(bool textBased = false);
+  QCoro::Task<> createFolder();
+  QCoro::Task<> deleteSelection();
+  QCoro::Task<> moveSelection();
+  // Moves the entry at the path into the folder (relative, "" the root).
+  QCoro::Task<> moveInto(QString path, QString folder);
+
+  QLineEdit* locationField() const { return location_; }
+  QLineEdit* searchField() const { return search_; }
+  QToolButton* upButton() const { return up_; }
+  QWidget* selectionBar() const { return selectionBar_; }
+  QWidget* locationBar() const { return locationBar_; }
+  RecentFilesView* recentFiles() const { return recent_; }
+
+ Q_SIGNALS:
+  void listingChanged();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* buildActions(QWidget* parent);
+  QWidget* buildLocationBar();
+  QWidget* buildSelectionBar();
+  void restartListing(std::optional<FileEntry> initial = std::nullopt);
+  QCoro::Task<> readListing(int generation, QString path, bool readData);
+  void showListing();
+  void addItems(std::shared_ptr<const std::vector<FileEntry>> entries, std::size_t from, QGridLayout* cells,
+                int build);
+  void updateBars();
+  void updateAsset(const AssetLocation& location, const std::optional<FileEntry>& replacement);
+  void openEntry(const FileEntry& entry);
+  std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> documents() const;
+  const QuilletSettings& settings() const;
+  bool gridMode() const;
+  int gridColumns() const;
+
+  FilesViewEnvironment environment_;
+  FilesViewOptions options_;
+  std::optional<ExternalStorage> remote_;
+  SortBy sortBy_;
+  SortOrder sortOrder_;
+  QSet<QString> selection_;
+  // The shown folder (or file, or nothing there).
+  std::optional<FileEntry> shown_;
+  std::optional<QString> error_;
+  bool listed_ = false;
+  int generation_ = 0;
+  // Bumped by every rebuild of the listing, so a later batch of an older one stops.
+  int listingBuild_ = 0;
+  int columns_ = 0;
+  bool shownOnce_ = false;
+  QLineEdit* location_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QToolButton* up_ = nullptr;
+  QToolButton* viewSwitch_ = nullptr;
+  QComboBox* sortBox_ = nullptr;
+  QToolButton* orderButton_ = nullptr;
+  QComboBox* connectionBox_ = nullptr;
+  QWidget* locationBar_ = nullptr;
+  QWidget* selectionBar_ = nullptr;
+  QWidget* listing_ = nullptr;
+  QVBoxLayout* listingLayout_ = nullptr;
+  RecentFilesView* recent_ = nullptr;
+  Subscription subscription_;
+  std::unique_ptr<QuilletSettings> lastSettings_;
+};
+
+}  // namespace quillet

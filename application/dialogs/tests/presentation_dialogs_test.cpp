@@ -36,6 +36,8 @@ class PresentationDialogsTest : public ::testing::Test {
   // Runs `show`, lets `act` work on the dialog once it is open, and gives its result.
   template <class Dialog, class Result>
   Result run(QCoro::Task<Result> showing, std::function<void(Dialog&)> act) {
+    // The dialog of a run before is closed, only its deletion still waits.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* dialog = window.findChild<Dialog*>();
     EXPECT_TRUE(dialog);
     if (dialog) QTimer::singleShot(0, dialog, [dialog, act] { act(*dialog); });
@@ -68,12 +70,11 @@ TEST_F(PresentationDialogsTest, OnlyYesLetsTheCallerDelete) {
 }
 
 TEST_F(PresentationDialogsTest, TheControlsDialogReturnsTheChosenFullScreenOrNothing) {
-  EXPECT_EQ(run<PresentationControlsDialog>(
-                showPresentationControlsDialog(&window, false),
-                [](PresentationControlsDialog& dialog) {
-                  dialog.fullScreenSwitch()->click();
-                  press(dialog, "start");
-                }),
+  EXPECT_EQ(run<PresentationControlsDialog>(showPresentationControlsDialog(&window, false),
+                                            [](PresentationControlsDialog& dialog) {
+                                              dialog.fullScreenSwitch()->click();
+                                              press(dialog, "start");
+                                            }),
             std::optional<bool>(true));
   EXPECT_EQ(run<PresentationControlsDialog>(showPresentationControlsDialog(&window, true),
                                             [](PresentationControlsDialog& dialog) { press(dialog, "start"); }),
@@ -90,22 +91,25 @@ TEST_F(PresentationDialogsTest, TheTransitionStartsWithinItsRangeAndSelectsTheMa
   const struct {
     double given, shown;
     int chip;  // -1: none selected
-  } cases[] = {{0, 0.1, -1}, {20, 10, -1}, {-3, 0.1, -1}, {0.5, 0.5, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {1.5, 1.5, -1}};
+  } cases[] = {{0, 0.1, -1}, {20, 10, -1}, {-3, 0.1, -1}, {0.5, 0.5, 0},
+               {1, 1, 1},    {2, 2, 2},    {3, 3, 3},     {1.5, 1.5, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
     TransitionDurationDialog dialog(&window, c.given);
     EXPECT_DOUBLE_EQ(dialog.duration(), c.shown);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(dialog.chips()[std::size_t(i)]->isChecked(), i == c.chip) << i;
   }
-  TransitionDurationDialog dialog(&window, 1);
-  EXPECT_EQ(dialog.valueLine()->text(), "1.0s transition");
-  dialog.slider()->setValue(37);
-  EXPECT_DOUBLE_EQ(dialog.duration(), 3.7);
-  EXPECT_EQ(dialog.valueLine()->text(), "3.7s transition");
-  dialog.chips()[0]->click();
-  EXPECT_DOUBLE_EQ(dialog.duration(), 0.5);
-  EXPECT_EQ(dialog.slider()->value(), 5);
-  EXPECT_EQ(dialog.chips()[0]->text(), "0.5s");
+  {
+    TransitionDurationDialog dialog(&window, 1);
+    EXPECT_EQ(dialog.valueLine()->text(), "1.0s transition");
+    dialog.slider()->setValue(37);
+    EXPECT_DOUBLE_EQ(dialog.duration(), 3.7);
+    EXPECT_EQ(dialog.valueLine()->text(), "3.7s transition");
+    dialog.chips()[0]->click();
+    EXPECT_DOUBLE_EQ(dialog.duration(), 0.5);
+    EXPECT_EQ(dialog.slider()->value(), 5);
+    EXPECT_EQ(dialog.chips()[0]->text(), "0.5s");
+  }
 
   EXPECT_EQ(run<TransitionDurationDialog>(showTransitionDurationDialog(&window, 20),
                                           [](TransitionDurationDialog& d) { press(d, "save"); }),
@@ -165,11 +169,11 @@ TEST_F(PresentationDialogsTest, TheKeyframeDialogStartsFromTheGivenKeyAndSavesOr
   EXPECT_EQ(KeyframeConfigurationDialog::shownDegrees(std::numbers::pi * 0.5 / 180), 1) << "halves away from zero";
   EXPECT_EQ(KeyframeConfigurationDialog::shownDegrees(-std::numbers::pi * 0.5 / 180), -1);
 
-  const auto saved = run<KeyframeConfigurationDialog>(
-      showKeyframeConfigurationDialog(&window, given, quarterTurn), [](KeyframeConfigurationDialog& dialog) {
-        dialog.breakpointSwitch()->click();
-        press(dialog, "save");
-      });
+  const auto saved = run<KeyframeConfigurationDialog>(showKeyframeConfigurationDialog(&window, given, quarterTurn),
+                                                      [](KeyframeConfigurationDialog& dialog) {
+                                                        dialog.breakpointSwitch()->click();
+                                                        press(dialog, "save");
+                                                      });
   EXPECT_EQ(saved, given.withBreakpoint(false));
   EXPECT_EQ(run<KeyframeConfigurationDialog>(showKeyframeConfigurationDialog(&window, given, quarterTurn),
                                              [](KeyframeConfigurationDialog& dialog) { press(dialog, "cancel"); }),

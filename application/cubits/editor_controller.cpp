@@ -86,6 +86,10 @@ class EditorController::Host : public HandlerHost {
     if (!owner_.nameDialogSink_ || owner_.disposed_) return HandlerHost::askName(std::move(request));
     return owner_.nameDialogSink_(std::move(request));
   }
+  QCoro::Task<std::optional<QStringList>> choosePages(std::vector<PageChoice> pages) override {
+    if (!owner_.pageChooserSink_ || owner_.disposed_) return HandlerHost::choosePages(std::move(pages));
+    return owner_.pageChooserSink_(std::move(pages));
+  }
   void addDocumentEvent(DocumentEvent event) override {
     if (DocumentBloc* bloc = owner_.activeDocumentBloc()) bloc->add(std::move(event));
   }

@@ -107,6 +107,9 @@ class EditorController : public DocumentRuntime,
   // Where a handler's name dialog opens; without one the proposed name is taken.
   using NameDialogSink = std::function<QCoro::Task<std::optional<QString>>(NameRequest)>;
   void setNameDialogSink(NameDialogSink sink) { nameDialogSink_ = std::move(sink); }
+  // Where a handler's page chooser opens; without one nothing is chosen.
+  using PageChooserSink = std::function<QCoro::Task<std::optional<QStringList>>(std::vector<PageChoice>)>;
+  void setPageChooserSink(PageChooserSink sink) { pageChooserSink_ = std::move(sink); }
   // The texts of the editor's language for its handlers, read at each use
   // so they follow a change of language; English without one.
   void setLocalizations(std::function<const AppLocalizations&()> source) { localizations_ = std::move(source); }
@@ -214,6 +217,7 @@ class EditorController : public DocumentRuntime,
   std::function<bool(std::shared_ptr<const PropertyPanel>)> propertyPanelSink_;
   std::function<bool(ApplicationIntent)> intentHandler_;
   NameDialogSink nameDialogSink_;
+  PageChooserSink pageChooserSink_;
   std::function<const AppLocalizations&()> localizations_;
   std::function<bool()> isFullScreen_;
   std::function<void(bool)> setFullScreen_;

@@ -1,4 +1,5 @@
 #include <application/handlers/area_handler.h>
+#include <application/handlers/area_context_menu.h>
 
 #include <application/cubits/settings/quillet_settings.h>
 #include <application/helpers/area_helper.h>
@@ -250,38 +251,7 @@ void AreaHandler::inspectArea(QPointF local, const EventContext& context) {
   if (candidates.size() < 2) candidates = {*area};
 
   HandlerHost* host = &context.host();
-  const QString pageName = state->pageName();
-  const AppLocalizations& texts = host->localizations();
-  auto itemsFor = [host, pageName, &texts](const Area& target) {
-    std::vector<ContextMenuItem> items;
-    items.push_back({.label = texts.rename(), .action = [host, pageName, target] {
-                       const DocumentLoadSuccessPtr now = host->state();
-                       if (!now) return;
-                       detach(
-                           [](HandlerHost* host, QString pageName, Area target, DocumentPage page) -> QCoro::Task<> {
-                             auto asking = host->askName(NameRequest{
-                                 .title = host->localizations().rename(),
-                                 .initial = target.name(),
-                                 .button = host->localizations().rename(),
-                                 .validate = [page, own = target.name()](const QString& name) {
-                                   return validateAreaName(page, name, own);
-                                 }});
-                             const std::optional<QString> name = co_await asking;
-                             if (!name || *name == target.name()) co_return;
-                             host->addDocumentEvent(AreaChanged({.name = target.name(),
-                                                                 .area = target.withName(*name),
-                                                                 .pageName = pageName}));
-                           }(host, pageName, target, now->page()),
-                           QStringLiteral("Renaming an area"));
-                     }});
-    items.push_back({.label = texts.delete_(), .action = [host, pageName, target] {
-                       host->addDocumentEvent(AreasRemoved({.areas = List<AreaPreset>(std::vector<AreaPreset>{
-                                                                AreaPreset({.page = pageName,
-                                                                            .name = target.name(),
-                                                                            .area = target})})}));
-                     }});
-    return items;
-  };
+  auto itemsFor = [host, &state](const Area& target) { return buildAreaContextMenu(*host, *state, target); };
   ContextMenuEntries entries;
   if (candidates.size() == 1) {
     for (ContextMenuItem& item : itemsFor(*area)) entries.emplace_back(std::move(item));

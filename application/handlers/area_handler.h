@@ -3,7 +3,7 @@
 // The area tool: a drag on empty canvas draws a new area (held to the tool's
 // width, height or ratio), which is named and created; a tap selects an
 // area, a drag of its box moves or resizes it; a secondary tap or a touch
-// long press opens the area's menu (rename, delete).
+// long press opens the area's menu (area_context_menu).
 
 #include <application/handlers/handler.h>
 #include <application/renderers/foregrounds/rect_selection_foreground.h>

@@ -21,6 +21,11 @@ QCoro::Task<std::optional<QString>> HandlerHost::askName(NameRequest request) {
   co_return request.initial;
 }
 
+QCoro::Task<std::optional<QStringList>> HandlerHost::choosePages(std::vector<PageChoice> pages) {
+  (void)pages;
+  co_return std::nullopt;
+}
+
 QCoro::Task<RendererList> HandlerHost::rayCastPolygon(Polygon polygon, RayCastOptions options) {
   (void)polygon, (void)options;
   co_return RendererList();

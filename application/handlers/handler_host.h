@@ -56,6 +56,12 @@ struct NameRequest {
   std::function<std::optional<QString>(const QString&)> validate;
 };
 
+// A page the user may choose: the name shown and the key it is returned by.
+struct PageChoice {
+  QString label;
+  QString key;
+};
+
 // The editor's commands a handler's shortcuts forward to.
 enum class ApplicationIntent { paste, selectAll, toggleFullScreen };
 
@@ -172,6 +178,9 @@ class HandlerHost {
   // Asks for a name; none when the user cancels. Without a view the
   // proposed name is taken when it is valid.
   virtual QCoro::Task<std::optional<QString>> askName(NameRequest request);
+  // The keys of the pages the user chooses, none chosen at first; none when
+  // cancelled or without a place to ask.
+  virtual QCoro::Task<std::optional<QStringList>> choosePages(std::vector<PageChoice> pages);
   // Runs the import of that kind into the open document (files, a photo
   // or SVG text asked from the user, then placed at the position, or by
   // the user when none). Without an import service the user is told so.

@@ -1,9 +1,12 @@
+#include <application/handlers/area_context_menu.h>
 #include <application/handlers/area_handler.h>
 #include <application/helpers/area_helper.h>
 #include <application/handlers/tests/document_handler_host.h>
 #include <application/renderers/foregrounds/area_foreground.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace quillet {
 namespace {
@@ -154,7 +157,7 @@ TEST_F(AreaHandlerTest, TheMenuRenamesToAFreeNameAndDeletes) {
   handler.onSecondaryTapUp(TapUpDetails{.localPosition = QPointF(50, 50)}, host.context());
   ASSERT_EQ(host.menus.size(), 1u);
   const auto& items = host.menus[0].entries;
-  ASSERT_EQ(items.size(), 2u);
+  ASSERT_EQ(items.size(), 5u);
 
   host.nameAnswers = {QString("Garden")};
   std::get<ContextMenuItem>(items[0]).action();
@@ -164,10 +167,62 @@ TEST_F(AreaHandlerTest, TheMenuRenamesToAFreeNameAndDeletes) {
   EXPECT_EQ(page().areas()[0].name(), "Garden");
 
   handler.onSecondaryTapUp(TapUpDetails{.localPosition = QPointF(250, 50)}, host.context());
-  std::get<ContextMenuItem>(host.menus.back().entries[1]).action();
+  std::get<ContextMenuItem>(host.menus.back().entries[3]).action();
   settle();
   ASSERT_EQ(page().areas().size(), 1u);
   EXPECT_EQ(page().areas()[0].name(), "Garden");
+}
+
+TEST_F(AreaHandlerTest, TheMenuEntersLeavesDuplicatesAndRecollectsOnlyItsOwnElements) {
+  const DocumentPage first({.layers = {test_support::layerOf("l", {test_support::stroke("in", 10),
+                                                                    test_support::stroke("out", 500)})},
+                            .areas = {area("Plan", 0, 0, 100, 100)}});
+  open({{"One", first}, {"Two", DocumentPage({.areas = {area("Plan", 0, 0, 5, 5)}})}, {"Three", DocumentPage()}});
+  const DocumentLoadSuccessPtr state = editing();
+  const Area plan = page().areas()[0];
+  auto labels = [](const std::vector<ContextMenuItem>& items) {
+    QStringList out;
+    for (const ContextMenuItem& item : items) out.push_back(item.label);
+    return out;
+  };
+  std::vector<ContextMenuItem> items = buildAreaContextMenu(host, *state, plan);
+  EXPECT_EQ(labels(items), (QStringList{"Rename", "Enter the area", "Duplicate", "Delete", "Change collection"}));
+  items[1].action();
+  settle();
+  EXPECT_EQ(editing()->currentAreaName(), "Plan");
+  items = buildAreaContextMenu(host, *editing(), plan);
+  EXPECT_EQ(items[1].label, "Exit the area");
+  items[1].action();
+  settle();
+  EXPECT_EQ(editing()->currentAreaName(), "");
+
+  // Onto the two other pages; the one that has a "Plan" gets a free name.
+  const std::size_t before = host.events.size();
+  host.pageAnswer = QStringList{};
+  items[2].action();
+  settle();
+  EXPECT_EQ(host.events.size(), before) << "nothing chosen, nothing sent";
+  ASSERT_EQ(host.offeredPages.size(), 1u);
+  ASSERT_EQ(host.offeredPages[0].size(), 2u) << "the current page is not offered";
+  EXPECT_EQ(host.offeredPages[0][0].label, "Two");
+  host.pageAnswer = QStringList{host.offeredPages[0][0].key, host.offeredPages[0][1].key};
+  items[2].action();
+  settle();
+  const NoteData data = editing()->dataWithPage();
+  EXPECT_EQ(data.getPage(stems[1])->areas().size(), 2u);
+  EXPECT_NE(data.getPage(stems[1])->areas()[1].name(), "Plan");
+  EXPECT_EQ(data.getPage(stems[2])->areas()[0].name(), "Plan");
+
+  // Only the element whose renderer lies in the area changes its collection.
+  EXPECT_EQ(areaElementIds(host, plan), QStringList{"in"});
+  host.nameAnswers = {QString("Sketches")};
+  items[4].action();
+  settle();
+  EXPECT_EQ(host.asked.back().initial, "");
+  EXPECT_FALSE(host.asked.back().validate) << "any collection name is taken";
+  std::map<QString, QString> collections;
+  for (const PadElement& element : page().content()) collections[*element.id()] = element.collection();
+  EXPECT_EQ(collections, (std::map<QString, QString>{{"in", "Sketches"}, {"out", ""}}));
 }
 
 TEST_F(AreaHandlerTest, ForegroundsShowTheAreasTheDrawingAndTheBox) {

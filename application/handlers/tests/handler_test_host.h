@@ -70,6 +70,11 @@ class HandlerTestHost : public HandlerHost {
     co_return request.initial;
   }
 
+  QCoro::Task<std::optional<QStringList>> choosePages(std::vector<PageChoice> pages) override {
+    offeredPages.push_back(pages);
+    co_return pageAnswer;
+  }
+
   EventContext context(bool shift = false, bool alt = false, bool ctrl = false) {
     return EventContext(*this, QSizeF(800, 600), shift, alt, ctrl);
   }
@@ -117,6 +122,9 @@ class HandlerTestHost : public HandlerHost {
   std::vector<NameRequest> asked;
   // Answers of the name dialog in turn; the proposed name once they run out.
   std::vector<std::optional<QString>> nameAnswers;
+  // The pages each chooser offered, and what every chooser answers.
+  std::vector<std::vector<PageChoice>> offeredPages;
+  std::optional<QStringList> pageAnswer;
   // The presentation state the bloc would hold, when set.
   DocumentStatePtr presenting;
   const Handler* active = nullptr;

@@ -1,13 +1,17 @@
 #include <application/views/chrome/presentation_toolbar_view.h>
 
 #include <application/bloc/document_bloc.h>
+#include <application/dialogs/presentation/keyframe_dialog.h>
+#include <application/dialogs/presentation/transition_dialog.h>
+#include <application/dialogs/presentation_dialog.h>
 #include <application/helpers/area_helper.h>
 #include <application/helpers/presentation_slides.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/chrome/presentation_timeline_view.h>
+#include <async_state/async/detach.h>
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QAction>
 #include <QMenu>
@@ -15,6 +19,8 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolButton>
+
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cmath>
@@ -103,15 +109,8 @@ PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const Presentat
   keyMenu_->setMenu(new QMenu(keyMenu_));
   layout->addWidget(keyMenu_);
 
-  transition_ = new QDoubleSpinBox(row);
-  transition_->setObjectName(QStringLiteral("presentationTransition"));
-  transition_->setDecimals(1);
-  transition_->setRange(0, 3600);
-  transition_->setSingleStep(0.5);
-  transition_->setSuffix(QStringLiteral(" s"));
-  connect(transition_, &QDoubleSpinBox::editingFinished, this, [this] {
-    if (!refreshing_) setTransitionDuration(transition_->value());
-  });
+  transition_ = toolButton(QString(), texts.transitionDuration(), QStringLiteral("presentationTransition"), row);
+  connect(transition_, &QToolButton::clicked, this, [this] { editTransitionDuration(); });
   layout->addWidget(transition_);
 
   deleteSlide_ = toolButton(QStringLiteral("✕"), texts.deleteSlide(), QStringLiteral("presentationDeleteSlide"), row);
@@ -125,7 +124,7 @@ PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const Presentat
   start_ = new QPushButton(QStringLiteral("▶ %1").arg(texts.presentation()), row);
   start_->setObjectName(QStringLiteral("presentationStart"));
   start_->setToolTip(texts.start());
-  connect(start_, &QPushButton::clicked, this, [this] { startPresentation(); });
+  connect(start_, &QPushButton::clicked, this, [this] { askToStart(); });
   layout->addWidget(start_);
 
   if (context_.bloc)
@@ -348,6 +347,53 @@ void PresentationToolbarView::setTransitionDuration(double seconds) {
   refresh();
 }
 
+void PresentationToolbarView::setKey(std::int64_t frame, const AnimationKey& key) {
+  const auto current = track();
+  if (!current) return;
+  update(*current, current->withKeys(current->keys().inserted(frame, key)));
+  refresh();
+}
+
+void PresentationToolbarView::configureKeyframe() {
+  const auto current = track();
+  if (!current) return;
+  const AnimationKey* key = current->keys().find(frame_);
+  const CameraTransform camera = toolbar_->camera ? toolbar_->camera() : CameraTransform();
+  detach(
+      [](QPointer<PresentationToolbarView> self, AnimationKey key, CameraTransform camera,
+         std::int64_t frame) -> QCoro::Task<> {
+        auto asking = showKeyframeConfigurationDialog(self, std::move(key), camera);
+        const std::optional<AnimationKey> chosen = co_await asking;
+        // The track is read again: it may have changed while the dialog was open.
+        if (self && chosen) self->setKey(frame, *chosen);
+      }(this, key ? *key : AnimationKey(), camera, frame_),
+      QStringLiteral("Configuring a keyframe"));
+}
+
+void PresentationToolbarView::editTransitionDuration() {
+  const auto current = track();
+  if (!current) return;
+  detach(
+      [](QPointer<PresentationToolbarView> self, double seconds) -> QCoro::Task<> {
+        auto asking = showTransitionDurationDialog(self, seconds);
+        const std::optional<double> chosen = co_await asking;
+        if (self && chosen) self->setTransitionDuration(*chosen);
+      }(this, transitionDuration(*current)),
+      QStringLiteral("Editing a transition"));
+}
+
+void PresentationToolbarView::askToStart() {
+  if (!track()) return;
+  const bool wasFullScreen = toolbar_->isFullScreen && toolbar_->isFullScreen();
+  detach(
+      [](QPointer<PresentationToolbarView> self, bool wasFullScreen) -> QCoro::Task<> {
+        auto asking = showPresentationControlsDialog(self, wasFullScreen);
+        const std::optional<bool> fullScreen = co_await asking;
+        if (self && fullScreen) self->startPresentation(*fullScreen);
+      }(this, wasFullScreen),
+      QStringLiteral("Starting a presentation"));
+}
+
 void PresentationToolbarView::pressPlay() {
   const auto current = track();
   if (!current || !toolbar_->onRunningStateChanged) return;
@@ -359,11 +405,12 @@ void PresentationToolbarView::pressPlay() {
   toolbar_->onRunningStateChanged(PresentationRunningState::running);
 }
 
-void PresentationToolbarView::startPresentation() {
+void PresentationToolbarView::startPresentation(bool fullScreen) {
   const auto current = track();
   if (!current || !context_.bloc) return;
+  // The window's state before the show, which leaving it restores.
   const bool wasFullScreen = toolbar_->isFullScreen && toolbar_->isFullScreen();
-  if (!wasFullScreen && toolbar_->setFullScreen) toolbar_->setFullScreen(true);
+  if (fullScreen != wasFullScreen && toolbar_->setFullScreen) toolbar_->setFullScreen(fullScreen);
   context_.bloc->add(PresentationModeEntered({.track = *current, .fullScreen = wasFullScreen}));
 }
 
@@ -416,13 +463,14 @@ void PresentationToolbarView::refresh() {
     else
       menu->addAction(texts.addKeyframe(), this, [this] { setKeyFromCamera(false); });
     menu->addAction(onSlide ? texts.removeSlideMarker() : texts.markAsSlide(), this, [this] { toggleSlideMarker(); });
+    menu->addAction(texts.configureKeyframe(), this, [this] { configureKeyframe(); })
+        ->setObjectName(QStringLiteral("presentationConfigureKeyframe"));
     menu->addSeparator();
     QAction* remove = menu->addAction(texts.deleteKeyframe(), this, [this] { deleteKeyframe(); });
     remove->setEnabled(key != nullptr);
 
     transition_->setVisible(onSlide);
-    transition_->setValue(transitionDuration(*selected));
-    transition_->setToolTip(texts.transitionDurationValue(QString::number(transitionDuration(*selected), 'f', 1)));
+    transition_->setText(texts.transitionDurationValue(QString::number(transitionDuration(*selected), 'f', 1)));
     deleteSlide_->setVisible(onSlide);
 
     std::vector<std::int64_t> keyFrames;

@@ -15,7 +15,6 @@
 
 class QAction;
 class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -51,10 +50,17 @@ class PresentationToolbarView : public OptionBarWidget {
   void jumpSlide(bool forwards);
   void toggleSlideMarker();
   void setKeyFromCamera(bool keepBreakpoint);
+  // Stores the key at the frame into the track as the document holds it now.
+  void setKey(std::int64_t frame, const AnimationKey& key);
+  // Each opens its dialog and applies what it returns.
+  void configureKeyframe();
+  void editTransitionDuration();
+  void askToStart();
   void deleteKeyframe();
   void setTransitionDuration(double seconds);
   void pressPlay();
-  void startPresentation();
+  // Enters the show, switching the window to or from full screen first.
+  void startPresentation(bool fullScreen);
 
  private:
   std::optional<DocumentPage> page() const;
@@ -81,7 +87,7 @@ class PresentationToolbarView : public OptionBarWidget {
   QToolButton* fromAreas_ = nullptr;
   QAction* fromAreasAction_ = nullptr;
   QToolButton* keyMenu_ = nullptr;
-  QDoubleSpinBox* transition_ = nullptr;
+  QToolButton* transition_ = nullptr;
   QToolButton* deleteSlide_ = nullptr;
   PresentationTimelineView* timeline_ = nullptr;
   QPushButton* start_ = nullptr;

@@ -2,6 +2,7 @@
 #include <application/views/editor/editor_page.h>
 
 #include <application/api/messages/user_messages.h>
+#include <application/dialogs/background/background_dialog.h>
 #include <application/dialogs/widget_import_dialogs.h>
 #include <application/api/open/file_changes.h>
 #include <application/api/save/export_helpers.h>
@@ -10,6 +11,7 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/saving/embed_options.h>
 #include <application/cubits/editor_input.h>
+#include <application/handlers/handler_host.h>
 #include <application/handlers/presentation_handler.h>
 #include <application/cubits/editor_tool.h>
 #include <application/cubits/editor_view.h>
@@ -35,8 +37,10 @@
 #include <application/views/error/error_page.h>
 #include <application/selections/document_panel.h>
 #include <application/views/property/property_view.h>
+#include <async_state/async/completer.h>
 #include <async_state/async/detach.h>
 #include <chordkit/shortcut_manager/chordkit.h>
+#include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/window/window_cubit.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/protocol/document_event.h>
@@ -61,6 +65,19 @@
 namespace quillet {
 
 namespace {
+
+// One picked file's bytes, for a dialog that takes a single file.
+QCoro::Task<std::optional<QByteArray>> pickOneFile(HandlerHost* host, bool svg) {
+  if (!host) co_return std::nullopt;
+  Completer<std::optional<QByteArray>> picked;
+  host->pickFiles({.nameFilters = {svg ? QStringLiteral("SVG (*.svg)")
+                                       : QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)")}},
+                  [picked](std::vector<PickedFile> files) mutable {
+                    picked.complete(files.empty() ? std::nullopt : std::optional(files.front().bytes));
+                  });
+  auto waiting = picked.wait();
+  co_return co_await waiting;
+}
 
 // Closes a runtime the page no longer shows; it owns the runtime meanwhile.
 QCoro::Task<> closeRuntime(std::unique_ptr<EditorRuntime> runtime) {
@@ -602,6 +619,14 @@ void EditorPage::buildDocumentActions() {
   }
   actions_.set(QStringLiteral("SearchIntent"), [this](const QVariantMap&) {
     if (searchButton_ && searchButton_->isVisibleTo(this)) searchButton_->openView();
+  });
+  actions_.set(QStringLiteral("BackgroundIntent"), [this](const QVariantMap&) {
+    if (!runtime_ || !asLoaded(runtime_->bloc().state())) return;
+    HandlerHost* host = runtime_->handlerHost();
+    openBackgroundDialog(
+        this, runtime_->bloc(),
+        {.pickFile = [host](bool svg) { return pickOneFile(host, svg); },
+         .dark = VireoTheme::of(this).scheme.dark});
   });
   actions_.set(QStringLiteral("UndoIntent"), [this](const QVariantMap&) {
     if (runtime_) runtime_->bloc().sendUndo();

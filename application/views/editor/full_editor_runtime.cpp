@@ -23,6 +23,7 @@
 #include <application/dialogs/camera_dialog.h>
 #include <application/handlers/handler.h>
 #include <application/renderers/visualizer/tool_visualizer.h>
+#include <application/dialogs/select_pages_dialog.h>
 #include <application/dialogs/svg_text_dialog.h>
 #include <application/dialogs/widget_import_dialogs.h>
 #include <application/i18n/app_localizations.h>
@@ -112,6 +113,8 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
       return canvas_ && PropertyPanelView::showOn(canvas_, std::move(panel)) != nullptr;
     });
     document_->controller().setNameDialogSink([this](NameRequest request) { return askName(std::move(request)); });
+    document_->controller().setPageChooserSink(
+        [this](std::vector<PageChoice> pages) { return choosePages(std::move(pages)); });
     // Handlers speak the language of the canvas they act on.
     document_->controller().setLocalizations([this]() -> const AppLocalizations& {
       return canvas_ ? AppLocalizations::of(canvas_.data()) : AppLocalizations::english();
@@ -241,6 +244,15 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     dialog->deleteLater();
     if (result != QDialog::Accepted) co_return std::nullopt;
     co_return text;
+  }
+
+  QCoro::Task<std::optional<QStringList>> choosePages(std::vector<PageChoice> pages) {
+    QPointer<EditorCanvas> canvas = canvas_;
+    if (!canvas) co_return std::nullopt;
+    std::vector<SelectablePage> selectable;
+    for (PageChoice& page : pages) selectable.push_back({.label = std::move(page.label), .key = std::move(page.key)});
+    auto choosing = selectPages(canvas->window(), std::move(selectable), {});
+    co_return co_await choosing;
   }
 
   // --- what the canvas asks ---

@@ -2391,3 +2391,33 @@ TEST(QuilletX11Test, ALabelToolAddedFromTheAddDialogTypesALabel) {
   EXPECT_EQ(tools[6].toObject().value("type"), "label");
   EXPECT_TRUE(quillet.close());
 }
+
+// An undo changes what the file must hold: the autosave writes it as it
+// writes an edit, so a document that shows as saved after an undo is the
+// one on disk, without Ctrl+S. Quitting cannot be what wrote it: the file
+// is read while the program still runs.
+TEST(QuilletX11Test, AnUndoneStrokeLeavesTheFileOnDiskWithoutASave) {
+  QTemporaryDir home, data;
+  const std::vector<QPoint> stroke = line({300, 320}, {800, 420}, 25);
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const QImage blank = screenshot();
+  std::vector<QPoint> onScreen;
+  for (const QPoint& p : stroke) onScreen.push_back(quillet.toScreen(p));
+
+  quillet.keys("ctrl+2");  // the pen
+  quillet.drag(stroke);
+  QString file;
+  ASSERT_TRUE(waitFor([&] {
+    const QStringList files = qletFiles(data.filePath("Documents"));
+    if (files.size() != 1 || elementTypes(files.front()) != QStringList{"pen"}) return false;
+    file = files.front();
+    return true;
+  }));
+  quillet.keys("ctrl+z");
+  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) < 3; }));
+  EXPECT_TRUE(waitFor([&] { return elementTypes(file).isEmpty(); })) << elementTypes(file).join(", ").toStdString();
+  quillet.keys("ctrl+y");
+  EXPECT_TRUE(waitFor([&] { return elementTypes(file) == QStringList{"pen"}; }));
+  EXPECT_TRUE(quillet.close());
+}

@@ -1,10 +1,17 @@
 // The presentation option bar over a real bloc: its edits, their undo steps
 // and what it reads of the document before each one.
 
+#include <application/dialogs/presentation/keyframe_dialog.h>
+#include <application/dialogs/presentation/transition_dialog.h>
+#include <application/dialogs/presentation_dialog.h>
 #include <application/helpers/presentation_slides.h>
 #include <application/views/chrome/presentation_timeline_view.h>
 #include <application/views/chrome/presentation_toolbar_view.h>
 #include <application/views/chrome/tests/chrome_test_support.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +39,8 @@ class PresentationToolbarTest : public ChromeFixture {
     bar->animation = QStringLiteral("Talk");
     bar->camera = [] { return CameraTransform{1, QPointF(5, 5), 2, 0, {}}; };
     bar->onAnimationChanged = [this](std::optional<QString> name) { chosen.push_back(name); };
+    bar->isFullScreen = [this] { return fullScreen; };
+    bar->setFullScreen = [this](bool on) { fullScreen = on, ++fullScreenSwitches; };
     view = std::make_unique<PresentationToolbarView>(bar, OptionBarContext{.bloc = bloc.get()});
     view->resize(800, 600);
   }
@@ -43,8 +52,22 @@ class PresentationToolbarTest : public ChromeFixture {
     settle();
   }
 
+  // Presses a button of the bar's open dialog and lets what follows run.
+  template <class Dialog>
+  void answer(const char* button, const std::function<void(Dialog&)>& before = {}) {
+    auto* dialog = view->findChild<Dialog*>();
+    ASSERT_TRUE(dialog);
+    if (before) before(*dialog);
+    dialog->template findChild<QPushButton*>(button)->click();
+    QCoreApplication::processEvents();
+    settle();
+    delete dialog;
+  }
+
   std::unique_ptr<PresentationToolbarView> view;
   std::vector<std::optional<QString>> chosen;
+  bool fullScreen = false;
+  int fullScreenSwitches = 0;
 };
 
 TEST_F(PresentationToolbarTest, EveryEditStartsFromTheTrackAsTheDocumentHoldsIt) {
@@ -104,6 +127,49 @@ TEST_F(PresentationToolbarTest, SlidesFromAreasMakeANewTrackWithASlideEach) {
   view->createQuickPresentation();
   settle();
   EXPECT_TRUE(stored("Presentation 2"));
+}
+
+TEST_F(PresentationToolbarTest, TheKeyframeDialogStoresItsKeyIntoTheTrackAsItIsWhenItCloses) {
+  openWith(DocumentPage({.animations = {talk()}}));
+  view->setFrame(4);
+  view->configureKeyframe();
+  // A change made while the dialog is open is kept.
+  add(AnimationUpdated({.name = "Talk", .animation = stored()->withFps(12)}));
+  settle();
+  answer<KeyframeConfigurationDialog>("save", [](KeyframeConfigurationDialog& dialog) {
+    dialog.breakpointSwitch()->click();
+    dialog.rotationSwitch()->click();
+  });
+  EXPECT_EQ(*stored()->keys().find(4), AnimationKey({.cameraZoom = 2.0, .cameraRotation = 0.0, .breakpoint = true}));
+  EXPECT_EQ(stored()->fps(), 12);
+  EXPECT_EQ(bloc->undoCount(), 2u) << "the peer's change and the dialog's, one step each";
+
+  view->configureKeyframe();
+  answer<KeyframeConfigurationDialog>("cancel", [](KeyframeConfigurationDialog& dialog) {
+    dialog.zoomSwitch()->click();
+  });
+  EXPECT_EQ(bloc->undoCount(), 2u) << "a cancel sends nothing";
+}
+
+TEST_F(PresentationToolbarTest, TheTransitionAndStartDialogsApplyOnlyWhatTheyReturn) {
+  openWith(DocumentPage({.animations = {talk()}}));
+  view->setFrame(0);
+  view->editTransitionDuration();
+  answer<TransitionDurationDialog>("save", [](TransitionDurationDialog& dialog) { dialog.chips()[2]->click(); });
+  EXPECT_EQ(presentationSlideFrames(*stored()), (std::vector<std::int64_t>{0, 48})) << "2 s at 24 frames a second";
+
+  view->askToStart();
+  answer<PresentationControlsDialog>("cancel");
+  EXPECT_EQ(bloc->state()->kind(), DocumentState::Kind::editing);
+  EXPECT_EQ(fullScreenSwitches, 0);
+
+  view->askToStart();
+  answer<PresentationControlsDialog>("start", [](PresentationControlsDialog& dialog) {
+    dialog.fullScreenSwitch()->click();  // stay in the window
+    dialog.fullScreenSwitch()->click();
+  });
+  EXPECT_EQ(bloc->state()->kind(), DocumentState::Kind::presenting);
+  EXPECT_EQ(fullScreenSwitches, 0) << "an unchanged choice leaves the window as it is";
 }
 
 TEST(PresentationTimeline, FramesUnderThePointerAndZoomAboutIt) {

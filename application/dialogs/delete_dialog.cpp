@@ -1,0 +1,27 @@
+#include <application/dialogs/delete_dialog.h>
+
+#include <application/dialogs/dialog_run.h>
+#include <application/i18n/app_localizations.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace quillet {
+
+DeleteDialog::DeleteDialog(QWidget* parent)
+    : ResponsiveAlertDialog(parent, 0,
+                            {.title = AppLocalizations::of(parent).areYouSure(),
+                             .actions = {dialogButton(AppLocalizations::of(parent).no(), "deleteNo"),
+                                         dialogButton(AppLocalizations::of(parent).yes(), "deleteYes", true)}},
+                            [parent](bool) { return plainLabel(AppLocalizations::of(parent).reallyDelete()); }) {
+  setObjectName(QStringLiteral("deleteDialog"));
+  connect(findChild<QPushButton*>(QStringLiteral("deleteNo")), &QPushButton::clicked, this, &QDialog::reject);
+  connect(findChild<QPushButton*>(QStringLiteral("deleteYes")), &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QCoro::Task<bool> confirmDelete(QWidget* parent) {
+  auto running = runDialog(new DeleteDialog(parent));
+  co_return co_await running == QDialog::Accepted;
+}
+
+}  // namespace quillet

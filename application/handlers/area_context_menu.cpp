@@ -1,0 +1,88 @@
+#include <application/handlers/area_context_menu.h>
+
+#include <application/handlers/area_handler.h>
+#include <application/handlers/handler.h>
+#include <application/i18n/app_localizations.h>
+#include <application/renderers/renderer.h>
+#include <async_state/async/detach.h>
+#include <quillet_api/models/export/export_preset.h>
+
+namespace quillet {
+
+namespace {
+
+QCoro::Task<> renameArea(HandlerHost* host, QString pageName, Area target, DocumentPage page) {
+  auto asking = host->askName(NameRequest{.title = host->localizations().rename(),
+                                          .initial = target.name(),
+                                          .button = host->localizations().rename(),
+                                          .validate = [page, own = target.name()](const QString& name) {
+                                            return validateAreaName(page, name, own);
+                                          }});
+  const std::optional<QString> name = co_await asking;
+  if (!name || *name == target.name()) co_return;
+  host->addDocumentEvent(AreaChanged({.name = target.name(), .area = target.withName(*name), .pageName = pageName}));
+}
+
+QCoro::Task<> duplicateArea(HandlerHost* host, Area target, std::vector<PageChoice> pages) {
+  auto choosing = host->choosePages(std::move(pages));
+  const std::optional<QStringList> chosen = co_await choosing;
+  if (!chosen || chosen->isEmpty()) co_return;
+  host->addDocumentEvent(AreasDuplicated({.area = target, .pages = List<QString>(chosen->begin(), chosen->end())}));
+}
+
+QCoro::Task<> changeCollection(HandlerHost* host, QStringList elements, QString pageName) {
+  auto asking = host->askName(NameRequest{.title = host->localizations().changeCollection(),
+                                          .button = host->localizations().update()});
+  const std::optional<QString> name = co_await asking;
+  if (!name) co_return;
+  host->addDocumentEvent(ElementsCollectionChanged(
+      {.elements = List<QString>(elements.begin(), elements.end()), .collection = *name, .pageName = pageName}));
+}
+
+}  // namespace
+
+QStringList areaElementIds(const HandlerHost& host, const Area& area) {
+  QStringList ids;
+  for (const auto& renderer : host.renderers()) {
+    if (!renderer || renderer->area() != area) continue;
+    const std::optional<PadElement> element = elementOf(*renderer);
+    if (element && element->id() && !ids.contains(*element->id())) ids.push_back(*element->id());
+  }
+  return ids;
+}
+
+std::vector<ContextMenuItem> buildAreaContextMenu(HandlerHost& host, const DocumentLoadSuccess& state,
+                                                  const Area& area, AreaMenuOptions options) {
+  HandlerHost* h = &host;
+  const AppLocalizations& texts = host.localizations();
+  const QString pageName = options.pageName.value_or(state.pageName());
+  std::vector<ContextMenuItem> items;
+  if (options.canvas) {
+    items.push_back({.label = texts.rename(), .action = [h, pageName, area, page = state.page()] {
+                       detach(renameArea(h, pageName, area, page), QStringLiteral("Renaming an area"));
+                     }});
+    const bool entered = area.name() == state.currentAreaName();
+    items.push_back({.label = entered ? texts.exitArea() : texts.enterArea(), .action = [h, pageName, area, entered] {
+                       h->addDocumentEvent(
+                           CurrentAreaChanged({.name = entered ? QString() : area.name(), .pageName = pageName}));
+                     }});
+  }
+  std::vector<PageChoice> pages;
+  for (const PageName& page : state.data().getPagesWithNames())
+    if (page.stem != state.pageName()) pages.push_back({.label = page.name, .key = page.stem});
+  items.push_back({.label = texts.duplicate(), .action = [h, area, pages] {
+                     detach(duplicateArea(h, area, pages), QStringLiteral("Duplicating an area"));
+                   }});
+  items.push_back({.label = texts.delete_(), .action = [h, pageName, area] {
+                     h->addDocumentEvent(AreasRemoved({.areas = List<AreaPreset>(std::vector<AreaPreset>{
+                                                           AreaPreset({.page = pageName, .name = area.name()})})}));
+                   }});
+  const QStringList elements = areaElementIds(host, area);
+  const QString currentPage = state.pageName();
+  items.push_back({.label = texts.changeCollection(), .action = [h, elements, currentPage] {
+                     detach(changeCollection(h, elements, currentPage), QStringLiteral("Changing a collection"));
+                   }});
+  return items;
+}
+
+}  // namespace quillet

@@ -11,6 +11,7 @@
 #include <application/views/canvas/editor_canvas.h>
 #include <application/views/canvas/viewport_input_coordinator.h>
 #include <application/views/input/gesture_recognizer.h>
+#include <application/widgets/tests/widget_test_support.h>
 #include <application/renderers/renderer.h>
 #include <async_state/async/completer.h>
 #include <async_state/async/ready_task.h>
@@ -31,13 +32,6 @@
 #include <vector>
 
 namespace quillet::test_support {
-
-inline void ensureWidgetApplication() {
-  static int argc = 1;
-  static char name[] = "canvas_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 // What a handler was asked to do, in order, with the tool it was made for.
 struct HandlerCall {

@@ -40,16 +40,6 @@ namespace quillet {
 
 namespace {
 
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
-}
-
 QCoro::Task<std::optional<QByteArray>> nothingToPreview() { co_return std::nullopt; }
 
 bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
@@ -364,7 +354,7 @@ QCoro::Task<> BatchExportDialog::output(bool share) {
   } catch (const OwnerGone&) {
     throw;
   } catch (...) {
-    error_ = errorText(std::current_exception());
+    error_ = describeException(std::current_exception());
   }
   exporting_ = false;
   // A cancelled save dialog keeps the dialog and its items for another try.
@@ -377,7 +367,7 @@ QCoro::Task<> BatchExportDialog::output(bool share) {
 }
 
 void BatchExportDialog::showFailure(std::exception_ptr failure) {
-  error_ = errorText(failure);
+  error_ = describeException(failure);
   refreshChrome();
   rebuildSettings();
 }

@@ -14,8 +14,12 @@ namespace quillet {
 bool ExportService::isExportable(const PadElement& element) { return elementFileKind(element).has_value(); }
 
 std::optional<ElementFile> ExportService::getData(const PadElement& element) const {
+  return bloc_ ? getData(element, bloc_->state()) : std::nullopt;
+}
+
+std::optional<ElementFile> ExportService::getData(const PadElement& element, const DocumentStatePtr& state) {
   const std::optional<ElementFileKind> kind = elementFileKind(element);
-  const DocumentLoadSuccessPtr editing = bloc_ ? asEditing(bloc_->state()) : nullptr;
+  const DocumentLoadSuccessPtr editing = asEditing(state);
   if (!kind || !editing) return std::nullopt;
   if (const auto* markdown = element.as<MarkdownElement>())
     return ElementFile{markdown->text().toUtf8(), kind->mimeType, kind->extension};

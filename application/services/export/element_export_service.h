@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -18,6 +19,7 @@ class QWidget;
 namespace quillet {
 
 class DocumentBloc;
+class DocumentState;
 class PlatformMessenger;
 
 struct ElementFile {
@@ -35,6 +37,7 @@ class ExportService {
   // None while no document is edited (loading, failed, presenting) and
   // when the element's source names nothing the document holds.
   std::optional<ElementFile> getData(const PadElement& element) const;
+  static std::optional<ElementFile> getData(const PadElement& element, const std::shared_ptr<const DocumentState>& state);
   // The save dialog with the file "output" and its extension; nothing for
   // an element without data. True when a file was written.
   QCoro::Task<bool> exportElement(PadElement element);

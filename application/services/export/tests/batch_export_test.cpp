@@ -81,11 +81,11 @@ QString failure(const std::function<void()>& run) {
   return {};
 }
 
-struct Run {
+struct ProcessRun {
   int code = -1;
   QString out;
 };
-Run run(const QString& program, const QStringList& arguments) {
+ProcessRun run(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.start(program, arguments);
   process.waitForFinished(60000);
@@ -186,7 +186,7 @@ TEST(BatchExportTest, EveryRasterFormatIsReadBackByImageMagick) {
     EXPECT_EQ(out.fileName, "Pic." + exportFormatName(c.format));
     EXPECT_EQ(out.mimeType, exportFormatMimeType(c.format));
     const QString path = write(dir, out.fileName, out.bytes);
-    const Run identified = run("identify", {QStringLiteral("%1:%2").arg(c.magick, path)});
+    const ProcessRun identified = run("identify", {QStringLiteral("%1:%2").arg(c.magick, path)});
     EXPECT_EQ(identified.code, 0) << identified.out.toStdString();
     EXPECT_TRUE(identified.out.contains(QStringLiteral(" 64x32 "))) << identified.out.toStdString();
   }
@@ -230,7 +230,7 @@ TEST(BatchExportTest, APdfHasOnePageOfThePaddedSizePerItemWithItsText) {
   if (!has("qpdf") || !has("pdfinfo") || !has("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
   QTemporaryDir dir;
   const QString path = write(dir, "out.pdf", pdf.bytes);
-  const Run checked = run("qpdf", {"--check", path});
+  const ProcessRun checked = run("qpdf", {"--check", path});
   EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
   const QString info = run("pdfinfo", {"-f", "1", "-l", "2", path}).out;
   EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2"))) << info.toStdString();

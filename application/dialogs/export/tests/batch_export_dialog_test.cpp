@@ -68,7 +68,7 @@ TEST_F(BatchExportDialogTest, CancellingTheSaveDialogKeepsTheDialogAndItsItems) 
   dialog->change(dialog->items().front().options.toImageOptions().withQuality(2));
 
   reply = QVariant();  // the user cancels the save dialog
-  QCoro::waitFor(dialog->output(false));
+  test_support::runTask(dialog->output(false));
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
   ASSERT_EQ(dialog->items().size(), 1u);
@@ -80,7 +80,7 @@ TEST_F(BatchExportDialogTest, CancellingTheSaveDialogKeepsTheDialogAndItsItems) 
 
   QTemporaryDir dir;
   reply = dir.filePath("view.png");
-  QCoro::waitFor(dialog->output(false));
+  test_support::runTask(dialog->output(false));
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
   QImage written(dir.filePath("view.png"));
@@ -123,7 +123,7 @@ TEST_F(BatchExportDialogTest, TheFooterSumsUpAndConstraintsDisableTheExport) {
 
 TEST_F(BatchExportDialogTest, ItemsAreAddedRemovedMovedAndLoadedFromPresets) {
   auto dialog = open();
-  QCoro::waitFor(dialog->add(ExportScope::pageAreas));
+  test_support::runTask(dialog->add(ExportScope::pageAreas));
   ASSERT_EQ(dialog->items().size(), 3u);
   EXPECT_EQ(dialog->selected(), 1) << "the first added item";
   EXPECT_EQ(dialog->items()[1].name(), "Top");

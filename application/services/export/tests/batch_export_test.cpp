@@ -4,6 +4,7 @@
 #include <application/services/export/batch_export.h>
 #include <application/services/export/export_source.h>
 #include <tov_file_system/api/file_system_errors.h>
+#include <QTest>
 
 #include <QBuffer>
 #include <QDir>
@@ -68,6 +69,26 @@ class DrawingSource : public ExportSource {
   int renders = 0;
 };
 
+// Waits on the event loop; an error of the task is thrown here.
+template <class T>
+T awaitExport(QCoro::Task<T> task) {
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool done = false;
+  auto body = [](QCoro::Task<T> t, std::optional<T>* v, std::exception_ptr* e, bool* d) -> QCoro::Task<> {
+    try {
+      v->emplace(co_await t);
+    } catch (...) {
+      *e = std::current_exception();
+    }
+    *d = true;
+  };
+  auto running = body(std::move(task), &value, &error, &done);
+  if (!QTest::qWaitFor([&] { return done; }, 60000)) throw std::runtime_error("the export did not end");
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
+}
+
 ExportItem item(const QString& name, double width = 100, double height = 50, double quality = 1) {
   return ExportItem(name, "1.One", ImageExportOptions({.width = width, .height = height, .quality = quality}));
 }
@@ -130,13 +151,13 @@ TEST(BatchExportTest, OptionsAreCheckedAndSizedBeforeAnythingRenders) {
 
   DrawingSource source;
   std::vector<ExportItem> items{item("A"), item("B", 0)};
-  EXPECT_EQ(failure([&] { QCoro::waitFor(buildExport(source, items, ExportFormat::png, {})); }),
+  EXPECT_EQ(failure([&] { awaitExport(buildExport(source, items, ExportFormat::png, {})); }),
             "Invalid export dimensions or resolution");
-  EXPECT_EQ(failure([&] { QCoro::waitFor(buildExport(source, {}, ExportFormat::png, {})); }),
+  EXPECT_EQ(failure([&] { awaitExport(buildExport(source, {}, ExportFormat::png, {})); }),
             "No export entries selected");
   EXPECT_EQ(source.renders, 0);
   source.failRender = true;
-  EXPECT_EQ(failure([&] { QCoro::waitFor(buildExport(source, {item("Sketch")}, ExportFormat::png, {})); }),
+  EXPECT_EQ(failure([&] { awaitExport(buildExport(source, {item("Sketch")}, ExportFormat::png, {})); }),
             "Could not render Sketch");
 }
 
@@ -151,12 +172,12 @@ TEST(BatchExportTest, FilesAreNamedAfterTheItemOrTheDocumentAndBundledUnderUniqu
   EXPECT_EQ(exportFileName(source, {}, ExportFormat::pdf), "a_b_ c.pdf");
   source.name = "Notes";
 
-  const ExportOutput jpg = QCoro::waitFor(buildExport(source, {item("Sketch")}, ExportFormat::jpg, {}));
+  const ExportOutput jpg = awaitExport(buildExport(source, {item("Sketch")}, ExportFormat::jpg, {}));
   EXPECT_EQ(jpg.fileName, "Sketch.jpg");
   EXPECT_EQ(jpg.mimeType, "image/jpeg");
 
   std::vector<double> progress;
-  const ExportOutput zip = QCoro::waitFor(buildExport(source, {item("Area"), item("area"), item("Area")},
+  const ExportOutput zip = awaitExport(buildExport(source, {item("Area"), item("area"), item("Area")},
                                                       ExportFormat::png, [&](double v) { progress.push_back(v); }));
   EXPECT_EQ(zip.fileName, "Notes.zip");
   EXPECT_EQ(zip.mimeType, "application/zip");
@@ -182,7 +203,7 @@ TEST(BatchExportTest, EveryRasterFormatIsReadBackByImageMagick) {
                         Case{ExportFormat::tiff, "TIFF"}, Case{ExportFormat::gif, "GIF"}, Case{ExportFormat::bmp, "BMP"},
                         Case{ExportFormat::tga, "TGA"}, Case{ExportFormat::ico, "ICO"}, Case{ExportFormat::cur, "CUR"}}) {
     SCOPED_TRACE(exportFormatName(c.format).toStdString());
-    const ExportOutput out = QCoro::waitFor(buildExport(source, {item("Pic", 64, 32)}, c.format, {}));
+    const ExportOutput out = awaitExport(buildExport(source, {item("Pic", 64, 32)}, c.format, {}));
     EXPECT_EQ(out.fileName, "Pic." + exportFormatName(c.format));
     EXPECT_EQ(out.mimeType, exportFormatMimeType(c.format));
     const QString path = write(dir, out.fileName, out.bytes);
@@ -191,7 +212,7 @@ TEST(BatchExportTest, EveryRasterFormatIsReadBackByImageMagick) {
     EXPECT_TRUE(identified.out.contains(QStringLiteral(" 64x32 "))) << identified.out.toStdString();
   }
   // PVR has no reader on the system: its header is checked here.
-  const ExportOutput pvr = QCoro::waitFor(buildExport(source, {item("Pic", 16, 16)}, ExportFormat::pvr, {}));
+  const ExportOutput pvr = awaitExport(buildExport(source, {item("Pic", 16, 16)}, ExportFormat::pvr, {}));
   ASSERT_EQ(pvr.bytes.size(), 52 + 16 * 16 * 4);
   EXPECT_EQ(pvr.bytes.left(4), QByteArray("PVR\x03", 4));
   EXPECT_EQ(pvr.bytes.mid(8, 8), QByteArray("rgba\x08\x08\x08\x08", 8));
@@ -201,7 +222,7 @@ TEST(BatchExportTest, EveryRasterFormatIsReadBackByImageMagick) {
 TEST(BatchExportTest, TransparencyBecomesWhiteOnlyWhereTheFormatHasNoAlpha) {
   DrawingSource source;
   auto corner = [&](ExportFormat format) {
-    const ExportOutput out = QCoro::waitFor(buildExport(source, {item("Pic", 40, 40)}, format, {}));
+    const ExportOutput out = awaitExport(buildExport(source, {item("Pic", 40, 40)}, format, {}));
     QImage image;
     EXPECT_TRUE(image.loadFromData(out.bytes));
     return image.pixelColor(35, 35);
@@ -223,7 +244,7 @@ TEST(BatchExportTest, APdfHasOnePageOfThePaddedSizePerItemWithItsText) {
   DrawingSource source;
   ExportItem padded = item("Wide", 800, 600);
   padded.options = padded.options.toImageOptions().withPadding(ExportPadding(10, 10, 10, 10));
-  const ExportOutput pdf = QCoro::waitFor(buildExport(source, {padded, item("Small", 100, 50)}, ExportFormat::pdf, {}));
+  const ExportOutput pdf = awaitExport(buildExport(source, {padded, item("Small", 100, 50)}, ExportFormat::pdf, {}));
   EXPECT_EQ(pdf.fileName, "Notes.pdf");
   EXPECT_EQ(pdf.mimeType, "application/pdf");
   EXPECT_EQ(pdf.uti, "com.adobe.pdf");
@@ -242,7 +263,7 @@ TEST(BatchExportTest, APdfHasOnePageOfThePaddedSizePerItemWithItsText) {
 
 TEST(BatchExportTest, SvgItemsAreWrittenAsTheirText) {
   DrawingSource source;
-  const ExportOutput svg = QCoro::waitFor(buildExport(source, {item("Vector", 30, 20)}, ExportFormat::svg, {}));
+  const ExportOutput svg = awaitExport(buildExport(source, {item("Vector", 30, 20)}, ExportFormat::svg, {}));
   EXPECT_EQ(svg.fileName, "Vector.svg");
   EXPECT_EQ(svg.mimeType, "image/svg+xml");
   if (!has("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";

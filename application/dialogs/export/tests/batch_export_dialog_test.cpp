@@ -100,6 +100,8 @@ TEST_F(BatchExportDialogTest, TheFooterSumsUpAndConstraintsDisableTheExport) {
   dialog->setFormat(ExportFormat::png);
   EXPECT_EQ(dialog->items().front().options.toImageOptions().quality(), 2) << "the quality comes back after SVG";
 
+  // 360 × 210 pixels: too large for an icon.
+  dialog->change(dialog->items().front().options.toImageOptions().withQuality(3));
   dialog->setFormat(ExportFormat::ico);
   EXPECT_EQ(dialog->constraint(), AppLocalizations::english().iconExportSize());
   EXPECT_FALSE(dialog->exportButton()->isEnabled());

@@ -256,7 +256,8 @@ TEST(BatchExportTest, APdfHasOnePageOfThePaddedSizePerItemWithItsText) {
   const QString info = run("pdfinfo", {"-f", "1", "-l", "2", path}).out;
   EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2"))) << info.toStdString();
   EXPECT_TRUE(info.contains(QRegularExpression("Page\\s+1 size:\\s+615 x 465 pts"))) << info.toStdString();
-  EXPECT_TRUE(info.contains(QRegularExpression("Page\\s+2 size:\\s+75 x 37"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression("Page\\s+2 size:\\s+75 x 38"))) << info.toStdString();
+  // Qt rounds a page size to whole points: 37.5 becomes 38.
   // The text is text, not pixels.
   EXPECT_TRUE(run("pdftotext", {path, "-"}).out.contains("Quillet page text"));
 }

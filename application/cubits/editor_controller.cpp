@@ -210,6 +210,16 @@ class EditorController::Host : public HandlerHost {
     }
     owner_.importWizardSink_(type, advanced, position);
   }
+  void exportElement(const PadElement& element) override {
+    if (owner_.disposed_) return;
+    if (!owner_.elementExportSink_) return HandlerHost::exportElement(element);
+    owner_.elementExportSink_(element);
+  }
+  void showExportDialog(const ExportOptions& options) override {
+    if (owner_.disposed_) return;
+    if (!owner_.exportDialogSink_) return HandlerHost::showExportDialog(options);
+    owner_.exportDialogSink_(options);
+  }
   bool showPropertyPanel(std::shared_ptr<const PropertyPanel> panel) override {
     if (owner_.disposed_ || !owner_.propertyPanelSink_) return false;
     return owner_.propertyPanelSink_(std::move(panel));

@@ -99,6 +99,11 @@ class EditorController : public DocumentRuntime,
   // told the editor cannot import.
   using ImportWizardSink = std::function<void(ImportType, bool advanced, std::optional<QPointF> position)>;
   void setImportWizardSink(ImportWizardSink sink) { importWizardSink_ = std::move(sink); }
+  // Where a handler's element export and export dialog go.
+  using ElementExportSink = std::function<void(const PadElement&)>;
+  void setElementExportSink(ElementExportSink sink) { elementExportSink_ = std::move(sink); }
+  using ExportDialogSink = std::function<void(const ExportOptions&)>;
+  void setExportDialogSink(ExportDialogSink sink) { exportDialogSink_ = std::move(sink); }
   // Where a handler's own property panel is shown; without one the handler
   // is told there is no place for it.
   void setPropertyPanelSink(std::function<bool(std::shared_ptr<const PropertyPanel>)> sink) {
@@ -212,6 +217,8 @@ class EditorController : public DocumentRuntime,
   std::function<void(QPointF, ContextMenuEntries)> contextMenuSink_;
   FilePicker filePicker_;
   ImportWizardSink importWizardSink_;
+  ElementExportSink elementExportSink_;
+  ExportDialogSink exportDialogSink_;
   // Dropped with the controller, so a dialog's late answer finds it gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::function<bool(std::shared_ptr<const PropertyPanel>)> propertyPanelSink_;

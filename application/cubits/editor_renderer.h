@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QSizeF>
 
+class QPainter;
+
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
@@ -134,6 +136,12 @@ class RendererCubit : public LayerViewRuntime {
   QCoro::Task<std::optional<QByteArray>> render(RuntimeDocument document, ImageExportOptions options,
                                                 std::shared_ptr<const CameraViewport> cameraViewport = {},
                                                 QSet<QString> invisibleLayers = {});
+  // Paints the export at quality 1 through the painter, in view units (a
+  // PDF's painter keeps paths and text as vectors); false when there is
+  // nothing to paint.
+  QCoro::Task<bool> renderVector(RuntimeDocument document, ImageExportOptions options, QPainter* painter,
+                                 std::shared_ptr<const CameraViewport> cameraViewport = {},
+                                 QSet<QString> invisibleLayers = {});
   std::unique_ptr<XmlDocument> renderSVG(const RuntimeDocument& document, const SvgExportOptions& options,
                                          const QSet<QString>& invisibleLayers,
                                          std::shared_ptr<const CameraViewport> cameraViewport = {}) const;
@@ -181,6 +189,10 @@ class RendererCubit : public LayerViewRuntime {
   void keepMerged(MergedBake merge);
 
   void emitState(RendererRuntimeState next);
+  // renderImage, or with `vector` the same renderers painted through it.
+  QCoro::Task<std::optional<QImage>> renderOn(RuntimeDocument document, ImageExportOptions options,
+                                              std::shared_ptr<const CameraViewport> cameraViewport,
+                                              QSet<QString> invisibleLayers, QPainter* vector);
   CameraTransform transformFor(const std::optional<CameraTransform>& renderTransform) const;
   // Tells those renderers they are in view; false when the runtime went meanwhile.
   QCoro::Task<bool> enter(RuntimeDocument document, std::vector<std::shared_ptr<RendererBase>> entering,

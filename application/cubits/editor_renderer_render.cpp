@@ -91,6 +91,22 @@ QRectF RendererCubit::getPageRect(const QSet<QString>& invisibleLayers) const {
 QCoro::Task<std::optional<QImage>> RendererCubit::renderImage(RuntimeDocument document, ImageExportOptions options,
                                                               std::shared_ptr<const CameraViewport> cameraViewport,
                                                               QSet<QString> invisibleLayers) {
+  return renderOn(std::move(document), std::move(options), std::move(cameraViewport), std::move(invisibleLayers),
+                  nullptr);
+}
+
+QCoro::Task<bool> RendererCubit::renderVector(RuntimeDocument document, ImageExportOptions options, QPainter* painter,
+                                              std::shared_ptr<const CameraViewport> cameraViewport,
+                                              QSet<QString> invisibleLayers) {
+  auto painting = renderOn(std::move(document), options.withQuality(1), std::move(cameraViewport),
+                           std::move(invisibleLayers), painter);
+  const std::optional<QImage> done = co_await painting;
+  co_return done.has_value();
+}
+
+QCoro::Task<std::optional<QImage>> RendererCubit::renderOn(RuntimeDocument document, ImageExportOptions options,
+                                                           std::shared_ptr<const CameraViewport> cameraViewport,
+                                                           QSet<QString> invisibleLayers, QPainter* vector) {
   const QSizeF size = exportSize(options);
   double quality = options.quality();
   const double w = std::ceil(size.width() * quality), h = std::ceil(size.height() * quality);
@@ -135,9 +151,25 @@ QCoro::Task<std::optional<QImage>> RendererCubit::renderImage(RuntimeDocument do
         co_await pending;
       }
     }
-    QImage image = rasterize(viewport, document, invisibleLayers, options.renderBackground(), transform, size, quality,
-                             width, height);
-    if (image.width() != width || image.height() != height) {
+    if (vector) {
+      // Painted in view units through the caller's painter: paths and text stay vectors.
+      ViewPainter view;
+      view.page = document.page;
+      view.renderBackground = options.renderBackground();
+      view.cameraViewport = viewport;
+      view.transform = transform;
+      view.invisibleLayers = invisibleLayers;
+      vector->save();
+      vector->setRenderHint(QPainter::Antialiasing);
+      vector->setClipRect(QRectF(QPointF(0, 0), size));
+      view.paint(*vector, size);
+      vector->restore();
+      result = QImage();
+    }
+    QImage image = vector ? QImage()
+                          : rasterize(viewport, document, invisibleLayers, options.renderBackground(), transform, size,
+                                      quality, width, height);
+    if (!vector && (image.width() != width || image.height() != height)) {
       const double fit = std::min(image.width() / size.width(), image.height() / size.height());
       if (fit > 0 && fit < quality) {
         quality = fit;
@@ -151,7 +183,7 @@ QCoro::Task<std::optional<QImage>> RendererCubit::renderImage(RuntimeDocument do
                           width, height);
       }
     }
-    if (!image.isNull()) result = std::move(image);
+    if (!vector && !image.isNull()) result = std::move(image);
   } catch (...) {
     error = std::current_exception();
   }

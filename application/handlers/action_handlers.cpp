@@ -13,8 +13,11 @@ SelectState sayToolUnavailable(HandlerHost& host, const QString& what) {
   return SelectState::none;
 }
 
+// The tool is a stored export: it opens the dialog with its options and
+// is not selected itself.
 SelectState ExportHandler::onSelected(HandlerHost& host) {
-  return sayToolUnavailable(host, QStringLiteral("The export dialog is not available yet"));
+  host.showExportDialog(data().options());
+  return SelectState::none;
 }
 
 SelectState CollectionHandler::onSelected(HandlerHost& host) {

@@ -4,6 +4,8 @@
 #include <application/handlers/polygon_handler.h>
 #include <application/handlers/select_handler.h>
 #include <application/i18n/app_localizations.h>
+#include <application/models/element_file_kind.h>
+#include <application/renderers/renderer.h>
 
 #include <async_state/async/detach.h>
 
@@ -19,7 +21,7 @@ namespace {
 // Code points of the icon font.
 constexpr char32_t kPasteIcon = 57750, kCutIcon = 60128, kCopyIcon = 57802, kDuplicateIcon = 57804,
                    kDeleteIcon = 58534, kArrangeIcon = 59094, kOperationsIcon = 58836, kPropertiesIcon = 57896,
-                   kEditIcon = 59088;
+                   kEditIcon = 59088, kExportIcon = 59064;
 
 struct ArrangeItem {
   Arrangement arrangement;
@@ -114,6 +116,18 @@ std::optional<ContextMenuItem> elementEntry(HandlerHost& host, SelectHandler& ha
                          })};
 }
 
+// One image, SVG or Markdown element saves the data it holds.
+std::optional<ContextMenuItem> exportEntry(HandlerHost& host, SelectHandler& handler, const Renderers& selected) {
+  if (selected.size() != 1 || !selected.front()->sourceElement()) return std::nullopt;
+  const PadElement element = *selected.front()->sourceElement();
+  if (!elementFileKind(element)) return std::nullopt;
+  return ContextMenuItem{host.localizations().export_(), kExportIcon,
+                         guarded(host, handler, [&host, element](SelectHandler& h) {
+                           h.clearSelection(host);
+                           host.exportElement(element);
+                         })};
+}
+
 }  // namespace
 
 ContextMenuEntries buildElementsContextMenu(HandlerHost& host, SelectHandler& handler, QPointF localPosition) {
@@ -173,6 +187,7 @@ ContextMenuEntries buildElementsContextMenu(HandlerHost& host, SelectHandler& ha
   }
   entries.push_back(std::move(operations));
   if (auto own = elementEntry(host, handler, handler.selectedRenderers())) entries.push_back(std::move(*own));
+  if (auto exporting = exportEntry(host, handler, handler.selectedRenderers())) entries.push_back(std::move(*exporting));
 
   entries.push_back(ContextMenuItem{l10n.properties(), kPropertiesIcon, guarded(host, handler, [&host](SelectHandler& h) {
                                       const Renderers selected = h.selectedRenderers();

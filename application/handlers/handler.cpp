@@ -41,6 +41,16 @@ void HandlerHost::runImportWizard(ImportType type, bool advanced, std::optional<
   showMessage(QStringLiteral("This editor cannot import files"));
 }
 
+void HandlerHost::exportElement(const PadElement& element) {
+  (void)element;
+  showMessage(QStringLiteral("This editor cannot export elements"));
+}
+
+void HandlerHost::showExportDialog(const ExportOptions& options) {
+  (void)options;
+  showMessage(QStringLiteral("This editor cannot export"));
+}
+
 HandlerActions Handler::getActions(HandlerHost& host) {
   return {
       {HandlerIntent::pasteText, [&host] { host.invokeIntent(ApplicationIntent::paste); }},

@@ -185,6 +185,12 @@ class HandlerHost {
   // or SVG text asked from the user, then placed at the position, or by
   // the user when none). Without an import service the user is told so.
   virtual void runImportWizard(ImportType type, bool advanced, std::optional<QPointF> position);
+  // Saves the data an image, SVG or Markdown element holds as a file of its
+  // own. Without an export service the user is told so.
+  virtual void exportElement(const PadElement& element);
+  // Opens the export dialog with one item of these options on the current
+  // page. Without a dialog the user is told so.
+  virtual void showExportDialog(const ExportOptions& options);
   // Plain text to the clipboard, as a user copies it.
   virtual void copyText(const QString& text) { writeClipboard(QStringLiteral("text/plain"), text.toUtf8()); }
 };

@@ -2,6 +2,7 @@
 
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
+#include <application/services/zip_writer.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
@@ -10,7 +11,6 @@
 #include <tov_file_system/api/typed_key_file_system.h>
 #include <tov_file_system_api/location/universal_path.h>
 
-#include <zip.h>
 
 #include <ctime>
 #include <deque>
@@ -19,86 +19,6 @@
 namespace quillet {
 
 namespace {
-
-// A ZIP archive built in memory with libzip.
-class ZipWriter {
- public:
-  ZipWriter() {
-    zip_error_t error;
-    zip_error_init(&error);
-    source_ = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (source_) zip_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
-    zip_error_fini(&error);
-    if (!zip_) {
-      if (source_) zip_source_free(source_);
-      throw std::runtime_error("Could not start the archive");
-    }
-    // The archive's close must leave the buffer for finish() to read.
-    zip_source_keep(source_);
-  }
-  ~ZipWriter() {
-    if (zip_) zip_discard(zip_);
-    if (source_) zip_source_free(source_);
-  }
-  ZipWriter(const ZipWriter&) = delete;
-  ZipWriter& operator=(const ZipWriter&) = delete;
-
-  void addFolder(const QString& name) {
-    const QByteArray utf8 = name.toUtf8();
-    const zip_int64_t at = zip_dir_add(zip_, utf8.constData(), ZIP_FL_ENC_UTF_8);
-    if (at < 0) fail(name);
-    describe(zip_uint64_t(at), 040755, ZIP_CM_STORE, name);
-  }
-
-  void addFile(const QString& name, QByteArray data) {
-    // libzip reads the bytes at close: they stay here until then.
-    const QByteArray& kept = contents_.emplace_back(std::move(data));
-    zip_source_t* buffer = zip_source_buffer(zip_, kept.constData(), zip_uint64_t(kept.size()), 0);
-    if (!buffer) fail(name);
-    const QByteArray utf8 = name.toUtf8();
-    const zip_int64_t at = zip_file_add(zip_, utf8.constData(), buffer, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (at < 0) {
-      zip_source_free(buffer);
-      fail(name);
-    }
-    describe(zip_uint64_t(at), 0100644, ZIP_CM_DEFLATE, name);
-  }
-
-  QByteArray finish() {
-    if (zip_close(zip_) < 0) fail(QStringLiteral("the archive"));
-    zip_ = nullptr;
-    QByteArray out;
-    if (zip_source_open(source_) < 0) throw std::runtime_error("Could not read the archive");
-    zip_source_seek(source_, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(source_);
-    zip_source_seek(source_, 0, SEEK_SET);
-    out.resize(qsizetype(size));
-    if (size > 0 && zip_source_read(source_, out.data(), zip_uint64_t(size)) != size) {
-      zip_source_close(source_);
-      throw std::runtime_error("Could not read the archive");
-    }
-    zip_source_close(source_);
-    return out;
-  }
-
- private:
-  void describe(zip_uint64_t at, zip_uint32_t mode, zip_int32_t method, const QString& name) {
-    if (zip_set_file_compression(zip_, at, method, 0) < 0 ||
-        zip_file_set_external_attributes(zip_, at, 0, ZIP_OPSYS_UNIX, mode << 16) < 0 ||
-        zip_file_set_mtime(zip_, at, std::time(nullptr), 0) < 0) {
-      fail(name);
-    }
-  }
-  [[noreturn]] void fail(const QString& name) {
-    throw std::runtime_error(QStringLiteral("Could not add %1 to the archive: %2")
-                                 .arg(name, QString::fromUtf8(zip_strerror(zip_)))
-                                 .toStdString());
-  }
-
-  zip_source_t* source_ = nullptr;
-  zip_t* zip_ = nullptr;
-  std::deque<QByteArray> contents_;
-};
 
 // Adds the folder's content below prefix, depth first in listed order.
 QCoro::Task<> addDocumentFolder(std::shared_ptr<DirectoryFileSystem> store, QString path, QString prefix,

@@ -14,28 +14,34 @@ namespace {
 
 // Linux has no share function for files, so both ways end in the save
 // dialog; only the save names a type identifier.
-QCoro::Task<> saveExport(ExportFileRequest request, PlatformMessenger* messenger, std::optional<QString> uti) {
+// A cancelled dialog is no failure of the export: false.
+QCoro::Task<bool> saveExport(ExportFileRequest request, PlatformMessenger* messenger, std::optional<QString> uti) {
   SystemFileDialogs dialogs(messenger);
-  // A cancelled dialog is no failure of the export.
   auto saving = dialogs.saveFile({.bytes = std::move(request.bytes),
                                   .fileName = request.fileName,
                                   .dialogTitle = request.title,
                                   .fileExtension = request.fileExtension,
                                   .mimeType = request.mimeType,
                                   .uti = std::move(uti)});
-  co_await saving;
+  co_return co_await saving;
 }
+
+QCoro::Task<> ignoreResult(QCoro::Task<bool> task) { co_await task; }
 
 }  // namespace
 
-QCoro::Task<> exportFile(ExportFileRequest request, PlatformMessenger* messenger) {
-  if (request.share) return exportUsingShare(std::move(request), messenger);
-  std::optional<QString> uti = request.uti;
+QCoro::Task<bool> exportFileSaved(ExportFileRequest request, PlatformMessenger* messenger) {
+  // Sharing names no type identifier.
+  std::optional<QString> uti = request.share ? std::nullopt : request.uti;
   return saveExport(std::move(request), messenger, std::move(uti));
 }
 
+QCoro::Task<> exportFile(ExportFileRequest request, PlatformMessenger* messenger) {
+  return ignoreResult(exportFileSaved(std::move(request), messenger));
+}
+
 QCoro::Task<> exportUsingShare(ExportFileRequest request, PlatformMessenger* messenger) {
-  return saveExport(std::move(request), messenger, std::nullopt);
+  return ignoreResult(saveExport(std::move(request), messenger, std::nullopt));
 }
 
 void saveToClipboard(QWidget* context, const QString& text, const QPixmap* leading) {

@@ -28,6 +28,9 @@ struct ExportFileRequest {
 
 // Completes once the file was saved or shared, or the user cancelled.
 QCoro::Task<> exportFile(ExportFileRequest request, PlatformMessenger* messenger = nullptr);
+// The same, true when a file was written and false when the user cancelled,
+// for callers that keep their work open after a cancel.
+QCoro::Task<bool> exportFileSaved(ExportFileRequest request, PlatformMessenger* messenger = nullptr);
 // Linux desktops have no share function for files: the file goes through
 // the save dialog instead, under the same name and extension rules.
 QCoro::Task<> exportUsingShare(ExportFileRequest request, PlatformMessenger* messenger = nullptr);

@@ -6,6 +6,7 @@
 #include <application/dialogs/widget_import_dialogs.h>
 #include <application/api/open/file_changes.h>
 #include <application/api/save/export_helpers.h>
+#include <application/dialogs/export/batch_export_dialog.h>
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/stored_page.h>
 #include <application/cubits/saving/document_save_cubit.h>
@@ -650,6 +651,12 @@ void EditorPage::buildDocumentActions() {
       return exportData(context, document, isTextBased);
     });
   });
+  // The picture exports open the export dialog over the current view.
+  for (const auto& [name, format] : {std::pair(QStringLiteral("ImageExportIntent"), ExportFormat::png),
+                                     std::pair(QStringLiteral("SvgExportIntent"), ExportFormat::svg),
+                                     std::pair(QStringLiteral("PdfExportIntent"), ExportFormat::pdf)}) {
+    actions_.set(name, [this, format = format](const QVariantMap&) { openExportDialog(format); });
+  }
   if (!options_.embedding) {
     actions_.set(QStringLiteral("NewIntent"), [this](const QVariantMap&) {
       detach(leaveTo(QStringLiteral("/new")), QStringLiteral("new document"));
@@ -759,6 +766,24 @@ void EditorPage::buildToolActions() {
   });
   // Served by the canvas input while the keys are held.
   actions_.set(QStringLiteral("RotateDragIntent"), [](const QVariantMap&) {});
+}
+
+void EditorPage::openExportDialog(ExportFormat format) {
+  if (!runtime_ || !canvas_ || !asLoaded(runtime_->bloc().state())) return;
+  detach(showExportAndTell(this, &runtime_->bloc(), format, QSizeF(canvas_->size()), environment_.context.workers),
+         QStringLiteral("export"));
+}
+
+QCoro::Task<> EditorPage::showExportAndTell(QPointer<EditorPage> page, DocumentBloc* bloc, ExportFormat format,
+                                            QSizeF viewSize, Workers* workers) {
+  QString failure;
+  try {
+    auto showing = showExportDialog(page, bloc, {.format = format}, viewSize, workers);
+    co_await showing;
+  } catch (const std::exception& error) {
+    failure = QString::fromUtf8(error.what());
+  }
+  if (!failure.isEmpty() && page) page->tell(QStringLiteral("The export could not be made: %1").arg(failure));
 }
 
 void EditorPage::exportOpenDocument(DocumentExport start) {

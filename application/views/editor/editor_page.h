@@ -17,7 +17,10 @@
 #include <application/views/navigator/navigator_sources.h>
 #include <async_state/core/subscription.h>
 
+#include <application/services/export/export_format.h>
+
 #include <QPointer>
+#include <QSizeF>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -33,6 +36,7 @@ class QVBoxLayout;
 namespace quillet {
 
 class Chordkit;
+class DocumentBloc;
 class EditToolbar;
 class DocumentSearchButton;
 class EditorAppBar;
@@ -164,6 +168,10 @@ class EditorPage : public QWidget {
   // `start`; a failure is told. Nothing without a document.
   using DocumentExport = std::function<QCoro::Task<>(QWidget* context, const NoteData& document)>;
   void exportOpenDocument(DocumentExport start);
+  // The export dialog over the current view, starting in that format.
+  void openExportDialog(ExportFormat format);
+  static QCoro::Task<> showExportAndTell(QPointer<EditorPage> page, DocumentBloc* bloc, ExportFormat format,
+                                         QSizeF viewSize, Workers* workers);
   static QCoro::Task<> exportAndTell(QPointer<EditorPage> page, DocumentStatePtr state, Workers* workers,
                                      DocumentExport start);
   void showChrome(bool shown);

@@ -21,6 +21,8 @@
 #include <application/views/canvas/property_panel_view.h>
 #include <application/dialogs/add_dialog.h>
 #include <application/dialogs/camera_dialog.h>
+#include <application/dialogs/export/batch_export_dialog.h>
+#include <application/services/export/element_export_service.h>
 #include <application/handlers/handler.h>
 #include <application/renderers/visualizer/tool_visualizer.h>
 #include <application/dialogs/select_pages_dialog.h>
@@ -121,6 +123,14 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     });
     document_->controller().setImportWizardSink([this](ImportType type, bool advanced, std::optional<QPointF> at) {
       detach(runImportWizard(type, advanced, at), QStringLiteral("import"));
+    });
+    document_->controller().setElementExportSink([this](const PadElement& element) {
+      if (!canvas_ || closed_) return;
+      detach(exportElement(element), QStringLiteral("export an element"));
+    });
+    document_->controller().setExportDialogSink([this](const ExportOptions& options) {
+      if (!canvas_ || closed_) return;
+      detach(openExportDialog({.options = options}), QStringLiteral("export"));
     });
     if (WindowCubit* window = context_.windowCubit)
       document_->controller().setFullScreenAccess([window] { return window->state().fullScreen; },
@@ -338,6 +348,32 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     co_await settling;
     if (!*alive || tool.isAction()) co_return;
     changeTool(index);
+  }
+  QCoro::Task<> exportElement(PadElement element) {
+    std::shared_ptr<bool> alive = alive_;
+    QString failure;
+    try {
+      ExportService service(canvas_, &document_->bloc());
+      auto saving = service.exportElement(std::move(element));
+      co_await saving;
+    } catch (const std::exception& error) {
+      failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isEmpty() && *alive) showMessage(failure);
+  }
+  QCoro::Task<> openExportDialog(ExportDialogStart start) {
+    std::shared_ptr<bool> alive = alive_;
+    QString failure;
+    try {
+      QPointer<EditorCanvas> canvas = canvas_;
+      if (!canvas) co_return;
+      auto showing = showExportDialog(canvas->window(), &document_->bloc(), std::move(start),
+                                      QSizeF(canvas->size()), context_.workers);
+      co_await showing;
+    } catch (const std::exception& error) {
+      failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isEmpty() && *alive) showMessage(failure);
   }
   QCoro::Task<> runImportWizard(ImportType type, bool advanced, std::optional<QPointF> position) {
     std::shared_ptr<ImportService> service = importService_;

@@ -1,0 +1,184 @@
+// The export dialog on a real export source over a document state and a
+// renderer runtime, with the system's save dialog answered on its channel.
+
+#include <application/bloc/document_state.h>
+#include <application/cubits/editor_renderer.h>
+#include <application/i18n/app_localizations.h>
+#include <application/models/viewport.h>
+#include <application/dialogs/export/batch_export_dialog.h>
+#include <application/dialogs/export/export_presets_dialog.h>
+#include <async_state/time/manual_scheduler.h>
+#include <tov_sysapi/channel/sysapi_protocol.h>
+#include <tov_sysapi/tests/sysapi_test_support.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace quillet {
+namespace {
+
+using test_support::RecordingPlugin;
+
+DocumentLoadSuccessPtr documentWithAreas() {
+  const DocumentPage page = DocumentPage().withAreas(
+      {Area({.name = "Top", .width = 100, .height = 50, .position = QPointF(0, 0)}),
+       Area({.name = "Side", .width = 300, .height = 200, .position = QPointF(200, 0)})});
+  return DocumentLoadSuccess::create(nullptr, nullptr, nullptr, {.page = page, .pageName = "1.Page"});
+}
+
+class BatchExportDialogTest : public ::testing::Test {
+ protected:
+  BatchExportDialogTest() {
+    test_support::ensureApplication();
+    source = std::make_shared<DocumentExportSource>(
+        nullptr, documentWithAreas(), ImageExportOptions({.width = 120, .height = 80, .scale = 1}), &renderer);
+  }
+
+  std::unique_ptr<BatchExportDialog> open(std::vector<ExportItem> items = {}, ExportFormat format = ExportFormat::png) {
+    auto dialog = std::make_unique<BatchExportDialog>(nullptr, source, std::move(items), format, nullptr, &messenger);
+    dialog->show();
+    return dialog;
+  }
+
+  ManualScheduler scheduler;
+  RendererCubit renderer{scheduler, [] { return RenderResolution::performance; },
+                         RendererRuntimeState{std::make_shared<const CameraViewport>(), {}, {}}};
+  std::shared_ptr<DocumentExportSource> source;
+  PlatformMessenger messenger;
+  QVariant reply;
+  RecordingPlugin plugin{messenger, sysapi::kChannel,
+                         [this](const MethodCall&, MethodResult& result) { result.success(reply); }};
+};
+
+TEST_F(BatchExportDialogTest, CancellingTheSaveDialogKeepsTheDialogAndItsItems) {
+  auto dialog = open();
+  ASSERT_EQ(dialog->items().size(), 1u);
+  EXPECT_EQ(dialog->items().front().region, ExportRegion::view);
+  QTRY_VERIFY(dialog->hasPreview());
+  dialog->change(dialog->items().front().options.toImageOptions().withQuality(2));
+
+  reply = QVariant();  // the user cancels the save dialog
+  test_support::runTask(dialog->output(false));
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  ASSERT_EQ(dialog->items().size(), 1u);
+  EXPECT_EQ(dialog->items().front().options.toImageOptions().quality(), 2);
+  EXPECT_FALSE(dialog->exporting());
+  EXPECT_TRUE(dialog->exportButton()->isEnabled());
+  ASSERT_FALSE(plugin.calls.empty());
+  EXPECT_EQ(plugin.calls.back().arguments.toMap().value("name"), "output.png");
+
+  QTemporaryDir dir;
+  reply = dir.filePath("view.png");
+  test_support::runTask(dialog->output(false));
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  QImage written(dir.filePath("view.png"));
+  EXPECT_EQ(written.size(), QSize(240, 160));
+}
+
+TEST_F(BatchExportDialogTest, TheFooterSumsUpAndConstraintsDisableTheExport) {
+  ExportItem padded("Top", "1.Page",
+                    ImageExportOptions({.width = 100, .height = 50, .padding = ExportPadding(10, 10, 10, 10), .quality = 2}),
+                    ExportRegion::area);
+  auto dialog = open({padded});
+  EXPECT_EQ(dialog->summary(), "1 PNG image · 240 × 140 px");
+  EXPECT_EQ(dialog->fileNameLabel()->text(), "Top.png");
+  EXPECT_FALSE(dialog->multiple());
+  dialog->setFormat(ExportFormat::svg);
+  EXPECT_EQ(dialog->summary(), "1 SVG image · 120 × 70 px");
+  dialog->setFormat(ExportFormat::png);
+  EXPECT_EQ(dialog->items().front().options.toImageOptions().quality(), 2) << "the quality comes back after SVG";
+
+  // 360 × 210 pixels: too large for an icon.
+  dialog->change(dialog->items().front().options.toImageOptions().withQuality(3));
+  dialog->setFormat(ExportFormat::ico);
+  EXPECT_EQ(dialog->constraint(), AppLocalizations::english().iconExportSize());
+  EXPECT_FALSE(dialog->exportButton()->isEnabled());
+  EXPECT_EQ(dialog->messageLabel()->text(), AppLocalizations::english().iconExportSize());
+  dialog->setFormat(ExportFormat::pvr);
+  EXPECT_EQ(dialog->constraint(), AppLocalizations::english().pvrExportSize());
+  dialog->change(ImageExportOptions({.width = 128, .height = 128, .quality = 2}));
+  EXPECT_EQ(dialog->constraint(), std::nullopt) << "256 × 256 is a power of two";
+  EXPECT_EQ(dialog->items().front().region, ExportRegion::custom);
+
+  // Beyond the export limit the format cannot be exported either.
+  dialog->setFormat(ExportFormat::png);
+  dialog->change(ImageExportOptions({.width = 9000, .height = 9000, .quality = 2}));
+  EXPECT_EQ(dialog->constraint(), AppLocalizations::english().exportSizeLimit());
+  EXPECT_FALSE(dialog->exportButton()->isEnabled());
+
+  dialog->setFormat(ExportFormat::pdf);
+  EXPECT_TRUE(dialog->multiple());
+  EXPECT_EQ(dialog->fileNameLabel()->text(), "output.pdf") << "a document without a name";
+}
+
+TEST_F(BatchExportDialogTest, ItemsAreAddedRemovedMovedAndLoadedFromPresets) {
+  auto dialog = open();
+  test_support::runTask(dialog->add(ExportScope::pageAreas));
+  ASSERT_EQ(dialog->items().size(), 3u);
+  EXPECT_EQ(dialog->selected(), 1) << "the first added item";
+  EXPECT_EQ(dialog->items()[1].name(), "Top");
+  EXPECT_EQ(dialog->summary(), "3 PNG images · 100 × 50 px");
+  // Only the padding: still the area.
+  dialog->change(dialog->items()[1].options.toImageOptions().withPadding(ExportPadding(5, 5, 5, 5)));
+  EXPECT_EQ(dialog->items()[1].region, ExportRegion::area);
+
+  dialog->moveItem(1, 2);
+  EXPECT_EQ(dialog->items()[2].name(), "Top");
+  EXPECT_EQ(dialog->selected(), 2);
+  dialog->removeItem(2);
+  EXPECT_EQ(dialog->selected(), 1) << "the new last item";
+  EXPECT_EQ(dialog->items()[1].name(), "Side");
+
+  dialog->savePreset("Both");
+  ASSERT_EQ(source->presets().size(), 1u);
+  const ExportPreset gone({.name = "Old", .areas = {AreaPreset({.name = "Deleted"})}});
+  dialog->loadPreset(gone);
+  EXPECT_EQ(dialog->error(), "Area no longer exists: Deleted");
+  EXPECT_EQ(dialog->items().size(), 2u) << "a failed load keeps the items";
+
+  dialog->removeItem(0);
+  dialog->removeItem(0);
+  EXPECT_TRUE(dialog->items().empty());
+  EXPECT_EQ(dialog->selected(), 0);
+  EXPECT_FALSE(dialog->exportButton()->isEnabled());
+  EXPECT_TRUE(dialog->summary().endsWith(" · "));
+
+  dialog->loadPreset(source->presets().front());
+  ASSERT_EQ(dialog->items().size(), 2u);
+  EXPECT_EQ(dialog->items()[1].name(), "Side");
+}
+
+TEST_F(BatchExportDialogTest, ThePresetsDialogFiltersByCaseAndRemovesForGood) {
+  source->savePreset(ExportPreset({.name = "Print"}));
+  source->savePreset(ExportPreset({.name = "web"}));
+  ExportPresetsDialog presets(nullptr, source, {});
+  EXPECT_EQ(presets.listedNames(), QStringList({"Print", "web"}));
+  presets.searchField()->setText("W");
+  EXPECT_TRUE(presets.listedNames().isEmpty());
+  presets.searchField()->setText("");
+  presets.remove("Print");
+  presets.reject();
+  EXPECT_EQ(source->presets().size(), 1u);
+  EXPECT_FALSE(presets.chosen());
+}
+
+TEST(PaddingModeTest, TheModeFollowsTheValues) {
+  EXPECT_EQ(derivePaddingMode(ExportPadding(10, 20, 10, 20)), PaddingMode::symmetric);
+  EXPECT_EQ(derivePaddingMode(ExportPadding(10, 10, 10, 10)), PaddingMode::all);
+  EXPECT_EQ(derivePaddingMode(ExportPadding(10, 20, 30, 20)), PaddingMode::perSide);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,176 @@
+#include <application/services/export/batch_export.h>
+
+#include <application/api/save/export_helpers.h>
+#include <application/services/export/export_source.h>
+#include <application/services/zip_writer.h>
+#include <async_state/workers/workers.h>
+
+#include <QBuffer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <climits>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+namespace quillet {
+
+namespace {
+
+QString sizeLimitMessage() {
+  return QStringLiteral(
+      "An export may have at most 16384 pixels on a side and 67 million pixels in all. Reduce the size or quality.");
+}
+
+[[noreturn]] void failInvalid() { throw std::runtime_error("Invalid export dimensions or resolution"); }
+
+template <class F>
+QCoro::Task<std::invoke_result_t<F&>> onWorkers(Workers* workers, F work) {
+  if (!workers) co_return work();
+  auto running = workers->run(std::move(work));
+  co_return co_await running;
+}
+
+QString uniqueFileName(const QString& base, const QString& extension, std::set<QString>& used) {
+  QString name = base + u'.' + extension;
+  for (int n = 2; used.contains(name.toLower()); ++n) name = QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(extension);
+  used.insert(name.toLower());
+  return name;
+}
+
+// Each item is one page of its padded size at 0.75 point per unit, painted
+// as vectors: paths stay paths and text stays text.
+QCoro::Task<ExportOutput> buildPdf(ExportSource& source, std::vector<ExportItem> items, ExportProgress progress) {
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setCreator(QStringLiteral("Quillet"));
+    writer.setTitle(source.documentName());
+    QPainter painter;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const ExportItem& item = items[i];
+      const ImageExportOptions options = item.options.toImageOptions();
+      const ExportPadding& p = options.padding();
+      const QSizeF points((options.width() + p.left() + p.right()) * 0.75,
+                          (options.height() + p.top() + p.bottom()) * 0.75);
+      if (!(points.width() > 0) || !(points.height() > 0)) failInvalid();
+      writer.setPageSize(QPageSize(points, QPageSize::Point));
+      if (i == 0) {
+        if (!painter.begin(&writer)) throw std::runtime_error("Could not start the PDF");
+      } else if (!writer.newPage()) {
+        throw std::runtime_error("Could not add a page to the PDF");
+      }
+      painter.save();
+      painter.scale(0.75, 0.75);
+      auto painting = source.renderPdfPage(item, &painter);
+      const bool painted = co_await painting;
+      painter.restore();
+      if (!painted) {
+        painter.end();
+        throw std::runtime_error(("Could not render " + item.name()).toStdString());
+      }
+      if (progress) progress(double(i + 1) / double(items.size()));
+    }
+    if (painter.isActive() && !painter.end()) throw std::runtime_error("Could not finish the PDF");
+  }
+  co_return ExportOutput{.bytes = std::move(bytes),
+                         .fileName = exportFileName(source, items, ExportFormat::pdf),
+                         .mimeType = QStringLiteral("application/pdf"),
+                         .uti = QStringLiteral("com.adobe.pdf")};
+}
+
+}  // namespace
+
+QSize exportPixelSize(const ExportOptions& options) {
+  const double quality = options.toImageOptions().quality();
+  const ExportPadding& p = options.padding();
+  const double w = std::ceil((options.width() + std::max(p.left(), 0.0) + std::max(p.right(), 0.0)) * quality);
+  const double h = std::ceil((options.height() + std::max(p.top(), 0.0) + std::max(p.bottom(), 0.0)) * quality);
+  auto side = [](double v) { return std::isfinite(v) && v < double(INT_MAX) ? int(v) : INT_MAX; };
+  return QSize(side(w), side(h));
+}
+
+bool withinExportLimits(QSize pixels) {
+  return pixels.width() <= kMaxExportSide && pixels.height() <= kMaxExportSide &&
+         qint64(pixels.width()) * qint64(pixels.height()) <= kMaxExportPixels;
+}
+
+void validateExportOptions(const ExportOptions& options) {
+  const ExportPadding& p = options.padding();
+  const double quality = options.toImageOptions().quality();
+  for (double v : {options.width(), options.height(), options.x(), options.y(), options.scale(), options.rotation(),
+                   p.top(), p.right(), p.bottom(), p.left(), quality})
+    if (!std::isfinite(v)) failInvalid();
+  for (double v : {options.width(), options.height(), options.scale(), quality})
+    if (!(v > 0)) failInvalid();
+  if (!withinExportLimits(exportPixelSize(options))) throw std::runtime_error(sizeLimitMessage().toStdString());
+}
+
+QString exportFileName(const ExportSource& source, const std::vector<ExportItem>& items, ExportFormat format) {
+  QString base;
+  if (items.size() == 1 && format != ExportFormat::pdf) base = items.front().name();
+  if (base.isEmpty()) base = source.documentName();
+  const QString extension =
+      format == ExportFormat::pdf || items.size() < 2 ? exportFormatName(format) : QStringLiteral("zip");
+  return sanitizeExportFileName(base, int(extension.size()) + 1) + u'.' + extension;
+}
+
+QByteArray zipExports(const std::vector<std::pair<QString, QByteArray>>& entries) {
+  ZipWriter zip;
+  for (const auto& [name, bytes] : entries) zip.addFile(name, bytes);
+  return zip.finish();
+}
+
+QCoro::Task<ExportOutput> buildExport(ExportSource& source, std::vector<ExportItem> items, ExportFormat format,
+                                      ExportProgress progress, Workers* workers) {
+  if (items.empty()) throw std::runtime_error("No export entries selected");
+  std::vector<ExportItem> copies;
+  copies.reserve(items.size());
+  for (const ExportItem& item : items) copies.push_back(item.copy());
+  for (const ExportItem& item : copies) validateExportOptions(item.options);
+  if (format == ExportFormat::pdf) {
+    auto building = buildPdf(source, std::move(copies), std::move(progress));
+    co_return co_await building;
+  }
+
+  const QString extension = exportFormatName(format);
+  std::vector<std::pair<QString, QByteArray>> entries;
+  std::set<QString> used;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    const ExportItem& item = copies[i];
+    QByteArray bytes;
+    if (format == ExportFormat::svg) {
+      auto rendering = source.renderSvg(item);
+      bytes = (co_await rendering).toUtf8();
+    } else {
+      auto rendering = source.renderPng(item, false);
+      const std::optional<QByteArray> png = co_await rendering;
+      if (!png) throw std::runtime_error(("Could not render " + item.name()).toStdString());
+      auto encoding = onWorkers(workers, [png = *png, format] { return encodeExportImage(png, format); });
+      bytes = co_await encoding;
+    }
+    const QString base =
+        sanitizeExportFileName(item.name().isEmpty() ? source.documentName() : item.name(), int(extension.size()) + 8);
+    entries.emplace_back(uniqueFileName(base, extension, used), std::move(bytes));
+    if (progress) progress(double(i + 1) / double(copies.size()));
+  }
+  if (entries.size() == 1)
+    co_return ExportOutput{.bytes = std::move(entries.front().second),
+                           .fileName = exportFileName(source, copies, format),
+                           .mimeType = exportFormatMimeType(format),
+                           .uti = exportFormatUti(format)};
+  auto zipping = onWorkers(workers, [entries = std::move(entries)] { return zipExports(entries); });
+  QByteArray zip = co_await zipping;
+  co_return ExportOutput{.bytes = std::move(zip),
+                         .fileName = exportFileName(source, copies, format),
+                         .mimeType = QStringLiteral("application/zip"),
+                         .uti = QStringLiteral("public.zip-archive")};
+}
+
+}  // namespace quillet

@@ -1,0 +1,289 @@
+#include <application/services/export/export_source.h>
+
+#include <application/bloc/document_bloc.h>
+#include <application/bloc/document_state.h>
+#include <application/cubits/editor_controller.h>
+#include <application/cubits/editor_renderer.h>
+#include <application/helpers/xml_helper.h>
+#include <application/models/viewport.h>
+#include <application/renderers/renderer.h>
+#include <application/services/export/batch_export.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/tool/tool.h>
+#include <quillet_api/protocol/document_event.h>
+#include <quillet_api/protocol/export_preset_events.h>
+#include <quillet_api/protocol/tool_events.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quillet {
+
+namespace {
+
+ImageExportOptions rectOptions(const QRectF& rect) {
+  return ImageExportOptions({.width = rect.width(),
+                             .height = rect.height(),
+                             .x = rect.x(),
+                             .y = rect.y(),
+                             .scale = 1,
+                             .rotation = 0,
+                             .padding = ExportPadding(),
+                             .quality = 1,
+                             .renderBackground = true});
+}
+
+[[noreturn]] void failState(const QString& text) { throw std::runtime_error(text.toStdString()); }
+
+}  // namespace
+
+// ExportSource
+
+QString ExportSource::displayName(const QString& pageName) const {
+  for (const PageName& pair : pages())
+    if (pair.stem == pageName) return pair.name;
+  return pageName;
+}
+
+std::vector<ExportItem> ExportSource::fromPreset(const ExportPreset& preset) const {
+  std::vector<ExportItem> made;
+  const std::vector<PageName> all = pages();
+  for (const AreaPreset& entry : preset.areas()) {
+    QString pageName = currentPageName();
+    if (!entry.page().isEmpty()) {
+      pageName = entry.page();
+      for (const PageName& pair : all)
+        if (pair.name == entry.page() || pair.stem == entry.page()) {
+          pageName = pair.stem;
+          break;
+        }
+    }
+    std::optional<ExportItem> item;
+    if (!entry.area()) {
+      for (const ExportItem& area : areas(pageName))
+        if (area.name() == entry.name()) {
+          item = area;
+          break;
+        }
+      if (!item) failState(QStringLiteral("Area no longer exists: ") + entry.name());
+    } else {
+      const Area& area = *entry.area();
+      item.emplace(entry.name(), pageName,
+                   rectOptions(QRectF(area.position(), QSizeF(area.width(), area.height())).normalized()),
+                   ExportRegion::area);
+    }
+    const ExportOptions options = entry.options().value_or(item->options);
+    item->options = options.toImageOptions().withQuality(entry.quality());
+    item->quality = entry.quality();
+    made.push_back(std::move(*item));
+  }
+  return made;
+}
+
+QCoro::Task<std::vector<ExportItem>> ExportSource::items(ExportScope scope) {
+  std::vector<ExportItem> made;
+  switch (scope) {
+    case ExportScope::view: made.push_back(view()); break;
+    case ExportScope::page: {
+      auto bounding = page(currentPageName());
+      made.push_back(co_await bounding);
+      break;
+    }
+    case ExportScope::area:
+    case ExportScope::pageAreas: made = areas(currentPageName()); break;
+    case ExportScope::allPages:
+      for (const PageName& pair : pages()) {
+        auto bounding = page(pair.stem);
+        made.push_back(co_await bounding);
+      }
+      break;
+    case ExportScope::allAreas:
+      for (const PageName& pair : pages())
+        for (ExportItem& item : areas(pair.stem)) made.push_back(std::move(item));
+      break;
+  }
+  co_return made;
+}
+
+// DocumentExportSource
+
+struct DocumentExportSource::Target {
+  RuntimeDocument document;
+  std::shared_ptr<const CameraViewport> viewport;
+  QSet<QString> hidden;
+  ~Target() {
+    if (!viewport) return;
+    for (const auto& r : viewport->backgrounds) r->dispose();
+    for (const auto& r : viewport->unbakedElements) r->dispose();
+    viewport->disposeImages();
+  }
+};
+
+DocumentExportSource::DocumentExportSource(DocumentBloc* bloc, std::shared_ptr<const DocumentLoaded> state,
+                                           ImageExportOptions defaultOptions)
+    : DocumentExportSource(bloc, std::move(state), std::move(defaultOptions), nullptr) {}
+
+DocumentExportSource::DocumentExportSource(DocumentBloc* bloc, std::shared_ptr<const DocumentLoaded> state,
+                                           ImageExportOptions defaultOptions, RendererCubit* renderer)
+    : bloc_(bloc), state_(std::move(state)), defaultOptions_(std::move(defaultOptions)), renderer_(renderer) {
+  if (!state_) throw std::invalid_argument("An export needs an open document");
+  const List<ExportPreset>& stored = state_->info().exportPresets();
+  presets_.assign(stored.begin(), stored.end());
+}
+
+const NoteData& DocumentExportSource::document() const {
+  if (const auto presenting = std::dynamic_pointer_cast<const DocumentPresentationState>(state_))
+    return presenting->editing()->data();
+  return state_->data();
+}
+
+QSet<QString> DocumentExportSource::hiddenLayers() const {
+  if (const auto* editing = dynamic_cast<const DocumentLoadSuccess*>(state_.get())) return editing->invisibleLayers();
+  return {};
+}
+
+RendererCubit& DocumentExportSource::renderer() const {
+  if (renderer_) return *renderer_;
+  auto* controller = bloc_ ? dynamic_cast<EditorController*>(bloc_->runtime().get()) : nullptr;
+  if (!controller || controller->isClosed()) failState(QStringLiteral("The editor of the document is closed"));
+  return controller->rendererCubit();
+}
+
+std::vector<PageName> DocumentExportSource::pages() const {
+  std::vector<PageName> all = document().getPagesWithNames();
+  const QString current = currentPageName();
+  if (std::none_of(all.begin(), all.end(), [&](const PageName& p) { return p.stem == current; }))
+    all.push_back({current, current});
+  return all;
+}
+
+QString DocumentExportSource::currentPageName() const { return state_->pageName(); }
+
+QString DocumentExportSource::documentName() const { return state_->metadata().name(); }
+
+ExportItem DocumentExportSource::view() const {
+  return ExportItem(QString(), currentPageName(), defaultOptions_, ExportRegion::view);
+}
+
+DocumentPage DocumentExportSource::resolvePage(const QString& pageName) const {
+  if (pageName == currentPageName()) return state_->page();
+  if (std::optional<DocumentPage> page = document().getPage(pageName)) return *page;
+  failState(QStringLiteral("Page no longer exists: ") + pageName);
+}
+
+std::vector<ExportItem> DocumentExportSource::areas(const QString& pageName) const {
+  std::vector<ExportItem> made;
+  const DocumentPage page = resolvePage(pageName);
+  for (const Area& area : page.areas())
+    made.emplace_back(area.name(), pageName,
+                      rectOptions(QRectF(area.position(), QSizeF(area.width(), area.height())).normalized()),
+                      ExportRegion::area);
+  return made;
+}
+
+QCoro::Task<std::shared_ptr<DocumentExportSource::Target>> DocumentExportSource::target(QString pageName) {
+  auto made = std::make_shared<Target>();
+  made->hidden = hiddenLayers();
+  if (pageName == currentPageName()) {
+    made->document = RuntimeDocument::of(state_);
+    co_return made;
+  }
+  const DocumentPage page = resolvePage(pageName);
+  (void)renderer();  // a missing editor fails before any renderer is set up
+  auto building = CameraViewport::build(document(), state_->assetService().get(), page);
+  made->viewport = std::make_shared<const CameraViewport>(co_await building);
+  made->document = RuntimeDocument{.data = document(),
+                                   .page = page,
+                                   .assets = state_->assetService().get(),
+                                   .invisibleLayers = made->hidden,
+                                   .currentLayer = std::nullopt,
+                                   .source = state_};
+  co_return made;
+}
+
+QCoro::Task<ExportItem> DocumentExportSource::page(QString pageName) {
+  auto locking = lock_->lock();
+  AsyncMutexLock held = co_await locking;
+  auto preparing = target(pageName);
+  const std::shared_ptr<Target> on = co_await preparing;
+  std::optional<QRectF> bounds;
+  if (!on->viewport) {
+    bounds = renderer().getPageRect(on->hidden);
+  } else {
+    for (const auto& r : on->viewport->unbakedElements) {
+      if (r->layer() && on->hidden.contains(*r->layer())) continue;
+      const std::optional<QRectF> rect = r->expandedRect();
+      if (!rect) continue;
+      bounds = bounds ? QRectF(QPointF(std::min(bounds->left(), rect->left()), std::min(bounds->top(), rect->top())),
+                               QPointF(std::max(bounds->right(), rect->right()),
+                                       std::max(bounds->bottom(), rect->bottom())))
+                      : *rect;
+    }
+  }
+  if (!bounds || !(bounds->left() < bounds->right()) || !(bounds->top() < bounds->bottom()))
+    bounds = QRectF(0, 0, defaultOptions_.width(), defaultOptions_.height());
+  const QRectF rect(bounds->left(), bounds->top(), std::max(bounds->width(), 1.0), std::max(bounds->height(), 1.0));
+  co_return ExportItem(displayName(pageName), pageName, rectOptions(rect), ExportRegion::page);
+}
+
+QCoro::Task<std::optional<QByteArray>> DocumentExportSource::renderPng(ExportItem item, bool preview) {
+  auto locking = lock_->lock();
+  AsyncMutexLock held = co_await locking;
+  resolvePage(item.pageName());
+  ImageExportOptions options = item.options.toImageOptions();
+  validateExportOptions(options);
+  if (preview) {
+    const ExportPadding& p = options.padding();
+    const double longer = std::max(p.left() + options.width() + p.right(), p.top() + options.height() + p.bottom());
+    if (longer > 0) options = options.withQuality(std::min(options.quality(), 1000 / longer));
+  }
+  auto preparing = target(item.pageName());
+  const std::shared_ptr<Target> on = co_await preparing;
+  auto rendering = renderer().render(on->document, options, on->viewport, on->hidden);
+  co_return co_await rendering;
+}
+
+QCoro::Task<QString> DocumentExportSource::renderSvg(ExportItem item) {
+  auto locking = lock_->lock();
+  AsyncMutexLock held = co_await locking;
+  validateExportOptions(item.options);
+  const ImageExportOptions image = item.options.toImageOptions();
+  const SvgExportOptions options({.width = image.width(),
+                                  .height = image.height(),
+                                  .x = image.x(),
+                                  .y = image.y(),
+                                  .scale = image.scale(),
+                                  .rotation = image.rotation(),
+                                  .padding = image.padding(),
+                                  .renderBackground = image.renderBackground()});
+  auto preparing = target(item.pageName());
+  const std::shared_ptr<Target> on = co_await preparing;
+  const std::unique_ptr<XmlDocument> xml = renderer().renderSVG(on->document, options, on->hidden, on->viewport);
+  co_return xml ? QString::fromUtf8(xml->toByteArray()) : QString();
+}
+
+QCoro::Task<bool> DocumentExportSource::renderPdfPage(ExportItem item, QPainter* painter) {
+  auto locking = lock_->lock();
+  AsyncMutexLock held = co_await locking;
+  validateExportOptions(item.options);
+  auto preparing = target(item.pageName());
+  const std::shared_ptr<Target> on = co_await preparing;
+  auto painting = renderer().renderVector(on->document, item.options.toImageOptions(), painter, on->viewport, on->hidden);
+  co_return co_await painting;
+}
+
+void DocumentExportSource::savePreset(const ExportPreset& preset) {
+  presets_.push_back(preset);
+  if (bloc_) bloc_->add(ExportPresetCreated({.name = preset.name(), .areas = preset.areas()}));
+}
+
+void DocumentExportSource::removePreset(const QString& name) {
+  std::erase_if(presets_, [&](const ExportPreset& p) { return p.name() == name; });
+  if (bloc_) bloc_->add(ExportPresetRemoved({.name = name}));
+}
+
+void DocumentExportSource::pin(const ExportItem& item) {
+  if (bloc_) bloc_->add(ToolCreated({.tool = ExportTool({.options = item.options})}));
+}
+
+}  // namespace quillet

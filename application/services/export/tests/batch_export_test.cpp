@@ -1,0 +1,277 @@
+// The batch export builder: names, limits, every raster format, PDF and ZIP,
+// each file checked by a real reader.
+
+#include <application/services/export/batch_export.h>
+#include <application/services/export/export_source.h>
+#include <tov_file_system/api/file_system_errors.h>
+#include <QTest>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quillet {
+namespace {
+
+// Draws every item as a red square on transparency, and text into PDF pages.
+class DrawingSource : public ExportSource {
+ public:
+  std::vector<PageName> pages() const override { return {{"One", "1.One"}}; }
+  QString currentPageName() const override { return "1.One"; }
+  QString documentName() const override { return name; }
+  ExportItem view() const override { return ExportItem("", "1.One", ImageExportOptions({.width = 40, .height = 30})); }
+  std::vector<ExportItem> areas(const QString&) const override { return {}; }
+  QCoro::Task<ExportItem> page(QString pageName) override { co_return ExportItem("One", pageName, view().options); }
+  QCoro::Task<std::optional<QByteArray>> renderPng(ExportItem item, bool) override {
+    ++renders;
+    if (failRender) co_return std::nullopt;
+    const QSize size = exportPixelSize(item.options);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, size.width() / 2, size.height() / 2), Qt::red);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    co_return bytes;
+  }
+  QCoro::Task<QString> renderSvg(ExportItem item) override {
+    ++renders;
+    co_return QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="%1" height="%2"><rect width="10" height="10" fill="red"/></svg>)")
+        .arg(item.options.width())
+        .arg(item.options.height());
+  }
+  QCoro::Task<bool> renderPdfPage(ExportItem item, QPainter* painter) override {
+    ++renders;
+    painter->fillRect(QRectF(0, 0, item.options.width() / 2, item.options.height() / 2), Qt::red);
+    painter->setPen(Qt::black);
+    painter->drawText(QPointF(10, item.options.height() - 10), QStringLiteral("Quillet page text"));
+    co_return true;
+  }
+
+  QString name = "Notes";
+  bool failRender = false;
+  int renders = 0;
+};
+
+// Waits on the event loop; an error of the task is thrown here.
+template <class T>
+T awaitExport(QCoro::Task<T> task) {
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool done = false;
+  auto body = [](QCoro::Task<T> t, std::optional<T>* v, std::exception_ptr* e, bool* d) -> QCoro::Task<> {
+    try {
+      v->emplace(co_await t);
+    } catch (...) {
+      *e = std::current_exception();
+    }
+    *d = true;
+  };
+  auto running = body(std::move(task), &value, &error, &done);
+  if (!QTest::qWaitFor([&] { return done; }, 60000)) throw std::runtime_error("the export did not end");
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
+}
+
+ExportItem item(const QString& name, double width = 100, double height = 50, double quality = 1) {
+  return ExportItem(name, "1.One", ImageExportOptions({.width = width, .height = height, .quality = quality}));
+}
+
+QString failure(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const std::exception& error) {
+    return QString::fromUtf8(error.what());
+  }
+  return {};
+}
+
+struct ProcessRun {
+  int code = -1;
+  QString out;
+};
+ProcessRun run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  process.waitForFinished(60000);
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+bool has(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+
+QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return path;
+}
+
+TEST(BatchExportTest, OptionsAreCheckedAndSizedBeforeAnythingRenders) {
+  EXPECT_EQ(exportPixelSize(ImageExportOptions(
+                {.width = 100, .height = 50, .padding = ExportPadding(10, 10, 10, 10), .quality = 2})),
+            QSize(240, 140));
+  EXPECT_EQ(exportPixelSize(ImageExportOptions(
+                {.width = 100, .height = 50, .padding = ExportPadding(10, 10, 10, -30), .quality = 2})),
+            QSize(220, 140));
+  EXPECT_EQ(exportPixelSize(SvgExportOptions({.width = 100, .height = 50, .padding = ExportPadding(10, 10, 10, 10)})),
+            QSize(120, 70));
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const ExportOptions& bad : {ExportOptions(ImageExportOptions({.width = 0, .height = 5})),
+                                   ExportOptions(ImageExportOptions({.width = 5, .height = 5, .scale = nan})),
+                                   ExportOptions(ImageExportOptions({.width = 5, .height = 5, .quality = -1})),
+                                   ExportOptions(SvgExportOptions({.width = 5, .height = 5, .x = INFINITY}))})
+    EXPECT_EQ(failure([&] { validateExportOptions(bad); }), "Invalid export dimensions or resolution") << bad.toString().toStdString();
+  EXPECT_EQ(failure([] { validateExportOptions(ImageExportOptions({.width = 5, .height = 5, .x = -3, .rotation = -1})); }), "");
+
+  // One side past the limit, or too many pixels in all: refused before any allocation.
+  for (const ExportOptions& big :
+       {ExportOptions(ImageExportOptions({.width = 20000, .height = 10})),
+        ExportOptions(ImageExportOptions({.width = 10000, .height = 10000})),
+        ExportOptions(ImageExportOptions({.width = 4000, .height = 4000, .quality = 10}))})
+    EXPECT_TRUE(failure([&] { validateExportOptions(big); }).startsWith("An export may have at most 16384 pixels"));
+  EXPECT_EQ(failure([] { validateExportOptions(ImageExportOptions({.width = 8000, .height = 8000})); }), "");
+
+  DrawingSource source;
+  std::vector<ExportItem> items{item("A"), item("B", 0)};
+  EXPECT_EQ(failure([&] { awaitExport(buildExport(source, items, ExportFormat::png, {})); }),
+            "Invalid export dimensions or resolution");
+  EXPECT_EQ(failure([&] { awaitExport(buildExport(source, {}, ExportFormat::png, {})); }),
+            "No export entries selected");
+  EXPECT_EQ(source.renders, 0);
+  source.failRender = true;
+  EXPECT_EQ(failure([&] { awaitExport(buildExport(source, {item("Sketch")}, ExportFormat::png, {})); }),
+            "Could not render Sketch");
+}
+
+TEST(BatchExportTest, FilesAreNamedAfterTheItemOrTheDocumentAndBundledUnderUniqueNames) {
+  DrawingSource source;
+  EXPECT_EQ(exportFileName(source, {item("Sketch")}, ExportFormat::jpg), "Sketch.jpg");
+  EXPECT_EQ(exportFileName(source, {item("")}, ExportFormat::png), "Notes.png");
+  EXPECT_EQ(exportFileName(source, {item("Sketch")}, ExportFormat::pdf), "Notes.pdf");
+  EXPECT_EQ(exportFileName(source, {item("a"), item("b")}, ExportFormat::svg), "Notes.zip");
+  EXPECT_EQ(exportFileName(source, {}, ExportFormat::webp), "Notes.webp");
+  source.name = "a/b: c";
+  EXPECT_EQ(exportFileName(source, {}, ExportFormat::pdf), "a_b_ c.pdf");
+  source.name = "Notes";
+
+  const ExportOutput jpg = awaitExport(buildExport(source, {item("Sketch")}, ExportFormat::jpg, {}));
+  EXPECT_EQ(jpg.fileName, "Sketch.jpg");
+  EXPECT_EQ(jpg.mimeType, "image/jpeg");
+
+  std::vector<double> progress;
+  const ExportOutput zip = awaitExport(buildExport(source, {item("Area"), item("area"), item("Area")},
+                                                      ExportFormat::png, [&](double v) { progress.push_back(v); }));
+  EXPECT_EQ(zip.fileName, "Notes.zip");
+  EXPECT_EQ(zip.mimeType, "application/zip");
+  EXPECT_EQ(zip.uti, "public.zip-archive");
+  EXPECT_EQ(progress, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
+  if (!has("unzip")) GTEST_SKIP() << "unzip is not installed";
+  QTemporaryDir dir;
+  const QString path = write(dir, "bundle.zip", zip.bytes);
+  EXPECT_EQ(run("unzip", {"-t", path}).code, 0);
+  const QString listing = run("unzip", {"-Z1", path}).out;
+  EXPECT_EQ(listing.split('\n', Qt::SkipEmptyParts), QStringList({"Area.png", "area (2).png", "Area (3).png"}));
+}
+
+TEST(BatchExportTest, EveryRasterFormatIsReadBackByImageMagick) {
+  if (!has("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+  DrawingSource source;
+  QTemporaryDir dir;
+  struct Case {
+    ExportFormat format;
+    const char* magick;
+  };
+  for (const Case& c : {Case{ExportFormat::png, "PNG"}, Case{ExportFormat::jpg, "JPEG"}, Case{ExportFormat::webp, "WEBP"},
+                        Case{ExportFormat::tiff, "TIFF"}, Case{ExportFormat::gif, "GIF"}, Case{ExportFormat::bmp, "BMP"},
+                        Case{ExportFormat::tga, "TGA"}, Case{ExportFormat::ico, "ICO"}, Case{ExportFormat::cur, "CUR"}}) {
+    SCOPED_TRACE(exportFormatName(c.format).toStdString());
+    const ExportOutput out = awaitExport(buildExport(source, {item("Pic", 64, 32)}, c.format, {}));
+    EXPECT_EQ(out.fileName, "Pic." + exportFormatName(c.format));
+    EXPECT_EQ(out.mimeType, exportFormatMimeType(c.format));
+    const QString path = write(dir, out.fileName, out.bytes);
+    const ProcessRun identified = run("identify", {QStringLiteral("%1:%2").arg(c.magick, path)});
+    EXPECT_EQ(identified.code, 0) << identified.out.toStdString();
+    EXPECT_TRUE(identified.out.contains(QStringLiteral(" 64x32 "))) << identified.out.toStdString();
+  }
+  // PVR has no reader on the system: its header is checked here.
+  const ExportOutput pvr = awaitExport(buildExport(source, {item("Pic", 16, 16)}, ExportFormat::pvr, {}));
+  ASSERT_EQ(pvr.bytes.size(), 52 + 16 * 16 * 4);
+  EXPECT_EQ(pvr.bytes.left(4), QByteArray("PVR\x03", 4));
+  EXPECT_EQ(pvr.bytes.mid(8, 8), QByteArray("rgba\x08\x08\x08\x08", 8));
+  EXPECT_EQ(pvr.bytes.mid(52, 4), QByteArray("\xff\x00\x00\xff", 4)) << "the first pixel is opaque red";
+}
+
+TEST(BatchExportTest, TransparencyBecomesWhiteOnlyWhereTheFormatHasNoAlpha) {
+  DrawingSource source;
+  auto corner = [&](ExportFormat format) {
+    const ExportOutput out = awaitExport(buildExport(source, {item("Pic", 40, 40)}, format, {}));
+    QImage image;
+    EXPECT_TRUE(image.loadFromData(out.bytes));
+    return image.pixelColor(35, 35);
+  };
+  for (ExportFormat format : {ExportFormat::jpg, ExportFormat::bmp}) {
+    const QColor c = corner(format);
+    EXPECT_GT(c.red(), 245);
+    EXPECT_GT(c.green(), 245);
+    EXPECT_EQ(c.alpha(), 255);
+  }
+  EXPECT_EQ(corner(ExportFormat::png).alpha(), 0);
+  EXPECT_EQ(corner(ExportFormat::gif).alpha(), 0);
+  EXPECT_EQ(corner(ExportFormat::webp).alpha(), 0);
+  EXPECT_THROW(encodeExportImage(QByteArray(), ExportFormat::svg), InvalidArgumentError);
+  EXPECT_EQ(failure([] { encodeExportImage("not a png", ExportFormat::jpg); }), "Could not decode rendered image");
+}
+
+TEST(BatchExportTest, APdfHasOnePageOfThePaddedSizePerItemWithItsText) {
+  DrawingSource source;
+  ExportItem padded = item("Wide", 800, 600);
+  padded.options = padded.options.toImageOptions().withPadding(ExportPadding(10, 10, 10, 10));
+  const ExportOutput pdf = awaitExport(buildExport(source, {padded, item("Small", 100, 50)}, ExportFormat::pdf, {}));
+  EXPECT_EQ(pdf.fileName, "Notes.pdf");
+  EXPECT_EQ(pdf.mimeType, "application/pdf");
+  EXPECT_EQ(pdf.uti, "com.adobe.pdf");
+  if (!has("qpdf") || !has("pdfinfo") || !has("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  QTemporaryDir dir;
+  const QString path = write(dir, "out.pdf", pdf.bytes);
+  const ProcessRun checked = run("qpdf", {"--check", path});
+  EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
+  const QString info = run("pdfinfo", {"-f", "1", "-l", "2", path}).out;
+  EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression("Page\\s+1 size:\\s+615 x 465 pts"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression("Page\\s+2 size:\\s+75 x 38"))) << info.toStdString();
+  // Qt rounds a page size to whole points: 37.5 becomes 38.
+  // The text is text, not pixels.
+  EXPECT_TRUE(run("pdftotext", {path, "-"}).out.contains("Quillet page text"));
+}
+
+TEST(BatchExportTest, SvgItemsAreWrittenAsTheirText) {
+  DrawingSource source;
+  const ExportOutput svg = awaitExport(buildExport(source, {item("Vector", 30, 20)}, ExportFormat::svg, {}));
+  EXPECT_EQ(svg.fileName, "Vector.svg");
+  EXPECT_EQ(svg.mimeType, "image/svg+xml");
+  if (!has("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  QTemporaryDir dir;
+  const QString path = write(dir, svg.fileName, svg.bytes);
+  EXPECT_EQ(run("rsvg-convert", {"-o", dir.filePath("v.png"), path}).code, 0);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -12,7 +12,7 @@ namespace quillet {
 namespace {
 
 using test_support::ensureNetweaveApplication;
-using test_support::runTask;
+using test_support::failureOfTask;
 using test_support::TestRelay;
 using test_support::waitUntil;
 
@@ -51,13 +51,13 @@ TEST(RoomInfoTest, ReadsThePlayerAndTheRoom) {
 struct RelayRoom {
   RelayRoom() {
     host = FenrowConnection::buildSecure(relay.url());
-    EXPECT_EQ(runTask(host->init()), "");
-    EXPECT_EQ(runTask(awaitRoom(host.get())), "");
+    EXPECT_EQ(failureOfTask(host->init()), "");
+    EXPECT_EQ(failureOfTask(awaitRoom(host.get())), "");
   }
   std::unique_ptr<FenrowConnection> join() {
     auto guest = FenrowConnection::buildSecure(host->secureAddress());
-    EXPECT_EQ(runTask(guest->init()), "");
-    EXPECT_EQ(runTask(awaitRoom(guest.get())), "");
+    EXPECT_EQ(failureOfTask(guest->init()), "");
+    EXPECT_EQ(failureOfTask(awaitRoom(guest.get())), "");
     return guest;
   }
   // Before the relay: its server needs the application.
@@ -136,14 +136,14 @@ TEST(FenrowConnectionTest, TheRelayEndsTheConnectionByKickOrRefusal) {
   runPendingDeliveries();
   EXPECT_EQ(closes.size(), 1u);
   ASSERT_TRUE(closes[0].error.has_value());
-  EXPECT_EQ(runTask(room.host->init()), "Connection is closed");
+  EXPECT_EQ(failureOfTask(room.host->init()), "Connection is closed");
 
   // Joining a room the relay does not know fails the wait for the room.
   QUrl wrong = room.relay.url();
   wrong.setFragment("AAAA:" + QString::fromLatin1(QByteArray(32, 'k').toBase64()));
   auto lost = FenrowConnection::buildSecure(wrong);
-  EXPECT_EQ(runTask(lost->init()), "");
-  EXPECT_EQ(runTask(awaitRoom(lost.get())), "The relay could not join the room");
+  EXPECT_EQ(failureOfTask(lost->init()), "");
+  EXPECT_EQ(failureOfTask(awaitRoom(lost.get())), "The relay could not join the room");
 }
 
 }  // namespace

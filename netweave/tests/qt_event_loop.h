@@ -38,7 +38,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
 
 // Runs a task to its end on the event loop; its failure's text, or "" when
 // it completed.
-inline std::string runTask(QCoro::Task<> task) {
+inline std::string failureOfTask(QCoro::Task<> task) {
   bool done = false;
   std::string error;
   auto wrapper = [](QCoro::Task<> inner, bool* doneFlag, std::string* failure) -> QCoro::Task<> {

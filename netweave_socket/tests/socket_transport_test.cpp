@@ -10,7 +10,7 @@ namespace quillet {
 namespace {
 
 using test_support::NodePeer;
-using test_support::runTask;
+using test_support::failureOfTask;
 using test_support::startLoopbackServer;
 using test_support::waitUntil;
 
@@ -41,7 +41,7 @@ TEST(SocketTransportTest, NodeClientReachesChannelTwoAndSeesForwarding) {
   ASSERT_TRUE(waitUntil([&] { return server->clientConnections() == std::set<int>{2}; }));
 
   NetweaveSocketClient client(server->address());
-  ASSERT_EQ(runTask(client.init()), "");
+  ASSERT_EQ(failureOfTask(client.init()), "");
   RpcClientNetweavePipe clientRpc;
   client.connect(clientRpc);
   auto& clientEvents = clientRpc.registerFunction(0, RpcNetweaveMode::any);
@@ -107,7 +107,7 @@ TEST(SocketTransportTest, StrangersAreTurnedAwayBeforeTheyAreServed) {
   NetweaveSocketClient stale(withSecret(base, "an-old-secret"));
   std::vector<ClosedEvent> staleClosed;
   auto staleSub = stale.onClosed().listen([&](const ClosedEvent& e) { staleClosed.push_back(e); });
-  runTask(stale.init());
+  failureOfTask(stale.init());
   ASSERT_TRUE(waitUntil([&] { return !staleClosed.empty(); }));
   EXPECT_EQ(staleClosed[0].error, QString("The collaboration server refused this link; ask for a new one."));
 
@@ -126,10 +126,10 @@ TEST(SocketTransportTest, ServerCapsClientsAndDropsASilentHandshake) {
   auto server = startLoopbackServer(limits);
 
   NetweaveSocketClient first(server->address()), second(server->address());
-  ASSERT_EQ(runTask(first.init()), "");
+  ASSERT_EQ(failureOfTask(first.init()), "");
   std::vector<ClosedEvent> secondClosed;
   auto s = second.onClosed().listen([&](const ClosedEvent& e) { secondClosed.push_back(e); });
-  runTask(second.init());
+  failureOfTask(second.init());
   ASSERT_TRUE(waitUntil([&] { return !secondClosed.empty(); }));
   EXPECT_EQ(secondClosed[0].error, QString("The collaboration session is full."));
   EXPECT_EQ(server->clientConnections(), std::set<int>{2});
@@ -159,8 +159,8 @@ TEST(SocketTransportTest, ClientSharesOneAttemptAndReportsTheEndOnce) {
   auto s = client.onClosed().listen([&](const ClosedEvent&) { ++ends; });
   auto a = client.init();
   auto b = client.init();
-  EXPECT_EQ(runTask(std::move(a)), "");
-  EXPECT_EQ(runTask(std::move(b)), "");
+  EXPECT_EQ(failureOfTask(std::move(a)), "");
+  EXPECT_EQ(failureOfTask(std::move(b)), "");
   ASSERT_TRUE(waitUntil([&] { return server->clientConnections().size() == 1; }));
   EXPECT_TRUE(client.isOpen());
 
@@ -172,10 +172,10 @@ TEST(SocketTransportTest, ClientSharesOneAttemptAndReportsTheEndOnce) {
   EXPECT_THROW(server->init(), std::logic_error);
   EXPECT_FALSE(client.isOpen());
   // Nothing listens any more: a reconnect fails and reports its own end.
-  EXPECT_NE(runTask(client.init()), "");
+  EXPECT_NE(failureOfTask(client.init()), "");
   EXPECT_TRUE(waitUntil([&] { return ends == 2; }));
   client.close();
-  EXPECT_EQ(runTask(client.init()), "A closed NetweaveSocketClient cannot be reused.");
+  EXPECT_EQ(failureOfTask(client.init()), "A closed NetweaveSocketClient cannot be reused.");
 }
 
 }  // namespace

@@ -52,11 +52,6 @@ QCoro::Task<bool> confirm(QWidget* parent, const QString& title, const QString& 
 
 }  // namespace
 
-QCoro::Task<bool> confirmDelete(QWidget* parent) {
-  const AppLocalizations& l = AppLocalizations::of(parent);
-  return confirm(parent, l.delete_(), l.reallyDelete(), l.delete_(), "deleteDialog");
-}
-
 QCoro::Task<bool> confirmReset(QWidget* parent) {
   const VireoLocalizations& v = VireoLocalizations::of(parent);
   return confirm(parent, v.reset(), AppLocalizations::of(parent).reallyReset(), v.reset(), "resetDialog");

@@ -3,6 +3,7 @@
 // The small questions of the navigator's pages: confirming a delete or a
 // reset, and naming or replacing a waypoint.
 
+#include <application/dialogs/delete_dialog.h>
 #include <quillet_api/models/page/waypoint.h>
 
 #include <QDialog>
@@ -20,8 +21,8 @@ namespace quillet {
 
 struct NavigatorSources;
 
-// True only when the user confirmed; a dismissed dialog is a no.
-QCoro::Task<bool> confirmDelete(QWidget* parent);
+// True only when the user confirmed; a dismissed dialog is a no. Deleting
+// asks through the shared delete confirmation (confirmDelete).
 QCoro::Task<bool> confirmReset(QWidget* parent);
 
 // Creates a waypoint at the camera's position (with its zoom when "Scale" is

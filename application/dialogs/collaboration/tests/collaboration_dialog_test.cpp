@@ -19,7 +19,7 @@
 namespace quillet {
 namespace {
 
-using test_support::runTask;
+using test_support::failureOfTask;
 using test_support::waitUntil;
 
 TEST(CollaborationChecksTest, FieldsAreCheckedAsTyped) {
@@ -64,21 +64,21 @@ TEST_F(CollaborationDialogTest, HostingTurnsTheStartPageIntoTheSessionAndStoppin
   CollaborationDialog dialog(&window, service, nullptr, nullptr);
   EXPECT_EQ(dialog.page(), "start");
   // An empty relay address is refused before anything connects.
-  runTask(dialog.start());
+  failureOfTask(dialog.start());
   EXPECT_TRUE(dialog.findChild<QLabel*>("startError")->isVisibleTo(&dialog));
   EXPECT_FALSE(service.state().has_value());
 
   dialog.findChild<QComboBox*>("technology")->setCurrentIndex(1);
   dialog.findChild<QComboBox*>("socketAddress")->setEditText("127.0.0.1");
   dialog.findChild<QLineEdit*>("port")->setText("0");
-  runTask(dialog.start());
+  failureOfTask(dialog.start());
   EXPECT_FALSE(service.isServer());
   QTcpServer probe;
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
   const quint16 free = probe.serverPort();
   probe.close();
   dialog.findChild<QLineEdit*>("port")->setText(QString::number(free));
-  runTask(dialog.start());
+  failureOfTask(dialog.start());
   ASSERT_TRUE(service.isServer());
   EXPECT_EQ(dialog.page(), "view");
   // The link holds the share address in its fragment; the QR code reads back to it.
@@ -89,7 +89,7 @@ TEST_F(CollaborationDialogTest, HostingTurnsTheStartPageIntoTheSessionAndStoppin
   EXPECT_EQ(test_support::readBarcode(code.toImage()), dialog.launchLink().toString(QUrl::FullyEncoded));
   EXPECT_EQ(dialog.findChild<QListWidget*>("peers")->item(0)->text(), "No connections");
 
-  runTask(dialog.stop());
+  failureOfTask(dialog.stop());
   EXPECT_FALSE(service.state().has_value());
   EXPECT_EQ(dialog.page(), "start");
 }

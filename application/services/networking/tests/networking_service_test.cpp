@@ -13,7 +13,7 @@ namespace quillet {
 namespace {
 
 using test_support::RecordingRuntime;
-using test_support::runTask;
+using test_support::failureOfTask;
 using test_support::stroke;
 using test_support::TestRelay;
 using test_support::waitUntil;
@@ -29,7 +29,7 @@ struct Participant {
     bloc = std::make_unique<DocumentBloc>(nullptr, ports, nullptr, AssetLocation::local("/notes/a.qlet"), assets,
                                           DocumentBloc::Opening{.data = std::move(data)},
                                           DocumentBloc::Options{.scheduler = &scheduler});
-    runTask(bloc->load());
+    failureOfTask(bloc->load());
     service.setup(*bloc, nullptr, name);
   }
   void openPage() {
@@ -49,7 +49,7 @@ struct Participant {
     auto joining = [](NetworkingService& service, QUrl address, QByteArray* out) -> QCoro::Task<> {
       *out = co_await service.createClient(address);
     };
-    EXPECT_EQ(runTask(joining(service, address, &bytes)), "");
+    EXPECT_EQ(failureOfTask(joining(service, address, &bytes)), "");
     return bytes;
   }
 
@@ -75,7 +75,7 @@ TEST_F(NetworkingServiceTest, AClientJoinsAWebSocketHostAndEventsTravelBothWaysW
   host.name = "Host";
   host.openPage();
   addStroke(host, "before");
-  ASSERT_EQ(runTask(host.service.createSocketServer("127.0.0.1", 0)), "");
+  ASSERT_EQ(failureOfTask(host.service.createSocketServer("127.0.0.1", 0)), "");
   EXPECT_TRUE(host.service.isServer());
   const QUrl address = host.service.shareAddress();
   EXPECT_EQ(address.host(), "127.0.0.1");
@@ -109,7 +109,7 @@ TEST_F(NetworkingServiceTest, AClientJoinsAWebSocketHostAndEventsTravelBothWaysW
   // The host stops: the joined client stays with its document, disconnected.
   QString ended;
   Subscription told = guest.service.subscribeEnded([&](const QString& reason) { ended = reason; });
-  ASSERT_EQ(runTask(host.service.closeNetworking()), "");
+  ASSERT_EQ(failureOfTask(host.service.closeNetworking()), "");
   EXPECT_TRUE(waitUntil([&] { return guest.service.state() == NetworkStateKind::disconnected; }));
   EXPECT_TRUE(guest.service.isClient());
   EXPECT_TRUE(guest.service.connections().empty());
@@ -120,7 +120,7 @@ TEST_F(NetworkingServiceTest, AClientJoinsAWebSocketHostAndEventsTravelBothWaysW
 TEST_F(NetworkingServiceTest, EventsThatArriveBeforeTheClientsDocumentIsBoundAreAppliedThenNotLost) {
   Participant host;
   host.openPage();
-  ASSERT_EQ(runTask(host.service.createSocketServer("127.0.0.1", 0)), "");
+  ASSERT_EQ(failureOfTask(host.service.createSocketServer("127.0.0.1", 0)), "");
   Participant guest;
   const QByteArray document = guest.join(host.service.shareAddress());
   // The editor is still opening the document while the host draws.
@@ -152,7 +152,7 @@ TEST_F(NetworkingServiceTest, ThePasswordAndTheLocalViewNeverTravelAndArePassedO
   receiver.openPage();
   const std::size_t before = receiver.runtime->changes.size();
   receiver.service.onMessage(EncryptionChanged({.password = Secret(QStringLiteral("hunter2"))}));
-  runTask(receiver.bloc->idle());
+  failureOfTask(receiver.bloc->idle());
   EXPECT_EQ(receiver.runtime->changes.size(), before);
 }
 
@@ -161,7 +161,7 @@ TEST_F(NetworkingServiceTest, ThroughTheRelayTheDocumentTravelsSealedAndALateJoi
   Participant host;
   host.name = "Host";
   host.openPage();
-  ASSERT_EQ(runTask(host.service.createFenrowServer(relay.url())), "");
+  ASSERT_EQ(failureOfTask(host.service.createFenrowServer(relay.url())), "");
   EXPECT_TRUE(host.service.isServer());
   const QUrl secure = host.service.shareAddress();
   EXPECT_EQ(secure.scheme(), "fenrow+ws");
@@ -191,7 +191,7 @@ TEST_F(NetworkingServiceTest, AHostedRelayRoomThatClosesLeavesTheServerStateAndS
   auto relay = std::make_unique<TestRelay>();
   Participant host;
   host.openPage();
-  ASSERT_EQ(runTask(host.service.createFenrowServer(relay->url())), "");
+  ASSERT_EQ(failureOfTask(host.service.createFenrowServer(relay->url())), "");
   QString ended;
   Subscription told = host.service.subscribeEnded([&](const QString& reason) { ended = reason; });
   relay.reset();
@@ -202,13 +202,13 @@ TEST_F(NetworkingServiceTest, AHostedRelayRoomThatClosesLeavesTheServerStateAndS
 
 TEST_F(NetworkingServiceTest, HostingRefusesAHostNameAndAJoinWithoutAHostFails) {
   NetworkingService service;
-  EXPECT_NE(runTask(service.createSocketServer("example.org", 0)), "");
+  EXPECT_NE(failureOfTask(service.createSocketServer("example.org", 0)), "");
   EXPECT_FALSE(service.state().has_value());
   NetworkingService guest({.timeLimit = std::chrono::milliseconds(500)});
   auto joining = [](NetworkingService& service) -> QCoro::Task<> {
     co_await service.createClient(QUrl("ws://127.0.0.1:9/?session=x"));
   };
-  EXPECT_NE(runTask(joining(guest)), "");
+  EXPECT_NE(failureOfTask(joining(guest)), "");
   EXPECT_FALSE(guest.state().has_value());
 }
 

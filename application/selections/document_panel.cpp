@@ -74,9 +74,13 @@ DocumentPanel::DocumentPanel(DocumentPanelContext context, PersistentLockState l
     });
     if (EditorSessionCubit* session = context_.controller->editorSessionCubit())
       sessionSubscription_ = session->subscribe([this](const PersistedDocumentState&) { refreshDocument(); });
-    settingsSubscription_ = context_.controller->settingsCubit().subscribe([this](const QuilletSettings&) {
-      // The automatic-thumbnail switch comes and goes with its settings.
-      if (currentTab() == Tab::file) rebuild();
+    settingsSubscription_ = context_.controller->settingsCubit().subscribe([this](const QuilletSettings& settings) {
+      // The automatic-thumbnail switch comes and goes with its settings; any
+      // other change (a save noting the recent files) leaves the field being
+      // typed in where it is.
+      const auto& persistence = settings.documentStatePersistence();
+      const bool offersAutoThumbnail = persistence.enabled() && persistence.autoThumbnail();
+      if (currentTab() == Tab::file && offersAutoThumbnail != (autoThumbnail_ != nullptr)) rebuild();
       else refreshCamera();
     });
   }
@@ -96,7 +100,16 @@ void DocumentPanel::selectTab(Tab tab) { tabs_->setCurrentIndex(int(tab)); }
 DocumentPanel::Tab DocumentPanel::currentTab() const { return Tab(std::max(0, tabs_->currentIndex())); }
 
 void DocumentPanel::rebuild() {
-  delete content_;
+  if (content_) {
+    // A rebuild can come from inside an event of the old content (a press
+    // that stores the description, whose save changes the settings), so the
+    // old content goes once that event is over, not under it.
+    content_->removeEventFilter(this);
+    if (description_) description_->removeEventFilter(this);
+    content_->hide();
+    static_cast<QVBoxLayout*>(layout())->removeWidget(content_);
+    content_->deleteLater();
+  }
   content_ = nullptr;
   description_ = nullptr;
   thumbnail_ = encryption_ = nullptr;

@@ -196,9 +196,17 @@ void startOnNewNoteUnlessChosen(const QString& home) {
   QJsonObject values;
   if (prefs.open(QIODevice::ReadOnly)) values = QJsonDocument::fromJson(prefs.readAll()).object();
   prefs.close();
-  if (values.contains("on_startup")) return;
-  values.insert("on_startup", "openNewNote");
-  if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(QJsonDocument(values).toJson());
+  if (!values.contains("on_startup")) {
+    values.insert("on_startup", "openNewNote");
+    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(QJsonDocument(values).toJson());
+    prefs.close();
+  }
+  // A test may start the program as another user (setpriv): what was made
+  // here for it stays its to write.
+  const auto everyone = QFileDevice::Permissions(0x7777);
+  for (const QString& folder : {home + "/.local", home + "/.local/share", home + "/.local/share/Tovari", support})
+    QFile::setPermissions(folder, everyone);
+  QFile::setPermissions(prefs.fileName(), QFileDevice::Permissions(0x6666));
 }
 
 // The program started as a user starts it, with HOME in a temporary folder
@@ -2164,8 +2172,9 @@ TEST(QuilletX11Test, TheSettingsOpenFromTheMainMenuAndCtrlAltSAndChangeTheirLayo
   quillet.click(*menu - quillet.origin());
   const QRect belowTheButton(menu->x(), menu->y() + 40, 200, 300);
   ASSERT_TRUE(waitFor([&] { return !sameIn(before, screenshot(), belowTheButton); })) << "the menu opens";
-  // Settings is the third entry from the bottom, above Hide UI and Full Screen.
-  quillet.press("Up Up Up Return");
+  // Settings is the fourth entry from the bottom, above Hide UI, Full Screen
+  // and Collaboration.
+  quillet.press("Up Up Up Up Return");
   ASSERT_TRUE(waitFor([&] { return settings.shown(); }));
   EXPECT_TRUE(settings.waitForSearch(SettingsOnScreen::Layout::wide)) << "a 1280 pixel window has the drawer";
   quillet.press("Escape");

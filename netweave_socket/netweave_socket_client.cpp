@@ -32,6 +32,7 @@ NetweaveSocketClient::NetweaveSocketClient(QUrl uri, SocketClientLimits limits)
     : uri_(std::move(uri)), limits_(limits) {}
 
 NetweaveSocketClient::~NetweaveSocketClient() {
+  lifetime_.reset();
   // No listener may hear of a close this object no longer exists for.
   onClosed_.close();
   close();
@@ -57,18 +58,27 @@ void NetweaveSocketClient::startAttempt() {
   auto* socket = socket_.get();
   socket->setMaxAllowedIncomingMessageSize(quint64(limits_.maxMessageBytes));
   socket->setMaxAllowedIncomingFrameSize(quint64(limits_.maxMessageBytes));
-  QObject::connect(socket, &QWebSocket::connected, &context_, [this] {
+  // A handler may run after an earlier one dropped this client (a failed
+  // join ends its session): each first checks that the client is still there.
+  const std::weak_ptr<char> alive = lifetime_;
+  QObject::connect(socket, &QWebSocket::connected, &context_, [this, alive] {
+    if (alive.expired()) return;
     connected_ = true;
     attempt_.succeed();
   });
-  QObject::connect(socket, &QWebSocket::binaryMessageReceived, &context_,
-                   [this](const QByteArray& data) { handleData(data); });
-  QObject::connect(socket, &QWebSocket::textMessageReceived, &context_,
-                   [this](const QString& text) { handleData(bytesOfTextMessage(text)); });
+  QObject::connect(socket, &QWebSocket::binaryMessageReceived, &context_, [this, alive](const QByteArray& data) {
+    if (!alive.expired()) handleData(data);
+  });
+  QObject::connect(socket, &QWebSocket::textMessageReceived, &context_, [this, alive](const QString& text) {
+    if (!alive.expired()) handleData(bytesOfTextMessage(text));
+  });
   QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &context_,
-                   [this, socket](QAbstractSocket::SocketError) { notifyClosed(socket->errorString()); });
-  QObject::connect(socket, &QWebSocket::disconnected, &context_,
-                   [this, socket] { notifyClosed(closeDescription(socket->closeCode(), socket->closeReason())); });
+                   [this, alive, socket](QAbstractSocket::SocketError) {
+                     if (!alive.expired()) notifyClosed(socket->errorString());
+                   });
+  QObject::connect(socket, &QWebSocket::disconnected, &context_, [this, alive, socket] {
+    if (!alive.expired()) notifyClosed(closeDescription(socket->closeCode(), socket->closeReason()));
+  });
   socket->open(uri_);
 }
 
@@ -80,7 +90,11 @@ void NetweaveSocketClient::sendPacket(const QByteArray& data, int) {
 
 void NetweaveSocketClient::notifyClosed(std::optional<QString> error) {
   connected_ = false;
+  // Failing the attempt resumes whoever waits on the join, which may drop
+  // this client there and then.
+  const std::weak_ptr<char> alive = lifetime_;
   attempt_.fail(error.value_or(QStringLiteral("The collaboration connection was closed.")));
+  if (alive.expired()) return;
   if (closeNotified_ || onClosed_.isClosed()) return;
   closeNotified_ = true;
   onClosed_.add({std::move(error)});

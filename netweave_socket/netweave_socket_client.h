@@ -45,6 +45,8 @@ class NetweaveSocketClient : public NetweaveClient {
   QUrl uri_;
   SocketClientLimits limits_;
   QObject context_;
+  // Expires when the client goes; its socket handlers check it first.
+  std::shared_ptr<char> lifetime_ = std::make_shared<char>();
   std::unique_ptr<QWebSocket> socket_;
   OpeningAttempt attempt_;
   bool connected_ = false;

@@ -5,6 +5,8 @@
 #include <material_vireo/look/vireo_theme.h>
 
 #include <QAction>
+#include <QFont>
+#include <QFontMetrics>
 #include <QPointer>
 
 #include <memory>
@@ -15,6 +17,10 @@ namespace {
 
 QIcon entryIcon(char32_t glyph, const QString& label, QColor tint) {
   if (glyph == 0) return {};
+  // A code point the installed icon font lacks would show as an empty box:
+  // such an entry goes without an icon.
+  const QString family = iconFontFamily();
+  if (!family.isEmpty() && !QFontMetrics(QFont(family)).inFontUcs4(glyph)) return {};
   return iconOf(IconGlyph{glyph, glyph}, tint, 24, label.left(1));
 }
 

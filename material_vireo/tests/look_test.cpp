@@ -15,6 +15,7 @@
 //   corners rounded 28 and a shadow round it, title, field and actions inside.
 #include <material_vireo/dialogs/name_dialog.h>
 #include <material_vireo/dialogs/responsive_dialog.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/color_button.h>
 #include <material_vireo/widgets/color_wheel_picker.h>
@@ -218,6 +219,19 @@ TEST(KitLookTest, WindowedDialogDrawsItsOwnRoundedSurfaceOverAScrim) {
   ASSERT_TRUE(window.findChild<QWidget*>(QStringLiteral("vireoScrim")));
   delete shown;
   EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("vireoScrim")));
+}
+
+// Headings scale the theme's font, which is sized in pixels; scaling its point
+// size (-1) used to leave an invalid font and the heading at body size.
+TEST(KitLookTest, ScaledFontKeepsTheUnitItWasSizedIn) {
+  QFont pixels;
+  pixels.setPixelSize(14);
+  EXPECT_EQ(scaledFont(pixels, 1.4).pixelSize(), 20);
+  EXPECT_EQ(scaledFont(pixels, 0.01).pixelSize(), 1);
+  QFont points;
+  points.setPointSizeF(10);
+  EXPECT_DOUBLE_EQ(scaledFont(points, 1.5).pointSizeF(), 15);
+  EXPECT_EQ(scaledFont(points, 1.5).pixelSize(), -1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <application/api/open/help_links.h>
 #include <application/i18n/app_localizations.h>
 #include <application/widgets/dialog_answer.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/widgets/kit_icons.h>
 #include <material_vireo/widgets/kit_texts.h>
 #include <quillet_api/models/document/file_metadata.h>
@@ -32,7 +33,7 @@ BreakingChangesDialog::BreakingChangesDialog(int fileVersion, QWidget* parent) :
   column->setSpacing(8);
   auto* title = new QLabel(l.breakingChangesTitle(), content);
   QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() * 1.4);
+  font = scaledFont(font, 1.4);
   title->setFont(font);
   column->addWidget(title);
   auto* message = new QLabel(l.breakingChangesMessage(fileVersion, int(FileMetadata::kCurrentFileVersion)), content);

@@ -11,6 +11,7 @@
 #include <application/renderers/barcode/barcode_picture.h>
 #include <application/services/networking/networking_service.h>
 #include <async_state/async/detach.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/widgets/kit_texts.h>
 #include <material_vireo/widgets/snack_bar.h>
@@ -38,7 +39,7 @@ constexpr int defaultPort = 56010;
 QLabel* titleLabel(const QString& text, QWidget* parent) {
   QLabel* label = plainLabel(text, parent);
   QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 1.4);
+  font = scaledFont(font, 1.4);
   label->setFont(font);
   return label;
 }

@@ -9,6 +9,7 @@
 #include <application/services/export/batch_export.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/failure.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/dialogs/name_dialog.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/widgets/exact_slider.h>
@@ -541,7 +542,7 @@ QWidget* BatchExportDialog::buildHeader() {
   auto* row = new QHBoxLayout(header);
   auto* title = new QLabel(l.export_());
   QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() * 1.4);
+  font = scaledFont(font, 1.4);
   title->setFont(font);
   row->addWidget(title, 1);
 

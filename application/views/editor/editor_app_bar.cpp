@@ -12,6 +12,7 @@
 #include <application/views/editor/editor_runtime.h>
 #include <quillet_api/helpers/asset_file_type.h>
 #include <quillet_api/protocol/document_event.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/look/vireo_theme.h>
 
 #include <QFocusEvent>
@@ -41,16 +42,6 @@ namespace {
 const DocumentLoadSuccess* editing(const DocumentStatePtr& state) {
   return state && state->kind() == DocumentState::Kind::editing ? static_cast<const DocumentLoadSuccess*>(state.get())
                                                                 : nullptr;
-}
-
-// The theme may size fonts in pixels or in points.
-QFont scaledFont(QFont font, double factor) {
-  if (font.pixelSize() > 0) {
-    font.setPixelSize(std::max(1, int(font.pixelSize() * factor + 0.5)));
-  } else if (font.pointSizeF() > 0) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-  }
-  return font;
 }
 
 // Losing the focus submits the title, as Enter does.

@@ -13,6 +13,7 @@
 #include <application/views/files/recent_files_view.h>
 #include <application/views/navigation/open_file.h>
 #include <async_state/async/detach.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/dialogs/name_dialog.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <quillet_api/converter/derived_documents.h>
@@ -94,7 +95,7 @@ FilesView::FilesView(FilesViewEnvironment environment, FilesViewOptions options,
     auto* title = new QLabel(l.files(), this);
     title->setObjectName(QStringLiteral("filesTitle"));
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font = scaledFont(font, 1.4);
     title->setFont(font);
     heading->addWidget(title);
   }

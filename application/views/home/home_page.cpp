@@ -10,6 +10,7 @@
 #include <application/views/home/quickstart_view.h>
 #include <application/views/settings/settings_page.h>
 #include <async_state/async/detach.h>
+#include <material_vireo/look/scaled_font.h>
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -145,7 +146,7 @@ QWidget* HomePage::buildHeader(QWidget* parent) {
     auto* welcome = new QLabel(l.welcome(QString::fromLatin1(kHomeCodeName)), banner);
     welcome->setObjectName(QStringLiteral("homeWelcome"));
     QFont font = welcome->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font = scaledFont(font, 1.4);
     font.setBold(true);
     welcome->setFont(font);
     welcome->setWordWrap(true);

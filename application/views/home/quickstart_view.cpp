@@ -6,6 +6,7 @@
 #include <application/services/quillet_file_system.h>
 #include <application/views/navigation/page_navigator.h>
 #include <async_state/async/detach.h>
+#include <material_vireo/look/scaled_font.h>
 #include <quillet_api/converter/derived_documents.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
@@ -76,7 +77,7 @@ QuickstartView::QuickstartView(FileEntityContext context, PageNavigator* navigat
   auto* header = new QHBoxLayout;
   auto* title = new QLabel(l.quickstart(), this);
   QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() * 1.2);
+  font = scaledFont(font, 1.2);
   title->setFont(font);
   header->addWidget(title, 1);
   auto* refreshButton = new QToolButton(this);

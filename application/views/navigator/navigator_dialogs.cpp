@@ -8,6 +8,7 @@
 #include <application/views/navigator/navigator_sources.h>
 #include <application/views/navigator/waypoint_list.h>
 #include <application/widgets/dialog_answer.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/widgets/kit_texts.h>
 #include <quillet_api/protocol/document_event.h>
@@ -32,7 +33,7 @@ QCoro::Task<bool> confirm(QWidget* parent, const QString& title, const QString& 
   auto* column = new QVBoxLayout(dialog);
   auto* heading = plainLabel(title, dialog);
   QFont font = heading->font();
-  font.setPointSizeF(font.pointSizeF() * 1.3);
+  font = scaledFont(font, 1.3);
   heading->setFont(font);
   column->addWidget(heading);
   column->addWidget(plainLabel(text, dialog));

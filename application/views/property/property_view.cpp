@@ -7,6 +7,7 @@
 #include <application/selections/selection.h>
 #include <application/selections/selection_controls.h>
 #include <application/widgets/lists/editable_list_tile.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 
 #include <QFrame>
@@ -184,7 +185,7 @@ QWidget* PropertyView::buildHeader(QWidget* parent) {
     auto* title = new QLabel(name, names);
     title->setObjectName(QStringLiteral("propertyTitle"));
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
+    font = scaledFont(font, 1.25);
     title->setFont(font);
     nameColumn->addStretch(1);
     nameColumn->addWidget(title);

@@ -3,6 +3,7 @@
 #include <application/api/save/template_file_name.h>
 #include <application/i18n/app_localizations.h>
 #include <application/widgets/dialog_answer.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_texts.h>
@@ -181,7 +182,7 @@ FileNamePatternDialog::FileNamePatternDialog(const QString& initial, const QStri
   auto* heading = new QLabel(title, content);
   heading->setTextFormat(Qt::PlainText);
   QFont font = heading->font();
-  font.setPointSizeF(font.pointSizeF() * 1.4);
+  font = scaledFont(font, 1.4);
   heading->setFont(font);
   column->addWidget(heading);
   field_ = new FileNamePatternField(

@@ -3,6 +3,7 @@
 #include <application/cubits/editor_view.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/navigator/navigator_pages.h>
+#include <material_vireo/look/vireo_theme.h>
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -40,9 +41,11 @@ NavigatorView::NavigatorView(EditorViewCubit& view, bool embedded, std::function
   switcher_ = new QFrame(this);
   switcher_->setObjectName(QStringLiteral("navigatorSwitcher"));
   switcher_->setFrameShape(QFrame::StyledPanel);
+  // The canvas keeps its left 72 pixels clear of content for the rail, whose
+  // labels are small so that the longest ("Components") fits.
   switcher_->setFixedWidth(72);
   auto* rail = new QVBoxLayout(switcher_);
-  rail->setContentsMargins(4, 8, 4, 8);
+  rail->setContentsMargins(2, 8, 2, 8);
   rail->setSpacing(4);
   rail->addStretch(1);
   const AppLocalizations& l = AppLocalizations::of(parent ? parent : this);
@@ -57,6 +60,7 @@ NavigatorView::NavigatorView(EditorViewCubit& view, bool embedded, std::function
     button->setCheckable(true);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFont(VireoTheme::of(switcher_).font(TextStyle::labelSmall));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(button, &QToolButton::clicked, this, [this, index = int(i)] {
       selectNavigatorPage(view_, embedded_, index);

@@ -3,6 +3,7 @@
 #include <material_vireo/look/material_style.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QWidget>
 
 #include <memory>
@@ -64,7 +65,10 @@ QPalette VireoTheme::palette() const {
 
 QFont VireoTheme::font(TextStyle style) const {
   QFont f = QApplication::font();
-  QStringList families{f.family()};
+  // The platform's family may be an alias ("Sans Serif") that no font carries
+  // by that name; first in a list it would be skipped and the first fallback,
+  // an Arabic face with very tall lines, would set every line's height.
+  QStringList families{QFontInfo(f).family()};
   families += fontFallbacks;
   f.setFamilies(families);
   struct Spec {

@@ -5,6 +5,7 @@
 
 #include <application/services/quillet_file_system.h>
 #include <quillet_api/models/pack/pack_item.h>
+#include <quillet_api/models/pack/quillet_component.h>
 
 #include <QStringList>
 
@@ -33,5 +34,15 @@ std::vector<PackItem<T>> packItemsOf(const std::vector<QuilletFileSystem::PackEn
     for (const NamedItem<T>& item : named(entry.second)) items.push_back(toPack(item, entry.second, entry.first));
   return items;
 }
+
+// Every component of a store's packs and the packs that hold any.
+struct StoredComponents {
+  std::vector<PackItem<QuilletComponent>> components;
+  // (namespace, display name) of every pack with components, in list order.
+  std::vector<std::pair<QString, QString>> packs;
+};
+
+// A store that cannot be listed gives no components; the failure is logged.
+QCoro::Task<StoredComponents> readStoredComponents(std::shared_ptr<QuilletFileSystem::NoteDataSystem> store);
 
 }  // namespace quillet

@@ -70,6 +70,9 @@ QCoro::Task<> ViewportInputCoordinator::dispatch(Step step, int generation, Life
     case StepKind::replay: co_await replay(std::move(step.replay), generation, alive); break;
     case StepKind::cancel: pointerCancel(step.pointer); break;
     case StepKind::trackpad: handlerGesture_ = Gesture::camera; break;
+    case StepKind::releaseReset:
+      if (holders_.input.state().pointers().empty()) holders_.tools.resetReleaseHandler(host_.toolController());
+      break;
     case StepKind::scaleStart:
       if (rotationMode_) break;
       co_await replay(shortcuts_.cancelPendingClickShortcut(), generation, alive);
@@ -380,7 +383,9 @@ QCoro::Task<> ViewportInputCoordinator::pointerUp(PointerInput input, int genera
   }
   if (!isCurrent(generation)) co_return;
   forgetPointer(input.event.pointer);
-  if (holders_.input.state().pointers().empty()) holders_.tools.resetReleaseHandler(host_.toolController());
+  // The tap or drag this lift ends is queued behind this step; a tool that
+  // goes with the release must still place it.
+  if (holders_.input.state().pointers().empty()) enqueue({.kind = StepKind::releaseReset});
 }
 
 void ViewportInputCoordinator::pointerCancel(const PointerInput& input) {

@@ -110,6 +110,8 @@ class ViewportInputCoordinator {
     longPressDown,
     longPressEnd,
     replay,
+    // After a lift, once the gestures that lift ended have had their turn.
+    releaseReset,
   };
   struct Step {
     StepKind kind = StepKind::down;

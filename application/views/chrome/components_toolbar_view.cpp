@@ -4,9 +4,7 @@
 #include <application/services/quillet_file_system.h>
 #include <application/services/stored_packs.h>
 #include <async_state/async/detach.h>
-#include <async_state/core/log_sink.h>
 #include <material_vireo/widgets/menu_button.h>
-#include <quillet_api/helpers/pack_items.h>
 
 #include <QActionGroup>
 #include <QFrame>
@@ -87,25 +85,15 @@ void ComponentsToolbarView::choosePack(const QString& namespace_) {
 
 QCoro::Task<> ComponentsToolbarView::loadComponents() {
   QPointer<ComponentsToolbarView> self(this);
-  std::vector<Component> loaded;
+  StoredComponents loaded;
+  // Only stored packs: the built-in pack counts through a stored copy.
   if (QuilletFileSystem* fileSystem = context_.fileSystem) {
-    try {
-      // Only stored packs: the built-in pack counts through a stored copy.
-      auto reading = readStoredPacks(fileSystem->buildPackSystem());
-      const StoredPacks stored = co_await reading;
-      loaded = packItemsOf<QuilletComponent>(stored.packs, getNamedComponents);
-    } catch (const std::exception& error) {
-      logLine(LogLevel::Warning, QStringLiteral("The components could not be listed"), QString::fromUtf8(error.what()));
-    }
+    auto reading = readStoredComponents(fileSystem->buildPackSystem());
+    loaded = co_await reading;
   }
   if (!self) co_return;
-  components_ = std::move(loaded);
-  packs_.clear();
-  for (const Component& component : components_) {
-    const QString& key = component.namespace_();
-    if (std::any_of(packs_.begin(), packs_.end(), [&key](const auto& pack) { return pack.first == key; })) continue;
-    packs_.emplace_back(key, getPackDisplayName(component.pack(), key));
-  }
+  components_ = std::move(loaded.components);
+  packs_ = std::move(loaded.packs);
   loading_ = false;
   rebuild();
 }

@@ -515,7 +515,10 @@ NavigatorSources EditorPage::navigatorSources() {
                               [this] {
                                 if (runtime_) runtime_->bakeViewport();
                               },
-                          .embedded = runtime_->saveCubit().state().embedding().has_value()};
+                          .embedded = runtime_->saveCubit().state().embedding().has_value(),
+                          .tools = runtime_->tools(),
+                          .controller = runtime_->controller(),
+                          .fileSystem = environment_.context.fileSystem};
 }
 
 NavigatorPlacement EditorPage::placeNavigator() const {

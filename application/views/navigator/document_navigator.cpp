@@ -3,6 +3,7 @@
 #include <application/api/open/help_links.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/navigator/areas_view.h>
+#include <application/views/navigator/components_view.h>
 #include <application/views/navigator/layers_view.h>
 #include <application/views/navigator/navigator_pages.h>
 #include <application/views/navigator/pages_view.h>
@@ -22,10 +23,10 @@ QWidget* buildNavigatorPage(NavigatorPage page, NavigatorSources sources, QWidge
     case NavigatorPage::areas: return new AreasView(sources, parent);
     case NavigatorPage::layers: return new LayersView(sources, parent);
     case NavigatorPage::pages: return new PagesView(sources, parent);
-    case NavigatorPage::components:
+    case NavigatorPage::components: return new ComponentsView(sources, parent);
     case NavigatorPage::files: break;
   }
-  // The packs' components and the file browser are not part of the panel yet.
+  // The file browser is not part of the panel yet.
   auto* none = new QLabel(AppLocalizations::of(parent).none(), parent);
   none->setObjectName(QStringLiteral("navigatorPageEmpty"));
   none->setAlignment(Qt::AlignCenter);

@@ -9,8 +9,11 @@
 namespace quillet {
 
 class DocumentBloc;
+class EditorController;
 class EditorViewCubit;
+class QuilletFileSystem;
 class SettingsCubit;
+class ToolCubit;
 class TransformCubit;
 
 struct NavigatorSources {
@@ -24,6 +27,11 @@ struct NavigatorSources {
   // A new baked image after a jump of the camera.
   std::function<void()> bake;
   bool embedded = false;
+  // The tool runtime and its controller, for placing a component; the
+  // file system, for the packs. None where a caller has no editor.
+  ToolCubit* tools = nullptr;
+  EditorController* controller = nullptr;
+  QuilletFileSystem* fileSystem = nullptr;
 };
 
 }  // namespace quillet

@@ -3,6 +3,7 @@
 
 #include <application/handlers/ruler_handler.h>
 #include <application/handlers/select_handler.h>
+#include <async_state/async/detach.h>
 
 #include <quillet_api/models/element/pad_element.h>
 
@@ -307,6 +308,21 @@ TEST_F(CanvasTest, AHoldKeyReleasedWhileItsToolInstallsTakesTheToolAwayWithTheLi
   mouse(release, {20, 20}, Qt::LeftButton, Qt::NoButton, 1100);
   advance(50);
   EXPECT_FALSE(toolCubit.state().temporaryHandler) << "the hold tool outlived its key";
+}
+
+// A component card or an import's position makes a tool for one release:
+// the tap of that release is still its own, then the tool goes.
+TEST_F(CanvasTest, AToolForOneReleaseGetsThatReleasesTapAndGoesAfterIt) {
+  detach(toolCubit.changeTemporaryHandler(*this, Tool(PenTool({.id = QStringLiteral("once")})), std::nullopt,
+                                          TemporaryState::removeAfterRelease),
+         QStringLiteral("temporary tool"));
+  advance(50);
+  ASSERT_TRUE(toolCubit.state().temporaryHandler);
+  click({40, 40}, 1000);
+  advance(PointerShortcutManager::firstTapWait.count() + 10);
+  EXPECT_EQ(callNames(), (std::vector<QString>{"down", "up", "tap"}));
+  for (const HandlerCall& call : calls) EXPECT_EQ(call.tool, "once") << call.what.toStdString();
+  EXPECT_FALSE(toolCubit.state().temporaryHandler);
 }
 
 TEST_F(CanvasTest, APressDuringASlideKeepsTheCameraWhereItIsShown) {

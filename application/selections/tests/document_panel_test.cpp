@@ -61,14 +61,6 @@ class DocumentPanelTest : public StorageTest {
     QApplication::setActiveWindow(panel.get());
     return *panel;
   }
-  bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(
-        [&] {
-          scheduler.runDue();
-          return condition();
-        },
-        20000);
-  }
   QString description() { return asEditing(doc->bloc().state())->metadata().description(); }
   template <class W>
   W* openDialog() {

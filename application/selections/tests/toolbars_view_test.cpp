@@ -68,14 +68,6 @@ class ToolbarsViewTest : public StorageTest {
     EXPECT_TRUE(waitFor([&] { return !view->isLoading(); }));
     return *view;
   }
-  bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(
-        [&] {
-          scheduler.runDue();
-          return condition();
-        },
-        20000);
-  }
   // (title, selected) of each row; the custom row as "*".
   std::vector<std::pair<QString, bool>> rows() {
     std::vector<std::pair<QString, bool>> out;

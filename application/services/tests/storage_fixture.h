@@ -12,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace quillet::test_support {
@@ -44,6 +46,17 @@ class StorageTest : public SettingsCubitTest {
   // Replaces the connections of the settings.
   void setConnections(std::vector<ExternalStorage> connections) {
     given([&](const QuilletSettings& s) { return s.withConnections(List<ExternalStorage>(std::move(connections))); });
+  }
+
+  // Waits until the condition holds, turning the manual clock and Qt's event
+  // loop meanwhile; false after 20 s.
+  bool waitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(
+        [&] {
+          scheduler.runDue();
+          return condition();
+        },
+        20000);
   }
 
   // Runs a task that may wait for settings saves: the manual clock and Qt's

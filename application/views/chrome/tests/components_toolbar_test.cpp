@@ -49,14 +49,6 @@ class ComponentsToolbarTest : public StorageTest {
     if (key.startsWith(u'/')) key.remove(0, 1);
     return key;
   }
-  bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(
-        [&] {
-          scheduler.runDue();
-          return condition();
-        },
-        20000);
-  }
   ComponentsToolbarView& makeBar(std::optional<QuilletComponentItem> component) {
     auto description = std::make_shared<ComponentsToolbar>();
     description->component = std::move(component);

@@ -87,14 +87,6 @@ class OptionBarTest : public StorageTest {
   }
 
   // Turns the manual clock and Qt's loop until the condition holds.
-  bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(
-        [&] {
-          scheduler.runDue();
-          return condition();
-        },
-        20000);
-  }
   bool settled(ToolbarView& v) {
     return waitFor([&] { return !v.isAnimating(); });
   }

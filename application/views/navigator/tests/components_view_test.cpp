@@ -41,14 +41,6 @@ class ComponentsPageTest : public StorageTest {
       pack = setComponent(pack, component, QuilletComponent({.thumbnail = QByteArray(name), .elements = {}}));
     run(fs->createPack(pack, std::nullopt));
   }
-  bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(
-        [&] {
-          scheduler.runDue();
-          return condition();
-        },
-        20000);
-  }
   ComponentsView& openPage() {
     auto [note, stem] = NoteData().addPage(DocumentPage({.layers = {layerOf("L1")}}), QStringLiteral("One"));
     note = note.setMetadata(FileMetadata({.type = NoteFileType::document, .name = "Notes"}));

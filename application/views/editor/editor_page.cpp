@@ -518,7 +518,11 @@ NavigatorSources EditorPage::navigatorSources() {
                           .embedded = runtime_->saveCubit().state().embedding().has_value(),
                           .tools = runtime_->tools(),
                           .controller = runtime_->controller(),
-                          .fileSystem = environment_.context.fileSystem};
+                          .fileSystem = environment_.context.fileSystem,
+                          .pages = navigator_,
+                          .messages = environment_.context.messages,
+                          .documentLocation =
+                              [this] { return runtime_ ? runtime_->saveCubit().state().location() : AssetLocation::local(QString()); }};
 }
 
 NavigatorPlacement EditorPage::placeNavigator() const {

@@ -91,7 +91,8 @@ FilesView::FilesView(FilesViewEnvironment environment, FilesViewOptions options,
   column->setSpacing(8);
   if (options_.showAppBar && options_.appBar) column->addWidget(options_.appBar(l.files(), this));
   auto* heading = new QHBoxLayout;
-  if (!options_.showAppBar) {
+  // The narrow form sits under a header of its own.
+  if (!options_.showAppBar && !options_.compact) {
     auto* title = new QLabel(l.files(), this);
     title->setObjectName(QStringLiteral("filesTitle"));
     QFont font = title->font();
@@ -102,9 +103,11 @@ FilesView::FilesView(FilesViewEnvironment environment, FilesViewOptions options,
   heading->addStretch(1);
   heading->addWidget(buildActions(this));
   column->addLayout(heading);
-  recent_ = new RecentFilesView(environment_.context, environment_.navigator, false,
-                                [this](const FileEntry& entry) { openEntry(entry); }, this);
-  column->addWidget(recent_);
+  if (!options_.compact) {
+    recent_ = new RecentFilesView(environment_.context, environment_.navigator, false,
+                                  [this](const FileEntry& entry) { openEntry(entry); }, this);
+    column->addWidget(recent_);
+  }
   locationBar_ = buildLocationBar();
   column->addWidget(locationBar_);
   selectionBar_ = buildSelectionBar();
@@ -159,7 +162,7 @@ std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> FilesView::documents() const
   return environment_.context.fileSystem->buildDocumentSystem(remote_);
 }
 
-bool FilesView::gridMode() const { return settings().gridView(); }
+bool FilesView::gridMode() const { return !options_.compact && settings().gridView(); }
 
 int FilesView::gridColumns() const {
   const int width = listing_ ? listing_->width() : this->width();
@@ -173,6 +176,7 @@ QWidget* FilesView::buildActions(QWidget* parent) {
   row->setContentsMargins(0, 0, 0, 0);
   viewSwitch_ = listingToolButton(QString(), l.switchView(), "filesViewSwitch", bar);
   row->addWidget(viewSwitch_);
+  viewSwitch_->setVisible(!options_.compact);
   connect(viewSwitch_, &QToolButton::clicked, this, [this] {
     if (environment_.context.settings) {
       runFileAction(QStringLiteral("switch view"), environment_.context.settings->toggleGridView(),
@@ -577,7 +581,11 @@ void FilesView::openEntry(const FileEntry& entry) {
     setLocation(entry.location().path());
     return;
   }
-  if (environment_.navigator) openFile(*environment_.navigator, false, entry.location());
+  if (options_.onOpenDocument) {
+    options_.onOpenDocument(entry.location());
+  } else if (environment_.navigator) {
+    openFile(*environment_.navigator, false, entry.location());
+  }
 }
 
 QCoro::Task<> FilesView::createNote(bool textBased) {

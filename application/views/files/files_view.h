@@ -36,6 +36,10 @@ struct FilesViewOptions {
   std::function<QWidget*(const QString& title, QWidget* parent)> appBar;
   std::function<void(const std::optional<ExternalStorage>&)> onRemoteChanged;
   QString initialPath;
+  // Narrow, beside an open document: always a list, no recent strip.
+  bool compact = false;
+  // Opens a tapped document in place of the browser's own opening.
+  std::function<void(const AssetLocation&)> onOpenDocument;
 };
 
 struct FilesViewEnvironment {

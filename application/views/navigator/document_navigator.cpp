@@ -4,6 +4,7 @@
 #include <application/i18n/app_localizations.h>
 #include <application/views/navigator/areas_view.h>
 #include <application/views/navigator/components_view.h>
+#include <application/views/navigator/files_navigator_page.h>
 #include <application/views/navigator/layers_view.h>
 #include <application/views/navigator/navigator_pages.h>
 #include <application/views/navigator/pages_view.h>
@@ -24,13 +25,9 @@ QWidget* buildNavigatorPage(NavigatorPage page, NavigatorSources sources, QWidge
     case NavigatorPage::layers: return new LayersView(sources, parent);
     case NavigatorPage::pages: return new PagesView(sources, parent);
     case NavigatorPage::components: return new ComponentsView(sources, parent);
-    case NavigatorPage::files: break;
+    case NavigatorPage::files: return new FilesNavigatorPage(sources, parent);
   }
-  // The file browser is not part of the panel yet.
-  auto* none = new QLabel(AppLocalizations::of(parent).none(), parent);
-  none->setObjectName(QStringLiteral("navigatorPageEmpty"));
-  none->setAlignment(Qt::AlignCenter);
-  return none;
+  return nullptr;
 }
 
 DocumentNavigator::DocumentNavigator(NavigatorSources sources, bool asDialog, QWidget* parent)

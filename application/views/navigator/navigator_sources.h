@@ -2,6 +2,8 @@
 
 // What the navigator's pages read and drive of the open editor.
 
+#include <tov_file_system_api/location/asset_location.h>
+
 #include <QSizeF>
 
 #include <functional>
@@ -10,11 +12,13 @@ namespace quillet {
 
 class DocumentBloc;
 class EditorController;
+class PageNavigator;
 class EditorViewCubit;
 class QuilletFileSystem;
 class SettingsCubit;
 class ToolCubit;
 class TransformCubit;
+class UserMessages;
 
 struct NavigatorSources {
   DocumentBloc& bloc;
@@ -32,6 +36,11 @@ struct NavigatorSources {
   ToolCubit* tools = nullptr;
   EditorController* controller = nullptr;
   QuilletFileSystem* fileSystem = nullptr;
+  // For the files page: the routes to open another document through, where
+  // messages go, and where the open document is stored (empty when new).
+  PageNavigator* pages = nullptr;
+  UserMessages* messages = nullptr;
+  std::function<AssetLocation()> documentLocation;
 };
 
 }  // namespace quillet

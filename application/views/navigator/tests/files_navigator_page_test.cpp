@@ -1,0 +1,84 @@
+// The navigator's files page beside a document opened from a real data
+// directory: it browses that document's folder in a narrow list, and opening
+// another document saves this one first and replaces the editor's route.
+
+#include <application/bloc/document_bloc.h>
+#include <application/cubits/editor_controller.h>
+#include <application/cubits/editor_document.h>
+#include <application/cubits/tests/open_editor_document.h>
+#include <application/models/document_defaults.h>
+#include <application/services/tests/storage_fixture.h>
+#include <application/views/chrome/tests/chrome_test_support.h>
+#include <application/views/files/file_entity_item.h>
+#include <application/views/files/files_view.h>
+#include <application/views/navigation/page_navigator.h>
+#include <application/views/navigator/files_navigator_page.h>
+
+#include <QFileInfo>
+
+namespace quillet::test_support {
+namespace {
+
+class PagesRecorder : public PageNavigator {
+ public:
+  bool canPop() const override { return false; }
+  void pop() override {}
+  void go(const QString& location, std::any) override { gone << location; }
+  void push(const QString& location, std::any) override { pushed << location; }
+  QStringList gone, pushed;
+};
+
+class FilesNavigatorPageTest : public StorageTest {
+ protected:
+  FilesNavigatorPageTest() : shared(fs.get(), [](QuilletFileSystem*) {}) {
+    ensureChromeApplication();
+    for (const char* path : {"/Work/a.qlet", "/Work/b.qlet", "/c.qlet"})
+      writeBytes(data + "/Documents" + path, DocumentDefaults::createDocument("Note").exportAsBytes());
+  }
+  ~FilesNavigatorPageTest() override {
+    page.reset();
+    if (doc && !doc->isClosed()) run(doc->close());
+  }
+
+  std::shared_ptr<QuilletFileSystem> shared;
+  std::unique_ptr<EditorDocument> doc;
+  std::unique_ptr<FilesNavigatorPage> page;
+  PagesRecorder pages;
+};
+
+TEST_F(FilesNavigatorPageTest, ItBrowsesTheDocumentsFolderAndOpeningAnotherSavesThenReplacesTheRoute) {
+  const AssetLocation opened = AssetLocation::local(QStringLiteral("/Work/a.qlet"));
+  run(openInto(&doc, cubit.get(), shared, {.location = opened, .scheduler = &scheduler, .workers = &workers}));
+  EditorController& controller = doc->controller();
+  page = std::make_unique<FilesNavigatorPage>(NavigatorSources{.bloc = doc->bloc(),
+                                                               .transform = controller.transformCubit(),
+                                                               .view = controller.viewCubit(),
+                                                               .settings = cubit.get(),
+                                                               .fileSystem = fs.get(),
+                                                               .pages = &pages,
+                                                               .documentLocation = [&] { return opened; }});
+  page->resize(350, 700);
+  page->show();
+  FilesView* files = page->files();
+  ASSERT_TRUE(waitFor([&] { return files->isListed(); }));
+  EXPECT_EQ(files->location(), "Work");
+  QStringList names;
+  for (FileEntityItem* item : files->items()) names << QFileInfo(item->entry().location().path()).fileName();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"a.qlet", "b.qlet"}));
+  EXPECT_FALSE(files->recentFiles()) << "no recent strip in the narrow form";
+
+  const QString stored = data + "/Documents/Work/a.qlet";
+  const QDateTime before = QFileInfo(stored).lastModified();
+  run(doc->bloc().save(true));
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(stored).lastModified() != before; })) << "a forced save writes";
+  const QDateTime saved = QFileInfo(stored).lastModified();
+  run(page->open(AssetLocation::local(QStringLiteral("/Work/b.qlet"))));
+  ASSERT_EQ(pages.gone.size(), 1) << "the editor's route is replaced, not stacked";
+  EXPECT_TRUE(pages.gone.front().contains("b.qlet")) << pages.gone.front().toStdString();
+  EXPECT_TRUE(pages.pushed.isEmpty());
+  EXPECT_EQ(QFileInfo(stored).lastModified(), saved) << "an unchanged document is not written again";
+}
+
+}  // namespace
+}  // namespace quillet::test_support

@@ -8,11 +8,11 @@
 #include <tov_file_system/models/password_storage.h>
 #include <tov_file_system/tests/test_support.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -51,12 +51,15 @@ class StorageTest : public SettingsCubitTest {
   // Waits until the condition holds, turning the manual clock and Qt's event
   // loop meanwhile; false after 20 s.
   bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(
-        [&] {
-          scheduler.runDue();
-          return condition();
-        },
-        20000);
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+      if (clock.elapsed() > 20000) return false;
+      scheduler.runDue();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
   }
 
   // Runs a task that may wait for settings saves: the manual clock and Qt's

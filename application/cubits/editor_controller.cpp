@@ -90,6 +90,10 @@ class EditorController::Host : public HandlerHost {
     if (!owner_.pageChooserSink_ || owner_.disposed_) return HandlerHost::choosePages(std::move(pages));
     return owner_.pageChooserSink_(std::move(pages));
   }
+  QCoro::Task<std::optional<int>> chooseOne(QString title, QStringList labels) override {
+    if (!owner_.choiceSink_ || owner_.disposed_) return HandlerHost::chooseOne(std::move(title), std::move(labels));
+    return owner_.choiceSink_(std::move(title), std::move(labels));
+  }
   void addDocumentEvent(DocumentEvent event) override {
     if (DocumentBloc* bloc = owner_.activeDocumentBloc()) bloc->add(std::move(event));
   }

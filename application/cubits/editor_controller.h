@@ -115,6 +115,9 @@ class EditorController : public DocumentRuntime,
   // Where a handler's page chooser opens; without one nothing is chosen.
   using PageChooserSink = std::function<QCoro::Task<std::optional<QStringList>>(std::vector<PageChoice>)>;
   void setPageChooserSink(PageChooserSink sink) { pageChooserSink_ = std::move(sink); }
+  // Where a handler's list of choices opens; without one nothing is chosen.
+  using ChoiceSink = std::function<QCoro::Task<std::optional<int>>(QString, QStringList)>;
+  void setChoiceSink(ChoiceSink sink) { choiceSink_ = std::move(sink); }
   // The texts of the editor's language for its handlers, read at each use
   // so they follow a change of language; English without one.
   void setLocalizations(std::function<const AppLocalizations&()> source) { localizations_ = std::move(source); }
@@ -225,6 +228,7 @@ class EditorController : public DocumentRuntime,
   std::function<bool(ApplicationIntent)> intentHandler_;
   NameDialogSink nameDialogSink_;
   PageChooserSink pageChooserSink_;
+  ChoiceSink choiceSink_;
   std::function<const AppLocalizations&()> localizations_;
   std::function<bool()> isFullScreen_;
   std::function<void(bool)> setFullScreen_;

@@ -3,6 +3,8 @@
 #include <application/dialogs/dialog_run.h>
 #include <application/i18n/app_localizations.h>
 
+#include <material_vireo/widgets/kit_texts.h>
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -21,6 +23,22 @@ DeleteDialog::DeleteDialog(QWidget* parent)
 
 QCoro::Task<bool> confirmDelete(QWidget* parent) {
   auto running = runDialog(new DeleteDialog(parent));
+  co_return co_await running == QDialog::Accepted;
+}
+
+RemoveDialog::RemoveDialog(QWidget* parent, const QString& title)
+    : ResponsiveAlertDialog(parent, 0,
+                            {.title = title,
+                             .actions = {dialogButton(KitTexts::cancel(), "removeCancel"),
+                                         dialogButton(AppLocalizations::of(parent).delete_(), "removeDelete", true)}},
+                            [parent](bool) { return plainLabel(AppLocalizations::of(parent).removeConfirm()); }) {
+  setObjectName(QStringLiteral("removeDialog"));
+  connect(findChild<QPushButton*>(QStringLiteral("removeCancel")), &QPushButton::clicked, this, &QDialog::reject);
+  connect(findChild<QPushButton*>(QStringLiteral("removeDelete")), &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QCoro::Task<bool> confirmRemove(QWidget* parent, QString title) {
+  auto running = runDialog(new RemoveDialog(parent, title));
   co_return co_await running == QDialog::Accepted;
 }
 

@@ -18,4 +18,15 @@ class DeleteDialog : public ResponsiveAlertDialog {
 // True only for the answer yes; no, a tap outside and Escape give false.
 QCoro::Task<bool> confirmDelete(QWidget* parent);
 
+// The question before a part of the document goes: the title names what
+// goes, "Do you really want to remove this?", Cancel and Delete.
+class RemoveDialog : public ResponsiveAlertDialog {
+  Q_OBJECT
+ public:
+  RemoveDialog(QWidget* parent, const QString& title);
+};
+
+// True only for Delete.
+QCoro::Task<bool> confirmRemove(QWidget* parent, QString title);
+
 }  // namespace quillet

@@ -248,20 +248,33 @@ void AreaHandler::inspectArea(QPointF local, const EventContext& context) {
     setCurrentArea(std::nullopt);
   }
   if (!area) return;
-  if (candidates.size() < 2) candidates = {*area};
-
-  HandlerHost* host = &context.host();
-  auto itemsFor = [host, &state](const Area& target) { return buildAreaContextMenu(*host, *state, target); };
-  ContextMenuEntries entries;
-  if (candidates.size() == 1) {
-    for (ContextMenuItem& item : itemsFor(*area)) entries.emplace_back(std::move(item));
-  } else {
-    // Several areas under the pointer: one submenu each, to choose from.
-    for (const Area& candidate : candidates)
-      entries.emplace_back(ContextMenuGroup{.label = candidate.name(), .items = itemsFor(candidate)});
-  }
-  host->showContextMenu(local, std::move(entries));
   context.refresh();
+  if (candidates.size() < 2) {
+    openAreaMenu(context.host(), local, *area);
+    return;
+  }
+  // Several areas under the pointer: the user says which one.
+  QStringList names;
+  for (const Area& candidate : candidates) names << candidate.name();
+  detach(chooseArea(&context.host(), local, std::move(candidates), std::move(names), alive_),
+         QStringLiteral("Choosing an area"));
+}
+
+QCoro::Task<> AreaHandler::chooseArea(HandlerHost* host, QPointF local, std::vector<Area> candidates,
+                                      QStringList names, std::shared_ptr<bool> alive) {
+  auto choosing = host->chooseOne(host->localizations().selectArea(), std::move(names));
+  const std::optional<int> chosen = co_await choosing;
+  if (!*alive || !chosen || *chosen < 0 || std::size_t(*chosen) >= candidates.size()) co_return;
+  openAreaMenu(*host, local, candidates[std::size_t(*chosen)]);
+}
+
+void AreaHandler::openAreaMenu(HandlerHost& host, QPointF local, const Area& area) {
+  const DocumentLoadSuccessPtr state = host.state();
+  if (!state) return;
+  ContextMenuEntries entries;
+  for (ContextMenuItem& item : buildAreaContextMenu(host, *state, area)) entries.emplace_back(std::move(item));
+  host.showContextMenu(local, std::move(entries));
+  host.refresh(true);
 }
 
 void AreaHandler::onDocumentUpdated(const DocumentLoadSuccessPtr& now, const DocumentLoadSuccessPtr& before) {

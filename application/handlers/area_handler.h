@@ -3,7 +3,8 @@
 // The area tool: a drag on empty canvas draws a new area (held to the tool's
 // width, height or ratio), which is named and created; a tap selects an
 // area, a drag of its box moves or resizes it; a secondary tap or a touch
-// long press opens the area's menu (area_context_menu).
+// long press opens the area's menu (area_context_menu), after asking which
+// area is meant when several lie under the pointer.
 
 #include <application/handlers/handler.h>
 #include <application/renderers/foregrounds/rect_selection_foreground.h>
@@ -11,8 +12,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QStringList>
+
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillet {
 
@@ -49,6 +53,9 @@ class AreaHandler : public ToolHandler<AreaTool> {
   void updateArea();
   QCoro::Task<> finishDrawing(HandlerHost* host, QRectF rect, std::shared_ptr<bool> alive);
   void inspectArea(QPointF local, const EventContext& context);
+  QCoro::Task<> chooseArea(HandlerHost* host, QPointF local, std::vector<Area> candidates, QStringList names,
+                           std::shared_ptr<bool> alive);
+  void openAreaMenu(HandlerHost& host, QPointF local, const Area& area);
 
   RectSelectionForegroundManager transformManager_{false};
   std::optional<QPointF> startPosition_;

@@ -26,6 +26,11 @@ QCoro::Task<std::optional<QStringList>> HandlerHost::choosePages(std::vector<Pag
   co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<int>> HandlerHost::chooseOne(QString title, QStringList labels) {
+  (void)title, (void)labels;
+  co_return std::nullopt;
+}
+
 QCoro::Task<RendererList> HandlerHost::rayCastPolygon(Polygon polygon, RayCastOptions options) {
   (void)polygon, (void)options;
   co_return RendererList();

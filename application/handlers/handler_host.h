@@ -181,6 +181,9 @@ class HandlerHost {
   // The keys of the pages the user chooses, none chosen at first; none when
   // cancelled or without a place to ask.
   virtual QCoro::Task<std::optional<QStringList>> choosePages(std::vector<PageChoice> pages);
+  // The index of the label the user picks from a list under that title;
+  // none when cancelled or without a place to ask.
+  virtual QCoro::Task<std::optional<int>> chooseOne(QString title, QStringList labels);
   // Runs the import of that kind into the open document (files, a photo
   // or SVG text asked from the user, then placed at the position, or by
   // the user when none). Without an import service the user is told so.

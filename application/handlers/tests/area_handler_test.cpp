@@ -173,6 +173,32 @@ TEST_F(AreaHandlerTest, TheMenuRenamesToAFreeNameAndDeletes) {
   EXPECT_EQ(page().areas()[0].name(), "Garden");
 }
 
+TEST_F(AreaHandlerTest, SeveralAreasUnderTheTapAskWhichOneTheMenuIsFor) {
+  openWith({area("Plan", 0, 0, 100, 100), area("Yard", 50, 50, 100, 100)});
+  AreaHandler handler{AreaTool()};
+  handler.onSecondaryTapUp(TapUpDetails{.localPosition = QPointF(20, 20)}, host.context());
+  settle();
+  EXPECT_TRUE(host.offeredChoices.empty()) << "one area: no question";
+  ASSERT_EQ(host.menus.size(), 1u);
+
+  handler.onSecondaryTapUp(TapUpDetails{.localPosition = QPointF(75, 75)}, host.context());
+  settle();
+  ASSERT_EQ(host.offeredChoices.size(), 1u);
+  EXPECT_EQ(host.offeredChoices[0].first, "Select an area");
+  EXPECT_EQ(host.offeredChoices[0].second, (QStringList{"Plan", "Yard"}));
+  EXPECT_EQ(host.menus.size(), 1u) << "cancelled: no menu";
+
+  host.choiceAnswer = 1;
+  handler.onSecondaryTapUp(TapUpDetails{.localPosition = QPointF(75, 75)}, host.context());
+  settle();
+  ASSERT_EQ(host.menus.size(), 2u);
+  host.nameAnswers = {QString("Garden")};
+  std::get<ContextMenuItem>(host.menus.back().entries[0]).action();
+  settle();
+  EXPECT_EQ(page().areas()[1].name(), "Garden") << "the menu was the chosen area's";
+  EXPECT_EQ(page().areas()[0].name(), "Plan");
+}
+
 TEST_F(AreaHandlerTest, TheMenuEntersLeavesDuplicatesAndRecollectsOnlyItsOwnElements) {
   const DocumentPage first({.layers = {test_support::layerOf("l", {test_support::stroke("in", 10),
                                                                     test_support::stroke("out", 500)})},

@@ -70,6 +70,10 @@ class HandlerTestHost : public HandlerHost {
     co_return request.initial;
   }
 
+  QCoro::Task<std::optional<int>> chooseOne(QString title, QStringList labels) override {
+    offeredChoices.push_back({std::move(title), std::move(labels)});
+    co_return choiceAnswer;
+  }
   QCoro::Task<std::optional<QStringList>> choosePages(std::vector<PageChoice> pages) override {
     offeredPages.push_back(pages);
     co_return pageAnswer;
@@ -125,6 +129,9 @@ class HandlerTestHost : public HandlerHost {
   // The pages each chooser offered, and what every chooser answers.
   std::vector<std::vector<PageChoice>> offeredPages;
   std::optional<QStringList> pageAnswer;
+  // The title and labels of each list of choices, and what every one answers.
+  std::vector<std::pair<QString, QStringList>> offeredChoices;
+  std::optional<int> choiceAnswer;
   // The presentation state the bloc would hold, when set.
   DocumentStatePtr presenting;
   const Handler* active = nullptr;

@@ -1,5 +1,8 @@
 #include <application/views/chrome/presentation_timeline_view.h>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +19,43 @@ namespace {
 constexpr double kPadding = 2;
 // A press that moves further than this scrolls instead of choosing.
 constexpr double kDragSlop = 4;
+
+// The strip as a slider: its value is the frame; increase and decrease step it.
+class TimelineAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit TimelineAccessible(PresentationTimelineView* view) : QAccessibleWidget(view, QAccessible::Slider) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return QString::number(view()->frame());
+    return QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override {
+    return {increaseAction(), decreaseAction(), setFocusAction()};
+  }
+  void doAction(const QString& name) override {
+    if (name == increaseAction()) return view()->choose(view()->frame() + 1);
+    if (name == decreaseAction()) return view()->choose(view()->frame() - 1);
+    QAccessibleWidget::doAction(name);
+  }
+  QVariant currentValue() const override { return qlonglong(view()->frame()); }
+  void setCurrentValue(const QVariant& value) override { view()->choose(value.toLongLong()); }
+  QVariant maximumValue() const override { return qlonglong(std::max<std::int64_t>(view()->duration(), 0)); }
+  QVariant minimumValue() const override { return qlonglong(0); }
+  QVariant minimumStepSize() const override { return qlonglong(1); }
+
+ private:
+  PresentationTimelineView* view() const { return static_cast<PresentationTimelineView*>(widget()); }
+};
+
+QAccessibleInterface* timelineAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("quillet::PresentationTimelineView")) return nullptr;
+  auto* view = qobject_cast<PresentationTimelineView*>(object);
+  return view ? new TimelineAccessible(view) : nullptr;
+}
 
 }  // namespace
 
@@ -54,6 +94,11 @@ PresentationTimelineView::PresentationTimelineView(QWidget* parent) : QWidget(pa
   setFixedHeight(50);
   setMinimumWidth(150);
   setFocusPolicy(Qt::StrongFocus);
+  static const bool installed = [] {
+    QAccessible::installFactory(timelineAccessible);
+    return true;
+  }();
+  (void)installed;
 }
 
 void PresentationTimelineView::setTrack(std::vector<std::int64_t> keyFrames, std::vector<std::int64_t> slideFrames,
@@ -67,8 +112,13 @@ void PresentationTimelineView::setTrack(std::vector<std::int64_t> keyFrames, std
   std::sort(slideFrames.begin(), slideFrames.end());
   keyFrames_ = std::move(keyFrames);
   slideFrames_ = std::move(slideFrames);
+  const bool moved = frame != frame_;
   frame_ = frame;
   duration_ = duration;
+  if (moved && QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, qlonglong(frame_));
+    QAccessible::updateAccessibility(&event);
+  }
   update();
 }
 

@@ -3,7 +3,8 @@
 // The strip of the presentation option bar that shows one track over time:
 // a tick per key, a taller one per slide and the play head. A tap picks the
 // frame under it, a drag scrolls, the wheel zooms about the pointer and a
-// double click fits the whole track again.
+// double click fits the whole track again. Assistive tools see it as a
+// slider over the frames, which they can step.
 
 #include <QWidget>
 
@@ -36,6 +37,8 @@ struct PresentationTimelineGeometry {
 };
 
 class PresentationTimelineView : public QWidget {
+  Q_OBJECT
+
  public:
   explicit PresentationTimelineView(QWidget* parent = nullptr);
 
@@ -44,6 +47,9 @@ class PresentationTimelineView : public QWidget {
   void setOnFrameChanged(std::function<void(std::int64_t)> callback) { onFrameChanged_ = std::move(callback); }
   PresentationTimelineGeometry geometry() const;
   std::int64_t frame() const { return frame_; }
+  std::int64_t duration() const { return duration_; }
+  // Chooses the frame (held to 0 … duration), as a tap would.
+  void choose(std::int64_t frame);
 
   QSize sizeHint() const override { return {240, 50}; }
 
@@ -58,7 +64,6 @@ class PresentationTimelineView : public QWidget {
 
  private:
   QRectF inner() const;
-  void choose(std::int64_t frame);
 
   std::vector<std::int64_t> keyFrames_;
   std::vector<std::int64_t> slideFrames_;

@@ -1,6 +1,9 @@
 #include <application/views/chrome/presentation_toolbar_view.h>
 
 #include <application/bloc/document_bloc.h>
+#include <application/dialogs/delete_dialog.h>
+#include <application/dialogs/dialog_run.h>
+#include <application/dialogs/export/batch_export_dialog.h>
 #include <application/dialogs/presentation/keyframe_dialog.h>
 #include <application/dialogs/presentation/transition_dialog.h>
 #include <application/dialogs/presentation_dialog.h>
@@ -9,12 +12,19 @@
 #include <application/i18n/app_localizations.h>
 #include <application/views/chrome/presentation_timeline_view.h>
 #include <async_state/async/detach.h>
+#include <material_vireo/dialogs/name_dialog.h>
+#include <material_vireo/l10n/vireo_localizations.h>
+#include <tov_file_system_api/names/name_validators.h>
 
 #include <QComboBox>
 #include <QPointer>
 #include <QHBoxLayout>
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QVBoxLayout>
+#include <QWidgetAction>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -41,7 +51,48 @@ QToolButton* toolButton(const QString& text, const QString& tooltip, const QStri
   return button;
 }
 
+// A whole number typed into a field, or none.
+std::optional<std::int64_t> wholeNumber(const QString& text) {
+  bool ok = false;
+  const qlonglong value = text.trimmed().toLongLong(&ok);
+  return ok ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> askTrackName(QWidget* parent, NameValidatorFactory validator, QString value,
+                                                 QString button) {
+  auto* dialog = new NameDialog(parent, {.validator = [validator](const QString& initial) -> TextCheck {
+                                           const NameValidator check = validator(initial);
+                                           return [check](const QString& text) { return check(text); };
+                                         },
+                                         .value = std::move(value),
+                                         .button = std::move(button)});
+  dialog->setObjectName(QStringLiteral("trackNameDialog"));
+  auto asking = runDialogReading(dialog, [](NameDialog& d) { return d.text(); });
+  co_return co_await asking;
+}
+
+NameValidatorMessages validatorMessages(const QWidget* context) {
+  const VireoLocalizations& kit = VireoLocalizations::of(context);
+  return {.shouldNotEmpty = kit.shouldNotEmpty(), .alreadyExists = kit.alreadyExists(), .invalidName = kit.invalidName()};
+}
+
+QLineEdit* numberField(const char* name, QWidget* parent) {
+  auto* field = new QLineEdit(parent);
+  field->setObjectName(QString::fromLatin1(name));
+  field->setAlignment(Qt::AlignCenter);
+  field->setFixedWidth(80);
+  return field;
+}
+
 }  // namespace
+
+bool cameraMatchesKey(const CameraTransform& camera, const AnimationKey* key) {
+  if (!key || !key->cameraPosition() || !key->cameraZoom() || !key->cameraRotation()) return false;
+  constexpr double limit = 0.0001;
+  return std::abs(key->cameraPosition()->x() - camera.position.x()) < limit &&
+         std::abs(key->cameraPosition()->y() - camera.position.y()) < limit &&
+         std::abs(*key->cameraZoom() - camera.size) < limit && std::abs(*key->cameraRotation() - camera.rotation) < limit;
+}
 
 PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const PresentationToolbar> toolbar,
                                                  OptionBarContext context, QWidget* parent)
@@ -93,38 +144,79 @@ PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const Presentat
       createQuickPresentation();
   });
   layout->addWidget(create_);
-  // Less common track actions, in a menu to keep the bar narrow.
-  fromAreas_ = toolButton(QStringLiteral("⋯"), texts.animation(), QStringLiteral("presentationTrackMenu"), row);
-  fromAreas_->setPopupMode(QToolButton::InstantPopup);
-  auto* trackMenu = new QMenu(fromAreas_);
-  fromAreasAction_ = trackMenu->addAction(QStringLiteral("%1 ← %2").arg(texts.presentation(), texts.areas()), this,
-                                          [this] { createSlidesFromAreas(); });
-  fromAreasAction_->setObjectName(QStringLiteral("presentationFromAreas"));
-  fromAreas_->setMenu(trackMenu);
-  layout->addWidget(fromAreas_);
+  // The track actions, in a menu to keep the bar narrow.
+  trackMenu_ = toolButton(QStringLiteral("⋯"), texts.animation(), QStringLiteral("presentationTrackMenu"), row);
+  trackMenu_->setPopupMode(QToolButton::InstantPopup);
+  auto* trackMenu = new QMenu(trackMenu_);
+  auto trackAction = [&](const QString& text, const char* name, auto run) {
+    QAction* action = trackMenu->addAction(text, this, run);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+  };
+  trackAction(VireoLocalizations::of(this).create(), "presentationCreateTrack", [this] { createTrack(); });
+  trackActions_ = {trackAction(texts.duplicate(), "presentationDuplicateTrack", [this] { duplicateTrack(); }),
+                   trackAction(texts.rename(), "presentationRenameTrack", [this] { renameTrack(); }),
+                   trackAction(texts.delete_(), "presentationDeleteTrack", [this] { deleteTrack(); })};
+  trackMenu->addSeparator();
+  fromAreasAction_ = trackAction(QStringLiteral("%1 ← %2").arg(texts.presentation(), texts.areas()),
+                                 "presentationFromAreas", [this] { createSlidesFromAreas(); });
+  trackMenu_->setMenu(trackMenu);
+  layout->addWidget(trackMenu_);
 
   keyMenu_ = new QToolButton(row);
   keyMenu_->setObjectName(QStringLiteral("presentationKeyMenu"));
   keyMenu_->setPopupMode(QToolButton::InstantPopup);
   keyMenu_->setMenu(new QMenu(keyMenu_));
+  // Built as it opens: whether the camera matches the key changes with every move.
+  connect(keyMenu_->menu(), &QMenu::aboutToShow, this, [this] { fillKeyMenu(); });
   layout->addWidget(keyMenu_);
 
-  transition_ = toolButton(QString(), texts.transitionDuration(), QStringLiteral("presentationTransition"), row);
-  connect(transition_, &QToolButton::clicked, this, [this] { editTransitionDuration(); });
-  layout->addWidget(transition_);
-
-  deleteSlide_ = toolButton(QStringLiteral("✕"), texts.deleteSlide(), QStringLiteral("presentationDeleteSlide"), row);
-  connect(deleteSlide_, &QToolButton::clicked, this, [this] { deleteSlide(); });
-  layout->addWidget(deleteSlide_);
+  settingsMenu_ = toolButton(QStringLiteral("⚙"), texts.settings(), QStringLiteral("presentationSettings"), row);
+  settingsMenu_->setPopupMode(QToolButton::InstantPopup);
+  auto* settingsMenu = new QMenu(settingsMenu_);
+  auto* fields = new QWidget(settingsMenu);
+  fields->setMaximumWidth(300);
+  auto* form = new QHBoxLayout(fields);
+  form->setContentsMargins(8, 8, 8, 8);
+  form->setSpacing(8);
+  fpsField_ = numberField("presentationFps", fields);
+  frameField_ = numberField("presentationFrame", fields);
+  durationField_ = numberField("presentationDuration", fields);
+  const std::pair<QLineEdit*, QString> labelled[] = {
+      {fpsField_, texts.fps()}, {frameField_, texts.frame()}, {durationField_, texts.duration()}};
+  for (const auto& entry : labelled) {
+    auto* column = new QVBoxLayout;
+    auto* label = new QLabel(entry.second, fields);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    column->addWidget(entry.first);
+    form->addLayout(column);
+    entry.first->setPlaceholderText(entry.second);
+  }
+  connect(fpsField_, &QLineEdit::returnPressed, this, [this] { submitFps(fpsField_->text()); });
+  connect(frameField_, &QLineEdit::returnPressed, this, [this] { submitFrame(frameField_->text()); });
+  connect(durationField_, &QLineEdit::returnPressed, this, [this] { submitDuration(durationField_->text()); });
+  auto* fieldsAction = new QWidgetAction(settingsMenu);
+  fieldsAction->setDefaultWidget(fields);
+  settingsMenu->addAction(fieldsAction);
+  settingsMenu_->setMenu(settingsMenu);
+  layout->addWidget(settingsMenu_);
 
   timeline_ = new PresentationTimelineView(row);
   timeline_->setOnFrameChanged([this](std::int64_t frame) { setFrame(frame); });
   layout->addWidget(timeline_, 1);
 
-  start_ = new QPushButton(QStringLiteral("▶ %1").arg(texts.presentation()), row);
-  start_->setObjectName(QStringLiteral("presentationStart"));
-  start_->setToolTip(texts.start());
-  connect(start_, &QPushButton::clicked, this, [this] { askToStart(); });
+  start_ = toolButton(QStringLiteral("▶ %1").arg(texts.presentation()), texts.presentation(),
+                      QStringLiteral("presentationStart"), row);
+  start_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  start_->setPopupMode(QToolButton::InstantPopup);
+  auto* startMenu = new QMenu(start_);
+  startMenu->addAction(texts.presentation(), this, [this] { askToStart(); })
+      ->setObjectName(QStringLiteral("presentationStartShow"));
+  startMenu->addSeparator();
+  startMenu->addAction(texts.pdf(), this, [this] { exportSlides(); })
+      ->setObjectName(QStringLiteral("presentationExportPdf"));
+  start_->setMenu(startMenu);
   layout->addWidget(start_);
 
   if (context_.bloc)
@@ -281,6 +373,27 @@ void PresentationToolbarView::deleteSlide() {
   const auto current = track();
   if (!current) return;
   const std::vector<std::int64_t> slides = presentationSlideFrames(*current);
+  if (!std::binary_search(slides.begin(), slides.end(), frame_)) return;
+  askToRemove(AppLocalizations::of(this).deleteSlide(), &PresentationToolbarView::removeSlide,
+              QStringLiteral("Deleting a slide"));
+}
+
+void PresentationToolbarView::askToRemove(const QString& title, void (PresentationToolbarView::*then)(),
+                                          const QString& what) {
+  detach(
+      [](QPointer<PresentationToolbarView> self, QString title,
+         void (PresentationToolbarView::*then)()) -> QCoro::Task<> {
+        auto asking = confirmRemove(self, title);
+        const bool yes = co_await asking;
+        if (self && yes) (self.data()->*then)();
+      }(this, title, then),
+      what);
+}
+
+void PresentationToolbarView::removeSlide() {
+  const auto current = track();
+  if (!current) return;
+  const std::vector<std::int64_t> slides = presentationSlideFrames(*current);
   const auto at = std::find(slides.begin(), slides.end(), frame_);
   if (at == slides.end()) return;
   const std::int64_t target = at == slides.begin() ? 0 : *(at - 1);
@@ -414,7 +527,215 @@ void PresentationToolbarView::startPresentation(bool fullScreen) {
   context_.bloc->add(PresentationModeEntered({.track = *current, .fullScreen = wasFullScreen}));
 }
 
+// --- tracks ---
+
+QStringList PresentationToolbarView::trackNames() const {
+  QStringList names;
+  if (const auto current = page())
+    for (const AnimationTrack& t : current->animations()) names << t.name();
+  return names;
+}
+
+void PresentationToolbarView::announceSelection() {
+  refresh();
+  if (toolbar_->onAnimationChanged) toolbar_->onAnimationChanged(name_);
+  if (toolbar_->onFrameChanged) toolbar_->onFrameChanged(frame_);
+}
+
+void PresentationToolbarView::addTrack(const AnimationTrack& created) {
+  if (!context_.bloc || !page()) return;
+  // The name was checked when asked; a track made meanwhile under it stays.
+  if (trackNames().contains(created.name())) return;
+  context_.bloc->add(AnimationAdded({.animation = created, .pageName = pageName()}));
+  name_ = created.name();
+  frame_ = 0;
+  announceSelection();
+}
+
+void PresentationToolbarView::createTrack() {
+  if (!page()) return;
+  detach(
+      [](QPointer<PresentationToolbarView> self, NameValidatorFactory validator, QString button) -> QCoro::Task<> {
+        auto asking = askTrackName(self, std::move(validator), QString(), std::move(button));
+        const std::optional<QString> name = co_await asking;
+        if (self && name) self->addTrack(AnimationTrack({.name = *name, .keys = {}, .duration = 250, .fps = 24}));
+      }(this, defaultFileNameValidator(validatorMessages(this), trackNames()), VireoLocalizations::of(this).create()),
+      QStringLiteral("Creating a track"));
+}
+
+void PresentationToolbarView::duplicateTrack() {
+  if (!track()) return;
+  detach(
+      [](QPointer<PresentationToolbarView> self, NameValidatorFactory validator, QString button) -> QCoro::Task<> {
+        auto asking = askTrackName(self, std::move(validator), QString(), std::move(button));
+        const std::optional<QString> name = co_await asking;
+        if (!self || !name) co_return;
+        // The copy is of the track as it is now.
+        if (const auto current = self->track()) self->addTrack(current->withName(*name));
+      }(this, defaultFileNameValidator(validatorMessages(this), trackNames()), AppLocalizations::of(this).duplicate()),
+      QStringLiteral("Duplicating a track"));
+}
+
+void PresentationToolbarView::renameTrack() {
+  const auto current = track();
+  if (!current) return;
+  detach(
+      [](QPointer<PresentationToolbarView> self, NameValidatorFactory validator, QString value,
+         QString button) -> QCoro::Task<> {
+        auto asking = askTrackName(self, std::move(validator), std::move(value), std::move(button));
+        const std::optional<QString> name = co_await asking;
+        if (self && name) self->renameTrackTo(*name);
+      }(this, defaultNameValidator(validatorMessages(this), trackNames()), current->name(),
+        AppLocalizations::of(this).rename()),
+      QStringLiteral("Renaming a track"));
+}
+
+void PresentationToolbarView::renameTrackTo(const QString& name) {
+  const auto current = track();
+  if (!current || name.trimmed().isEmpty() || name == current->name()) return;
+  // Two tracks of one name could no longer be told apart.
+  if (trackNames().contains(name)) return;
+  update(*current, current->withName(name));
+  name_ = name;
+  announceSelection();
+}
+
+void PresentationToolbarView::deleteTrack() {
+  if (!track()) return;
+  askToRemove(AppLocalizations::of(this).delete_(), &PresentationToolbarView::removeTrack,
+              QStringLiteral("Deleting a track"));
+}
+
+void PresentationToolbarView::removeTrack() {
+  const auto current = track();
+  if (!current || !context_.bloc) return;
+  const QString removed = current->name();
+  context_.bloc->add(AnimationRemoved({.name = removed, .pageName = pageName()}));
+  name_.reset();
+  for (const QString& other : trackNames())
+    if (other != removed) {
+      name_ = other;
+      break;
+    }
+  frame_ = 0;
+  announceSelection();
+}
+
+// --- the settings fields ---
+
+bool PresentationToolbarView::submitFps(const QString& text) {
+  const auto current = track();
+  if (!current) return false;
+  const std::optional<std::int64_t> fps = wholeNumber(text);
+  if (!fps || *fps <= 0) {
+    fpsField_->setText(QString::number(current->fps()));
+    return false;
+  }
+  update(*current, current->withFps(*fps));
+  refresh();
+  return true;
+}
+
+bool PresentationToolbarView::submitFrame(const QString& text) {
+  const std::optional<std::int64_t> frame = wholeNumber(text);
+  if (!frame) {
+    frameField_->setText(QString::number(frame_));
+    return false;
+  }
+  setFrame(*frame);
+  frameField_->setText(QString::number(frame_));
+  return true;
+}
+
+bool PresentationToolbarView::submitDuration(const QString& text) {
+  const auto current = track();
+  if (!current) return false;
+  std::int64_t lastKey = 0;
+  for (const auto& [at, key] : current->keys()) lastKey = std::max(lastKey, at);
+  const std::optional<std::int64_t> duration = wholeNumber(text);
+  if (!duration || *duration <= 0 || *duration < lastKey) {
+    durationField_->setText(QString::number(current->duration()));
+    return false;
+  }
+  update(*current, current->withDuration(*duration));
+  if (*duration < frame_) {
+    frame_ = *duration;
+    if (toolbar_->onFrameChanged) toolbar_->onFrameChanged(frame_);
+  }
+  refresh();
+  return true;
+}
+
+// --- the slides as a PDF ---
+
+std::vector<AreaPreset> PresentationToolbarView::slideExportAreas() const {
+  const auto current = track();
+  if (!current) return {};
+  std::vector<std::int64_t> frames{0};
+  for (std::int64_t slide : presentationSlideFrames(*current))
+    if (slide != 0) frames.push_back(slide);
+  const CameraTransform camera = toolbar_->camera ? toolbar_->camera() : CameraTransform();
+  const QSizeF view = window() ? QSizeF(window()->size()) : QSizeF(size());
+  std::vector<AreaPreset> areas;
+  for (std::int64_t frame : frames) {
+    const double zoom = current->interpolateCameraZoom(frame).value_or(camera.size);
+    const QPointF position = current->interpolateCameraPosition(frame).value_or(camera.position);
+    if (zoom <= 0) continue;
+    areas.push_back(AreaPreset({.page = QString(),
+                                .name = QString::number(frame),
+                                .quality = zoom,
+                                .area = Area({.name = QString(),
+                                              .width = view.width() / zoom,
+                                              .height = view.height() / zoom,
+                                              .position = position,
+                                              .isInitial = false})}));
+  }
+  return areas;
+}
+
+void PresentationToolbarView::exportSlides() {
+  if (!context_.bloc || !track()) return;
+  QWidget* parent = window();
+  detach(showExportDialog(parent, context_.bloc, ExportDialogStart{.areas = slideExportAreas(), .format = ExportFormat::pdf},
+                          QSizeF(parent->size())),
+         QStringLiteral("Exporting the slides"));
+}
+
 // --- showing ---
+
+void PresentationToolbarView::fillKeyMenu() {
+  QMenu* menu = keyMenu_->menu();
+  menu->clear();
+  const auto selected = track();
+  if (!selected) return;
+  const AppLocalizations& texts = AppLocalizations::of(this);
+  const std::vector<std::int64_t> slides = presentationSlideFrames(*selected);
+  const bool onSlide = std::binary_search(slides.begin(), slides.end(), frame_);
+  const AnimationKey* key = selected->keys().find(frame_);
+  auto item = [&](const QString& text, const char* name, auto run) {
+    QAction* action = menu->addAction(text, this, run);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+  };
+  if (key) {
+    const CameraTransform camera = toolbar_->camera ? toolbar_->camera() : CameraTransform();
+    item(texts.updateKeyframe(), "presentationUpdateKeyframe", [this] { setKeyFromCamera(true); })
+        ->setEnabled(!cameraMatchesKey(camera, key));
+  } else {
+    item(texts.addKeyframe(), "presentationAddKeyframe", [this] { setKeyFromCamera(false); });
+  }
+  item(texts.configureKeyframe(), "presentationConfigureKeyframe", [this] { configureKeyframe(); });
+  item(onSlide ? texts.removeSlideMarker() : texts.markAsSlide(), "presentationSlideMarker",
+       [this] { toggleSlideMarker(); });
+  if (onSlide)
+    item(texts.transitionDurationValue(QString::number(transitionDuration(*selected), 'f', 1)),
+         "presentationTransition", [this] { editTransitionDuration(); });
+  menu->addSeparator();
+  if (onSlide)
+    item(texts.deleteSlide(), "presentationDeleteSlide", [this] { deleteSlide(); });
+  else
+    item(texts.deleteKeyframe(), "presentationDeleteKeyframe", [this] { deleteKeyframe(); })->setEnabled(key != nullptr);
+}
 
 void PresentationToolbarView::refresh() {
   if (refreshing_) return;
@@ -450,29 +771,20 @@ void PresentationToolbarView::refresh() {
   create_->setEnabled(current.has_value());
   fromAreasAction_->setEnabled(current && !current->areas().empty());
 
-  for (QWidget* w : std::initializer_list<QWidget*>{keyMenu_, transition_, deleteSlide_, timeline_, start_})
+  for (QAction* action : trackActions_) action->setEnabled(selected.has_value());
+  for (QWidget* w : std::initializer_list<QWidget*>{keyMenu_, settingsMenu_, timeline_, start_})
     w->setVisible(selected.has_value());
+  // The fields show the track; one being typed into keeps its text.
+  auto show = [](QLineEdit* field, const QString& text) {
+    if (!field->hasFocus()) field->setText(text);
+  };
+  show(fpsField_, selected ? QString::number(selected->fps()) : QString());
+  show(durationField_, selected ? QString::number(selected->duration()) : QString());
+  show(frameField_, QString::number(frame_));
   if (selected) {
     keyMenu_->setText(onSlide ? texts.slideAtFrame(qint64(slideAt - slides.begin()) + 1, frame_)
                       : key   ? texts.keyframeAtFrame(frame_)
                               : texts.frameValue(frame_));
-    QMenu* menu = keyMenu_->menu();
-    menu->clear();
-    if (key)
-      menu->addAction(texts.updateKeyframe(), this, [this] { setKeyFromCamera(true); });
-    else
-      menu->addAction(texts.addKeyframe(), this, [this] { setKeyFromCamera(false); });
-    menu->addAction(onSlide ? texts.removeSlideMarker() : texts.markAsSlide(), this, [this] { toggleSlideMarker(); });
-    menu->addAction(texts.configureKeyframe(), this, [this] { configureKeyframe(); })
-        ->setObjectName(QStringLiteral("presentationConfigureKeyframe"));
-    menu->addSeparator();
-    QAction* remove = menu->addAction(texts.deleteKeyframe(), this, [this] { deleteKeyframe(); });
-    remove->setEnabled(key != nullptr);
-
-    transition_->setVisible(onSlide);
-    transition_->setText(texts.transitionDurationValue(QString::number(transitionDuration(*selected), 'f', 1)));
-    deleteSlide_->setVisible(onSlide);
-
     std::vector<std::int64_t> keyFrames;
     for (const auto& [at, k] : selected->keys()) keyFrames.push_back(at);
     timeline_->setTrack(std::move(keyFrames), slides, frame_, selected->duration());

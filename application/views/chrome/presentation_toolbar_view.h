@@ -1,9 +1,10 @@
 #pragma once
 
-// The option bar of the presentation tool: the page's tracks, a quick
-// presentation from the camera or from the page's areas, the slides (add,
-// delete, visit, transition time), the key at the current frame, the
-// timeline, preview playback and the start of the show. Every edit reads
+// The option bar of the presentation tool: the page's tracks (create,
+// duplicate, rename, delete), a quick presentation from the camera or from
+// the page's areas, the slides (add, delete, visit, transition time), the key
+// at the current frame, the track's frame rate and length, the timeline,
+// preview playback, the start of the show and the slides' PDF export. Every edit reads
 // the selected track from the document first, so an undo or a peer's
 // change made meanwhile is never written back over, and sends one event.
 
@@ -11,17 +12,27 @@
 #include <application/views/chrome/option_bar.h>
 #include <async_state/core/subscription.h>
 
+#include <QStringList>
+
 #include <optional>
+#include <vector>
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
 namespace quillet {
 
 class PresentationTimelineView;
+class AreaPreset;
+
+// Whether the camera shows what the key holds: every camera value set and
+// each within 0.0001 (rotations as plain numbers, a full turn apart differs).
+bool cameraMatchesKey(const CameraTransform& camera, const AnimationKey* key);
 
 class PresentationToolbarView : public OptionBarWidget {
  public:
@@ -46,7 +57,9 @@ class PresentationToolbarView : public OptionBarWidget {
   // showing its area whole in the window.
   void createSlidesFromAreas();
   void addSlide();
+  // Asks first, then removeSlide.
   void deleteSlide();
+  void removeSlide();
   void jumpSlide(bool forwards);
   void toggleSlideMarker();
   void setKeyFromCamera(bool keepBreakpoint);
@@ -59,6 +72,24 @@ class PresentationToolbarView : public OptionBarWidget {
   void deleteKeyframe();
   void setTransitionDuration(double seconds);
   void pressPlay();
+  // The track menu; each asks its dialog (a name, or whether to delete).
+  void createTrack();
+  void duplicateTrack();
+  void renameTrack();
+  void deleteTrack();
+  // What the dialogs lead to, reading the document as it is then.
+  void addTrack(const AnimationTrack& track);
+  void renameTrackTo(const QString& name);
+  void removeTrack();
+  // The settings menu's fields, on submit: false (and the field shows the
+  // value again) for text that is no acceptable whole number.
+  bool submitFps(const QString& text);
+  bool submitFrame(const QString& text);
+  bool submitDuration(const QString& text);
+  // One export area per slide, frame 0 first, each as large as the window
+  // shows at the slide's zoom.
+  std::vector<AreaPreset> slideExportAreas() const;
+  void exportSlides();
   // Enters the show, switching the window to or from full screen first.
   void startPresentation(bool fullScreen);
 
@@ -69,7 +100,12 @@ class PresentationToolbarView : public OptionBarWidget {
   QString uniqueTrackName() const;
   double transitionDuration(const AnimationTrack& track) const;
   std::int64_t clampFrame(std::int64_t frame) const;
+  QStringList trackNames() const;
+  // Asks whether to delete, under that title; then runs `then`, if the bar is still shown.
+  void askToRemove(const QString& title, void (PresentationToolbarView::*then)(), const QString& what);
   void update(const AnimationTrack& before, const AnimationTrack& after);
+  void announceSelection();
+  void fillKeyMenu();
   void refresh();
 
   std::shared_ptr<const PresentationToolbar> toolbar_;
@@ -84,13 +120,16 @@ class PresentationToolbarView : public OptionBarWidget {
   QToolButton* play_ = nullptr;
   QToolButton* next_ = nullptr;
   QPushButton* create_ = nullptr;
-  QToolButton* fromAreas_ = nullptr;
+  QToolButton* trackMenu_ = nullptr;
   QAction* fromAreasAction_ = nullptr;
+  std::vector<QAction*> trackActions_;
   QToolButton* keyMenu_ = nullptr;
-  QToolButton* transition_ = nullptr;
-  QToolButton* deleteSlide_ = nullptr;
+  QToolButton* settingsMenu_ = nullptr;
+  QLineEdit* fpsField_ = nullptr;
+  QLineEdit* frameField_ = nullptr;
+  QLineEdit* durationField_ = nullptr;
   PresentationTimelineView* timeline_ = nullptr;
-  QPushButton* start_ = nullptr;
+  QToolButton* start_ = nullptr;
   Subscription documentSubscription_;
 };
 

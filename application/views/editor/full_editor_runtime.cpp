@@ -21,6 +21,7 @@
 #include <application/views/canvas/property_panel_view.h>
 #include <application/dialogs/add_dialog.h>
 #include <application/dialogs/camera_dialog.h>
+#include <application/dialogs/choice_dialog.h>
 #include <application/dialogs/export/batch_export_dialog.h>
 #include <application/services/export/element_export_service.h>
 #include <application/handlers/handler.h>
@@ -117,6 +118,8 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     document_->controller().setNameDialogSink([this](NameRequest request) { return askName(std::move(request)); });
     document_->controller().setPageChooserSink(
         [this](std::vector<PageChoice> pages) { return choosePages(std::move(pages)); });
+    document_->controller().setChoiceSink(
+        [this](QString title, QStringList labels) { return chooseFrom(std::move(title), std::move(labels)); });
     // Handlers speak the language of the canvas they act on.
     document_->controller().setLocalizations([this]() -> const AppLocalizations& {
       return canvas_ ? AppLocalizations::of(canvas_.data()) : AppLocalizations::english();
@@ -262,6 +265,13 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     std::vector<SelectablePage> selectable;
     for (PageChoice& page : pages) selectable.push_back({.label = std::move(page.label), .key = std::move(page.key)});
     auto choosing = selectPages(canvas->window(), std::move(selectable), {});
+    co_return co_await choosing;
+  }
+
+  QCoro::Task<std::optional<int>> chooseFrom(QString title, QStringList labels) {
+    QPointer<EditorCanvas> canvas = canvas_;
+    if (!canvas) co_return std::nullopt;
+    auto choosing = chooseOne(canvas->window(), std::move(title), std::move(labels));
     co_return co_await choosing;
   }
 

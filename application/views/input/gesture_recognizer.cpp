@@ -67,7 +67,9 @@ void GestureRecognizer::pointerMove(const PointerInput& input) {
       phase_ = Phase::rejected;
       return;
     }
-    startScale();
+    // The drag starts where the pointer went down, not where it left the
+    // slop: an area drawn by a drag is as large as the drag.
+    startScale(firstPosition_);
   }
   if (phase_ != Phase::scale) return;
   const QPointF focal = focalPoint();
@@ -141,11 +143,11 @@ void GestureRecognizer::reset() {
   phase_ = Phase::idle;
 }
 
-void GestureRecognizer::startScale() {
+void GestureRecognizer::startScale(std::optional<QPointF> from) {
   phase_ = Phase::scale;
   baseSpan_ = span();
   baseAngle_ = angle();
-  lastFocal_ = focalPoint();
+  lastFocal_ = from.value_or(focalPoint());
   listener_.onScaleStart(ScaleStartDetails{lastFocal_, int(pointers_.size())});
 }
 

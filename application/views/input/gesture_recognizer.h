@@ -60,7 +60,8 @@ class GestureRecognizer {
   void pointerDown(const PointerInput& input);
   void pointerMove(const PointerInput& input);
   void pointerUp(const PointerInput& input);
-  void startScale();
+  // from: where a one-pointer drag began, so the drag covers the slop too.
+  void startScale(std::optional<QPointF> from = std::nullopt);
   void rebase();
   void fireLongPress();
   QPointF focalPoint() const;

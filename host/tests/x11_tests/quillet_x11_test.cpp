@@ -2430,3 +2430,57 @@ TEST(QuilletX11Test, AnUndoneStrokeLeavesTheFileOnDiskWithoutASave) {
   EXPECT_TRUE(waitFor([&] { return elementTypes(file) == QStringList{"pen"}; }));
   EXPECT_TRUE(quillet.close());
 }
+
+namespace {
+
+// The areas of a saved note's pages, as stored.
+QJsonArray storedAreas(const QString& file) {
+  QJsonArray areas;
+  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+    if (!entry.startsWith("QLET/pages/") || !entry.endsWith(".json")) continue;
+    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    for (const QJsonValue& area : page.value("areas").toArray()) areas.append(area);
+  }
+  return areas;
+}
+
+}  // namespace
+
+TEST(QuilletX11Test, AnAreaDrawnAtARatioIsAsLargeAsTheDragAndMovesWithItsBox) {
+  QTemporaryDir home, data, scratch;
+  writePreferences(home.path(), {{"autosave", false}});
+  const QString note = placingNote(home.path(), data.path(), scratch.path(), [](const QString& file, const QString& dir) {
+    QJsonArray tools = selectAndPen(file);
+    tools.append(QJsonObject{{"type", "area"}, {"id", "area"}, {"constrainedAspectRatio", 2.0}});
+    return tools.size() == 3 && replaceTools(file, dir, tools);
+  });
+  ASSERT_FALSE(note.isEmpty());
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(showsPlacingNote(quillet));
+
+  // 300 by 100 at a ratio of 2: 300 by 150, from where the press was.
+  quillet.keys("ctrl+3");
+  quillet.drag(line({300, 200}, {600, 300}, 15));
+  quillet.keys("ctrl+s");
+  QJsonObject drawn;
+  ASSERT_TRUE(waitFor([&] {
+    const QJsonArray areas = storedAreas(note);
+    if (areas.size() != 1) return false;
+    drawn = areas[0].toObject();
+    return true;
+  }));
+  EXPECT_EQ(drawn.value("name").toString(), "Area 1");
+  EXPECT_EQ(drawn.value("width").toDouble(), 300);
+  EXPECT_EQ(drawn.value("height").toDouble(), 150);
+  const QPointF at = pointOf(drawn.value("position"));
+
+  // A click selects it; a drag from inside its box moves it by the drag.
+  quillet.click({450, 275});
+  quillet.drag(line({450, 275}, {550, 325}, 10));
+  quillet.keys("ctrl+s");
+  EXPECT_TRUE(waitFor([&] {
+    const QJsonArray areas = storedAreas(note);
+    return areas.size() == 1 && pointOf(areas[0].toObject().value("position")) == at + QPointF(100, 50);
+  })) << QJsonDocument(storedAreas(note)).toJson().toStdString();
+  EXPECT_TRUE(quillet.close());
+}

@@ -1,6 +1,7 @@
 // The presentation option bar over a real bloc: its edits, their undo steps
 // and what it reads of the document before each one.
 
+#include <application/dialogs/delete_dialog.h>
 #include <application/dialogs/presentation/keyframe_dialog.h>
 #include <application/dialogs/presentation/transition_dialog.h>
 #include <application/dialogs/presentation_dialog.h>
@@ -9,9 +10,18 @@
 #include <application/views/chrome/presentation_toolbar_view.h>
 #include <application/views/chrome/tests/chrome_test_support.h>
 
+#include <material_vireo/dialogs/name_dialog.h>
+#include <quillet_api/models/export/export_preset.h>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +110,10 @@ TEST_F(PresentationToolbarTest, DeletingTheFirstSlideKeepsEveryFrameAtZeroOrLate
   openWith(DocumentPage({.animations = {talk()}}));
   view->setFrame(0);
   view->deleteSlide();
-  settle();
+  answer<RemoveDialog>("removeCancel");
+  EXPECT_EQ(*stored(), talk()) << "Cancel keeps the slide";
+  view->deleteSlide();
+  answer<RemoveDialog>("removeDelete");
   const AnimationTrack after = *stored();
   EXPECT_EQ(presentationSlideFrames(after), (std::vector<std::int64_t>{0}));
   EXPECT_EQ(after.keys().size(), 1u);
@@ -170,6 +183,114 @@ TEST_F(PresentationToolbarTest, TheTransitionAndStartDialogsApplyOnlyWhatTheyRet
   });
   EXPECT_EQ(bloc->state()->kind(), DocumentState::Kind::presenting);
   EXPECT_EQ(fullScreenSwitches, 0) << "an unchanged choice leaves the window as it is";
+}
+
+TEST_F(PresentationToolbarTest, TracksAreCreatedDuplicatedRenamedAndDeletedEachInOneStep) {
+  openWith(DocumentPage({.animations = {talk()}}));
+  auto name = [this](const QString& text) {
+    answer<NameDialog>("submit", [&](NameDialog& dialog) { dialog.field()->setText(text); });
+  };
+  view->createTrack();
+  auto* open = view->findChild<NameDialog*>();
+  ASSERT_TRUE(open);
+  open->field()->setText("Talk");  // taken: the dialog stays and says so
+  open->submitButton()->click();
+  EXPECT_EQ(open->errorLabel()->text(), "This element already exists");
+  name("Intro");
+  ASSERT_TRUE(stored("Intro"));
+  EXPECT_EQ(*stored("Intro"), AnimationTrack({.name = "Intro", .keys = {}, .duration = 250, .fps = 24}));
+  EXPECT_EQ(view->selectedName(), "Intro");
+  EXPECT_EQ(chosen.back(), "Intro");
+
+  view->selectAnimation(QStringLiteral("Talk"));
+  view->duplicateTrack();
+  name("Talk copy");
+  EXPECT_EQ(stored("Talk copy")->keys(), talk().keys());
+
+  view->renameTrack();
+  name("Intro");  // another track's name is refused, so nothing is sent
+  delete view->findChild<NameDialog*>();
+  EXPECT_EQ(view->selectedName(), "Talk copy");
+  view->renameTrack();
+  name("Closing");
+  EXPECT_FALSE(stored("Talk copy"));
+  EXPECT_EQ(stored("Closing")->keys(), talk().keys());
+  EXPECT_EQ(view->selectedName(), "Closing");
+
+  view->deleteTrack();
+  answer<RemoveDialog>("removeDelete");
+  EXPECT_FALSE(stored("Closing"));
+  EXPECT_EQ(view->selectedName(), "Talk") << "the first track left is chosen";
+  EXPECT_EQ(bloc->undoCount(), 4u);
+  undo();
+  EXPECT_TRUE(stored("Closing"));
+}
+
+TEST_F(PresentationToolbarTest, TheNumberFieldsTakeOnlyWholeNumbersTheTrackCanHold) {
+  openWith(DocumentPage({.animations = {talk()}}));
+  view->setFrame(10);
+  struct Case {
+    bool (PresentationToolbarView::*submit)(const QString&);
+    QString text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {&PresentationToolbarView::submitFps, "0", false},       {&PresentationToolbarView::submitFps, "x", false},
+      {&PresentationToolbarView::submitFps, " 30 ", true},     {&PresentationToolbarView::submitDuration, "7", false},
+      {&PresentationToolbarView::submitDuration, "0", false},  {&PresentationToolbarView::submitDuration, "9", true},
+      {&PresentationToolbarView::submitFrame, "2.5", false},   {&PresentationToolbarView::submitFrame, "99", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ((view.get()->*c.submit)(c.text), c.accepted) << c.text.toStdString();
+    settle();
+  }
+  EXPECT_EQ(stored()->fps(), 30);
+  EXPECT_EQ(stored()->duration(), 9) << "not below the last key at 8";
+  EXPECT_EQ(view->frame(), 9) << "a shorter track takes the frame along; a typed frame is held to it";
+  EXPECT_EQ(view->findChild<QLineEdit*>("presentationFps")->text(), "30");
+  EXPECT_EQ(bloc->undoCount(), 2u) << "refused text sends nothing";
+}
+
+TEST_F(PresentationToolbarTest, TheKeyMatchesTheCameraOnlyWhenEveryValueIsWithinReach) {
+  const CameraTransform camera{1, QPointF(5, 5), 2, 0, {}};
+  const AnimationKey same({.cameraPosition = QPointF(5, 5.00005), .cameraZoom = 2.0, .cameraRotation = 0.0});
+  EXPECT_TRUE(cameraMatchesKey(camera, &same));
+  const AnimationKey turned = same.withCameraRotation(2 * std::numbers::pi);
+  EXPECT_FALSE(cameraMatchesKey(camera, &turned)) << "a full turn is not the same number";
+  const AnimationKey partial({.cameraZoom = 2.0});
+  EXPECT_FALSE(cameraMatchesKey(camera, &partial));
+  EXPECT_FALSE(cameraMatchesKey(camera, nullptr));
+}
+
+TEST_F(PresentationToolbarTest, TheSlidesExportFromFrameZeroAtTheirZoom) {
+  AnimationTrack track = talk();
+  track = track.withKeys(track.keys().removed(0).inserted(2, slide(4)));
+  openWith(DocumentPage({.animations = {track}}));
+  const std::vector<AreaPreset> areas = view->slideExportAreas();
+  ASSERT_EQ(areas.size(), 3u);
+  EXPECT_EQ(areas[0].name(), "0") << "frame 0 comes first although it is no slide";
+  EXPECT_EQ(areas[1].name(), "2");
+  EXPECT_EQ(areas[2].name(), "8");
+  EXPECT_EQ(areas[1].quality(), 4);
+  const QSizeF window(view->window()->size());
+  EXPECT_DOUBLE_EQ(areas[2].area()->width(), window.width() / 3);
+  EXPECT_EQ(areas[0].area()->position(), QPointF(5, 5)) << "no key sets a position: the camera's";
+}
+
+TEST_F(PresentationToolbarTest, TheTimelineIsASliderOverTheFrames) {
+  openWith(DocumentPage({.animations = {talk()}}));
+  view->setFrame(4);
+  QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(view->timeline());
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(strip->role(), QAccessible::Slider);
+  EXPECT_EQ(strip->text(QAccessible::Value), "4");
+  ASSERT_TRUE(strip->actionInterface());
+  strip->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_EQ(view->frame(), 5);
+  ASSERT_TRUE(strip->valueInterface());
+  EXPECT_EQ(strip->valueInterface()->maximumValue().toLongLong(), 10);
+  strip->valueInterface()->setCurrentValue(qlonglong(40));
+  EXPECT_EQ(view->frame(), 10);
 }
 
 TEST(PresentationTimeline, FramesUnderThePointerAndZoomAboutIt) {

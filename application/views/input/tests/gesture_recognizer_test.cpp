@@ -81,6 +81,19 @@ TEST_F(GestureRecognizerTest, ASmallWobbleIsStillATapButMovingPastTheSlopIsAPan)
   EXPECT_EQ(listener.heard.size(), 3u) << "no long press after the interaction ended";
 }
 
+TEST_F(GestureRecognizerTest, ADragStartsWhereThePointerWentDownAndItsFirstUpdateCoversTheSlop) {
+  for (const PointerDeviceKind kind : {PointerDeviceKind::mouse, PointerDeviceKind::touch}) {
+    listener.heard.clear();
+    send(PointerPhase::down, 1, {10, 10}, 0, kind);
+    send(PointerPhase::move, 1, {40, 10}, 10, kind);
+    send(PointerPhase::up, 1, {40, 10}, 20, kind);
+    ASSERT_EQ(listener.names(), (std::vector<QString>{"scaleStart", "scaleUpdate", "scaleEnd"}));
+    EXPECT_EQ(listener.heard[0].point, QPointF(10, 10));
+    EXPECT_EQ(listener.heard[1].point, QPointF(40, 10));
+    EXPECT_EQ(listener.heard[1].delta, QPointF(30, 0)) << "a pan follows the pointer from its press";
+  }
+}
+
 TEST_F(GestureRecognizerTest, OtherButtonsClickButNeitherDragNorHold) {
   const int right = pointer_buttons::secondary, middle = pointer_buttons::middle;
   send(PointerPhase::down, 1, {10, 10}, 0, PointerDeviceKind::mouse, right);

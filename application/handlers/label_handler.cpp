@@ -568,12 +568,11 @@ void LabelHandler::onScaleEnd(const ScaleEndDetails& details, const EventContext
 void LabelHandler::onSecondaryTapUp(const TapUpDetails& details, const EventContext& context) {
   if (!context_) return;
   const AppLocalizations& texts = context.host().localizations();
-  (void)texts;
   ContextMenuEntries entries;
-  entries.push_back(ContextMenuItem{.label = QStringLiteral("Copy"), .action = [this] { copyText(false); }});
-  entries.push_back(ContextMenuItem{.label = QStringLiteral("Cut"), .action = [this] { copyText(true); }});
-  entries.push_back(ContextMenuItem{.label = QStringLiteral("Paste"), .action = [this] { pasteText(); }});
-  entries.push_back(ContextMenuItem{.label = QStringLiteral("Select all"), .action = [this] { selectAllText(); }});
+  entries.push_back(ContextMenuItem{.label = texts.copy(), .action = [this] { copyText(false); }});
+  entries.push_back(ContextMenuItem{.label = texts.cut(), .action = [this] { copyText(true); }});
+  entries.push_back(ContextMenuItem{.label = texts.paste(), .action = [this] { pasteText(); }});
+  entries.push_back(ContextMenuItem{.label = texts.selectAll(), .action = [this] { selectAllText(); }});
   context.host().showContextMenu(details.localPosition, std::move(entries));
 }
 

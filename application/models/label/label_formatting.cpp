@@ -2,6 +2,8 @@
 
 #include <application/helpers/number_input.h>
 
+#include <algorithm>
+
 namespace quillet {
 
 namespace {
@@ -26,6 +28,24 @@ TextContext withParagraph(TextContext context, const TextParagraph& paragraph) {
 }
 
 std::optional<TextStyleSheet> formattingSheet(const TextContext& context) { return LabelContext(context).getStyleSheet(); }
+
+LabelContext withStyleSheet(const LabelContext& context, const TextStyleSheetItem& named) {
+  if (auto element = context.labelElement()) {
+    return std::visit(
+        [&](const auto& e) { return context.withElement(LabelElement(e.withStyleSheet(named))); }, element->variant());
+  }
+  return context.withTool(context.tool().withStyleSheet(named));
+}
+
+int lineStartOf(const QString& text, int caret) {
+  return caret <= 0 ? 0 : int(text.lastIndexOf(u'\n', caret - 1)) + 1;
+}
+
+MarkdownContext withMarkdown(MarkdownContext context, const QString& text, TextSelection selection) {
+  context.element = context.element->withText(text);
+  context.selection = selection;
+  return context;
+}
 
 }  // namespace
 
@@ -64,6 +84,11 @@ LabelFormatting LabelFormatting::of(const LabelContext& context) {
   f.italic = effective(s, p, [](const DefinedSpanProperty& x) { return x.italic(); }, false);
   f.underline = effective(s, p, [](const DefinedSpanProperty& x) { return x.underline(); }, false);
   f.scaleShown = context.labelElement() ? context.labelElement()->scale() : context.tool().scale();
+  if (const MarkdownContext* markdown = context.asMarkdown(); markdown && markdown->element) {
+    const QString& text = markdown->element->text();
+    const int caret = std::clamp(markdown->selection.base, 0, int(text.size()));
+    f.currentLine = text.mid(lineStartOf(text, caret));
+  }
   return f;
 }
 
@@ -83,9 +108,13 @@ LabelContext updateSpan(const LabelContext& context, const SpanUpdater& updater)
   const TextParagraph& paragraph = text->element->area().paragraph();
   const auto sheet = formattingSheet(*text);
   if (TextContextHelper::isParagraph(*text)) {
-    if (auto found = resolveParagraphProperty(sheet, paragraph.property()))
-      next = withParagraph(next, paragraph.withProperty(DefinedParagraphProperty(
-                                     {.span = updater(found->span()), .alignment = found->alignment()})));
+    // A paragraph without a style of its own (or with a name the sheet
+    // lacks) starts from the defaults, so the whole text takes the change
+    // instead of only the text typed next.
+    const DefinedParagraphProperty found =
+        resolveParagraphProperty(sheet, paragraph.property()).value_or(DefinedParagraphProperty());
+    next = withParagraph(next, paragraph.withProperty(DefinedParagraphProperty(
+                                   {.span = updater(found.span()), .alignment = found.alignment()})));
   } else {
     const int start = text->selection.start();
     next = withParagraph(next, paragraph.updateSpans(
@@ -131,12 +160,11 @@ SpanUpdater setColor(SRGBColor color, SRGBColor toolForeground) {
 
 LabelContext updateStyleSheet(const LabelContext& context, const TextStyleSheet& sheet) {
   const auto current = context.getNamedStyleSheet();
-  const TextStyleSheetItem named(current ? current->name() : QString(), sheet);
-  if (auto element = context.labelElement()) {
-    return std::visit(
-        [&](const auto& e) { return context.withElement(LabelElement(e.withStyleSheet(named))); }, element->variant());
-  }
-  return context.withTool(context.tool().withStyleSheet(named));
+  return withStyleSheet(context, TextStyleSheetItem(current ? current->name() : QString(), sheet));
+}
+
+LabelContext setStyleSheetAsset(const LabelContext& context, const PackItem<TextStyleSheet>& item) {
+  return withStyleSheet(context, item.toNamed());
 }
 
 LabelContext setFontFamily(const LabelContext& context, const QString& family) {
@@ -249,6 +277,46 @@ LabelContext toggleZoomDependent(const LabelContext& context) {
 }
 
 LabelContext changeLabelMode(const LabelContext& context, LabelMode mode) { return context.toMode(mode); }
+
+LabelContext toggleLineMarker(const LabelContext& context, const QString& marker) {
+  const MarkdownContext* markdown = context.asMarkdown();
+  if (!markdown || !markdown->element) return context;
+  QString text = markdown->element->text();
+  const int length = int(text.size());
+  const int start = std::clamp(markdown->selection.start(), 0, length);
+  const int lineStart = lineStartOf(text, std::clamp(markdown->selection.base, 0, length));
+  const QString prefix = marker + u' ';
+  const int n = int(prefix.size());
+  int caret;
+  if (QStringView(text).mid(lineStart).startsWith(prefix)) {
+    text.remove(lineStart, n);
+    // A caret inside the marker it loses stays on its line.
+    caret = std::max(start - n, lineStart);
+  } else {
+    text.insert(lineStart, prefix);
+    caret = start + n;
+  }
+  return LabelContext(withMarkdown(*markdown, text, TextSelection::collapsed(std::clamp(caret, 0, int(text.size())))));
+}
+
+LabelContext toggleInlineMarker(const LabelContext& context, const QString& marker) {
+  const MarkdownContext* markdown = context.asMarkdown();
+  if (!markdown || !markdown->element) return context;
+  const QString& old = markdown->element->text();
+  const int length = int(old.size());
+  const int start = std::clamp(markdown->selection.start(), 0, length);
+  const int end = std::clamp(markdown->selection.end(), 0, length);
+  const QString text = old.left(start) + marker + old.mid(start, end - start) + marker + old.mid(end);
+  const int n = int(marker.size());
+  TextSelection selection = markdown->selection;
+  if (start == end) {
+    selection = TextSelection::collapsed(start + n);
+  } else {
+    selection.base = start;
+    selection.extent = end + 2 * n;
+  }
+  return LabelContext(withMarkdown(*markdown, text, selection));
+}
 
 }  // namespace LabelFormattingOperations
 

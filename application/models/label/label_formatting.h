@@ -5,6 +5,7 @@
 // entered) to the new context. None touches the document.
 
 #include <application/models/label/label_context.h>
+#include <quillet_api/models/pack/pack_item.h>
 
 #include <QStringList>
 
@@ -33,6 +34,8 @@ struct LabelFormatting {
   bool alreadyClear = false;
   bool mathSelection = false;
   double scaleShown = 1;
+  // Markdown: the caret's line, from its start to the end of the text.
+  QString currentLine;
 
   static LabelFormatting of(const LabelContext& context);
 };
@@ -60,6 +63,12 @@ LabelContext toggleMath(const LabelContext& context);
 LabelContext setLabelScale(const LabelContext& context, const QString& input);
 LabelContext toggleZoomDependent(const LabelContext& context);
 LabelContext changeLabelMode(const LabelContext& context, LabelMode mode);
+// The label's sheet, or the tool's while there is no label, becomes the pack's.
+LabelContext setStyleSheetAsset(const LabelContext& context, const PackItem<TextStyleSheet>& item);
+// Markdown only: a marker and a space at the start of the caret's line, put
+// there or taken away; and a marker on both sides of the selection.
+LabelContext toggleLineMarker(const LabelContext& context, const QString& marker);
+LabelContext toggleInlineMarker(const LabelContext& context, const QString& marker);
 
 }  // namespace LabelFormattingOperations
 

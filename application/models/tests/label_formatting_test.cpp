@@ -96,5 +96,93 @@ TEST(LabelFormattingOperations, FontFamilyDropsItselfFromTheFallbacks) {
   EXPECT_EQ(Ops::setFontFamily(empty, "Noto Serif").tool().styleSheet()->item().fontFamily(), "Noto Serif");
 }
 
+MarkdownContext markdownContext(const QString& text, TextSelection selection) {
+  MarkdownContext context{.tool = LabelTool().withMode(LabelMode::markdown),
+                          .textPainter = std::make_shared<LabelTextPainter>()};
+  context.element = MarkdownElement({.text = text});
+  context.selection = selection;
+  return context;
+}
+
+QString markdownOf(const LabelContext& context) { return context.asMarkdown()->element->text(); }
+
+TEST(LabelFormattingOperations, LineMarkersGoOnAndOffTheCaretsLine) {
+  struct Case {
+    const char* name;
+    QString text;
+    int caret;
+    QString marker;
+    QString expected;
+    int expectedCaret;
+  };
+  const Case cases[] = {
+      {"put on the second line", "one\ntwo", 6, "#", "one\n# two", 8},
+      {"taken off again", "one\n# two", 8, "#", "one\ntwo", 6},
+      {"a caret inside the marker stays on its line", "a\n## b", 3, "##", "a\nb", 2},
+      {"another marker is added in front", "# a", 3, ">", "> # a", 5},
+      {"an empty label", "", 0, "```", "``` ", 4},
+  };
+  for (const Case& c : cases) {
+    const LabelContext next = Ops::toggleLineMarker(markdownContext(c.text, TextSelection::collapsed(c.caret)), c.marker);
+    EXPECT_EQ(markdownOf(next), c.expected) << c.name;
+    EXPECT_EQ(next.selection(), TextSelection::collapsed(c.expectedCaret)) << c.name;
+  }
+  // The bar shows a line marker on from the caret's line.
+  EXPECT_EQ(LabelFormatting::of(markdownContext("one\n## two", TextSelection::collapsed(5))).currentLine, "## two");
+  EXPECT_EQ(LabelFormatting::of(markdownContext("one\n## two", TextSelection::collapsed(2))).currentLine,
+            "one\n## two");
+}
+
+TEST(LabelFormattingOperations, InlineMarkersWrapTheSelection) {
+  const LabelContext caret = Ops::toggleInlineMarker(markdownContext("ab", TextSelection::collapsed(1)), "**");
+  EXPECT_EQ(markdownOf(caret), "a****b");
+  EXPECT_EQ(caret.selection(), TextSelection::collapsed(3));
+  // A backward selection: the wrapped text with both markers is selected.
+  const LabelContext range = Ops::toggleInlineMarker(markdownContext("x yz w", {4, 2}), "~~");
+  EXPECT_EQ(markdownOf(range), "x ~~yz~~ w");
+  EXPECT_EQ(range.selection().base, 2);
+  EXPECT_EQ(range.selection().extent, 8);
+  // Markers are the markdown bar's only: a text label and an empty context stay.
+  const LabelContext text = formattingContext({TextSpan({.text = "ab"})}, {0, 1});
+  EXPECT_EQ(Ops::toggleInlineMarker(text, "*"), text);
+  EXPECT_EQ(Ops::toggleLineMarker(text, "#"), text);
+  MarkdownContext none{.tool = LabelTool().withMode(LabelMode::markdown),
+                       .textPainter = std::make_shared<LabelTextPainter>()};
+  EXPECT_EQ(Ops::toggleLineMarker(none, "#"), LabelContext(none));
+}
+
+TEST(LabelFormattingOperations, APacksStyleSheetGoesToTheLabelOrElseTheTool) {
+  const PackItem<TextStyleSheet> item(PackAssetLocation({.namespace_ = "pack", .key = "Serif"}), NoteData(),
+                                      TextStyleSheet({.fontFamily = "Noto Serif"}));
+  const LabelContext labelled = Ops::setStyleSheetAsset(formattingContext({TextSpan({.text = "x"})}, {0, 0}), item);
+  EXPECT_EQ(labelled.labelElement()->styleSheet(), item.toNamed());
+  EXPECT_FALSE(labelled.tool().styleSheet());
+  TextContext empty{.tool = LabelTool(), .textPainter = std::make_shared<LabelTextPainter>()};
+  EXPECT_EQ(Ops::setStyleSheetAsset(empty, item).tool().styleSheet(), item.toNamed());
+  const LabelContext markdown = Ops::setStyleSheetAsset(markdownContext("m", {0, 0}), item);
+  EXPECT_EQ(markdown.labelElement()->styleSheet(), item.toNamed());
+}
+
+// The whole text selected: the paragraph's style changes, also where the
+// paragraph had none of its own (which would otherwise change nothing shown).
+TEST(LabelFormattingOperations, BoldOverTheWholeTextGoesToTheParagraph) {
+  const LabelContext plain = formattingContext({TextSpan({.text = "second"})}, {0, 6});
+  ASSERT_TRUE(LabelFormatting::of(plain).paragraphScope);
+  const LabelContext bold = Ops::updateSpan(plain, Ops::toggleBold(LabelFormatting::of(plain)));
+  EXPECT_EQ(bold.asText()->element->area().paragraph().property(),
+            ParagraphProperty(DefinedParagraphProperty({.span = DefinedSpanProperty({.fontWeight = 6})})));
+  EXPECT_EQ(spansOf(bold), spansOf(plain)) << "the spans keep their own styles";
+  EXPECT_EQ(LabelFormatting::of(bold).weight, 6);
+  // A named paragraph style turns into a defined copy with the change.
+  TextContext named = formattingContext({TextSpan({.text = "ab"})}, {2, 0}, NamedParagraphProperty({.name = "p"}));
+  named.tool = named.tool.withStyleSheet(TextStyleSheetItem(
+      "sheet", TextStyleSheet({.paragraphProperties = Map<DefinedParagraphProperty>(
+                                   {{"p", DefinedParagraphProperty({.alignment = HorizontalAlignment::center})}})})));
+  const LabelContext italic = Ops::updateSpan(named, Ops::toggleItalic(LabelFormatting::of(named)));
+  EXPECT_EQ(italic.asText()->element->area().paragraph().property(),
+            ParagraphProperty(DefinedParagraphProperty(
+                {.span = DefinedSpanProperty({.italic = true}), .alignment = HorizontalAlignment::center})));
+}
+
 }  // namespace
 }  // namespace quillet

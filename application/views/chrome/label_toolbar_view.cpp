@@ -1,6 +1,10 @@
 #include <application/views/chrome/label_toolbar_view.h>
 
+#include <application/i18n/app_localizations.h>
+#include <application/models/document_defaults.h>
 #include <application/views/chrome/font_style_field.h>
+#include <application/views/packs/select_pack_asset_dialog.h>
+#include <quillet_api/helpers/pack_items.h>
 #include <material_vireo/dialogs/color_picker.h>
 #include <vireo_core/color/color_helper.h>
 
@@ -9,9 +13,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 
 namespace quillet {
@@ -35,10 +42,55 @@ QString shortestNumber(double value) {
   return text;
 }
 
-QString styleLabel(const QString& name) {
-  if (name.startsWith(QStringLiteral("\\/"))) return name.mid(2);
-  if (name.startsWith(u'$')) return name.mid(1);
-  return name;
+// The style menu: a changed style (not a named one) shows a mark where the
+// drop-down arrow would be.
+class StyleMenu : public QComboBox {
+ public:
+  StyleMenu(bool modified, QWidget* parent) : QComboBox(parent), modified_(modified) {}
+  bool isModified() const { return modified_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!modified_) {
+      QComboBox::paintEvent(event);
+      return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    option.subControls &= ~QStyle::SC_ComboBoxArrow;
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.drawText(arrow, Qt::AlignCenter, QStringLiteral("\u270E"));
+  }
+
+ private:
+  bool modified_;
+};
+
+struct Marker {
+  QString marker;
+  QString label;
+  QString glyph;
+};
+
+std::vector<Marker> lineMarkers(const AppLocalizations& texts) {
+  std::vector<Marker> markers;
+  for (int n = 1; n <= 6; ++n)
+    markers.push_back({QString(n, u'#'), texts.headline(n), QStringLiteral("H") + QString::number(n)});
+  markers.push_back({QStringLiteral(">"), texts.quote(), QStringLiteral("\u275D")});
+  markers.push_back({QStringLiteral("```"), texts.code(), QStringLiteral("{ }")});
+  return markers;
+}
+
+std::vector<Marker> inlineMarkers(const AppLocalizations& texts) {
+  return {{QStringLiteral("**"), texts.bold(), QStringLiteral("B")},
+          {QStringLiteral("*"), texts.italic(), QStringLiteral("I")},
+          {QStringLiteral("~~"), texts.strikethrough(), QStringLiteral("S")},
+          {QStringLiteral("`"), texts.code(), QStringLiteral("</>")},
+          {QStringLiteral("$"), texts.math(), QStringLiteral("\u2211")}};
 }
 
 }  // namespace
@@ -52,6 +104,9 @@ LabelToolbarView::LabelToolbarView(std::shared_ptr<const LabelToolbar> toolbar, 
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A press on a control that takes no focus gives it to the nearest
+  // ancestor that does: none here may, so the label keeps the keyboard.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(scroll_);
   rebuild();
 }
@@ -122,6 +177,7 @@ QWidget* LabelToolbarView::control(const QString& name) const {
 }
 
 void LabelToolbarView::rebuild() {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   const LabelContext& value = toolbar_->value;
   shown_ = LabelFormatting::of(value);
   const LabelContext context = value;
@@ -132,46 +188,58 @@ void LabelToolbarView::rebuild() {
   row->addStretch();
 
   // Group 1: every label.
-  addButton(row, QStringLiteral("\u2316"), tr("Zoom dependent"), true, value.tool().zoomDependent(),
+  QToolButton* sheet = addButton(row, QStringLiteral("\u25A4"), texts.selectAsset(), false, false,
+                                 [this] { chooseStyleSheet(); });
+  if (!context_.fileSystem) {
+    sheet->setEnabled(false);
+    sheet->setToolTip(texts.selectAsset() + QStringLiteral(" \u2014 ") + texts.noPacks());
+  }
+  addButton(row, QStringLiteral("\u2316"), texts.zoomDependent(), true, value.tool().zoomDependent(),
             [this, context] { send(Ops::toggleZoomDependent(context)); });
   QToolButton* mode = addButton(row, value.asText() ? QStringLiteral("T") : QStringLiteral("M\u2193"),
-                                tr("Choose label mode"), false, false, [] {});
+                                texts.chooseLabelMode(), false, false, [] {});
   auto* modes = new QMenu(mode);
-  modes->addAction(tr("Markdown"), this, [this, context] { send(Ops::changeLabelMode(context, LabelMode::markdown)); });
-  modes->addAction(tr("Text"), this, [this, context] { send(Ops::changeLabelMode(context, LabelMode::text)); });
+  modes->addAction(texts.markdown(), this, [this, context] { send(Ops::changeLabelMode(context, LabelMode::markdown)); });
+  modes->addAction(texts.text(), this, [this, context] { send(Ops::changeLabelMode(context, LabelMode::text)); });
   mode->setMenu(modes);
   mode->setPopupMode(QToolButton::InstantPopup);
-  addField(row, tr("Scale"), shortestNumber(shown.scaleShown),
+  addField(row, texts.scale(), shortestNumber(shown.scaleShown),
            [this, context](const QString& text) { send(Ops::setLabelScale(context, text)); });
 
   if (value.asText()) {
-    QToolButton* paragraph = addButton(row, QStringLiteral("\u00B6"), tr("Paragraph"), true, shown.paragraphScope,
+    QToolButton* paragraph = addButton(row, QStringLiteral("\u00B6"), texts.paragraph(), true, shown.paragraphScope,
                                        [this, context] { send(Ops::toggleForceParagraph(context)); });
     paragraph->setEnabled(value.hasElement());
-    auto* style = new QComboBox(row_);
-    style->setObjectName(tr("Style"));
-    style->setToolTip(tr("Style"));
+    auto* style = new StyleMenu(shown.modified, row_);
+    style->setObjectName(texts.style());
+    style->setToolTip(texts.style());
     style->setFocusPolicy(Qt::NoFocus);
-    const QStringList names = shown.paragraphScope ? shown.paragraphStyleNames : shown.spanStyleNames;
-    for (const QString& name : names) style->addItem(styleLabel(name), name);
-    style->setCurrentIndex(shown.paragraphScope ? style->findData(QString()) : style->findData(shown.currentSpanStyleName));
     const bool paragraphScope = shown.paragraphScope;
+    const QStringList names = paragraphScope ? shown.paragraphStyleNames : shown.spanStyleNames;
+    const std::map<QString, QString> builtIn = paragraphScope ? DocumentDefaults::getParagraphTranslations(texts)
+                                                              : DocumentDefaults::getSpanTranslations(texts);
+    for (const QString& name : names) {
+      style->addItem(DocumentDefaults::translate(name, builtIn), name);
+      if (builtIn.contains(name))
+        style->setItemData(style->count() - 1, palette().color(QPalette::Highlight), Qt::ForegroundRole);
+    }
+    style->setCurrentIndex(paragraphScope ? style->findData(QString()) : style->findData(shown.currentSpanStyleName));
     connect(style, &QComboBox::activated, this, [this, context, style, paragraphScope](int index) {
       const QString name = style->itemData(index).toString();
       send(paragraphScope ? Ops::applyNamedParagraphStyle(context, name) : Ops::applyNamedSpanStyle(context, name));
     });
     row->addWidget(style);
-    addButton(row, QStringLiteral("\u2205"), tr("Clear style"), true, shown.alreadyClear,
+    addButton(row, QStringLiteral("\u2205"), texts.clearStyle(), true, shown.alreadyClear,
               [this, context] { send(Ops::clearLabelStyle(context)); });
-    addButton(row, QStringLiteral("\u2211"), tr("Math"), true, shown.mathSelection,
+    addButton(row, QStringLiteral("\u2211"), texts.math(), true, shown.mathSelection,
               [this, context] { send(Ops::toggleMath(context)); });
     row->addStretch();
 
     // Group 2: characters and paragraph.
-    const std::pair<HorizontalAlignment, QString> alignments[] = {{HorizontalAlignment::left, tr("Left")},
-                                                                  {HorizontalAlignment::center, tr("Center")},
-                                                                  {HorizontalAlignment::right, tr("Right")},
-                                                                  {HorizontalAlignment::justify, tr("Justify")}};
+    const std::pair<HorizontalAlignment, QString> alignments[] = {{HorizontalAlignment::left, texts.left()},
+                                                                  {HorizontalAlignment::center, texts.center()},
+                                                                  {HorizontalAlignment::right, texts.right()},
+                                                                  {HorizontalAlignment::justify, texts.justify()}};
     const QString glyphs[] = {QStringLiteral("\u2b70"), QStringLiteral("\u2261"), QStringLiteral("\u2b72"),
                               QStringLiteral("\u2630")};
     int i = 0;
@@ -179,32 +247,33 @@ void LabelToolbarView::rebuild() {
       addButton(row, glyphs[i++], name, true, shown.paragraphShown.alignment() == alignment,
                 [this, context, alignment = alignment] { send(Ops::setParagraphAlignment(context, alignment)); });
     }
-    const auto sheet = value.getStyleSheet();
+    const auto sheetInForce = value.getStyleSheet();
     QStringList fallback;
-    if (sheet)
-      for (const QString& name : sheet->fontFamilyFallback()) fallback << name;
+    if (sheetInForce)
+      for (const QString& name : sheetInForce->fontFamilyFallback()) fallback << name;
     auto* font = new FontStyleField(
-        sheet ? sheet->fontFamily() : QStringLiteral("Roboto"), fallback,
+        sheetInForce ? sheetInForce->fontFamily() : QStringLiteral("Roboto"), fallback,
         [this, context](const QString& family) { send(Ops::setFontFamily(context, family)); },
-        [this, context](const QStringList& list) { send(Ops::setFontFallback(context, list)); }, true, row_);
+        [this, context](const QStringList& list) { send(Ops::setFontFallback(context, list)); }, true, row_,
+        context_.fonts);
     font->familyMenu()->setFocusPolicy(Qt::ClickFocus);
     row->addWidget(font);
-    addField(row, tr("Size"), shortestNumber(shown.size), [this, context, shown](const QString& text) {
+    addField(row, texts.size(), shortestNumber(shown.size), [this, context, shown](const QString& text) {
       send(Ops::updateSpan(context, Ops::setSize(shown, text)));
     });
-    QToolButton* swatch = addButton(row, QString(), tr("Color"), false, false, [this] { chooseColor(); });
+    QToolButton* swatch = addButton(row, QString(), texts.color(), false, false, [this] { chooseColor(); });
     swatch->setFixedSize(42, 42);
     swatch->setStyleSheet(QStringLiteral("QToolButton { border-radius: 21px; border: 2px solid palette(highlight); "
                                          "background: %1; }")
                               .arg(ColorHelper::toColor(shown.color).name(QColor::HexArgb)));
-    QToolButton* bold = addButton(row, QStringLiteral("B"), tr("Bold"), true, shown.weight != 3,
+    QToolButton* bold = addButton(row, QStringLiteral("B"), texts.bold(), true, shown.weight != 3,
                                   [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleBold(shown))); });
     QFont boldFont = bold->font();
     boldFont.setBold(true);
     bold->setFont(boldFont);
     // A long press offers the nine weights.
     auto* weights = new QMenu(bold);
-    const QString weightNames[] = {"100", "200", "300", tr("Normal"), "500", "600", tr("Bold"), "800", "900"};
+    const QString weightNames[] = {"100", "200", "300", texts.normal(), "500", "600", texts.bold(), "800", "900"};
     for (int w = 0; w < 9; ++w) {
       QAction* entry = weights->addAction(weightNames[w], this, [this, context, w] {
         send(Ops::updateSpan(context, Ops::setWeight(w)));
@@ -214,22 +283,55 @@ void LabelToolbarView::rebuild() {
     }
     bold->setMenu(weights);
     bold->setPopupMode(QToolButton::DelayedPopup);
-    QToolButton* italic = addButton(row, QStringLiteral("I"), tr("Italic"), true, shown.italic,
+    QToolButton* italic = addButton(row, QStringLiteral("I"), texts.italic(), true, shown.italic,
                                     [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleItalic(shown))); });
     QFont italicFont = italic->font();
     italicFont.setItalic(true);
     italic->setFont(italicFont);
     QToolButton* underline =
-        addButton(row, QStringLiteral("U"), tr("Underline"), true, shown.underline,
+        addButton(row, QStringLiteral("U"), texts.underline(), true, shown.underline,
                   [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleUnderline(shown))); });
     QFont underlineFont = underline->font();
     underlineFont.setUnderline(true);
     underline->setFont(underlineFont);
+  } else {
+    row->addStretch();
+    // Group 2: the markdown markers, for the line and for the selection.
+    const bool editable = value.hasElement();
+    for (const Marker& m : lineMarkers(texts)) {
+      const QString marker = m.marker;
+      QToolButton* button =
+          addButton(row, m.glyph, m.label, true, shown.currentLine.startsWith(marker + u' '),
+                    [this, context, marker] { send(Ops::toggleLineMarker(context, marker)); });
+      button->setObjectName(QStringLiteral("line ") + marker);
+      button->setEnabled(editable);
+    }
+    for (const Marker& m : inlineMarkers(texts)) {
+      const QString marker = m.marker;
+      QToolButton* button = addButton(row, m.glyph, m.label, false, false,
+                                      [this, context, marker] { send(Ops::toggleInlineMarker(context, marker)); });
+      button->setObjectName(QStringLiteral("inline ") + marker);
+      button->setEnabled(editable);
+    }
   }
   row->addStretch();
   // The old row may be the sender of the click that rebuilt the bar.
   if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
   scroll_->setWidget(row_);
+}
+
+void LabelToolbarView::chooseStyleSheet() {
+  if (!context_.fileSystem) return;
+  delete chooser_.data();
+  const LabelContext context = toolbar_->value;
+  QPointer<LabelToolbarView> self(this);
+  chooser_ = openSelectPackAssetDialog<TextStyleSheet>(
+      this, *context_.fileSystem, std::nullopt, context.getNamedStyleSheet(),
+      [](const NoteData& pack) { return getNamedStyles(pack); },
+      [self, context](std::optional<PackItem<TextStyleSheet>> item) {
+        if (!self || !item) return;
+        self->send(Ops::setStyleSheetAsset(context, *item));
+      });
 }
 
 void LabelToolbarView::chooseColor() {

@@ -1,15 +1,16 @@
 #pragma once
 
 // The label tool's option bar: mode, zoom dependence and scale for every
-// label; for rich text the paragraph scope, the style sheet's named styles,
+// label, and the pack style sheet; for rich text the paragraph scope, the style sheet's named styles,
 // clearing, formulas, alignment, font, size, colour, bold, italic and
-// underline. Every control hands a changed label context to the handler.
+// underline; for markdown the line and inline markers. Every control hands a changed label context to the handler.
 
 #include <application/handlers/label_handler.h>
 #include <application/models/label/label_formatting.h>
 #include <application/views/chrome/option_bar.h>
 #include <material_vireo/dialogs/color_picker.h>
 
+#include <QDialog>
 #include <QPointer>
 
 class QHBoxLayout;
@@ -18,8 +19,6 @@ class QScrollArea;
 class QToolButton;
 
 namespace quillet {
-
-
 
 class LabelToolbarView : public OptionBarWidget {
  public:
@@ -33,6 +32,7 @@ class LabelToolbarView : public OptionBarWidget {
   // A control by its tooltip (or, for the text fields, its placeholder), for tests.
   QWidget* control(const QString& name) const;
   ColorPicker* openPicker() const { return picker_; }
+  QDialog* openChooser() const { return chooser_; }
 
  private:
   void rebuild();
@@ -42,6 +42,7 @@ class LabelToolbarView : public OptionBarWidget {
   QLineEdit* addField(QHBoxLayout* row, const QString& label, const QString& text,
                       std::function<void(const QString&)> submit);
   void chooseColor();
+  void chooseStyleSheet();
 
   std::shared_ptr<const LabelToolbar> toolbar_;
   OptionBarContext context_;
@@ -49,6 +50,7 @@ class LabelToolbarView : public OptionBarWidget {
   QScrollArea* scroll_ = nullptr;
   QWidget* row_ = nullptr;
   QPointer<ColorPicker> picker_;
+  QPointer<QDialog> chooser_;
 };
 
 }  // namespace quillet

@@ -10,6 +10,7 @@
 namespace quillet {
 
 class DocumentBloc;
+class FontService;
 class QuilletFileSystem;
 class SettingsCubit;
 
@@ -18,6 +19,8 @@ struct OptionBarContext {
   SettingsCubit* settings = nullptr;
   // None: no pack storage (bars that read packs show none).
   QuilletFileSystem* fileSystem = nullptr;
+  // None: the font fields offer only the fonts a sheet names.
+  FontService* fonts = nullptr;
 };
 
 class OptionBarWidget : public QWidget {

@@ -379,7 +379,8 @@ void EditorPage::installBody(QVBoxLayout& column, QWidget* editor) {
       return new ToolbarView(*tools,
                              {.bloc = &runtime_->bloc(),
                               .settings = environment_.context.settings,
-                              .fileSystem = environment_.context.fileSystem},
+                              .fileSystem = environment_.context.fileSystem,
+                              .fonts = environment_.context.fonts},
                              floating, parent);
     };
   }

@@ -1260,6 +1260,19 @@ TEST(QuilletX11Test, AnImageImportedWithTheAssetToolLandsWhereTheTapWas) {
 namespace {
 
 // The texts of the note's text labels, in page order.
+// Presses the keys one by one, each once the one before shows as more ink
+// in the region (a space shows none), so no key waits in a busy queue. The
+// first key that showed nothing, or empty when all did.
+QString typeEachSeen(const QuilletRun& quillet, const QStringList& keys, const QRect& region) {
+  int ink = inkIn(quillet, region);
+  for (const QString& key : keys) {
+    quillet.press(key);
+    if (key != "space" && !waitFor([&] { return inkIn(quillet, region) > ink; })) return key;
+    ink = inkIn(quillet, region);
+  }
+  return {};
+}
+
 QStringList labelTexts(const QString& file) {
   QStringList texts;
   for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
@@ -1306,20 +1319,12 @@ TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterA
     ASSERT_TRUE(quillet.waitUntilShown());
     quillet.keys("ctrl+2");
     quillet.click({400, 400});
-    // Each key once the one before shows, so no key waits in a busy queue.
     const QRect label(390, 385, 500, 60);
-    int ink = inkIn(quillet, label);
     // Plain keys only: xdotool maps a letter the keyboard lacks (such as ö)
     // onto a spare key just for the moment of the press, and a loaded
     // machine reads the key after the mapping is gone. Other scripts are
     // typed through input-method events in the label handler's tests.
-    for (const QString& key : QStringList{"H", "e", "l", "l", "o", "space", "w", "o", "r", "l", "d"}) {
-      quillet.press(key);
-      if (key != "space") {
-        ASSERT_TRUE(waitFor([&] { return inkIn(quillet, label) > ink; })) << key.toStdString();
-      }
-      ink = inkIn(quillet, label);
-    }
+    ASSERT_EQ(typeEachSeen(quillet, {"H", "e", "l", "l", "o", "space", "w", "o", "r", "l", "d"}, label), QString());
     quillet.press("ctrl+Return");
     quillet.press("s e c o n d");
     ASSERT_TRUE(waitFor([&] { return inkIn(quillet, QRect(390, 420, 300, 60)) > 0; })) << "the next label shows below";
@@ -2482,5 +2487,79 @@ TEST(QuilletX11Test, AnAreaDrawnAtARatioIsAsLargeAsTheDragAndMovesWithItsBox) {
     const QJsonArray areas = storedAreas(note);
     return areas.size() == 1 && pointOf(areas[0].toObject().value("position")) == at + QPointF(100, 50);
   })) << QJsonDocument(storedAreas(note)).toJson().toStdString();
+  EXPECT_TRUE(quillet.close());
+}
+
+namespace {
+
+// The text spans of the stored labels, each as its text and its weight
+// index (-1 where the span sets none).
+std::vector<std::pair<QString, int>> labelSpans(const QString& file) {
+  std::vector<std::pair<QString, int>> spans;
+  for (const QJsonValue& element : storedElements(file)) {
+    if (element.toObject().value("type") != "text") continue;
+    const QJsonObject paragraph = element.toObject().value("area").toObject().value("paragraph").toObject();
+    for (const QJsonValue& span : paragraph.value("textSpans").toArray()) {
+      const QJsonObject property = span.toObject().value("property").toObject();
+      spans.emplace_back(span.toObject().value("text").toString(), property.value("fontWeight").toInt(-1));
+    }
+  }
+  return spans;
+}
+
+// Puts a keyboard layout on the server for one test, so that xdotool finds
+// a letter such as ö on a key of its own instead of mapping it for a moment.
+struct KeyboardLayout {
+  explicit KeyboardLayout(const QString& layout) { run("setxkbmap", {"-layout", layout}); }
+  ~KeyboardLayout() { run("setxkbmap", {"-layout", "us"}); }
+};
+
+}  // namespace
+
+// The bold button of the label bar of a rich-text label, in the window.
+constexpr QPoint kLabelBarBold(1138, 98);
+
+TEST(QuilletX11Test, AWordOfALabelIsSelectedByKeysMadeBoldFromTheLabelBarAndStaysBoldAfterARestart) {
+  QTemporaryDir home, data, scratch;
+  const QString note = labelToolNote(home.path(), data.path(), scratch.path());
+  ASSERT_FALSE(note.isEmpty());
+  const KeyboardLayout german(QStringLiteral("de"));
+  {
+    QuilletRun quillet(home.path(), {"-p", data.path(), note});
+    ASSERT_TRUE(quillet.waitUntilShown());
+    quillet.keys("ctrl+2");
+    quillet.click({400, 400});
+    const QRect label(390, 385, 500, 60);
+    ASSERT_EQ(typeEachSeen(quillet, {"H", "e", "l", "l", "o", "space", "w", "odiaeresis", "r", "l", "d"}, label),
+              QString());
+    // The last word selected by keys, then bold from the bar: the word
+    // takes more ink, and the label stays open for more keys.
+    quillet.press("ctrl+shift+Left");
+    const int plain = inkIn(quillet, label);
+    quillet.click(kLabelBarBold);
+    ASSERT_TRUE(waitFor([&] { return inkIn(quillet, label) > plain + 20; })) << "the word turns bold";
+    // To the end, so the line break goes after the word, not over it.
+    quillet.press("End");
+    quillet.press("ctrl+Return");
+    quillet.press("s e c o n d");
+    ASSERT_TRUE(waitFor([&] { return inkIn(quillet, QRect(390, 420, 300, 60)) > 0; })) << "the next label shows below";
+    quillet.click({338, 37});
+    const QStringList expected{QStringLiteral("Hello wörld\n"), "second"};
+    EXPECT_TRUE(waitFor([&] {
+      if (labelTexts(note) == expected) return true;
+      quillet.keys("ctrl+s");
+      return false;
+    })) << labelTexts(note).join(" | ").toStdString();
+    // Keys typed at the end of a label leave a span each; what counts is
+    // which text is bold.
+    QString boldText, plainText;
+    for (const auto& [text, weight] : labelSpans(note)) (weight == 6 ? boldText : plainText) += text;
+    EXPECT_TRUE(boldText == QStringLiteral("wörld") || boldText == QStringLiteral("wörld\n")) << boldText.toStdString();
+    EXPECT_TRUE(plainText.startsWith("Hello ") && plainText.endsWith("second")) << plainText.toStdString();
+    EXPECT_TRUE(quillet.close());
+  }
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  EXPECT_TRUE(waitFor([&] { return inkIn(quillet, QRect(390, 385, 300, 100)) > 50; })) << "the labels show again";
   EXPECT_TRUE(quillet.close());
 }

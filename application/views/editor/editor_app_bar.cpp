@@ -50,6 +50,11 @@ class TitleField : public QLineEdit {
   using QLineEdit::QLineEdit;
   std::function<void()> onFocusLost;
 
+  // The title box takes its widest (300) where the bar has room and shrinks
+  // to 100 where it has not, whatever the font: what follows it keeps its
+  // place.
+  QSize sizeHint() const override { return QSize(maximumWidth(), QLineEdit::sizeHint().height()); }
+
  protected:
   void focusOutEvent(QFocusEvent* event) override {
     QLineEdit::focusOutEvent(event);

@@ -570,10 +570,10 @@ TEST(QuilletX11Test, WithTheZoomLockedNoInputZoomsAndAKeyZoomLeavesASharpStroke)
   const QImage before = screenshot();
 
   // The lock menu of the tool bar, its third entry: Collection, Layer, Zoom.
-  const QRect menu(quillet.toScreen({690, 60}), quillet.toScreen({840, 320}));
+  const QRect menu(quillet.toScreen({850, 60}), quillet.toScreen({1000, 320}));
   const auto toggleZoomLock = [&] {
     const QImage closed = screenshot().copy(menu);
-    quillet.click({747, 37});
+    quillet.click({907, 37});
     if (!waitFor([&] { return screenshot().copy(menu) != closed; })) return false;
     quillet.press("Down Down Down Return");
     return true;
@@ -1331,7 +1331,7 @@ TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterA
     // Another tool ends the editing, which sends the label to the document
     // (the editor's shortcuts rest while a label is edited, so its button);
     // a save asked before the label got there is asked again.
-    quillet.click({338, 37});
+    quillet.click({498, 37});
     const QStringList expected{QStringLiteral("Hello world\n"), "second"};
     EXPECT_TRUE(waitFor([&] {
       if (labelTexts(note) == expected) return true;
@@ -1362,7 +1362,7 @@ TEST(QuilletX11Test, CtrlKFindsAnUnsavedLabelAndEnterMovesTheCanvasToIt) {
     ASSERT_TRUE(waitFor([&] { return inkIn(quillet, label) > before; })) << key.toStdString();
   }
   // Another tool ends the editing: the label is in the document, not in the file.
-  quillet.click({338, 37});
+  quillet.click({498, 37});
   ASSERT_TRUE(waitFor([&] { return inkIn(quillet, label) > 50; }));
   EXPECT_TRUE(labelTexts(note).isEmpty());
 
@@ -1450,7 +1450,7 @@ TEST(QuilletX11Test, AMarkdownLabelIsWrittenAndItsFormulaTypeset) {
   const QImage editing = screenshot();
   // Another tool ends the editing: the heading loses its "#", the formula
   // its dollars and caret.
-  quillet.click({338, 37});  // the select tool, first of the bar
+  quillet.click({498, 37});  // the select tool, first of the bar
   QString text;
   EXPECT_TRUE(waitFor([&] {
     for (const QJsonValue& element : storedElements(note))
@@ -2144,7 +2144,7 @@ bool windowGone(const QString& name) {
 
 // The add dialog, opened by the "+" after the six tools of a new note.
 QByteArray openAddDialog(const QuilletRun& quillet) {
-  quillet.click({684, 37});
+  quillet.click({844, 37});
   return waitForWindow("Add tool");
 }
 
@@ -2394,7 +2394,7 @@ TEST(QuilletX11Test, ALabelToolAddedFromTheAddDialogTypesALabel) {
     ink = inkIn(quillet, label);
   }
   // The first tool ends the editing and sends the label to the document.
-  quillet.click({338, 37});
+  quillet.click({498, 37});
   EXPECT_TRUE(waitFor([&] {
     if (labelTexts(note) == QStringList{"Note"}) return true;
     quillet.keys("ctrl+s");
@@ -2543,7 +2543,7 @@ TEST(QuilletX11Test, AWordOfALabelIsSelectedByKeysMadeBoldFromTheLabelBarAndStay
     quillet.press("ctrl+Return");
     quillet.press("s e c o n d");
     ASSERT_TRUE(waitFor([&] { return inkIn(quillet, QRect(390, 420, 300, 60)) > 0; })) << "the next label shows below";
-    quillet.click({338, 37});
+    quillet.click({498, 37});
     const QStringList expected{QStringLiteral("Hello wörld\n"), "second"};
     EXPECT_TRUE(waitFor([&] {
       if (labelTexts(note) == expected) return true;

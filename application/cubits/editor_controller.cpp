@@ -18,6 +18,7 @@
 #include <application/handlers/presentation_handler.h>
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/elements/placeholder_renderer.h>
+#include <application/renderers/elements/table_renderer.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/log_sink.h>
 #include <quillet_api/models/document/document_info.h>
@@ -224,9 +225,26 @@ class EditorController::Host : public HandlerHost {
     if (!owner_.exportDialogSink_) return HandlerHost::showExportDialog(options);
     owner_.exportDialogSink_(options);
   }
-  bool showPropertyPanel(std::shared_ptr<const PropertyPanel> panel) override {
-    if (owner_.disposed_ || !owner_.propertyPanelSink_) return false;
-    return owner_.propertyPanelSink_(std::move(panel));
+  void showTableProperties(std::shared_ptr<RendererBase> table, TableSelectionTarget target) override {
+    if (owner_.disposed_ || !table) return;
+    owner_.tools_->setSelection(Selection::from(SelectionItem(std::move(table))).withTableTarget(std::move(target)));
+  }
+  bool showsTableProperties() const override {
+    if (owner_.disposed_) return false;
+    const std::optional<Selection>& selection = owner_.tools_->state().selection;
+    if (!selection) return false;
+    for (const SelectionItem& item : selection->selected()) {
+      const auto* renderer = std::get_if<std::shared_ptr<RendererBase>>(&item);
+      if (!renderer || !std::dynamic_pointer_cast<TableRenderer>(*renderer)) return false;
+    }
+    return true;
+  }
+  void closeTableProperties() override {
+    if (showsTableProperties()) owner_.tools_->setSelection(std::nullopt);
+  }
+  void showToolProperties(const Tool& tool) override {
+    if (owner_.disposed_) return;
+    owner_.tools_->changeSelection(SelectionItem(tool), false);
   }
   void showProperties(const std::vector<std::shared_ptr<RendererBase>>& renderers) override {
     if (owner_.disposed_ || renderers.empty()) return;
@@ -571,7 +589,9 @@ void EditorController::followSelection(const RendererChanges& made,
                                        const std::vector<std::pair<Area, Area>>& replacedAreas) {
   if (made.selection) {
     std::vector<SelectionItem> items(made.selection->begin(), made.selection->end());
-    tools_->setSelection(Selection::fromList(std::move(items)));
+    // A table part's panel follows its table into the new renderer.
+    const std::optional<Selection>& present = tools_->state().selection;
+    tools_->setSelection(present ? present->withItems(std::move(items)) : Selection::fromList(std::move(items)));
   }
   if (!made.deselected.isEmpty()) {
     if (const std::optional<Selection>& selection = tools_->state().selection) {
@@ -589,7 +609,7 @@ void EditorController::followSelection(const RendererChanges& made,
     std::vector<SelectionItem> items;
     for (const SelectionItem& item : selection->selected())
       items.push_back(item == SelectionItem(old) ? replacement : item);
-    tools_->setSelection(Selection::fromList(std::move(items)));
+    tools_->setSelection(selection->withItems(std::move(items)));
   }
 }
 

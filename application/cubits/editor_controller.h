@@ -104,11 +104,6 @@ class EditorController : public DocumentRuntime,
   void setElementExportSink(ElementExportSink sink) { elementExportSink_ = std::move(sink); }
   using ExportDialogSink = std::function<void(const ExportOptions&)>;
   void setExportDialogSink(ExportDialogSink sink) { exportDialogSink_ = std::move(sink); }
-  // Where a handler's own property panel is shown; without one the handler
-  // is told there is no place for it.
-  void setPropertyPanelSink(std::function<bool(std::shared_ptr<const PropertyPanel>)> sink) {
-    propertyPanelSink_ = std::move(sink);
-  }
   // Where a handler's name dialog opens; without one the proposed name is taken.
   using NameDialogSink = std::function<QCoro::Task<std::optional<QString>>(NameRequest)>;
   void setNameDialogSink(NameDialogSink sink) { nameDialogSink_ = std::move(sink); }
@@ -224,7 +219,6 @@ class EditorController : public DocumentRuntime,
   ExportDialogSink exportDialogSink_;
   // Dropped with the controller, so a dialog's late answer finds it gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  std::function<bool(std::shared_ptr<const PropertyPanel>)> propertyPanelSink_;
   std::function<bool(ApplicationIntent)> intentHandler_;
   NameDialogSink nameDialogSink_;
   PageChooserSink pageChooserSink_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <application/renderers/elements/table_hit_target.h>
 #include <quillet_api/models/page/area.h>
 #include <quillet_api/models/tool/tool.h>
 
@@ -23,7 +24,9 @@ struct DocumentSelectionItem {
 using SelectionItem = std::variant<std::shared_ptr<RendererBase>, Tool, Area, DocumentSelectionItem>;
 
 // What the property panel shows: one or more items of one kind, in order.
-// Renderers and tools match by identity, areas by value.
+// Renderers and tools match by identity, areas by value. A selection of
+// tables may name the part of the first table whose panel shows (set by the
+// table tool); it stays while the items are replaced or added to.
 class Selection {
  public:
   static Selection from(SelectionItem item) { return Selection({std::move(item)}); }
@@ -44,19 +47,32 @@ class Selection {
     if (item.index() != items_.front().index()) return from(std::move(item));
     std::vector<SelectionItem> items = items_;
     items.push_back(std::move(item));
-    return Selection(std::move(items));
+    return Selection(std::move(items), tableTarget_);
   }
   // None when the item was the only one.
   std::optional<Selection> remove(const SelectionItem& item) const {
     std::vector<SelectionItem> items;
     for (const SelectionItem& own : items_)
       if (!(own == item)) items.push_back(own);
-    return fromList(std::move(items));
+    return withItems(std::move(items));
+  }
+  // These items in place of the selected ones, the table part kept; none
+  // for no items.
+  std::optional<Selection> withItems(std::vector<SelectionItem> items) const {
+    if (items.empty()) return std::nullopt;
+    return Selection(std::move(items), tableTarget_);
+  }
+
+  const std::optional<TableSelectionTarget>& tableTarget() const { return tableTarget_; }
+  Selection withTableTarget(std::optional<TableSelectionTarget> target) const {
+    return Selection(items_, std::move(target));
   }
 
  private:
-  explicit Selection(std::vector<SelectionItem> items) : items_(std::move(items)) {}
+  explicit Selection(std::vector<SelectionItem> items, std::optional<TableSelectionTarget> tableTarget = std::nullopt)
+      : items_(std::move(items)), tableTarget_(std::move(tableTarget)) {}
   std::vector<SelectionItem> items_;
+  std::optional<TableSelectionTarget> tableTarget_;
 };
 
 }  // namespace quillet

@@ -4,6 +4,7 @@
 #include <application/bloc/ray_cast.h>
 #include <application/handlers/context_menu_entry.h>
 #include <application/models/transform.h>
+#include <application/renderers/elements/table_hit_target.h>
 #include <quillet_api/protocol/document_event.h>
 #include <quillet_api/models/state/persisted_document_state.h>
 #include <quillet_api/models/tool/tool.h>
@@ -27,7 +28,6 @@ class Handler;
 class RendererBase;
 class QuilletSettings;
 class Scheduler;
-struct PropertyPanel;
 
 // How long a temporary tool stays.
 enum class TemporaryState { allowClick, removeAfterClick, removeAfterRelease };
@@ -158,12 +158,17 @@ class HandlerHost {
   // editor is gone and never for a dismissed dialog. A file that cannot be
   // read is reported, not given. Without a dialog the user is told so.
   virtual void pickFiles(FilePickRequest request, std::function<void(std::vector<PickedFile>)> done);
-  // Shows a handler's own property panel in place of the one shown (none
-  // hides it); false when the editor has no place for it.
-  virtual bool showPropertyPanel(std::shared_ptr<const PropertyPanel> panel) {
-    (void)panel;
-    return false;
+  // The property card shows the panel of that part of the table (one of the
+  // runtime's renderers).
+  virtual void showTableProperties(std::shared_ptr<RendererBase> table, TableSelectionTarget target) {
+    (void)table, (void)target;
   }
+  // Whether the card shows a table's panel (of a part or of whole tables).
+  virtual bool showsTableProperties() const { return false; }
+  // Closes the panel of tables the card shows; any other panel stays.
+  virtual void closeTableProperties() {}
+  // The card shows the panel of that tool of the tool bar.
+  virtual void showToolProperties(const Tool& tool) { (void)tool; }
   // The bloc's present state of any kind (a presentation included).
   virtual DocumentStatePtr documentState() const { return state(); }
   // Puts the camera where a presentation track says (rotation in radians);

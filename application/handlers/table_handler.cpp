@@ -1,6 +1,5 @@
 #include <application/handlers/table_handler.h>
 
-#include <application/handlers/table_panels.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/foregrounds/table_target_indicator.h>
 #include <application/renderers/renderer.h>
@@ -43,24 +42,6 @@ TableHitTarget resolveTableSelectionTarget(const std::optional<TableHitTarget>& 
   return TableLineTarget{border->axis, border->line};
 }
 
-TableHitTarget clampTableTarget(const TableHitTarget& target, std::int64_t rows, std::int64_t columns) {
-  const std::int64_t lastRow = std::max<std::int64_t>(rows - 1, 0), lastColumn = std::max<std::int64_t>(columns - 1, 0);
-  return std::visit(
-      [&](auto t) -> TableHitTarget {
-        using T = std::decay_t<decltype(t)>;
-        if constexpr (std::is_same_v<T, TableCellTarget>) {
-          t.row = std::min(t.row, lastRow);
-          t.column = std::min(t.column, lastColumn);
-        } else {
-          const bool h = t.axis == TableAxis::horizontal;
-          t.line = std::min(t.line, h ? rows : columns);
-          if constexpr (std::is_same_v<T, TableBorderTarget>) t.segment = std::min(t.segment, h ? lastColumn : lastRow);
-        }
-        return t;
-      },
-      target);
-}
-
 // Hit test -------------------------------------------------------------------------------
 
 std::optional<TableHandler::Hit> TableHandler::hitTable(const EventContext& context, QPointF localPosition) const {
@@ -96,15 +77,18 @@ void TableHandler::activateTarget(const EventContext& context, std::shared_ptr<T
   selectionEnd_.reset();
   activeRenderer_ = std::move(renderer);
   activeTarget_ = target;
+  // Another part chosen: the panel of the one before goes.
+  context.host().closeTableProperties();
   context.refreshForegrounds();
 }
 
-void TableHandler::clearSelection() {
+void TableHandler::clearSelection(HandlerHost* host) {
   activeRenderer_.reset();
   activeTarget_.reset();
   selectionEnd_.reset();
   hoverRenderer_.reset();
   hoverTarget_.reset();
+  if (host) host->closeTableProperties();
 }
 
 void TableHandler::clampSelection(const TableElement& table) {
@@ -148,7 +132,7 @@ void TableHandler::onPointerDown(const PointerEvent& event, const EventContext& 
   if (event.buttons == 2 || !activeRenderer_) return;
   if (!hitTable(context, event.localPosition)) {
     // A press beside the selected table only deselects.
-    clearSelection();
+    clearSelection(&context.host());
     gestureConsumed_ = true;
     context.refreshForegrounds();
   }
@@ -284,7 +268,7 @@ void TableHandler::onTapUp(const TapUpDetails& details, const EventContext& cont
     return;
   }
   if (activeRenderer_) {
-    clearSelection();
+    clearSelection(&context.host());
     context.refreshForegrounds();
     return;
   }
@@ -342,7 +326,8 @@ void TableHandler::replaceElement(HandlerHost& host, const TableElement& old, co
   clampSelection(changed);
   hoverRenderer_.reset();
   hoverTarget_.reset();
-  if (panelOpen_ && activeTarget_) openTargetProperties(host, activeRenderer_, *activeTarget_);
+  // An open panel follows the table into its new renderer with the editor's
+  // selection, and fits its part to the changed table.
   host.delayedBake();
   host.refresh(true);
 }
@@ -399,7 +384,7 @@ void TableHandler::onSecondaryTapUp(const TapUpDetails& details, const EventCont
     const DocumentLoadSuccessPtr state = host->state();
     if (table.id() && state)
       host->addDocumentEvent(ElementsRemoved({.elements = List<QString>({*table.id()}), .pageName = state->pageName()}));
-    if (const auto handler = self.lock()) (*handler)->clearSelection();
+    if (const auto handler = self.lock()) (*handler)->clearSelection(host);
     host->delayedBake();
     host->refresh(true);
   });
@@ -409,36 +394,18 @@ void TableHandler::onSecondaryTapUp(const TapUpDetails& details, const EventCont
 
 void TableHandler::openTargetProperties(HandlerHost& host, std::shared_ptr<TableRenderer> renderer,
                                         TableHitTarget target) {
-  activeRenderer_ = std::move(renderer);
+  activeRenderer_ = renderer;
   activeTarget_ = target;
-  const TableElement table = activeRenderer_->element();
-  std::weak_ptr<TableHandler*> self = self_;
-  HandlerHost* at = &host;
-  auto panel = tableElementPanel(host.localizations(), table, target, selectionEnd_,
-                                 [self, at, table](const TableElement& changed) {
-                                   const auto handler = self.lock();
-                                   if (handler && !(changed == table)) (*handler)->replaceElement(*at, table, changed);
-                                 });
-  panelOpen_ = host.showPropertyPanel(std::move(panel));
-  if (!panelOpen_) host.showMessage(host.localizations().properties());
+  host.showTableProperties(std::move(renderer), TableSelectionTarget{target, selectionEnd_});
   host.refreshForegrounds();
-}
-
-void TableHandler::showToolProperties(HandlerHost& host, const TableTool& tool) {
-  HandlerHost* at = &host;
-  auto panel = tableToolPanel(host.localizations(), {tool}, [at](const std::vector<TableTool>& tools) {
-    // The changed tool gets a new handler; the panel follows the record.
-    if (!tools.empty() && Handler::changeTool(*at, Tool(tools.front()))) showToolProperties(*at, tools.front());
-  });
-  if (!host.showPropertyPanel(std::move(panel))) host.showMessage(host.localizations().properties());
 }
 
 std::vector<ColorToolbar::Toggle> TableHandler::toolbarActions(HandlerHost& host) {
   HandlerHost* at = &host;
-  const TableTool tool = data();
+  const Tool tool = this->tool();
   return {ColorToolbar::Toggle{.tooltip = host.localizations().properties(),
                                .selected = false,
-                               .onPressed = [at, tool] { showToolProperties(*at, tool); }}};
+                               .onPressed = [at, tool] { at->showToolProperties(tool); }}};
 }
 
 // Foregrounds and lifecycle -------------------------------------------------------------------
@@ -467,7 +434,7 @@ Renderers TableHandler::createForegrounds(HandlerHost& host, const DocumentPage&
 }
 
 void TableHandler::resetInput(HandlerHost& host) {
-  clearSelection();
+  clearSelection(&host);
   clearDrag();
   pointerDownPosition_.reset();
   gestureConsumed_ = false;
@@ -475,11 +442,9 @@ void TableHandler::resetInput(HandlerHost& host) {
 }
 
 void TableHandler::dispose(HandlerHost& host) {
-  clearSelection();
-  clearDrag();
   // The panel of a table goes with the tool that edits it.
-  if (panelOpen_) host.showPropertyPanel(nullptr);
-  panelOpen_ = false;
+  clearSelection(&host);
+  clearDrag();
 }
 
 bool TableHandler::onRendererUpdated(const std::shared_ptr<RendererBase>& old, const Renderers& updated) {
@@ -488,7 +453,7 @@ bool TableHandler::onRendererUpdated(const std::shared_ptr<RendererBase>& old, c
   for (const auto& renderer : updated)
     if ((next = std::dynamic_pointer_cast<TableRenderer>(renderer))) break;
   if (!next) {
-    clearSelection();
+    clearSelection(nullptr);
     return true;
   }
   activeRenderer_ = next;
@@ -510,7 +475,7 @@ void TableHandler::onRenderersReloaded(const Renderers& renderers) {
     clampSelection(activeRenderer_->element());
     return;
   }
-  clearSelection();
+  clearSelection(nullptr);
 }
 
 }  // namespace quillet

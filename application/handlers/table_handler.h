@@ -23,10 +23,6 @@ namespace quillet {
 // segments) the single segment; cells stay cells.
 TableHitTarget resolveTableSelectionTarget(const std::optional<TableHitTarget>& selected, const TableHitTarget& hit);
 
-// The selection fitted into a table of that many rows and columns (upper
-// bounds only).
-TableHitTarget clampTableTarget(const TableHitTarget& target, std::int64_t rows, std::int64_t columns);
-
 class TableHandler : public ColoredHandler<ToolHandler<TableTool>> {
  public:
   using ColoredHandler::ColoredHandler;
@@ -62,13 +58,10 @@ class TableHandler : public ColoredHandler<ToolHandler<TableTool>> {
   // changes nothing.
   const std::optional<TableElement>& dragPreview() const { return dragPreview_; }
 
-  // Shows the tool's own panel: what the tables it draws look like.
-  static void showToolProperties(HandlerHost& host, const TableTool& tool);
-
   // Stores a changed table (one change, one undo step) and keeps editing it.
   void replaceElement(HandlerHost& host, const TableElement& old, const TableElement& changed);
   // Shows the property panel of the part (the selection's first corner for
-  // a click inside a selected range) through the host.
+  // a click inside a selected range) in the editor's property card.
   void openTargetProperties(HandlerHost& host, std::shared_ptr<TableRenderer> renderer, TableHitTarget target);
 
  protected:
@@ -82,7 +75,8 @@ class TableHandler : public ColoredHandler<ToolHandler<TableTool>> {
   std::optional<Hit> hitTable(const EventContext& context, QPointF localPosition) const;
   TableHitTarget resolveTarget(const TableRenderer& renderer, const TableHitTarget& hit) const;
   void activateTarget(const EventContext& context, std::shared_ptr<TableRenderer> renderer, TableHitTarget target);
-  void clearSelection();
+  // Forgets selection and hover, and closes a table panel the host shows.
+  void clearSelection(HandlerHost* host);
   void clampSelection(const TableElement& table);
   void clearDrag();
   void createTable(const EventContext& context, QRectF unrotated);
@@ -105,8 +99,6 @@ class TableHandler : public ColoredHandler<ToolHandler<TableTool>> {
   std::optional<QPointF> pasteEnd_;
   bool gestureConsumed_ = false;
   bool borderMoved_ = false;
-  // The panel on screen follows the table it edits.
-  bool panelOpen_ = false;
   // The panel's controls reach the handler only while it lives.
   std::shared_ptr<TableHandler*> self_ = std::make_shared<TableHandler*>(this);
 };

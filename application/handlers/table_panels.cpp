@@ -96,7 +96,7 @@ void appendTableBorderControls(std::vector<PanelControl>& controls, const AppLoc
 std::shared_ptr<PropertyPanel> tableElementPanel(const AppLocalizations& texts, const TableElement& table,
                                                  std::optional<TableHitTarget> target,
                                                  std::optional<TableCellTarget> rangeEnd,
-                                                 std::function<void(const TableElement&)> apply) {
+                                                 std::function<void(const TableEdit&)> apply) {
   auto panel = std::make_shared<PropertyPanel>();
   panel->title = texts.table();
   auto& controls = panel->controls;
@@ -105,73 +105,85 @@ std::shared_ptr<PropertyPanel> tableElementPanel(const AppLocalizations& texts, 
                                       .count = table.rows(),
                                       .removeTooltip = texts.remove(),
                                       .addTooltip = texts.add(),
-                                      .onChanged = [table, apply](std::int64_t n) { apply(resizeTable(table, n)); }});
-    controls.push_back(
-        PanelCountTile{.title = texts.columns(),
-                       .count = table.columns(),
-                       .removeTooltip = texts.remove(),
-                       .addTooltip = texts.add(),
-                       .onChanged = [table, apply](std::int64_t n) { apply(resizeTable(table, std::nullopt, n)); }});
-    appendTableBorderControls(controls, texts, texts.border(), table.border(),
-                              [table, apply](const TableBorderProperty& b) { apply(table.withBorder(b)); });
-    appendTableColorControls(controls, texts, texts.fill(), table.fillColor(),
-                             [table, apply](SRGBColor c) { apply(table.withFillColor(c)); });
+                                      .onChanged = [apply](std::int64_t n) {
+                                        apply([n](const TableElement& t) { return resizeTable(t, n); });
+                                      }});
+    controls.push_back(PanelCountTile{.title = texts.columns(),
+                                      .count = table.columns(),
+                                      .removeTooltip = texts.remove(),
+                                      .addTooltip = texts.add(),
+                                      .onChanged = [apply](std::int64_t n) {
+                                        apply([n](const TableElement& t) { return resizeTable(t, std::nullopt, n); });
+                                      }});
+    appendTableBorderControls(controls, texts, texts.border(), table.border(), [apply](const TableBorderProperty& b) {
+      apply([b](const TableElement& t) { return t.withBorder(b); });
+    });
+    appendTableColorControls(controls, texts, texts.fill(), table.fillColor(), [apply](SRGBColor c) {
+      apply([c](const TableElement& t) { return t.withFillColor(c); });
+    });
     return panel;
   }
+  const TableRenderer geometry(table);
   if (const auto* line = std::get_if<TableLineTarget>(&*target)) {
     const TableLineTarget l = *line;
+    if (l.line < 0 || l.line > (l.axis == TableAxis::horizontal ? geometry.rowCount() : geometry.columnCount()))
+      return panel;
     appendTableBorderControls(
         controls, texts, l.axis == TableAxis::horizontal ? texts.horizontalBorder() : texts.verticalBorder(),
-        table.borderAt(l.axis, l.line, 0),
-        [table, apply, l](const TableBorderProperty& b) { apply(table.setBorderLine(l.axis, l.line, b)); });
+        table.borderAt(l.axis, l.line, 0), [apply, l](const TableBorderProperty& b) {
+          apply([l, b](const TableElement& t) { return t.setBorderLine(l.axis, l.line, b); });
+        });
     return panel;
   }
   if (const auto* border = std::get_if<TableBorderTarget>(&*target)) {
     const TableBorderTarget b = *border;
     appendTableBorderControls(controls, texts, texts.cellBorder(), table.borderAt(b.axis, b.line, b.segment),
-                              [table, apply, b](const TableBorderProperty& p) {
-                                apply(table.setBorder(b.axis, b.line, b.segment, p));
+                              [apply, b](const TableBorderProperty& p) {
+                                apply([b, p](const TableElement& t) {
+                                  return t.setBorder(b.axis, b.line, b.segment, p);
+                                });
                               });
     return panel;
   }
   const TableCellTarget cell = std::get<TableCellTarget>(*target);
-  const TableRenderer geometry(table);
   if (cell.row < 0 || cell.row >= geometry.rowCount() || cell.column < 0 || cell.column >= geometry.columnCount())
     return panel;
   const QRectF r = geometry.cellRect(cell.row, cell.column);
   const std::vector<TableCellTarget> range = tableCellRange(cell, rangeEnd);
-  auto updateCells = [table, range](auto change) {
-    TableElement result = table;
-    for (const TableCellTarget& c : range) result = change(result, c);
-    return result;
-  };
   // Each row (column) of the range once, in the order first met.
   auto extentSlider = [&](TableAxis axis, QString header, double value, double defaultValue) {
-    return tableSlider(std::move(header), value, 10, 1000, 2, defaultValue, 1, [table, range, apply, axis](double v) {
-      TableElement result = table;
-      std::set<std::int64_t> done;
-      for (const TableCellTarget& c : range) {
-        const std::int64_t index = axis == TableAxis::horizontal ? c.row : c.column;
-        if (!done.insert(index).second) continue;
-        result = axis == TableAxis::horizontal ? result.setRowExtent(index, v) : result.setColumnExtent(index, v);
-      }
-      apply(result);
+    return tableSlider(std::move(header), value, 10, 1000, 2, defaultValue, 1, [range, apply, axis](double v) {
+      apply([range, axis, v](const TableElement& table) {
+        TableElement result = table;
+        std::set<std::int64_t> done;
+        for (const TableCellTarget& c : range) {
+          const std::int64_t index = axis == TableAxis::horizontal ? c.row : c.column;
+          if (!done.insert(index).second) continue;
+          result = axis == TableAxis::horizontal ? result.setRowExtent(index, v) : result.setColumnExtent(index, v);
+        }
+        return result;
+      });
     });
   };
   controls.push_back(extentSlider(TableAxis::horizontal, texts.rowHeight(), r.height(), 60));
   controls.push_back(extentSlider(TableAxis::vertical, texts.columnWidth(), r.width(), 120));
   appendTableColorControls(controls, texts, texts.cellColor(), table.cellAt(cell.row, cell.column).fillColor(),
-                           [updateCells, apply](SRGBColor k) {
-                             apply(updateCells([k](const TableElement& t, TableCellTarget c) {
-                               return t.setCell(c.row, c.column, TableCellProperty({.fillColor = k}));
-                             }));
+                           [range, apply](SRGBColor k) {
+                             apply([range, k](const TableElement& table) {
+                               TableElement result = table;
+                               for (const TableCellTarget& c : range)
+                                 result = result.setCell(c.row, c.column, TableCellProperty({.fillColor = k}));
+                               return result;
+                             });
                            });
   appendTableBorderControls(controls, texts, texts.cellBorders(),
                             table.borderAt(TableAxis::horizontal, cell.row, cell.column),
-                            [updateCells, apply](const TableBorderProperty& p) {
-                              apply(updateCells([&p](const TableElement& t, TableCellTarget c) {
-                                return t.setCellBorders(c.row, c.column, p);
-                              }));
+                            [range, apply](const TableBorderProperty& p) {
+                              apply([range, p](const TableElement& table) {
+                                TableElement result = table;
+                                for (const TableCellTarget& c : range) result = result.setCellBorders(c.row, c.column, p);
+                                return result;
+                              });
                             });
   return panel;
 }

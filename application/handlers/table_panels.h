@@ -35,13 +35,17 @@ void appendTableColorControls(std::vector<PanelControl>& controls, const AppLoca
 void appendTableBorderControls(std::vector<PanelControl>& controls, const AppLocalizations& texts, const QString& title,
                                const TableBorderProperty& border, std::function<void(TableBorderProperty)> onChanged);
 
+// A change of a table, as a function of the table it is made to.
+using TableEdit = std::function<TableElement(const TableElement&)>;
+
 // The panel of a table (target none), of a cell range from the target cell to
-// the range end, of a line or of one border segment. Every change hands the
-// whole changed table to `apply`.
+// the range end, of a line or of one border segment; it shows the values of
+// `table`. Every change hands `apply` the edit, which the owner makes to the
+// tables it edits. A target outside the table shows no rows.
 std::shared_ptr<PropertyPanel> tableElementPanel(const AppLocalizations& texts, const TableElement& table,
                                                  std::optional<TableHitTarget> target,
                                                  std::optional<TableCellTarget> rangeEnd,
-                                                 std::function<void(const TableElement&)> apply);
+                                                 std::function<void(const TableEdit&)> apply);
 
 // The panel of table tools; every change hands all of them, changed, to `apply`.
 std::shared_ptr<PropertyPanel> tableToolPanel(const AppLocalizations& texts, const std::vector<TableTool>& tools,

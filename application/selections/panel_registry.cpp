@@ -7,11 +7,13 @@
 #include <application/selections/elements/element_selection.h>
 #include <application/selections/elements/pen_element_selection.h>
 #include <application/selections/elements/polygon_element_selection.h>
+#include <application/selections/elements/table_element_selection.h>
 #include <application/selections/tools/eraser_tool_selection.h>
 #include <application/selections/tools/label_tool_selection.h>
 #include <application/selections/tools/pen_tool_selection.h>
 #include <application/selections/tools/polygon_tool_selection.h>
 #include <application/selections/tools/select_tool_selection.h>
+#include <application/selections/tools/table_tool_selection.h>
 #include <application/selections/tools/tool_selection.h>
 
 #include <functional>
@@ -34,6 +36,7 @@ const std::vector<std::pair<std::string_view, PanelFactory>>& elementPanels() {
   static const std::vector<std::pair<std::string_view, PanelFactory>> table = {
       {"pen", make<PenElementSelection>()},
       {"polygon", make<PolygonElementSelection>()},
+      {"table", make<TableElementSelection>()},
   };
   return table;
 }
@@ -46,6 +49,7 @@ const std::vector<std::pair<std::string_view, PanelFactory>>& toolPanels() {
       {"polygon", make<PolygonToolSelection>()},
       {"select", make<SelectToolSelection>()},
       {"label", make<LabelToolSelection>()},
+      {"table", make<TableToolSelection>()},
   };
   return table;
 }

@@ -258,39 +258,36 @@ TEST_F(TableHandlerTest, HiddenLayersAndLockedCollectionsAreNotHit) {
   EXPECT_EQ(count(), 2u) << "the tap placed a table instead";
 }
 
-TEST_F(TableHandlerTest, TheRangePanelColoursEveryCellOfTheRangeInOneChange) {
+TEST_F(TableHandlerTest, PropertiesOpenThePanelOfThePartAndAnotherPartOrTheToolsEndCloseIt) {
   openWith({tableGrid()});
-  DocumentHandlerHost host(*this);
-  TableHandler handler{TableTool()};
-  drag(handler, host, {{50, 30}, {100, 50}});
-  std::shared_ptr<const PropertyPanel> shown;
   struct PanelHost : DocumentHandlerHost {
     using DocumentHandlerHost::DocumentHandlerHost;
-    bool showPropertyPanel(std::shared_ptr<const PropertyPanel> panel) override {
-      *shown = std::move(panel);
-      return true;
+    void showTableProperties(std::shared_ptr<RendererBase> table, TableSelectionTarget target) override {
+      shownTable = std::move(table);
+      shown = target;
     }
-    std::shared_ptr<const PropertyPanel>* shown = nullptr;
+    bool showsTableProperties() const override { return shown.has_value(); }
+    void closeTableProperties() override { shown.reset(); }
+    std::shared_ptr<RendererBase> shownTable;
+    std::optional<TableSelectionTarget> shown;
   } panelHost(*this);
-  panelHost.shown = &shown;
+  TableHandler handler{TableTool()};
+  drag(handler, panelHost, {{50, 30}, {100, 50}});
   handler.onSecondaryTapUp(TapUpDetails{.localPosition = {60, 30}}, panelHost.context());
   choose(panelHost, texts().properties());
-  ASSERT_TRUE(shown);
-  const PanelColorField* cellColor = nullptr;
-  for (const PanelControl& control : shown->controls)
-    if (auto* field = std::get_if<PanelColorField>(&control); field && field->title == texts().cellColor())
-      cellColor = field;
-  ASSERT_TRUE(cellColor);
-  cellColor->onPicked(SRGBColor(0xFF00FF00));
-  settle();
-  EXPECT_EQ(bloc->undoCount(), 1u);
-  int green = 0;
-  for (std::int64_t r = 0; r < 4; ++r)
-    for (std::int64_t c = 0; c < 3; ++c) green += stored().cellAt(r, c).fillColor() == SRGBColor(0xFF00FF00);
-  EXPECT_EQ(green, 4) << "rows 1 and 2, columns 1 and 2, opaque for cells that had no colour";
+  ASSERT_TRUE(panelHost.shown);
+  EXPECT_EQ(panelHost.shown->target, (TableHitTarget{TableCellTarget{1, 1}})) << "the range's first corner";
+  EXPECT_EQ(panelHost.shown->rangeEnd, (TableCellTarget{2, 2}));
+  ASSERT_TRUE(panelHost.shownTable);
+  EXPECT_EQ(panelHost.shownTable->id(), QStringLiteral("t")) << "the page's own renderer of the table";
 
+  tap(handler, panelHost, {10, 10});
+  EXPECT_FALSE(panelHost.shown) << "another part chosen";
+  handler.onSecondaryTapUp(TapUpDetails{.localPosition = {10, 10}}, panelHost.context());
+  choose(panelHost, texts().properties());
+  ASSERT_TRUE(panelHost.shown);
   handler.dispose(panelHost);
-  EXPECT_FALSE(shown) << "the panel goes with the tool";
+  EXPECT_FALSE(panelHost.shown) << "the panel goes with the tool";
 }
 
 TEST(TableSelection, TargetsResolveAndClamp) {

@@ -25,8 +25,6 @@ constexpr std::int64_t kTableMaxDashesPerPaint = 100'000;
 // Dashes closer than this many device pixels blend into a line anyway.
 constexpr double kTableMinDashStepPixels = 2;
 
-const char* tableAxisName(TableAxis axis) { return axis == TableAxis::horizontal ? "horizontal" : "vertical"; }
-
 std::vector<double> tableBoundaries(const List<double>& sizes, double start, double extent) {
   std::vector<double> weights(sizes.begin(), sizes.end());
   double total = table_weights::sum(weights);
@@ -118,46 +116,6 @@ class TableBorderPainter {
 };
 
 }  // namespace
-
-QString toString(const TableHitTarget& target) {
-  return std::visit(
-      [](const auto& t) -> QString {
-        using T = std::decay_t<decltype(t)>;
-        if constexpr (std::is_same_v<T, TableCellTarget>)
-          return QStringLiteral("TableHitTarget.cell(row: %1, column: %2)").arg(t.row).arg(t.column);
-        else if constexpr (std::is_same_v<T, TableLineTarget>)
-          return QStringLiteral("TableHitTarget.line(axis: TableAxis.%1, line: %2)").arg(tableAxisName(t.axis)).arg(t.line);
-        else
-          return QStringLiteral("TableHitTarget.border(axis: TableAxis.%1, line: %2, segment: %3)")
-              .arg(tableAxisName(t.axis))
-              .arg(t.line)
-              .arg(t.segment);
-      },
-      target);
-}
-
-std::size_t qHash(const TableHitTarget& target, std::size_t seed) {
-  return std::visit(
-      [&](const auto& t) -> std::size_t {
-        using T = std::decay_t<decltype(t)>;
-        if constexpr (std::is_same_v<T, TableCellTarget>)
-          return qHashMulti(seed, 0, t.row, t.column);
-        else if constexpr (std::is_same_v<T, TableLineTarget>)
-          return qHashMulti(seed, 1, int(t.axis), t.line);
-        else
-          return qHashMulti(seed, 2, int(t.axis), t.line, t.segment);
-      },
-      target);
-}
-
-std::vector<TableCellTarget> tableCellRange(TableCellTarget first, std::optional<TableCellTarget> second) {
-  const TableCellTarget other = second.value_or(first);
-  std::vector<TableCellTarget> result;
-  for (auto r = std::min(first.row, other.row); r <= std::max(first.row, other.row); ++r)
-    for (auto c = std::min(first.column, other.column); c <= std::max(first.column, other.column); ++c)
-      result.push_back({r, c});
-  return result;
-}
 
 TableRenderer::TableRenderer(TableElement element, std::optional<QString> layer)
     : Renderer(std::move(element), std::move(layer)) {

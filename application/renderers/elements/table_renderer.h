@@ -1,5 +1,6 @@
 #pragma once
 
+#include <application/renderers/elements/table_hit_target.h>
 #include <application/renderers/renderer.h>
 #include <quillet_api/models/table/table_element.h>
 
@@ -11,36 +12,6 @@
 #include <vector>
 
 namespace quillet {
-
-// A cell of a table.
-struct TableCellTarget {
-  std::int64_t row = 0;
-  std::int64_t column = 0;
-  bool operator==(const TableCellTarget&) const = default;
-};
-// A whole row line (horizontal) or column line (vertical); line 0 is the top
-// or left edge.
-struct TableLineTarget {
-  TableAxis axis = TableAxis::horizontal;
-  std::int64_t line = 0;
-  bool operator==(const TableLineTarget&) const = default;
-};
-// One segment of a line: on a row line the segment is a column index, on a
-// column line a row index.
-struct TableBorderTarget {
-  TableAxis axis = TableAxis::horizontal;
-  std::int64_t line = 0;
-  std::int64_t segment = 0;
-  bool operator==(const TableBorderTarget&) const = default;
-};
-using TableHitTarget = std::variant<TableCellTarget, TableLineTarget, TableBorderTarget>;
-
-QString toString(const TableHitTarget& target);
-std::size_t qHash(const TableHitTarget& target, std::size_t seed = 0);
-
-// The cells of the block the two corners span (the second defaults to the
-// first), row by row, columns ascending within a row.
-std::vector<TableCellTarget> tableCellRange(TableCellTarget first, std::optional<TableCellTarget> second = std::nullopt);
 
 // Paints a table, writes it as SVG and answers where its lines, cells and
 // borders lie. All geometry is in the table's own frame: the document frame

@@ -18,7 +18,6 @@
 #include <application/views/canvas/editor_canvas.h>
 #include <application/views/canvas/viewport_input_coordinator.h>
 #include <application/views/canvas/editor_canvas_host.h>
-#include <application/views/canvas/property_panel_view.h>
 #include <application/dialogs/add_dialog.h>
 #include <application/dialogs/camera_dialog.h>
 #include <application/dialogs/choice_dialog.h>
@@ -112,9 +111,6 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
                                  }),
                  QStringLiteral("Picking files to import"));
         });
-    document_->controller().setPropertyPanelSink([this](std::shared_ptr<const PropertyPanel> panel) {
-      return canvas_ && PropertyPanelView::showOn(canvas_, std::move(panel)) != nullptr;
-    });
     document_->controller().setNameDialogSink([this](NameRequest request) { return askName(std::move(request)); });
     document_->controller().setPageChooserSink(
         [this](std::vector<PageChoice> pages) { return choosePages(std::move(pages)); });

@@ -85,11 +85,17 @@ void PropertyView::follow() {
   if (tools_.isClosed()) return;
   const ToolRuntimeState& state = tools_.state();
   std::optional<std::vector<SelectionItem>> items;
-  if (state.selection) items = state.selection->selected();
+  std::optional<TableSelectionTarget> tableTarget;
+  if (state.selection) {
+    items = state.selection->selected();
+    tableTarget = state.selection->tableTarget();
+  }
   // The runtime emits on every foreground change; the card is rebuilt only
-  // for another selection or pinned flag.
-  if (items == shownItems_ && state.pinned == shownPinned_ && rebuilds_ > 0) return;
+  // for another selection (a table's other part included) or pinned flag.
+  if (items == shownItems_ && tableTarget == shownTableTarget_ && state.pinned == shownPinned_ && rebuilds_ > 0)
+    return;
   shownItems_ = std::move(items);
+  shownTableTarget_ = std::move(tableTarget);
   shownPinned_ = state.pinned;
   // Not inside the control whose edit led here: it may still be running.
   if (pending_) return;

@@ -52,6 +52,7 @@ class PropertyView : public QWidget {
   HandlerHost& host_;
   SelectionContext context_;
   std::optional<std::vector<SelectionItem>> shownItems_;
+  std::optional<TableSelectionTarget> shownTableTarget_;
   bool shownPinned_ = false;
   bool pending_ = false;
   int rebuilds_ = 0;

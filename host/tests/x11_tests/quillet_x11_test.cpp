@@ -2563,3 +2563,84 @@ TEST(QuilletX11Test, AWordOfALabelIsSelectedByKeysMadeBoldFromTheLabelBarAndStay
   EXPECT_TRUE(waitFor([&] { return inkIn(quillet, QRect(390, 385, 300, 100)) > 50; })) << "the labels show again";
   EXPECT_TRUE(quillet.close());
 }
+
+namespace {
+
+// The note's tables as stored.
+std::vector<QJsonObject> storedTables(const QString& note) {
+  std::vector<QJsonObject> tables;
+  for (const QJsonValue& element : storedElements(note))
+    if (element.toObject().value("type") == "table") tables.push_back(element.toObject());
+  return tables;
+}
+
+// Whether the stored weights differ from equal ones.
+bool unevenSizes(const QJsonArray& sizes) {
+  for (const QJsonValue& size : sizes)
+    if (std::abs(size.toDouble() - sizes[0].toDouble()) > 1e-6) return true;
+  return false;
+}
+
+}  // namespace
+
+// Select, pen and a table tool of 3 rows by 4 columns: a drag draws the
+// table, a drag of a column line resizes its columns, the context menu adds
+// a row; each is one step that one undo takes back.
+TEST(QuilletX11Test, ATableIsDrawnResizedByItsLineAndGivenARowEachOneUndoStep) {
+  QTemporaryDir home, data, scratch;
+  writePreferences(home.path(), {{"autosave", false}, {"input_configuration", R"({"rightMouse": -2})"}});
+  const QString note = placingNote(home.path(), data.path(), scratch.path(), [](const QString& file, const QString& dir) {
+    QJsonArray tools = selectAndPen(file);
+    if (tools.isEmpty()) return false;
+    tools.append(QJsonObject{
+        {"type", "table"}, {"id", "table"}, {"rows", 3}, {"columns", 4}, {"border", QJsonObject{{"width", 4}}}});
+    return replaceTools(file, dir, tools);
+  });
+  ASSERT_FALSE(note.isEmpty());
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(showsPlacingNote(quillet));
+
+  quillet.keys("ctrl+3");
+  quillet.drag(line({300, 200}, {700, 400}, 12));
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {400, 300}, {3, 60}) > 10; })) << "the table shows";
+  quillet.keys("ctrl+s");
+  std::vector<QJsonObject> tables;
+  // Saves until the one stored table is as asked.
+  auto savedTable = [&](const std::function<bool(const QJsonObject&)>& is) {
+    return waitFor([&] {
+      quillet.keys("ctrl+s");
+      tables = storedTables(note);
+      return tables.size() == 1 && is(tables[0]);
+    });
+  };
+  ASSERT_TRUE(waitFor([&] { return (tables = storedTables(note)).size() == 1; }));
+  EXPECT_EQ(tables[0].value("rows").toInt(), 3);
+  EXPECT_EQ(tables[0].value("columns").toInt(), 4);
+  EXPECT_FALSE(unevenSizes(tables[0].value("columnSizes").toArray()));
+
+  // The first inner column line, at a quarter of the width, dragged right.
+  quillet.drag(line({400, 300}, {460, 300}, 12));
+  ASSERT_TRUE(savedTable([](const QJsonObject& t) { return unevenSizes(t.value("columnSizes").toArray()); }))
+      << "the columns are resized";
+  quillet.keys("ctrl+z");
+  ASSERT_TRUE(savedTable([](const QJsonObject& t) { return !unevenSizes(t.value("columnSizes").toArray()); }))
+      << "one undo takes the whole drag back";
+
+  // The first cell's menu: Insert row before, Insert row after, ...
+  // The pointer rests on the cell first, so that its highlight is not
+  // taken for the menu.
+  const QPoint cell = quillet.toScreen({350, 230});
+  const QRect below(cell, QSize(200, 200));
+  const QImage plain = screenshot();
+  run("xdotool", {"mousemove", QString::number(cell.x()), QString::number(cell.y())});
+  ASSERT_TRUE(waitFor([&] { return !sameIn(plain, screenshot(), below); })) << "the cell is highlighted";
+  const QImage hovered = screenshot();
+  run("xdotool", {"click", "3"});
+  ASSERT_TRUE(waitFor([&] { return !sameIn(hovered, screenshot(), below); })) << "the menu opens";
+  quillet.press("Down Down Return");
+  ASSERT_TRUE(savedTable([](const QJsonObject& t) { return t.value("rows").toInt() == 4; })) << "a row is added";
+  quillet.keys("ctrl+z");
+  EXPECT_TRUE(savedTable([](const QJsonObject& t) { return t.value("rows").toInt() == 3; }))
+      << "one undo takes it back";
+  EXPECT_TRUE(quillet.close());
+}

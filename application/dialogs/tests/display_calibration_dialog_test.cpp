@@ -59,7 +59,9 @@ TEST(DisplayCalibrationZoomTest, EachMethodGivesItsZoomOnlyWithinTheRange) {
   for (const Case& c : cases) {
     const std::optional<double> zoom = displayCalibrationZoom(c.input);
     ASSERT_EQ(zoom.has_value(), c.zoom.has_value()) << c.what;
-    if (zoom) EXPECT_NEAR(*zoom, *c.zoom, 1e-12) << c.what;
+    if (zoom) {
+      EXPECT_NEAR(*zoom, *c.zoom, 1e-12) << c.what;
+    }
   }
   EXPECT_NEAR(*displayCalibrationZoom(measure("52.9")), 1.0003, 1e-4);
 }

@@ -2430,3 +2430,33 @@ TEST(QuilletX11Test, AnUndoneStrokeLeavesTheFileOnDiskWithoutASave) {
   EXPECT_TRUE(waitFor([&] { return elementTypes(file) == QStringList{"pen"}; }));
   EXPECT_TRUE(quillet.close());
 }
+
+TEST(QuilletX11Test, AHoldShortcutStoredAsSettingsFilesHoldItsKeyPansWhileTheKeyIsDown) {
+  QTemporaryDir home, data;
+  // The key E as settings files have always stored it (its lower-case
+  // letter), held for the hand tool.
+  writePreferences(home.path(), {{"input_configuration", R"({"holdShortcuts":[{"keyId":101,"mapping":-1}]})"}});
+  const std::vector<QPoint> stroke = line({300, 320}, {800, 420}, 25);
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const QImage blank = screenshot();
+  std::vector<QPoint> onScreen;
+  for (const QPoint& p : stroke) onScreen.push_back(quillet.toScreen(p));
+
+  quillet.keys("ctrl+2");  // the pen
+  quillet.drag(stroke);
+  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
+  ASSERT_TRUE(waitFor([&] {
+    const QStringList files = qletFiles(data.filePath("Documents"));
+    return files.size() == 1 && elementTypes(files.front()) == QStringList{"pen"};
+  }));
+  // With E held the same drag moves the canvas, and the stroke with it.
+  run("xdotool", {"windowactivate", "--sync", quillet.window(), "keydown", "e"});
+  quillet.drag(line({500, 600}, {500, 250}, 25));
+  run("xdotool", {"keyup", "e"});
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) < 3; }));
+  const QStringList files = qletFiles(data.filePath("Documents"));
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(elementTypes(files.front()), QStringList{"pen"});
+  EXPECT_TRUE(quillet.close());
+}

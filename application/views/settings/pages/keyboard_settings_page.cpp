@@ -186,8 +186,25 @@ std::shared_ptr<SettingsPageNode> buildKeyboardSettingsPage() {
   hold.titleBuilder = settingsMessage(&AppLocalizations::holdShortcuts);
   auto holdRows = settingsEntry<SettingsVireoCustomSetting<S>>(&AppLocalizations::holdShortcuts, nullptr,
                                                               QStringLiteral("list"));
-  // Built anew with every record, so the rows always show the stored list.
-  holdRows->builder = holdShortcutsContent;
+  // Its content is built anew with every record, so the rows always show
+  // the stored list; the old content goes later, as the change may come from
+  // a click or a key inside it.
+  holdRows->builder = [](SettingsVireoContext context, const S& settings) -> QWidget* {
+    auto* box = new QWidget(context);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(holdShortcutsContent(box, settings));
+    return box;
+  };
+  holdRows->update = [](QWidget* box, SettingsVireoContext, const S& settings) {
+    if (auto* old = box->findChild<QWidget*>(QStringLiteral("holdShortcuts"), Qt::FindDirectChildrenOnly)) {
+      box->layout()->removeWidget(old);
+      old->setObjectName(QString());
+      old->hide();
+      old->deleteLater();
+    }
+    box->layout()->addWidget(holdShortcutsContent(box, settings));
+  };
   hold.settings.push_back(holdRows);
   page->sections.add(QStringLiteral("holdShortcuts"), hold);
 
@@ -198,11 +215,13 @@ std::shared_ptr<SettingsPageNode> buildKeyboardSettingsPage() {
                                      idsOf(kProjectShortcuts)));
 
   page->onReset = [](SettingsVireoContext context, const S&) {
+    // Found first: the reset rebuilds the page around its button.
+    Chordkit& registry = registryOf(context);
     resetSettingsPage(context, [](const S& current, const S& defaults) {
       return current.withInputConfiguration(
           current.inputConfiguration().withHoldShortcuts(defaults.inputConfiguration().holdShortcuts()));
     });
-    detach(registryOf(context).resetToDefaults(), QStringLiteral("Reset keyboard shortcuts"));
+    detach(registry.resetToDefaults(), QStringLiteral("Reset keyboard shortcuts"));
   };
   return page;
 }

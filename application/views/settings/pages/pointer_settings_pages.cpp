@@ -37,6 +37,14 @@ std::shared_ptr<SettingsPageNode> pointerPage(SettingsMessage title, SettingsGly
   return page;
 }
 
+// A double- or triple-tap row of one field.
+void addTapShortcut(SettingsVireoSection<S>& section, const SettingsVireoIcon& icon, SettingsVireoText title,
+                    const char* key, InputConfigurationReader<std::optional<QString>> read,
+                    InputConfigurationWriter<std::optional<QString>> write) {
+  section.settings.push_back(
+      inputShortcutSetting(std::move(title), icon, QString::fromLatin1(key), std::move(read), std::move(write)));
+}
+
 void addSections(SettingsPageNode& page, SettingsVireoSection<S> behavior, SettingsVireoSection<S> shortcuts,
                  SettingsVireoSection<S> taps) {
   page.sections.add(QStringLiteral("behavior"), std::move(behavior));
@@ -66,11 +74,7 @@ std::shared_ptr<SettingsPageNode> buildMousePage() {
       settingsMessage(&AppLocalizations::forward), QStringLiteral("forwardMouse"), INPUT_FIELD(forwardMouse, ForwardMouse)));
 
   SettingsVireoSection<S> taps = repeatedTapSection();
-  const auto tap = [&taps, &icon](SettingsVireoText title, const char* key, InputConfigurationReader<std::optional<QString>> read,
-                                  InputConfigurationWriter<std::optional<QString>> write) {
-    taps.settings.push_back(inputShortcutSetting(std::move(title), icon, QString::fromLatin1(key), std::move(read),
-                                                 std::move(write)));
-  };
+  const auto tap = [&taps, &icon](auto&&... args) { addTapShortcut(taps, icon, args...); };
   tap(doubleName(&AppLocalizations::left), "doubleLeftMouseShortcut", INPUT_FIELD(doubleLeftMouseShortcut, DoubleLeftMouseShortcut));
   tap(tripleName(&AppLocalizations::left), "tripleLeftMouseShortcut", INPUT_FIELD(tripleLeftMouseShortcut, TripleLeftMouseShortcut));
   tap(doubleName(&AppLocalizations::middle), "doubleMiddleMouseShortcut", INPUT_FIELD(doubleMiddleMouseShortcut, DoubleMiddleMouseShortcut));
@@ -229,11 +233,7 @@ std::shared_ptr<SettingsPageNode> buildStylusPage() {
                                                    INPUT_FIELD(secondPenButton, SecondPenButton)));
 
   SettingsVireoSection<S> taps = repeatedTapSection();
-  const auto tap = [&taps, &icon](SettingsVireoText title, const char* key, InputConfigurationReader<std::optional<QString>> read,
-                                  InputConfigurationWriter<std::optional<QString>> write) {
-    taps.settings.push_back(inputShortcutSetting(std::move(title), icon, QString::fromLatin1(key), std::move(read),
-                                                 std::move(write)));
-  };
+  const auto tap = [&taps, &icon](auto&&... args) { addTapShortcut(taps, icon, args...); };
   tap(doubleName(&AppLocalizations::stylus), "doublePenShortcut", INPUT_FIELD(doublePenShortcut, DoublePenShortcut));
   tap(tripleName(&AppLocalizations::stylus), "triplePenShortcut", INPUT_FIELD(triplePenShortcut, TriplePenShortcut));
   tap(doubleName(&AppLocalizations::invertedPen), "doubleInvertedPenShortcut", INPUT_FIELD(doubleInvertedPenShortcut, DoubleInvertedPenShortcut));

@@ -32,7 +32,17 @@ class InputSettingsPagesTest : public SettingsPagesFixture {
   KeyboardShortcutRows* shortcutRows(const char* section) {
     return tileAs<KeyboardShortcutRows>((std::string("inputs.keyboard.") + section + ".shortcuts").c_str());
   }
-  QWidget* holdSection() { return tile(QStringLiteral("inputs.keyboard.holdShortcuts.list")); }
+  // The hold shortcuts as they show now (earlier content waits to be deleted).
+  QWidget* holdSection() {
+    QWidget* box = tile(QStringLiteral("inputs.keyboard.holdShortcuts.list"));
+    return box ? box->findChild<QWidget*>(QStringLiteral("holdShortcuts"), Qt::FindDirectChildrenOnly) : nullptr;
+  }
+  // The key of the hold shortcut at a position (the tile has no meta-object of its own).
+  KeyRecorderListTile* keyTile(int index) {
+    QWidget* row = holdSection()->findChild<QWidget*>(QStringLiteral("holdShortcut%1").arg(index));
+    return row ? static_cast<KeyRecorderListTile*>(row->findChild<QWidget*>(QStringLiteral("holdShortcutKey")))
+               : nullptr;
+  }
   List<HoldShortcut> holds() const { return cubit->state().inputConfiguration().holdShortcuts(); }
   void click(QAbstractButton* button) {
     ASSERT_NE(button, nullptr);
@@ -200,6 +210,7 @@ TEST_F(InputSettingsPagesTest, ARecordedCombinationInUseNamesTheOtherShortcutAnd
 TEST_F(InputSettingsPagesTest, ShortcutRowsTakeTwoColumnsOnlyBeyondSixHundredPixels) {
   Chordkit& kit = *registry;
   KeyboardShortcutRows rows(kit, {QStringLiteral("undo"), QStringLiteral("redo"), QStringLiteral("gone")});
+  rows.show();
   rows.resize(600, 200);
   EXPECT_EQ(rows.columns(), 1);
   rows.resize(601, 200);
@@ -217,14 +228,13 @@ TEST_F(InputSettingsPagesTest, HoldShortcutsAreAddedRecordedAsOneKeyMappedAndRem
   EXPECT_EQ(holds()[1], HoldShortcut(0, -1));
 
   // Ctrl+H stores the key H alone, with the id settings files give it.
-  auto* key = holdSection()->findChild<QWidget*>(QStringLiteral("holdShortcut0"))->findChild<KeyRecorderListTile*>();
+  KeyRecorderListTile* key = keyTile(0);
   ASSERT_NE(key, nullptr);
   key->recorder().toggleRecording();
   QTest::keyClick(&key->recorder(), Qt::Key_H, Qt::ControlModifier);
   scheduler.runDue();
   EXPECT_EQ(reread().inputConfiguration().holdShortcuts()[0], HoldShortcut(0x68, -1));
-  EXPECT_EQ(holdSection()->findChild<QWidget*>(QStringLiteral("holdShortcut0"))->findChild<KeyRecorderListTile*>()->activator(),
-            SingleActivator::of(Qt::Key_H));
+  EXPECT_EQ(keyTile(0)->activator(), SingleActivator::of(Qt::Key_H));
 
   // The action opens the mapping sheet; each reported mapping is stored.
   auto* action = holdSection()->findChild<QWidget*>(QStringLiteral("holdShortcut1"))->findChild<VireoListTile*>(
@@ -238,6 +248,7 @@ TEST_F(InputSettingsPagesTest, HoldShortcutsAreAddedRecordedAsOneKeyMappedAndRem
   options->chooseCategory(InputMappingCategory::toolOnToolbar);
   scheduler.runDue();
   EXPECT_EQ(holds()[1].mapping(), 0);
+  options->positionField()->selectAll();
   QTest::keyClicks(options->positionField(), QStringLiteral("7"));
   scheduler.runDue();
   EXPECT_EQ(reread().inputConfiguration().holdShortcuts()[1].mapping(), 6);
@@ -250,12 +261,7 @@ TEST_F(InputSettingsPagesTest, HoldShortcutsAreAddedRecordedAsOneKeyMappedAndRem
         {HoldShortcut(0x61, 1), HoldShortcut(0x62, 2), HoldShortcut(0x01100000042, 3)}));
   });
   // A key this version cannot name is kept and shown by its id.
-  EXPECT_TRUE(holdSection()
-                  ->findChild<QWidget*>(QStringLiteral("holdShortcut2"))
-                  ->findChild<KeyRecorderListTile*>()
-                  ->findChild<QLabel*>()
-                  ->text()
-                  .contains(QString::number(0x01100000042)));
+  EXPECT_TRUE(keyTile(2)->findChild<QLabel*>()->text().contains(QString::number(0x01100000042)));
   click(holdSection()->findChild<QWidget*>(QStringLiteral("holdShortcut1"))->findChild<QToolButton*>(
       QStringLiteral("holdShortcutRemove")));
   EXPECT_EQ(reread().inputConfiguration().holdShortcuts(),

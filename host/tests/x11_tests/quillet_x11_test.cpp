@@ -479,6 +479,15 @@ void recordRedoShortcut(const QString& home) {
   writePreferences(home, {{"chordkit_shortcuts", bindings}});
 }
 
+// A stroke just drawn shows on the screen and is the one element of the one
+// autosaved document.
+bool strokeShownAndSaved(const QImage& blank, const std::vector<QPoint>& onScreen, const QString& documents) {
+  return waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }) && waitFor([&] {
+           const QStringList files = qletFiles(documents);
+           return files.size() == 1 && elementTypes(files.front()) == QStringList{"pen"};
+         });
+}
+
 TEST(QuilletX11Test, ARecordedRedoCombinationWorksAfterARestart) {
   QTemporaryDir home, data;
   recordRedoShortcut(home.path());
@@ -491,13 +500,9 @@ TEST(QuilletX11Test, ARecordedRedoCombinationWorksAfterARestart) {
 
   quillet.keys("ctrl+2");  // the pen
   quillet.drag(stroke);
-  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
   // The stroke in progress shows before the pen is lifted; an undo sent then
   // would find nothing to take back. The autosaved stroke has been added.
-  ASSERT_TRUE(waitFor([&] {
-    const QStringList files = qletFiles(data.filePath("Documents"));
-    return files.size() == 1 && elementTypes(files.front()) == QStringList{"pen"};
-  }));
+  ASSERT_TRUE(strokeShownAndSaved(blank, onScreen, data.filePath("Documents")));
   quillet.keys("ctrl+z");
   ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) < 3; }));
   quillet.keys("ctrl+shift+z");
@@ -2445,11 +2450,7 @@ TEST(QuilletX11Test, AHoldShortcutStoredAsSettingsFilesHoldItsKeyPansWhileTheKey
 
   quillet.keys("ctrl+2");  // the pen
   quillet.drag(stroke);
-  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
-  ASSERT_TRUE(waitFor([&] {
-    const QStringList files = qletFiles(data.filePath("Documents"));
-    return files.size() == 1 && elementTypes(files.front()) == QStringList{"pen"};
-  }));
+  ASSERT_TRUE(strokeShownAndSaved(blank, onScreen, data.filePath("Documents")));
   // With E held the same drag moves the canvas, and the stroke with it.
   run("xdotool", {"windowactivate", "--sync", quillet.window(), "keydown", "e"});
   quillet.drag(line({500, 600}, {500, 250}, 25));

@@ -12,6 +12,7 @@
 #include <application/dialogs/password_dialog.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/editor/display_calibration.h>
+#include <application/views/settings/display_calibration_setting.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/widgets/exact_slider.h>
 #include <material_vireo/widgets/list_tile.h>
@@ -227,6 +228,8 @@ void DocumentPanel::buildCameraTab(QVBoxLayout* layout) {
     detach(context_.bloc->bake(), QStringLiteral("baking after a zoom"));
   });
   layout->addWidget(zoom_);
+  // Shown only with the calibrated-zoom experiment.
+  layout->addWidget(new DisplayCalibrationSetting(context_.controller->settingsCubit(), true, false, content_));
 
   rotation_ = new ExactSlider(camera.state().rotation * 180 / std::numbers::pi,
                               {.fractionDigits = 0,

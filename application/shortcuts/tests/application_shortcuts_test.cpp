@@ -15,6 +15,9 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -150,7 +153,18 @@ TEST_F(ApplicationChordkitTest, AStoredValueOfAnotherKindIsLoggedAndKept) {
 }
 
 TEST_F(ApplicationChordkitTest, TheProcessWideRegistryNeedsThePreferencesFirst) {
-  EXPECT_THROW(chordkit(), std::logic_error);
+  // In a process of its own: a test that ran before may have named them.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        try {
+          chordkit();
+        } catch (const std::logic_error& error) {
+          std::fputs(error.what(), stderr);
+          std::abort();
+        }
+      },
+      "needs the preferences store first");
   auto preferences = openPreferences();
   useChordkitPreferences(*preferences);
   Chordkit& registry = chordkit();

@@ -2,6 +2,7 @@
 
 #include <application/cubits/editor_input.h>
 #include <application/cubits/editor_renderer.h>
+#include <application/cubits/settings/hold_shortcut_keys.h>
 #include <application/cubits/settings/quillet_settings.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/handlers/presentation_handler.h>
@@ -304,9 +305,10 @@ QCoro::Task<> ViewportInputCoordinator::changeTemporaryTool(PointerDeviceKind ki
   std::optional<InputMapping> mapping = configuration.getPointerMapping(pointerKindOf(kind), buttons);
   std::optional<int> holdKey;
   for (const HoldShortcut& shortcut : configuration.holdShortcuts().vec()) {
-    if (keys_.isHeld(int(shortcut.keyId()))) {
+    const std::optional<int> key = qtKeyOfHoldShortcut(shortcut.keyId());
+    if (key && keys_.isHeld(*key)) {
       mapping = InputMapping(shortcut.mapping());
-      holdKey = int(shortcut.keyId());
+      holdKey = *key;
       break;
     }
   }

@@ -2,9 +2,14 @@
 
 #include <application/cubits/editor_view.h>
 #include <application/cubits/settings/quillet_settings.h>
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/dialogs/dialog_run.h>
+#include <application/dialogs/display_calibration_dialog.h>
 #include <application/helpers/actual_size_zoom.h>
+#include <tov_sysapi/native/sysapi.h>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
@@ -78,6 +83,31 @@ DisplayCalibrationProfile readDisplayCalibrationProfile(const QWidget& widget, s
   QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
   if (!screen) return {.key = displayCalibrationKey(0, 0, 0, 1, std::nullopt)};
   return readDisplayCalibrationProfile(*screen, widget.devicePixelRatioF(), std::move(metrics));
+}
+
+QCoro::Task<DisplayCalibrationProfile> readCurrentDisplayCalibrationProfile(const QWidget& widget) {
+  QPointer<const QWidget> shown(&widget);
+  const std::optional<DisplayMetrics> metrics = co_await SysAPI::getDisplayMetrics();
+  if (!shown) co_return DisplayCalibrationProfile{.key = displayCalibrationKey(0, 0, 0, 1, std::nullopt)};
+  co_return readDisplayCalibrationProfile(*shown, metrics);
+}
+
+QCoro::Task<bool> calibrateDisplay(QWidget* context, SettingsCubit& settings) {
+  QPointer<QWidget> shown(context);
+  const DisplayCalibrationProfile first = co_await readCurrentDisplayCalibrationProfile(*context);
+  if (!shown) co_return false;
+  std::optional<double> initial = settings.state().getDisplayCalibration(first.key);
+  if (!initial) initial = first.automaticZoom();
+  auto* dialog = new DisplayCalibrationDialog(initial, first.metrics, shown->window());
+  // Accepted only with a valid zoom.
+  const std::optional<std::optional<double>> zoom =
+      co_await runDialogReading(dialog, [](DisplayCalibrationDialog& d) { return d.zoom(); });
+  if (!zoom || !*zoom || !shown) co_return false;
+  const DisplayCalibrationProfile again = co_await readCurrentDisplayCalibrationProfile(*shown);
+  // Another display or mode would take a calibration measured on this one.
+  if (!shown || again.key != first.key) co_return false;
+  co_await settings.changeDisplayCalibration(first.key, **zoom);
+  co_return true;
 }
 
 double displayZoom(const QuilletSettings& settings, const EditorViewState& view) {

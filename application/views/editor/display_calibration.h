@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 class QScreen;
@@ -17,6 +19,7 @@ class QWidget;
 namespace quillet {
 
 class QuilletSettings;
+class SettingsCubit;
 struct EditorViewState;
 
 // Logical pixels per millimetre at a zoom of 1 (document units are 1/96 inch).
@@ -45,6 +48,15 @@ DisplayCalibrationProfile readDisplayCalibrationProfile(const QWidget& widget,
                                                         std::optional<DisplayMetrics> metrics = std::nullopt);
 DisplayCalibrationProfile readDisplayCalibrationProfile(QScreen& screen, double devicePixelRatio,
                                                         std::optional<DisplayMetrics> metrics = std::nullopt);
+
+// The profile with the metrics the system services report now.
+QCoro::Task<DisplayCalibrationProfile> readCurrentDisplayCalibrationProfile(const QWidget& widget);
+
+// Runs the calibration dialog for the display that shows the context and
+// stores its zoom for that display; true when one was stored. Nothing is
+// stored when the dialog is cancelled, the context goes away, or the window
+// moved to another display (or mode) meanwhile.
+QCoro::Task<bool> calibrateDisplay(QWidget* context, SettingsCubit& settings);
 
 // The factor by which the editor multiplies a zoom percentage (100 % is this
 // factor): 1 unless the flag "calibratedZoom" and the calibrated zoom are on

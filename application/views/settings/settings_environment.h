@@ -13,6 +13,7 @@ class QWidget;
 
 namespace quillet {
 
+class Chordkit;
 class Logger;
 class PackageVersion;
 class PageNavigator;
@@ -40,6 +41,8 @@ struct SettingsEnvironment {
   QUrl updateAddress;
   // The application's stores, for the manual clean-up of stored view states.
   QuilletFileSystem* fileSystem = nullptr;
+  // The shortcut registry the keyboard page edits; none: the process-wide one.
+  Chordkit* shortcuts = nullptr;
 };
 
 // Installs `environment` (which must outlive `scope`) for `scope` and everything under it.

@@ -479,6 +479,15 @@ void recordRedoShortcut(const QString& home) {
   writePreferences(home, {{"chordkit_shortcuts", bindings}});
 }
 
+// A stroke just drawn shows on the screen and is the one element of the one
+// autosaved document.
+bool strokeShownAndSaved(const QImage& blank, const std::vector<QPoint>& onScreen, const QString& documents) {
+  return waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }) && waitFor([&] {
+           const QStringList files = qletFiles(documents);
+           return files.size() == 1 && elementTypes(files.front()) == QStringList{"pen"};
+         });
+}
+
 TEST(QuilletX11Test, ARecordedRedoCombinationWorksAfterARestart) {
   QTemporaryDir home, data;
   recordRedoShortcut(home.path());
@@ -491,13 +500,9 @@ TEST(QuilletX11Test, ARecordedRedoCombinationWorksAfterARestart) {
 
   quillet.keys("ctrl+2");  // the pen
   quillet.drag(stroke);
-  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
   // The stroke in progress shows before the pen is lifted; an undo sent then
   // would find nothing to take back. The autosaved stroke has been added.
-  ASSERT_TRUE(waitFor([&] {
-    const QStringList files = qletFiles(data.filePath("Documents"));
-    return files.size() == 1 && elementTypes(files.front()) == QStringList{"pen"};
-  }));
+  ASSERT_TRUE(strokeShownAndSaved(blank, onScreen, data.filePath("Documents")));
   quillet.keys("ctrl+z");
   ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) < 3; }));
   quillet.keys("ctrl+shift+z");
@@ -2642,5 +2647,31 @@ TEST(QuilletX11Test, ATableIsDrawnResizedByItsLineAndGivenARowEachOneUndoStep) {
   quillet.keys("ctrl+z");
   EXPECT_TRUE(savedTable([](const QJsonObject& t) { return t.value("rows").toInt() == 3; }))
       << "one undo takes it back";
+  EXPECT_TRUE(quillet.close());
+}
+
+TEST(QuilletX11Test, AHoldShortcutStoredAsSettingsFilesHoldItsKeyPansWhileTheKeyIsDown) {
+  QTemporaryDir home, data;
+  // The key E as settings files have always stored it (its lower-case
+  // letter), held for the hand tool.
+  writePreferences(home.path(), {{"input_configuration", R"({"holdShortcuts":[{"keyId":101,"mapping":-1}]})"}});
+  const std::vector<QPoint> stroke = line({300, 320}, {800, 420}, 25);
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  const QImage blank = screenshot();
+  std::vector<QPoint> onScreen;
+  for (const QPoint& p : stroke) onScreen.push_back(quillet.toScreen(p));
+
+  quillet.keys("ctrl+2");  // the pen
+  quillet.drag(stroke);
+  ASSERT_TRUE(strokeShownAndSaved(blank, onScreen, data.filePath("Documents")));
+  // With E held the same drag moves the canvas, and the stroke with it.
+  run("xdotool", {"windowactivate", "--sync", quillet.window(), "keydown", "e"});
+  quillet.drag(line({500, 600}, {500, 250}, 25));
+  run("xdotool", {"keyup", "e"});
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) < 3; }));
+  const QStringList files = qletFiles(data.filePath("Documents"));
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(elementTypes(files.front()), QStringList{"pen"});
   EXPECT_TRUE(quillet.close());
 }

@@ -293,7 +293,8 @@ TEST_F(CanvasTest, LeavingTheForegroundDropsQueuedInputAndSaves) {
 TEST_F(CanvasTest, AHoldKeyReleasedWhileItsToolInstallsTakesTheToolAwayWithTheLift) {
   useSettings([](const QuilletSettings& s) {
     return s.withInputConfiguration(
-        InputConfiguration().withHoldShortcuts(List<HoldShortcut>({HoldShortcut({.keyId = Qt::Key_E, .mapping = 1})})));
+        // Stored as settings files hold the key E: its lower-case letter.
+        InputConfiguration().withHoldShortcuts(List<HoldShortcut>({HoldShortcut({.keyId = 'e', .mapping = 1})})));
   });
   installGate.emplace();
   canvas->setFocus();

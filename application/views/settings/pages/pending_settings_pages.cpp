@@ -39,29 +39,6 @@ std::shared_ptr<SettingsPageNode> pendingPageOnce() {
 std::shared_ptr<SettingsPageNode> dataSettingsPage() {
   return pendingPageOnce<&AppLocalizations::data, SettingsGlyph::data>();
 }
-std::shared_ptr<SettingsPageNode> inputsSettingsPage() {
-  static const std::shared_ptr<SettingsPageNode> page = [] {
-    auto built = pendingSettingsPage(&AppLocalizations::inputs, SettingsGlyph::inputs);
-    built->subPages.add(QStringLiteral("mouse"), mouseSettingsPage());
-    built->subPages.add(QStringLiteral("touch"), touchSettingsPage());
-    built->subPages.add(QStringLiteral("keyboard"), keyboardSettingsPage());
-    built->subPages.add(QStringLiteral("stylus"), stylusSettingsPage());
-    return built;
-  }();
-  return page;
-}
-std::shared_ptr<SettingsPageNode> mouseSettingsPage() {
-  return pendingPageOnce<&AppLocalizations::mouse, SettingsGlyph::mouse>();
-}
-std::shared_ptr<SettingsPageNode> touchSettingsPage() {
-  return pendingPageOnce<&AppLocalizations::touch, SettingsGlyph::touch>();
-}
-std::shared_ptr<SettingsPageNode> keyboardSettingsPage() {
-  return pendingPageOnce<&AppLocalizations::keyboard, SettingsGlyph::keyboard>();
-}
-std::shared_ptr<SettingsPageNode> stylusSettingsPage() {
-  return pendingPageOnce<&AppLocalizations::stylus, SettingsGlyph::stylus>();
-}
 std::shared_ptr<SettingsPageNode> connectionsSettingsPage() {
   return pendingPageOnce<&AppLocalizations::connections, SettingsGlyph::connections>();
 }

@@ -1,6 +1,8 @@
 #include <application/cubits/settings/settings_enum_names.h>
 #include <application/views/settings/pages/page_entries.h>
 #include <application/views/settings/pages/settings_pages.h>
+#include <application/views/settings/display_calibration_setting.h>
+#include <application/views/settings/settings_environment.h>
 #include <application/views/settings/settings_icons.h>
 #include <material_vireo/widgets/exact_slider.h>
 
@@ -81,19 +83,17 @@ std::shared_ptr<SettingsPageNode> buildViewSettingsPage() {
   page->appBarBuilder = quilletSettingsAppBar;
 
   SettingsVireoSection<S> interface;
-  // Shown only with the calibrated-zoom experiment; the calibration itself
-  // is not built yet, and the row says so.
+  // Shown only with the calibrated-zoom experiment: the calibration of the
+  // current display (the switch lives with the document's camera).
   auto calibration = settingsEntry<SettingsVireoCustomSetting<S>>(&AppLocalizations::calibrateDisplay, nullptr,
                                                                  QStringLiteral("displayCalibration"));
   calibration->enabled = [](SettingsVireoContext, const S& s) {
     return std::optional<bool>(s.hasFlag(QString::fromLatin1(experiment_flags::calibratedZoom)));
   };
   calibration->builder = [](SettingsVireoContext context, const S&) -> QWidget* {
-    auto* row = new VireoListTile(settingsMessages(context).calibrateDisplay(), context);
-    row->setSubtitle(QStringLiteral("Not available yet"));
-    row->setTappable(false);
-    return row;
+    return new DisplayCalibrationSetting(settingsCubitOf(context), false, true, context);
   };
+  // The block follows the holder itself.
   calibration->update = [](QWidget*, SettingsVireoContext, const S&) {};
   interface.settings.push_back(calibration);
 

@@ -119,16 +119,25 @@ TEST_F(SettingsFrameTest, SearchingFindsTheFlagAndItsPageByTheirScores) {
                              "Experiments | experiments 60"}},
       // Help texts only; equal scores by breadcrumb.
       {"canvas",
-       {"Behaviors / Limit Viewport to positive coordinates | behaviors.behavior.setting7 25",
+       {"Inputs / Pan gesture sensitivity | inputs.sensitivity.panGestureSensitivity 40",
+        "Inputs / Rotation gesture sensitivity | inputs.sensitivity.rotationGestureSensitivity 40",
+        "Inputs / Scroll pan sensitivity | inputs.sensitivity.scrollPanSensitivity 40",
+        "Behaviors / Limit Viewport to positive coordinates | behaviors.behavior.setting7 25",
         "Experiments / Edge pan area switching | experiments.flags.setting4 25",
         "Experiments / Floating editor | experiments.flags.setting1 25",
         "Experiments / Smooth navigation | experiments.flags.setting3 25",
+        "Inputs / Touch / Input gestures | inputs.touch.behavior.inputGestures 25",
+        "Inputs / Touch / Move on gesture | inputs.touch.behavior.moveOnGesture 25",
         "View / Options panel position | view.interface.setting10 25"}},
       // The behaviours page's entry to the sub-page, and the sub-page.
       {"persistent",
        {"Behaviors / Persistent document states | behaviors.behavior.setting3 90",
         "Behaviors / Persistent document states | behaviors.persistence 90"}},
-      {"mouse", {"Inputs / Mouse | inputs.mouse 120"}},
+      // A setting of a sub-page by its title; the mapping rows' many
+      // options are not searched.
+      {"hide cursor",
+       {"Inputs / Mouse / Hide cursor while drawing | inputs.mouse.behavior.hideCursorWhileDrawing 160"}},
+      {"toolbar position: 3", {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> hits;

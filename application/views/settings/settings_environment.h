@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 
@@ -13,6 +14,7 @@ class QWidget;
 
 namespace quillet {
 
+class BackupService;
 class Logger;
 class PackageVersion;
 class PageNavigator;
@@ -40,6 +42,11 @@ struct SettingsEnvironment {
   QUrl updateAddress;
   // The application's stores, for the manual clean-up of stored view states.
   QuilletFileSystem* fileSystem = nullptr;
+  // The backups of the data page.
+  BackupService* backup = nullptr;
+  // Restores every keyboard shortcut, for "Reset all settings"; none: the
+  // window keeps no shortcuts.
+  std::function<QCoro::Task<>()> resetShortcuts;
 };
 
 // Installs `environment` (which must outlive `scope`) for `scope` and everything under it.

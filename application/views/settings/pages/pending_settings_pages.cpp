@@ -36,9 +36,6 @@ std::shared_ptr<SettingsPageNode> pendingPageOnce() {
 
 }  // namespace
 
-std::shared_ptr<SettingsPageNode> dataSettingsPage() {
-  return pendingPageOnce<&AppLocalizations::data, SettingsGlyph::data>();
-}
 std::shared_ptr<SettingsPageNode> inputsSettingsPage() {
   static const std::shared_ptr<SettingsPageNode> page = [] {
     auto built = pendingSettingsPage(&AppLocalizations::inputs, SettingsGlyph::inputs);
@@ -61,9 +58,6 @@ std::shared_ptr<SettingsPageNode> keyboardSettingsPage() {
 }
 std::shared_ptr<SettingsPageNode> stylusSettingsPage() {
   return pendingPageOnce<&AppLocalizations::stylus, SettingsGlyph::stylus>();
-}
-std::shared_ptr<SettingsPageNode> connectionsSettingsPage() {
-  return pendingPageOnce<&AppLocalizations::connections, SettingsGlyph::connections>();
 }
 
 }  // namespace quillet

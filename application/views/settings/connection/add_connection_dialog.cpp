@@ -4,6 +4,7 @@
 #include <application/api/open/help_links.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/dialogs/dialog_run.h>
+#include <application/dialogs/password_dialog.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/visualizer/icon_font.h>
 #include <application/renderers/visualizer/icon_glyph.h>
@@ -63,23 +64,9 @@ QWidget* labelledField(const QString& label, const QString& help, QWidget* field
   return box;
 }
 
-// The field hides its text; a button beside it shows and hides it.
-QWidget* passwordWithEye(QLineEdit* field, QWidget* parent) {
-  field->setEchoMode(QLineEdit::Password);
-  const AppLocalizations& texts = AppLocalizations::of(parent);
-  const QColor tint = VireoTheme::of(parent).scheme.onSurfaceVariant;
-  const QIcon showIcon = iconOf(iconGlyph("dialog.show"), tint, 20, QStringLiteral("S"));
-  const QIcon hideIcon = iconOf(iconGlyph("dialog.hide"), tint, 20, QStringLiteral("H"));
-  QAction* toggle = field->addAction(showIcon, QLineEdit::TrailingPosition);
-  toggle->setObjectName(field->objectName() + QStringLiteral("Visibility"));
-  toggle->setToolTip(texts.show());
-  QObject::connect(toggle, &QAction::triggered, field,
-                   [field, toggle, showIcon, hideIcon, show = texts.show(), hide = texts.hide()] {
-                     const bool hidden = field->echoMode() == QLineEdit::Password;
-                     field->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-                     toggle->setToolTip(hidden ? hide : show);
-                     toggle->setIcon(hidden ? hideIcon : showIcon);
-                   });
+// The field hides its text; a button at its end shows and hides it.
+QWidget* passwordWithEye(QLineEdit* field, QWidget*) {
+  addRevealButton(field);
   return field;
 }
 
@@ -132,6 +119,8 @@ QWidget* AddConnectionDialog::buildContent() {
   scroll->setObjectName(QStringLiteral("addConnectionContent"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // Wide enough for the address and the help buttons beside each label.
+  scroll->setMinimumSize(480, 420);
   auto* inner = new QWidget;
   auto* column = new QVBoxLayout(inner);
   column->setContentsMargins(0, 0, 0, 0);
@@ -148,6 +137,7 @@ QWidget* AddConnectionDialog::buildContent() {
   name_ = new QLineEdit(inner);
   name_->setObjectName(QStringLiteral("connectionName"));
 
+  if (!dav_) url_->hide();
   if (dav_) {
     url_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     column->addWidget(labelledField(l.url(), l.webDavUrlDescription(), url_, inner));

@@ -10,6 +10,7 @@ namespace quillet {
 
 std::optional<QString> connectionTestUrl(const QString& typed) {
   if (typed.isEmpty()) return std::nullopt;
+  if (typed.trimmed().isEmpty()) return QString();
   const QUrl parsed(typed.trimmed(), QUrl::StrictMode);
   if (!parsed.isValid()) return std::nullopt;
   return parsed.toString();

@@ -157,7 +157,7 @@ QCoro::Task<> runCreateCache(QPointer<ConnectionSettingsPage> self) {
   const AppLocalizations& l = AppLocalizations::of(self);
   QLineEdit* path = nullptr;
   auto* dialog = new ResponsiveAlertDialog(
-      self, 0,
+      self->window(), 0,
       {.title = l.createCache(),
        .actions = {dialogButton(KitTexts::cancel(), "cacheCancel"),
                    dialogButton(VireoLocalizations::of(self).create(), "cacheCreate", true)}},
@@ -173,16 +173,16 @@ QCoro::Task<> runCreateCache(QPointer<ConnectionSettingsPage> self) {
   QObject::connect(dialog->findChild<QPushButton*>(QStringLiteral("cacheCreate")), &QPushButton::clicked, dialog,
                    &QDialog::accept);
   QObject::connect(path, &QLineEdit::returnPressed, dialog, &QDialog::accept);
-  auto running = runDialogReading(dialog, [](ResponsiveAlertDialog& shown) {
-    return shown.findChild<QLineEdit*>(QStringLiteral("cachePath"))->text();
-  });
-  const std::optional<QString> chosen = co_await running;
-  if (!chosen || !self) co_return;
+  QPointer<QLineEdit> field(path);
+  auto running = runDialog(dialog);
+  const int result = co_await running;
+  if (result != QDialog::Accepted || !self || !field) co_return;
+  const QString chosen = field->text();
   const SettingsEnvironment* environment = settingsEnvironmentOf(self);
   if (!environment || !environment->settings) co_return;
   try {
     // A refused path is said here: it never reaches the record.
-    auto adding = environment->settings->addCache(self->identifier(), *chosen);
+    auto adding = environment->settings->addCache(self->identifier(), chosen);
     co_await adding;
   } catch (const std::exception& e) {
     if (self) showSnackBar(self, QString::fromUtf8(e.what()), kSavedMs);

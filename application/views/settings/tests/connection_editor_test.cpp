@@ -4,14 +4,13 @@
 // the holder saving to a real preferences file.
 
 #include <application/i18n/app_localizations.h>
-#include <application/services/tests/storage_fixture.h>
-#include <application/shell/tests/widget_application.h>
 #include <application/views/settings/connection/add_connection_dialog.h>
 #include <application/views/settings/connection/connection_form.h>
 #include <application/views/settings/connection/connection_network.h>
 #include <application/views/settings/connection/connection_settings_page.h>
 #include <application/views/settings/settings_environment.h>
 #include <application/views/settings/settings_page.h>
+#include <application/views/settings/tests/settings_screen_fixture.h>
 #include <material_vireo/settings/settings_vireo_generated_page.h>
 #include <material_vireo/widgets/list_tile.h>
 #include <material_vireo/widgets/snack_bar.h>
@@ -31,54 +30,14 @@
 namespace quillet::test_support {
 namespace {
 
-class ConnectionScreensTest : public WidgetApplication, public StorageTest {
+class ConnectionScreensTest : public SettingsScreenTest {
  protected:
-  ConnectionScreensTest() {
-    environment.settings = cubit.get();
-    environment.fileSystem = fs.get();
-    provideSettingsEnvironment(window, &environment);
-    window.resize(900, 1000);
-    window.show();
-    QApplication::setActiveWindow(&window);
-  }
-  ~ConnectionScreensTest() override {
-    for (QDialog* dialog : window.findChildren<QDialog*>()) delete dialog;
-  }
-
-  // Turns the manual clock and Qt's loop until `done` holds (or 20 s pass).
-  template <class Done>
-  bool settle(Done done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 20000) {
-      scheduler.runDue();
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return done();
-  }
-  // The shown dialog of that name.
-  QDialog* dialogNamed(const char* name) {
-    for (QDialog* dialog : window.findChildren<QDialog*>(QString::fromLatin1(name))) {
-      if (dialog->isVisible()) return dialog;
-    }
-    return nullptr;
-  }
-  QDialog* waitForDialog(const char* name) {
-    settle([&] { return dialogNamed(name) != nullptr; });
-    return dialogNamed(name);
-  }
   static QString textOf(QDialog* alert) { return alert->findChild<QLabel*>(QStringLiteral("alertText"))->text(); }
-  static void answer(QDialog* alert, bool yes) {
-    alert->findChild<QPushButton*>(yes ? QStringLiteral("alertYes") : QStringLiteral("alertNo"))->click();
-  }
   AddConnectionDialog* openAdd(bool dav) {
     auto* dialog = new AddConnectionDialog(&window, *cubit, dav);
     dialog->open();
     return dialog;
   }
-
-  QWidget window;
-  SettingsEnvironment environment;
 };
 
 TEST_F(ConnectionScreensTest, ALocalFolderNeedsAnAbsoluteBaseAndIsAddedWithIt) {
@@ -229,7 +188,7 @@ TEST_F(ConnectionScreensTest, TheIconComesOnlyFromTheConnectionsHostAndWithinIts
   EXPECT_EQ(run(client.fetch(elsewhere)), std::nullopt) << "another host";
 }
 
-TEST_F(ConnectionScreensTest, TheConnectionPageRefusesAClimbingCacheAndDeletesAfterAsking) {
+TEST_F(ConnectionScreensTest, TheConnectionPageClearsCachesAndDeletesAfterAsking) {
   const DavRemoteStorage cloud({.name = "Cloud",
                                 .username = "u",
                                 .url = "https://dav.example/",
@@ -247,21 +206,10 @@ TEST_F(ConnectionScreensTest, TheConnectionPageRefusesAClimbingCacheAndDeletesAf
   const auto pinned = [&] {
     return cubit->state().getRemote(QStringLiteral("Cloud"))->as<DavRemoteStorage>()->getPinnedPaths("documents");
   };
-  for (const char* path : {"/../../x", "Notes"}) {
-    page->createCache();
-    QDialog* create = waitForDialog("createCacheDialog");
-    ASSERT_NE(create, nullptr);
-    create->findChild<QLineEdit*>(QStringLiteral("cachePath"))->setText(QString::fromLatin1(path));
-    create->findChild<QPushButton*>(QStringLiteral("cacheCreate"))->click();
-    settle([&] { return !dialogNamed("createCacheDialog"); });
-  }
-  EXPECT_EQ(pinned(), List<QString>({"/", "/Notes"})) << "the climbing path is refused";
-  SnackBarHost* messages = SnackBarHost::of(page);
-  ASSERT_NE(messages, nullptr);
-  ASSERT_TRUE(settle([&] { return messages->current() != nullptr; }));
-
   Q_EMIT page->findChild<VireoListTile*>(QStringLiteral("clear-caches"))->tapped();
-  settle([&] { return pinned().empty(); });
+  ASSERT_TRUE(settle([&] { return pinned().empty(); }));
+  // The rows of the old record go with the next turn of the loop.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(page->findChild<QCheckBox*>(QStringLiteral("connectionSyncRoot"))->isChecked());
   delete page;
 

@@ -3,13 +3,12 @@
 // files, the holder saving to a real preferences file.
 
 #include <application/i18n/app_localizations.h>
-#include <application/services/tests/storage_fixture.h>
-#include <application/shell/tests/widget_application.h>
 #include <application/views/settings/data/backup_settings.h>
 #include <application/views/settings/data/data_directory_setting.h>
 #include <application/views/settings/data/export_all_dialog.h>
 #include <application/views/settings/settings_environment.h>
 #include <application/views/settings/settings_page.h>
+#include <application/views/settings/tests/settings_screen_fixture.h>
 #include <material_vireo/settings/setting_tiles.h>
 #include <material_vireo/settings/settings_vireo_generated_page.h>
 #include <material_vireo/widgets/list_tile.h>
@@ -29,42 +28,9 @@
 namespace quillet::test_support {
 namespace {
 
-class DataPageTest : public WidgetApplication, public StorageTest {
+class DataPageTest : public SettingsScreenTest {
  protected:
-  DataPageTest() {
-    environment.settings = cubit.get();
-    environment.fileSystem = fs.get();
-    provideSettingsEnvironment(window, &environment);
-    window.resize(900, 1000);
-    window.show();
-    QApplication::setActiveWindow(&window);
-  }
-  ~DataPageTest() override {
-    for (QDialog* dialog : window.findChildren<QDialog*>()) delete dialog;
-    delete details;
-  }
-  template <class Done>
-  bool settle(Done done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 20000) {
-      scheduler.runDue();
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return done();
-  }
-  QDialog* waitForDialog(const char* name) {
-    QDialog* found = nullptr;
-    settle([&] {
-      for (QDialog* dialog : window.findChildren<QDialog*>(QString::fromLatin1(name)))
-        if (dialog->isVisible()) found = dialog;
-      return found != nullptr;
-    });
-    return found;
-  }
-  static void answer(QDialog* alert, bool yes) {
-    alert->findChild<QPushButton*>(yes ? QStringLiteral("alertYes") : QStringLiteral("alertNo"))->click();
-  }
+  ~DataPageTest() override { delete details; }
   static void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -88,8 +54,6 @@ class DataPageTest : public WidgetApplication, public StorageTest {
     return *details->page();
   }
 
-  QWidget window;
-  SettingsEnvironment environment;
   SettingsDetailsPage* details = nullptr;
 };
 

@@ -33,22 +33,7 @@ QLineEdit* secretField(QWidget* parent, const QString& label, const char* name) 
   auto* field = new QLineEdit(parent);
   field->setObjectName(QLatin1String(name));
   field->setPlaceholderText(label);
-  field->setEchoMode(QLineEdit::Password);
-  const AppLocalizations& texts = AppLocalizations::of(parent);
-  // The button shows what pressing it does: reveal while hidden, hide while shown.
-  const QColor tint = VireoTheme::of(parent).scheme.onSurfaceVariant;
-  const QIcon showIcon = iconOf(iconGlyph("dialog.show"), tint, 20, QStringLiteral("S"));
-  const QIcon hideIcon = iconOf(iconGlyph("dialog.hide"), tint, 20, QStringLiteral("H"));
-  QAction* toggle = field->addAction(showIcon, QLineEdit::TrailingPosition);
-  toggle->setObjectName(QLatin1String(name) + QStringLiteral("Visibility"));
-  toggle->setToolTip(texts.show());
-  QObject::connect(toggle, &QAction::triggered, field,
-                   [field, toggle, showIcon, hideIcon, show = texts.show(), hide = texts.hide()] {
-                     const bool hidden = field->echoMode() == QLineEdit::Password;
-                     field->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-                     toggle->setToolTip(hidden ? hide : show);
-                     toggle->setIcon(hidden ? hideIcon : showIcon);
-                   });
+  addRevealButton(field);
   return field;
 }
 
@@ -58,6 +43,25 @@ void showError(QLabel* label, const std::optional<QString>& text) {
 }
 
 }  // namespace
+
+void addRevealButton(QLineEdit* field) {
+  field->setEchoMode(QLineEdit::Password);
+  const AppLocalizations& texts = AppLocalizations::of(field);
+  // The button shows what pressing it does: reveal while hidden, hide while shown.
+  const QColor tint = VireoTheme::of(field).scheme.onSurfaceVariant;
+  const QIcon showIcon = iconOf(iconGlyph("dialog.show"), tint, 20, QStringLiteral("S"));
+  const QIcon hideIcon = iconOf(iconGlyph("dialog.hide"), tint, 20, QStringLiteral("H"));
+  QAction* toggle = field->addAction(showIcon, QLineEdit::TrailingPosition);
+  toggle->setObjectName(field->objectName() + QStringLiteral("Visibility"));
+  toggle->setToolTip(texts.show());
+  QObject::connect(toggle, &QAction::triggered, field,
+                   [field, toggle, showIcon, hideIcon, show = texts.show(), hide = texts.hide()] {
+                     const bool hidden = field->echoMode() == QLineEdit::Password;
+                     field->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+                     toggle->setToolTip(hidden ? hide : show);
+                     toggle->setIcon(hidden ? hideIcon : showIcon);
+                   });
+}
 
 PasswordDialog::PasswordDialog(QWidget* parent, PasswordDialogOptions options)
     : ResponsiveAlertDialog(parent, 600,

@@ -44,6 +44,10 @@ class PasswordDialog : public ResponsiveAlertDialog {
   QLabel* confirmError_ = nullptr;
 };
 
+// Hides the field's text behind a button at its end that shows and hides
+// it; the field's object name, with "Visibility", names the button.
+void addRevealButton(QLineEdit* field);
+
 // The entered password; none when cancelled or dismissed.
 QCoro::Task<std::optional<QString>> showPasswordDialog(QWidget* parent, PasswordDialogOptions options);
 

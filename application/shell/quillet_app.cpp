@@ -11,6 +11,7 @@
 #include <application/views/editor/editor_page.h>
 #include <application/views/editor/full_editor_runtime.h>
 #include <application/views/navigation/placeholder_page.h>
+#include <application/views/settings/connection/connection_settings_page.h>
 #include <application/views/settings/settings_environment.h>
 #include <application/views/settings/settings_page.h>
 #include <application/shell/snack_bar_user_messages.h>
@@ -18,6 +19,7 @@
 #include <application/shell/window_resize_frame.h>
 #include <application/views/error/error_page.h>
 #include <application/views/home/home_page.h>
+#include <chordkit/shortcut_manager/chordkit.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/settings/settings_vireo_dialog.h>
@@ -96,6 +98,10 @@ QuilletApp::QuilletApp(QString initialLocation, SettingsCubit& settings, bool fu
   settingsEnvironment_->version = services_.version;
   settingsEnvironment_->logger = logger;
   settingsEnvironment_->fileSystem = services_.fileSystem;
+  settingsEnvironment_->backup = services_.backup;
+  if (Chordkit* shortcuts = services_.shortcuts) {
+    settingsEnvironment_->resetShortcuts = [shortcuts] { return shortcuts->resetToDefaults(); };
+  }
   settingsEnvironment_->updateAddress = QUrl(QString::fromUtf8(product_links::updateAddress));
   provideSettingsEnvironment(window_, settingsEnvironment_.get());
   // Over every page; what is said before the window shows waits for it.
@@ -167,7 +173,7 @@ QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
     case RoutePage::settingsDetails:
       return new SettingsDetailsPage(*settingsEnvironment_, match.id, match.highlight, false, &router);
     case RoutePage::connectionSettings:
-      return new PlaceholderPage(l.connection() + QStringLiteral(": ") + match.id, bar, &router);
+      return new ConnectionSettingsPage(*settingsEnvironment_, match.id, false, &router);
     case RoutePage::project: {
       if (QWidget* editor = buildEditor(match.project, router)) return editor;
       const QString name = match.project.location.fileName();

@@ -14,6 +14,7 @@ namespace quillet {
 class AppRouter;
 class Chordkit;
 class CloseGuard;
+class BackupService;
 class FontService;
 class Logger;
 class PackageVersion;
@@ -43,6 +44,8 @@ struct AppServices {
   PackageVersion* version = nullptr;
   // Registers the fonts packs carry, once per run.
   FontService* fonts = nullptr;
+  // The backups of the data settings.
+  BackupService* backup = nullptr;
 };
 
 // The root of the user interface inside the host's window: it holds the

@@ -10,6 +10,7 @@
 #include <application/logging/logger.h>
 #include <application/services/font_service.h>
 #include <application/services/quillet_file_system.h>
+#include <application/services/backup_service.h>
 #include <application/services/sync_service.h>
 #include <application/shell/command_line.h>
 #include <application/shell/data_directory.h>
@@ -49,6 +50,8 @@ struct QuilletRun::Parts {
   std::unique_ptr<SettingsCubit> settings;
   std::unique_ptr<QuilletFileSystem> fileSystem;
   std::unique_ptr<SyncService> sync;
+  // Scheduled and requested backups, for the run.
+  std::unique_ptr<BackupService> backup;
   std::unique_ptr<FontService> fonts;
   // Speaks through the app's messages, so it goes before the app.
   std::unique_ptr<SyncConflictMessages> conflictMessages;
@@ -71,6 +74,7 @@ QuilletRun::~QuilletRun() {
     delete app;
     QCoro::waitFor(guard.flush());
   }
+  if (parts_->backup) parts_->backup->dispose();
   if (parts_->sync) parts_->sync->dispose();
   if (parts_->fileSystem) parts_->fileSystem->dispose();
   if (parts_->settings) parts_->settings->close();
@@ -129,6 +133,7 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     fileSystemOptions.overrideDirectory = dataDirectoryOverride();
     parts.fileSystem = std::make_unique<QuilletFileSystem>(*parts.settings, std::move(fileSystemOptions));
     parts.sync = std::make_unique<SyncService>(*parts.fileSystem, parts.scheduler, ConnectivityMonitor::platform());
+    parts.backup = std::make_unique<BackupService>(*parts.fileSystem, parts.scheduler);
     // Lives for the run; it borrows the file system, which outlives it.
     parts.fonts = std::make_unique<FontService>(
         std::shared_ptr<QuilletFileSystem>(std::shared_ptr<QuilletFileSystem>(), parts.fileSystem.get()));
@@ -139,7 +144,8 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
                          .workers = &parts.workers,
                          .shortcuts = &chordkit(),
                          .version = &parts.version,
-                         .fonts = parts.fonts.get()};
+                         .fonts = parts.fonts.get(),
+                         .backup = parts.backup.get()};
     parts.app = new QuilletApp(parts.initialLocation, *parts.settings, fullScreen, window, platform, &logger, services,
                                &window);
     // The root fills the window, as the only content of the host's window.

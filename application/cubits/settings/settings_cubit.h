@@ -171,7 +171,8 @@ class SettingsCubit {
   // Ignored when no WebDAV connection needs the mark.
   QCoro::Task<> enableConnectionEncryption(QString identifier);
   // The pinned "documents" paths of a WebDAV connection; "/" is prepended
-  // when missing and one trailing "/" dropped.
+  // when missing and one trailing "/" dropped. addCache throws
+  // std::invalid_argument, before any change, for a "." or ".." segment.
   QCoro::Task<> addCache(QString identifier, QString path);
   QCoro::Task<> removeCache(QString identifier, QString path);
   // Unpins every path of every kind.

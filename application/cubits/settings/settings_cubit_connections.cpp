@@ -4,6 +4,7 @@
 #include <async_state/async/ready_task.h>
 #include <tov_file_system/models/password_storage.h>
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,16 @@ QString normalizeCachePath(QString path) {
   if (path.endsWith(u'/')) path.chop(1);
   if (!path.startsWith(u'/')) path.prepend(u'/');
   return path;
+}
+
+// A pinned path names a folder of the connection; "." and ".." would let it
+// name one outside the documents folder.
+void checkCachePath(const QString& path) {
+  for (const QString& segment : path.split(u'/')) {
+    if (segment == u"." || segment == u"..") {
+      throw std::invalid_argument("A cache path may not contain \".\" or \"..\" segments");
+    }
+  }
 }
 
 // The connections with every one of that identifier (of the WebDAV ones
@@ -164,6 +175,7 @@ QCoro::Task<> SettingsCubit::enableConnectionEncryption(QString identifier) {
 }
 
 QCoro::Task<> SettingsCubit::addCache(QString identifier, QString path) {
+  checkCachePath(path);
   return change(state().withConnections(repinned(state().connections(), identifier, normalizeCachePath(path), true)));
 }
 

@@ -21,7 +21,9 @@ QCoro::Task<QString> SettingsCubit::exportSettings() {
 QCoro::Task<> SettingsCubit::importSettings(QString text) {
   try {
     const QuilletSettings imported = readSettingsFile(text.toStdString());
-    emitChange(imported.withHistory(state().history()).withConnections(state().connections()));
+    emitChange(withMachineLocalSettings(imported, state())
+                   .withHistory(state().history())
+                   .withConnections(state().connections()));
   } catch (const std::exception& e) {
     throw JsonFormatError(std::string("Invalid settings file: ") + e.what());
   }

@@ -51,7 +51,19 @@ QuilletSettings bounded(const QuilletSettings& settings) {
 
 }  // namespace
 
-std::string settingsFileText(const QuilletSettings& settings) { return settings.toJsonText(); }
+std::string settingsFileText(const QuilletSettings& settings) {
+  JsonObject object = JsonValue::parse(settings.toJsonText()).toObject();
+  for (const char* key : kMachineLocalSettingsKeys) object = object.removed(QString::fromLatin1(key));
+  return JsonValue(std::move(object)).toJsonText();
+}
+
+QuilletSettings withMachineLocalSettings(const QuilletSettings& imported, const QuilletSettings& current) {
+  return imported.withDocumentPath(current.documentPath())
+      .withDefaultRemote(current.defaultRemote())
+      .withBackupRemote(current.backupRemote())
+      .withAutomaticBackup(current.automaticBackup())
+      .withLastBackup(current.lastBackup());
+}
 
 QuilletSettings readSettingsFile(std::string_view text) {
   JsonValue parsed;

@@ -120,6 +120,16 @@ constexpr IconTableEntry iconEntries[] = {
     {"sync.remoteLatest", sameGlyph(0xe2c0)},  // cloud_download
     {"sync.synced", {0xe2c2, 0xe2bf}},    // cloud_queue, cloud_done
 
+    // Storage connections and the settings of the data.
+    {"storage.local", sameGlyph(0xe2c7)},          // folder
+    {"storage.dav", sameGlyph(0xe2bd)},            // cloud
+    {"storage.default", {0xe83a, 0xe838}},         // star_border, star
+    {"storage.folder", sameGlyph(0xe2c8)},         // folder_open
+    {"storage.backup", sameGlyph(0xe864)},         // backup
+    {"storage.sync", sameGlyph(0xe627)},           // sync
+    {"storage.key", sameGlyph(0xe73c)},            // vpn_key
+    {"storage.fileName", sameGlyph(0xe873)},       // description
+
     {"unknown", sameGlyph(0xe8fd)},  // help_outline
 };
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 
@@ -13,6 +14,7 @@ class QWidget;
 
 namespace quillet {
 
+class BackupService;
 class Chordkit;
 class Logger;
 class PackageVersion;
@@ -43,6 +45,11 @@ struct SettingsEnvironment {
   QuilletFileSystem* fileSystem = nullptr;
   // The shortcut registry the keyboard page edits; none: the process-wide one.
   Chordkit* shortcuts = nullptr;
+  // The backups of the data page.
+  BackupService* backup = nullptr;
+  // Restores every keyboard shortcut, for "Reset all settings"; none: the
+  // window keeps no shortcuts.
+  std::function<QCoro::Task<>()> resetShortcuts;
 };
 
 // Installs `environment` (which must outlive `scope`) for `scope` and everything under it.

@@ -99,6 +99,18 @@ TEST_F(SettingsConnectionsTest, CachePathsAreNormalisedAndPinnedOnce) {
   EXPECT_TRUE(pinned().empty());
 }
 
+TEST_F(SettingsConnectionsTest, ACachePathThatClimbsOutIsRefused) {
+  givenConnections({dav("Work")});
+  emitted.clear();
+  for (const char* path : {"/../../x", "..", "a/./b", "/a/..", "./"}) {
+    EXPECT_THROW((void)cubit->addCache(QStringLiteral("Work"), QString::fromLatin1(path)), std::invalid_argument) << path;
+  }
+  EXPECT_TRUE(emitted.empty());
+  EXPECT_TRUE(davAt(cubit->state(), 0)->getPinnedPaths(QStringLiteral("documents")).empty());
+  finish(cubit->addCache(QStringLiteral("Work"), QStringLiteral("/a..b/.c")));
+  EXPECT_EQ(davAt(cubit->state(), 0)->getPinnedPaths(QStringLiteral("documents")), texts({"/a..b/.c"}));
+}
+
 TEST_F(SettingsConnectionsTest, WebDavOnlyEditsLeaveALocalFolderOfThatIdentifierAndStillSave) {
   givenConnections({local("Shared")});
   const std::vector<std::function<QCoro::Task<>()>> edits{

@@ -62,8 +62,34 @@ TEST_F(SettingsTransferTest, AnExportedFileImportsBackEqual) {
   const QString text = exported();
   finish(cubit->resetAllSettings());
   EXPECT_EQ(import(text.toUtf8().constData()), "");
-  EXPECT_EQ(cubit->state(), rich);
-  EXPECT_EQ(reread(), rich);
+  // The time of this machine's last backup is not the file's to give.
+  const QuilletSettings expected = rich.withLastBackup(std::nullopt);
+  EXPECT_EQ(cubit->state(), expected);
+  EXPECT_EQ(reread(), expected);
+}
+
+TEST_F(SettingsTransferTest, TheMachinesOwnFieldsNeitherLeaveNorArrive) {
+  const QDateTime backedUp = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+  given([&](const QuilletSettings& s) {
+    return s.withDocumentPath(QStringLiteral("/home/me/Notes"))
+        .withDefaultRemote(QStringLiteral("Disk"))
+        .withBackupRemote(QStringLiteral("Disk"))
+        .withAutomaticBackup(true)
+        .withLastBackup(backedUp);
+  });
+  const QString text = exported();
+  for (const char* key : {"documentPath", "defaultRemote", "backupRemote", "automaticBackup", "lastBackup"})
+    EXPECT_FALSE(text.contains(QLatin1Char('"') + QLatin1String(key) + QLatin1Char('"'))) << key;
+  EXPECT_EQ(import(R"({"documentPath":"/elsewhere","defaultRemote":"Other","backupRemote":"Other",)"
+                   R"("automaticBackup":false,"lastBackup":null,"gridView":false})"),
+            "");
+  const QuilletSettings& s = cubit->state();
+  EXPECT_EQ(s.documentPath(), QStringLiteral("/home/me/Notes"));
+  EXPECT_EQ(s.defaultRemote(), QStringLiteral("Disk"));
+  EXPECT_EQ(s.backupRemote(), QStringLiteral("Disk"));
+  EXPECT_TRUE(s.automaticBackup());
+  EXPECT_EQ(s.lastBackup(), backedUp);
+  EXPECT_FALSE(s.gridView()) << "the rest of the file is taken";
 }
 
 TEST_F(SettingsTransferTest, TheFileHoldsItsKeysInOrderAndNullForNone) {
@@ -72,7 +98,6 @@ TEST_F(SettingsTransferTest, TheFileHoldsItsKeysInOrderAndNullForNone) {
                                          "limitViewportMultiplier",
                                          "limitViewportPositive",
                                          "localeTag",
-                                         "documentPath",
                                          "panGestureSensitivity",
                                          "zoomGestureSensitivity",
                                          "rotationGestureSensitivity",
@@ -94,16 +119,12 @@ TEST_F(SettingsTransferTest, TheFileHoldsItsKeysInOrderAndNullForNone) {
                                          "zoomPosition",
                                          "propertyPosition",
                                          "lastVersion",
-                                         "defaultRemote",
                                          "nativeTitleBar",
                                          "startInFullScreen",
                                          "navigationRail",
                                          "ignorePressure",
                                          "syncMode",
-                                         "automaticBackup",
-                                         "backupRemote",
                                          "backupIntervalMinutes",
-                                         "lastBackup",
                                          "inputConfiguration",
                                          "fallbackPack",
                                          "starred",
@@ -148,7 +169,7 @@ TEST_F(SettingsTransferTest, TheFileHoldsItsKeysInOrderAndNullForNone) {
   const JsonObject file = JsonValue::parse(text.toStdString()).toObject();
   ASSERT_EQ(file.size(), keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(file.entries()[i].first, QString::fromLatin1(keys[i]));
-  for (const char* none : {"limitViewportMultiplier", "penOnlyInput", "lastVersion", "lastBackup", "selectedPalette"})
+  for (const char* none : {"limitViewportMultiplier", "penOnlyInput", "lastVersion", "selectedPalette"})
     EXPECT_TRUE(file.find(QString::fromLatin1(none))->isNull()) << none;
   EXPECT_FALSE(text.contains(QLatin1Char(' ')) || text.contains(QLatin1Char('\n')));
   EXPECT_TRUE(text.contains(QStringLiteral("\"rotationStep\":5.0,")));
@@ -213,7 +234,7 @@ TEST_F(SettingsTransferTest, OlderFilesAndLooseValuesAreRead) {
        [](const auto& s) { return s.toolbarRows() == 2 && s.imageScale() == 1.0; }},
       {R"({"history":[1],"connections":"x","unknown":true,"defaultRemote":"nowhere"})",
        [](const auto& s) {
-         return s.history() == kHistory && s.connections() == kConnections && s.defaultRemote() == "nowhere";
+         return s.history() == kHistory && s.connections() == kConnections && s.defaultRemote().isEmpty();
        }},
   };
   for (const Case& c : cases) {

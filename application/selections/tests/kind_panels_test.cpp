@@ -2,6 +2,7 @@
 // their rows show, the one event each edit sends, and the values they
 // refuse.
 
+#include <application/cubits/editor_tool.h>
 #include <application/dialogs/constraints_view.h>
 #include <application/handlers/tests/handler_test_host.h>
 #include <application/selections/elements/media_element_selections.h>
@@ -20,6 +21,7 @@
 #include <material_vireo/widgets/exact_slider.h>
 #include <material_vireo/widgets/list_tile.h>
 #include <material_vireo/widgets/offset_list_tile.h>
+#include <quillet_api/models/texture/pattern_template.h>
 
 #include <gtest/gtest.h>
 
@@ -147,8 +149,9 @@ TEST_F(KindPanelsTest, EveryKindGetsItsPanel) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const auto panel = SelectionPanel::from(selectionOf(cases[i].items));
-    EXPECT_EQ(typeid(*panel), cases[i].panel) << i;
-    build(*panel);
+    SelectionPanel& shown = *panel;
+    EXPECT_EQ(typeid(shown), cases[i].panel) << i;
+    build(shown);
   }
   ElementSelection shape(selectionOf({shapeElement("s", shapeProperty(5, 0, TriangleShape()))}));
   EXPECT_EQ(shape.getLocalizedName(context), QStringLiteral("Shape"));

@@ -6,6 +6,7 @@
 #include <application/selections/properties/color_rows.h>
 #include <application/selections/properties/size_rows.h>
 #include <application/selections/selection_controls.h>
+#include <application/widgets/size/area_size_picker.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 
 #include <QHBoxLayout>

@@ -143,9 +143,17 @@ QWidget* panelRadioSection(QWidget* parent, const QString& objectName, IconGlyph
   return section;
 }
 
-CollapsibleCheck panelCollapsibleCheck(QWidget* parent, const QString& objectName, const QString& title, bool value,
-                                       bool open, std::function<void(bool)> onChecked,
-                                       std::function<void(bool)> onOpened) {
+namespace {
+
+// A header row (`front`, a toggle with the title, `trailing`) over a body
+// that the toggle shows and hides.
+struct CollapsibleFrame {
+  QWidget* section;
+  QWidget* body;
+  QToolButton* toggle;
+};
+CollapsibleFrame collapsibleFrame(QWidget* parent, const QString& objectName, const QString& title, QWidget* front,
+                                  QWidget* trailing, bool open) {
   auto* section = new QWidget(parent);
   section->setObjectName(objectName);
   auto* column = new QVBoxLayout(section);
@@ -153,48 +161,15 @@ CollapsibleCheck panelCollapsibleCheck(QWidget* parent, const QString& objectNam
   column->setSpacing(0);
   auto* header = new QWidget(section);
   auto* row = rowLayout(header);
-  auto* box = new QCheckBox(header);
-  box->setObjectName(objectName + QStringLiteral("Check"));
-  box->setChecked(value);
-  row->addWidget(box);
+  if (front) {
+    front->setParent(header);
+    row->addWidget(front);
+  }
   auto* toggle = new QToolButton(header);
   toggle->setObjectName(objectName + QStringLiteral("Header"));
   toggle->setAutoRaise(true);
   toggle->setCheckable(true);
   toggle->setChecked(open);
-  toggle->setText(title);
-  toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  row->addWidget(toggle, 1);
-  column->addWidget(header);
-  auto* body = new QWidget(section);
-  body->setObjectName(objectName + QStringLiteral("Body"));
-  auto* bodyLayout = new QVBoxLayout(body);
-  bodyLayout->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(body);
-  body->setVisible(open);
-  QObject::connect(box, &QCheckBox::toggled, box, [onChecked = std::move(onChecked)](bool checked) {
-    if (onChecked) onChecked(checked);
-  });
-  QObject::connect(toggle, &QToolButton::toggled, body, [body, onOpened = std::move(onOpened)](bool opened) {
-    body->setVisible(opened);
-    if (onOpened) onOpened(opened);
-  });
-  return {section, body};
-}
-
-Collapsible panelCollapsible(SelectionContext& context, QWidget* parent, const QString& objectName,
-                             const QString& title, QWidget* trailing, bool openAtFirst) {
-  auto* section = new QWidget(parent);
-  section->setObjectName(objectName);
-  auto* column = new QVBoxLayout(section);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* header = new QWidget(section);
-  auto* row = rowLayout(header);
-  auto* toggle = new QToolButton(header);
-  toggle->setObjectName(objectName + QStringLiteral("Header"));
-  toggle->setAutoRaise(true);
-  toggle->setCheckable(true);
   toggle->setText(title);
   toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   row->addWidget(toggle, 1);
@@ -209,15 +184,41 @@ Collapsible panelCollapsible(SelectionContext& context, QWidget* parent, const Q
   bodyLayout->setContentsMargins(0, 0, 0, 0);
   bodyLayout->setSpacing(0);
   column->addWidget(body);
+  body->setVisible(open);
+  return {section, body, toggle};
+}
+
+}  // namespace
+
+CollapsibleCheck panelCollapsibleCheck(QWidget* parent, const QString& objectName, const QString& title, bool value,
+                                       bool open, std::function<void(bool)> onChecked,
+                                       std::function<void(bool)> onOpened) {
+  auto* box = new QCheckBox();
+  box->setObjectName(objectName + QStringLiteral("Check"));
+  box->setChecked(value);
+  const CollapsibleFrame frame = collapsibleFrame(parent, objectName, title, box, nullptr, open);
+  QObject::connect(box, &QCheckBox::toggled, box, [onChecked = std::move(onChecked)](bool checked) {
+    if (onChecked) onChecked(checked);
+  });
+  QWidget* body = frame.body;
+  QObject::connect(frame.toggle, &QToolButton::toggled, body, [body, onOpened = std::move(onOpened)](bool opened) {
+    body->setVisible(opened);
+    if (onOpened) onOpened(opened);
+  });
+  return {frame.section, body};
+}
+
+Collapsible panelCollapsible(SelectionContext& context, QWidget* parent, const QString& objectName,
+                             const QString& title, QWidget* trailing, bool openAtFirst) {
   const auto known = context.openSections.find(objectName);
   const bool open = known == context.openSections.end() ? openAtFirst : known->second;
-  toggle->setChecked(open);
-  body->setVisible(open);
-  QObject::connect(toggle, &QToolButton::toggled, body, [body, &context, objectName](bool opened) {
+  const CollapsibleFrame frame = collapsibleFrame(parent, objectName, title, nullptr, trailing, open);
+  QWidget* body = frame.body;
+  QObject::connect(frame.toggle, &QToolButton::toggled, body, [body, &context, objectName](bool opened) {
     body->setVisible(opened);
     context.openSections[objectName] = opened;
   });
-  return {section, body};
+  return {frame.section, body};
 }
 
 void refuseValue(SelectionContext& context, ExactSlider* slider, double stored, const QString& why) {

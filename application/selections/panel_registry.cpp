@@ -5,15 +5,22 @@
 #include <application/selections/selection.h>
 
 #include <application/selections/elements/element_selection.h>
+#include <application/selections/elements/media_element_selections.h>
+#include <application/selections/elements/shape_element_selection.h>
 #include <application/selections/elements/pen_element_selection.h>
 #include <application/selections/elements/polygon_element_selection.h>
 #include <application/selections/elements/table_element_selection.h>
+#include <application/selections/tools/area_tool_selection.h>
 #include <application/selections/tools/eraser_tool_selection.h>
+#include <application/selections/tools/grid_tool_selection.h>
+#include <application/selections/tools/laser_tool_selection.h>
+#include <application/selections/tools/placing_tool_selections.h>
 #include <application/selections/tools/label_tool_selection.h>
 #include <application/selections/tools/pen_tool_selection.h>
 #include <application/selections/tools/polygon_tool_selection.h>
 #include <application/selections/tools/select_tool_selection.h>
 #include <application/selections/tools/table_tool_selection.h>
+#include <application/selections/tools/shape_tool_selection.h>
 #include <application/selections/tools/tool_selection.h>
 
 #include <functional>
@@ -31,12 +38,17 @@ PanelFactory make() {
   return [](const Selection& selection) { return std::make_unique<P>(selection); };
 }
 
-// By the element kind's type value ("pen"); text and Markdown are labels.
+// By the element kind's type value ("pen"); Markdown labels count as "text".
 const std::vector<std::pair<std::string_view, PanelFactory>>& elementPanels() {
   static const std::vector<std::pair<std::string_view, PanelFactory>> table = {
       {"pen", make<PenElementSelection>()},
       {"polygon", make<PolygonElementSelection>()},
       {"table", make<TableElementSelection>()},
+      {"shape", make<ShapeElementSelection>()},
+      {"image", make<ImageElementSelection>()},
+      {"svg", make<SvgElementSelection>()},
+      {"pdf", make<PdfElementSelection>()},
+      {"text", make<LabelElementSelection>()},
   };
   return table;
 }
@@ -50,6 +62,16 @@ const std::vector<std::pair<std::string_view, PanelFactory>>& toolPanels() {
       {"select", make<SelectToolSelection>()},
       {"label", make<LabelToolSelection>()},
       {"table", make<TableToolSelection>()},
+      {"shape", make<ShapeToolSelection>()},
+      {"grid", make<GridToolSelection>()},
+      {"ruler", make<RulerToolSelection>()},
+      {"laser", make<LaserToolSelection>()},
+      {"area", make<AreaToolSelection>()},
+      {"texture", make<TextureToolSelection>()},
+      {"barcode", make<BarcodeToolSelection>()},
+      {"spacer", make<SpacerToolSelection>()},
+      {"stamp", make<StampToolSelection>()},
+      {"asset", make<AssetToolSelection>()},
   };
   return table;
 }
@@ -60,14 +82,20 @@ const PanelFactory* find(const std::vector<std::pair<std::string_view, PanelFact
   return nullptr;
 }
 
+// Text and Markdown labels share one panel.
+std::string_view panelKind(const PadElement& element) {
+  const std::string_view kind = element.typeValue();
+  return kind == "markdown" ? std::string_view("text") : kind;
+}
+
 std::unique_ptr<SelectionPanel> elementPanel(const Selection& selection) {
   std::optional<std::string_view> kind;
   for (const SelectionItem& item : selection.selected()) {
     const auto* renderer = std::get_if<std::shared_ptr<RendererBase>>(&item);
     const std::optional<PadElement> element = renderer && *renderer ? elementOf(**renderer) : std::nullopt;
     if (!element) return std::make_unique<ElementSelection>(selection);
-    if (kind && *kind != element->typeValue()) return std::make_unique<ElementSelection>(selection);
-    kind = element->typeValue();
+    if (kind && *kind != panelKind(*element)) return std::make_unique<ElementSelection>(selection);
+    kind = panelKind(*element);
   }
   if (const PanelFactory* factory = kind ? find(elementPanels(), *kind) : nullptr) return (*factory)(selection);
   return std::make_unique<ElementSelection>(selection);

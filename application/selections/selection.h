@@ -66,12 +66,20 @@ class SelectionPanel {
   Selection selection_;
 };
 
-// The area and the document as panel headers (their panels come later).
+// Areas of the current page: the panel edits the first one's colour,
+// position, size and initial flag (area_selection.cpp); deleting removes
+// every selected area.
 class AreaSelection : public SelectionPanel {
  public:
   using SelectionPanel::SelectionPanel;
   QString getLocalizedName(const SelectionContext& context) const override;
   IconGlyph icon() const override;
+  std::vector<QWidget*> buildProperties(SelectionContext& context) override;
+  void onDelete(SelectionContext& context) override;
+
+  std::vector<Area> areas() const;
+  // Sends AreaChanged for the first area, named by its current name.
+  void changeFirst(SelectionContext& context, const Area& changed, bool moveContents);
 };
 
 class DocumentSelection : public SelectionPanel {

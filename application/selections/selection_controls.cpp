@@ -1,6 +1,8 @@
 #include <application/selections/selection_controls.h>
 
+#include <application/handlers/handler_host.h>
 #include <application/renderers/visualizer/icon_font.h>
+#include <application/selections/selection_context.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,22 +71,32 @@ QWidget* panelCheck(QWidget* parent, const QString& objectName, const QString& t
   return row;
 }
 
+QComboBox* panelChoiceBox(QWidget* parent, const QString& objectName, const std::vector<PanelChoiceEntry>& entries,
+                          int selected, std::function<void(int)> onChosen) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(objectName);
+  const QColor tint = box->palette().color(QPalette::Text);
+  for (const PanelChoiceEntry& entry : entries) {
+    if (entry.icon == IconGlyph{})
+      box->addItem(entry.label);
+    else
+      box->addItem(iconOf(entry.icon, tint, 20, entry.label.left(1)), entry.label);
+  }
+  box->setCurrentIndex(selected);
+  QObject::connect(box, &QComboBox::activated, box, [onChosen = std::move(onChosen)](int index) {
+    // An empty choice is ignored.
+    if (index >= 0 && onChosen) onChosen(index);
+  });
+  return box;
+}
+
 QWidget* panelChoice(QWidget* parent, const QString& objectName, const QString& title,
                      const std::vector<PanelChoiceEntry>& entries, int selected, std::function<void(int)> onChosen) {
   auto* row = new QWidget(parent);
   auto* layout = rowLayout(row);
   layout->addWidget(new QLabel(title, row), 1);
-  auto* box = new QComboBox(row);
-  box->setObjectName(objectName);
-  for (const PanelChoiceEntry& entry : entries) {
-    box->addItem(entry.label);
-  }
-  box->setCurrentIndex(selected);
+  auto* box = panelChoiceBox(row, objectName, entries, selected, std::move(onChosen));
   layout->addWidget(box);
-  QObject::connect(box, &QComboBox::activated, box, [onChosen = std::move(onChosen)](int index) {
-    // An empty choice is ignored.
-    if (index >= 0 && onChosen) onChosen(index);
-  });
   return row;
 }
 
@@ -131,9 +143,17 @@ QWidget* panelRadioSection(QWidget* parent, const QString& objectName, IconGlyph
   return section;
 }
 
-CollapsibleCheck panelCollapsibleCheck(QWidget* parent, const QString& objectName, const QString& title, bool value,
-                                       bool open, std::function<void(bool)> onChecked,
-                                       std::function<void(bool)> onOpened) {
+namespace {
+
+// A header row (`front`, a toggle with the title, `trailing`) over a body
+// that the toggle shows and hides.
+struct CollapsibleFrame {
+  QWidget* section;
+  QWidget* body;
+  QToolButton* toggle;
+};
+CollapsibleFrame collapsibleFrame(QWidget* parent, const QString& objectName, const QString& title, QWidget* front,
+                                  QWidget* trailing, bool open) {
   auto* section = new QWidget(parent);
   section->setObjectName(objectName);
   auto* column = new QVBoxLayout(section);
@@ -141,10 +161,10 @@ CollapsibleCheck panelCollapsibleCheck(QWidget* parent, const QString& objectNam
   column->setSpacing(0);
   auto* header = new QWidget(section);
   auto* row = rowLayout(header);
-  auto* box = new QCheckBox(header);
-  box->setObjectName(objectName + QStringLiteral("Check"));
-  box->setChecked(value);
-  row->addWidget(box);
+  if (front) {
+    front->setParent(header);
+    row->addWidget(front);
+  }
   auto* toggle = new QToolButton(header);
   toggle->setObjectName(objectName + QStringLiteral("Header"));
   toggle->setAutoRaise(true);
@@ -153,21 +173,57 @@ CollapsibleCheck panelCollapsibleCheck(QWidget* parent, const QString& objectNam
   toggle->setText(title);
   toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   row->addWidget(toggle, 1);
+  if (trailing) {
+    trailing->setParent(header);
+    row->addWidget(trailing);
+  }
   column->addWidget(header);
   auto* body = new QWidget(section);
   body->setObjectName(objectName + QStringLiteral("Body"));
   auto* bodyLayout = new QVBoxLayout(body);
   bodyLayout->setContentsMargins(0, 0, 0, 0);
+  bodyLayout->setSpacing(0);
   column->addWidget(body);
   body->setVisible(open);
+  return {section, body, toggle};
+}
+
+}  // namespace
+
+CollapsibleCheck panelCollapsibleCheck(QWidget* parent, const QString& objectName, const QString& title, bool value,
+                                       bool open, std::function<void(bool)> onChecked,
+                                       std::function<void(bool)> onOpened) {
+  auto* box = new QCheckBox();
+  box->setObjectName(objectName + QStringLiteral("Check"));
+  box->setChecked(value);
+  const CollapsibleFrame frame = collapsibleFrame(parent, objectName, title, box, nullptr, open);
   QObject::connect(box, &QCheckBox::toggled, box, [onChecked = std::move(onChecked)](bool checked) {
     if (onChecked) onChecked(checked);
   });
-  QObject::connect(toggle, &QToolButton::toggled, body, [body, onOpened = std::move(onOpened)](bool opened) {
+  QWidget* body = frame.body;
+  QObject::connect(frame.toggle, &QToolButton::toggled, body, [body, onOpened = std::move(onOpened)](bool opened) {
     body->setVisible(opened);
     if (onOpened) onOpened(opened);
   });
-  return {section, body};
+  return {frame.section, body};
+}
+
+Collapsible panelCollapsible(SelectionContext& context, QWidget* parent, const QString& objectName,
+                             const QString& title, QWidget* trailing, bool openAtFirst) {
+  const auto known = context.openSections.find(objectName);
+  const bool open = known == context.openSections.end() ? openAtFirst : known->second;
+  const CollapsibleFrame frame = collapsibleFrame(parent, objectName, title, nullptr, trailing, open);
+  QWidget* body = frame.body;
+  QObject::connect(frame.toggle, &QToolButton::toggled, body, [body, &context, objectName](bool opened) {
+    body->setVisible(opened);
+    context.openSections[objectName] = opened;
+  });
+  return {frame.section, body};
+}
+
+void refuseValue(SelectionContext& context, ExactSlider* slider, double stored, const QString& why) {
+  if (slider) slider->setValue(stored);
+  context.host.showMessage(why);
 }
 
 QWidget* iconLabel(QWidget* parent, IconGlyph icon, bool filled, int size) {

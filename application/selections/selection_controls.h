@@ -13,9 +13,12 @@
 #include <functional>
 #include <vector>
 
+class QComboBox;
 class QWidget;
 
 namespace quillet {
+
+struct SelectionContext;
 
 // The panels' exact slider: two fraction digits, a field 80 wide, no
 // divisions, typed values taken as typed; it reports when a change ends.
@@ -31,6 +34,9 @@ struct PanelChoiceEntry {
   QString label;
   IconGlyph icon;
 };
+// A drop-down alone, for a header row; `selected` -1 shows none chosen.
+QComboBox* panelChoiceBox(QWidget* parent, const QString& objectName, const std::vector<PanelChoiceEntry>& entries,
+                          int selected, std::function<void(int)> onChosen);
 // A titled drop-down; `selected` -1 shows none chosen.
 QWidget* panelChoice(QWidget* parent, const QString& objectName, const QString& title,
                      const std::vector<PanelChoiceEntry>& entries, int selected, std::function<void(int)> onChosen);
@@ -51,6 +57,20 @@ struct CollapsibleCheck {
 CollapsibleCheck panelCollapsibleCheck(QWidget* parent, const QString& objectName, const QString& title, bool value,
                                        bool open, std::function<void(bool)> onChecked,
                                        std::function<void(bool)> onOpened);
+
+// A section whose header (its title and, at its end, `trailing`) opens and
+// closes the body below it. The context remembers whether the user opened
+// it, so a rebuilt panel keeps it as it was; `openAtFirst` says how it starts.
+struct Collapsible {
+  QWidget* section = nullptr;
+  QWidget* body = nullptr;
+};
+Collapsible panelCollapsible(SelectionContext& context, QWidget* parent, const QString& objectName,
+                             const QString& title, QWidget* trailing, bool openAtFirst);
+
+// A value the panel refuses: the slider shows the stored one again and the
+// user is told why.
+void refuseValue(SelectionContext& context, ExactSlider* slider, double stored, const QString& why);
 
 // The icon font's glyph as a label's text.
 QWidget* iconLabel(QWidget* parent, IconGlyph icon, bool filled, int size);

@@ -74,6 +74,17 @@ constexpr IconTableEntry iconEntries[] = {
     {"property.savePreset", sameGlyph(0xe161)},  // save
     {"property.hitMode", sameGlyph(0xe3c2)},     // crop_free
     {"property.eraseAll", sameGlyph(0xe872)},    // delete
+    {"property.removeColor", sameGlyph(0xe23c)},  // format_color_reset
+    {"property.constraints", sameGlyph(0xe3be)},  // crop
+
+    // Choices of the shape, area and laser panels.
+    {"strokeStyle.solid", sameGlyph(0xf108)},        // horizontal_rule
+    {"strokeStyle.dotted", sameGlyph(0xe5d3)},       // more_horiz
+    {"aspectRatio.square", {0xe3c6, 0xeb36}},        // crop_square, square
+    {"aspectRatio.portrait", sameGlyph(0xe3c5)},     // crop_portrait
+    {"aspectRatio.landscape", sameGlyph(0xe3c3)},    // crop_landscape
+    {"laserAnimation.fade", sameGlyph(0xe3a5)},      // blur_on
+    {"laserAnimation.path", sameGlyph(0xe922)},      // timeline
 
     // What the asset tool imports.
     {"importType.camera", {0xef68, 0xe412}},    // photo_camera_back, photo_camera

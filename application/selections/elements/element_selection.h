@@ -6,6 +6,8 @@
 
 #include <QRectF>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,6 +42,28 @@ class ElementSelection : public SelectionPanel {
   std::vector<PadElement> moved(QPointF position) const;
   std::vector<PadElement> rotated(double degrees) const;
   std::vector<PadElement> sheared(double degrees) const;
+};
+
+// The selected elements of one kind T, for the kinds' panels.
+template <class T>
+class ElementKindSelection : public ElementSelection {
+ public:
+  using ElementSelection::ElementSelection;
+
+  // The first element when it is of the kind.
+  std::optional<T> first() const {
+    const std::vector<PadElement> records = elements();
+    if (records.empty() || !records.front().is<T>()) return std::nullopt;
+    return *records.front().as<T>();
+  }
+  // Every element of the kind mapped by the edit, in order (others pass
+  // unchanged), through `updateElements`.
+  void updateKind(SelectionContext& context, const std::function<T(const T&)>& edit) {
+    std::vector<PadElement> changed;
+    for (const PadElement& element : elements())
+      changed.push_back(element.is<T>() ? PadElement(edit(*element.as<T>())) : element);
+    updateElements(context, changed);
+  }
 };
 
 // Folds the rectangles into their union; none for none.

@@ -3,6 +3,7 @@
 #include <application/helpers/number_input.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/visualizer/icon_font.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/widgets/exact_slider.h>
 
 #include <QCheckBox>
@@ -199,7 +200,7 @@ ConstraintView::ConstraintView(ElementConstraint constraint, std::function<void(
   column->setContentsMargins(8, 8, 8, 8);
   auto* title = new QLabel(texts.constraint(), this);
   QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() * 1.15);
+  font = scaledFont(font, 1.15);
   title->setFont(font);
   column->addWidget(title);
   auto* divider = new QFrame(this);

@@ -2,6 +2,7 @@
 
 #include <application/dialogs/dialog_run.h>
 #include <application/i18n/app_localizations.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/dialogs/responsive_dialog.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_texts.h>
@@ -40,7 +41,7 @@ QCoro::Task<bool> showConnectionAlert(QWidget* parent, ConnectionAlert alert) {
                                                QLabel* small = plainLabel(*detail, body);
                                                small->setObjectName(QStringLiteral("alertDetail"));
                                                QFont font = small->font();
-                                               font.setPointSizeF(font.pointSizeF() * 0.85);
+                                               font = scaledFont(font, 0.85);
                                                small->setFont(font);
                                                column->addWidget(small);
                                              }

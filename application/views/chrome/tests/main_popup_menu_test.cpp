@@ -179,7 +179,8 @@ QColor labelColor(QMenu& menu, QAction* action) {
   action->setIcon({});
   menu.resize(menu.sizeHint());
   const QImage image = menu.grab().toImage();
-  const QRect entry = menu.actionGeometry(action);
+  // The menu may be held narrower than its entries' own width.
+  const QRect entry = menu.actionGeometry(action) & image.rect();
   const QColor background = image.pixelColor(entry.right() - 2, entry.center().y());
   QColor strongest = background;
   for (int x = entry.left(); x <= entry.right(); ++x)

@@ -1,9 +1,10 @@
 #include <application/dialogs/dialog_run.h>
 
+#include <async_state/async/completer.h>
+
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
-
-#include <qcoro/qcorosignal.h>
 
 namespace quillet {
 
@@ -32,9 +33,17 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 QCoro::Task<int> runDialog(QPointer<QDialog> dialog) {
   if (!dialog) co_return QDialog::Rejected;
+  Completer<int> done;
+  QObject::connect(dialog, &QDialog::finished, [done](int result) mutable { done.complete(result); });
+  // Deleted while open (with its parent, say), it never finishes: the waiter
+  // goes on after the deletion, not inside it.
+  QObject::connect(dialog, &QObject::destroyed, qApp, [done]() mutable {
+    QMetaObject::invokeMethod(qApp, [done]() mutable { done.complete(int(QDialog::Rejected)); }, Qt::QueuedConnection);
+  });
   dialog->setWindowModality(Qt::WindowModal);
   dialog->open();
-  const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+  auto waiting = done.wait();
+  const int result = co_await waiting;
   if (dialog) dialog->deleteLater();
   co_return result;
 }

@@ -258,7 +258,7 @@ TEST_F(TableHandlerTest, HiddenLayersAndLockedCollectionsAreNotHit) {
   EXPECT_EQ(count(), 2u) << "the tap placed a table instead";
 }
 
-TEST_F(TableHandlerTest, PropertiesOpenThePanelOfThePartAndAnotherPartOrTheToolsEndCloseIt) {
+TEST_F(TableHandlerTest, PropertiesOpenThePanelOfTheCellRangeAndAnotherRangeOrTheToolsEndCloseIt) {
   openWith({tableGrid()});
   struct PanelHost : DocumentHandlerHost {
     using DocumentHandlerHost::DocumentHandlerHost;

@@ -3,6 +3,7 @@
 
 #include <application/models/document_defaults.h>
 #include <application/services/backup_service.h>
+#include <application/services/content_reencryption.h>
 #include <quillet_api/models/document/note_file.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
 #include <tov_file_system/api/typed_key_file_system.h>
@@ -241,6 +242,49 @@ TEST_F(BackupServiceTest, WebDavConnectionReceivesTheArchiveAtOnce) {
   const QString name = run(service->backupNow());
   const QByteArray uploaded = test_support::readBytes(server.root() + "/Backups/" + name);
   EXPECT_TRUE(zipinfo(uploaded).contains("Documents/top.qlet"));
+}
+
+
+// A changed document encryption password: what the old one opens moves to
+// the new one; what it does not open, or what is not encrypted, stays byte
+// for byte as it was.
+TEST_F(BackupServiceTest, ReencryptionMovesWhatTheOldPasswordOpensAndLeavesTheRest) {
+  auto documents = fs->buildDocumentSystem();
+  const auto encrypted = [](const char* name, const char* password) {
+    return NoteFile(DocumentDefaults::createDocument(name).changePassword(QString(password)).exportAsBytes());
+  };
+  await(documents->updateFile("/a.qlet", encrypted("a", "old")));
+  await(documents->updateFile("/notes/b.qlet", encrypted("b", "old")));
+  await(documents->updateFile("/own.qlet", encrypted("own", "mine")));
+  auto packStore = fs->buildPackSystem();
+  await(packStore->initialize());
+  await(packStore->fileSystem()->updateFile("p.qlet", DocumentDefaults::createPack().changePassword(QString("old")).exportAsBytes()));
+  const QString root = fs->getQuilletDocumentsDirectory();
+  const QByteArray own = test_support::readBytes(root + "/own.qlet");
+  const QByteArray plain = test_support::readBytes(root + "/top.qlet");
+
+  std::vector<int> progress;
+  const ReencryptionResult result = await(reencryptStoredContent(
+      {documents->fileSystem(), {fs->buildTemplateSystem()->fileSystem(), packStore->fileSystem()}}, "old", "new",
+      [&](int done) { progress.push_back(done); }));
+
+  EXPECT_EQ(result.reencrypted, 3);
+  EXPECT_EQ(result.notOpened, QStringList{"/own.qlet"});
+  EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join("; ").toStdString();
+  for (const QString path : {"/a.qlet", "/notes/b.qlet"}) {
+    const NoteFile file(test_support::readBytes(root + path));
+    EXPECT_FALSE(file.load(QString("old"))) << path.toStdString();
+    const std::optional<NoteData> opened = file.load(QString("new"));
+    ASSERT_TRUE(opened && opened->isValid()) << path.toStdString();
+    EXPECT_EQ(opened->name(), QString(path == "/a.qlet" ? "a" : "b"));
+  }
+  const std::optional<QByteArray> pack = await(packStore->fileSystem()->getFile("p.qlet"));
+  ASSERT_TRUE(pack);
+  EXPECT_TRUE(NoteFile(*pack).load(QString("new")));
+  EXPECT_EQ(test_support::readBytes(root + "/own.qlet"), own);
+  EXPECT_EQ(test_support::readBytes(root + "/top.qlet"), plain);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), int(progress.size()));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/dialogs/dialog_run.h>
 #include <application/dialogs/password_dialog.h>
+#include <application/services/content_reencryption.h>
+#include <application/services/quillet_file_system.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/visualizer/icon_font.h>
 #include <application/renderers/visualizer/icon_glyph.h>
@@ -103,11 +105,12 @@ QCoro::Task<> runEncryptionPassword(QPointer<ConnectionSettingsPage> self, Setti
   if (!dav) co_return;
   const bool enable = !isConnectionEncryptionEnabled(*dav);
   const QString title = enable ? l.addDocumentEncryptionPassword() : l.changeDocumentEncryptionPassword();
+  std::optional<QString> current;
   if (!enable) {
     // A new password over the old one without the old one would lock the
     // user out of what is stored; the current one must be known first.
     auto asking = showPasswordDialog(self, {.title = title, .label = l.currentDocumentEncryptionPassword()});
-    const std::optional<QString> current = co_await asking;
+    current = co_await asking;
     if (!current || !self) co_return;
     const std::optional<QString> stored = connectionEncryptionPasswordStorage().read(*dav);
     if (stored && *stored != *current) {
@@ -132,9 +135,21 @@ QCoro::Task<> runEncryptionPassword(QPointer<ConnectionSettingsPage> self, Setti
   if (!self) co_return;
   if (enable) {
     showSnackBar(self, l.saved(), kSavedMs);
-  } else {
-    showSnackBar(self, l.documentEncryptionPasswordChanged(), kLongMessageMs);
+    co_return;
   }
+  // What is stored moves to the new password too; otherwise it would open
+  // only with a password that is no longer kept anywhere.
+  QuilletFileSystem* fileSystem = self->fileSystem();
+  if (!fileSystem) co_return;
+  showSnackBar(self, l.reencryptingDocuments(), kLongMessageMs);
+  const ExternalStorage connection(*dav);
+  auto reencrypting = reencryptStoredContent(connectionReencryptionStores(*fileSystem, connection), *current, *password);
+  const ReencryptionResult result = co_await reencrypting;
+  if (!self) co_return;
+  const int kept = int(result.notOpened.size() + result.failed.size());
+  QString message = l.documentEncryptionPasswordChanged(result.reencrypted);
+  if (kept > 0) message += u' ' + l.documentsKeptTheirPassword(kept);
+  showSnackBar(self, message, kLongMessageMs);
 }
 
 QCoro::Task<> runDelete(QPointer<ConnectionSettingsPage> self, SettingsCubit* settings) {
@@ -377,6 +392,8 @@ void ConnectionSettingsPage::closePage() {
   }
   if (environment_.router && environment_.router->canPop()) environment_.router->pop();
 }
+
+QuilletFileSystem* ConnectionSettingsPage::fileSystem() const { return environment_.fileSystem; }
 
 void openConnectionSettings(QWidget* context, const QString& identifier) {
   const SettingsEnvironment* environment = settingsEnvironmentOf(context);

@@ -11,6 +11,7 @@ class QVBoxLayout;
 
 namespace quillet {
 
+class QuilletFileSystem;
 class QuilletSettings;
 struct SettingsEnvironment;
 
@@ -30,6 +31,8 @@ class ConnectionSettingsPage : public QWidget {
   const QString& identifier() const { return identifier_; }
   bool isDav() const { return dav_; }
   QTabBar* tabs() const { return tabs_; }
+  // The application's stores, where the screen has them.
+  QuilletFileSystem* fileSystem() const;
 
   // The actions of the rows, for the keyboard and for tests.
   void reauthenticate();

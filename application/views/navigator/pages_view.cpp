@@ -2,9 +2,11 @@
 
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_state.h>
+#include <application/cubits/settings/settings_cubit.h>
 #include <application/dialogs/page_selection.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/navigator/navigator_dialogs.h>
+#include <application/views/navigator/page_preview_view.h>
 #include <application/widgets/lists/editable_list_tile.h>
 #include <application/widgets/lists/reorderable_list.h>
 #include <async_state/async/detach.h>
@@ -75,6 +77,13 @@ PagesView::PagesView(NavigatorSources sources, QWidget* parent) : QWidget(parent
 
 PagesView::~PagesView() { subscriptions_.clear(); }
 
+PagePreviewSource PagesView::previewSource(const DocumentLoadSuccessPtr& state, const QString& page) const {
+  return {.state = state,
+          .session = pagePreviewSession(sources_.bloc),
+          .pageName = page,
+          .workers = sources_.workers};
+}
+
 std::vector<PageEntity> PagesView::pageRows() const {
   std::vector<PageEntity> pages;
   for (const auto& row : rows_)
@@ -86,9 +95,15 @@ void PagesView::rebuild(bool force) {
   const auto editing = asEditing(sources_.bloc.state());
   std::vector<PageName> pages = editing ? editing->data().getPagesWithNames() : std::vector<PageName>{};
   const QString current = editing ? editing->pageName() : QString();
+  const bool previews = !sources_.settings || sources_.settings->state().showNavigatorPreviews();
   if (!force && built_ && pages == builtPages_ && current == builtPage_ && location_->text() == builtLocation_ &&
-      bool(editing) == bool(body_))
+      bool(editing) == bool(body_) && previews == builtPreviews_) {
+    // The same rows: only the pictures follow the document.
+    for (const auto& preview : previews_)
+      if (preview) preview->setSource(previewSource(editing, preview->property("pageKey").toString()));
     return;
+  }
+  builtPreviews_ = previews;
   built_ = true;
   builtPages_ = pages;
   builtPage_ = current;
@@ -100,6 +115,7 @@ void PagesView::rebuild(bool force) {
     body_ = nullptr;
   }
   rows_.clear();
+  previews_.clear();
   if (!editing) return;
   rows_ = buildPageEntitiesForLocation(pages, location_->text());
   const AppLocalizations& l = AppLocalizations::of(this);
@@ -134,7 +150,14 @@ void PagesView::rebuild(bool force) {
           selection_.toggle(key);
         };
       } else {
-        options.leading = new QLabel(QStringLiteral("\U0001F4C4"), list_);
+        if (previews) {
+          auto* preview = new PagePreviewView(previewSource(editing, row.path), list_);
+          preview->setProperty("pageKey", row.path);
+          previews_.push_back(preview);
+          options.leading = preview;
+        } else {
+          options.leading = new QLabel(QStringLiteral("\U0001F4C4"), list_);
+        }
         options.selected = row.path == current;
         options.onTap = [this, key = row.path] { sources_.bloc.add(PageChanged({.pageName = key})); };
         options.onLongPress = [this, key = row.path] {

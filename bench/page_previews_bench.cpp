@@ -15,6 +15,7 @@
 #include <application/services/page_preview_cache.h>
 #include <application/views/navigator/page_preview_view.h>
 #include <application/views/navigator/pages_view.h>
+#include <application/widgets/lists/reorderable_list.h>
 #include <async_state/core/log_sink.h>
 #include <async_state/time/manual_scheduler.h>
 #include <async_state/workers/pool_workers.h>
@@ -56,9 +57,14 @@ struct Shown {
 };
 Shown shown(PagesView& view) {
   Shown counts;
+  auto* scroll = view.findChild<QScrollArea*>();
+  if (!scroll) return counts;
+  const QRect port = scroll->viewport()->rect();
   for (auto* preview : view.findChildren<PagePreviewView*>()) {
     const bool ready = preview->status() == PagePreviewStatus::ready;
-    const bool visible = preview->isVisible() && !preview->visibleRegion().isEmpty();
+    // By geometry: the widget's visible region costs too much to ask a thousand times a turn.
+    const QRect at(preview->mapTo(scroll->viewport(), QPoint()), preview->size());
+    const bool visible = preview->isVisible() && port.intersects(at);
     counts.ready += ready;
     counts.onScreen += visible;
     counts.onScreenReady += visible && ready;
@@ -119,6 +125,12 @@ int main(int argc, char** argv) {
   }
   const double all = clock.nsecsElapsed() / 1e6;
   const int onScreen = shown(page).onScreen;
+  // The later rows are built in later turns of the loop.
+  if (!spinUntil([&] { return page.list() && page.list()->count() == kPages; })) {
+    std::fprintf(stderr, "the list never held every page\n");
+    return 2;
+  }
+  const double rows_ms = clock.nsecsElapsed() / 1e6;
 
   auto* scroll = page.findChild<QScrollArea*>();
   if (!scroll) {
@@ -143,7 +155,8 @@ int main(int argc, char** argv) {
   spinUntil([&] { return !cache.running() && cache.queued() == 0; });
   const std::uint64_t total = cache.rendersStarted() - before;
 
-  bench::figure("pages page built (1,000 rows)", built_ms, "ms");
+  bench::figure("pages page shown", built_ms, "ms");
+  bench::figure("all 1,000 rows built", rows_ms, "ms");
   bench::figure("first preview on screen", first, "ms");
   bench::figure("every preview on screen", all, "ms");
   bench::figure("rows on screen", onScreen, "");

@@ -5,6 +5,7 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/dialogs/page_selection.h>
 #include <application/i18n/app_localizations.h>
+#include <application/services/page_preview_cache.h>
 #include <application/views/navigator/navigator_dialogs.h>
 #include <application/views/navigator/page_preview_view.h>
 #include <application/widgets/lists/editable_list_tile.h>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -118,16 +120,35 @@ void PagesView::rebuild(bool force) {
   previews_.clear();
   if (!editing) return;
   rows_ = buildPageEntitiesForLocation(pages, location_->text());
-  const AppLocalizations& l = AppLocalizations::of(this);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   body_ = scroll;
   list_ = new ReorderableList(scroll);
   list_->setObjectName(QStringLiteral("pageList"));
+  connect(list_, &ReorderableList::reordered, this, &PagesView::reorder);
+  scroll->setWidget(list_);
+  column_->insertWidget(1, body_, 1);
+  addRows(0);
+}
+
+void PagesView::addRows(std::size_t from) {
+  // Later rows take the document as it is then: a change of its pages
+  // rebuilds the list, any other change keeps these rows.
+  const auto editing = asEditing(sources_.bloc.state());
+  if (!editing) return;
+  // The first screen at once, the rest in later turns of the loop, so a
+  // document of a thousand pages shows its first rows (and previews) at
+  // once and the window stays responsive while the others are built.
+  constexpr std::size_t kFirstRows = 40;
+  constexpr std::size_t kLaterRows = 50;
+  const std::size_t end = std::min(rows_.size(), from + (from == 0 ? kFirstRows : kLaterRows));
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const QString current = editing->pageName();
+  const bool previews = builtPreviews_;
   const bool selecting = selection_.selectionMode();
   const NoteData& data = editing->data();
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
+  for (std::size_t i = from; i < end; ++i) {
     const PageEntity row = rows_[i];
     EditableListTileOptions options;
     options.initialValue = row.name;
@@ -203,9 +224,21 @@ void PagesView::rebuild(bool force) {
     tile->setObjectName((row.isFile ? QStringLiteral("page:") : QStringLiteral("folder:")) + row.path);
     list_->addItem(new ReorderableListItem(tile, int(i), row.isFile && !selecting, list_));
   }
-  connect(list_, &ReorderableList::reordered, this, &PagesView::reorder);
-  scroll->setWidget(list_);
-  column_->insertWidget(1, body_, 1);
+  if (end < rows_.size()) scheduleRows(end, 0);
+}
+
+void PagesView::scheduleRows(std::size_t from, int delayMs) {
+  // Bound to the list: a rebuild replaces it, and its rows stop with it.
+  QTimer::singleShot(delayMs, list_, [this, from, list = list_] {
+    if (list != list_) return;
+    // The previews on screen come first: more rows wait while one renders.
+    const PagePreviewCache& cache = PagePreviewCache::instance();
+    if (cache.running() || cache.queued() > 0) {
+      scheduleRows(from, 10);
+      return;
+    }
+    addRows(from);
+  });
 }
 
 void PagesView::rebuildBar() {

@@ -55,6 +55,8 @@ class PagesView : public QWidget {
 
  private:
   void rebuild(bool force = false);
+  void addRows(std::size_t from);
+  void scheduleRows(std::size_t from, int delayMs);
   void rebuildBar();
   std::vector<PageEntity> pageRows() const;
   PagePreviewSource previewSource(const DocumentLoadSuccessPtr& state, const QString& page) const;

@@ -10,6 +10,7 @@
 #include <application/views/navigator/pages_view.h>
 #include <application/views/navigator/waypoints_view.h>
 #include <application/widgets/lists/editable_list_tile.h>
+#include <application/widgets/lists/reorderable_list.h>
 #include <quillet_api/protocol/area_events.h>
 #include <quillet_api/protocol/page_events.h>
 
@@ -163,6 +164,25 @@ TEST_F(NavigatorViewsTest, PageNumbersSelectByRangeAndAnInvalidRangeKeepsTheSele
   }
   page.applyRangeSelection("");
   EXPECT_FALSE(page.selection().selectionMode());
+}
+
+TEST_F(NavigatorViewsTest, AManyPagedListShowsItsFirstRowsAtOnceAndARebuildStopsTheOldRows) {
+  NoteData data;
+  for (int i = 1; i <= 120; ++i) data = data.addPage(DocumentPage(), QString("p%1").arg(i)).first;
+  openData(data);
+  PagesView page(sources());
+  ASSERT_EQ(page.rows().size(), 120u);
+  ASSERT_NE(page.list(), nullptr);
+  EXPECT_GT(page.list()->count(), 0);
+  EXPECT_LT(page.list()->count(), 120);
+  // A page added before the rest is built: the list is built anew, once.
+  page.addPage();
+  settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.list() && page.list()->count() == 121; }, 10000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page.list()->count(), 121);
+  EXPECT_EQ(page.list()->findChildren<EditableListTile*>().size(), 121);
+  EXPECT_NE(page.list()->findChild<QWidget*>("page:" + page.rows().back().path), nullptr);
 }
 
 TEST_F(NavigatorViewsTest, TheRailOpensClosesAndSwitchesPagesAndBuildsTheCardOnlyWhileOpen) {

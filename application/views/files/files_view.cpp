@@ -484,7 +484,9 @@ void FilesView::addItems(std::shared_ptr<const std::vector<FileEntry>> entries, 
     const FileEntry& entry = (*entries)[index];
     const QString path = entry.location().path();
     FileEntityOptions itemOptions{
-        .isActive = !options_.activePath.isEmpty() && path == options_.activePath,
+        // "/a.qlet" from the listing and "a.qlet" from an opened entry are one file.
+        .isActive = !options_.activePath.isEmpty() &&
+                    listingRelativePath(path) == listingRelativePath(options_.activePath),
         .gridView = grid,
         .selected = selection_.isEmpty() ? std::nullopt : std::optional<bool>(selection_.contains(path)),
         .popoverAbove = options_.popoverAbove};

@@ -69,7 +69,8 @@ void FilesNavigatorPage::rebuild() {
     shownRemote = sources_.settings->state().defaultRemote();
   }
   if (!document.path().isEmpty() && !document.absolute() && document.remote() == shownRemote) {
-    options.initialPath = document.parent();
+    // A document in the root has "." as its folder: the listing's root is the empty path.
+    options.initialPath = document.parent() == QStringLiteral(".") ? QString() : document.parent();
     options.activePath = document.path();
   }
   options.onRemoteChanged = [this](const std::optional<ExternalStorage>& remote) {

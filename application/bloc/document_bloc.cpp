@@ -13,6 +13,9 @@
 #include <async_state/async/detach.h>
 #include <tov_file_system_api/location/asset_location.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace quillet {
 
 namespace {
@@ -42,6 +45,39 @@ std::size_t copiedElements(const DocumentStatePtr& before, const DocumentStatePt
   }
   return copied;
 }
+
+// A layer or an area made and then chosen as current is one step: undoing
+// the making undoes both. The choice right after the change that added it
+// is therefore not recorded on its own.
+class NewPartChoice {
+ public:
+  bool excluded(const DocumentStatePtr& before, const DocumentStatePtr& after) {
+    const auto from = asEditing(before);
+    const auto to = asEditing(after);
+    const std::optional<QString> layer = std::exchange(layer_, std::nullopt);
+    const std::optional<QString> area = std::exchange(area_, std::nullopt);
+    if (!from || !to || from->pageName() != to->pageName()) return false;
+    if (from->page() == to->page()) {
+      if (from->currentLayer() != to->currentLayer()) return layer && to->currentLayer() == layer;
+      if (from->currentAreaName() != to->currentAreaName()) return area && to->currentAreaName() == *area;
+      return false;
+    }
+    const auto& layers = to->page().layers();
+    const auto& oldLayers = from->page().layers();
+    if (layers.size() == oldLayers.size() + 1 && layers.back().id() &&
+        std::none_of(oldLayers.begin(), oldLayers.end(),
+                     [&](const DocumentLayer& l) { return l.id() == layers.back().id(); }))
+      layer_ = layers.back().id();
+    const auto& areas = to->page().areas();
+    if (areas.size() == from->page().areas().size() + 1 && !from->page().getAreaByName(areas.back().name()))
+      area_ = areas.back().name();
+    return false;
+  }
+
+ private:
+  std::optional<QString> layer_;
+  std::optional<QString> area_;
+};
 
 QString transitionText(const DocumentStateBloc::TransitionType& t) {
   QString cause;
@@ -76,8 +112,12 @@ DocumentBlocCore::DocumentBlocCore(DocumentStatePtr initial, DocumentPorts ports
       ports(std::move(ports)),
       assetService(std::move(assetService)),
       options(std::move(options)) {
+  auto choice = std::make_shared<NewPartChoice>();
   bloc.enableHistory({.cap = this->options.historyCap,
-                      .excludeChange = involvesPresentation,
+                      .excludeChange =
+                          [choice](const DocumentStatePtr& before, const DocumentStatePtr& after) {
+                            return involvesPresentation(before, after) || choice->excluded(before, after);
+                          },
                       .cost = copiedElements,
                       .budget = this->options.historyBudget});
   reloadRunner =

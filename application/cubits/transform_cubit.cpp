@@ -28,7 +28,10 @@ void CameraConstraints::applySettings(const QuilletSettings& settings, bool uiVi
   limitViewportMultiplier = settings.limitViewportMultiplier();
   limitViewportPositive = settings.limitViewportPositive();
   flags = QStringList(settings.flags().begin(), settings.flags().end());
-  navigationRailVisible = isNavigationRailVisible(settings, uiVisible, viewSize);
+  // The editor body puts the rail beside the canvas, never over it: the
+  // whole view is the canvas's, whatever the rail setting says.
+  navigationRailVisible = false;
+  (void)uiVisible;
 }
 
 TransformCubit::TransformCubit(double pixelRatio, QPointF position)

@@ -243,6 +243,21 @@ TEST_F(TransformCubitTest, NavigatingCreatesOneAreaAndEntersItAtItsNearEdge) {
   EXPECT_TRUE(created.empty());
 }
 
+TEST_F(TransformCubitTest, TheRailBesideTheCanvasTakesNothingOfTheView) {
+  // A wide view with the rail on at the left: the view may reach the
+  // document's left edge with its own, since no rail lies over it.
+  const QuilletSettings settings =
+      QuilletSettings().withNavigationRail(true).withNavigatorPosition(NavigatorPosition::left).withLimitViewportPositive(true);
+  ASSERT_TRUE(CameraConstraints::isNavigationRailVisible(settings, true, QSizeF(1280, 800)));
+  constraints.viewSize = QSizeF(1280, 800);
+  constraints.applySettings(settings, true);
+  EXPECT_FALSE(constraints.navigationRailVisible);
+  camera.teleport(QPointF(), 2.0);
+  const auto bounds = camera.calculateViewportBounds(constraints, std::nullopt);
+  ASSERT_TRUE(bounds);
+  EXPECT_DOUBLE_EQ(bounds->left, 0);
+}
+
 TEST_F(TransformCubitTest, FittingAnArea) {
   camera.teleportToArea(area("a", QRectF(100, 100, 200, 50)), QSizeF(300, 150), RenderResolution::normal);
   // The real view is 200 x 100: zoom 1, area centred.

@@ -13,6 +13,8 @@ class TextureBackgroundRenderer : public Renderer<TextureBackground> {
 
   void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
   void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const override;
+  // Lines from the texture alone, no cache: any thread may paint them.
+  bool paintsOffThread() const override { return true; }
 };
 
 }  // namespace quillet

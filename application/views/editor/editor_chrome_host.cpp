@@ -59,6 +59,7 @@ MainMenuState EditorChromeHost::menuState() const {
   if (!page_) return state;
   EditorPage& page = *page_;
   state.embedded = page.options_.embedding.has_value();
+  state.canOpen = state.embedded && bool(page.environment_.openFromEmbedding);
   state.fullScreen = fullScreen();
   state.canToggleFullScreen = bool(page.environment_.toggleFullScreen);
   if (page.options_.embedding) {
@@ -156,8 +157,14 @@ void EditorChromeHost::openNavigatorDialog(NavigatorPage) {
   dialog->open();
 }
 
-void EditorChromeHost::openFromEmbedding() {}
+// A host page hears nothing on this platform; the navigator's preview
+// closes or opens its file through its own actions.
+void EditorChromeHost::openFromEmbedding() {
+  if (page_ && page_->environment_.openFromEmbedding) page_->environment_.openFromEmbedding();
+}
 
-void EditorChromeHost::exitEmbedding() {}
+void EditorChromeHost::exitEmbedding() {
+  if (page_ && page_->environment_.exitEmbedding) page_->environment_.exitEmbedding();
+}
 
 }  // namespace quillet

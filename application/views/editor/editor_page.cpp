@@ -27,6 +27,7 @@
 #include <application/views/editor/editor_app_bar.h>
 #include <application/views/editor/editor_body.h>
 #include <application/views/editor/editor_document_loader.h>
+#include <application/views/editor/read_only_preview.h>
 #include <application/views/chrome/edit_toolbar.h>
 #include <application/views/chrome/toolbar_view.h>
 #include <application/views/chrome/main_popup_menu.h>
@@ -37,6 +38,7 @@
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
 #include <application/selections/document_panel.h>
+#include <application/services/page_preview_cache.h>
 #include <application/views/property/property_view.h>
 #include <async_state/async/completer.h>
 #include <async_state/async/detach.h>
@@ -173,6 +175,8 @@ void EditorPage::disposeRuntime() {
   delete shortcuts_;
   shortcuts_ = nullptr;
   if (!runtime_) return;
+  // Its pictures in the navigator go with the document.
+  clearDocumentPagePreviewCache(runtime_->bloc());
   // The close outlives the page: the window's guard waits for it before the
   // process, or the application's parts, go.
   if (environment_.closeGuard) {
@@ -512,6 +516,9 @@ NavigatorSources EditorPage::navigatorSources() {
                           .view = viewCubit(),
                           .settings = environment_.context.settings,
                           .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
+                          .cameraConstraints =
+                              [this] { return runtime_ ? runtime_->cameraConstraints() : CameraConstraints(); },
+                          .host = runtime_->handlerHost(),
                           .bake =
                               [this] {
                                 if (runtime_) runtime_->bakeViewport();
@@ -523,7 +530,12 @@ NavigatorSources EditorPage::navigatorSources() {
                           .pages = navigator_,
                           .messages = environment_.context.messages,
                           .documentLocation =
-                              [this] { return runtime_ ? runtime_->saveCubit().state().location() : AssetLocation::local(QString()); }};
+                              [this] { return runtime_ ? runtime_->saveCubit().state().location() : AssetLocation::local(QString()); },
+                          .previewDocument =
+                              [this](const ReadOnlyPreview& preview, QWidget* parent) -> QWidget* {
+                            return createReadOnlyPreview(environment_, navigator_, preview, parent);
+                          },
+                          .workers = environment_.context.workers};
 }
 
 NavigatorPlacement EditorPage::placeNavigator() const {

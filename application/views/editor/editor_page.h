@@ -72,6 +72,10 @@ struct EditorEnvironment {
   // Asked before a document of an unsupported file version opens; none:
   // the "Breaking changes" dialog over the page.
   std::function<QCoro::Task<bool>(int fileVersion)> confirmFileVersion;
+  // An editor embedded in another's navigator: what its main menu's exit
+  // and open entries do (the open entry shows only with one).
+  std::function<void()> exitEmbedding;
+  std::function<void()> openFromEmbedding;
 };
 
 class EditorPage : public QWidget {

@@ -215,6 +215,11 @@ QMenu* FileEntityItem::buildMenu(QWidget* parent) {
     // Queued: the menu closes before a dialog opens.
     connect(action, &QAction::triggered, this, fn, Qt::QueuedConnection);
   };
+  if (actions_.open && entry_.asFile()) {
+    add(l.open(), "openEntry", [this] {
+      if (actions_.open) actions_.open();
+    });
+  }
   const std::optional<ExternalStorage> connection =
       context_.settings ? context_.settings->state().getRemote(entry_.location().remote()) : std::nullopt;
   if (!entityIsDav(connection)) add(l.revealInFileExplorer(), "revealEntry", [this] { reveal(); });

@@ -49,6 +49,8 @@ struct FileEntityActions {
   std::function<void(std::optional<FileEntry>)> changed;
   // A dragged entry's path dropped on this folder.
   std::function<void(const QString& path)> dropped;
+  // Offered as the menu's first entry where a tap previews the document.
+  std::function<void()> open;
 };
 
 struct FileEntityOptions {

@@ -484,13 +484,17 @@ void FilesView::addItems(std::shared_ptr<const std::vector<FileEntry>> entries, 
     const FileEntry& entry = (*entries)[index];
     const QString path = entry.location().path();
     FileEntityOptions itemOptions{
-        .isActive = false,
+        // "/a.qlet" from the listing and "a.qlet" from an opened entry are one file.
+        .isActive = !options_.activePath.isEmpty() &&
+                    listingRelativePath(path) == listingRelativePath(options_.activePath),
         .gridView = grid,
         .selected = selection_.isEmpty() ? std::nullopt : std::optional<bool>(selection_.contains(path)),
         .popoverAbove = options_.popoverAbove};
     FileEntityActions actions;
     actions.tap = [this, entry] { openEntry(entry); };
     actions.reload = [this] { reloadFileSystem(); };
+    if (options_.onPreviewDocument && options_.onOpenDocument)
+      actions.open = [this, location = entry.location()] { options_.onOpenDocument(location); };
     actions.selectChanged = [this, path](bool on) { setSelected(path, on); };
     actions.changed = [this, location = entry.location()](const std::optional<FileEntry>& replacement) {
       updateAsset(location, replacement);
@@ -581,7 +585,9 @@ void FilesView::openEntry(const FileEntry& entry) {
     setLocation(entry.location().path());
     return;
   }
-  if (options_.onOpenDocument) {
+  if (options_.onPreviewDocument) {
+    options_.onPreviewDocument(entry.location());
+  } else if (options_.onOpenDocument) {
     options_.onOpenDocument(entry.location());
   } else if (environment_.navigator) {
     openFile(*environment_.navigator, false, entry.location());

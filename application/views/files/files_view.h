@@ -36,10 +36,15 @@ struct FilesViewOptions {
   std::function<QWidget*(const QString& title, QWidget* parent)> appBar;
   std::function<void(const std::optional<ExternalStorage>&)> onRemoteChanged;
   QString initialPath;
+  // The entry of this path (the open document's) is highlighted.
+  QString activePath;
   // Narrow, beside an open document: always a list, no recent strip.
   bool compact = false;
   // Opens a tapped document in place of the browser's own opening.
   std::function<void(const AssetLocation&)> onOpenDocument;
+  // Shows a tapped document instead; each document's menu then offers
+  // opening it (through onOpenDocument).
+  std::function<void(const AssetLocation&)> onPreviewDocument;
 };
 
 struct FilesViewEnvironment {

@@ -3,14 +3,18 @@
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_state.h>
 #include <application/cubits/settings/settings_cubit.h>
+#include <application/cubits/editor_view.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/handlers/area_handler.h>
 #include <application/helpers/area_helper.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/navigator/area_folders.h>
 #include <application/views/navigator/navigator_dialogs.h>
+#include <application/views/navigator/page_preview_view.h>
 #include <application/widgets/lists/editable_list_tile.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/l10n/vireo_localizations.h>
+#include <material_vireo/look/vireo_theme.h>
 #include <quillet_api/protocol/document_event.h>
 #include <quillet_api/protocol/area_events.h>
 #include <quillet_api/protocol/page_events.h>
@@ -20,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -74,6 +79,8 @@ AreasView::AreasView(NavigatorSources sources, QWidget* parent) : QWidget(parent
   });
   connect(&selection_, &MultiSelectNotifier::changed, this, [this] { rebuild(); });
   subscriptions_.push_back(sources_.bloc.subscribe([this](const DocumentStatePtr&) { rebuild(); }));
+  // The navigator bar shows the area navigator's options.
+  subscriptions_.push_back(sources_.view.subscribe([this](const EditorViewState&) { rebuild(); }));
   rebuild();
 }
 
@@ -201,6 +208,7 @@ void AreasView::rebuild() {
     list->addWidget(tile);
   }
   const QString currentArea = editing->currentAreaName();
+  const bool previews = !sources_.settings || sources_.settings->state().showNavigatorPreviews();
   const QRectF visible(sources_.transform.state().position,
                        (sources_.viewportSize ? sources_.viewportSize() : QSizeF()) / sources_.transform.state().size);
   for (const auto& record : records) {
@@ -223,15 +231,30 @@ void AreasView::rebuild() {
       connect(box, &QCheckBox::clicked, this, [this, preset] { selection_.toggle(preset); });
       leading = box;
     } else {
-      auto* button = toolButton(isCurrent ? QStringLiteral("\u21A9") : QStringLiteral("\u21AA"),
-                                isCurrent ? l.exitArea() : l.enterArea(), "enterArea", inner);
-      connect(button, &QToolButton::clicked, this, [this, area, pageName, isCurrent] {
+      auto toggle = [this, area, pageName, isCurrent] {
         if (isCurrent)
           leave();
         else
           enter(area, pageName);
-      });
-      leading = button;
+      };
+      const QString tip = isCurrent ? l.exitArea() : l.enterArea();
+      if (previews) {
+        auto* preview = new PagePreviewView({.state = editing,
+                                             .session = pagePreviewSession(sources_.bloc),
+                                             .pageName = pageName,
+                                             .area = area,
+                                             .workers = sources_.workers},
+                                            inner);
+        preview->setObjectName(QStringLiteral("enterArea"));
+        preview->setToolTip(tip);
+        connect(preview, &PagePreviewView::tapped, this, toggle);
+        leading = preview;
+      } else {
+        auto* button = toolButton(isCurrent ? QStringLiteral("\u21A9") : QStringLiteral("\u21AA"), tip, "enterArea",
+                                  inner);
+        connect(button, &QToolButton::clicked, this, toggle);
+        leading = button;
+      }
     }
     QList<QAction*> actions;
     if (!selecting) {
@@ -283,6 +306,126 @@ void AreasView::rebuild() {
   list->addStretch(1);
   scroll->setWidget(inner);
   column->addWidget(scroll, 1);
+  if (const auto current = page.getAreaByName(currentArea); current && !currentArea.isEmpty())
+    column->addWidget(buildNavigatorBar(page, *current));
+}
+
+// Steps from the current area to its neighbour on a side, or makes one there.
+QWidget* AreasView::buildNavigatorBar(const DocumentPage& page, const Area& current) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const EditorViewState& options = sources_.view.state();
+  auto* bar = new QFrame(body_);
+  bar->setObjectName(QStringLiteral("areaNavigatorBar"));
+  bar->setFrameShape(QFrame::StyledPanel);
+  bar->setFixedHeight(64);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 0, 8, 0);
+  row->setSpacing(2);
+  auto* menuButton = new QToolButton(bar);
+  menuButton->setObjectName(QStringLiteral("areaNavigatorMenu"));
+  menuButton->setText(QStringLiteral("⚙ ") + l.navigator());
+  menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  menuButton->setPopupMode(QToolButton::InstantPopup);
+  menuButton->setAutoRaise(true);
+  auto* menu = new QMenu(menuButton);
+  menu->setObjectName(QStringLiteral("areaNavigatorOptions"));
+  auto option = [&](const QString& label, const char* name, bool on, auto set) {
+    QAction* action = menu->addAction(label);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(true);
+    action->setChecked(on);
+    connect(action, &QAction::toggled, this, set);
+  };
+  option(VireoLocalizations::of(this).create(), "create", options.areaNavigatorCreate,
+         [this](bool on) { sources_.view.setAreaNavigator(std::nullopt, on, std::nullopt); });
+  option(l.exact(), "exact", options.areaNavigatorExact,
+         [this](bool on) { sources_.view.setAreaNavigator(std::nullopt, std::nullopt, on); });
+  option(l.askForName(), "askForName", options.areaNavigatorAsk,
+         [this](bool on) { sources_.view.setAreaNavigator(on, std::nullopt, std::nullopt); });
+  menuButton->setMenu(menu);
+  // In the primary colour while its menu is open.
+  connect(menu, &QMenu::aboutToShow, menuButton, [menuButton] {
+    QPalette palette = menuButton->palette();
+    palette.setColor(QPalette::ButtonText, VireoTheme::of(menuButton).scheme.primary);
+    menuButton->setPalette(palette);
+  });
+  connect(menu, &QMenu::aboutToHide, menuButton, [menuButton] { menuButton->setPalette(QPalette()); });
+  row->addWidget(menuButton);
+  row->addStretch(1);
+  struct Direction {
+    int dx, dy;
+    QString glyph, tip;
+    const char* name;
+  };
+  const Direction directions[] = {{-1, 0, QStringLiteral("←"), l.left(), "areaLeft"},
+                                  {0, -1, QStringLiteral("↑"), l.top(), "areaTop"},
+                                  {0, 1, QStringLiteral("↓"), l.bottom(), "areaBottom"},
+                                  {1, 0, QStringLiteral("→"), l.right(), "areaRight"}};
+  for (const Direction& d : directions) {
+    auto* button = toolButton(d.glyph, d.tip, d.name, bar);
+    button->setAutoRaise(false);
+    button->setCheckable(true);
+    button->setChecked(TransformCubit::getRelativeArea(current, page, d.dx, d.dy, true).has_value());
+    button->setEnabled(options.areaNavigatorCreate ||
+                       TransformCubit::getRelativeArea(current, page, d.dx, d.dy, options.areaNavigatorExact));
+    connect(button, &QToolButton::clicked, this, [this, button, dx = d.dx, dy = d.dy] {
+      // Its look says whether a neighbour is there, not the click.
+      button->setChecked(!button->isChecked());
+      navigate(dx, dy);
+    });
+    row->addWidget(button);
+  }
+  row->addSpacing(6);
+  return bar;
+}
+
+namespace {
+
+// The default name of a new area, after asking when the user wants to.
+QCoro::Task<std::optional<QString>> defaultAreaName(HandlerHost* host, DocumentPage page, bool ask, QString proposed) {
+  if (!host) co_return proposed;
+  auto naming = createAreaName(*host, std::move(page), ask);
+  co_return co_await naming;
+}
+
+QCoro::Task<> stepToArea(QPointer<AreasView> view, TransformCubit* transform, AreaNavigation navigation, int dx, int dy,
+                         CameraConstraints constraints, std::function<void()> bake) {
+  auto stepping = transform->navigateToRelativeArea(std::move(navigation), dx, dy, std::move(constraints));
+  co_await stepping;
+  if (view && bake) bake();
+}
+
+}  // namespace
+
+void AreasView::navigate(int dx, int dy) {
+  const auto editing = asEditing(sources_.bloc.state());
+  if (!editing) return;
+  const EditorViewState& options = sources_.view.state();
+  const DocumentPage page = editing->page();
+  const QString pageName = editing->pageName();
+  const QString proposed =
+      DocumentPageHelper::createAreaName(page, [l = &AppLocalizations::of(this)](int n) { return l->areaIndex(n); });
+  AreaNavigation navigation{
+      .currentAreaName = editing->currentAreaName(),
+      .create = options.areaNavigatorCreate,
+      .requestName = [host = sources_.host, page, ask = options.areaNavigatorAsk,
+                      proposed] { return defaultAreaName(host, page, ask, proposed); },
+      .createArea =
+          [bloc = &sources_.bloc, pageName](const Area& area) {
+            bloc->add(AreasCreated({.areas = List<AreaPreset>(
+                                        {AreaPreset({.page = pageName, .name = QString(), .quality = 1.0, .area = area})})}));
+          }};
+  CameraConstraints constraints = sources_.cameraConstraints ? sources_.cameraConstraints() : CameraConstraints();
+  constraints.areaNavigatorExact = options.areaNavigatorExact;
+  if (!constraints.page) constraints.page = page;
+  if (!constraints.enterArea) {
+    constraints.enterArea = [bloc = &sources_.bloc, pageName](const Area& area) {
+      bloc->add(CurrentAreaChanged({.name = area.name(), .pageName = pageName}));
+    };
+  }
+  if (constraints.viewSize.isEmpty() && sources_.viewportSize) constraints.viewSize = sources_.viewportSize();
+  detach(stepToArea(this, &sources_.transform, std::move(navigation), dx, dy, std::move(constraints), sources_.bake),
+         QStringLiteral("step to a neighbouring area"));
 }
 
 void AreasView::enter(const Area& area, const QString& pageName) {

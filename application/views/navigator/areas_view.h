@@ -8,6 +8,7 @@
 #include <application/widgets/lists/multi_select_controller.h>
 #include <async_state/core/subscription.h>
 #include <quillet_api/models/export/export_preset.h>
+#include <quillet_api/models/page/document_page.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,9 +42,12 @@ class AreasView : public QWidget {
   void rename(const Area& area, const QString& pageName, const QString& text);
   // Creates an area of the visible part of the page under that name and enters it.
   void createArea(const QString& name);
+  // Steps to the current area's neighbour in that direction, or creates it.
+  void navigate(int dx, int dy);
 
  private:
   void rebuild();
+  QWidget* buildNavigatorBar(const DocumentPage& page, const Area& current);
 
   NavigatorSources sources_;
   MultiSelectController<AreaPreset> selection_;

@@ -11,8 +11,10 @@
 #include <application/views/navigator/waypoints_view.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,7 +33,7 @@ QWidget* buildNavigatorPage(NavigatorPage page, NavigatorSources sources, QWidge
 }
 
 DocumentNavigator::DocumentNavigator(NavigatorSources sources, bool asDialog, QWidget* parent)
-    : QWidget(parent), sources_(sources) {
+    : QWidget(parent), sources_(sources), asDialog_(asDialog) {
   setObjectName(QStringLiteral("documentNavigator"));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
@@ -78,11 +80,36 @@ void DocumentNavigator::follow() {
   shown_ = page;
   title_->setText(navigatorPageLabel(page, AppLocalizations::of(this)));
   if (page_) {
+    fadeOut(page_);
     page_->hide();
     page_->deleteLater();
   }
   page_ = buildNavigatorPage(page, sources_, this);
   column_->addWidget(page_, 1);
+  if (fading_) fading_->raise();
+}
+
+// The page before, as a picture over the new one, fading away: docked, the
+// change cross-fades; as a dialog it is instant.
+void DocumentNavigator::fadeOut(QWidget* old) {
+  if (asDialog_ || !isVisible() || !old->isVisible() || old->size().isEmpty()) return;
+  delete fading_.data();
+  auto* picture = new QLabel(this);
+  picture->setObjectName(QStringLiteral("navigatorFading"));
+  picture->setPixmap(old->grab());
+  picture->setGeometry(old->geometry());
+  picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* effect = new QGraphicsOpacityEffect(picture);
+  effect->setOpacity(1);
+  picture->setGraphicsEffect(effect);
+  picture->show();
+  auto* fade = new QPropertyAnimation(effect, "opacity", picture);
+  fade->setDuration(kCrossFadeMs);
+  fade->setStartValue(1.0);
+  fade->setEndValue(0.0);
+  connect(fade, &QPropertyAnimation::finished, picture, &QObject::deleteLater);
+  fade->start();
+  fading_ = picture;
 }
 
 }  // namespace quillet

@@ -8,6 +8,7 @@
 #include <application/views/navigator/navigator_sources.h>
 #include <async_state/core/subscription.h>
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -31,14 +32,21 @@ class DocumentNavigator : public QWidget {
   QLabel* title() const { return title_; }
   QToolButton* helpButton() const { return help_; }
   QToolButton* closeButton() const { return close_; }
+  // Docked, a page change cross-fades in this many milliseconds.
+  static constexpr int kCrossFadeMs = 200;
+  // The picture of the page before, fading over the new one; none when still.
+  QWidget* fading() const { return fading_; }
 
  Q_SIGNALS:
   void closeRequested();
 
  private:
   void follow();
+  void fadeOut(QWidget* old);
 
   NavigatorSources sources_;
+  bool asDialog_ = false;
+  QPointer<QWidget> fading_;
   QVBoxLayout* column_ = nullptr;
   QLabel* title_ = nullptr;
   QToolButton* help_ = nullptr;

@@ -1,15 +1,20 @@
 #include <application/views/navigator/files_navigator_page.h>
 
+#include <application/api/credentials/connection_encryption.h>
 #include <application/api/messages/user_messages.h>
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/settings/settings_cubit.h>
+#include <application/i18n/app_localizations.h>
+#include <application/services/quillet_file_system.h>
+#include <application/views/editor/read_only_preview.h>
 #include <application/views/files/files_view.h>
 #include <application/views/navigation/open_file.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/log_sink.h>
+#include <async_state/workers/workers.h>
+#include <quillet_api/models/document/file_metadata.h>
+#include <tov_file_system/api/typed_directory_file_system.h>
 
-#include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillet {
@@ -23,9 +28,33 @@ FilesNavigatorPage::FilesNavigatorPage(NavigatorSources sources, QWidget* parent
 }
 
 void FilesNavigatorPage::rebuild() {
-  if (files_) {
-    files_->hide();
-    files_->deleteLater();
+  // Either may be the one whose menu asked for this: it goes once its event ends.
+  for (QWidget* shown : {static_cast<QWidget*>(files_), previewPage_.data()}) {
+    if (!shown) continue;
+    shown->hide();
+    shown->deleteLater();
+  }
+  files_ = nullptr;
+  previewPage_ = nullptr;
+  if (preview_ && sources_.previewDocument) {
+    QPointer<FilesNavigatorPage> self(this);
+    const Preview shown = *preview_;
+    ReadOnlyPreview preview{
+        .document = shown.document,
+        .location = shown.location,
+        .exit =
+            [self] {
+              if (self) self->closePreview();
+            },
+        .open =
+            [self, shown] {
+              if (self) detach(self->open(shown.location, std::any(shown.document)), QStringLiteral("opening the preview"));
+            }};
+    previewPage_ = sources_.previewDocument(preview, this);
+    if (previewPage_) {
+      column_->addWidget(previewPage_);
+      return;
+    }
   }
   const AssetLocation document = sources_.documentLocation ? sources_.documentLocation() : AssetLocation::local(QString());
   FilesViewOptions options;
@@ -39,8 +68,11 @@ void FilesNavigatorPage::rebuild() {
   } else if (sources_.settings) {
     shownRemote = sources_.settings->state().defaultRemote();
   }
-  if (!document.path().isEmpty() && !document.absolute() && document.remote() == shownRemote)
-    options.initialPath = document.parent();
+  if (!document.path().isEmpty() && !document.absolute() && document.remote() == shownRemote) {
+    // A document in the root has "." as its folder: the listing's root is the empty path.
+    options.initialPath = document.parent() == QStringLiteral(".") ? QString() : document.parent();
+    options.activePath = document.path();
+  }
   options.onRemoteChanged = [this](const std::optional<ExternalStorage>& remote) {
     remote_ = remote;
     remoteChosen_ = true;
@@ -49,6 +81,11 @@ void FilesNavigatorPage::rebuild() {
   options.onOpenDocument = [this](const AssetLocation& location) {
     detach(open(location), QStringLiteral("opening a file from the navigator"));
   };
+  if (sources_.previewDocument) {
+    options.onPreviewDocument = [this](const AssetLocation& location) {
+      detach(showPreview(location), QStringLiteral("previewing a file in the navigator"));
+    };
+  }
   files_ = new FilesView(
       FilesViewEnvironment{{.settings = sources_.settings, .fileSystem = sources_.fileSystem, .messages = sources_.messages},
                            sources_.pages},
@@ -56,7 +93,51 @@ void FilesNavigatorPage::rebuild() {
   column_->addWidget(files_);
 }
 
-QCoro::Task<> FilesNavigatorPage::open(AssetLocation location) {
+QCoro::Task<> FilesNavigatorPage::showPreview(AssetLocation location) {
+  QPointer<FilesNavigatorPage> self(this);
+  if (!sources_.fileSystem) co_return;
+  const std::optional<ExternalStorage> connection =
+      sources_.settings ? sources_.settings->state().getRemote(location.remote()) : std::nullopt;
+  Workers* workers = sources_.workers;
+  std::optional<NoteData> document;
+  try {
+    auto documents = sources_.fileSystem->buildDocumentSystem(connection);
+    auto getting = documents->getAsset(location.path());
+    const auto asset = co_await getting;
+    if (!self || !asset || !asset->asFile() || !asset->asFile()->data()) co_return;
+    const NoteFile file = *asset->asFile()->data();
+    // The password is read here; the archive is opened off the UI thread.
+    const std::optional<QString> password =
+        file.isEncrypted() ? readConnectionEncryptionPassword(connection) : std::nullopt;
+    auto load = [file, password] { return file.load(password); };
+    if (workers) {
+      auto loading = workers->run(std::move(load));
+      document = co_await loading;
+    } else {
+      document = load();
+    }
+  } catch (const std::exception& error) {
+    logLine(LogLevel::Warning, QStringLiteral("A file could not be read for its preview"),
+            QString::fromUtf8(error.what()));
+  }
+  if (!self) co_return;
+  if (!document || !document->getMetadata()) {
+    // Said on screen: a tap that shows nothing would look like a fault.
+    if (sources_.messages) sources_.messages->show({.text = AppLocalizations::of(this).errorWhileImportingContent()});
+    co_return;
+  }
+  preview_ = Preview{*document, location};
+  rebuild();
+}
+
+void FilesNavigatorPage::closePreview() {
+  if (!preview_) return;
+  preview_.reset();
+  // Queued: the preview's own menu asked, and it goes with the preview.
+  QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> FilesNavigatorPage::open(AssetLocation location, std::any data) {
   QPointer<FilesNavigatorPage> self(this);
   PageNavigator* pages = sources_.pages;
   UserMessages* messages = sources_.messages;
@@ -71,7 +152,7 @@ QCoro::Task<> FilesNavigatorPage::open(AssetLocation location) {
     co_return;
   }
   if (!self || !pages) co_return;
-  openFile(*pages, true, location);
+  openFile(*pages, true, location, std::move(data));
 }
 
 }  // namespace quillet

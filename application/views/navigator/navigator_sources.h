@@ -11,6 +11,8 @@
 namespace quillet {
 
 class DocumentBloc;
+class HandlerHost;
+struct CameraConstraints;
 class EditorController;
 class PageNavigator;
 class EditorViewCubit;
@@ -19,6 +21,8 @@ class SettingsCubit;
 class ToolCubit;
 class TransformCubit;
 class UserMessages;
+class Workers;
+struct ReadOnlyPreview;
 
 struct NavigatorSources {
   DocumentBloc& bloc;
@@ -28,6 +32,11 @@ struct NavigatorSources {
   SettingsCubit* settings = nullptr;
   // The canvas's size, for fitting an area into it.
   std::function<QSizeF()> viewportSize;
+  // The limits of the camera, for stepping from area to area; none: the
+  // current page's areas without limits.
+  std::function<CameraConstraints()> cameraConstraints;
+  // Asks the user for names (a new neighbouring area's); none: the default name.
+  HandlerHost* host = nullptr;
   // A new baked image after a jump of the camera.
   std::function<void()> bake;
   bool embedded = false;
@@ -41,6 +50,11 @@ struct NavigatorSources {
   PageNavigator* pages = nullptr;
   UserMessages* messages = nullptr;
   std::function<AssetLocation()> documentLocation;
+  // The files page's read-only editor of another file; none: files open in
+  // place of this one without a preview.
+  std::function<QWidget*(const ReadOnlyPreview& preview, QWidget* parent)> previewDocument;
+  // Where previews are read and painted; none: on the UI thread.
+  Workers* workers = nullptr;
 };
 
 }  // namespace quillet

@@ -7,7 +7,9 @@
 
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <QEvent>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace quillet {
 
@@ -73,9 +75,21 @@ NavigatorView::NavigatorView(EditorViewCubit& view, bool embedded, std::function
   card_ = new QFrame(this);
   card_->setObjectName(QStringLiteral("navigatorCard"));
   card_->setFrameShape(QFrame::StyledPanel);
-  card_->setFixedWidth(350);
-  cardColumn_ = new QVBoxLayout(card_);
+  card_->setFixedWidth(0);
+  card_->hide();
+  card_->installEventFilter(this);
+  cardInner_ = new QWidget(card_);
+  cardInner_->setFixedWidth(kCardWidth);
+  cardColumn_ = new QVBoxLayout(cardInner_);
   cardColumn_->setContentsMargins(0, 0, 0, 0);
+  slide_ = new QVariantAnimation(this);
+  slide_->setDuration(kSlideMs);
+  slide_->setEasingCurve(QEasingCurve::InOutCubic);
+  connect(slide_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { card_->setFixedWidth(value.toInt()); });
+  connect(slide_, &QVariantAnimation::finished, this, [this] {
+    if (card_->width() == 0) dropContent();
+  });
   row_->addWidget(switcher_);
   row_->addWidget(card_);
   subscriptions_.push_back(view_.subscribe([this](const EditorViewState&) { follow(); }));
@@ -99,16 +113,43 @@ void NavigatorView::follow() {
   int current = currentNavigatorIndex(state.navigatorPage, embedded_);
   if (current < 0) current = 0;
   for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->setChecked(state.navigatorEnabled && i == current);
-  card_->setVisible(open);
-  // Closed, the page is not kept: it follows no document change meanwhile.
-  if (!open && content_) {
-    content_->hide();
-    content_->deleteLater();
-    content_ = nullptr;
-  } else if (open && !content_ && build_) {
-    content_ = build_(card_);
+  if (open && !content_ && build_) {
+    content_ = build_(cardInner_);
     if (content_) cardColumn_->addWidget(content_);
   }
+  if (open) card_->show();
+  slideTo(open ? kCardWidth : 0);
+}
+
+bool NavigatorView::isSliding() const { return slide_->state() == QAbstractAnimation::Running; }
+
+void NavigatorView::slideTo(int width) {
+  const int from = card_->isVisible() ? card_->width() : 0;
+  if (slide_->state() == QAbstractAnimation::Running && slide_->endValue().toInt() == width) return;
+  slide_->stop();
+  if (from == width || !isVisible()) {
+    card_->setFixedWidth(width);
+    if (width == 0) dropContent();
+    return;
+  }
+  slide_->setStartValue(from);
+  slide_->setEndValue(width);
+  slide_->start();
+}
+
+// Shut, the page is not kept: it follows no document change meanwhile.
+void NavigatorView::dropContent() {
+  card_->hide();
+  if (!content_) return;
+  content_->hide();
+  content_->deleteLater();
+  content_ = nullptr;
+}
+
+bool NavigatorView::eventFilter(QObject* watched, QEvent* event) {
+  // The content keeps its full width and its left edge while the card slides.
+  if (watched == card_ && event->type() == QEvent::Resize) cardInner_->setGeometry(0, 0, kCardWidth, card_->height());
+  return QFrame::eventFilter(watched, event);
 }
 
 }  // namespace quillet

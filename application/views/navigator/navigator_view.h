@@ -16,6 +16,7 @@
 
 class QHBoxLayout;
 class QToolButton;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace quillet {
@@ -37,9 +38,20 @@ class NavigatorView : public QFrame {
   QWidget* card() const { return card_; }
   QWidget* content() const { return content_; }
   const QList<QToolButton*>& pageButtons() const { return buttons_; }
+  static constexpr int kCardWidth = 350;
+  // The card slides open and shut in this many milliseconds.
+  static constexpr int kSlideMs = 100;
+  bool isSliding() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void follow();
+  // Slides the card to that width (at once while the panel is not shown);
+  // shut, it drops its content.
+  void slideTo(int width);
+  void dropContent();
 
   EditorViewCubit& view_;
   bool embedded_;
@@ -47,7 +59,10 @@ class NavigatorView : public QFrame {
   QHBoxLayout* row_ = nullptr;
   QFrame* switcher_ = nullptr;
   QFrame* card_ = nullptr;
+  // The card's content at its full width, cut off by the card while it slides.
+  QWidget* cardInner_ = nullptr;
   QVBoxLayout* cardColumn_ = nullptr;
+  QVariantAnimation* slide_ = nullptr;
   QWidget* content_ = nullptr;
   QList<QToolButton*> buttons_;
   bool open_ = false;

@@ -2,9 +2,12 @@
 
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_state.h>
+#include <application/cubits/settings/settings_cubit.h>
 #include <application/dialogs/page_selection.h>
 #include <application/i18n/app_localizations.h>
+#include <application/services/page_preview_cache.h>
 #include <application/views/navigator/navigator_dialogs.h>
+#include <application/views/navigator/page_preview_view.h>
 #include <application/widgets/lists/editable_list_tile.h>
 #include <application/widgets/lists/reorderable_list.h>
 #include <async_state/async/detach.h>
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -75,6 +79,13 @@ PagesView::PagesView(NavigatorSources sources, QWidget* parent) : QWidget(parent
 
 PagesView::~PagesView() { subscriptions_.clear(); }
 
+PagePreviewSource PagesView::previewSource(const DocumentLoadSuccessPtr& state, const QString& page) const {
+  return {.state = state,
+          .session = pagePreviewSession(sources_.bloc),
+          .pageName = page,
+          .workers = sources_.workers};
+}
+
 std::vector<PageEntity> PagesView::pageRows() const {
   std::vector<PageEntity> pages;
   for (const auto& row : rows_)
@@ -86,9 +97,15 @@ void PagesView::rebuild(bool force) {
   const auto editing = asEditing(sources_.bloc.state());
   std::vector<PageName> pages = editing ? editing->data().getPagesWithNames() : std::vector<PageName>{};
   const QString current = editing ? editing->pageName() : QString();
+  const bool previews = !sources_.settings || sources_.settings->state().showNavigatorPreviews();
   if (!force && built_ && pages == builtPages_ && current == builtPage_ && location_->text() == builtLocation_ &&
-      bool(editing) == bool(body_))
+      bool(editing) == bool(body_) && previews == builtPreviews_) {
+    // The same rows: only the pictures follow the document.
+    for (const auto& preview : previews_)
+      if (preview) preview->setSource(previewSource(editing, preview->property("pageKey").toString()));
     return;
+  }
+  builtPreviews_ = previews;
   built_ = true;
   builtPages_ = pages;
   builtPage_ = current;
@@ -100,18 +117,38 @@ void PagesView::rebuild(bool force) {
     body_ = nullptr;
   }
   rows_.clear();
+  previews_.clear();
   if (!editing) return;
   rows_ = buildPageEntitiesForLocation(pages, location_->text());
-  const AppLocalizations& l = AppLocalizations::of(this);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   body_ = scroll;
   list_ = new ReorderableList(scroll);
   list_->setObjectName(QStringLiteral("pageList"));
+  connect(list_, &ReorderableList::reordered, this, &PagesView::reorder);
+  scroll->setWidget(list_);
+  column_->insertWidget(1, body_, 1);
+  addRows(0);
+}
+
+void PagesView::addRows(std::size_t from) {
+  // Later rows take the document as it is then: a change of its pages
+  // rebuilds the list, any other change keeps these rows.
+  const auto editing = asEditing(sources_.bloc.state());
+  if (!editing) return;
+  // The first screen at once, the rest in later turns of the loop, so a
+  // document of a thousand pages shows its first rows (and previews) at
+  // once and the window stays responsive while the others are built.
+  constexpr std::size_t kFirstRows = 40;
+  constexpr std::size_t kLaterRows = 50;
+  const std::size_t end = std::min(rows_.size(), from + (from == 0 ? kFirstRows : kLaterRows));
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const QString current = editing->pageName();
+  const bool previews = builtPreviews_;
   const bool selecting = selection_.selectionMode();
   const NoteData& data = editing->data();
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
+  for (std::size_t i = from; i < end; ++i) {
     const PageEntity row = rows_[i];
     EditableListTileOptions options;
     options.initialValue = row.name;
@@ -134,7 +171,14 @@ void PagesView::rebuild(bool force) {
           selection_.toggle(key);
         };
       } else {
-        options.leading = new QLabel(QStringLiteral("\U0001F4C4"), list_);
+        if (previews) {
+          auto* preview = new PagePreviewView(previewSource(editing, row.path), list_);
+          preview->setProperty("pageKey", row.path);
+          previews_.push_back(preview);
+          options.leading = preview;
+        } else {
+          options.leading = new QLabel(QStringLiteral("\U0001F4C4"), list_);
+        }
         options.selected = row.path == current;
         options.onTap = [this, key = row.path] { sources_.bloc.add(PageChanged({.pageName = key})); };
         options.onLongPress = [this, key = row.path] {
@@ -180,9 +224,21 @@ void PagesView::rebuild(bool force) {
     tile->setObjectName((row.isFile ? QStringLiteral("page:") : QStringLiteral("folder:")) + row.path);
     list_->addItem(new ReorderableListItem(tile, int(i), row.isFile && !selecting, list_));
   }
-  connect(list_, &ReorderableList::reordered, this, &PagesView::reorder);
-  scroll->setWidget(list_);
-  column_->insertWidget(1, body_, 1);
+  if (end < rows_.size()) scheduleRows(end, 0);
+}
+
+void PagesView::scheduleRows(std::size_t from, int delayMs) {
+  // Bound to the list: a rebuild replaces it, and its rows stop with it.
+  QTimer::singleShot(delayMs, list_, [this, from, list = list_] {
+    if (list != list_) return;
+    // The previews on screen come first: more rows wait while one renders.
+    const PagePreviewCache& cache = PagePreviewCache::instance();
+    if (cache.running() || cache.queued() > 0) {
+      scheduleRows(from, 10);
+      return;
+    }
+    addRows(from);
+  });
 }
 
 void PagesView::rebuildBar() {

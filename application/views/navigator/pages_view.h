@@ -5,6 +5,7 @@
 // duplicate, rename (which also moves a page between folders), reorder and
 // delete pages, and to select several by ticks or by page numbers.
 
+#include <application/bloc/document_state.h>
 #include <application/views/navigator/navigator_sources.h>
 #include <application/views/navigator/page_entities.h>
 #include <application/widgets/lists/multi_select_controller.h>
@@ -23,7 +24,9 @@ class QVBoxLayout;
 
 namespace quillet {
 
+class PagePreviewView;
 class ReorderableList;
+struct PagePreviewSource;
 
 class PagesView : public QWidget {
   Q_OBJECT
@@ -52,8 +55,11 @@ class PagesView : public QWidget {
 
  private:
   void rebuild(bool force = false);
+  void addRows(std::size_t from);
+  void scheduleRows(std::size_t from, int delayMs);
   void rebuildBar();
   std::vector<PageEntity> pageRows() const;
+  PagePreviewSource previewSource(const DocumentLoadSuccessPtr& state, const QString& page) const;
   void setRangeText(const QString& text);
   void syncRangeText();
 
@@ -76,6 +82,8 @@ class PagesView : public QWidget {
   QString builtPage_;
   QString builtLocation_;
   bool built_ = false;
+  bool builtPreviews_ = false;
+  std::vector<QPointer<PagePreviewView>> previews_;
   std::vector<Subscription> subscriptions_;
 };
 

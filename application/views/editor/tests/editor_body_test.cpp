@@ -98,6 +98,8 @@ TEST_F(EditorBodyTest, PartsSitAtTheirEdgesAndKeepThemInARightToLeftLocale) {
 
   // The navigator switched on opens its page card between the switcher and the canvas.
   page->runtime()->view()->setNavigator(true);
+  // The card slides open first.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body().navigatorPanel()->width() == 72 + 350; }, 5000));
   settle();
   EXPECT_EQ(inBody(body().navigatorPanel()).width(), 72 + 350);
   EXPECT_EQ(inBody(page->toolbar()).left(), 72 + 350);

@@ -32,6 +32,7 @@
 #include <application/views/editor/zoom_control_row.h>
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
+#include <application/views/navigator/files_navigator_page.h>
 #include <chordkit/shortcut_manager/chordkit.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/window/window_cubit.h>
@@ -947,3 +948,71 @@ TEST(PastedContent, LinksNeverReadLocalFilesOrPrivateHostsAndNothingGivesNothing
 
 }  // namespace
 }  // namespace quillet
+
+namespace quillet::test_support {
+namespace {
+
+// The files page of the navigator previews a tapped document in a nested
+// editor of its own that saves nothing and edits nothing; its menu goes back
+// to the browser or opens the file in place of the surrounding editor.
+TEST_F(EditorPageTest, TheFilesPageShowsADocumentReadOnlyWhoseMenuGoesBackOrOpensIt) {
+  factory = createEditorRuntime;
+  const QString other = data + QStringLiteral("/Documents/Other.qlet");
+  writeBytes(data + QStringLiteral("/Documents/Here.qlet"),
+             DocumentDefaults::createDocument(QStringLiteral("Here")).exportAsBytes());
+  writeBytes(other, DocumentDefaults::createDocument(QStringLiteral("Other")).exportAsBytes());
+  writeBytes(data + QStringLiteral("/Documents/Junk.qlet"), "not a document");
+  const QByteArray stored = readBytes(other);
+  ASSERT_TRUE(openEditor({.location = AssetLocation::local(QStringLiteral("/Here.qlet"))}));
+  page->resize(1280, 800);
+  page->runtime()->view()->setNavigator(true, NavigatorPage::files);
+  FilesNavigatorPage* files = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (files = page->findChild<FilesNavigatorPage*>()) && files->files(); }, 5000));
+
+  run(files->showPreview(AssetLocation::local(QStringLiteral("/Junk.qlet"))));
+  EXPECT_FALSE(files->preview());
+  EXPECT_TRUE(messages.any(AppLocalizations::of(page.get()).errorWhileImportingContent()));
+
+  auto preview = [&]() -> EditorPage* {
+    run(files->showPreview(AssetLocation::local(QStringLiteral("/Other.qlet"))));
+    auto* shown = qobject_cast<EditorPage*>(files->preview());
+    if (!shown || !QTest::qWaitFor([&] { scheduler.runDue(); return shown->face() == EditorPage::Face::editor; }, 10000))
+      return nullptr;
+    return shown;
+  };
+  auto entry = [](EditorPage* in, const QString& name) -> QAction* {
+    in->mainMenu()->populate();
+    for (QAction* action : in->mainMenu()->menu()->actions())
+      if (action->objectName() == name) return action;
+    return nullptr;
+  };
+  EditorPage* shown = preview();
+  ASSERT_TRUE(shown);
+  const DocumentSaveState& state = shown->runtime()->saveCubit().state();
+  ASSERT_TRUE(state.embedding());
+  EXPECT_FALSE(state.embedding()->editable());
+  EXPECT_FALSE(state.embedding()->save());
+  EXPECT_EQ(state.location(), AssetLocation::local(QStringLiteral("/Other.qlet")));
+  EXPECT_EQ(shown->appBar()->titleField()->text(), QStringLiteral("Other"));
+  EXPECT_TRUE(shown->appBar()->titleField()->isReadOnly());
+  shown->runtime()->bloc().add(DocumentDescriptionChanged({.name = QStringLiteral("Renamed")}));
+  run(shown->runtime()->bloc().idle());
+  EXPECT_EQ(shown->runtime()->saveCubit().state().saved(), SaveState::saved) << "the edit is refused";
+
+  QAction* exit = entry(shown, QStringLiteral("exit"));
+  ASSERT_TRUE(exit);
+  exit->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !files->preview() && files->files(); }, 5000));
+
+  shown = preview();
+  ASSERT_TRUE(shown);
+  QAction* open = entry(shown, QStringLiteral("open"));
+  ASSERT_TRUE(open);
+  open->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { scheduler.runDue(); return !navigator.gone.isEmpty(); }, 5000));
+  EXPECT_TRUE(navigator.gone.front().contains(QStringLiteral("Other.qlet"))) << navigator.gone.front().toStdString();
+  EXPECT_EQ(readBytes(other), stored) << "the preview wrote nothing";
+}
+
+}  // namespace
+}  // namespace quillet::test_support

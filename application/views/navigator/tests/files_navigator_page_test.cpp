@@ -56,7 +56,11 @@ TEST_F(FilesNavigatorPageTest, ItBrowsesTheDocumentsFolderAndOpeningAnotherSaves
                                                                .settings = cubit.get(),
                                                                .fileSystem = fs.get(),
                                                                .pages = &pages,
-                                                               .documentLocation = [&] { return opened; }});
+                                                               // Named without the leading slash, as an
+                                                               // entry opened from a listing may be.
+                                                               .documentLocation = [] {
+                                                                 return AssetLocation::local("Work/a.qlet");
+                                                               }});
   page->resize(350, 700);
   page->show();
   FilesView* files = page->files();
@@ -66,6 +70,9 @@ TEST_F(FilesNavigatorPageTest, ItBrowsesTheDocumentsFolderAndOpeningAnotherSaves
   for (FileEntityItem* item : files->items()) names << QFileInfo(item->entry().location().path()).fileName();
   names.sort();
   EXPECT_EQ(names, (QStringList{"a.qlet", "b.qlet"}));
+  for (FileEntityItem* item : files->items())
+    EXPECT_EQ(item->property("active").toBool(), item->entry().location().path().endsWith("a.qlet"))
+        << "the open document's entry is marked";
   EXPECT_FALSE(files->recentFiles()) << "no recent strip in the narrow form";
 
   const QString stored = data + "/Documents/Work/a.qlet";

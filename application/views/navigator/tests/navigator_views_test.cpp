@@ -1,6 +1,7 @@
 #include <application/bloc/tests/bloc_test_support.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/views/navigator/areas_view.h>
 #include <application/views/navigator/document_navigator.h>
 #include <application/views/navigator/layers_view.h>
 #include <application/views/navigator/navigator_dialogs.h>
@@ -9,6 +10,8 @@
 #include <application/views/navigator/pages_view.h>
 #include <application/views/navigator/waypoints_view.h>
 #include <application/widgets/lists/editable_list_tile.h>
+#include <application/widgets/lists/reorderable_list.h>
+#include <quillet_api/protocol/area_events.h>
 #include <quillet_api/protocol/page_events.h>
 
 #include <QCheckBox>
@@ -106,11 +109,14 @@ TEST_F(NavigatorViewsTest, LayersMergeWithTheirNeighboursAndNewLayersGoOnTopAsCu
   open({{"P", DocumentPage({.layers = {DocumentLayer({.id = QString("A")}), DocumentLayer({.id = QString("B")}),
                                        DocumentLayer({.id = QString("C")})}})}});
   LayersView page(sources());
+  const auto undo = bloc->undoCount();
   page.createLayer();
   settle();
   ASSERT_EQ(this->page().layers().size(), 4u);
   const QString created = *this->page().layers().back().id();
   EXPECT_EQ(editing()->currentLayer(), created);
+  // Choosing the new layer as current is a change of the view, not a second step.
+  EXPECT_EQ(bloc->undoCount(), undo + 1);
   page.selection().enableSelectionMode();
   page.selection().select("C");
   page.selection().select("A");
@@ -160,6 +166,25 @@ TEST_F(NavigatorViewsTest, PageNumbersSelectByRangeAndAnInvalidRangeKeepsTheSele
   EXPECT_FALSE(page.selection().selectionMode());
 }
 
+TEST_F(NavigatorViewsTest, AManyPagedListShowsItsFirstRowsAtOnceAndARebuildStopsTheOldRows) {
+  NoteData data;
+  for (int i = 1; i <= 120; ++i) data = data.addPage(DocumentPage(), QString("p%1").arg(i)).first;
+  openData(data);
+  PagesView page(sources());
+  ASSERT_EQ(page.rows().size(), 120u);
+  ASSERT_NE(page.list(), nullptr);
+  EXPECT_GT(page.list()->count(), 0);
+  EXPECT_LT(page.list()->count(), 120);
+  // A page added before the rest is built: the list is built anew, once.
+  page.addPage();
+  settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.list() && page.list()->count() == 121; }, 10000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page.list()->count(), 121);
+  EXPECT_EQ(page.list()->findChildren<EditableListTile*>().size(), 121);
+  EXPECT_NE(page.list()->findChild<QWidget*>("page:" + page.rows().back().path), nullptr);
+}
+
 TEST_F(NavigatorViewsTest, TheRailOpensClosesAndSwitchesPagesAndBuildsTheCardOnlyWhileOpen) {
   open({{"P", DocumentPage()}});
   NavigatorView panel(view, false, [this](QWidget* parent) { return new DocumentNavigator(sources(), false, parent); });
@@ -181,6 +206,75 @@ TEST_F(NavigatorViewsTest, TheRailOpensClosesAndSwitchesPagesAndBuildsTheCardOnl
   EXPECT_EQ(panel.content(), nullptr);
   NavigatorView embedded(view, true, {});
   EXPECT_EQ(embedded.pageButtons().size(), 5);
+}
+
+TEST_F(NavigatorViewsTest, ShownThePanelSlidesOpenAndShutAndAPageChangeCrossFades) {
+  open({{"P", DocumentPage()}});
+  NavigatorView panel(view, false, [this](QWidget* parent) { return new DocumentNavigator(sources(), false, parent); });
+  panel.place(false, true);
+  panel.resize(500, 600);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  panel.pageButtons()[0]->click();
+  EXPECT_TRUE(panel.isSliding());
+  EXPECT_LT(panel.card()->width(), NavigatorView::kCardWidth);
+  auto* navigator = qobject_cast<DocumentNavigator*>(panel.content());
+  ASSERT_NE(navigator, nullptr) << "built as the card starts to open";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSliding(); }, 5000));
+  EXPECT_EQ(panel.card()->width(), NavigatorView::kCardWidth);
+  EXPECT_EQ(navigator->width(), NavigatorView::kCardWidth);
+
+  panel.pageButtons()[2]->click();
+  ASSERT_NE(navigator->fading(), nullptr) << "the page before fades over the new one";
+  EXPECT_NE(qobject_cast<LayersView*>(navigator->pageView()), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->fading() == nullptr; }, 5000));
+
+  panel.pageButtons()[2]->click();
+  EXPECT_FALSE(view.state().navigatorEnabled);
+  EXPECT_NE(panel.content(), nullptr) << "kept while the card slides shut";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel.content() == nullptr; }, 5000));
+  EXPECT_FALSE(panel.card()->isVisible());
+}
+
+TEST_F(NavigatorViewsTest, TheAreaNavigatorBarStepsToANeighbourOrCreatesOne) {
+  const Area a({.name = "A", .width = 100, .height = 50, .position = QPointF()});
+  const Area b({.name = "B", .width = 100, .height = 50, .position = QPointF(100, 0)});
+  const Area far({.name = "Far", .width = 100, .height = 50, .position = QPointF(-150, 0)});
+  open({{"P", DocumentPage({.areas = {a, b, far}})}});
+  AreasView page(sources());
+  EXPECT_EQ(page.findChild<QWidget*>("areaNavigatorBar"), nullptr) << "only while an area is current";
+  add(CurrentAreaChanged({.name = "A", .pageName = stems[0]}));
+  settle();
+  view.setAreaNavigator(std::nullopt, false, true);
+  // The page is built anew on every change: the one shown now.
+  auto button = [&](const char* name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return page.findChild<QToolButton*>(name);
+  };
+  ASSERT_NE(button("areaRight"), nullptr);
+  // Exactly next to A on the right: shown selected; on the left only an overlap, which exact matching ignores.
+  EXPECT_TRUE(button("areaRight")->isChecked());
+  EXPECT_FALSE(button("areaLeft")->isChecked());
+  EXPECT_FALSE(button("areaLeft")->isEnabled());
+  view.setAreaNavigator(std::nullopt, false, false);
+  EXPECT_TRUE(button("areaLeft")->isEnabled()) << "without exact matching the overlapping one counts";
+  EXPECT_FALSE(button("areaBottom")->isEnabled());
+
+  button("areaRight")->click();
+  settle();
+  EXPECT_EQ(editing()->currentAreaName(), "B");
+
+  view.setAreaNavigator(std::nullopt, true, true);
+  ASSERT_TRUE(button("areaBottom")->isEnabled());
+  const auto undo = bloc->undoCount();
+  button("areaBottom")->click();
+  settle();
+  const auto made = this->page().getAreaByName("Area 4");
+  ASSERT_TRUE(made) << this->page().getAreaNames().join(", ").toStdString();
+  EXPECT_EQ(made->position(), QPointF(100, 50));
+  EXPECT_EQ(QSizeF(made->width(), made->height()), QSizeF(100, 50));
+  EXPECT_EQ(editing()->currentAreaName(), "Area 4");
+  EXPECT_EQ(bloc->undoCount(), undo + 1);
 }
 
 }  // namespace

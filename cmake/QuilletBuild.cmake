@@ -37,8 +37,15 @@ endif()
 # compiling on its own.
 option(QUILLET_PCH "Precompile the common headers of each package and test program" ON)
 option(QUILLET_UNITY "Compile sources in batches" ON)
+# Half of a batch of hand-written sources is the project's headers past the
+# precompiled ones, and loading the precompiled header costs a batch about a
+# second: two neighbouring batches of 8 compiled as one took 10 and 17 % less
+# CPU time than apart. A batch of records is mostly their own code (1.5 %
+# less merged). The defaults are for CI's empty cache on two cores; a
+# smaller batch rebuilds less after an edit (a tree keeps the value it was
+# configured with).
 set(QUILLET_UNITY_BATCH 8 CACHE STRING "Generated record sources per batch")
-set(QUILLET_UNITY_SOURCE_BATCH 8 CACHE STRING "Hand-written sources per batch")
+set(QUILLET_UNITY_SOURCE_BATCH 16 CACHE STRING "Hand-written sources per batch")
 if(QUILLET_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # gcc takes the files of a batch for headers and would warn of every type
   # of an anonymous namespace kept in a coroutine frame or a class; a build

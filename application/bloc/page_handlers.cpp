@@ -24,7 +24,7 @@ constexpr std::size_t kWorkerPageElements = 100;
 
 EditorSessionAccess* sessionOf(const std::shared_ptr<DocumentBlocCore>& core) { return core->ports.session; }
 
-QByteArray encodePage(const DocumentPage& page) { return entryBytes(page); }
+QByteArray storedPageBytes(const DocumentPage& page) { return entryBytes(page); }
 
 void logRefused(const char* what, const std::exception& error) {
   logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: %1 refused").arg(QLatin1String(what)),
@@ -126,12 +126,12 @@ QCoro::Task<DocumentCommit> preparePageChanged(std::shared_ptr<DocumentBlocCore>
   Switched switched;
   if (encodeAway || decodeAway) {
     Workers& workers = core->workers();
-    auto encoding = workers.run([current] { return encodePage(current); });
+    auto encoding = workers.run([current] { return storedPageBytes(current); });
     auto decoding = workers.run([bytes = *bytes] { return decodeStoredPage(bytes); });
     switched.stored = co_await encoding;
     switched.page = co_await decoding;
   } else {
-    switched.stored = encodePage(current);
+    switched.stored = storedPageBytes(current);
     switched.page = decodeStoredPage(*bytes);
   }
   // A page that cannot be read is still shown, as such: its entry stays as stored.
@@ -143,7 +143,7 @@ QCoro::Task<DocumentCommit> preparePageChanged(std::shared_ptr<DocumentBlocCore>
     const auto latest = asEditing(now);
     if (!latest || token.isCancelled() || latest->pageName() == target) return std::nullopt;
     // An edit that landed meanwhile wins over the copies made at the start.
-    const QByteArray stored = latest == editing ? switched.stored : encodePage(latest->page());
+    const QByteArray stored = latest == editing ? switched.stored : storedPageBytes(latest->page());
     const std::optional<QByteArray> nowBytes = latest->data().getRawPage(target);
     if (!nowBytes) return std::nullopt;
     const StoredPage page = *nowBytes == targetBytes ? switched.page : decodeStoredPage(*nowBytes);

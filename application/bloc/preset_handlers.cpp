@@ -21,7 +21,7 @@ namespace quillet {
 
 namespace {
 
-QCoro::Task<> nothing() { co_return; }
+QCoro::Task<> nothingToDo() { co_return; }
 
 PresentationRuntime* presentationOf(const DocumentBlocCore& core) { return core.ports.presentation; }
 
@@ -208,7 +208,7 @@ QCoro::Task<DocumentCommit> presentationEntered(Core core, PresentationModeEnter
         auto owner = weak.lock();
         const auto presenting = asPresenting(next);
         auto* presentation = owner ? presentationOf(*owner) : nullptr;
-        if (!presenting || !presentation || !owner->ports.runtime) return nothing();
+        if (!presenting || !presentation || !owner->ports.runtime) return nothingToDo();
         const AnimationTrack& track = presenting->track();
         const std::int64_t frame = presenting->tick();
         presentation->moveCamera(track.interpolateCameraPosition(frame), track.interpolateCameraZoom(frame),
@@ -229,7 +229,7 @@ QCoro::Task<DocumentCommit> presentationExited(Core core, PresentationModeExited
         auto owner = weak.lock();
         const auto presenting = asPresenting(previous);
         auto* presentation = owner ? presentationOf(*owner) : nullptr;
-        if (!presenting || !presentation) return nothing();
+        if (!presenting || !presentation) return nothingToDo();
         presentation->setFullScreen(presenting->fullScreen());
         return presentation->changeTool();
       });

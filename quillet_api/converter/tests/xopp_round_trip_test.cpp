@@ -12,11 +12,11 @@
 namespace quillet {
 namespace {
 
-QByteArray fixture(const char* name) { return test_support::fixtureFile("xopp", name); }
+QByteArray xoppFixture(const char* name) { return test_support::fixtureFile("xopp", name); }
 
 TEST(XoppRoundTripTest, ASecondRoundWritesTheSameXml) {
   for (const char* name : {"strokes.xml", "text_images.xml"}) {
-    const NoteData first = xoppMigrator(xopp_export::gzipCompress(fixture(name)));
+    const NoteData first = xoppMigrator(xopp_export::gzipCompress(xoppFixture(name)));
     const QString written = buildXoppXml(first);
     const NoteData second = xoppMigrator(xoppExporter(first));
     EXPECT_EQ(buildXoppXml(second), written) << name;
@@ -25,7 +25,7 @@ TEST(XoppRoundTripTest, ASecondRoundWritesTheSameXml) {
 }
 
 TEST(XoppRoundTripTest, AttributesWeDoNotModelSurvive) {
-  const QString written = buildXoppXml(xoppMigrator(xopp_export::gzipCompress(fixture("strokes.xml"))));
+  const QString written = buildXoppXml(xoppMigrator(xopp_export::gzipCompress(xoppFixture("strokes.xml"))));
   // The highlighter tool and the layer names are Xournal++'s own attributes.
   for (const char16_t* kept : {u"tool=\"highlighter\"", u"name=\"Marker\"", u"name=\"Sketch\""})
     EXPECT_TRUE(written.contains(QStringView(kept))) << QString::fromUtf16(kept).toStdString();

@@ -19,6 +19,9 @@ struct ComponentsToolbar : HandlerToolbar {
   std::function<void(QuilletComponentItem)> onChanged;
   std::function<void(QuilletComponentItem)> onPlaceOnce;
 
+  // A component's 48 high thumbnail in its 8 wide margin, and the list's scroll bar.
+  int preferredHeight() const override { return 76; }
+
   bool sameAs(const HandlerToolbar& other) const override;
 };
 

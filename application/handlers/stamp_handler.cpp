@@ -24,9 +24,19 @@ StampHandler::~StampHandler() { *alive_ = false; }
 std::shared_ptr<const HandlerToolbar> StampHandler::getToolbar(HandlerHost& host) {
   auto bar = std::make_shared<ComponentsToolbar>();
   bar->component = data().component();
-  // The tool runtime builds a new handler from the changed record, which
-  // loads the new component.
-  bar->onChanged = [this, &host](QuilletComponentItem item) { changeTool(host, data().withComponent(std::move(item))); };
+  HandlerHost* editor = &host;
+  const auto placeOnce = [editor](QuilletComponentItem item) {
+    editor->changeTemporaryHandler(Tool(StampTool({.component = std::move(item)})), TemporaryState::removeAfterRelease);
+  };
+  // A stamp of the tool bar takes the component: the tool runtime builds a
+  // new handler from the changed record, which loads it. A stamp without an
+  // id places once (from the components page): no tool of the bar is it, so
+  // it gives way to one that places the new component once.
+  if (data().id())
+    bar->onChanged = [this, &host](QuilletComponentItem item) { changeTool(host, data().withComponent(std::move(item))); };
+  else
+    bar->onChanged = placeOnce;
+  bar->onPlaceOnce = placeOnce;
   return bar;
 }
 

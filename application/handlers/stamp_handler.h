@@ -12,10 +12,15 @@
 namespace quillet {
 
 // The stamp tool's option bar: the components of the packs to choose from,
-// the tool's current one marked.
+// the tool's current one marked. A chosen component is placed by every use
+// of the stamp; one placed once is stamped by the next press alone.
 struct ComponentsToolbar : HandlerToolbar {
   std::optional<QuilletComponentItem> component;
   std::function<void(QuilletComponentItem)> onChanged;
+  std::function<void(QuilletComponentItem)> onPlaceOnce;
+
+  // A component's 48 high thumbnail in its 8 wide margin, and the list's scroll bar.
+  int preferredHeight() const override { return 76; }
 
   bool sameAs(const HandlerToolbar& other) const override;
 };

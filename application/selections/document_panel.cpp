@@ -23,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -228,8 +229,6 @@ void DocumentPanel::buildCameraTab(QVBoxLayout* layout) {
     detach(context_.bloc->bake(), QStringLiteral("baking after a zoom"));
   });
   layout->addWidget(zoom_);
-  // Shown only with the calibrated-zoom experiment.
-  layout->addWidget(new DisplayCalibrationSetting(context_.controller->settingsCubit(), true, false, content_));
 
   rotation_ = new ExactSlider(camera.state().rotation * 180 / std::numbers::pi,
                               {.fractionDigits = 0,
@@ -251,6 +250,8 @@ void DocumentPanel::buildCameraTab(QVBoxLayout* layout) {
     camera.rotateConstrained(viewCentre(), constraints, delta);
   });
   layout->addWidget(rotation_);
+  // Shown only with the calibrated-zoom experiment.
+  layout->addWidget(new DisplayCalibrationSetting(context_.controller->settingsCubit(), true, false, content_));
 }
 
 double DocumentPanel::cameraSizeFor(double v, double z) {
@@ -329,6 +330,14 @@ void DocumentPanel::submitDescription(std::optional<QString> text) {
 }
 
 bool DocumentPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (description_ && watched == description_ && event->type() == QEvent::KeyPress) {
+    // Enter starts a new line; Ctrl+Enter submits, keeping the keyboard in the field.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() & Qt::ControlModifier) {
+      submitDescription();
+      return true;
+    }
+  }
   if (description_ && watched == description_ && event->type() == QEvent::FocusOut) submitDescription();
   if (description_ && watched == content_ && event->type() == QEvent::MouseButtonPress && description_->hasFocus())
     submitDescription();

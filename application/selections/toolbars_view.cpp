@@ -2,10 +2,9 @@
 
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_state.h>
-#include <application/cubits/settings/settings_cubit.h>
-#include <application/dialogs/dialog_run.h>
 #include <application/i18n/app_localizations.h>
 #include <application/selections/pack_asset_dialog.h>
+#include <application/selections/pack_item_save.h>
 #include <application/services/stored_packs.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/log_sink.h>
@@ -14,13 +13,11 @@
 #include <quillet_api/helpers/pack_items.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/protocol/document_event.h>
-#include <tov_file_system/api/typed_key_file_system.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -177,54 +174,25 @@ QCoro::Task<> ToolbarsView::saveCurrentToolbar() {
   QPointer<ToolbarsView> self(this);
   DocumentBloc* bloc = context_.bloc;
   const AppLocalizations& texts = AppLocalizations::of(this);
-  std::vector<QuilletFileSystem::PackEntry> packs;
-  try {
-    auto reading = readStoredPacks(packSystem_);
-    packs = (co_await reading).packs;
-  } catch (const std::exception& error) {
-    if (self) showError(texts.toolbarNotSaved(QString::fromUtf8(error.what())));
+  auto saving = savePackItem(
+      *context_.fileSystem, packSystem_, this,
+      {.names = [](const NoteData& pack) { return getToolbars(pack); },
+       .write =
+           [bloc](const NoteData& pack, const QString& name) {
+             const DocumentLoaded* loaded = asLoaded(bloc->state());
+             const List<Tool> tools = loaded ? loaded->info().tools() : List<Tool>();
+             return setToolbar(pack, name, Toolbar({.tools = tools}));
+           },
+       .replaceQuestion = [&texts](const QString& name) { return texts.replaceToolbar(name); },
+       .questionName = QStringLiteral("replaceToolbar")},
+      &dialog_);
+  const PackItemSaveResult result = co_await saving;
+  if (!self) co_return;
+  if (!result.error.isEmpty()) {
+    showError(texts.toolbarNotSaved(result.error));
     co_return;
   }
-  if (!self) co_return;
-  if (packs.empty()) {
-    // No stored pack yet: the tool bar starts the built-in pack's stored copy.
-    auto listing = context_.fileSystem->getCoreAndUserPacks(context_.fileSystem->settings().state().getDefaultRemote());
-    auto all = co_await listing;
-    if (!self) co_return;
-    if (!all.empty()) packs.push_back(all.front());
-  }
-  auto* dialog = new AssetDialog(std::move(packs), QString(), window());
-  dialog_ = dialog;
-  auto asking = runDialogReading(dialog, [](AssetDialog& shown) { return shown.answer(); });
-  const std::optional<std::optional<AssetDialog::Answer>> answered = co_await asking;
-  if (!self || !answered || !*answered) co_return;
-  const AssetDialog::Answer answer = **answered;
-  const QString namespace_ = answer.location.namespace_();
-  const QString name = answer.location.key();
-  try {
-    auto reading = packSystem_->getFile(namespace_);
-    std::optional<NoteData> pack = co_await reading;
-    if (!self) co_return;
-    if (!pack) pack = answer.pack;
-    if (getToolbars(*pack).contains(name)) {
-      auto* question = new QMessageBox(QMessageBox::Question, texts.replace(), texts.replaceToolbar(name),
-                                       QMessageBox::Yes | QMessageBox::No, window());
-      question->setObjectName(QStringLiteral("replaceToolbar"));
-      question->setDefaultButton(QMessageBox::No);
-      auto confirming = runDialog(question);
-      const int replace = co_await confirming;
-      if (!self || replace != QMessageBox::Yes) co_return;
-    }
-    const DocumentLoaded* loaded = asLoaded(bloc->state());
-    const List<Tool> tools = loaded ? loaded->info().tools() : List<Tool>();
-    auto writing = packSystem_->updateFile(namespace_, setToolbar(*pack, name, Toolbar({.tools = tools})));
-    co_await writing;
-  } catch (const std::exception& error) {
-    logLine(LogLevel::Warning, QStringLiteral("The tool bar could not be saved"), QString::fromUtf8(error.what()));
-    if (self) showError(texts.toolbarNotSaved(QString::fromUtf8(error.what())));
-    co_return;
-  }
-  if (!self) co_return;
+  if (!result.saved) co_return;
   saveError_.clear();
   auto reloading = reloadToolbars();
   co_await reloading;

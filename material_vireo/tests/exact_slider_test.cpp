@@ -3,11 +3,13 @@
 
 #include "kit_test_support.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -111,6 +113,22 @@ TEST(ExactSliderTest, ResetButtonReportsTheDefaultEvenWhenEqual) {
   EXPECT_EQ(changed.size(), 1);
   ASSERT_EQ(ended.size(), 1);
   EXPECT_EQ(ended.at(0).at(0).toDouble(), 4);
+}
+
+TEST(ExactSliderTest, TheWheelIsLeftToWhatHoldsTheSliderAndTheValueStays) {
+  test_support::KitApp app;
+  ExactSlider slider(4, {.min = 0, .max = 10});
+  QSignalSpy changed(&slider, &ExactSlider::valueChanged);
+  QSlider* track = slider.slider();
+  const QPointF at = track->rect().center();
+  QWheelEvent turn(at, track->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(track, &turn);
+  // Not taken, so a turn from the mouse goes on to the scrolling panel.
+  EXPECT_FALSE(turn.isAccepted());
+  EXPECT_EQ(slider.value(), 4);
+  EXPECT_EQ(changed.size(), 0);
+  EXPECT_EQ(track->focusPolicy(), Qt::NoFocus) << "the keys go to the number field";
 }
 
 TEST(ExactSliderTest, TypedValuesBeyondTheRangeFollowClamp) {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,17 @@ namespace {
 
 // Resolution of a slider without divisions.
 constexpr int continuousSteps = 10000;
+
+// The wheel scrolls what holds the slider (a panel, a dialog), and the keys
+// go to the number field: either would move the value without ending a
+// change, so the value shown would not be the one applied.
+class ScrollThroughSlider : public QSlider {
+ public:
+  explicit ScrollThroughSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) { setFocusPolicy(Qt::NoFocus); }
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
 
 }  // namespace
 
@@ -44,7 +56,7 @@ ExactSlider::ExactSlider(double value, ExactSliderOptions options, QWidget* pare
                             .clamp = options_.clamp},
                            this);
   field_->setMaximumWidth(int(options_.fieldWidth));
-  slider_ = new QSlider(Qt::Horizontal, this);
+  slider_ = new ScrollThroughSlider(this);
   slider_->setRange(0, sliderSteps());
   if (options_.color) slider_->setProperty("vireoTrackColor", *options_.color);
   if (options_.thumbColor) slider_->setProperty("vireoThumbColor", *options_.thumbColor);

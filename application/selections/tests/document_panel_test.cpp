@@ -113,6 +113,18 @@ TEST_F(DocumentPanelTest, TheDescriptionIsStoredWhenTheFieldIsLeftButNotWhileItI
   run(doc->bloc().idle());
   EXPECT_EQ(doc->bloc().state(), before);
 
+  // Enter starts a line; Ctrl+Enter stores the text and the field keeps the keyboard.
+  field->moveCursor(QTextCursor::End);
+  QTest::keyClick(field, Qt::Key_Return);
+  QTest::keyClicks(field, "more");
+  run(doc->bloc().idle());
+  EXPECT_EQ(description(), "Typed");
+  QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+  run(doc->bloc().idle());
+  EXPECT_EQ(description(), field->toPlainText());
+  EXPECT_TRUE(description().endsWith("\nmore")) << description().toStdString();
+  EXPECT_TRUE(field->hasFocus());
+
   // Once the field lost the keyboard, the stored description shows.
   field->clearFocus();
   doc->bloc().add(DocumentDescriptionChanged({.name = std::nullopt, .description = "Later"}));

@@ -8,6 +8,10 @@
 #include <application/cubits/tests/open_editor_document.h>
 #include <application/selections/pack_asset_dialog.h>
 #include <application/selections/toolbars_view.h>
+#include <application/cubits/editor_controller.h>
+#include <application/cubits/editor_tool.h>
+#include <application/selections/document_panel.h>
+#include <application/views/property/property_view.h>
 #include <application/services/tests/storage_fixture.h>
 #include <application/views/chrome/tests/chrome_test_support.h>
 #include <quillet_api/helpers/note_transfer.h>
@@ -20,12 +24,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -96,22 +103,32 @@ class ToolbarsViewTest : public StorageTest {
     });
     return found;
   }
-  // Saves the document's tool bar as name into the pack at index, answering
-  // the replace question (when one comes) with replace.
-  void saveAs(int packIndex, const QString& name, std::optional<bool> replace = std::nullopt) {
-    TaskProbe<void> saving(view->saveCurrentToolbar());
+  // Answers the pack dialog of the running save with the pack at index and
+  // the name, and the replace question (when one comes) with replace; gives
+  // the name the dialog offered.
+  QString answerSave(TaskProbe<void>& saving, int packIndex, const QString& name, std::optional<bool> replace,
+                     const char* question = "replaceToolbar") {
+    QString offered;
     AssetDialog* dialog = openDialog<AssetDialog>("assetDialog");
-    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog);
+    if (!dialog) return offered;
+    offered = dialog->nameField()->text();
     dialog->packField()->setCurrentIndex(packIndex);
     dialog->nameField()->setText(name);
     dialog->findChild<QPushButton*>(QStringLiteral("ok"))->click();
     if (replace) {
-      auto* question = openDialog<QMessageBox>("replaceToolbar");
-      ASSERT_TRUE(question);
-      question->button(*replace ? QMessageBox::Yes : QMessageBox::No)->click();
+      auto* asked = openDialog<QMessageBox>(question);
+      EXPECT_TRUE(asked);
+      if (asked) asked->button(*replace ? QMessageBox::Yes : QMessageBox::No)->click();
     }
-    ASSERT_TRUE(waitFor([&] { return saving.done(); }));
-    ASSERT_FALSE(saving.failed());
+    EXPECT_TRUE(waitFor([&] { return saving.done(); }));
+    EXPECT_FALSE(saving.failed());
+    return offered;
+  }
+  // Saves the document's tool bar as name into the pack at index.
+  void saveAs(int packIndex, const QString& name, std::optional<bool> replace = std::nullopt) {
+    TaskProbe<void> saving(view->saveCurrentToolbar());
+    answerSave(saving, packIndex, name, replace);
   }
   std::optional<QStringList> storedIds(const QString& pack, const QString& name) {
     auto stored = run(fs->buildDefaultPackSystem()->getFile(pack));
@@ -208,6 +225,44 @@ TEST_F(ToolbarsViewTest, ASaveWithoutStoredPacksStartsTheBuiltInPacksStoredCopy)
   saveAs(0, "Mine");
   EXPECT_EQ(storedIds("Core.qlet", "Mine"), QStringList({"p1"}));
   EXPECT_EQ(rows(), (std::vector<std::pair<QString, bool>>{{"Mine", true}}));
+}
+
+// The property card's save-preset button over the same packs.
+TEST_F(ToolbarsViewTest, AToolIsSavedAsAPresetWithoutItsIdAskingBeforeOneOfTheSameName) {
+  const QString pack = storePack("Mine", {});
+  openWith({pen("p1")});
+  ToolCubit& tools = doc->controller().toolCubit();
+  PropertyView card(tools, *doc->controller().handlerHost());
+  card.setDocumentPanelContext(std::make_shared<const DocumentPanelContext>(
+      DocumentPanelContext{.bloc = &doc->bloc(), .controller = &doc->controller(), .fileSystem = fs.get()}));
+  const Tool thick = Tool(PenTool({.id = QStringLiteral("p1"), .property = PenProperty({.strokeWidth = 9})}));
+  tools.setSelection(Selection::from(thick));
+  ASSERT_TRUE(waitFor([&] { return card.findChild<QToolButton*>(QStringLiteral("propertySavePreset")) != nullptr; }));
+  EXPECT_EQ(card.findChild<QToolButton*>(QStringLiteral("propertySavePreset"))->toolTip(), QStringLiteral("Save Presets"));
+
+  const auto stored = [&](const char* name) {
+    auto file = run(fs->buildDefaultPackSystem()->getFile(pack));
+    return file ? getToolPreset(*file, QString::fromLatin1(name)) : std::nullopt;
+  };
+  {
+    TaskProbe<void> saving(card.saveToolPreset(thick));
+    EXPECT_EQ(answerSave(saving, 0, "Thick", std::nullopt), QStringLiteral("Pen"))
+        << "a tool without a name offers its kind's";
+  }
+  ASSERT_TRUE(stored("Thick"));
+  EXPECT_EQ(stored("Thick")->as<PenTool>()->property().strokeWidth(), 9);
+  // Stored without an id (reading gives it a fresh one).
+  const auto entry = run(fs->buildDefaultPackSystem()->getFile(pack))->getAsset("QLET/tool-presets/Thick.json");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(QJsonDocument::fromJson(*entry).object().value("id").isNull()) << entry->toStdString();
+
+  // The same name asks first: No keeps the stored preset, Yes replaces it.
+  const Tool thin = Tool(PenTool({.id = QStringLiteral("p1"), .property = PenProperty({.strokeWidth = 2})}));
+  for (const bool replace : {false, true}) {
+    TaskProbe<void> saving(card.saveToolPreset(thin));
+    answerSave(saving, 0, "Thick", replace, "replacePreset");
+    EXPECT_EQ(stored("Thick")->as<PenTool>()->property().strokeWidth(), replace ? 2 : 9);
+  }
 }
 
 }  // namespace

@@ -166,6 +166,14 @@ void ComponentsToolbarView::rebuild() {
       if (auto* sender = qobject_cast<QToolButton*>(QObject::sender())) sender->setChecked(toolbar_->component == item);
       if (toolbar_->onChanged) toolbar_->onChanged(item);
     });
+    if (toolbar_->onPlaceOnce) {
+      // A right click (or the menu key) stamps it once and keeps the tool's own.
+      button->setToolTip(item.name() + u'\n' + texts.placeOnceHint());
+      button->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(button, &QWidget::customContextMenuRequested, this, [this, item] {
+        if (toolbar_->onPlaceOnce) toolbar_->onPlaceOnce(item);
+      });
+    }
     buttons->addWidget(button);
     buttons_.push_back(button);
   }

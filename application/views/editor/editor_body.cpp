@@ -72,27 +72,52 @@ class SelectionListener : public QWidget {
   bool active_ = false;
 };
 
-// The frame of the selection's property view: 500 wide, as high as its
-// content needs up to 500.
-class PropertyCard : public QFrame {
+// The place of the selection's property card in its corner, as large as the
+// card wants (500 wide, up to 500 high). It stays while the card slides out
+// after the selection ended, and goes once the card is gone.
+class PropertyCardSlot : public QWidget {
  public:
-  explicit PropertyCard(QWidget* parent) : QFrame(parent) {
+  explicit PropertyCardSlot(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("propertyCard"));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
   }
   void setContent(QWidget* content) {
+    content_ = content;
     content->setParent(this);
     layout()->addWidget(content);
+    content->installEventFilter(this);
+  }
+  // Wanted while there is a selection; allowed while the interface shows.
+  void place(bool wanted, bool allowed) {
+    wanted_ = wanted;
+    allowed_ = allowed;
+    follow();
   }
   QSize sizeHint() const override {
-    const int height = layout()->count() ? layout()->sizeHint().height() : 120;
-    return {500, std::clamp(height, 60, 500)};
+    if (!content_) return {500, 120};
+    const QSize wanted = content_->sizeHint();
+    return {wanted.width() > 0 ? wanted.width() : 500, std::clamp(wanted.height(), 60, 500)};
   }
   QSize minimumSizeHint() const override { return {0, 0}; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == content_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+      follow();
+    return QWidget::eventFilter(watched, event);
+  }
+
+ private:
+  void follow() {
+    const bool sliding = content_ && !content_->isHidden();
+    setVisible(allowed_ && (wanted_ || sliding));
+  }
+
+  QPointer<QWidget> content_;
+  bool wanted_ = false;
+  bool allowed_ = true;
 };
 
 // Alignments by the window's edges, whatever the text direction.
@@ -127,7 +152,7 @@ EditorBody::EditorBody(Sources sources, Parts parts, QWidget* parent)
     // The zoom panel gets what the toggle leaves of the corner's width.
     penOnly_->installEventFilter(this);
   }
-  auto* card = new PropertyCard(this);
+  auto* card = new PropertyCardSlot(this);
   if (parts_.propertyView) card->setContent(parts_.propertyView(card));
   property_ = card;
   property_->hide();
@@ -372,7 +397,7 @@ void EditorBody::apply(const EditorBodyLayout& l) {
   if (toolbar_) toolbar_->show();
   if (optionBar_) optionBar_->setVisible(l.optionBar != EditorOptionBarPlace::none);
   navigator_->setVisible(l.sidePanel != EditorSidePanelPlace::none);
-  property_->setVisible(l.propertyCard);
+  static_cast<PropertyCardSlot*>(property_)->place(l.propertyCard, l.uiVisible);
   exit_->setVisible(l.exitButton);
   if (zoom_) zoom_->setVisible(l.zoomView && l.uiVisible && inputs_.loaded && !l.fullScreen);
   if (parts_.zoomMode) parts_.zoomMode(l.zoomRowInCorner && l.compact, l.floating);

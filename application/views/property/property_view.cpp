@@ -2,37 +2,57 @@
 
 #include <application/api/open/help_links.h>
 #include <application/cubits/editor_tool.h>
+#include <application/handlers/handler_host.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/visualizer/icon_font.h>
+#include <application/renderers/visualizer/tool_visualizer.h>
+#include <application/selections/document_panel.h>
+#include <application/selections/pack_item_save.h>
 #include <application/selections/selection.h>
 #include <application/selections/selection_controls.h>
+#include <application/selections/tools/tool_selection.h>
 #include <application/widgets/lists/editable_list_tile.h>
+#include <async_state/async/detach.h>
 #include <material_vireo/look/scaled_font.h>
 #include <material_vireo/l10n/vireo_localizations.h>
+#include <quillet_api/helpers/pack_items.h>
 
+#include <QEasingCurve>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <algorithm>
+#include <cmath>
+#include <typeindex>
 
 namespace quillet {
 
 namespace {
 
 QToolButton* iconButton(QWidget* parent, const QString& objectName, IconGlyph icon, bool filled,
-                        const QString& tooltip) {
+                        const QString& tooltip, int size = 22) {
   auto* button = new QToolButton(parent);
   button->setObjectName(objectName);
   QFont font(iconFontFamily());
-  font.setPixelSize(22);
+  font.setPixelSize(size);
   button->setFont(font);
   button->setText(icon.text(filled));
   button->setToolTip(tooltip);
   button->setAccessibleName(tooltip);
   button->setAutoRaise(true);
+  // As wide as the glyph needs, so that the name keeps the room.
+  button->setFixedSize(size + 18, size + 18);
   return button;
 }
 
@@ -50,14 +70,65 @@ class PanelContent : public QWidget {
   std::shared_ptr<SelectionPanel> panel_;
 };
 
+// The grip at the card's inner edge: it reports each horizontal step of a drag.
+class ResizeHandle : public QWidget {
+ public:
+  ResizeHandle(std::function<void(int)> onDrag, QWidget* parent) : QWidget(parent), onDrag_(std::move(onDrag)) {
+    setObjectName(QStringLiteral("propertyResize"));
+    setCursor(Qt::SizeHorCursor);
+    setFixedWidth(16);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(iconLabel(this, iconGlyph("property.resize"), false, 16));
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    last_ = event->globalPosition().x();
+    event->accept();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!last_) return QWidget::mouseMoveEvent(event);
+    const double x = event->globalPosition().x();
+    const int dx = int(std::lround(x - *last_));
+    if (dx == 0) return;
+    *last_ += dx;
+    onDrag_(dx);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    last_.reset();
+    QWidget::mouseReleaseEvent(event);
+  }
+
+ private:
+  std::function<void(int)> onDrag_;
+  std::optional<double> last_;
+};
+
 }  // namespace
 
 PropertyView::PropertyView(ToolCubit& tools, HandlerHost& host, QWidget* parent)
     : QWidget(parent), tools_(tools), host_(host), context_{host, tools, this} {
   setObjectName(QStringLiteral("propertyView"));
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
+  frame_ = new QFrame(this);
+  frame_->setObjectName(QStringLiteral("propertyFrame"));
+  frame_->setFrameShape(QFrame::StyledPanel);
+  frame_->setAutoFillBackground(true);
+  auto* column = new QVBoxLayout(frame_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  fade_ = new QGraphicsOpacityEffect(frame_);
+  frame_->setGraphicsEffect(fade_);
+  slide_ = new QVariantAnimation(this);
+  slide_->setEasingCurve(QEasingCurve::InOutCubic);
+  connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    hidden_ = value.toDouble();
+    applySlide();
+  });
+  connect(slide_, &QVariantAnimation::finished, this, [this] { slideEnded(); });
+  applySlide();
+  hide();
   QPointer<PropertyView> self(this);
   subscription_ = tools_.subscribe([self](const auto&) {
     if (self) self->follow();
@@ -67,6 +138,7 @@ PropertyView::PropertyView(ToolCubit& tools, HandlerHost& host, QWidget* parent)
 
 PropertyView::~PropertyView() {
   subscription_ = Subscription();
+  slide_->stop();
   delete content_.data();
 }
 
@@ -76,9 +148,76 @@ void PropertyView::setDocumentPanelContext(std::shared_ptr<const DocumentPanelCo
   follow();
 }
 
+QWidget* PropertyView::space() const {
+  QWidget* card = parentWidget();
+  return card && card->parentWidget() ? card->parentWidget() : card;
+}
+
 QSize PropertyView::sizeHint() const {
-  if (!content_) return {500, 0};
-  return {500, std::min(500, content_->sizeHint().height())};
+  const int height = content_ ? std::min(kMaximumHeight, frame_->sizeHint().height()) : 0;
+  return {cardWidth_, height};
+}
+
+void PropertyView::resizeBy(int dx) {
+  const int width = std::max(kMinimumWidth, cardWidth_ - dx);
+  if (width == cardWidth_) return;
+  cardWidth_ = width;
+  updateGeometry();
+  if (parentWidget()) parentWidget()->updateGeometry();
+}
+
+int PropertyView::slideOffset() const {
+  // Out to the side the card stands on, by one and a half card widths.
+  QWidget* area = space();
+  const bool left = area && area != this && mapTo(area, rect().center()).x() < area->width() / 2;
+  const int distance = int(std::lround(hidden_ * 1.5 * width()));
+  return left ? -distance : distance;
+}
+
+void PropertyView::applySlide() {
+  frame_->setGeometry(slideOffset(), 0, width(), height());
+  fade_->setOpacity(1 - hidden_);
+  // Drawn through the effect only while it fades.
+  fade_->setEnabled(hidden_ > 0);
+}
+
+void PropertyView::slideTo(double target) {
+  slide_->stop();
+  const double distance = std::abs(target - hidden_);
+  if (distance == 0) {
+    applySlide();
+    slideEnded();
+    return;
+  }
+  slide_->setStartValue(hidden_);
+  slide_->setEndValue(target);
+  slide_->setDuration(std::max(1, int(std::lround(kSlideMilliseconds * distance))));
+  slide_->start();
+}
+
+void PropertyView::slideEnded() {
+  // Slid out: the last content goes and the view draws nothing.
+  if (hidden_ < 1 || panel_) return;
+  dropContent();
+  hide();
+}
+
+void PropertyView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applySlide();
+}
+
+bool PropertyView::eventFilter(QObject* watched, QEvent* event) {
+  // The pin and the handle come and go with the space offered.
+  if (watched == watchedSpace_ && event->type() == QEvent::Resize && panel_ && space() &&
+      isCompact(space()->size()) != shownCompact_ && !pending_) {
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      pending_ = false;
+      rebuild();
+    });
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PropertyView::follow() {
@@ -106,24 +245,59 @@ void PropertyView::follow() {
   });
 }
 
+void PropertyView::dropContent() {
+  if (!content_) return;
+  content_->hide();
+  frame_->layout()->removeWidget(content_);
+  content_->deleteLater();
+  content_ = nullptr;
+  updateGeometry();
+  if (parentWidget()) parentWidget()->updateGeometry();
+}
+
 void PropertyView::rebuild() {
   ++rebuilds_;
-  if (content_) {
-    content_->hide();
-    content_->deleteLater();
+  if (QWidget* area = space(); area != watchedSpace_) {
+    if (watchedSpace_) watchedSpace_->removeEventFilter(this);
+    watchedSpace_ = area;
+    if (area) area->installEventFilter(this);
   }
   panel_.reset();
   if (tools_.isClosed() || !tools_.state().selection) {
-    updateGeometry();
+    // It slides out with its last content, which takes no input meanwhile.
+    if (content_) content_->setEnabled(false);
+    slideTo(1);
     return;
   }
+  // An edit rebuilds the panel of the same kind: it stays scrolled where it was.
+  int scrolled = 0;
+  if (auto* body = content_ ? content_->findChild<QScrollArea*>(QStringLiteral("propertyBody")) : nullptr)
+    scrolled = body->verticalScrollBar()->value();
+  dropContent();
+  shownCompact_ = space() && isCompact(space()->size());
   panel_ = SelectionPanel::from(*tools_.state().selection);
-  auto* content = new PanelContent(panel_, this);
+  const SelectionPanel& made = *panel_;
+  const std::type_index kind = typeid(made);
+  if (kind != shownKind_) scrolled = 0;
+  shownKind_ = kind;
+  auto* content = new PanelContent(panel_, frame_);
   content->setObjectName(QStringLiteral("propertyContent"));
   content_ = content;
-  auto* column = new QVBoxLayout(content);
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  if (!shownCompact_) {
+    QPointer<PropertyView> self(this);
+    row->addWidget(new ResizeHandle(
+        [self](int dx) {
+          if (self) self->resizeBy(dx);
+        },
+        content));
+  }
+  auto* column = new QVBoxLayout;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  row->addLayout(column, 1);
   column->addWidget(buildHeader(content));
   auto* scroll = new QScrollArea(content);
   scroll->setObjectName(QStringLiteral("propertyBody"));
@@ -133,7 +307,7 @@ void PropertyView::rebuild() {
   auto* rowLayout = new QVBoxLayout(rows);
   rowLayout->setContentsMargins(0, 0, 0, 8);
   context_.parent = rows;
-  for (QWidget* row : panel_->buildProperties(context_)) rowLayout->addWidget(row);
+  for (QWidget* control : panel_->buildProperties(context_)) rowLayout->addWidget(control);
   context_.parent = this;
   rowLayout->addStretch(1);
   scroll->setWidget(rows);
@@ -141,10 +315,77 @@ void PropertyView::rebuild() {
   scroll->setMinimumHeight(std::min(bodyHeight, 400));
   scroll->setVisible(rowLayout->count() > 1);
   column->addWidget(scroll, 1);
-  column_->addWidget(content);
+  frame_->layout()->addWidget(content);
   content->show();
+  show();
+  if (scrolled > 0) {
+    // Once the rows are laid out, so that the range reaches that far.
+    QPointer<QScrollArea> body(scroll);
+    QTimer::singleShot(0, this, [body, scrolled] {
+      if (body) body->verticalScrollBar()->setValue(scrolled);
+    });
+  }
   updateGeometry();
   if (parentWidget()) parentWidget()->updateGeometry();
+  slideTo(0);
+}
+
+QWidget* PropertyView::buildIcon(QWidget* parent, bool several) {
+  SelectionPanel& panel = *panel_;
+  const Tool* tool = panel.size() == 1 ? std::get_if<Tool>(&panel.selected().front()) : nullptr;
+  const std::vector<DisplayIcons> recommended = tool ? recommendedDisplayIcons(*tool) : std::vector<DisplayIcons>{};
+  if (recommended.size() <= 1) {
+    QWidget* icon = iconLabel(parent, panel.icon(), several, 28);
+    icon->setObjectName(QStringLiteral("propertyIcon"));
+    icon->setFixedSize(60, 60);
+    return icon;
+  }
+  // One tool with icons to choose from: the icon opens the choice.
+  const IconGlyph arrowClosed{0xe5c5, 0xe5c5}, arrowOpen{0xe5c7, 0xe5c7};  // arrow_drop_down, arrow_drop_up
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QStringLiteral("propertyIcon"));
+  button->setToolTip(AppLocalizations::of(this).icon());
+  button->setAccessibleName(button->toolTip());
+  button->setFixedSize(60, 60);
+  button->setPopupMode(QToolButton::InstantPopup);
+  button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+  auto* face = new QHBoxLayout(button);
+  face->setContentsMargins(4, 0, 4, 0);
+  face->setSpacing(8);
+  QWidget* glyph = iconLabel(button, panel.icon(), false, 28);
+  glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* arrow = static_cast<QLabel*>(iconLabel(button, arrowClosed, false, 12));
+  arrow->setObjectName(QStringLiteral("propertyIconArrow"));
+  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+  face->addWidget(glyph);
+  face->addWidget(arrow);
+  auto* menu = new QMenu(button);
+  menu->setObjectName(QStringLiteral("propertyIconMenu"));
+  connect(menu, &QMenu::aboutToShow, arrow, [arrow, arrowOpen] { arrow->setText(arrowOpen.text(false)); });
+  connect(menu, &QMenu::aboutToHide, arrow, [arrow, arrowClosed] { arrow->setText(arrowClosed.text(false)); });
+  auto* choices = new QWidget(menu);
+  auto* choiceRow = new QHBoxLayout(choices);
+  choiceRow->setContentsMargins(4, 4, 4, 4);
+  const bool isTool = tool != nullptr;
+  std::weak_ptr<SelectionPanel> weak = panel_;
+  for (DisplayIcons icon : recommended) {
+    const QString name = displayIconName(icon);
+    QToolButton* choice =
+        iconButton(choices, QStringLiteral("displayIcon.") + name, displayIconGlyph(icon), false, name, 26);
+    choice->setEnabled(isTool);
+    connect(choice, &QToolButton::clicked, this, [this, weak, name, menu] {
+      auto* tools = dynamic_cast<ToolSelection*>(weak.lock().get());
+      if (tools && host_.state())
+        tools->updateEach(context_, [&name](const Tool& each) { return each.withDisplayIcon(name); });
+      menu->close();
+    });
+    choiceRow->addWidget(choice);
+  }
+  auto* action = new QWidgetAction(menu);
+  action->setDefaultWidget(choices);
+  menu->addAction(action);
+  button->setMenu(menu);
+  return button;
 }
 
 QWidget* PropertyView::buildHeader(QWidget* parent) {
@@ -156,10 +397,7 @@ QWidget* PropertyView::buildHeader(QWidget* parent) {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(8, 4, 8, 4);
   row->setSpacing(4);
-  QWidget* icon = iconLabel(header, panel.icon(), several, 28);
-  icon->setObjectName(QStringLiteral("propertyIcon"));
-  icon->setFixedSize(60, 60);
-  row->addWidget(icon);
+  row->addWidget(buildIcon(header, several));
 
   const QString name = panel.getLocalizedName(context_);
   const QString caption = panel.getLocalizedCaption(context_);
@@ -204,6 +442,15 @@ QWidget* PropertyView::buildHeader(QWidget* parent) {
     row->addWidget(names, 1);
   }
 
+  // Only where presets can be stored (a real editor has its file system).
+  const Tool* tool = panel.size() == 1 ? std::get_if<Tool>(&panel.selected().front()) : nullptr;
+  if (tool && context_.document && context_.document->fileSystem) {
+    auto* save = iconButton(header, QStringLiteral("propertySavePreset"), iconGlyph("property.savePreset"), false,
+                            texts.save() + u' ' + texts.presets());
+    connect(save, &QToolButton::clicked, this,
+            [this, saved = *tool] { detach(saveToolPreset(saved), QStringLiteral("saving a tool preset")); });
+    row->addWidget(save);
+  }
   if (panel.deletable()) {
     auto* remove = iconButton(header, QStringLiteral("propertyDelete"), iconGlyph("property.delete"), false,
                               texts.delete_());
@@ -222,9 +469,7 @@ QWidget* PropertyView::buildHeader(QWidget* parent) {
   divider->setFrameShape(QFrame::VLine);
   divider->setFixedHeight(42);
   row->addWidget(divider);
-  const QSize space = parentWidget() && parentWidget()->parentWidget() ? parentWidget()->parentWidget()->size()
-                                                                       : QSize(1000, 1000);
-  if (!isCompact(space)) {
+  if (!shownCompact_) {
     const bool pinned = tools_.state().pinned;
     auto* pin = iconButton(header, QStringLiteral("propertyPin"), iconGlyph("property.pin"), pinned,
                            pinned ? texts.unpin() : texts.pin());
@@ -239,6 +484,24 @@ QWidget* PropertyView::buildHeader(QWidget* parent) {
   connect(close, &QToolButton::clicked, this, [this] { tools_.resetSelection(true); });
   row->addWidget(close);
   return header;
+}
+
+QCoro::Task<> PropertyView::saveToolPreset(Tool tool) {
+  QuilletFileSystem* fileSystem = context_.document ? context_.document->fileSystem : nullptr;
+  if (!fileSystem) co_return;
+  QPointer<PropertyView> self(this);
+  const AppLocalizations& texts = AppLocalizations::of(this);
+  const Tool preset = tool.withId(std::nullopt);
+  auto saving = savePackItem(*fileSystem, fileSystem->buildDefaultPackSystem(), this,
+                             {.initialName = toolDisplayName(tool, this),
+                              .names = [](const NoteData& pack) { return getToolPresets(pack); },
+                              .write = [preset](const NoteData& pack,
+                                                const QString& name) { return setToolPreset(pack, name, preset); },
+                              .replaceQuestion = [&texts](const QString& name) { return texts.replacePreset(name); },
+                              .questionName = QStringLiteral("replacePreset")},
+                             &presetDialog_);
+  const PackItemSaveResult result = co_await saving;
+  if (self && !result.error.isEmpty()) host_.showMessage(texts.presetNotSaved(result.error));
 }
 
 }  // namespace quillet

@@ -2675,3 +2675,83 @@ TEST(QuilletX11Test, AHoldShortcutStoredAsSettingsFilesHoldItsKeyPansWhileTheKey
   EXPECT_EQ(elementTypes(files.front()), QStringList{"pen"});
   EXPECT_TRUE(quillet.close());
 }
+
+namespace {
+
+// The stroke widths of the pen strokes of a saved note, in page order.
+QList<double> strokeWidths(const QString& file) {
+  QList<double> widths;
+  for (const QJsonValue& element : storedElements(file))
+    if (element.toObject().value("type").toString() == "pen")
+      widths << element.toObject().value("property").toObject().value("strokeWidth").toDouble();
+  return widths;
+}
+
+// Types into the card's number field at a window point: the typed value is
+// applied when Return ends the change.
+void typeIntoField(const QuilletRun& quillet, QPoint field, const QString& value) {
+  quillet.click(field);
+  quillet.press("ctrl+a");
+  run("xdotool", {"type", value});
+  quillet.press("Return");
+}
+
+}  // namespace
+
+TEST(QuilletX11Test, AStrokesCardChangesItsWidthInOneUndoStepAndThePenToolsCardWidensTheNextStroke) {
+  QTemporaryDir home, data;
+  writePreferences(home.path(), {{"autosave", false}, {"input_configuration", R"({"rightMouse": -2})"}});
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  // The card's right part, clear of the pen's option bar.
+  const QRect card(1075, 150, 180, 410);
+  const auto inkIn = [&](const QRect& inWindow) {
+    return darkPixels(screenshot(), QRect(quillet.toScreen(inWindow.topLeft()), inWindow.size()));
+  };
+  QString note;
+  // Saves until the note's strokes are as wide as expected.
+  const auto savedWidths = [&](const QList<double>& expected) {
+    return waitFor([&] {
+      quillet.keys("ctrl+s");
+      const QStringList files = qletFiles(data.filePath("Documents"));
+      if (files.size() != 1) return false;
+      note = files.front();
+      return strokeWidths(note) == expected;
+    });
+  };
+
+  quillet.keys("ctrl+2");
+  quillet.drag(line({290, 290}, {490, 350}, 15));
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {390, 320}, {20, 20}) > 10; }));
+  ASSERT_TRUE(savedWidths({5}));
+  ASSERT_EQ(inkIn(card), 0);
+
+  // The select tool's menu on the stroke; its last entry, Properties, opens the stroke's card.
+  quillet.keys("ctrl+1");
+  const QRect menu(395, 330, 120, 250);
+  const QPoint at = quillet.toScreen({390, 320});
+  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+  ASSERT_TRUE(waitFor([&] { return inkIn(menu) > 20; })) << "the menu opens";
+  quillet.press("Up Return");
+  ASSERT_TRUE(waitFor([&] { return inkIn(card) > 100; })) << "the card slides in";
+
+  // Its fourth row, Stroke width.
+  typeIntoField(quillet, {1220, 445}, "20");
+  EXPECT_TRUE(savedWidths({20})) << strokeWidths(note).size();
+  // The tool bar's undo (the card keeps the keyboard) takes it back in one step and ends the card.
+  quillet.click({677, 37});
+  EXPECT_TRUE(savedWidths({5}));
+  EXPECT_TRUE(waitFor([&] { return inkIn(card) == 0; })) << "the card slides out";
+
+  // The pen tool's card, from a right click on its button: a wider pen.
+  const QPoint pen = quillet.toScreen({557, 37});
+  run("xdotool", {"mousemove", QString::number(pen.x()), QString::number(pen.y()), "click", "3"});
+  ASSERT_TRUE(waitFor([&] { return inkIn(card) > 100; }));
+  typeIntoField(quillet, {1220, 298}, "30");
+  // A tap on the pen makes it the tool and ends its card.
+  quillet.click({557, 37});
+  ASSERT_TRUE(waitFor([&] { return inkIn(card) == 0; }));
+  quillet.drag(line({290, 500}, {490, 560}, 15));
+  EXPECT_TRUE(savedWidths({5, 30})) << "the next stroke is drawn as wide as the tool now is";
+  EXPECT_TRUE(quillet.close());
+}

@@ -12,6 +12,7 @@
 #include <application/views/chrome/components_toolbar_view.h>
 #include <application/views/chrome/tests/chrome_test_support.h>
 #include <application/views/chrome/toolbar_view.h>
+#include <application/handlers/stamp_handler.h>
 #include <quillet_api/helpers/note_transfer.h>
 #include <quillet_api/helpers/pack_items.h>
 #include <quillet_api/models/document/document_info.h>
@@ -19,7 +20,9 @@
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/models/tool/placing_tools.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -61,7 +64,7 @@ class ComponentsToolbarTest : public StorageTest {
   static QStringList tooltips(const ComponentsToolbarView& view) {
     QStringList names;
     for (QToolButton* button : view.componentButtons())
-      names.push_back(button->toolTip() + (button->isChecked() ? QStringLiteral("*") : QString()));
+      names.push_back(button->toolTip().section(u'\n', 0, 0) + (button->isChecked() ? QStringLiteral("*") : QString()));
     return names;
   }
 
@@ -70,6 +73,10 @@ class ComponentsToolbarTest : public StorageTest {
   std::unique_ptr<ComponentsToolbarView> bar;
   std::unique_ptr<ToolbarView> card;
   std::vector<QuilletComponentItem> changed;
+
+  void openStampNote();
+  ComponentsToolbarView* shownBar();
+  const StampTool* documentStamp();
 };
 
 TEST_F(ComponentsToolbarTest, WithoutComponentsTheBarSaysSo) {
@@ -140,8 +147,8 @@ TEST_F(ComponentsToolbarTest, AThumbnailThatDoesNotDecodeShowsThePlaceholder) {
       << "fitted into the square";
 }
 
-TEST_F(ComponentsToolbarTest, TheStampToolsBarSetsItsComponentInTheDocument) {
-  storePack("Shapes", {{"Moon", componentOf("")}});
+// A document whose one tool is a stamp with the id "s", its bar shown in the option-bar card.
+void ComponentsToolbarTest::openStampNote() {
   auto [note, stem] = NoteData().addPage(DocumentPage({.layers = {layerOf("L1")}}), QStringLiteral("One"));
   note = note.setInfo(DocumentInfo({.tools = List<Tool>({Tool(StampTool({.id = "s"}))})}))
              .setMetadata(FileMetadata({.type = NoteFileType::document, .name = "Notes"}));
@@ -156,19 +163,74 @@ TEST_F(ComponentsToolbarTest, TheStampToolsBarSetsItsComponentInTheDocument) {
                                        OptionBarContext{.bloc = &doc->bloc(), .settings = cubit.get(), .fileSystem = fs.get()},
                                        false);
   card->show();
+}
+
+ComponentsToolbarView* ComponentsToolbarTest::shownBar() {
   ComponentsToolbarView* shown = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  waitFor([&] {
     shown = dynamic_cast<ComponentsToolbarView*>(card->bar());
     return shown && !shown->isLoading();
-  }));
+  });
+  return shown && !shown->isLoading() ? shown : nullptr;
+}
+
+const StampTool* ComponentsToolbarTest::documentStamp() {
+  return asEditing(doc->bloc().state())->info().tools()[0].as<StampTool>();
+}
+
+TEST_F(ComponentsToolbarTest, TheStampToolsBarSetsItsComponentInTheDocument) {
+  storePack("Shapes", {{"Moon", componentOf("")}});
+  openStampNote();
+  ComponentsToolbarView* shown = shownBar();
+  ASSERT_TRUE(shown);
   ASSERT_EQ(shown->componentButtons().size(), 1u);
   shown->componentButtons()[0]->click();
   run(doc->bloc().idle());
-  const auto* stamp = asEditing(doc->bloc().state())->info().tools()[0].as<StampTool>();
-  ASSERT_TRUE(stamp && stamp->component());
-  EXPECT_EQ(stamp->component()->name(), "Moon");
+  ASSERT_TRUE(documentStamp() && documentStamp()->component());
+  EXPECT_EQ(documentStamp()->component()->name(), "Moon");
   ASSERT_TRUE(waitFor([&] { return card->bar() == shown && tooltips(*shown) == QStringList({"Moon*"}); }))
       << "the new stamp's bar is shown by the same controls";
+}
+
+TEST_F(ComponentsToolbarTest, ARightClickPlacesAComponentOnceAndKeepsTheToolsOwn) {
+  storePack("Shapes", {{"Moon", componentOf("")}, {"Sun", componentOf("")}});
+  openStampNote();
+  EditorController& controller = doc->controller();
+  ToolCubit& tools = controller.toolCubit();
+  ComponentsToolbarView* shown = shownBar();
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(tooltips(*shown), QStringList({"Moon", "Sun"}));
+  EXPECT_TRUE(shown->componentButtons()[0]->toolTip().endsWith("Right-click to place it once"));
+  const auto temporaryStamp = [&]() -> std::optional<StampTool> {
+    const HandlerPtr& handler = tools.state().temporaryHandler;
+    const auto* stamp = handler ? dynamic_cast<const StampHandler*>(handler.get()) : nullptr;
+    return stamp ? std::optional(stamp->data()) : std::nullopt;
+  };
+
+  const QPoint inside(4, 4);
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inside, shown->componentButtons()[0]->mapToGlobal(inside));
+  QApplication::sendEvent(shown->componentButtons()[0], &rightClick);
+  ASSERT_TRUE(waitFor([&] { return temporaryStamp().has_value(); }));
+  EXPECT_EQ(temporaryStamp()->component()->name(), "Moon");
+  EXPECT_FALSE(temporaryStamp()->id());
+  EXPECT_EQ(tools.state().temporaryState, TemporaryState::removeAfterRelease);
+
+  // The once-stamp's own bar swaps what it places, still once; the document's stamp is untouched.
+  ComponentsToolbarView* once = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    once = dynamic_cast<ComponentsToolbarView*>(card->bar());
+    return once && !once->isLoading() && tooltips(*once) == QStringList({"Moon*", "Sun"});
+  }));
+  const auto before = doc->bloc().state();
+  once->componentButtons()[1]->click();
+  ASSERT_TRUE(waitFor([&] { return temporaryStamp() && temporaryStamp()->component()->name() == "Sun"; }));
+  run(doc->bloc().idle());
+  EXPECT_EQ(doc->bloc().state(), before) << "no tool of the bar changed";
+  EXPECT_FALSE(documentStamp()->component());
+
+  // The release of the press that stamps it ends it.
+  tools.resetReleaseHandler(controller);
+  EXPECT_FALSE(tools.state().temporaryHandler);
 }
 
 }  // namespace

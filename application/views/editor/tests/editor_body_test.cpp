@@ -191,7 +191,8 @@ TEST_F(EditorBodyTest, AnUnpinnedSelectionTakesTheTapAndEnds) {
   tap();
   EXPECT_FALSE(tools.state().selection);
   EXPECT_EQ(canvas.presses, 0);
-  EXPECT_FALSE(body().propertyCard()->isVisible());
+  // Once the card has slid out.
+  QTRY_VERIFY(!body().propertyCard()->isVisible());
 
   // A finger the same.
   std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());

@@ -5,13 +5,19 @@
 #include <application/cubits/editor_tool.h>
 #include <application/handlers/tests/handler_test_host.h>
 #include <application/renderers/renderer.h>
+#include <application/selections/selection.h>
 #include <application/views/property/property_view.h>
 #include <application/widgets/tests/widget_test_support.h>
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -56,14 +62,100 @@ TEST_F(PropertyViewTest, AShapeShowsItsNameWithDeleteAndNoHelp) {
   QTRY_VERIFY(view->panel() == nullptr);
 }
 
-TEST_F(PropertyViewTest, TheDocumentHasNoDeleteAndASmallSpaceNoPin) {
+TEST_F(PropertyViewTest, TheDocumentHasNoDeleteAndASmallSpaceNoPinAndNoHandle) {
   space.resize(470, 800);
+  space.show();
   select(DocumentSelectionItem{});
   EXPECT_EQ(child<QToolButton>("propertyDelete"), nullptr);
   EXPECT_NE(child<QToolButton>("propertyHelp"), nullptr);
   EXPECT_EQ(child<QToolButton>("propertyPin"), nullptr);
+  EXPECT_EQ(child<QWidget>("propertyResize"), nullptr);
   EXPECT_TRUE(PropertyView::isCompact({470, 800}));
   EXPECT_FALSE(PropertyView::isCompact({480, 400}));
+
+  // Given room, the card gets both.
+  space.resize(480, 400);
+  QTRY_VERIFY(child<QToolButton>("propertyPin") != nullptr);
+  EXPECT_NE(child<QWidget>("propertyResize"), nullptr);
+}
+
+TEST_F(PropertyViewTest, TheHandleWidensTheCardLeftwardsAndNeverBelow480) {
+  space.show();
+  select(Tool(EraserTool()).withId(QStringLiteral("e")));
+  auto* handle = child<QWidget>("propertyResize");
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(view->cardWidth(), 500);
+  EXPECT_EQ(view->sizeHint().width(), 500);
+  const QPointF grip = handle->rect().center();
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(handle, &event);
+  };
+  send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+  send(QEvent::MouseMove, grip - QPointF(100, 0), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, grip - QPointF(100, 0), Qt::NoButton);
+  EXPECT_EQ(view->cardWidth(), 600);
+  EXPECT_EQ(view->sizeHint().width(), 600);
+
+  // Rightwards narrows it, to 480 at the least.
+  view->resizeBy(100);
+  ASSERT_EQ(view->cardWidth(), 500);
+  view->resizeBy(100);
+  EXPECT_EQ(view->cardWidth(), 480);
+}
+
+TEST_F(PropertyViewTest, TheCardSlidesOutToItsSideWithItsLastContentAndThenIsGone) {
+  space.show();
+  card->setGeometry(500, 0, 500, 300);
+  select(Tool(EraserTool()).withId(QStringLiteral("e")));
+  QTRY_COMPARE(view->hiddenAmount(), 0.0);
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->frame()->x(), 0);
+
+  tools.resetSelection();
+  // The panel is over; its rows stay on the card until it is out.
+  QTRY_VERIFY(view->panel() == nullptr);
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_NE(child<QWidget>("propertyHeader"), nullptr);
+  QTRY_VERIFY(!view->isVisible());
+  EXPECT_EQ(view->hiddenAmount(), 1.0);
+  EXPECT_EQ(view->frame()->x(), view->width() * 3 / 2) << "out to the right, where the card stands";
+  QTRY_VERIFY(child<QWidget>("propertyHeader") == nullptr);
+
+  // A card on the left goes out to the left.
+  card->setGeometry(0, 0, 500, 300);
+  select(Tool(EraserTool()).withId(QStringLiteral("e")));
+  QTRY_COMPARE(view->hiddenAmount(), 0.0);
+  tools.resetSelection();
+  QTRY_VERIFY(!view->isVisible());
+  EXPECT_EQ(view->frame()->x(), -view->width() * 3 / 2);
+}
+
+TEST_F(PropertyViewTest, OnePenChoosesItsIconFromTheMenuTwoPensShowTheFilledIconOnly) {
+  const Tool pen = Tool(PenTool()).withId(QStringLiteral("p"));
+  select(pen);
+  auto* icon = child<QToolButton>("propertyIcon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->toolTip(), QStringLiteral("Icon"));
+  ASSERT_NE(icon->menu(), nullptr);
+  QStringList names;
+  for (QToolButton* choice : icon->menu()->findChildren<QToolButton*>()) names.push_back(choice->objectName());
+  EXPECT_EQ(names, QStringList({"displayIcon.pen", "displayIcon.pencil", "displayIcon.pencilSimple",
+                                "displayIcon.penNib", "displayIcon.highlighterCircle"}));
+  icon->menu()->findChild<QToolButton*>(QStringLiteral("displayIcon.penNib"))->click();
+  const auto changed = host.eventsOf<ToolsChanged>();
+  ASSERT_EQ(changed.size(), 1u);
+  ASSERT_EQ(changed.front().tools().size(), 1u);
+  EXPECT_EQ(changed.front().tools()[0].displayIcon(), QStringLiteral("penNib"));
+  EXPECT_EQ(changed.front().tools()[0].id(), pen.id());
+
+  // Two pens: the filled icon alone, and no preset to save.
+  tools.setSelection(Selection::from(pen).insert(Tool(PenTool()).withId(QStringLiteral("q"))));
+  QTRY_VERIFY(view->panel() && view->panel()->size() == 2);
+  EXPECT_EQ(child<QToolButton>("propertyIcon"), nullptr);
+  ASSERT_NE(child<QLabel>("propertyIcon"), nullptr);
+  EXPECT_EQ(child<QLabel>("propertyIcon")->text(), view->panel()->icon().text(true));
+  EXPECT_EQ(child<QToolButton>("propertySavePreset"), nullptr);
 }
 
 TEST_F(PropertyViewTest, PinKeepsTheSelectionAndCloseEndsItAnyway) {
@@ -75,6 +167,27 @@ TEST_F(PropertyViewTest, PinKeepsTheSelectionAndCloseEndsItAnyway) {
   QTRY_VERIFY(child<QToolButton>("propertyPin") && child<QToolButton>("propertyPin")->isChecked());
   child<QToolButton>("propertyClose")->click();
   EXPECT_FALSE(tools.state().selection.has_value());
+}
+
+TEST_F(PropertyViewTest, AnEditedPanelStaysScrolledWhereItWas) {
+  space.show();
+  view->resize(500, 300);
+  const Tool pen = Tool(PenTool()).withId(QStringLiteral("p"));
+  select(pen);
+  auto body = [&] { return child<QScrollArea>("propertyBody"); };
+  ASSERT_NE(body(), nullptr);
+  QTRY_VERIFY(body()->verticalScrollBar()->maximum() > 100);
+  body()->verticalScrollBar()->setValue(100);
+  const int rebuilds = view->rebuilds();
+  // The document hands back the edited tool: the same kind of panel.
+  tools.setSelection(Selection::from(pen.withName(QStringLiteral("Thick"))));
+  QTRY_VERIFY(view->rebuilds() > rebuilds);
+  QTRY_COMPARE(body()->verticalScrollBar()->value(), 100);
+
+  // Another kind starts at the top.
+  tools.setSelection(Selection::from(Tool(EraserTool()).withId(QStringLiteral("e"))));
+  QTRY_VERIFY(view->rebuilds() > rebuilds + 1);
+  EXPECT_EQ(body()->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(PropertyViewTest, OnlyAnotherSelectionRebuildsTheCard) {

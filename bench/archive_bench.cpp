@@ -5,12 +5,21 @@
 // we do). Our atomic save syncs the file before the rename, so zip's is timed
 // with and without a sync of its result. Then the same save on a 5,000-page
 // document of small pages against zip on that archive. Reads are the best of
-// 5 on both sides, saves the median of 5.
+// 5 on both sides, saves the median of 5. Last, on both documents, "open,
+// change a page, save" as one whole process (this program run again: the
+// document opened from its file as the editor opens a large one, its
+// directory and the entries it needs read where they lie, one page replaced,
+// the save streamed through the atomic write), against zip updating that
+// entry, also one whole process; medians of 5, with peak memory. The ratio
+// printed is the worst of the like-for-like ones.
 
 #include "bench_support.h"
 
+#include <quillet_api/archive/archive_source.h>
+#include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/document/note_file.h>
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 
@@ -22,10 +31,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace quillet;
@@ -91,7 +102,77 @@ ZipRun zipUpdate(const QString& tree, const QString& zipPath, const QString& ent
 
 QCoro::Task<QString> readyText(QString text) { co_return text; }
 
+// Our measured process: opens the document at path as the editor opens a
+// large one (read where it lies; whole when `whole`), replaces the page of
+// stem with the page stored at pagePath and saves over the file.
+int editProcess(const QString& path, const QString& stem, const QString& pagePath, bool whole) {
+  std::optional<NoteFile> file = whole ? std::nullopt : NoteFile::readWhereItLies(path);
+  if (!file) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) return 3;
+    file = NoteFile(in.readAll());
+  }
+  const std::optional<NoteData> opened = file->load();
+  if (!opened) return 4;
+  QFile page(pagePath);
+  if (!page.open(QIODevice::ReadOnly)) return 3;
+  const NoteData edited = opened->setRawPage(page.readAll(), stem).first;
+  writeFileAtomically(path, [&](QIODevice& out) { edited.archive()->write(edited.state(), out); });
+  return 0;
+}
+
+struct WholeProcesses {
+  bench::ProcessRun ours, whole, zip, zipSynced;
+};
+
+bench::ProcessRun medianRun(int runs, const std::string& command) {
+  std::vector<bench::ProcessRun> all;
+  for (int i = 0; i < runs; ++i) all.push_back(bench::commandRun(command));
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+  return all[all.size() / 2];
+}
+
+// "Open, change a page, save" on the archive at path, each side a whole
+// process on a copy of its own: ours (read where it lies, and read whole)
+// and zip updating that entry from a tree holding the new page.
+WholeProcesses openChangeSave(const QTemporaryDir& dir, const QString& self, const QString& path, const QString& stem,
+                              const QByteArray& pageJson, const QString& label) {
+  const QString entry = QStringLiteral("QLET/pages/") + stem + QStringLiteral(".json");
+  const QString tree = dir.filePath(label + "-tree");
+  QDir().mkpath(tree + "/QLET/pages");
+  writeFile(tree + "/" + entry, pageJson);
+  const QString ours = dir.filePath(label + "-ours.qlet"), theirs = dir.filePath(label + "-zip.qlet");
+  QFile::remove(ours);
+  QFile::remove(theirs);
+  QFile::copy(path, ours);
+  QFile::copy(path, theirs);
+  const std::string edit = quoted(self) + " edit " + quoted(ours) + " " + quoted(stem) + " " +
+                           quoted(tree + "/" + entry);
+  WholeProcesses out;
+  out.ours = medianRun(5, edit);
+  out.whole = medianRun(5, edit + " whole");
+  const std::string zip = "cd " + quoted(tree) + " && zip -q " + quoted(theirs) + " " + quoted(entry);
+  out.zip = medianRun(5, zip);
+  // Our atomic save syncs the file before renaming it over: so does this one.
+  out.zipSynced = medianRun(5, zip + " && sync " + quoted(theirs));
+  // Both results hold the new page and the same pages besides.
+  const NoteData a = NoteData::fromArchiveFile(ours), b = NoteData::fromArchiveFile(theirs);
+  if (a.getRawPage(stem) != pageJson || b.getRawPage(stem) != pageJson || a.getPages(true) != b.getPages(true))
+    std::exit(1);
+  return out;
+}
+
+void printProcesses(const char* label, const WholeProcesses& p) {
+  std::printf("%s: open, change a page, save as one process: ours %.1f ms (peak %.1f MiB), reading the file whole "
+              "first %.1f ms (peak %.1f MiB); zip updating that entry %.1f ms (peak %.1f MiB), and syncing it as we do "
+              "%.1f ms; ratio (zip and sync / ours) %.2f\n",
+              label, p.ours.seconds * 1e3, p.ours.peakMiB, p.whole.seconds * 1e3, p.whole.peakMiB, p.zip.seconds * 1e3,
+              p.zip.peakMiB, p.zipSynced.seconds * 1e3, p.zipSynced.seconds / p.ours.seconds);
+}
+
 struct BigSave {
+  QString stem;
+  QByteArray pageJson;
   qint64 bytes = 0;
   double archiveMb = 0, ourSeconds = 0, copySeconds = 0, storeSeconds = 0, bufferedStoreSeconds = 0;
   ZipRun zip;
@@ -115,7 +196,9 @@ BigSave saveInABigDocument(const QTemporaryDir& dir, QRandomGenerator& random) {
   const QString stem = opened.getPages(true)[kBigPages / 2];
   const DocumentPage changed = smallPage(random);
   BigSave out;
-  out.bytes = opened.archive()->bytes().size();
+  out.stem = stem;
+  out.pageJson = QByteArray::fromStdString(changed.toJsonText());
+  out.bytes = opened.archive()->source()->size();
   out.archiveMb = double(out.bytes) / 1e6;
   const QString savedPath = dir.filePath("big-saved.qlet");
   out.ourSeconds = bench::medianSeconds(5, [&] { saveStreamed(opened.setPage(changed, stem).first, savedPath); });
@@ -149,15 +232,20 @@ BigSave saveInABigDocument(const QTemporaryDir& dir, QRandomGenerator& random) {
   QFile::copy(path, zipPath);
   out.zip = zipUpdate(tree, zipPath, entry);
   const QString copyPath = dir.filePath("big-copy.qlet");
-  out.copySeconds = bench::medianSeconds(5, [&] { writeFileAtomically(copyPath, opened.archive()->bytes()); });
+  const QByteArray archiveBytes = opened.archive()->bytes();
+  out.copySeconds = bench::medianSeconds(5, [&] { writeFileAtomically(copyPath, archiveBytes); });
   return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "edit")
+    return editProcess(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                       argc == 6);
   // The store's worker resumes its caller through the event loop.
   QCoreApplication app(argc, argv);
+  const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
   QRandomGenerator random(7);
   NoteData built = NoteData().setMetadata(FileMetadata({.fileVersion = 13, .type = NoteFileType::document}));
   for (int i = 0; i < kPages; ++i) built = built.addPage(makePage(random), QStringLiteral("Page %1").arg(i)).first;
@@ -168,6 +256,11 @@ int main(int argc, char** argv) {
   bench::figure("pages, uncompressed", double(rawSize) / 1e6, "MB");
 
   QTemporaryDir dir;
+  // Kept for a closer look at the measured processes.
+  if (qEnvironmentVariableIsSet("QUILLET_BENCH_KEEP")) {
+    dir.setAutoRemove(false);
+    std::printf("files kept in %s\n", qPrintable(dir.path()));
+  }
   const QString path = dir.filePath("doc.qlet");
   if (!writeFile(path, archive)) return 1;
   const QString stem = QStringLiteral("50.Page 50");
@@ -248,7 +341,16 @@ int main(int argc, char** argv) {
   bench::figure("5,000 pages: writing the archive's bytes to a new file (the limit)", big.copySeconds * 1e3, "ms");
   bench::figure("5,000 pages: save ratio (zip and sync / ours)", big.zip.synced / big.ourSeconds, "x");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
+
+  const WholeProcesses hundred = openChangeSave(dir, self, path, stem, pageJson, "100");
+  printProcesses("100 pages", hundred);
+  const WholeProcesses fiveThousand =
+      openChangeSave(dir, self, dir.filePath("big.qlet"), big.stem, big.pageJson, "5000");
+  printProcesses("5,000 pages", fiveThousand);
   // The worst of the like-for-like ratios.
-  bench::ratio(std::min({zip.plain / saveSeconds, zip.synced / streamSeconds, big.zip.synced / big.ourSeconds}), 1.0);
+  bench::ratio(std::min({zip.plain / saveSeconds, zip.synced / streamSeconds, big.zip.synced / big.ourSeconds,
+                         hundred.zipSynced.seconds / hundred.ours.seconds,
+                         fiveThousand.zipSynced.seconds / fiveThousand.ours.seconds}),
+               1.0);
   return 0;
 }

@@ -107,12 +107,30 @@ inline ProcessRun inChild(const std::function<void()>& fn) {
 }
 
 // A shell command as one process, with the peak memory of the largest
-// process it ran.
+// process it ran. A process forked from this one starts its peak at this
+// one's resident memory, which exec keeps, so the peak is taken by GNU time
+// from a process it starts itself, where that is installed.
 inline ProcessRun commandRun(const std::string& command) {
-  return inChild([&] {
+  char report[] = "/tmp/quillet-bench-peak-XXXXXX";
+  const int fd = mkstemp(report);
+  const bool timed = fd >= 0 && access("/usr/bin/time", X_OK) == 0;
+  if (fd >= 0) close(fd);
+  ProcessRun run = inChild([&] {
+    if (timed)
+      execl("/usr/bin/time", "time", "-q", "-f", "%M", "-o", report, "/bin/sh", "-c", command.c_str(),
+            static_cast<char*>(nullptr));
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   });
+  if (timed) {
+    if (FILE* in = std::fopen(report, "r")) {
+      long kib = 0;
+      if (std::fscanf(in, "%ld", &kib) == 1 && kib > 0) run.peakMiB = double(kib) / 1024.0;
+      std::fclose(in);
+    }
+  }
+  if (fd >= 0) unlink(report);
+  return run;
 }
 
 // A virtual display of its own for the whole run, so that a peer that needs

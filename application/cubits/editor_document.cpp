@@ -13,6 +13,8 @@
 #include <application/services/quillet_file_system.h>
 #include <async_state/time/timer_scheduler.h>
 #include <async_state/workers/pool_workers.h>
+#include <quillet_api/archive/archive_source.h>
+#include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/helpers/asset_file_type.h>
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/models/state/document_state_keys.h>
@@ -58,23 +60,31 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::open(SettingsCubit&
   const std::shared_ptr<QuilletFileSystem::DocumentSystem> store = fileSystem->buildDocumentSystem(connection);
   auto initializing = store->initialize();
   co_await initializing;
-  QByteArray bytes;
+  // A large stored document is read where it lies, not whole.
+  std::optional<NoteFile> stored;
   if (location.absolute()) {
+    stored = NoteFile::readWhereItLies(location.path());
+  } else {
+    auto finding = store->localFile(location.path());
+    const std::optional<QString> local = co_await finding;
+    if (local) stored = NoteFile::readWhereItLies(*local);
+  }
+  if (!stored && location.absolute()) {
     auto loading = store->loadAbsolute(location.path());
     const std::optional<QByteArray> loaded = co_await loading;
     if (!loaded) throw unreadable(location);
-    bytes = *loaded;
-  } else {
+    stored = NoteFile(*loaded);
+  } else if (!stored) {
     auto getting = store->getAsset(location.path(), {.listLevel = 0});
     const auto entry = co_await getting;
     const auto* file = entry ? entry->asFile() : nullptr;
     if (!file || !file->data()) throw unreadable(location);
-    bytes = file->data()->data();
+    stored = *file->data();
   }
-  NoteData data = decodeNoteData(bytes);
+  NoteData data = noteDataMigrator(stored->source());
   options.absolute = options.absolute || location.absolute();
-  auto building =
-      build(settings, std::move(fileSystem), std::move(data), documentStateContentHash(bytes), std::move(options));
+  auto building = build(settings, std::move(fileSystem), std::move(data), documentStateContentHash(*stored->source()),
+                        std::move(options));
   co_return co_await building;
 }
 

@@ -233,6 +233,12 @@ CameraTransform RendererCubit::transformFor(const std::optional<CameraTransform>
 
 QCoro::Task<> RendererCubit::updateOnVisible(CameraViewport viewport, RuntimeDocument document,
                                              std::optional<CameraTransform> renderTransform) {
+  // The same renderers as shown (a bake of what is in view already): no set
+  // of them is built. The visible list holds each renderer once.
+  if (viewport.visibleElements.size() == shown_.items().size() &&
+      std::all_of(viewport.visibleElements.begin(), viewport.visibleElements.end(),
+                  [this](const auto& r) { return shown_.contains(r.get()); }))
+    co_return;
   std::unordered_set<const RendererBase*> visible;
   for (const auto& r : viewport.visibleElements) visible.insert(r.get());
   RendererList entering, leaving;

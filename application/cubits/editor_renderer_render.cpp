@@ -60,7 +60,10 @@ QImage rasterize(const std::shared_ptr<const CameraViewport>& viewport, const Ru
   return image;
 }
 
-QByteArray encodePng(const QImage& image) {
+// The image is unpremultiplied in place first: the PNG writer would
+// otherwise make an unpremultiplied copy of the whole image.
+QByteArray encodePng(QImage image) {
+  if (image.format() == QImage::Format_ARGB32_Premultiplied) image.convertTo(QImage::Format_ARGB32);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -123,7 +126,9 @@ QCoro::Task<std::optional<QImage>> RendererCubit::renderOn(RuntimeDocument docum
   const auto viewport =
       std::make_shared<const CameraViewport>((cameraViewport ? *cameraViewport : this->viewport()).unbake(unbaking));
 
-  std::vector<std::shared_ptr<RendererBase>> touched, borrowed;
+  std::vector<std::shared_ptr<RendererBase>> touched;
+  // Whether each of touched was shown only for this render.
+  std::vector<bool> borrowed;
   std::exception_ptr error;
   std::optional<QImage> result;
   try {
@@ -144,9 +149,10 @@ QCoro::Task<std::optional<QImage>> RendererCubit::renderOn(RuntimeDocument docum
           continue;
         }
         touched.push_back(r);
-        borrowed.push_back(r);
+        borrowed.push_back(true);
       } else {
         touched.push_back(r);
+        borrowed.push_back(false);
         auto pending = r->updateView(document.data, document.assets, transform);
         co_await pending;
       }
@@ -190,8 +196,9 @@ QCoro::Task<std::optional<QImage>> RendererCubit::renderOn(RuntimeDocument docum
   // Borrowed renderers are hidden again and shown ones go back to the live camera.
   const CameraTransform live = host_ ? host_->transformCubit().state() : transform;
   std::vector<QCoro::Task<>> restores;
-  for (const auto& r : touched) {
-    if (std::find(borrowed.begin(), borrowed.end(), r) != borrowed.end())
+  for (std::size_t i = 0; i < touched.size(); ++i) {
+    const auto& r = touched[i];
+    if (borrowed[i])
       r->onHidden();
     else
       restores.push_back(r->updateView(document.data, document.assets, live));
@@ -205,11 +212,17 @@ QCoro::Task<std::optional<QByteArray>> RendererCubit::render(RuntimeDocument doc
                                                              std::shared_ptr<const CameraViewport> cameraViewport,
                                                              QSet<QString> invisibleLayers) {
   auto pending = renderImage(document, options, cameraViewport, invisibleLayers);
-  const std::optional<QImage> image = co_await pending;
+  std::optional<QImage> image = co_await pending;
   if (!image) co_return std::nullopt;
-  const QByteArray bytes = encodePng(*image);
+  const QSize size = image->size();
+  const QByteArray bytes = encodePng(std::move(*image));
   if (bytes.isEmpty()) co_return std::nullopt;
-  co_return std::optional<QByteArray>(cropOversizedPng(bytes, *image));
+  // Only a PNG larger than the image asked for (which the raster back end
+  // may give) is decoded and cropped.
+  if (bytes.size() >= 24 && bigEndian(bytes, 16) <= quint32(size.width()) &&
+      bigEndian(bytes, 20) <= quint32(size.height()))
+    co_return std::optional<QByteArray>(bytes);
+  co_return std::optional<QByteArray>(cropOversizedPng(bytes, QImage(size, QImage::Format_Mono)));
 }
 
 QByteArray RendererCubit::cropOversizedPng(const QByteArray& png, const QImage& image) {

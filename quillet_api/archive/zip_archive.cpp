@@ -1,6 +1,7 @@
 #include <quillet_api/archive/zip_archive.h>
 
 #include <quillet_api/archive/archive_error.h>
+#include <quillet_api/archive/archive_source.h>
 #include <quillet_api/archive/winzip_aes.h>
 #include <quillet_api/archive/zip_crypto.h>
 #include <quillet_api/archive/zip_directory.h>
@@ -249,6 +250,75 @@ class MemoryTarget {
   zip_error_t error_;
 };
 
+// A read-only libzip source over an archive source: libzip reads the
+// directory (and, on the general path, the entries it is asked for) where
+// they lie, not the whole file.
+class SourceReader {
+ public:
+  explicit SourceReader(std::shared_ptr<const ArchiveSource> source) : source_(std::move(source)) {
+    zip_error_init(&error_);
+  }
+  ~SourceReader() { zip_error_fini(&error_); }
+
+  // The libzip source; it frees the reader with its last reference.
+  static zip_source_t* create(std::shared_ptr<const ArchiveSource> source, zip_error_t* error) {
+    if (const char* bytes = source->inMemory())
+      return zip_source_buffer_create(bytes, zip_uint64_t(source->size()), 0, error);
+    auto* reader = new SourceReader(std::move(source));
+    zip_source_t* made = zip_source_function_create(&SourceReader::callback, reader, error);
+    if (!made) delete reader;
+    return made;
+  }
+
+ private:
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<SourceReader*>(self)->handle(data, length, command);
+  }
+
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+      case ZIP_SOURCE_OPEN: at_ = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const zip_uint64_t n = std::min<zip_uint64_t>(length, source_->size() - std::min(at_, source_->size()));
+        try {
+          source_->readAt(at_, static_cast<char*>(data), std::size_t(n));
+        } catch (const std::exception&) {
+          zip_error_set(&error_, ZIP_ER_READ, EIO);
+          return -1;
+        }
+        at_ += n;
+        return zip_int64_t(n);
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = zip_uint64_t(source_->size());
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_FREE: delete this; return 0;
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(at_, source_->size(), data, length, &error_);
+        if (to < 0) return -1;
+        at_ = zip_uint64_t(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL: return zip_int64_t(at_);
+      default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+  std::shared_ptr<const ArchiveSource> source_;
+  zip_uint64_t at_ = 0;
+  zip_error_t error_;
+};
+
 struct ZipDiscard {
   void operator()(zip_t* zip) const { zip_discard(zip); }
 };
@@ -262,7 +332,8 @@ using SourceHandle = std::unique_ptr<zip_source_t, SourceFree>;
 }  // namespace
 
 struct ZipArchive::Impl {
-  QByteArray bytes;
+  // None for an empty archive.
+  std::shared_ptr<const ArchiveSource> source;
   std::optional<QString> password;
   std::vector<Entry> entries;
   // How each entry is stored.
@@ -287,9 +358,15 @@ struct ZipArchive::Impl {
   // The directory as we read it, when it is the one libzip read, name for
   // name; none for an archive that needs libzip's general path.
   const std::vector<ZipDirectoryEntry>* vouchedDirectory() {
-    if (bytes.isEmpty()) return nullptr;
+    if (!source) return nullptr;
     std::call_once(directoryOnce, [&] {
-      auto read = readZipDirectory(bytes);
+      std::optional<std::vector<ZipDirectoryEntry>> read;
+      try {
+        read = readZipDirectory(*source);
+      } catch (const ArchiveError&) {
+        // A file that cannot be read there now takes the general path, which names the fault.
+        return;
+      }
       if (!read || read->size() != entries.size()) return;
       for (std::size_t i = 0; i < read->size(); ++i)
         if (QString::fromUtf8((*read)[i].name) != entries[i].name) return;
@@ -309,14 +386,19 @@ std::shared_ptr<const ZipArchive> ZipArchive::empty() {
 
 std::shared_ptr<const ZipArchive> ZipArchive::open(QByteArray bytes, std::optional<QString> password,
                                                    const ZipLimits& limits) {
+  return open(bytes.isEmpty() ? nullptr : archiveSourceOfBytes(std::move(bytes)), std::move(password), limits);
+}
+
+std::shared_ptr<const ZipArchive> ZipArchive::open(std::shared_ptr<const ArchiveSource> from,
+                                                   std::optional<QString> password, const ZipLimits& limits) {
   auto impl = std::make_unique<Impl>();
-  impl->bytes = std::move(bytes);
+  if (from && from->size() > 0) impl->source = std::move(from);
   impl->password = std::move(password);
-  if (impl->bytes.isEmpty()) return std::shared_ptr<const ZipArchive>(new ZipArchive(std::move(impl)));
+  if (!impl->source) return std::shared_ptr<const ZipArchive>(new ZipArchive(std::move(impl)));
 
   zip_error_t error;
   zip_error_init(&error);
-  SourceHandle source(zip_source_buffer_create(impl->bytes.constData(), zip_uint64_t(impl->bytes.size()), 0, &error));
+  SourceHandle source(SourceReader::create(impl->source, &error));
   if (!source) {
     zip_error_fini(&error);
     throw ArchiveError("Could not read the archive");
@@ -400,7 +482,9 @@ std::optional<std::size_t> ZipArchive::indexOf(const QString& name) const {
   return *it;
 }
 
-const QByteArray& ZipArchive::bytes() const { return d_->bytes; }
+QByteArray ZipArchive::bytes() const { return d_->source ? d_->source->whole() : QByteArray(); }
+
+const ArchiveSource* ZipArchive::source() const { return d_->source.get(); }
 const std::optional<QString>& ZipArchive::password() const { return d_->password; }
 
 int ZipArchive::aesBits(std::size_t index) const {
@@ -527,11 +611,29 @@ std::optional<QByteArray> ZipArchive::readPlain(std::size_t index) const {
   if ((e.flags & kEncryptedFlag) || e.method != stored.compression || e.compressedSize != stored.storedSize ||
       e.size != entry.size)
     return std::nullopt;
-  libdeflate_decompressor* inflater = e.method == ZIP_CM_DEFLATE ? threadInflater() : nullptr;
-  if (e.method == ZIP_CM_DEFLATE && !inflater) return std::nullopt;
+  if (e.method == ZIP_CM_DEFLATE && !threadInflater()) return std::nullopt;
 
-  // The directory's reader checked that the data lies inside the bytes.
-  const char* data = d_->bytes.constData() + e.dataOffset;
+  // The directory's reader checked that the data lies inside the archive.
+  if (const char* bytes = d_->source->inMemory()) return inflatePlain(index, e, bytes + e.dataOffset);
+  // A file's stored data is read into a buffer the thread keeps for the next
+  // entry, unless it is large.
+  constexpr qsizetype kKeptAtMost = qsizetype(16) << 20;
+  thread_local QByteArray packed;
+  if (packed.size() < qsizetype(e.compressedSize)) packed = QByteArray(qsizetype(e.compressedSize), Qt::Uninitialized);
+  struct Release {
+    QByteArray& buffer;
+    ~Release() {
+      if (buffer.size() > kKeptAtMost) buffer = QByteArray();
+    }
+  } release{packed};
+  d_->source->readAt(e.dataOffset, packed.data(), e.compressedSize);
+  return inflatePlain(index, e, packed.constData());
+}
+
+QByteArray ZipArchive::inflatePlain(std::size_t index, const ZipDirectoryEntry& e, const char* data) const {
+  const Entry& entry = d_->entries[index];
+  const Impl::Stored& stored = d_->stored[index];
+  libdeflate_decompressor* inflater = e.method == ZIP_CM_DEFLATE ? threadInflater() : nullptr;
   const auto damaged = [&](const char* how) {
     return ArchiveFormatError("The entry " + quoted(entry.name) + " " + how);
   };
@@ -712,7 +814,7 @@ ArchiveState ZipArchive::withMovesRead(const ArchiveState& overlay) const {
 bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) const {
   if (overlay.password()) return false;
   const std::vector<ZipDirectoryEntry>* directory = d_->vouchedDirectory();
-  if (!d_->bytes.isEmpty() && !directory) return false;
+  if (d_->source && !directory) return false;
 
   const QHash<QString, QString> targets = moveTargets(overlay);
   std::vector<std::size_t> kept;
@@ -740,10 +842,18 @@ bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) cons
     }
     kept.push_back(i);
   }
+  // Stored entries are copied unread: a file must still hold what it held
+  // when its directory was read.
+  if (d_->source) d_->source->checkUnchanged();
   if (!changed) {
-    const QByteArray bytes = d_->bytes.isEmpty() ? emptyZip() : d_->bytes;
-    sink.expect(std::uint64_t(bytes.size()));
-    sink.write(bytes.constData(), std::size_t(bytes.size()));
+    if (!d_->source) {
+      const QByteArray bytes = emptyZip();
+      sink.expect(std::uint64_t(bytes.size()));
+      sink.write(bytes.constData(), std::size_t(bytes.size()));
+      return true;
+    }
+    sink.expect(d_->source->size());
+    ZipStreamWriter::copyRange(sink, *d_->source, 0, d_->source->size());
     return true;
   }
   if (kept.size() + overlay.added().size() >= 0xffff) return false;
@@ -779,7 +889,7 @@ bool ZipArchive::writeByCopying(const ArchiveState& overlay, ZipSink& sink) cons
   sink.expect(total);
   ZipStreamWriter writer(sink, std::time(nullptr));
   for (const auto& e : encoded) writer.addNew(e);
-  for (const auto* e : copied) writer.addCopiedFrom(*e, d_->bytes);
+  for (const auto* e : copied) writer.addCopiedFrom(*e, *d_->source);
   writer.finish();
   return true;
 }
@@ -812,15 +922,16 @@ QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
       actions[i] = Action::recode;
     changed = changed || actions[i] != Action::keep;
   }
-  if (!changed) return d_->bytes.isEmpty() ? emptyZip() : d_->bytes;
+  if (!changed) return d_->source ? d_->source->whole() : emptyZip();
 
   // The entries are written into a new archive, so the added ones can come
   // first; kept ones are taken from a second reader of the old bytes.
   zip_error_t error;
   zip_error_init(&error);
   ZipHandle from;
-  if (!d_->bytes.isEmpty()) {
-    SourceHandle input(zip_source_buffer_create(d_->bytes.constData(), zip_uint64_t(d_->bytes.size()), 0, &error));
+  if (d_->source) {
+    d_->source->checkUnchanged();
+    SourceHandle input(SourceReader::create(d_->source, &error));
     zip_t* rawFrom = input ? zip_open_from_source(input.get(), ZIP_RDONLY, &error) : nullptr;
     if (!rawFrom) {
       const std::string detail = zip_error_strerror(&error);

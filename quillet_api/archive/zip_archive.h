@@ -13,8 +13,10 @@ class QIODevice;
 
 namespace quillet {
 
+class ArchiveSource;
 class ArchiveState;
 class ZipSink;
+struct ZipDirectoryEntry;
 
 // Caps on what a crafted archive can make the reader decompress; the
 // directory's sizes are checked against them before anything is allocated,
@@ -67,6 +69,12 @@ class ZipArchive {
   // Throws ArchiveFormatError, ArchiveLimitError or WrongPasswordError.
   static std::shared_ptr<const ZipArchive> open(QByteArray bytes, std::optional<QString> password = std::nullopt,
                                                 const ZipLimits& limits = {});
+  // The same over bytes read where they lie (a file read on demand): only
+  // the directory is read here, each entry when it is read or saved. Also
+  // throws ArchiveError when the source cannot be read.
+  static std::shared_ptr<const ZipArchive> open(std::shared_ptr<const ArchiveSource> source,
+                                                std::optional<QString> password = std::nullopt,
+                                                const ZipLimits& limits = {});
   static std::shared_ptr<const ZipArchive> empty();
 
   ZipArchive(const ZipArchive&) = delete;
@@ -83,8 +91,10 @@ class ZipArchive {
   QByteArray read(std::size_t index) const;
   static constexpr std::size_t kSpareAfterRead = 64;
 
-  // The bytes it was opened from, and the password it was opened with.
-  const QByteArray& bytes() const;
+  // The bytes it was opened from (a file's read whole now), where they come
+  // from (none for an empty archive), and the password it was opened with.
+  QByteArray bytes() const;
+  const ArchiveSource* source() const;
   const std::optional<QString>& password() const;
 
   // ZIP bytes of this archive with the overlay applied: the overlay's entries
@@ -113,6 +123,8 @@ class ZipArchive {
   // The content of a plain stored or deflated entry, taken straight from the
   // archive's bytes where they lie; none when the entry needs the general path.
   std::optional<QByteArray> readPlain(std::size_t index) const;
+  // Inflates (or copies) the stored data of such an entry and checks it.
+  QByteArray inflatePlain(std::size_t index, const ZipDirectoryEntry& entry, const char* data) const;
   // Any other entry, through libzip, decrypted and checked.
   QByteArray readGeneral(std::size_t index) const;
   // The entry's bytes as stored (compressed, and encrypted if it is), up to limit.

@@ -1,5 +1,9 @@
 #include <quillet_api/archive/zip_directory.h>
 
+#include <quillet_api/archive/archive_source.h>
+
+#include <algorithm>
+
 namespace quillet {
 
 namespace {
@@ -21,64 +25,82 @@ std::uint32_t u32(const QByteArray& b, std::uint64_t at) {
 }  // namespace
 
 std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(const QByteArray& bytes) {
-  const std::uint64_t size = std::uint64_t(bytes.size());
+  return readZipDirectory(*archiveSourceOfBytes(bytes));
+}
+
+std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(const ArchiveSource& source) {
+  const std::uint64_t size = source.size();
   if (size < 22) return std::nullopt;
-  // The end record sits before a comment of at most 65,535 bytes.
+  // The end record sits before a comment of at most 65,535 bytes: the tail
+  // is read once, and the directory after it, not the whole archive.
+  const std::uint64_t tailStart = size >= 22 + 0xffff + 20 ? size - 22 - 0xffff - 20 : 0;
+  const QByteArray tail = source.read(tailStart, std::size_t(size - tailStart));
   std::optional<std::uint64_t> end;
-  const std::uint64_t lowest = size >= 22 + 0xffff ? size - 22 - 0xffff : 0;
-  for (std::uint64_t at = size - 22 + 1; at-- > lowest;) {
-    if (u32(bytes, at) == kEndSignature && at + 22 + u16(bytes, at + 20) == size) {
+  const std::uint64_t lowest = size - tailStart >= 22 + 0xffff ? size - tailStart - 22 - 0xffff : 0;
+  for (std::uint64_t at = size - tailStart - 22 + 1; at-- > lowest;) {
+    if (u32(tail, at) == kEndSignature && at + 22 + u16(tail, at + 20) == size - tailStart) {
       end = at;
       break;
     }
   }
   if (!end) return std::nullopt;
-  if (*end >= 20 && u32(bytes, *end - 20) == kZip64LocatorSignature) return std::nullopt;
-  const std::uint16_t disk = u16(bytes, *end + 4), directoryDisk = u16(bytes, *end + 6);
-  const std::uint16_t onDisk = u16(bytes, *end + 8), count = u16(bytes, *end + 10);
-  const std::uint32_t directorySize = u32(bytes, *end + 12), directoryOffset = u32(bytes, *end + 16);
+  if (*end >= 20 && u32(tail, *end - 20) == kZip64LocatorSignature) return std::nullopt;
+  const std::uint16_t disk = u16(tail, *end + 4), directoryDisk = u16(tail, *end + 6);
+  const std::uint16_t onDisk = u16(tail, *end + 8), count = u16(tail, *end + 10);
+  const std::uint32_t directorySize = u32(tail, *end + 12), directoryOffset = u32(tail, *end + 16);
+  const std::uint64_t endOffset = tailStart + *end;
   if (disk != 0 || directoryDisk != 0 || onDisk != count || count == 0xffff || directoryOffset == kFar ||
-      std::uint64_t(directoryOffset) + directorySize > *end)
+      std::uint64_t(directoryOffset) + directorySize > endOffset)
     return std::nullopt;
+  const QByteArray directory = source.read(directoryOffset, directorySize);
 
   std::vector<ZipDirectoryEntry> entries;
   entries.reserve(count);
-  std::uint64_t at = directoryOffset;
-  const std::uint64_t directoryEnd = std::uint64_t(directoryOffset) + directorySize;
+  std::uint64_t at = 0;
+  const std::uint64_t directoryEnd = directorySize;
+  QByteArray local;
   for (std::uint16_t i = 0; i < count; ++i) {
-    if (at + 46 > directoryEnd || u32(bytes, at) != kCentralSignature) return std::nullopt;
+    if (at + 46 > directoryEnd || u32(directory, at) != kCentralSignature) return std::nullopt;
     ZipDirectoryEntry e;
-    e.versionMadeBy = u16(bytes, at + 4);
-    e.versionNeeded = u16(bytes, at + 6);
-    e.flags = u16(bytes, at + 8);
-    e.method = u16(bytes, at + 10);
-    e.dosTime = u16(bytes, at + 12);
-    e.dosDate = u16(bytes, at + 14);
-    e.crc = u32(bytes, at + 16);
-    e.compressedSize = u32(bytes, at + 20);
-    e.size = u32(bytes, at + 24);
-    const std::uint16_t nameLength = u16(bytes, at + 28), extraLength = u16(bytes, at + 30),
-                        commentLength = u16(bytes, at + 32);
-    e.internalAttributes = u16(bytes, at + 36);
-    e.externalAttributes = u32(bytes, at + 38);
-    const std::uint32_t localOffset = u32(bytes, at + 42);
-    if (u16(bytes, at + 34) != 0 || e.compressedSize == kFar || e.size == kFar || localOffset == kFar)
+    e.versionMadeBy = u16(directory, at + 4);
+    e.versionNeeded = u16(directory, at + 6);
+    e.flags = u16(directory, at + 8);
+    e.method = u16(directory, at + 10);
+    e.dosTime = u16(directory, at + 12);
+    e.dosDate = u16(directory, at + 14);
+    e.crc = u32(directory, at + 16);
+    e.compressedSize = u32(directory, at + 20);
+    e.size = u32(directory, at + 24);
+    const std::uint16_t nameLength = u16(directory, at + 28), extraLength = u16(directory, at + 30),
+                        commentLength = u16(directory, at + 32);
+    e.internalAttributes = u16(directory, at + 36);
+    e.externalAttributes = u32(directory, at + 38);
+    const std::uint32_t localOffset = u32(directory, at + 42);
+    if (u16(directory, at + 34) != 0 || e.compressedSize == kFar || e.size == kFar || localOffset == kFar)
       return std::nullopt;
     const std::uint64_t variable = at + 46;
     if (variable + nameLength + extraLength + commentLength > directoryEnd) return std::nullopt;
-    e.name = bytes.mid(qsizetype(variable), nameLength);
-    e.centralExtra = bytes.mid(qsizetype(variable + nameLength), extraLength);
-    e.comment = bytes.mid(qsizetype(variable + nameLength + extraLength), commentLength);
+    e.name = directory.mid(qsizetype(variable), nameLength);
+    e.centralExtra = directory.mid(qsizetype(variable + nameLength), extraLength);
+    e.comment = directory.mid(qsizetype(variable + nameLength + extraLength), commentLength);
     at = variable + nameLength + extraLength + commentLength;
 
     // The local header: its name must agree, its extra field may differ.
-    if (std::uint64_t(localOffset) + 30 > directoryOffset || u32(bytes, localOffset) != kLocalSignature)
-      return std::nullopt;
-    const std::uint16_t localName = u16(bytes, localOffset + 26), localExtra = u16(bytes, localOffset + 28);
+    // Read with room for an extra field as long as the central one, which
+    // it mostly is; a longer one takes a second read.
+    if (std::uint64_t(localOffset) + 30 > directoryOffset) return std::nullopt;
+    const std::uint64_t guess =
+        std::min<std::uint64_t>(30 + std::uint64_t(nameLength) + extraLength, directoryOffset - localOffset);
+    local = source.read(localOffset, std::size_t(guess));
+    if (u32(local, 0) != kLocalSignature) return std::nullopt;
+    const std::uint16_t localName = u16(local, 26), localExtra = u16(local, 28);
     const std::uint64_t data = std::uint64_t(localOffset) + 30 + localName + localExtra;
     if (data + e.compressedSize > directoryOffset) return std::nullopt;
-    if (bytes.mid(qsizetype(localOffset) + 30, localName) != e.name) return std::nullopt;
-    e.localExtra = bytes.mid(qsizetype(localOffset) + 30 + localName, localExtra);
+    if (std::uint64_t(local.size()) < 30 + std::uint64_t(localName) + localExtra)
+      local = source.read(localOffset, std::size_t(30 + localName + localExtra));
+    if (local.mid(30, localName) != e.name) return std::nullopt;
+    e.localExtra = local.mid(30 + localName, localExtra);
+    e.storedLocalHeader = local.left(qsizetype(30 + localName + localExtra));
     e.dataOffset = data;
     entries.push_back(std::move(e));
   }

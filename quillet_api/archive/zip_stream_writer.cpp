@@ -1,6 +1,7 @@
 #include <quillet_api/archive/zip_stream_writer.h>
 
 #include <quillet_api/archive/archive_error.h>
+#include <quillet_api/archive/archive_source.h>
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/archive/zip_bytes.h>
 #include <quillet_api/archive/zip_pieces.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace quillet {
 
@@ -185,30 +187,51 @@ void ZipStreamWriter::addCopied(const ZipDirectoryEntry& e, const char* data) {
   addDirectoryEntry(e, std::uint64_t(local.size()));
 }
 
-void ZipStreamWriter::addCopiedFrom(const ZipDirectoryEntry& e, const QByteArray& archive) {
-  const char* data = archive.constData() + e.dataOffset;
+void ZipStreamWriter::addCopiedFrom(const ZipDirectoryEntry& e, const ArchiveSource& archive) {
   const QByteArray local = localHeader(e);
   const auto headerSize = std::uint64_t(local.size());
   // Where the entry is written as it lies, header and data, it joins the run
   // of such entries before it: thousands of kept pages go out in one write.
-  if (e.dataOffset >= headerSize && std::memcmp(data - headerSize, local.constData(), headerSize) == 0) {
-    const char* begin = data - headerSize;
-    if (runEnd_ != begin) {
+  if (e.dataOffset >= headerSize && e.storedLocalHeader == local) {
+    const std::uint64_t begin = e.dataOffset - headerSize;
+    if (runSource_ != &archive || runEnd_ != begin) {
       flushRun();
+      runSource_ = &archive;
       runBegin_ = begin;
     }
-    runEnd_ = data + e.compressedSize;
+    runEnd_ = e.dataOffset + e.compressedSize;
   } else {
     flushRun();
     put(local);
-    sink_.write(data, e.compressedSize);
+    runSource_ = &archive;
+    runBegin_ = e.dataOffset;
+    runEnd_ = e.dataOffset + e.compressedSize;
+    flushRun();
   }
   addDirectoryEntry(e, headerSize);
 }
 
+void ZipStreamWriter::copyRange(ZipSink& sink, const ArchiveSource& source, std::uint64_t begin, std::uint64_t end) {
+  if (begin >= end) return;
+  if (const char* bytes = source.inMemory()) {
+    sink.write(bytes + begin, std::size_t(end - begin));
+    return;
+  }
+  // A file goes through in pieces, never whole in memory.
+  constexpr std::uint64_t kPiece = std::uint64_t(4) << 20;
+  std::unique_ptr<char[]> buffer(new char[std::size_t(std::min(kPiece, end - begin))]);
+  for (std::uint64_t at = begin; at < end;) {
+    const std::size_t n = std::size_t(std::min(kPiece, end - at));
+    source.readAt(at, buffer.get(), n);
+    sink.write(buffer.get(), n);
+    at += n;
+  }
+}
+
 void ZipStreamWriter::flushRun() {
-  if (runBegin_ != runEnd_) sink_.write(runBegin_, std::size_t(runEnd_ - runBegin_));
-  runBegin_ = runEnd_ = nullptr;
+  if (runSource_) copyRange(sink_, *runSource_, runBegin_, runEnd_);
+  runSource_ = nullptr;
+  runBegin_ = runEnd_ = 0;
 }
 
 void ZipStreamWriter::addDirectoryEntry(const ZipDirectoryEntry& e, std::uint64_t localSize) {

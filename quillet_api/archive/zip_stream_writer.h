@@ -13,6 +13,8 @@ class QIODevice;
 
 namespace quillet {
 
+class ArchiveSource;
+
 // Where a written archive goes: a file as it is written, or one buffer sized
 // once for the whole archive.
 class ZipSink {
@@ -83,11 +85,14 @@ class ZipStreamWriter {
   void addCopied(const ZipDirectoryEntry& entry, const char* data);
   // The same for an entry of archive, whose directory gave entry: where its
   // local header is written as it stands there, runs of such entries are
-  // written from archive in one piece.
-  void addCopiedFrom(const ZipDirectoryEntry& entry, const QByteArray& archive);
+  // written from archive in one piece. Throws ArchiveError when the archive
+  // cannot be read.
+  void addCopiedFrom(const ZipDirectoryEntry& entry, const ArchiveSource& archive);
   void addNew(const EncodedZipEntry& entry);
   // The central directory and its end record.
   void finish();
+  // The bytes [begin, end) of source, as they lie. Throws ArchiveError.
+  static void copyRange(ZipSink& sink, const ArchiveSource& source, std::uint64_t begin, std::uint64_t end);
 
  private:
   static QByteArray localHeader(const ZipDirectoryEntry& entry);
@@ -101,8 +106,9 @@ class ZipStreamWriter {
   std::uint64_t offset_ = 0;
   QByteArray directory_;
   std::size_t count_ = 0;
-  const char* runBegin_ = nullptr;
-  const char* runEnd_ = nullptr;
+  const ArchiveSource* runSource_ = nullptr;
+  std::uint64_t runBegin_ = 0;
+  std::uint64_t runEnd_ = 0;
 };
 
 }  // namespace quillet

@@ -68,6 +68,13 @@ NoteData noteDataMigrator(const QByteArray& bytes, const std::optional<QString>&
   return guardLoad<ArchiveFormatError>([&] { return migrateArchive(openStoredArchive(bytes, password), password); });
 }
 
+NoteData noteDataMigrator(std::shared_ptr<const ArchiveSource> source, const std::optional<QString>& password) {
+  const NestedLoad nested;
+  const LoadBudget::Scope budget;
+  return guardLoad<ArchiveFormatError>(
+      [&] { return migrateArchive(openStoredArchive(std::move(source), password), password); });
+}
+
 NoteData archiveNoteDataMigrator(std::shared_ptr<const ZipArchive> archive, const std::optional<QString>& password) {
   const NestedLoad nested;
   const LoadBudget::Scope budget;

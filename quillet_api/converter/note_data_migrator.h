@@ -11,6 +11,7 @@
 
 namespace quillet {
 
+class ArchiveSource;
 class ZipArchive;
 
 // Opens stored bytes, a ZIP archive or the JSON text form, and lifts the
@@ -25,6 +26,9 @@ class ZipArchive;
 // budget: load_limits.h), other ArchiveErrors of the ZIP reader and the
 // JsonReadErrors of the text form reader.
 NoteData noteDataMigrator(const QByteArray& bytes, const std::optional<QString>& password = std::nullopt);
+// The same for bytes where they lie: a ZIP archive is read on demand.
+NoteData noteDataMigrator(std::shared_ptr<const ArchiveSource> source,
+                          const std::optional<QString>& password = std::nullopt);
 // The same for an archive already read; the password goes into the overlay.
 NoteData archiveNoteDataMigrator(std::shared_ptr<const ZipArchive> archive,
                                  const std::optional<QString>& password = std::nullopt);

@@ -3,6 +3,7 @@
 #include <quillet_api/converter/load_limits.h>
 #include <quillet_api/converter/text_form.h>
 #include <quillet_api/archive/archive_error.h>
+#include <quillet_api/archive/archive_source.h>
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/archive/zip_archive.h>
 
@@ -43,6 +44,15 @@ std::shared_ptr<const ZipArchive> openStoredArchive(const QByteArray& bytes, con
     // A member name that would place an entry outside the archive's folders.
     throw ArchiveFormatError(error.what());
   }
+}
+
+std::shared_ptr<const ZipArchive> openStoredArchive(std::shared_ptr<const ArchiveSource> source,
+                                                    const std::optional<QString>& password) {
+  if (source->inMemory()) return openStoredArchive(source->whole(), password);
+  char first = 0;
+  if (source->size() > 0) source->readAt(0, &first, 1);
+  if (source->size() == 0 || first == 'P') return ZipArchive::open(std::move(source), password);
+  return openStoredArchive(source->whole(), password);
 }
 
 }  // namespace quillet

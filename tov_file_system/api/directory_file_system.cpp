@@ -17,6 +17,8 @@ QCoro::Task<> DirectoryFileSystem::saveAbsoluteStreamed(QString path, StreamWrit
   co_await saving;
 }
 
+QCoro::Task<std::optional<QString>> DirectoryFileSystem::localFile(QString) { co_return std::nullopt; }
+
 QCoro::Task<std::optional<DirectoryFileSystem::File>> DirectoryFileSystem::readAbsoluteAsset(QString path) {
   auto loading = loadAbsolute(path);
   const std::optional<QByteArray> bytes = co_await loading;

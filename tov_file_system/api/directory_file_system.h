@@ -46,6 +46,11 @@ class DirectoryFileSystem : public GeneralDirectoryFileSystem<QByteArray> {
   // saveAbsolute the same way.
   virtual QCoro::Task<> saveAbsoluteStreamed(QString path, StreamWriter write);
 
+  // The local file of the asset at path, so that a large document can be
+  // read where it lies; none when there is no such file or the store's
+  // files are not local (the default).
+  virtual QCoro::Task<std::optional<QString>> localFile(QString path);
+
   // The bytes of loadAbsolute as a file whose location is absolute.
   QCoro::Task<std::optional<File>> readAbsoluteAsset(QString path) override;
 

@@ -227,6 +227,13 @@ QCoro::Task<bool> IODirectoryFileSystem::hasAsset(QString path) {
   co_return info.isFile() || info.isDir() || info.isSymLink();
 }
 
+QCoro::Task<std::optional<QString>> IODirectoryFileSystem::localFile(QString path) {
+  auto resolving = confinedPath(normalizePath(path));
+  const QString absolute = co_await resolving;
+  if (!QFileInfo(absolute).isFile()) co_return std::nullopt;
+  co_return absolute;
+}
+
 QCoro::Task<std::optional<QByteArray>> IODirectoryFileSystem::loadAbsolute(QString path) {
   if (!QFileInfo(path).isFile()) co_return std::nullopt;
   co_return readWholeFile(path);

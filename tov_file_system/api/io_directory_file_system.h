@@ -47,6 +47,8 @@ class IODirectoryFileSystem : public DirectoryFileSystem {
   QCoro::Task<bool> hasAsset(QString path) override;
 
   QCoro::Task<std::optional<QByteArray>> loadAbsolute(QString path) override;
+  // The file inside the folder, as readAsset finds it.
+  QCoro::Task<std::optional<QString>> localFile(QString path) override;
   QCoro::Task<> saveAbsolute(QString path, QByteArray data) override;
   QCoro::Task<> saveAbsoluteStreamed(QString path, StreamWriter write) override;
   // Renames, or copies and deletes where a rename cannot; takes no lock.

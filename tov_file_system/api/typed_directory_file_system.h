@@ -131,6 +131,12 @@ class TypedDirectoryFileSystem : public GeneralDirectoryFileSystem<T> {
     if (!file) co_return std::nullopt;
     co_return convertFile(*file);
   }
+  // The local file of the asset, as the store over bytes finds it.
+  QCoro::Task<std::optional<QString>> localFile(QString path) {
+    auto finding = fileSystem_->localFile(path);
+    auto found = co_await finding;
+    co_return found;
+  }
   QCoro::Task<std::optional<QByteArray>> loadAbsolute(QString path) override {
     auto loading = fileSystem_->loadAbsolute(path);
     auto bytes = co_await loading;

@@ -33,11 +33,10 @@ QString joinedPath(const std::optional<QString>& directory, const QString& name)
 
 }  // namespace
 
-QCoro::Task<std::optional<ImportResult>> ImportService::importQlet(QByteArray bytes, Arguments arguments) {
+QCoro::Task<std::optional<ImportResult>> ImportService::importQlet(NoteFile file, Arguments arguments) {
   auto keep = shared_from_this();
   QString failure;
   try {
-    const NoteFile file(bytes);
     const bool encrypted = file.isEncrypted();
     if (encrypted && arguments.preserveEncrypted) co_return ImportResult::ofFile(file, keep);
 
@@ -88,7 +87,7 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importQlet(QByteArray by
       failure = QStringLiteral("An archive inside the archive is not unpacked");
     } else if (opened && !metadata && !encrypted) {
       // An archive without a description is no document but a ZIP of them.
-      auto unpacking = unpackArchive(bytes);
+      auto unpacking = unpackArchive(file.data());
       co_await unpacking;
       co_return std::nullopt;
     }
@@ -201,7 +200,7 @@ QCoro::Task<bool> ImportService::importArchive(QByteArray bytes) {
   }
   // The ZIP is one document: stored whole, under its own name. A pack or
   // template goes to its own store, never into a document file.
-  auto importing = importQlet(bytes, Arguments{.packsToStore = true});
+  auto importing = importQlet(NoteFile(bytes), Arguments{.packsToStore = true});
   const std::optional<ImportResult> result = co_await importing;
   if (!result || !options_.context.fileSystem) co_return false;
   try {
@@ -248,7 +247,7 @@ QCoro::Task<bool> ImportService::unpackArchive(QByteArray bytes) {
       const QByteArray content = archive->read(entry.index);
       if (content.isEmpty()) continue;
       auto importing = importQlet(
-          content, Arguments{.advanced = false, .preserveEncrypted = true, .packsToStore = true, .insideArchive = true});
+          NoteFile(content), Arguments{.advanced = false, .preserveEncrypted = true, .packsToStore = true, .insideArchive = true});
       const std::optional<ImportResult> result = co_await importing;
       if (!result) continue;
       auto exporting = result->exportFile();

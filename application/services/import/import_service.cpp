@@ -10,6 +10,7 @@
 #include <application/services/import/import_types.h>
 #include <application/services/quillet_file_system.h>
 #include <tov_file_system/api/typed_directory_file_system.h>
+#include <quillet_api/archive/archive_source.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/pack/pack_item.h>
 
@@ -126,7 +127,7 @@ QCoro::Task<std::optional<ImportResult>> ImportService::import(AssetFileType typ
   switch (type) {
     case AssetFileType::note:
     case AssetFileType::textNote: {
-      auto importing = importQlet(std::move(bytes), std::move(arguments));
+      auto importing = importQlet(NoteFile(std::move(bytes)), std::move(arguments));
       co_return co_await importing;
     }
     case AssetFileType::image: {
@@ -180,12 +181,11 @@ QCoro::Task<std::optional<ImportResult>> ImportService::load(LoadContent content
                                                             QString type, bool preserveEncrypted) {
   auto keep = shared_from_this();
   QByteArray bytes;
+  const NoteFile* file = std::get_if<NoteFile>(&content);
   if (const auto* raw = std::get_if<QByteArray>(&content)) {
     bytes = *raw;
   } else if (const auto* text = std::get_if<QString>(&content)) {
     bytes = text->toUtf8();
-  } else if (const auto* file = std::get_if<NoteFile>(&content)) {
-    bytes = file->data();
   } else if (const auto* data = std::get_if<NoteData>(&content)) {
     auto importing = importDocument(*data, false);
     co_return co_await importing;
@@ -202,10 +202,16 @@ QCoro::Task<std::optional<ImportResult>> ImportService::load(LoadContent content
     co_await reporting;
     co_return std::nullopt;
   }
+  Arguments arguments{.advanced = false, .document = std::move(document), .preserveEncrypted = preserveEncrypted};
+  // A stored document is opened as its file lies, not read whole first.
+  if (file && (*found == AssetFileType::note || *found == AssetFileType::textNote)) {
+    if (file->source()->size() == 0) co_return std::nullopt;
+    auto importing = importQlet(*file, std::move(arguments));
+    co_return co_await importing;
+  }
+  if (file) bytes = file->data();
   if (bytes.isEmpty()) co_return std::nullopt;
-  auto importing = import(*found, std::move(bytes),
-                          Arguments{.advanced = false, .document = std::move(document),
-                                    .preserveEncrypted = preserveEncrypted});
+  auto importing = import(*found, std::move(bytes), std::move(arguments));
   co_return co_await importing;
 }
 

@@ -135,7 +135,8 @@ class ImportService : public std::enable_shared_from_this<ImportService> {
                                                           std::function<void(const QString&)> onError = {});
 
   // The importers of each kind.
-  QCoro::Task<std::optional<ImportResult>> importQlet(QByteArray bytes, Arguments arguments);
+  // A document, template or pack; a stored file is read as it lies.
+  QCoro::Task<std::optional<ImportResult>> importQlet(NoteFile file, Arguments arguments);
   QCoro::Task<std::optional<ImportResult>> importImage(QByteArray bytes, std::optional<NoteData> document,
                                                        std::optional<QPointF> position);
   QCoro::Task<std::optional<ImportResult>> importSvg(QByteArray bytes, std::optional<NoteData> document,

@@ -9,6 +9,7 @@
 #include <application/services/networking/networking_service.h>
 #include <application/services/quillet_file_system.h>
 #include <netweave_socket/share_address.h>
+#include <quillet_api/archive/archive_source.h>
 #include <quillet_api/converter/derived_documents.h>
 #include <quillet_api/helpers/asset_file_type.h>
 #include <quillet_api/models/background/background.h>
@@ -53,7 +54,7 @@ enum class ImportOutcome { document, failed, cancelled };
 struct Imported {
   ImportOutcome outcome = ImportOutcome::failed;
   std::optional<NoteData> data;
-  std::optional<QByteArray> bytes;
+  std::optional<NoteFile> file;
   // Why it failed, for the user.
   QString reason;
   // The file's own document (not one made from a template or from foreign
@@ -145,8 +146,7 @@ QCoro::Task<Imported> importSource(Source source, QString importType, QuilletFil
                                    std::shared_ptr<ImportDialogs> dialogs) {
   if (source.data) co_return Imported{ImportOutcome::document, source.data, std::nullopt, QString(), true};
   if (!source.file) co_return Imported{};
-  const QByteArray bytes = source.file->data();
-  if (bytes.isEmpty()) co_return Imported{.reason = QStringLiteral("the file is empty")};
+  if (source.file->source()->size() == 0) co_return Imported{.reason = QStringLiteral("the file is empty")};
   auto opening = std::make_shared<OpeningDialogs>(std::move(dialogs));
   auto service = ImportService::create({.context = {.settings = &fileSystem.settings(),
                                                     .fileSystem = &fileSystem,
@@ -162,7 +162,7 @@ QCoro::Task<Imported> importSource(Source source, QString importType, QuilletFil
   NoteData data = co_await exporting;
   // A template or foreign content opens as a new document, which is not the file.
   const bool isOwn = result->wholeDocument && isDocumentType(importTypeOfText(importType));
-  co_return Imported{ImportOutcome::document, std::move(data), bytes, QString(), isOwn};
+  co_return Imported{ImportOutcome::document, std::move(data), source.file, QString(), isOwn};
 }
 
 // A new document from the default template (or the built-in one), named.
@@ -190,13 +190,16 @@ QString importTypeOf(const ProjectPageOptions& options, const std::optional<Asse
   return fileType ? AssetFileTypeHelper::toString(*fileType).section(u'.', 1) : QString();
 }
 
-// The version the bytes were stored with: loading lifts older documents to
+// The version the file was stored with: loading lifts older documents to
 // the current version, so the loaded metadata no longer tells.
-int storedFileVersion(const std::optional<QByteArray>& bytes, const FileMetadata& loaded) {
-  if (bytes && bytes->startsWith('P')) {
+int storedFileVersion(const std::optional<NoteFile>& file, const FileMetadata& loaded) {
+  if (file && file->source()->size() > 0) {
     try {
-      if (const auto stored = NoteData::fromArchiveBytes(*bytes).getMetadata())
-        return stored->fileVersion().value_or(-1);
+      char first = 0;
+      file->source()->readAt(0, &first, 1);
+      if (first == 'P')
+        if (const auto stored = NoteData::fromArchiveSource(file->source()).getMetadata())
+          return stored->fileVersion().value_or(-1);
     } catch (...) {
     }
   }
@@ -274,30 +277,49 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
         // path; a file that exists but cannot be read, or a link that leads
         // nowhere, shows the error page, so its path is never taken for a new
         // document that autosave would write.
-        auto loading = documents->loadAbsolute(location.path());
-        const std::optional<QByteArray> bytes = co_await loading;
+        std::optional<NoteFile> stored = isDocumentType(fileType) ? NoteFile::readWhereItLies(location.path()) : std::nullopt;
+        std::optional<QByteArray> bytes;
+        if (!stored) {
+          auto loading = documents->loadAbsolute(location.path());
+          bytes = co_await loading;
+          if (bytes) stored = NoteFile(*bytes);
+        }
         const QFileInfo file(location.path());
-        if (!bytes && file.isSymLink() && !file.exists()) {
+        if (!stored && file.isSymLink() && !file.exists()) {
           co_return EditorLoadFailure{
               cannotOpen(location.path(),
                          QStringLiteral("it is a link to \"%1\", which does not exist").arg(file.symLinkTarget())),
               std::nullopt};
         }
-        if (!bytes && file.exists()) {
+        if (!stored && file.exists()) {
           co_return EditorLoadFailure{cannotOpen(location.path(), QStringLiteral("the file could not be read")),
                                       std::nullopt};
         }
-        if (!bytes) notFound = true;
-        if (bytes) {
+        if (!stored) notFound = true;
+        if (stored) {
           triedImport = true;
-          auto importing = importSource(Source{NoteFile(*bytes), std::nullopt}, importTypeOf(options, fileType),
-                                        fileSystem, connection, prepared, hooks.dialogs);
+          auto importing = importSource(Source{*stored, std::nullopt}, importTypeOf(options, fileType), fileSystem,
+                                        connection, prepared, hooks.dialogs);
           imported = co_await importing;
         }
       } else {
-        auto getting = documents->getAsset(location.path());
-        const auto asset = co_await getting;
-        if (asset && asset->asFile() && asset->asFile()->data()) {
+        std::optional<NoteFile> stored;
+        if (isDocumentType(fileType)) {
+          auto finding = documents->localFile(location.path());
+          const std::optional<QString> local = co_await finding;
+          if (local) stored = NoteFile::readWhereItLies(*local);
+        }
+        QuilletFileSystem::DocumentSystem::Snapshot asset;
+        if (!stored) {
+          auto getting = documents->getAsset(location.path());
+          asset = co_await getting;
+        }
+        if (stored) {
+          triedImport = true;
+          auto importing = importSource(Source{*stored, std::nullopt}, importTypeOf(options, fileType), fileSystem,
+                                        connection, prepared, hooks.dialogs);
+          imported = co_await importing;
+        } else if (asset && asset->asFile() && asset->asFile()->data()) {
           triedImport = true;
           auto importing = importSource(Source{*asset->asFile()->data(), std::nullopt}, importTypeOf(options, fileType),
                                         fileSystem, connection, prepared, hooks.dialogs);
@@ -328,13 +350,13 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
                        QStringLiteral("its description (META-INF/quillet.json) is missing or cannot be read")),
             std::nullopt};
       }
-      const int version = storedFileVersion(imported.bytes, *metadata);
+      const int version = storedFileVersion(imported.file, *metadata);
       if (!isFileVersionSupported(version) && hooks.confirmFileVersion) {
         auto asking = hooks.confirmFileVersion(version);
         if (!co_await asking) co_return EditorLoadCancelled{};
       }
       opening.data = *imported.data;
-      opening.contentBytes = imported.bytes;
+      opening.content = imported.file;
     } else if (embedding) {
       // An embedded editor without content opens the built-in defaults,
       // at the path its host names.

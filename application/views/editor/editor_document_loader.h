@@ -8,6 +8,7 @@
 #include <application/cubits/saving/document_save_state.h>
 #include <application/views/navigation/route_table.h>
 #include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/document/note_file.h>
 #include <tov_file_system_api/location/asset_location.h>
 
 #include <QByteArray>
@@ -39,8 +40,8 @@ struct EditorOpening {
   bool absoluteRead = false;
   // Imported content that is not stored as a document yet.
   bool markUnsaved = false;
-  // The bytes the document was read from, for its view-state key.
-  std::optional<QByteArray> contentBytes;
+  // The stored file the document was read from.
+  std::optional<NoteFile> content;
   // Thumbnails are on by default only for documents made here.
   bool automaticThumbnail = true;
   // The options of an editor embedded in a host page.

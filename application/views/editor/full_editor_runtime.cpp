@@ -54,9 +54,9 @@ namespace {
 
 // An encrypted file was opened with a password the store does not know:
 // it opens from the data the import read.
-bool isEncryptedFile(const QByteArray& bytes) {
+bool isEncryptedFile(const NoteFile& file) {
   try {
-    return NoteFile(bytes).isEncrypted();
+    return file.isEncrypted();
   } catch (const std::exception&) {
     return false;
   }
@@ -502,7 +502,7 @@ QCoro::Task<std::unique_ptr<EditorRuntime>> createEditorRuntime(EditorOpening op
   const bool storedDocument = opening.loaded && !opening.embedding && !opening.location.absolute() &&
                               !opening.location.path().isEmpty() &&
                               (type == AssetFileType::note || type == AssetFileType::textNote) &&
-                              !(opening.contentBytes && isEncryptedFile(*opening.contentBytes));
+                              !(opening.content && isEncryptedFile(*opening.content));
   // A stored document is opened from its file, so its view state (found by
   // path or by content) comes back; anything else starts from the data.
   auto making = storedDocument ? EditorDocument::open(*context.settings, fileSystem, options)

@@ -2,17 +2,23 @@
 // AES entries both ways, entries kept as stored, and damaged or hostile input.
 
 #include <quillet_api/archive/archive_error.h>
+#include <quillet_api/archive/archive_source.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/archive/zip_detection.h>
+#include <quillet_api/archive/zip_directory.h>
 #include <quillet_api/archive/zip_pieces.h>
 #include <quillet_api/archive/zip_stream_writer.h>
 #include <quillet_api/archive/tests/archive_tools.h>
+
+#include <QDateTime>
+#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace quillet {
@@ -215,6 +221,114 @@ TEST_F(ArchiveTest, SavingCopiesUnchangedEntriesAsStored) {
   EXPECT_EQ(tested.exitCode, 0) << tested.output.toStdString();
 }
 
+// Each entry of a ZIP as it is stored: name, method, checksum, sizes and its
+// stored data, which copying keeps.
+std::vector<std::tuple<QByteArray, int, std::uint32_t, std::uint32_t, QByteArray>> storedEntries(
+    const QByteArray& zip) {
+  std::vector<std::tuple<QByteArray, int, std::uint32_t, std::uint32_t, QByteArray>> out;
+  const auto directory = readZipDirectory(zip);
+  EXPECT_TRUE(directory.has_value());
+  if (!directory) return out;
+  for (const auto& e : *directory)
+    out.emplace_back(e.name, e.method, e.crc, e.size, zip.mid(qsizetype(e.dataOffset), qsizetype(e.compressedSize)));
+  return out;
+}
+
+void saveTo(const NoteData& doc, const QString& path) {
+  QSaveFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  doc.exportTo(out);
+  ASSERT_TRUE(out.commit());
+}
+
+TEST_F(ArchiveTest, AFileReadOnDemandSavesWhatItsBytesSave) {
+  // Ours, and one of zip's (folder entries, its own local headers).
+  writeFile(path("tree/QLET/pages/0.a.json"), strokeText(3000));
+  writeFile(path("tree/QLET/pages/1.b.json"), strokeText(20));
+  writeFile(path("tree/META-INF/quillet.json"), R"({"type":"document","name":"Zipped"})");
+  ASSERT_EQ(runTool("zip", {"-1", "-r", path("zipped.qlet"), "META-INF", "QLET"}, path("tree")).exitCode, 0);
+  writeFile(path("ours.qlet"), ourArchive());
+  for (const QString name : {"ours.qlet", "zipped.qlet"}) {
+    const QByteArray original = readFile(path(name));
+    const NoteData inMemory = NoteData::fromArchiveBytes(original);
+    const NoteData onDemand = NoteData::fromArchiveFile(path(name));
+    EXPECT_EQ(onDemand.getAssets("QLET"), inMemory.getAssets("QLET"));
+    const QStringList pages = inMemory.getPages(true);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(onDemand.getRawPage(pages[0]), inMemory.getRawPage(pages[0]));
+    // Unchanged: the very bytes. Changed: the same entries, the kept ones
+    // stored as they were.
+    EXPECT_EQ(onDemand.exportAsBytes(), original) << name.toStdString();
+    const auto edit = [](const NoteData& doc) {
+      return doc.setAsset("QLET/pages/1.b.json", strokeText(21)).setAsset("QLET/new.json", "{}");
+    };
+    const QByteArray fromMemory = edit(inMemory).exportAsBytes();
+    // Saved over the very file it reads from, as an atomic save renames its
+    // new file over the old one; then saved again from the same value.
+    saveTo(edit(onDemand), path(name));
+    EXPECT_EQ(storedEntries(readFile(path(name))), storedEntries(fromMemory)) << name.toStdString();
+    saveTo(edit(onDemand).setAsset("QLET/pages/0.a.json", "{}"), path("again.qlet"));
+    const NoteData reread = NoteData::fromArchiveFile(path("again.qlet"));
+    EXPECT_EQ(reread.getAsset("QLET/pages/0.a.json"), QByteArray("{}"));
+    EXPECT_EQ(reread.getAsset("QLET/pages/1.b.json"), strokeText(21));
+    EXPECT_EQ(reread.getAsset("QLET/new.json"), QByteArray("{}"));
+    const auto tested = runTool("unzip", {"-t", path("again.qlet")});
+    EXPECT_EQ(tested.exitCode, 0) << tested.output.toStdString();
+  }
+}
+
+TEST_F(ArchiveTest, AFileCutOrChangedUnderAnOpenDocumentIsAClearErrorAndNoHalfSave) {
+  const QByteArray good = NoteData()
+                              .setAsset("QLET/pages/0.a.json", strokeText(3000))
+                              .setAsset("QLET/pages/1.b.json", strokeText(300))
+                              .exportAsBytes();
+  writeFile(path("saved.qlet"), "the old save");
+  struct Case {
+    const char* what;
+    std::function<void(QFile&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"cut short", [&](QFile& f) { f.resize(good.size() / 2); }},
+      {"written over in place", [&](QFile& f) { f.write(QByteArray(64, 'x')); }},
+  };
+  for (const Case& c : cases) {
+    writeFile(path("doc.qlet"), good);
+    const NoteData doc = NoteData::fromArchiveFile(path("doc.qlet"));
+    {
+      QFile file(path("doc.qlet"));
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      file.seek(good.size() / 3);
+      c.damage(file);
+    }
+    // Another program's write shows in the file's time, which could equal the
+    // open's within the clock's grain: set apart.
+    {
+      QFile stamp(path("doc.qlet"));
+      ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(stamp.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    bool readFailed = false;
+    for (const char* page : {"QLET/pages/0.a.json", "QLET/pages/1.b.json"}) {
+      try {
+        (void)doc.getAsset(page);
+      } catch (const ArchiveError&) {
+        readFailed = true;
+      }
+    }
+    EXPECT_TRUE(readFailed) << c.what;
+    QSaveFile out(path("saved.qlet"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    EXPECT_THROW(doc.setAsset("QLET/pages/1.b.json", "{}").exportTo(out), ArchiveError) << c.what;
+    out.cancelWriting();
+    EXPECT_EQ(readFile(path("saved.qlet")), QByteArray("the old save")) << c.what;
+  }
+  // A file that is not there, or no file, fails to open.
+  EXPECT_THROW(NoteData::fromArchiveFile(path("missing.qlet")), ArchiveError);
+  EXPECT_THROW(NoteData::fromArchiveFile(dir.path()), ArchiveError);
+  writeFile(path("half.qlet"), good.left(good.size() / 2));
+  EXPECT_THROW(NoteData::fromArchiveFile(path("half.qlet")), ArchiveFormatError);
+}
+
 TEST(ZipDetectionTest, LooksAtTheFirstFileEntry) {
   EXPECT_FALSE(isZipEncrypted(QByteArray()));
   EXPECT_FALSE(isZipEncrypted("P"));
@@ -299,21 +413,27 @@ TEST(DamagedArchiveTest, EachDamageToAnEntrysDataIsNamed) {
         {"stored", [](EncodedZipEntry&) {}, ""},
         {"stored, wrong checksum", [](EncodedZipEntry& e) { e.crc ^= 1; }, "checksum mismatch"},
     };
-    for (const Case& c : cases) {
-      EncodedZipEntry entry = std::string_view(c.what).starts_with("stored") ? stored : deflated;
-      c.damage(entry);
-      const auto archive = ZipArchive::open(oneEntryZip(entry));
-      if (!*c.message) {
-        EXPECT_EQ(archive->read(0), text) << c.what << ", " << strokes;
-        continue;
+    // From the bytes in memory and from a file read on demand.
+    QTemporaryDir dir;
+    for (const Case& c : cases)
+      for (const bool fromFile : {false, true}) {
+        EncodedZipEntry entry = std::string_view(c.what).starts_with("stored") ? stored : deflated;
+        c.damage(entry);
+        const QString file = dir.filePath("one.zip");
+        writeFile(file, oneEntryZip(entry));
+        const auto archive = fromFile ? ZipArchive::open(archiveSourceOfFile(file)) : ZipArchive::open(readFile(file));
+        const std::string where = std::string(c.what) + ", " + std::to_string(strokes) + (fromFile ? ", file" : "");
+        if (!*c.message) {
+          EXPECT_EQ(archive->read(0), text) << where;
+          continue;
+        }
+        try {
+          (void)archive->read(0);
+          ADD_FAILURE() << where << ": read";
+        } catch (const ArchiveFormatError& e) {
+          EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << where << ": " << e.what();
+        }
       }
-      try {
-        (void)archive->read(0);
-        ADD_FAILURE() << c.what << ", " << strokes << ": read";
-      } catch (const ArchiveFormatError& e) {
-        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
-      }
-    }
   }
 }
 

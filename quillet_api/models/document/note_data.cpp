@@ -5,6 +5,7 @@
 #include <quillet_api/models/document/entry_read.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_paths.h>
+#include <quillet_api/archive/archive_source.h>
 #include <quillet_api/archive/zip_archive.h>
 
 #include <record_kit/core/errors.h>
@@ -18,9 +19,17 @@ NoteData::NoteData(std::shared_ptr<const ZipArchive> archive, ArchiveState state
     : NoteData(std::move(archive), std::move(state), std::move(parent), nullptr) {}
 
 NoteData NoteData::fromArchiveBytes(QByteArray bytes, std::optional<QString> password) {
+  return fromArchiveSource(archiveSourceOfBytes(std::move(bytes)), std::move(password));
+}
+
+NoteData NoteData::fromArchiveFile(const QString& path, std::optional<QString> password) {
+  return fromArchiveSource(archiveSourceOfFile(path), std::move(password));
+}
+
+NoteData NoteData::fromArchiveSource(std::shared_ptr<const ArchiveSource> source, std::optional<QString> password) {
   ArchiveState state;
   if (password) state = state.withPassword(Secret(*password));
-  return NoteData(ZipArchive::open(std::move(bytes), std::move(password)), std::move(state));
+  return NoteData(ZipArchive::open(std::move(source), std::move(password)), std::move(state));
 }
 
 NoteData NoteData::setMetadata(const FileMetadata& metadata) const {

@@ -13,6 +13,7 @@
 
 namespace quillet {
 
+class ArchiveSource;
 class DocumentInfo;
 class DocumentPage;
 class FileMetadata;
@@ -43,6 +44,12 @@ class NoteData : public NoteDisplay, public ArchiveEditing<NoteData> {
   // The archive of ZIP bytes (empty bytes: an empty archive), with an overlay
   // that holds the password. Throws ArchiveError, WrongPasswordError among them.
   static NoteData fromArchiveBytes(QByteArray bytes, std::optional<QString> password = std::nullopt);
+  // The archive of a ZIP file read where it lies: its directory now, each
+  // entry when it is read, and a save copies the unchanged entries from the
+  // file. Throws ArchiveError as above, also when the file cannot be read.
+  static NoteData fromArchiveFile(const QString& path, std::optional<QString> password = std::nullopt);
+  static NoteData fromArchiveSource(std::shared_ptr<const ArchiveSource> source,
+                                    std::optional<QString> password = std::nullopt);
 
   // A document over the same archive with the same parent and this overlay.
   NoteData updateState(ArchiveState state) const;

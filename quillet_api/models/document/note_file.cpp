@@ -2,6 +2,8 @@
 
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/archive/archive_error.h>
+#include <quillet_api/archive/archive_source.h>
+#include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/models/document/simple_note_display.h>
 #include <quillet_api/archive/zip_detection.h>
 
@@ -22,9 +24,46 @@ struct NoteFile::Cache {
   Entry<NoteDisplay> display;
 };
 
-NoteFile::NoteFile(QByteArray data) : data_(std::move(data)), cache_(std::make_shared<Cache>()) {}
+NoteFile::NoteFile(QByteArray data) : NoteFile(archiveSourceOfBytes(std::move(data))) {}
 
-bool NoteFile::isEncrypted() const { return isZipEncrypted(data_); }
+NoteFile::NoteFile(std::shared_ptr<const ArchiveSource> source)
+    : source_(std::move(source)), cache_(std::make_shared<Cache>()) {}
+
+std::optional<NoteFile> NoteFile::readWhereItLies(const QString& path) {
+  try {
+    auto source = archiveSourceOfFile(path);
+    if (source->size() < kReadWhereItLiesFrom) return std::nullopt;
+    char signature[2] = {};
+    source->readAt(0, signature, 2);
+    if (signature[0] != 'P' || signature[1] != 'K') return std::nullopt;
+    return NoteFile(std::move(source));
+  } catch (const ArchiveError&) {
+    return std::nullopt;
+  }
+}
+
+QByteArray NoteFile::data() const { return source_->whole(); }
+
+bool NoteFile::isZip() const {
+  if (source_->size() == 0) return false;
+  char first = 0;
+  source_->readAt(0, &first, 1);
+  return first == 'P';
+}
+
+bool NoteFile::isEncrypted() const {
+  if (source_->inMemory()) return isZipEncrypted(source_->whole());
+  // A file is asked through its directory, not read whole.
+  try {
+    if (!isZip()) return false;
+    for (const auto& entry : ZipArchive::open(source_)->entries())
+      if (!entry.isFolder) return entry.isEncrypted;
+  } catch (const WrongPasswordError&) {
+    return true;
+  } catch (const ArchiveError&) {
+  }
+  return false;
+}
 
 NoteLoadResult NoteFile::loadResult(const std::optional<QString>& password) const {
   {
@@ -33,7 +72,7 @@ NoteLoadResult NoteFile::loadResult(const std::optional<QString>& password) cons
   }
   // Decoded outside the lock, so one slow load does not hold up other readers.
   try {
-    auto document = std::make_shared<const NoteData>(noteDataMigrator(data_, password));
+    auto document = std::make_shared<const NoteData>(noteDataMigrator(source_, password));
     std::lock_guard lock(cache_->mutex);
     // A load that finished first wins, so every caller gets the same document.
     if (cache_->load.value && cache_->load.password == password) return {.document = *cache_->load.value};
@@ -57,7 +96,7 @@ std::shared_ptr<const NoteDisplay> NoteFile::display(const std::optional<QString
     if (cache_->load.value && cache_->load.password == password) return cache_->load.value;
   }
   try {
-    auto display = std::make_shared<const SimpleNoteDisplay>(SimpleNoteDisplay::fromData(data_, password));
+    auto display = std::make_shared<const SimpleNoteDisplay>(SimpleNoteDisplay::fromSource(source_, password));
     std::lock_guard lock(cache_->mutex);
     cache_->display = {password, display};
     return display;

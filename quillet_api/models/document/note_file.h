@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace quillet {
+
+class ArchiveSource;
 
 // What loading a stored document gave: the document, or why there is none.
 struct NoteLoadResult {
@@ -34,8 +37,23 @@ struct NoteLoadResult {
 class NoteFile {
  public:
   explicit NoteFile(QByteArray data);
+  // Stored bytes read where they lie (a file read on demand): a load reads
+  // the archive's directory and the entries it needs, not the whole file.
+  explicit NoteFile(std::shared_ptr<const ArchiveSource> source);
 
-  const QByteArray& data() const { return data_; }
+  // A local ZIP file large enough to be read where it lies: its directory
+  // and the entries a load asks for, not the whole file, which stays open
+  // while a copy of this value or its documents lives. None for a smaller
+  // file, one that is not a ZIP archive or cannot be opened: such a file is
+  // read whole, which reports what is wrong with it.
+  static std::optional<NoteFile> readWhereItLies(const QString& path);
+  static constexpr std::uint64_t kReadWhereItLiesFrom = std::uint64_t(8) << 20;
+
+  // The stored bytes; a file's are read whole at each call (throws
+  // ArchiveError when they cannot be), so the loads below do without them.
+  QByteArray data() const;
+  // Where they lie.
+  const std::shared_ptr<const ArchiveSource>& source() const { return source_; }
   // Whether the bytes are a ZIP archive whose first entry is encrypted.
   bool isEncrypted() const;
 
@@ -50,7 +68,9 @@ class NoteFile {
 
  private:
   struct Cache;
-  QByteArray data_;
+  // Whether the bytes are a ZIP archive, by their first byte.
+  bool isZip() const;
+  std::shared_ptr<const ArchiveSource> source_;
   std::shared_ptr<Cache> cache_;
 };
 

@@ -9,6 +9,8 @@
 
 namespace quillet {
 
+class ArchiveSource;
+
 // A read-only view of stored bytes for previews: the stored metadata and
 // thumbnail as they are, nothing migrated.
 class SimpleNoteDisplay : public NoteDisplay {
@@ -18,6 +20,9 @@ class SimpleNoteDisplay : public NoteDisplay {
   // The archive of a ZIP file (read with the password) or of the JSON text
   // form, with an overlay that holds the password. Throws the readers' errors.
   static SimpleNoteDisplay fromData(const QByteArray& bytes, const std::optional<QString>& password = std::nullopt);
+  // The same for bytes where they lie, a ZIP archive read on demand.
+  static SimpleNoteDisplay fromSource(std::shared_ptr<const ArchiveSource> source,
+                                      const std::optional<QString>& password = std::nullopt);
 
   SimpleNoteDisplay updateState(ArchiveState state) const;
 };

@@ -1,7 +1,11 @@
 #include <quillet_api/models/state/document_state_keys.h>
 
+#include <quillet_api/archive/archive_source.h>
 #include <quillet_api/helpers/content_digest.h>
 #include <tov_file_system_api/location/asset_location.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace quillet {
 
@@ -33,6 +37,21 @@ std::optional<QString> documentStatePathKeyOrNull(const AssetLocation& location,
 }
 
 QString documentStateContentHash(const QByteArray& bytes) { return contentDigest(bytes); }
+
+QString documentStateContentHash(const ArchiveSource& source) {
+  if (const char* bytes = source.inMemory())
+    return contentDigest(QByteArray::fromRawData(bytes, qsizetype(source.size())));
+  ContentDigester digester;
+  constexpr std::uint64_t kPiece = std::uint64_t(1) << 20;
+  std::vector<char> piece(std::size_t(std::min(kPiece, source.size())));
+  for (std::uint64_t at = 0; at < source.size();) {
+    const std::size_t n = std::size_t(std::min(kPiece, source.size() - at));
+    source.readAt(at, piece.data(), n);
+    digester.add(piece.data(), n);
+    at += n;
+  }
+  return digester.finish();
+}
 
 QString documentStateContentKey(const QString& contentHash) { return QStringLiteral("content/") + contentHash; }
 

@@ -7,6 +7,7 @@
 
 namespace quillet {
 
+class ArchiveSource;
 class AssetLocation;
 
 // Backslashes become "/", runs of "/" one, a trailing "/" goes (unless the
@@ -19,6 +20,8 @@ QString documentStatePathKey(const AssetLocation& location, bool remoteStorage =
 // None for a location with an empty path.
 std::optional<QString> documentStatePathKeyOrNull(const AssetLocation& location, bool remoteStorage = false);
 QString documentStateContentHash(const QByteArray& bytes);
+// The same of bytes where they lie, read in pieces. Throws ArchiveError.
+QString documentStateContentHash(const ArchiveSource& source);
 // "content/" + the hash.
 QString documentStateContentKey(const QString& contentHash);
 

@@ -4,7 +4,10 @@
 #include <application/models/document_defaults.h>
 #include <application/services/tests/storage_fixture.h>
 #include <application/views/editor/editor_document_loader.h>
+#include <quillet_api/archive/archive_source.h>
+#include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_file.h>
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +52,33 @@ TEST_F(EditorLoaderTest, StoredDocumentOpensAtItsLocation) {
   EXPECT_EQ(opening->data.getMetadata()->name(), QStringLiteral("Week"));
   EXPECT_FALSE(opening->markUnsaved);
   EXPECT_FALSE(opening->automaticThumbnail);
-  EXPECT_TRUE(opening->contentBytes.has_value());
+  EXPECT_TRUE(opening->content.has_value());
+}
+
+TEST_F(EditorLoaderTest, ALargeDocumentIsReadWhereItLiesAndADamagedOneIsStillAnError) {
+  // A stored picture makes it large without making it slow to write.
+  const NoteData big = DocumentDefaults::createDocument(QStringLiteral("Big"))
+                           .setAsset(QStringLiteral("QLET/images/big.png"),
+                                     QByteArray(qsizetype(NoteFile::kReadWhereItLiesFrom) + 4096, 'p'));
+  const QByteArray bytes = DocumentSaveCubit::toFileWithContentHash(big, false).bytes;
+  const QString outside = dir.filePath(QStringLiteral("outside/Big.qlet"));
+  writeBytes(documents() + QStringLiteral("/Big.qlet"), bytes);
+  writeBytes(outside, bytes);
+  for (const auto& options : {local(QStringLiteral("Big.qlet")), absolute(outside)}) {
+    SCOPED_TRACE(options.location.path().toStdString());
+    const auto result = load(options);
+    const auto* opening = std::get_if<EditorOpening>(&result);
+    ASSERT_TRUE(opening);
+    ASSERT_TRUE(opening->content.has_value());
+    EXPECT_FALSE(opening->content->source()->inMemory());
+    EXPECT_FALSE(opening->data.archive()->source()->inMemory());
+    EXPECT_EQ(opening->data.getMetadata()->name(), QStringLiteral("Big"));
+    EXPECT_EQ(opening->data.getAsset(QStringLiteral("QLET/images/big.png"))->size(),
+              qsizetype(NoteFile::kReadWhereItLiesFrom) + 4096);
+  }
+  // Cut short, it fails to open as a small damaged file does.
+  writeBytes(outside, bytes.left(bytes.size() - 100));
+  EXPECT_TRUE(std::holds_alternative<EditorLoadFailure>(load(absolute(outside))));
 }
 
 TEST_F(EditorLoaderTest, PathNamingNoFileIsTheFolderOfANewDocument) {

@@ -3,6 +3,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_state.h>
 #include <application/dialogs/delete_dialog.h>
+#include <application/dialogs/packs/pack_views.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/visualizer/icon_font.h>
 #include <application/views/packs/select_pack_asset_dialog.h>
@@ -12,6 +13,7 @@
 #include <material_vireo/dialogs/bottom_sheet.h>
 #include <material_vireo/dialogs/color_picker.h>
 #include <material_vireo/l10n/vireo_localizations.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/color_button.h>
 #include <material_vireo/widgets/list_tile.h>
@@ -36,6 +38,7 @@ namespace quillet {
 namespace {
 
 constexpr int kSwatchSize = 75;
+constexpr int kMaxHeight = 800;
 
 std::vector<SRGBColor> colorsOf(const ColorPalette& palette) { return palette.colors().vec(); }
 
@@ -55,7 +58,7 @@ QIcon glyphIcon(const char* name, const QWidget* context, const char* fallback) 
 ColorPalettePickerDialog::ColorPalettePickerDialog(QWidget* parent, QuilletFileSystem* fileSystem,
                                                    ColorPalettePickerOptions options)
     : ResponsiveDialog(
-          parent, 600, [](bool) { return new QWidget; }, QSize(600, 800)),
+          parent, 600, [](bool) { return new QWidget; }, QSize(600, kMaxHeight)),
       fileSystem_(fileSystem),
       options_(std::move(options)),
       palette_(options_.palette) {
@@ -79,10 +82,12 @@ QWidget* ColorPalettePickerDialog::build(bool fullScreen) {
   (void)fullScreen;
   const AppLocalizations& texts = AppLocalizations::of(this);
   auto* scroll = new QScrollArea;
+  scroll_ = scroll;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* column = new QWidget;
+  column_ = column;
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(16, 16, 16, 16);
   layout->setSpacing(16);
@@ -114,7 +119,7 @@ QWidget* ColorPalettePickerDialog::build(bool fullScreen) {
     paletteLabel_->setObjectName(QStringLiteral("paletteTitle"));
     paletteLabel_->setTextFormat(Qt::PlainText);
     QFont title = paletteLabel_->font();
-    title.setPointSizeF(title.pointSizeF() * 1.25);
+    title = scaledFont(title, 1.25);
     paletteLabel_->setFont(title);
     packLabel_ = new QLabel(header);
     packLabel_->setObjectName(QStringLiteral("palettePack"));
@@ -194,11 +199,9 @@ void ColorPalettePickerDialog::rebuildSwatches() {
   add_ = new QToolButton(swatchArea_);
   add_->setObjectName(QStringLiteral("addPaletteColor"));
   add_->setFixedSize(kSwatchSize, kSwatchSize);
-  add_->setText(QStringLiteral("+"));
+  add_->setIcon(packIcon("pack.add", this, 36));
+  add_->setIconSize(QSize(36, 36));
   add_->setToolTip(AppLocalizations::of(this).add());
-  QFont plus = add_->font();
-  plus.setPointSizeF(plus.pointSizeF() * 2);
-  add_->setFont(plus);
   connect(add_, &QToolButton::clicked, this, [this] {
     ColorPicker* picker = openColorPicker(options_.initialColor);
     connect(picker, &QDialog::finished, this, [this, picker](int result) {
@@ -209,6 +212,25 @@ void ColorPalettePickerDialog::rebuildSwatches() {
   });
   layout->addWidget(add_);
   swatchArea_->updateGeometry();
+  fitHeight();
+}
+
+void ColorPalettePickerDialog::showEvent(QShowEvent* event) {
+  ResponsiveDialog::showEvent(event);
+  fitHeight();
+}
+
+void ColorPalettePickerDialog::fitHeight() {
+  if (isFullScreenForm() || !isWindow() || !isVisible() || !scroll_ || !column_) return;
+  const int content = column_->hasHeightForWidth() ? column_->heightForWidth(scroll_->viewport()->width())
+                                                   : column_->sizeHint().height();
+  const QRect screen = screenRect(parentWidget()).marginsRemoved(QMargins(40, 24, 40, 24));
+  const int wanted = height() - scroll_->viewport()->height() + content;
+  const int fitted = std::min({wanted, kMaxHeight, screen.height()});
+  if (fitted == height()) return;
+  const QPoint centre = geometry().center();
+  resize(width(), fitted);
+  move(x(), centre.y() - fitted / 2);
 }
 
 ColorPicker* ColorPalettePickerDialog::openColorPicker(SRGBColor start) {
@@ -375,6 +397,8 @@ void ColorPalettePickerDialog::showColorOperations(int index) {
   auto* hex = new QPushButton(hexOf(color), top);
   hex->setObjectName(QStringLiteral("copyHex"));
   hex->setFlat(true);
+  // Text on the sheet's surface, not a flat button's accent.
+  hex->setStyleSheet(QStringLiteral("color: %1;").arg(VireoTheme::of(this).scheme.onSurface.name()));
   row->addWidget(hex, 1, Qt::AlignLeft);
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::HLine);

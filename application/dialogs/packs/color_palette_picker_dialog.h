@@ -29,6 +29,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QWidget;
 
@@ -93,7 +94,12 @@ class ColorPalettePickerDialog : public ResponsiveDialog {
   void selectPalette();
   void showColorOperations(int index);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // Windowed: as high as the swatches need, within the dialog's bounds.
+  void fitHeight();
   QWidget* build(bool fullScreen);
   QCoro::Task<> loadPalette();
   void changePalette(ColorPalette palette, std::optional<QString> name);
@@ -119,6 +125,8 @@ class ColorPalettePickerDialog : public ResponsiveDialog {
   QToolButton* select_ = nullptr;
   QPushButton* custom_ = nullptr;
   QToolButton* add_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* column_ = nullptr;
   QWidget* swatchArea_ = nullptr;
   QList<ColorButton*> swatches_;
   QPointer<ColorPicker> picker_;

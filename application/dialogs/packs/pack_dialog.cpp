@@ -5,6 +5,7 @@
 #include <application/i18n/app_localizations.h>
 #include <application/models/document_defaults.h>
 #include <material_vireo/l10n/vireo_localizations.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_texts.h>
 #include <quillet_api/models/document/file_metadata.h>
@@ -13,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -54,6 +56,9 @@ PackDialog::PackDialog(QWidget* parent, std::optional<NoteData> pack, PackEditor
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(build());
   setSection(PackSection::general);
+  // A new pack starts with its name.
+  if (auto* general = qobject_cast<GeneralPackView*>(view_.data()); general && creating_ && general->nameField())
+    general->nameField()->setFocus();
 }
 
 QWidget* PackDialog::build() {
@@ -79,7 +84,7 @@ QWidget* PackDialog::build() {
   title_->setObjectName(QStringLiteral("packEditorTitle"));
   title_->setTextFormat(Qt::PlainText);
   QFont heading = title_->font();
-  heading.setPointSizeF(heading.pointSizeF() * 1.3);
+  heading = scaledFont(heading, 1.3);
   title_->setFont(heading);
   top->addWidget(close);
   top->addWidget(menu_);

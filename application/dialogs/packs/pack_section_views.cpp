@@ -118,7 +118,13 @@ GeneralPackView::GeneralPackView(NoteData pack, Changed onChanged, QWidget* pare
   description_->setMinimumHeight(line * 3 + 12);
   description_->setMaximumHeight(line * 5 + 12);
   form->addRow(texts.description(), description_);
-  scroll->setWidget(card);
+  // The card keeps its height at the top of the page.
+  auto* column = new QWidget;
+  auto* columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->addWidget(card);
+  columnLayout->addStretch(1);
+  scroll->setWidget(column);
   outer->addWidget(scroll);
   // Keystroke by keystroke; the fields keep their text, the pack follows.
   connect(name_, &QLineEdit::textEdited, this,

@@ -3,6 +3,7 @@
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/visualizer/icon_font.h>
 #include <application/widgets/layout/wrap_layout.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/look/vireo_theme.h>
 
 #include <QAbstractButton>
@@ -45,7 +46,7 @@ PackEmptyState::PackEmptyState(const QIcon& icon, const QString& title, const QS
   heading->setTextFormat(Qt::PlainText);
   heading->setAlignment(Qt::AlignCenter);
   QFont font = heading->font();
-  font.setPointSizeF(font.pointSizeF() * 1.15);
+  font = scaledFont(font, 1.15);
   heading->setFont(font);
   layout->addWidget(heading);
   if (!description.isEmpty()) {

@@ -16,6 +16,7 @@
 #include <application/services/stored_packs.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/log_sink.h>
+#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_texts.h>
 #include <material_vireo/widgets/snack_bar.h>
@@ -75,6 +76,8 @@ class PackCard : public QFrame {
   std::function<void()> tapped_;
 };
 
+constexpr int kMaxHeight = 820;
+
 QLabel* textLabel(const QString& text, QWidget* parent, const char* objectName) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(objectName));
@@ -86,7 +89,7 @@ QLabel* textLabel(const QString& text, QWidget* parent, const char* objectName) 
 
 PacksDialog::PacksDialog(QWidget* parent, PacksDialogOptions options)
     : ResponsiveDialog(
-          parent, 600, [](bool) { return new QWidget; }, QSize(880, 820)),
+          parent, 600, [](bool) { return new QWidget; }, QSize(880, kMaxHeight)),
       options_(std::move(options)) {
   setObjectName(QStringLiteral("packsDialog"));
   setWindowTitle(AppLocalizations::of(parent ? static_cast<QObject*>(parent) : this).packs());
@@ -95,6 +98,8 @@ PacksDialog::PacksDialog(QWidget* parent, PacksDialogOptions options)
   auto* layout = new QVBoxLayout(content());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(build());
+  // Typing searches; Enter creates a pack.
+  search_->setFocus();
   launch(refresh(), QStringLiteral("listing the packs"));
 }
 
@@ -115,7 +120,7 @@ QWidget* PacksDialog::build() {
   connect(close, &QToolButton::clicked, this, &QDialog::reject);
   auto* title = textLabel(texts.packs(), column, "packsTitle");
   QFont heading = title->font();
-  heading.setPointSizeF(heading.pointSizeF() * 1.3);
+  heading = scaledFont(heading, 1.3);
   title->setFont(heading);
   auto* help = new QToolButton(column);
   help->setObjectName(QStringLiteral("packsHelp"));
@@ -171,16 +176,16 @@ QWidget* PacksDialog::build() {
   leftOut_->hide();
   layout->addWidget(leftOut_);
 
-  auto* scroll = new QScrollArea(column);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_ = new QScrollArea(column);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area_ = new QWidget;
   area_->setObjectName(QStringLiteral("packsArea"));
   areaLayout_ = new QVBoxLayout(area_);
   areaLayout_->setContentsMargins(0, 8, 0, 8);
-  scroll->setWidget(area_);
-  layout->addWidget(scroll, 1);
+  scroll_->setWidget(area_);
+  layout->addWidget(scroll_, 1);
 
   auto* footer = new QHBoxLayout;
   footer->addStretch(1);
@@ -254,7 +259,6 @@ QCoro::Task<> PacksDialog::refresh() {
     loadError_ = failure;
   }
   showPacks();
-  fitWidth();
 }
 
 void PacksDialog::setConnection(std::optional<ExternalStorage> connection) {
@@ -339,6 +343,9 @@ void PacksDialog::showPacks() {
     }
   }
   areaLayout_->addWidget(shown_);
+  // Shown now rather than when the layout gets to it: the size to fit counts it.
+  shown_->show();
+  fitSize();
 }
 
 QWidget* PacksDialog::makeCard(const QuilletFileSystem::PackEntry& entry) {
@@ -374,7 +381,7 @@ QWidget* PacksDialog::makeCard(const QuilletFileSystem::PackEntry& entry) {
   auto* titleRow = new QHBoxLayout;
   auto* name = textLabel(getPackDisplayName(entry.second, key), card, "packCardName");
   QFont heading = name->font();
-  heading.setPointSizeF(heading.pointSizeF() * 1.15);
+  heading = scaledFont(heading, 1.15);
   heading.setBold(true);
   name->setFont(heading);
   name->setMinimumWidth(0);
@@ -409,14 +416,22 @@ void PacksDialog::resizeEvent(QResizeEvent* event) {
   if (!loading_ && !loadError_ && !cards_.empty() && packGridColumns(area_->width()) != columns_) showPacks();
 }
 
-void PacksDialog::fitWidth() {
+// The list may have been read before the dialog showed at its content's width.
+void PacksDialog::showEvent(QShowEvent* event) {
+  ResponsiveDialog::showEvent(event);
+  fitSize();
+}
+
+void PacksDialog::fitSize() {
   if (isFullScreenForm() || !isWindow() || !isVisible()) return;
   const QRect screen = screenRect(parentWidget()).marginsRemoved(QMargins(40, 24, 40, 24));
   const int width = std::min(packsDialogMaxWidth(packs_.size()), screen.width());
-  if (width == this->width()) return;
+  const int around = height() - scroll_->viewport()->height();
+  const int height = std::min({around + area_->sizeHint().height(), kMaxHeight, screen.height()});
+  if (QSize(width, height) == size()) return;
   const QPoint centre = geometry().center();
-  resize(width, height());
-  move(centre.x() - width / 2, y());
+  resize(width, height);
+  move(centre.x() - width / 2, centre.y() - height / 2);
 }
 
 QCoro::Task<> PacksDialog::addPack(NoteData pack, std::optional<QString> name) {

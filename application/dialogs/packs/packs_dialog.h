@@ -29,6 +29,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -89,6 +90,7 @@ class PacksDialog : public ResponsiveDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QWidget* build();
@@ -97,7 +99,8 @@ class PacksDialog : public ResponsiveDialog {
   std::optional<NoteData> packOf(const QString& key) const;
   void showPacks();
   QWidget* makeCard(const QuilletFileSystem::PackEntry& entry);
-  void fitWidth();
+  // Windowed: as wide as the number of packs allows, as high as the list needs.
+  void fitSize();
   void tell(const QString& reason);
   // Runs an operation, showing what it throws.
   void launch(QCoro::Task<> task, const QString& what);
@@ -120,6 +123,7 @@ class PacksDialog : public ResponsiveDialog {
   QPushButton* bundled_ = nullptr;
   QToolButton* export_ = nullptr;
   QLabel* leftOut_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QWidget* area_ = nullptr;
   QVBoxLayout* areaLayout_ = nullptr;
   QWidget* shown_ = nullptr;

@@ -8,6 +8,7 @@
 #include <application/cubits/editor_renderer.h>
 #include <application/cubits/tests/open_editor_document.h>
 #include <application/dialogs/packs/add_to_pack.h>
+#include <application/dialogs/packs/asset_dialog.h>
 #include <application/dialogs/packs/color_palette_picker_dialog.h>
 #include <application/dialogs/packs/pack_dialog.h>
 #include <application/dialogs/packs/packs_dialog.h>
@@ -504,6 +505,40 @@ TEST_F(PackDialogsTest, AnAreaBecomesAComponentAroundTheOriginWithAThumbnail640W
   // An empty rectangle gives no thumbnail; the elements still move.
   const QuilletComponent flat = run(makeComponent(state, &renderer, {shape}, QRectF(rect.topLeft(), QSizeF(0, 10))));
   EXPECT_FALSE(flat.thumbnail());
+}
+
+TEST_F(PackDialogsTest, AnAreaAddedUnderATakenNameReplacesTheComponentOnlyWhenAllowed) {
+  writeBytes(data + QStringLiteral("/Documents/a.qlet"), toFile(DocumentDefaults::createDocument()).data());
+  run(openInto(&doc, cubit.get(), std::shared_ptr<QuilletFileSystem>(fs.get(), [](QuilletFileSystem*) {}),
+               {.location = AssetLocation::local(QStringLiteral("/a.qlet")), .scheduler = &scheduler, .workers = &workers}));
+  run(fs->createPack(setComponent(packNamed("Shapes"), "Up", QuilletComponent()), std::nullopt));
+  ManualScheduler clock;
+  RendererCubit renderer{clock, [] { return RenderResolution::performance; },
+                         RendererRuntimeState{std::make_shared<const CameraViewport>(), {}, {}}};
+  const PadElement shape =
+      ShapeElement({.id = "s", .firstPosition = QPointF(10, 10), .secondPosition = QPointF(30, 20)});
+  PackEditorContext withDocument = context();
+  withDocument.bloc = &doc->bloc();
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  const auto addAsUp = [&](QMessageBox::StandardButton answer) {
+    TaskProbe<void> adding(addToPack(&window, withDocument, &renderer, {shape}, QRectF(0, 0, 40, 30)));
+    auto* dialog = shown<AssetDialog>("assetDialog");
+    ASSERT_TRUE(dialog);
+    dialog->nameField()->setText("..");
+    EXPECT_FALSE(dialog->findChild<QPushButton*>("ok")->isEnabled()) << "not a name for a file";
+    dialog->nameField()->setText("Up");
+    clickButton(dialog, "ok");
+    auto* question = shown<QMessageBox>("replaceItem");
+    ASSERT_TRUE(question);
+    question->button(answer)->click();
+    ASSERT_TRUE(waitFor([&] { return adding.done(); }));
+  };
+  addAsUp(QMessageBox::No);
+  EXPECT_TRUE(getComponent(*stored("Shapes.qlet"), "Up")->elements().empty());
+  addAsUp(QMessageBox::Yes);
+  EXPECT_EQ(getComponent(*stored("Shapes.qlet"), "Up")->elements().size(), 1);
 }
 
 }  // namespace

@@ -225,6 +225,11 @@ class EditorController::Host : public HandlerHost {
     if (!owner_.exportDialogSink_) return HandlerHost::showExportDialog(options);
     owner_.exportDialogSink_(options);
   }
+  void addToPack(std::vector<PadElement> elements, QRectF rect) override {
+    if (owner_.disposed_) return;
+    if (!owner_.addToPackSink_) return HandlerHost::addToPack(std::move(elements), rect);
+    owner_.addToPackSink_(std::move(elements), rect);
+  }
   void showTableProperties(std::shared_ptr<RendererBase> table, TableSelectionTarget target) override {
     if (owner_.disposed_ || !table) return;
     owner_.tools_->setSelection(Selection::from(SelectionItem(std::move(table))).withTableTarget(std::move(target)));

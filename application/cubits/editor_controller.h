@@ -105,6 +105,9 @@ class EditorController : public DocumentRuntime,
   using ExportDialogSink = std::function<void(const ExportOptions&)>;
   void setExportDialogSink(ExportDialogSink sink) { exportDialogSink_ = std::move(sink); }
   // Where a handler's name dialog opens; without one the proposed name is taken.
+  using AddToPackSink = std::function<void(std::vector<PadElement>, QRectF)>;
+  void setAddToPackSink(AddToPackSink sink) { addToPackSink_ = std::move(sink); }
+
   using NameDialogSink = std::function<QCoro::Task<std::optional<QString>>(NameRequest)>;
   void setNameDialogSink(NameDialogSink sink) { nameDialogSink_ = std::move(sink); }
   // Where a handler's page chooser opens; without one nothing is chosen.
@@ -217,6 +220,7 @@ class EditorController : public DocumentRuntime,
   ImportWizardSink importWizardSink_;
   ElementExportSink elementExportSink_;
   ExportDialogSink exportDialogSink_;
+  AddToPackSink addToPackSink_;
   // Dropped with the controller, so a dialog's late answer finds it gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::function<bool(ApplicationIntent)> intentHandler_;

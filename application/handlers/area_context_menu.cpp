@@ -2,6 +2,7 @@
 
 #include <application/handlers/area_handler.h>
 #include <application/handlers/handler.h>
+#include <application/helpers/area_helper.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/renderer.h>
 #include <async_state/async/detach.h>
@@ -41,13 +42,22 @@ QCoro::Task<> changeCollection(HandlerHost* host, QStringList elements, QString 
 
 }  // namespace
 
-QStringList areaElementIds(const HandlerHost& host, const Area& area) {
+std::vector<PadElement> areaElements(const HandlerHost& host, const Area& area) {
+  std::vector<PadElement> elements;
   QStringList ids;
   for (const auto& renderer : host.renderers()) {
     if (!renderer || renderer->area() != area) continue;
     const std::optional<PadElement> element = elementOf(*renderer);
-    if (element && element->id() && !ids.contains(*element->id())) ids.push_back(*element->id());
+    if (!element || !element->id() || ids.contains(*element->id())) continue;
+    ids.push_back(*element->id());
+    elements.push_back(*element);
   }
+  return elements;
+}
+
+QStringList areaElementIds(const HandlerHost& host, const Area& area) {
+  QStringList ids;
+  for (const PadElement& element : areaElements(host, area)) ids.push_back(*element.id());
   return ids;
 }
 
@@ -81,6 +91,10 @@ std::vector<ContextMenuItem> buildAreaContextMenu(HandlerHost& host, const Docum
   const QString currentPage = state.pageName();
   items.push_back({.label = texts.changeCollection(), .action = [h, elements, currentPage] {
                      detach(changeCollection(h, elements, currentPage), QStringLiteral("Changing a collection"));
+                   }});
+  // The elements as they are when the entry is chosen.
+  items.push_back({.label = texts.addToPack(), .action = [h, area] {
+                     h->addToPack(areaElements(*h, area), AreaHelper::rect(area));
                    }});
   return items;
 }

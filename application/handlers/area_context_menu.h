@@ -1,9 +1,10 @@
 #pragma once
 
 // What can be done with one area of a page: rename it, enter or leave it,
-// copy it onto other pages, delete it, and give the elements in it another
-// collection. The area tool shows it on the canvas; a list of areas
-// elsewhere leaves out the entries that only make sense on the canvas.
+// copy it onto other pages, delete it, give the elements in it another
+// collection, and store them as a pack component. The area tool shows it on
+// the canvas; a list of areas elsewhere leaves out the entries that only make
+// sense on the canvas.
 
 #include <application/bloc/document_state.h>
 #include <application/handlers/context_menu_entry.h>
@@ -34,7 +35,8 @@ struct AreaMenuOptions {
   std::optional<QString> pageName;
 };
 
-// The ids of the elements whose renderer lies in the area, in renderer order.
+// The elements whose renderer lies in the area, and their ids, in renderer order.
+std::vector<PadElement> areaElements(const HandlerHost& host, const Area& area);
 QStringList areaElementIds(const HandlerHost& host, const Area& area);
 
 // The entries capture the state as it is now: labels, the pages offered and

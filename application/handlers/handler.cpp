@@ -56,6 +56,11 @@ void HandlerHost::showExportDialog(const ExportOptions& options) {
   showMessage(QStringLiteral("This editor cannot export"));
 }
 
+void HandlerHost::addToPack(std::vector<PadElement> elements, QRectF rect) {
+  (void)elements, (void)rect;
+  showMessage(QStringLiteral("This editor cannot add to packs"));
+}
+
 HandlerActions Handler::getActions(HandlerHost& host) {
   return {
       {HandlerIntent::pasteText, [&host] { host.invokeIntent(ApplicationIntent::paste); }},

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QByteArray>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -199,6 +200,10 @@ class HandlerHost {
   // Opens the export dialog with one item of these options on the current
   // page. Without a dialog the user is told so.
   virtual void showExportDialog(const ExportOptions& options);
+  // Stores the elements as a component of a pack the user picks, moved so
+  // that the rectangle's centre is the origin, with a thumbnail of the
+  // rectangle. Without a place to ask the user is told so.
+  virtual void addToPack(std::vector<PadElement> elements, QRectF rect);
   // Plain text to the clipboard, as a user copies it.
   virtual void copyText(const QString& text) { writeClipboard(QStringLiteral("text/plain"), text.toUtf8()); }
 };

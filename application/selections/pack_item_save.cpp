@@ -3,7 +3,7 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/dialogs/dialog_run.h>
 #include <application/i18n/app_localizations.h>
-#include <application/selections/pack_asset_dialog.h>
+#include <application/dialogs/packs/asset_dialog.h>
 #include <application/services/stored_packs.h>
 #include <async_state/core/log_sink.h>
 #include <tov_file_system/api/typed_key_file_system.h>

@@ -2,8 +2,8 @@
 
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_state.h>
+#include <application/dialogs/packs/asset_dialog.h>
 #include <application/i18n/app_localizations.h>
-#include <application/selections/pack_asset_dialog.h>
 #include <application/selections/pack_item_save.h>
 #include <application/services/stored_packs.h>
 #include <async_state/async/detach.h>

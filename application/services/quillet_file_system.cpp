@@ -1,5 +1,7 @@
 #include <application/services/quillet_file_system.h>
 
+#include <application/services/pack_writes.h>
+
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/models/document_defaults.h>
 #include <application/api/credentials/connection_encryption.h>
@@ -439,19 +441,10 @@ QCoro::Task<QString> QuilletFileSystem::createPack(NoteData pack, std::optional<
   co_return key;
 }
 
-QCoro::Task<> QuilletFileSystem::updatePack(PackAssetLocation location, NoteData pack) {
-  auto store = buildDefaultPackSystem();
-  auto initializing = store->initialize();
-  co_await initializing;
-  auto checking = store->hasKey(location.namespace_());
-  const bool stored = co_await checking;
-  if (!stored) {
-    auto creating = store->createFile(location.namespace_(), std::move(pack));
-    co_await creating;
-    co_return;
-  }
-  auto updating = store->updateFile(location.namespace_(), std::move(pack));
-  co_await updating;
+QCoro::Task<> QuilletFileSystem::updatePack(PackAssetLocation location, NoteData pack,
+                                            std::optional<ExternalStorage> connection) {
+  auto writing = writePackLatest(buildPackSystem(connection), location.namespace_(), std::move(pack));
+  co_await writing;
 }
 
 NoteFile decodeNoteFile(const QByteArray& bytes) { return NoteFile(bytes); }

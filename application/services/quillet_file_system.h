@@ -131,8 +131,10 @@ class QuilletFileSystem {
   QCoro::Task<QString> createPack(NoteData pack, std::optional<ExternalStorage> connection,
                                   std::optional<QString> name = std::nullopt);
   // Writes the pack over the stored one of the location's namespace in the
-  // default pack store, or creates it there.
-  QCoro::Task<> updatePack(PackAssetLocation location, NoteData pack);
+  // pack store of the connection (none: the local storage, where
+  // getCoreAndUserPacks reads by default), or creates it there. Writes of
+  // one pack run in order, an overtaken one skipped (writePackLatest).
+  QCoro::Task<> updatePack(PackAssetLocation location, NoteData pack, std::optional<ExternalStorage> connection);
 
   // The data directory, "/"-separated: the command-line directory, else the
   // setting documentPath (with usePrefs), else the platform's documents

@@ -50,7 +50,12 @@ void paintShadow(QPainter& painter, const QRectF& surface, double radius, int sp
 }  // namespace
 
 QRect ResponsiveDialog::screenRect(const QWidget* parent) {
-  if (parent) return parent->window()->geometry();
+  // A dialog opened from another dialog measures the window beneath them
+  // all: bounded by a small dialog it would take that dialog's size.
+  const QWidget* window = parent ? parent->window() : nullptr;
+  while (window && qobject_cast<const QDialog*>(window) && window->parentWidget())
+    window = window->parentWidget()->window();
+  if (window) return window->geometry();
   return QGuiApplication::primaryScreen()->availableGeometry();
 }
 

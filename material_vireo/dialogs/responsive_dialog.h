@@ -29,7 +29,8 @@ class ResponsiveDialog : public QDialog {
 
   bool isFullScreenForm() const { return fullScreen_; }
   QWidget* content() const { return content_; }
-  // The width of the screen the dialog shows on: its parent's window, else the primary screen.
+  // The width of the screen the dialog shows on: its parent's window (past
+  // the dialogs it was opened from), else the primary screen.
   static int screenWidth(const QWidget* parent);
   static QRect screenRect(const QWidget* parent);
   static constexpr double cornerRadius = 28;

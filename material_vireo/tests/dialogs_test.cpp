@@ -33,6 +33,19 @@ TEST(ResponsiveDialogTest, FullScreenBelowTheBreakpoint) {
   }
 }
 
+TEST(ResponsiveDialogTest, ADialogOverASmallDialogMeasuresTheWindowBeneath) {
+  test_support::KitApp app;
+  QWidget window;
+  window.resize(1200, 800);
+  test_support::showActive(window);
+  ResponsiveDialog small(&window, 600, [](bool) { return new QLabel("small"); }, QSize(300, 200));
+  small.show();
+  ResponsiveDialog over(&small, 600, [](bool) { return new QLabel("over"); });
+  over.show();
+  EXPECT_FALSE(over.isFullScreenForm());
+  EXPECT_EQ(ResponsiveDialog::screenRect(&small), window.geometry());
+}
+
 struct NameDialogFixture {
   test_support::KitApp app;
   QWidget window;

@@ -25,6 +25,7 @@ bool isForbidden(QChar c) {
 }  // namespace
 
 bool hasInvalidFileName(const QString& name) {
+  if (name == QStringLiteral(".") || name == QStringLiteral("..")) return true;
   for (QChar c : name)
     if (isForbidden(c)) return true;
   return false;

@@ -11,7 +11,8 @@
 namespace quillet {
 
 // True when the name holds a character no back end accepts in a file name:
-// \ / : * ? " < > | or a control character (U+0000 to U+001F, U+007F).
+// \ / : * ? " < > | or a control character (U+0000 to U+001F, U+007F), or
+// is "." or "..", which name folders and not a file.
 bool hasInvalidFileName(const QString& name);
 
 struct FileNameOptions {

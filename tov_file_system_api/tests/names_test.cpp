@@ -33,9 +33,9 @@ TEST(FileNames, ConvertNameToFile) {
 }
 
 TEST(FileNames, InvalidCharacters) {
-  for (const char* name : {"a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "a\x01", "a\x1f"})
+  for (const char* name : {"a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "a\x01", "a\x1f", ".", ".."})
     EXPECT_TRUE(hasInvalidFileName(QString::fromLatin1(name))) << name;
-  for (const char* name : {"Plan.qlet", "a b", "ä-ß", "(1)", ".hidden"})
+  for (const char* name : {"Plan.qlet", "a b", "ä-ß", "(1)", ".hidden", "...", "..a"})
     EXPECT_FALSE(hasInvalidFileName(QString::fromUtf8(name))) << name;
 }
 

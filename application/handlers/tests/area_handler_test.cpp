@@ -157,7 +157,7 @@ TEST_F(AreaHandlerTest, TheMenuRenamesToAFreeNameAndDeletes) {
   handler.onSecondaryTapUp(TapUpDetails{.localPosition = QPointF(50, 50)}, host.context());
   ASSERT_EQ(host.menus.size(), 1u);
   const auto& items = host.menus[0].entries;
-  ASSERT_EQ(items.size(), 5u);
+  ASSERT_EQ(items.size(), 6u);
 
   host.nameAnswers = {QString("Garden")};
   std::get<ContextMenuItem>(items[0]).action();
@@ -212,7 +212,8 @@ TEST_F(AreaHandlerTest, TheMenuEntersLeavesDuplicatesAndRecollectsOnlyItsOwnElem
     return out;
   };
   std::vector<ContextMenuItem> items = buildAreaContextMenu(host, *state, plan);
-  EXPECT_EQ(labels(items), (QStringList{"Rename", "Enter the area", "Duplicate", "Delete", "Change collection"}));
+  EXPECT_EQ(labels(items),
+            (QStringList{"Rename", "Enter the area", "Duplicate", "Delete", "Change collection", "Add to pack"}));
   items[1].action();
   settle();
   EXPECT_EQ(editing()->currentAreaName(), "Plan");
@@ -249,6 +250,13 @@ TEST_F(AreaHandlerTest, TheMenuEntersLeavesDuplicatesAndRecollectsOnlyItsOwnElem
   std::map<QString, QString> collections;
   for (const PadElement& element : page().content()) collections[*element.id()] = element.collection();
   EXPECT_EQ(collections, (std::map<QString, QString>{{"in", "Sketches"}, {"out", ""}}));
+
+  // Add to pack hands the area's elements and rectangle on.
+  items[5].action();
+  ASSERT_EQ(host.addedToPack.size(), 1u);
+  ASSERT_EQ(host.addedToPack[0].first.size(), 1u);
+  EXPECT_EQ(host.addedToPack[0].first[0].id(), "in");
+  EXPECT_EQ(host.addedToPack[0].second, QRectF(0, 0, 100, 100));
 }
 
 TEST_F(AreaHandlerTest, ForegroundsShowTheAreasTheDrawingAndTheBox) {

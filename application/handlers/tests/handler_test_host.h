@@ -70,6 +70,10 @@ class HandlerTestHost : public HandlerHost {
     co_return request.initial;
   }
 
+  void addToPack(std::vector<PadElement> elements, QRectF rect) override {
+    addedToPack.push_back({std::move(elements), rect});
+  }
+
   QCoro::Task<std::optional<int>> chooseOne(QString title, QStringList labels) override {
     offeredChoices.push_back({std::move(title), std::move(labels)});
     co_return choiceAnswer;
@@ -124,6 +128,7 @@ class HandlerTestHost : public HandlerHost {
   };
   std::vector<CameraMove> cameraMoves;
   std::vector<NameRequest> asked;
+  std::vector<std::pair<std::vector<PadElement>, QRectF>> addedToPack;
   // Answers of the name dialog in turn; the proposed name once they run out.
   std::vector<std::optional<QString>> nameAnswers;
   // The pages each chooser offered, and what every chooser answers.

@@ -141,6 +141,24 @@ constexpr IconTableEntry iconEntries[] = {
     {"storage.key", sameGlyph(0xe73c)},            // vpn_key
     {"storage.fileName", sameGlyph(0xe873)},       // description
 
+    // The pack dialogs: the editor's sections and the manager.
+    {"pack.general", sameGlyph(0xe88e)},     // info
+    {"pack.components", sameGlyph(0xe1bd)},  // widgets
+    {"pack.styles", sameGlyph(0xe41d)},      // style
+    {"pack.palettes", sameGlyph(0xe40a)},    // palette
+    {"pack.textures", sameGlyph(0xe421)},    // texture
+    {"pack.fonts", sameGlyph(0xe167)},       // font_download
+    {"pack.toolbars", sameGlyph(0xe8e9)},    // view_agenda
+    {"pack.tools", sameGlyph(0xe869)},       // build
+    {"pack.package", sameGlyph(0xe1a1)},     // inventory_2
+    {"pack.add", sameGlyph(0xe145)},         // add
+    {"pack.edit", sameGlyph(0xe3c9)},        // edit
+    {"pack.more", sameGlyph(0xe5d4)},        // more_vert
+    {"pack.search", sameGlyph(0xe8b6)},      // search
+    {"pack.warning", sameGlyph(0xe002)},     // warning
+    {"pack.close", sameGlyph(0xe5cd)},       // close
+    {"pack.menu", sameGlyph(0xe5d2)},        // menu
+
     {"unknown", sameGlyph(0xe8fd)},  // help_outline
 };
 

@@ -1,6 +1,8 @@
 #include <application/selections/properties/color_rows.h>
 
+#include <application/dialogs/packs/color_palette_picker_dialog.h>
 #include <application/i18n/app_localizations.h>
+#include <application/selections/document_panel.h>
 #include <application/renderers/visualizer/icon_font.h>
 
 #include <QToolButton>
@@ -9,7 +11,13 @@ namespace quillet {
 
 SRGBColor opaque(SRGBColor color) { return SRGBColor(color.value() | 0xFF000000u); }
 
+ColorPaletteChooser panelPaletteChooser(const SelectionContext& context) {
+  if (!context.document) return {};
+  return paletteChooserFor(context.document->fileSystem, context.document->bloc);
+}
+
 ColorField* colorRow(SelectionContext& context, const QString& objectName, ColorFieldOptions options) {
+  if (!options.custom && !options.paletteChooser) options.paletteChooser = panelPaletteChooser(context);
   auto* field = new ColorField(std::move(options), context.parent);
   field->setObjectName(objectName);
   return field;

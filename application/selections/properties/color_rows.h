@@ -8,8 +8,12 @@
 
 namespace quillet {
 
-// A colour row of a panel, named for tests and the real window.
+// A colour row of a panel, named for tests and the real window. Unless the
+// options say otherwise, a tap opens the palette picker over the packs (in
+// the editor; the free colour dialog where the panel has no document).
 ColorField* colorRow(SelectionContext& context, const QString& objectName, ColorFieldOptions options);
+// The palette picker of the panel's document, none outside an editor.
+ColorPaletteChooser panelPaletteChooser(const SelectionContext& context);
 
 // A colour that may be unset: the swatch shows it opaque, or transparent
 // with "Not set"; while set, a leading button (named objectName + "Remove")

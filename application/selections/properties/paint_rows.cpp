@@ -1,5 +1,6 @@
 #include <application/selections/properties/paint_rows.h>
 
+#include <application/selections/properties/color_rows.h>
 #include <application/widgets/paint/texture_paint_field.h>
 
 namespace quillet {
@@ -8,6 +9,7 @@ QWidget* paintRow(SelectionContext& context, const QString& objectName, const QS
                   const ElementPaint& paint, std::function<void(const ElementPaint&)> onChanged) {
   TexturePaintFieldContext fieldContext;
   fieldContext.defaultColor = [] { return SRGBColor(0xFF000000); };
+  fieldContext.paletteChooser = panelPaletteChooser(context);
   auto* field = new TexturePaintField(
       paint, title, [onChanged = std::move(onChanged)](ElementPaint next) { onChanged(next); }, std::move(fieldContext),
       context.parent);

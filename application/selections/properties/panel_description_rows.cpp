@@ -1,5 +1,6 @@
 #include <application/selections/properties/panel_description_rows.h>
 
+#include <application/selections/properties/color_rows.h>
 #include <application/selections/selection_controls.h>
 #include <application/widgets/color/color_field.h>
 
@@ -74,7 +75,7 @@ std::vector<QWidget*> panelDescriptionRows(SelectionContext& context, const QStr
             options.value = c.color;
             options.title = c.title;
             options.onChanged = c.onPicked;
-            return new ColorField(std::move(options), parent);
+            return colorRow(context, name, std::move(options));
           } else if constexpr (std::is_same_v<T, PanelChoice>) {
             std::vector<PanelChoiceEntry> entries;
             for (const QString& option : c.options) entries.push_back({option, {}});

@@ -6,7 +6,7 @@
 #include <application/bloc/tests/bloc_test_support.h>
 #include <application/cubits/editor_document.h>
 #include <application/cubits/tests/open_editor_document.h>
-#include <application/selections/pack_asset_dialog.h>
+#include <application/dialogs/packs/asset_dialog.h>
 #include <application/selections/toolbars_view.h>
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_tool.h>

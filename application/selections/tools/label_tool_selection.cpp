@@ -3,6 +3,7 @@
 #include <application/handlers/handler_host.h>
 #include <application/handlers/table_panels.h>
 #include <application/i18n/app_localizations.h>
+#include <application/selections/properties/color_rows.h>
 #include <application/selections/selection_controls.h>
 #include <application/widgets/color/color_field.h>
 
@@ -21,9 +22,7 @@ std::vector<QWidget*> LabelToolSelection::buildProperties(SelectionContext& cont
     const SRGBColor next(alpha << 24 | (picked.value() & 0x00FFFFFFu));
     updateKind(context, [next](const LabelTool& t) { return t.withForeground(next); });
   };
-  auto* color = new ColorField(std::move(colorOptions), context.parent);
-  color->setObjectName(QStringLiteral("labelForeground"));
-  controls.push_back(color);
+  controls.push_back(colorRow(context, QStringLiteral("labelForeground"), std::move(colorOptions)));
   ExactSliderOptions alphaOptions = panelSliderOptions(texts.alpha(), 0, 255, 255, 1);
   alphaOptions.fractionDigits = 0;
   controls.push_back(panelSlider(context.parent, QStringLiteral("labelAlpha"), foreground.a(), alphaOptions,

@@ -136,7 +136,7 @@ TEST_F(QuilletFileSystemTest, CreatePackNamesAndCounts) {
   EXPECT_EQ(await(fs->createPack(namedPack("Named"), std::nullopt, QString("  "))), "/Named.qlet");
   EXPECT_EQ(await(fs->createPack(namedPack(""), std::nullopt)), "/pack.qlet");
 
-  await(fs->updatePack(PackAssetLocation({.namespace_ = "Named.qlet", .key = "x"}), namedPack("Renamed")));
+  await(fs->updatePack(PackAssetLocation({.namespace_ = "Named.qlet", .key = "x"}), namedPack("Renamed"), std::nullopt));
   auto stored = await(fs->buildPackSystem()->getFile("Named.qlet"));
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->getMetadata()->name(), "Renamed");

@@ -3,6 +3,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_state.h>
 #include <application/cubits/settings/settings_cubit.h>
+#include <application/dialogs/packs/color_palette_picker_dialog.h>
 #include <application/i18n/app_localizations.h>
 #include <application/services/quillet_file_system.h>
 #include <application/views/packs/select_pack_asset_dialog.h>
@@ -12,6 +13,7 @@
 #include <material_vireo/widgets/color_button.h>
 #include <material_vireo/widgets/number_input.h>
 #include <material_vireo/widgets/see_through_scroll.h>
+#include <material_vireo/widgets/snack_bar.h>
 #include <quillet_api/helpers/pack_items.h>
 #include <vireo_core/color/color_helper.h>
 
@@ -23,7 +25,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <map>
 #include <type_traits>
 
 namespace quillet {
@@ -59,38 +60,11 @@ QPushButton* actionButton(const QString& text, const char* name, ColorPickerClos
   return button;
 }
 
-// The palette writes of one pack, one at a time and only the latest of those
-// that queued up meanwhile: each holds the whole pack, so an older write
-// finishing last would undo a newer edit.
-struct PackWrites {
-  bool running = false;
-  std::optional<std::pair<PackAssetLocation, NoteData>> next;
-};
-
-QCoro::Task<> writeLatest(QuilletFileSystem* fileSystem, std::shared_ptr<PackWrites> writes) {
-  while (writes->next) {
-    const PackAssetLocation location = writes->next->first;
-    const NoteData pack = writes->next->second;
-    writes->next.reset();
-    try {
-      auto writing = fileSystem->updatePack(location, pack);
-      co_await writing;
-    } catch (const std::exception& error) {
-      logLine(LogLevel::Warning, QStringLiteral("The colour palette could not be stored"),
-              QString::fromUtf8(error.what()));
-    }
-  }
-  writes->running = false;
-}
-
-void storePack(QuilletFileSystem* fileSystem, const PackAssetLocation& location, const NoteData& pack) {
-  static std::map<std::pair<QuilletFileSystem*, QString>, std::shared_ptr<PackWrites>> queues;
-  std::shared_ptr<PackWrites>& writes = queues[{fileSystem, location.namespace_()}];
-  if (!writes) writes = std::make_shared<PackWrites>();
-  writes->next = {location, pack};
-  if (writes->running) return;
-  writes->running = true;
-  detach(writeLatest(fileSystem, writes), QStringLiteral("storing the colour palette"));
+QCoro::Task<> storePack(QPointer<QWidget> bar, QuilletFileSystem* fileSystem, PackAssetLocation location,
+                        NoteData pack) {
+  auto storing = storePalettePack(fileSystem, std::move(location), std::move(pack));
+  const QString failure = co_await storing;
+  if (!failure.isEmpty() && bar) showSnackBar(bar, AppLocalizations::of(bar.data()).packNotSaved(failure));
 }
 
 }  // namespace
@@ -395,7 +369,8 @@ void ColorToolbarView::updatePalette(const std::vector<std::int64_t>& colors) {
     return;
   }
   Palette item(palette_->location(), pack, next);
-  if (context_.fileSystem) storePack(context_.fileSystem, item.location(), pack);
+  if (context_.fileSystem)
+    detach(storePack(this, context_.fileSystem, item.location(), pack), QStringLiteral("storing the colour palette"));
   showPalette(std::move(item));
 }
 

@@ -3,6 +3,7 @@
 #include <application/i18n/app_localizations.h>
 #include <application/models/document_defaults.h>
 #include <application/views/chrome/font_style_field.h>
+#include <application/dialogs/packs/color_palette_picker_dialog.h>
 #include <application/views/packs/select_pack_asset_dialog.h>
 #include <quillet_api/helpers/pack_items.h>
 #include <material_vireo/dialogs/color_picker.h>
@@ -337,13 +338,25 @@ void LabelToolbarView::chooseStyleSheet() {
 void LabelToolbarView::chooseColor() {
   delete picker_.data();
   const LabelContext context = toolbar_->value;
-  picker_ = new ColorPicker(this, ColorPickerOptions{.value = shown_.color});
-  picker_->setAttribute(Qt::WA_DeleteOnClose);
-  ColorPicker* picker = picker_;
-  connect(picker, &QDialog::finished, this, [this, picker, context](int) {
+  QPointer<LabelToolbarView> self(this);
+  auto apply = [self, context](SRGBColor color) {
+    if (self) self->send(Ops::updateSpan(context, Ops::setColor(color, context.tool().foreground())));
+  };
+  if (context_.fileSystem) {
+    picker_ = openColorPalettePicker(this, context_.fileSystem,
+                                     {.viewMode = false, .initialColor = shown_.color, .bloc = context_.bloc},
+                                     [apply](std::optional<SRGBColor> color) {
+                                       if (color) apply(*color);
+                                     });
+    return;
+  }
+  auto* picker = new ColorPicker(this, ColorPickerOptions{.value = shown_.color});
+  picker->setAttribute(Qt::WA_DeleteOnClose);
+  picker_ = picker;
+  connect(picker, &QDialog::finished, this, [picker, apply](int) {
     const std::optional<ColorPickerResponse> response = picker->response();
     if (!response || response->action.has_value()) return;
-    send(Ops::updateSpan(context, Ops::setColor(response->color, context.tool().foreground())));
+    apply(response->color);
   });
   picker->open();
 }

@@ -31,7 +31,9 @@ class LabelToolbarView : public OptionBarWidget {
   const LabelToolbar& toolbar() const { return *toolbar_; }
   // A control by its tooltip (or, for the text fields, its placeholder), for tests.
   QWidget* control(const QString& name) const;
-  ColorPicker* openPicker() const { return picker_; }
+  // The colour dialog while open: the palette picker, or the free colour
+  // dialog where the bar has no file system.
+  QDialog* openPicker() const { return picker_; }
   QDialog* openChooser() const { return chooser_; }
 
  private:
@@ -49,7 +51,7 @@ class LabelToolbarView : public OptionBarWidget {
   LabelFormatting shown_;
   QScrollArea* scroll_ = nullptr;
   QWidget* row_ = nullptr;
-  QPointer<ColorPicker> picker_;
+  QPointer<QDialog> picker_;
   QPointer<QDialog> chooser_;
 };
 

@@ -1,6 +1,7 @@
 #include <application/views/chrome/presentation_toolbar_view.h>
 
 #include <application/bloc/document_bloc.h>
+#include <application/dialogs/ask_name.h>
 #include <application/dialogs/delete_dialog.h>
 #include <application/dialogs/dialog_run.h>
 #include <application/dialogs/export/batch_export_dialog.h>
@@ -12,7 +13,6 @@
 #include <application/i18n/app_localizations.h>
 #include <application/views/chrome/presentation_timeline_view.h>
 #include <async_state/async/detach.h>
-#include <material_vireo/dialogs/name_dialog.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <tov_file_system_api/names/name_validators.h>
 
@@ -60,20 +60,8 @@ std::optional<std::int64_t> wholeNumber(const QString& text) {
 
 QCoro::Task<std::optional<QString>> askTrackName(QWidget* parent, NameValidatorFactory validator, QString value,
                                                  QString button) {
-  auto* dialog = new NameDialog(parent, {.validator = [validator](const QString& initial) -> TextCheck {
-                                           const NameValidator check = validator(initial);
-                                           return [check](const QString& text) { return check(text); };
-                                         },
-                                         .value = std::move(value),
-                                         .button = std::move(button)});
-  dialog->setObjectName(QStringLiteral("trackNameDialog"));
-  auto asking = runDialogReading(dialog, [](NameDialog& d) { return d.text(); });
-  co_return co_await asking;
-}
-
-NameValidatorMessages validatorMessages(const QWidget* context) {
-  const VireoLocalizations& kit = VireoLocalizations::of(context);
-  return {.shouldNotEmpty = kit.shouldNotEmpty(), .alreadyExists = kit.alreadyExists(), .invalidName = kit.invalidName()};
+  return askCheckedName(parent, std::move(validator), std::move(value), std::move(button),
+                        QStringLiteral("trackNameDialog"));
 }
 
 QLineEdit* numberField(const char* name, QWidget* parent) {
@@ -559,7 +547,7 @@ void PresentationToolbarView::createTrack() {
         auto asking = askTrackName(self, std::move(validator), QString(), std::move(button));
         const std::optional<QString> name = co_await asking;
         if (self && name) self->addTrack(AnimationTrack({.name = *name, .keys = {}, .duration = 250, .fps = 24}));
-      }(this, defaultFileNameValidator(validatorMessages(this), trackNames()), VireoLocalizations::of(this).create()),
+      }(this, defaultFileNameValidator(nameValidatorMessages(this), trackNames()), VireoLocalizations::of(this).create()),
       QStringLiteral("Creating a track"));
 }
 
@@ -572,7 +560,7 @@ void PresentationToolbarView::duplicateTrack() {
         if (!self || !name) co_return;
         // The copy is of the track as it is now.
         if (const auto current = self->track()) self->addTrack(current->withName(*name));
-      }(this, defaultFileNameValidator(validatorMessages(this), trackNames()), AppLocalizations::of(this).duplicate()),
+      }(this, defaultFileNameValidator(nameValidatorMessages(this), trackNames()), AppLocalizations::of(this).duplicate()),
       QStringLiteral("Duplicating a track"));
 }
 
@@ -585,7 +573,7 @@ void PresentationToolbarView::renameTrack() {
         auto asking = askTrackName(self, std::move(validator), std::move(value), std::move(button));
         const std::optional<QString> name = co_await asking;
         if (self && name) self->renameTrackTo(*name);
-      }(this, defaultNameValidator(validatorMessages(this), trackNames()), current->name(),
+      }(this, defaultNameValidator(nameValidatorMessages(this), trackNames()), current->name(),
         AppLocalizations::of(this).rename()),
       QStringLiteral("Renaming a track"));
 }

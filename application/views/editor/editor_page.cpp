@@ -30,6 +30,8 @@
 #include <application/views/editor/read_only_preview.h>
 #include <application/views/chrome/edit_toolbar.h>
 #include <application/views/chrome/toolbar_view.h>
+#include <application/dialogs/packs/color_palette_picker_dialog.h>
+#include <application/dialogs/packs/packs_dialog.h>
 #include <application/views/chrome/main_popup_menu.h>
 #include <application/views/chrome/document_search.h>
 #include <application/views/chrome/pen_only_toggle.h>
@@ -647,7 +649,21 @@ void EditorPage::buildDocumentActions() {
     openBackgroundDialog(
         this, runtime_->bloc(),
         {.pickFile = [host](bool svg) { return pickOneFile(host, svg); },
+         .paletteChooser = paletteChooserFor(environment_.context.fileSystem, &runtime_->bloc()),
          .dark = VireoTheme::of(this).scheme.dark});
+  });
+  // The pack manager with the document's own packs; the palette dialog only to view and edit.
+  actions_.set(QStringLiteral("PacksIntent"), [this](const QVariantMap&) {
+    if (!runtime_) return;
+    openPacksDialog(this, {.hideDocumentActions = false,
+                           .context = {.fileSystem = environment_.context.fileSystem,
+                                       .bloc = &runtime_->bloc(),
+                                       .fonts = environment_.context.fonts}});
+  });
+  actions_.set(QStringLiteral("ColorPaletteIntent"), [this](const QVariantMap&) {
+    if (!runtime_ || !environment_.context.fileSystem) return;
+    openColorPalettePicker(this, environment_.context.fileSystem,
+                           {.viewMode = true, .initialColor = SRGBColor(0xFFFFFFFF), .bloc = &runtime_->bloc()});
   });
   actions_.set(QStringLiteral("UndoIntent"), [this](const QVariantMap&) {
     if (runtime_) runtime_->bloc().sendUndo();

@@ -8,6 +8,7 @@
 #include <application/cubits/editor_document.h>
 #include <application/cubits/editor_session.h>
 #include <application/cubits/editor_tool.h>
+#include <application/dialogs/packs/add_to_pack.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
@@ -130,6 +131,13 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     document_->controller().setExportDialogSink([this](const ExportOptions& options) {
       if (!canvas_ || closed_) return;
       detach(openExportDialog({.options = options}), QStringLiteral("export"));
+    });
+    document_->controller().setAddToPackSink([this](std::vector<PadElement> elements, QRectF rect) {
+      if (!canvas_ || closed_) return;
+      // Over the canvas: the dialogs go with the editor.
+      detach(quillet::addToPack(canvas_, {.fileSystem = context_.fileSystem, .bloc = &document_->bloc(), .fonts = context_.fonts},
+                                &document_->controller().rendererCubit(), std::move(elements), rect),
+             QStringLiteral("add to pack"));
     });
     if (WindowCubit* window = context_.windowCubit)
       document_->controller().setFullScreenAccess([window] { return window->state().fullScreen; },

@@ -17,6 +17,7 @@ namespace quillet {
 class BackupService;
 class Chordkit;
 class Logger;
+class FontService;
 class PackageVersion;
 class PageNavigator;
 class QuilletFileSystem;
@@ -47,6 +48,8 @@ struct SettingsEnvironment {
   Chordkit* shortcuts = nullptr;
   // The backups of the data page.
   BackupService* backup = nullptr;
+  // Registers the fonts the pack manager imports into packs.
+  FontService* fonts = nullptr;
   // Restores every keyboard shortcut, for "Reset all settings"; none: the
   // window keeps no shortcuts.
   std::function<QCoro::Task<>()> resetShortcuts;

@@ -652,6 +652,40 @@ TEST(QuilletX11Test, TheLastNoteOfARemovedConnectionShowsTheErrorPage) {
   EXPECT_TRUE(quillet.close());
 }
 
+// The visible window of that exact title, or empty once the wait is over.
+QByteArray shownWindow(const QString& title) {
+  QByteArray window;
+  waitFor([&] {
+    window = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n').value(0);
+    return !window.isEmpty();
+  });
+  return window;
+}
+
+TEST(QuilletX11Test, APackCreatedFromThePackManagerIsStoredInTheDataDirectory) {
+  QTemporaryDir home, data;
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  // The shortcut opens the manager over the note; Enter there creates a
+  // pack, the editor starts in its name field and Enter saves it.
+  quillet.keys("ctrl+alt+p");
+  const QByteArray manager = shownWindow("Packs");
+  ASSERT_FALSE(manager.isEmpty());
+  run("xdotool", {"windowactivate", "--sync", QString::fromLatin1(manager)});
+  run("xdotool", {"key", "Return"});
+  const QByteArray editor = shownWindow("Create pack");
+  ASSERT_FALSE(editor.isEmpty());
+  run("xdotool", {"windowactivate", "--sync", QString::fromLatin1(editor)});
+  run("xdotool", {"type", "--delay", "20", "Shapes"});
+  run("xdotool", {"key", "Return"});
+  const QString stored = data.path() + "/Packs/Shapes.qlet";
+  ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(stored); })) << logOf(home.path()).toStdString();
+  EXPECT_TRUE(run("unzip", {"-p", stored, "META-INF/quillet.json"}).contains("\"Shapes\""));
+  run("xdotool", {"key", "Escape"});
+  EXPECT_TRUE(waitFor([&] { return run("xdotool", {"search", "--onlyvisible", "--name", "^Packs$"}).isEmpty(); }));
+  EXPECT_TRUE(quillet.close());
+}
+
 // Writes the note's info entry anew, through a scratch folder.
 bool replaceInfo(const QString& file, const QString& scratch, const QJsonObject& info) {
   QDir(scratch).mkpath("QLET");

@@ -1,5 +1,6 @@
 #include <application/views/settings/pages/page_entries.h>
 
+#include <application/dialogs/packs/packs_dialog.h>
 #include <application/renderers/visualizer/icon_font.h>
 #include <application/renderers/visualizer/icon_glyph.h>
 #include <application/views/settings/connection/connection_alerts.h>
@@ -224,7 +225,12 @@ std::shared_ptr<SettingsPageNode> buildDataSettingsPage() {
     showSnackBar(context, QStringLiteral("The template manager is not available yet."), 4000);
   }));
   storage.settings.push_back(actionEntry(&AppLocalizations::packs, [](SettingsVireoContext context) {
-    showSnackBar(context, QStringLiteral("The pack manager is not available yet."), 4000);
+    const SettingsEnvironment* environment = environmentOrSay(context);
+    if (!environment) return;
+    // Outside a document: only the stored packs.
+    openPacksDialog(context->window(),
+                    {.hideDocumentActions = true,
+                     .context = {.fileSystem = environment->fileSystem, .fonts = environment->fonts}});
   }));
   storage.settings.push_back(actionEntry(&AppLocalizations::exportAllFiles, [](SettingsVireoContext context) {
     const SettingsEnvironment* environment = environmentOrSay(context);

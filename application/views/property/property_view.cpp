@@ -127,6 +127,14 @@ PropertyView::PropertyView(ToolCubit& tools, HandlerHost& host, QWidget* parent)
     applySlide();
   });
   connect(slide_, &QVariantAnimation::finished, this, [this] { slideEnded(); });
+  sizing_ = new QVariantAnimation(this);
+  sizing_->setEasingCurve(QEasingCurve::InOutCubic);
+  sizing_->setDuration(kSlideMilliseconds);
+  connect(sizing_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    shownHeight_ = value.toInt();
+    updateGeometry();
+    if (parentWidget()) parentWidget()->updateGeometry();
+  });
   applySlide();
   hide();
   QPointer<PropertyView> self(this);
@@ -139,6 +147,7 @@ PropertyView::PropertyView(ToolCubit& tools, HandlerHost& host, QWidget* parent)
 PropertyView::~PropertyView() {
   subscription_ = Subscription();
   slide_->stop();
+  sizing_->stop();
   delete content_.data();
 }
 
@@ -153,9 +162,28 @@ QWidget* PropertyView::space() const {
   return card && card->parentWidget() ? card->parentWidget() : card;
 }
 
-QSize PropertyView::sizeHint() const {
-  const int height = content_ ? std::min(kMaximumHeight, frame_->sizeHint().height()) : 0;
-  return {cardWidth_, height};
+int PropertyView::targetHeight() const {
+  return content_ ? std::min(kMaximumHeight, frame_->sizeHint().height()) : 0;
+}
+
+bool PropertyView::isResizing() const { return sizing_->state() == QAbstractAnimation::Running; }
+
+QSize PropertyView::sizeHint() const { return {cardWidth_, isResizing() ? shownHeight_ : targetHeight()}; }
+
+void PropertyView::followHeight() {
+  const int target = targetHeight();
+  const int from = isResizing() ? shownHeight_ : height();
+  // A card that slides in from nothing, or one without content, takes its
+  // size at once; only a shown card grows or shrinks to its new content.
+  if (!isVisible() || hidden_ >= 1 || !content_ || from <= 0 || from == target) {
+    sizing_->stop();
+    return;
+  }
+  sizing_->stop();
+  shownHeight_ = from;
+  sizing_->setStartValue(from);
+  sizing_->setEndValue(target);
+  sizing_->start();
 }
 
 void PropertyView::resizeBy(int dx) {
@@ -325,6 +353,7 @@ void PropertyView::rebuild() {
       if (body) body->verticalScrollBar()->setValue(scrolled);
     });
   }
+  followHeight();
   updateGeometry();
   if (parentWidget()) parentWidget()->updateGeometry();
   slideTo(0);

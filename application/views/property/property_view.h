@@ -59,6 +59,10 @@ class PropertyView : public QWidget {
   double hiddenAmount() const { return hidden_; }
   // Where the card stands while sliding: by how much it is moved sideways.
   int slideOffset() const;
+  // The height the content asks for; the card's own height moves towards it
+  // over 200 ms when the shown card changes.
+  int targetHeight() const;
+  bool isResizing() const;
   QFrame* frame() const { return frame_; }
 
   QSize sizeHint() const override;
@@ -83,6 +87,7 @@ class PropertyView : public QWidget {
   void slideTo(double target);
   void slideEnded();
   void applySlide();
+  void followHeight();
   QWidget* space() const;
   QWidget* buildHeader(QWidget* parent);
   QWidget* buildIcon(QWidget* parent, bool several);
@@ -105,6 +110,9 @@ class PropertyView : public QWidget {
   QHBoxLayout* frameRow_ = nullptr;
   QGraphicsOpacityEffect* fade_ = nullptr;
   QVariantAnimation* slide_ = nullptr;
+  QVariantAnimation* sizing_ = nullptr;
+  // The height the card has now, while sizing_ runs.
+  int shownHeight_ = 0;
   QPointer<QWidget> content_;
   QPointer<QWidget> watchedSpace_;
   QPointer<QDialog> presetDialog_;

@@ -17,9 +17,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace quillet {
 namespace {
@@ -129,6 +131,32 @@ TEST_F(PropertyViewTest, TheCardSlidesOutToItsSideWithItsLastContentAndThenIsGon
   tools.resetSelection();
   QTRY_VERIFY(!view->isVisible());
   EXPECT_EQ(view->frame()->x(), -view->width() * 3 / 2);
+}
+
+TEST_F(PropertyViewTest, AShownCardGrowsToItsNewContentOverTimeWhileANewOneTakesItsSizeAtOnce) {
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(view, 0, Qt::AlignTop);
+  card->setGeometry(0, 0, 500, 700);
+  space.show();
+  select(Tool(HandTool()).withId(QStringLiteral("h")));
+  EXPECT_FALSE(view->isResizing()) << "sliding in from nothing, it has its size at once";
+  QTRY_COMPARE(view->height(), view->targetHeight());
+  QTRY_COMPARE(view->hiddenAmount(), 0.0);
+  const int small = view->height();
+
+  // One event at a time, so that the check comes right after the rebuild,
+  // before the animation has run far.
+  tools.setSelection(Selection::from(Tool(PenTool()).withId(QStringLiteral("p"))));
+  QElapsedTimer waited;
+  waited.start();
+  while (view->targetHeight() <= small && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  ASSERT_GT(view->targetHeight(), small);
+  EXPECT_TRUE(view->isResizing());
+  EXPECT_LT(view->sizeHint().height(), view->targetHeight()) << "it starts from where it was";
+  QTRY_VERIFY(!view->isResizing());
+  QTRY_COMPARE(view->height(), view->targetHeight());
 }
 
 TEST_F(PropertyViewTest, OnePenChoosesItsIconFromTheMenuTwoPensShowTheFilledIconOnly) {

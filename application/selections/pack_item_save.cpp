@@ -2,13 +2,11 @@
 
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/dialogs/dialog_run.h>
-#include <application/i18n/app_localizations.h>
 #include <application/dialogs/packs/asset_dialog.h>
 #include <application/services/stored_packs.h>
 #include <async_state/core/log_sink.h>
 #include <tov_file_system/api/typed_key_file_system.h>
 
-#include <QMessageBox>
 #include <QWidget>
 
 namespace quillet {
@@ -48,14 +46,9 @@ QCoro::Task<PackItemSaveResult> savePackItem(QuilletFileSystem& fileSystem,
     // The built-in pack is not stored yet: its listed copy becomes the stored one.
     if (!pack) pack = answer.pack;
     if (save.names(*pack).contains(name)) {
-      auto* question = new QMessageBox(QMessageBox::Question, AppLocalizations::of(parent).replace(),
-                                       save.replaceQuestion(name), QMessageBox::Yes | QMessageBox::No,
-                                       parent->window());
-      question->setObjectName(save.questionName);
-      question->setDefaultButton(QMessageBox::No);
-      auto confirming = runDialog(question);
-      const int replace = co_await confirming;
-      if (!alive || replace != QMessageBox::Yes) co_return PackItemSaveResult{};
+      auto confirming = confirmReplace(parent->window(), save.replaceQuestion(name), save.questionName);
+      const bool replace = co_await confirming;
+      if (!alive || !replace) co_return PackItemSaveResult{};
     }
     auto writing = store->updateFile(namespace_, save.write(*pack, name));
     co_await writing;

@@ -93,12 +93,16 @@ std::optional<AssetDialog::Answer> AssetDialog::answer() const {
 
 QCoro::Task<bool> confirmReplaceItem(QWidget* parent, QStringList names, QString name) {
   if (!names.contains(name)) co_return true;
-  const AppLocalizations& texts = AppLocalizations::of(parent);
-  auto* question = new QMessageBox(QMessageBox::Question, texts.replace(), texts.replaceItem(name),
-                                   QMessageBox::Yes | QMessageBox::No, parent);
-  question->setObjectName(QStringLiteral("replaceItem"));
-  question->setDefaultButton(QMessageBox::No);
-  auto asking = runDialog(question);
+  auto asking = confirmReplace(parent, AppLocalizations::of(parent).replaceItem(name), QStringLiteral("replaceItem"));
+  co_return co_await asking;
+}
+
+QCoro::Task<bool> confirmReplace(QWidget* parent, QString question, QString objectName) {
+  auto* box = new QMessageBox(QMessageBox::Question, AppLocalizations::of(parent).replace(), question,
+                              QMessageBox::Yes | QMessageBox::No, parent);
+  box->setObjectName(objectName);
+  box->setDefaultButton(QMessageBox::No);
+  auto asking = runDialog(box);
   co_return co_await asking == QMessageBox::Yes;
 }
 

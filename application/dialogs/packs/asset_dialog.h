@@ -60,5 +60,7 @@ class AssetDialog : public QDialog {
 // True when the pack holds no item of that name among `names`, else only
 // after the user agreed to replace it.
 QCoro::Task<bool> confirmReplaceItem(QWidget* parent, QStringList names, QString name);
+// Asks `question` with Yes and No, No the default; true for Yes.
+QCoro::Task<bool> confirmReplace(QWidget* parent, QString question, QString objectName);
 
 }  // namespace quillet

@@ -383,6 +383,11 @@ class QuilletRun {
   }
   bool isRunning() const { return process_.state() != QProcess::NotRunning; }
   QByteArray window() const { return window_; }
+  // The program's windows on the screen: the main one, and any popup or dialog open.
+  int visibleWindows() const {
+    const QByteArray found = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process_.processId())});
+    return found.isEmpty() ? 0 : int(found.count('\n')) + 1;
+  }
 
  private:
   QProcess process_;
@@ -1371,11 +1376,13 @@ TEST(QuilletX11Test, CtrlKFindsAnUnsavedLabelAndEnterMovesTheCanvasToIt) {
   ASSERT_TRUE(waitFor([&] { return inkIn(quillet, label) > 50; }));
   EXPECT_TRUE(labelTexts(note).isEmpty());
 
+  // The search opens as a popup window of its own; once it is there, the
+  // keys the main window gets go to its field.
+  const int windows = quillet.visibleWindows();
   quillet.keys("ctrl+k");
-  QThread::msleep(300);
+  ASSERT_TRUE(waitFor([&] { return quillet.visibleWindows() > windows; }));
   quillet.press("n e e d l e");
   // The list comes after the debounce; Enter before it opens the first result once it is there.
-  QThread::msleep(600);
   quillet.press("Return");
   // The camera moves to the label's place: it leaves where it was drawn.
   EXPECT_TRUE(waitFor([&] { return inkIn(quillet, label) < 10; })) << "the label stays where it was";

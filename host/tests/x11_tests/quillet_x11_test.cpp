@@ -216,6 +216,12 @@ class QuilletRun {
   // `runAs` is a command that starts the program as another user (setpriv).
   QuilletRun(const QString& home, const QStringList& arguments, const QStringList& runAs = {}) {
     startOnNewNoteUnlessChosen(home);
+    // The pointer stays where the case before left it, on the close button
+    // perhaps, which is over this run's app bar: its hover look there would
+    // change the bar under this case. It starts in the screen's far corner.
+    const QList<QByteArray> screen = run("xdotool", {"getdisplaygeometry"}).split(' ');
+    run("xdotool", {"mousemove", QString::number(screen.value(0).toInt() - 1),
+                    QString::number(screen.value(1).toInt() - 1)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
     environment.remove("XDG_DATA_HOME");

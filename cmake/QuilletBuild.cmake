@@ -311,3 +311,38 @@ function(quillet_test name)
   file(WRITE "${include_file}" "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
+
+# quillet_x11_test(NAME TARGET [SHARDS n] [TIMEOUT seconds] [ENVIRONMENT vars...] [ARGS arguments...])
+# Registers a GoogleTest program that runs on a private X server with a
+# window manager (material_vireo's run_under_x.sh, which skips where they are
+# missing). SHARDS splits its cases into that many entries, each a
+# GoogleTest shard with an X server of its own, so that the entries run
+# beside each other and beside the rest: the cases wait on the program more
+# than they compute, and one entry of them all would leave a core idle for
+# minutes. The cases wait on conditions, never for fixed times, so load
+# beside them slows them and changes nothing else.
+function(quillet_x11_test name target)
+  cmake_parse_arguments(ARG "" "SHARDS;TIMEOUT" "ENVIRONMENT;ARGS" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set(runner ${QUILLET_SOURCE_ROOT}/material_vireo/tests/x11_tests/run_under_x.sh)
+  foreach(index RANGE 1 ${ARG_SHARDS})
+    set(entry ${name})
+    set(environment ${ARG_ENVIRONMENT})
+    if(ARG_SHARDS GREATER 1)
+      set(entry ${name}.part${index}of${ARG_SHARDS})
+      math(EXPR shard "${index} - 1")
+      list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard})
+    endif()
+    add_test(NAME ${entry} COMMAND ${runner} $<TARGET_FILE:${target}> ${ARG_ARGS})
+    # Started before the short entries, as the ALONE suites are.
+    set_tests_properties(${entry} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${ARG_TIMEOUT} COST 100)
+    if(environment)
+      set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+  endforeach()
+endfunction()

@@ -90,9 +90,12 @@ foreach(suite IN LISTS suites)
     endif()
     math(EXPR parts "(${count} + ${size} - 1) / ${size}")
     # The long suites run alone; under the sanitizers on a loaded machine
-    # they may take longer than the run's time limit for one entry.
+    # they may take longer than the run's time limit for one entry. They
+    # start first (a fresh tree has no timings of its own yet), so that the
+    # short entries fill the other cores meanwhile instead of waiting for
+    # them at the end.
     if(suite IN_LIST alone)
-      set(entry_timeout " TIMEOUT 900")
+      set(entry_timeout " TIMEOUT 900 COST 100")
     endif()
     add_entry("${suite}" "${suite}.*" ${parts})
     set(entry_timeout "")

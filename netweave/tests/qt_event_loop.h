@@ -3,6 +3,8 @@
 // For the tests of the transports: Qt's event loop in a test program,
 // waiting for a condition, and running a task to its end.
 
+#include <async_state/tests/event_wait.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -31,7 +33,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
   clock.start();
   while (!condition()) {
     if (clock.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    turnEventLoop();
   }
   return true;
 }

@@ -502,7 +502,8 @@ QByteArray unpacked(const WrittenEntry& entry, const char* base) {
 // goes the general way, and what the reader would refuse from outside (its
 // size caps) stays in the overlay, as the document of the same entries
 // saved and opened again would.
-NoteData opened(const NoteData& note, const QByteArray& bytes, const std::vector<WrittenEntry>& entries) {
+NoteData opened(const NoteData& note, const QByteArray& bytes, const std::vector<WrittenEntry>& entries,
+                std::size_t plainEntries) {
   const auto viaOverlay = [&] {
     if (LoadBudget* budget = LoadBudget::current()) {
       // Every entry unpacked, and the archive written of them.
@@ -520,7 +521,7 @@ NoteData opened(const NoteData& note, const QByteArray& bytes, const std::vector
       return imported;
     }
   };
-  if (entries.size() >= 0xffff || std::uint64_t(bytes.size()) >= 0xffffffffu) return viaOverlay();
+  if (entries.size() > plainEntries || std::uint64_t(bytes.size()) >= 0xffffffffu) return viaOverlay();
   try {
     return NoteData::fromArchiveBytes(bytes);
   } catch (const ArchiveLimitError&) {
@@ -549,6 +550,8 @@ std::vector<EncodedZipEntry> encodeNew(const std::vector<std::pair<QString, QByt
 // pages wait, compressed, for the archive to be written at the end.
 class ImportArchive {
  public:
+  explicit ImportArchive(std::size_t plainEntries) : plainEntries_(plainEntries) {}
+
   // The next page in page order; title once the document's title is final.
   void add(BuiltPage page, const QString* title) {
     if (streaming_ && !writer_) {
@@ -572,7 +575,7 @@ class ImportArchive {
   NoteData finish(const QString& title) {
     if (streaming_ && writer_) {
       writer_->finish();
-      return opened(note_, sink_.bytes, written_);
+      return opened(note_, sink_.bytes, written_, plainEntries_);
     }
     if (!writer_) note_ = metadataNote(title);
     std::vector<std::pair<QString, QByteArray>> fresh;
@@ -613,7 +616,7 @@ class ImportArchive {
     written.reserve(entries.size());
     for (EncodedZipEntry& e : entries) write(writer, sink, written, e);
     writer.finish();
-    return opened(note_, sink.bytes, written);
+    return opened(note_, sink.bytes, written, plainEntries_);
   }
 
  private:
@@ -626,6 +629,7 @@ class ImportArchive {
     e = EncodedZipEntry();
   }
 
+  const std::size_t plainEntries_;
   bool streaming_ = true;
   NoteData note_;
   ByteSink sink_;
@@ -771,7 +775,7 @@ class PagePipeline : public xopp_import::XmlChildHandler {
   SharedCounts shared_;
   Counts totals_;
   std::deque<Pending> pending_;
-  ImportArchive archive_;
+  ImportArchive archive_{limits_.plainArchiveEntries};
   std::exception_ptr failure_;
   std::size_t taken_ = 0;
   bool isXournal_ = false;

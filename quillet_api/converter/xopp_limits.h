@@ -24,6 +24,10 @@ struct XoppLimits {
   // stays far below this, while a few crafted kilobytes could unpack to many
   // millions.
   std::size_t maxStrokePoints = 1000000;
+  // Not a refusal: the most entries of which the import writes the archive
+  // itself, those a plain ZIP holds (0xffff in its count means ZIP64). More
+  // go the general way, as a save of them does.
+  std::size_t plainArchiveEntries = 0xfffe;
 };
 
 }  // namespace quillet

@@ -52,7 +52,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
   clock.start();
   while (!condition()) {
     if (clock.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    turnEventLoop();
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // Runs the stores' coroutines to completion from a test, and builds the
 // configurations the tests use.
 
+#include <async_state/tests/event_wait.h>
 #include <tov_file_system/models/file_system_config.h>
 
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ T await(QCoro::Task<T> task) {
     clock.start();
     while (!outcome->done) {
       if (clock.elapsed() > 10000) throw std::runtime_error("the task did not finish");
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      turnEventLoop();
     }
   }
   if (outcome->error) std::rethrow_exception(outcome->error);

@@ -216,6 +216,12 @@ class QuilletRun {
   // `runAs` is a command that starts the program as another user (setpriv).
   QuilletRun(const QString& home, const QStringList& arguments, const QStringList& runAs = {}) {
     startOnNewNoteUnlessChosen(home);
+    // The pointer stays where the case before left it, on the close button
+    // perhaps, which is over this run's app bar: its hover look there would
+    // change the bar under this case. It starts in the screen's far corner.
+    const QList<QByteArray> screen = run("xdotool", {"getdisplaygeometry"}).split(' ');
+    run("xdotool", {"mousemove", QString::number(screen.value(0).toInt() - 1),
+                    QString::number(screen.value(1).toInt() - 1)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
     environment.remove("XDG_DATA_HOME");
@@ -383,6 +389,11 @@ class QuilletRun {
   }
   bool isRunning() const { return process_.state() != QProcess::NotRunning; }
   QByteArray window() const { return window_; }
+  // The program's windows on the screen: the main one, and any popup or dialog open.
+  int visibleWindows() const {
+    const QByteArray found = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process_.processId())});
+    return found.isEmpty() ? 0 : int(found.count('\n')) + 1;
+  }
 
  private:
   QProcess process_;
@@ -1405,11 +1416,13 @@ TEST(QuilletX11Test, CtrlKFindsAnUnsavedLabelAndEnterMovesTheCanvasToIt) {
   ASSERT_TRUE(waitFor([&] { return inkIn(quillet, label) > 50; }));
   EXPECT_TRUE(labelTexts(note).isEmpty());
 
+  // The search opens as a popup window of its own; once it is there, the
+  // keys the main window gets go to its field.
+  const int windows = quillet.visibleWindows();
   quillet.keys("ctrl+k");
-  QThread::msleep(300);
+  ASSERT_TRUE(waitFor([&] { return quillet.visibleWindows() > windows; }));
   quillet.press("n e e d l e");
   // The list comes after the debounce; Enter before it opens the first result once it is there.
-  QThread::msleep(600);
   quillet.press("Return");
   // The camera moves to the label's place: it leaves where it was drawn.
   EXPECT_TRUE(waitFor([&] { return inkIn(quillet, label) < 10; })) << "the label stays where it was";

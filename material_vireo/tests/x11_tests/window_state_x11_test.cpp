@@ -26,7 +26,7 @@ QString netWmState(const QWidget& window) {
 
 // Waits until xprop shows (or no longer shows) the atom.
 bool waitForState(const QWidget& window, const QString& atom, bool present) {
-  for (int i = 0; i < kExposeWait / 100; ++i) {
+  for (int i = 0; i < kX11Wait / 100; ++i) {
     if (netWmState(window).contains(atom) == present) return true;
     QTest::qWait(100);
   }
@@ -42,7 +42,7 @@ struct X11Fixture {
     layout->addStretch(1);
     window.setWindowFlag(Qt::FramelessWindowHint);
     window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, kExposeWait));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, kX11Wait));
   }
   QWidget window;
   WindowManager manager{&window};

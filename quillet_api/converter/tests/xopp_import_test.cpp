@@ -814,9 +814,42 @@ TEST(XoppImportStreaming, TheArchiveIsWhatASaveOfItsEntriesWrites) {
   }
 }
 
-// Past the entries a plain ZIP holds, the document is written the general
-// way and still opens with every page.
+// Past the entries the import writes its archive of itself, the document is
+// written the general way and still opens with every page. A small cap
+// reaches that way with a small file; pages on either side of it.
+TEST(XoppImportStreaming, DocumentsOfMoreEntriesThanItsOwnArchiveHoldsOpenWithEveryPage) {
+  EXPECT_EQ(XoppLimits().plainArchiveEntries, 0xfffeu);
+  const XoppLimits limits{.plainArchiveEntries = 8};
+  for (const int pages : {5, 6, 7, 8, 9, 40}) {
+    SCOPED_TRACE(pages);
+    QByteArray xml = "<xournal>";
+    for (int i = 0; i < pages; ++i) xml += "<page/>";
+    const NoteData note = xoppMigrator(gzip(xml + "</xournal>"), limits);
+    const QStringList stems = note.getPages(true);
+    ASSERT_EQ(stems.size(), pages);
+    EXPECT_EQ(stems.back(), QStringLiteral("%1.%2").arg(pages - 1).arg(pages));
+    EXPECT_TRUE(note.state().isEmpty());
+    for (const QString& stem : stems) EXPECT_EQ(note.getPage(stem)->layers().size(), 1u) << stem.toStdString();
+  }
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLET_XOPP_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLET_XOPP_TEST_SANITIZED 1
+#endif
+
+// At the real cap, past what a plain ZIP holds: the archive the general way
+// writes (ZIP64) opens again with every page.
 TEST(XoppImportStreaming, DocumentsOfMoreEntriesThanAPlainZipHolds) {
+#ifdef QUILLET_XOPP_TEST_SANITIZED
+  // Minutes under the sanitizers for the size alone: the code on this way is
+  // the small cap's above, and the ZIP64 form is the archive library's.
+  GTEST_SKIP() << "the size alone, and checked without the sanitizers";
+#endif
   QByteArray xml = "<xournal>";
   for (int i = 0; i < 0xffff; ++i) xml += "<page/>";
   const NoteData note = xoppMigrator(gzip(xml + "</xournal>"));

@@ -1,6 +1,7 @@
 // The canvas under real X input: xdotool moves the pointer, presses its
 // buttons and holds keys on a private X server, as a user would.
 #include <application/views/canvas/tests/canvas_fixture.h>
+#include <material_vireo/tests/x11_tests/x11_waits.h>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -10,15 +11,13 @@
 namespace quillet::test_support {
 namespace {
 
-constexpr int kWait = 20000;
-
 class CanvasX11Test : public CanvasTest {
  protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is missing";
     window->activateWindow();
     window->raise();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kWait));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kX11Wait));
     canvas->setFocus();
   }
   // Window points are canvas points moved by the canvas's offset (100, 50).
@@ -37,7 +36,7 @@ class CanvasX11Test : public CanvasTest {
             if (call.what == what) return true;
           return false;
         },
-        kWait);
+        kX11Wait);
   }
 };
 
@@ -61,13 +60,13 @@ TEST_F(CanvasX11Test, HoldingShiftSpaceWhileDraggingRotatesTheCamera) {
   const QPointF centre(200, 150);
   pointerTo(centre + QPointF(100, 0));
   xdotool({"keydown", "shift+space"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }, kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }, kX11Wait));
   xdotool({"mousedown", "1"});
   pointerTo(centre + QPointF(0, 100));
   xdotool({"mouseup", "1"});
   xdotool({"keyup", "shift+space"});
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return std::abs(transform.state().rotation - std::numbers::pi / 2) < 1e-6; }, kWait))
+      QTest::qWaitFor([&] { return std::abs(transform.state().rotation - std::numbers::pi / 2) < 1e-6; }, kX11Wait))
       << "rotation " << transform.state().rotation;
   // The handler, had it heard the press, would have heard it before the turn.
   for (const HandlerCall& call : calls) EXPECT_NE(call.what, "down");

@@ -4,6 +4,7 @@
 #include <application/views/chrome/edit_toolbar.h>
 #include <application/views/chrome/tests/chrome_test_support.h>
 #include <application/views/chrome/tool_slot_button.h>
+#include <material_vireo/tests/x11_tests/x11_waits.h>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,8 +13,6 @@
 
 namespace quillet::test_support {
 namespace {
-
-constexpr int kWait = 30000;  // a ceiling on a loaded machine, not a timing
 
 class EditToolbarX11Test : public ChromeFixture {
  protected:
@@ -24,7 +23,7 @@ class EditToolbarX11Test : public ChromeFixture {
                                             EditToolbar::Options{});
     toolbar->resize(600, toolbar->height());
     toolbar->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(toolbar.get(), kWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toolbar.get(), kX11Wait));
   }
   static void xdotool(QStringList arguments) { ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0); }
   static void moveTo(QWidget* widget, QPoint offset = {}) {
@@ -37,13 +36,13 @@ class EditToolbarX11Test : public ChromeFixture {
           settle();
           return done();
         },
-        kWait);
+        kX11Wait);
   }
   void dragOnto(ToolSlotButton* from, QWidget* onto) {
     // Off the last click's spot, so the press is no second click of a double click.
     moveTo(from, QPoint(12, 12));
     xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return from->isDragging(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return from->isDragging(); }, kX11Wait));
     moveTo(onto);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
   }

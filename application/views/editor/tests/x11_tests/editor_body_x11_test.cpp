@@ -10,6 +10,7 @@
 #include <application/views/editor/tests/editor_test_support.h>
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
+#include <material_vireo/tests/x11_tests/x11_waits.h>
 
 #include <QApplication>
 #include <QImage>
@@ -22,12 +23,10 @@
 namespace quillet::test_support {
 namespace {
 
-constexpr int kWait = 30000;  // a ceiling on a loaded machine, not a timing
-
 QImage screenshot() {
   QProcess import;
   import.start(QStringLiteral("import"), {"-window", "root", "png:-"});
-  import.waitForFinished(kWait);
+  import.waitForFinished(kX11Wait);
   return QImage::fromData(import.readAllStandardOutput(), "PNG");
 }
 
@@ -61,7 +60,7 @@ TEST_F(EditorBodyX11Test, TheScreenShowsTheToolBarLeftAndTheZoomBottomRight) {
         .withToolbarPosition(ToolbarPosition::left)
         .withZoomPosition(ZoomPosition::bottomRight);
   });
-  ASSERT_TRUE(openNewPage({1000, 700}, kWait));
+  ASSERT_TRUE(openNewPage({1000, 700}, kX11Wait));
   ASSERT_TRUE(page->toolbar());
   EditorBody& body = *page->body();
   EXPECT_EQ(page->toolbar()->mapTo(&body, QPoint()).x(), 0);
@@ -74,7 +73,7 @@ TEST_F(EditorBodyX11Test, TheScreenShowsTheToolBarLeftAndTheZoomBottomRight) {
         // little of it differs from its own grab.
         return !shot.isNull() && shownShare(shot, page->toolbar()) > 0.9 && shownShare(shot, page->zoomPanel()) > 0.85;
       },
-      kWait))
+      kX11Wait))
       << "tool bar " << shownShare(shot, page->toolbar()) << ", zoom " << shownShare(shot, page->zoomPanel());
   const QPoint zoomCorner =
       page->zoomPanel()->mapTo(&body, QPoint(page->zoomPanel()->width(), page->zoomPanel()->height()));

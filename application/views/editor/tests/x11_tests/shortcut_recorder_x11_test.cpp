@@ -7,6 +7,7 @@
 #include <application/shortcuts/application_chordkit.h>
 #include <chordkit/key_recorder/key_recorder_list_tile.h>
 #include <chordkit/shortcut_manager/chordkit.h>
+#include <material_vireo/tests/x11_tests/x11_waits.h>
 
 #include <QFile>
 #include <QProcess>
@@ -17,8 +18,6 @@
 
 namespace quillet::test_support {
 namespace {
-
-constexpr int kWait = 30000;  // a ceiling on a loaded machine, not a timing
 
 class ShortcutRecorderX11Test : public WidgetApplication, public SettingsCubitTest {
  protected:
@@ -34,7 +33,7 @@ class ShortcutRecorderX11Test : public WidgetApplication, public SettingsCubitTe
                  scheduler.runDue();
                  return probe.done();
                },
-               kWait) &&
+               kX11Wait) &&
            !probe.failed();
   }
   static int xdotool(QStringList arguments) { return QProcess::execute(QStringLiteral("xdotool"), arguments); }
@@ -59,20 +58,20 @@ TEST_F(ShortcutRecorderX11Test, ARecordedRedoCombinationIsReadBackByTheNextStart
     tile->resize(400, 56);
     window.resize(400, 56);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kX11Wait));
 
     const QPoint at = tile->mapToGlobal(tile->rect().center());
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                        QStringLiteral("click"), QStringLiteral("1")}),
               0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tile->isRecording(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile->isRecording(); }, kX11Wait));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+z")}), 0);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           scheduler.runDue();
           return !saves.empty() && saves.back()->done();
         },
-        kWait));
+        kX11Wait));
     EXPECT_FALSE(saves.back()->failed());
     EXPECT_EQ(tile->activator(), recorded);
     EXPECT_FALSE(tile->isRecording());

@@ -11,6 +11,7 @@
 #include <application/views/editor/zoom_control_row.h>
 #include <application/views/editor/zoom_panel.h>
 #include <application/views/error/error_page.h>
+#include <material_vireo/tests/x11_tests/x11_waits.h>
 #include <material_vireo/widgets/number_input.h>
 
 #include <QLineEdit>
@@ -24,14 +25,12 @@
 namespace quillet::test_support {
 namespace {
 
-constexpr int kWait = 30000;  // a ceiling on a loaded machine, not a timing
-
 class ZoomPanelX11Test : public NewEditorPageTest {
  protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is not installed";
   }
-  bool openEditor() { return openNewPage({1000, 700}, kWait); }
+  bool openEditor() { return openNewPage({1000, 700}, kX11Wait); }
   static void click(QWidget* widget) {
     const QPoint at = widget->mapToGlobal(widget->rect().center());
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
@@ -51,13 +50,13 @@ TEST_F(ZoomPanelX11Test, AtADisplayZoomOfTwoResetShowsOneHundredPercentAtScaleTw
   });
   ASSERT_TRUE(openEditor());
   ZoomPanel* panel = page->zoomPanel();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->displayZoom() == 2; }, kWait))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->displayZoom() == 2; }, kX11Wait))
       << readDisplayCalibrationProfile(*page).key.toStdString();
   QLineEdit* field = panel->zoomRow()->input()->lineEdit();
   EXPECT_EQ(field->text(), QStringLiteral("50.0"));
 
   click(panel->valueButton());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->runtime()->transform().state().size == 2; }, kWait))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->runtime()->transform().state().size == 2; }, kX11Wait))
       << page->runtime()->transform().state().size;
   EXPECT_EQ(field->text(), QStringLiteral("100.0"));
   EXPECT_FALSE(panel->valueButton()->isEnabled());

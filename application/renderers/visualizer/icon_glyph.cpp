@@ -141,6 +141,14 @@ constexpr IconTableEntry iconEntries[] = {
     {"storage.key", sameGlyph(0xe73c)},            // vpn_key
     {"storage.fileName", sameGlyph(0xe873)},       // description
 
+    // The collaboration dialogs.
+    {"collaboration.fenrow", sameGlyph(0xe9f4)},     // hub
+    {"collaboration.webSocket", sameGlyph(0xeb2f)},  // lan
+    {"collaboration.options", sameGlyph(0xe429)},    // tune
+    {"collaboration.info", sameGlyph(0xe88e)},       // info
+    {"collaboration.start", sameGlyph(0xe037)},      // play_arrow
+    {"collaboration.copy", sameGlyph(0xe14d)},       // content_copy
+
     {"unknown", sameGlyph(0xe8fd)},  // help_outline
 };
 

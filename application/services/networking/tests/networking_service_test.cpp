@@ -218,6 +218,20 @@ TEST_F(NetworkingServiceTest, ThroughTheRelayTheDocumentTravelsSealedAndALateJoi
   addStroke(host, "new");
   EXPECT_TRUE(waitUntil([&] { return late.ids().contains("new"); }));
   EXPECT_EQ(late.ids().count("old"), 1);
+
+  // Someone in the room without the room's key reads nothing and never
+  // gets a document.
+  NetworkingService stranger({.timeLimit = std::chrono::milliseconds(800)});
+  QUrl wrongKey = secure;
+  wrongKey.setFragment(secure.fragment().section(':', 0, 0) + ':' +
+                       QString::fromLatin1(QByteArray(32, 'k').toBase64()));
+  auto joining = [](NetworkingService& service, QUrl address) -> QCoro::Task<> {
+    co_await service.createClient(address);
+  };
+  EXPECT_NE(failureOfTask(joining(stranger, wrongKey)), "");
+  EXPECT_FALSE(stranger.state().has_value());
+  addStroke(host, "after");
+  EXPECT_TRUE(waitUntil([&] { return late.ids().contains("after"); }));
 }
 
 TEST_F(NetworkingServiceTest, AHostedRelayRoomThatClosesLeavesTheServerStateAndSaysSo) {

@@ -27,7 +27,8 @@ void UserCursor::build(QPainter& painter, QSizeF viewSize, const CameraTransform
   painter.translate(pointer.position);
   painter.scale(1 / zoom, 1 / zoom);
   painter.rotate(-camera.rotation * 180 / std::numbers::pi);
-  const QRectF box(0, 0, glyphSize, glyphSize);
+  // The glyph is a point marker: its middle is where the peer points.
+  const QRectF box(-glyphSize / 2, -glyphSize / 2, glyphSize, glyphSize);
   const QString family = iconFontFamily();
   if (family.isEmpty()) {
     // Without the icon font a dot in the same colour marks the place.
@@ -51,7 +52,7 @@ void UserCursor::build(QPainter& painter, QSizeF viewSize, const CameraTransform
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const QString text = metrics.elidedText(pointer.name, Qt::ElideRight, 160);
-    const QRectF tag(glyphSize, glyphSize * 0.75, metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
+    const QRectF tag(glyphSize / 2, glyphSize / 4, metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawRoundedRect(tag, 4, 4);

@@ -179,9 +179,13 @@ TEST(UserCursorTest, APeersPointerKeepsItsScreenSizeAtEveryZoomWithItsNameBeside
   UserCursor atOne(pointer);
   const QRect one = paintedBounds(paintOverlay(atOne, QSize(200, 100), cameraAt(1)));
   ASSERT_FALSE(one.isEmpty());
-  EXPECT_GE(one.left(), 9);
-  EXPECT_GE(one.top(), 9);
-  EXPECT_LE(one.right(), 10 + int(UserCursor::glyphSize));
+  // Centred on the point it marks.
+  const int half = int(UserCursor::glyphSize / 2);
+  EXPECT_GE(one.left(), 10 - half - 1);
+  EXPECT_GE(one.top(), 10 - half - 1);
+  EXPECT_LE(one.right(), 10 + half);
+  EXPECT_NEAR(one.center().x(), 10, 2);
+  EXPECT_NEAR(one.center().y(), 10, 2);
   // At zoom 2 the same document point lies at (20, 20) on the screen; the
   // glyph is as large as before.
   UserCursor atTwo(pointer);

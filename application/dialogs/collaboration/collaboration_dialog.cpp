@@ -146,7 +146,7 @@ CollaborationDialog::CollaborationDialog(QWidget* parent, NetworkingService& ser
             pages->setObjectName(QStringLiteral("collaborationPages"));
             return pages;
           },
-          QSize(840, 550)),
+          QSize(sideBySideWidth, 550)),
       service_(&service),
       settings_(settings),
       view_(view),
@@ -156,6 +156,7 @@ CollaborationDialog::CollaborationDialog(QWidget* parent, NetworkingService& ser
   pages_ = findChild<QStackedWidget*>(QStringLiteral("collaborationPages"));
   pages_->addWidget(buildStart());
   pages_->addWidget(buildView());
+  pages_->widget(1)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   subscription_ = service_->subscribe([this] { follow(); });
   follow();
   // The relay's address is what the user types first; Enter then starts.
@@ -377,14 +378,20 @@ QWidget* CollaborationDialog::buildView() {
   // Side by side in a wide window, one above the other otherwise; each
   // half scrolls on its own.
   viewBody_ = new QBoxLayout(QBoxLayout::LeftToRight);
-  viewBody_->addWidget(scrollingHalf(buildSharePanel(), page), 1);
+  // Each half has room for what it is for: the whole code beside its
+  // margins, a few peer rows.
+  QScrollArea* shareHalf = scrollingHalf(buildSharePanel(), page);
+  shareHalf->setMinimumSize(codeSize + 48, codeSize + 24);
+  viewBody_->addWidget(shareHalf, 1);
   viewDivider_ = collaborationDivider(page);
   viewBody_->addWidget(viewDivider_);
   peers_ = new QWidget;
   peers_->setObjectName(QStringLiteral("peers"));
   peerRows_ = new QVBoxLayout(peers_);
   peerRows_->setContentsMargins(8, 0, 8, 0);
-  viewBody_->addWidget(scrollingHalf(peers_, page), 1);
+  QScrollArea* peersHalf = scrollingHalf(peers_, page);
+  peersHalf->setMinimumSize(240, 96);
+  viewBody_->addWidget(peersHalf, 1);
   layout->addLayout(viewBody_, 1);
   placeViewPanels();
 
@@ -468,6 +475,14 @@ void CollaborationDialog::placeViewPanels() {
   const bool wide = screenWidth(parentWidget()) >= sideBySideWidth;
   viewBody_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   viewDivider_->setFrameShape(wide ? QFrame::VLine : QFrame::HLine);
+  // One above the other, the code and the address want most of the height.
+  viewBody_->setStretch(0, wide ? 1 : 3);
+  viewBody_->setStretch(2, 1);
+}
+
+QSize CollaborationDialog::sizeHint() const {
+  const QSize natural = ResponsiveDialog::sizeHint();
+  return page() == QLatin1String("view") ? natural.expandedTo(QSize(sideBySideWidth, 550)) : natural;
 }
 
 void CollaborationDialog::resizeEvent(QResizeEvent* event) {
@@ -516,6 +531,11 @@ void CollaborationDialog::follow() {
   const int wanted = running ? 1 : 0;
   if (pages_->currentIndex() != wanted) {
     pages_->setCurrentIndex(wanted);
+    // The dialog takes the size of the page it shows, not of the larger one.
+    for (int i = 0; i < pages_->count(); ++i)
+      pages_->widget(i)->setSizePolicy(i == wanted ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                       i == wanted ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    if (isVisible()) fitToScreen();
     // The peers learn the name the editor holds.
     if (running) service_->setName(view_ ? view_->state().userName : service_->name());
   }

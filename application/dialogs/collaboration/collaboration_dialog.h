@@ -71,6 +71,9 @@ class CollaborationDialog : public ResponsiveDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // The session's page takes all the room the dialog may have: the code,
+  // the address and the peers all want width.
+  QSize sizeHint() const override;
 
  private:
   QToolButton* optionsButton(const char* name);

@@ -50,6 +50,8 @@ ConnectCollaborationDialog::ConnectCollaborationDialog(QWidget* parent, Settings
                               error->setObjectName(QStringLiteral("urlError"));
                               error->hide();
                               layout->addWidget(error);
+                              // The label stays with its field however tall the dialog.
+                              layout->addStretch(1);
                               return body;
                             }),
       settings_(settings) {

@@ -16,6 +16,9 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/handlers/handler_host.h>
 
+#include <cstdint>
+#include <map>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +27,8 @@ namespace quillet {
 
 class ClipboardManager;
 class CollaborationChannel;
+class CollaborationSettings;
+struct PeerPresence;
 class DocumentBloc;
 class EditorSessionCubit;
 class QuilletFileSystem;
@@ -126,6 +131,15 @@ class EditorController : public DocumentRuntime,
   }
   // Runs the editor's commands (paste, select all); false when none does.
   void setIntentHandler(std::function<bool(ApplicationIntent)> handler) { intentHandler_ = std::move(handler); }
+  // Where the local participant's presence goes (the collaboration
+  // service); dropped when none.
+  void setPresenceSink(std::function<void(NetworkingUser)> sink) { presenceSink_ = std::move(sink); }
+
+  // Shows the other participants of a session as they are: the cursors and
+  // the elements in progress of those on this page (or on no page), as the
+  // settings allow. Renderers of unchanged records stay; only the newest of
+  // overlapping calls publishes its result.
+  QCoro::Task<> updateNetworkingState(std::map<int, PeerPresence> users, CollaborationSettings settings);
 
   QCoro::Task<> reloadRuntime(DocumentStatePtr state);
   QCoro::Task<> reloadTool(DocumentLoadedPtr state);
@@ -158,7 +172,9 @@ class EditorController : public DocumentRuntime,
   void updateSelectedTool(const Tool& tool, int index) override;
   std::optional<QPointF> lastPointerPosition() const override;
   CameraTransform camera() const override;
-  void sendNetworkingUser(NetworkingUser user) override { (void)user; }
+  void sendNetworkingUser(NetworkingUser user) override {
+    if (presenceSink_ && !disposed_) presenceSink_(std::move(user));
+  }
   QString networkingName() const override;
 
   // RendererRuntimeHost.
@@ -230,6 +246,8 @@ class EditorController : public DocumentRuntime,
   std::function<const AppLocalizations&()> localizations_;
   std::function<bool()> isFullScreen_;
   std::function<void(bool)> setFullScreen_;
+  std::function<void(NetworkingUser)> presenceSink_;
+  std::uint64_t networkingGeneration_ = 0;
 };
 
 }  // namespace quillet

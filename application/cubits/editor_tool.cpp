@@ -756,7 +756,8 @@ void ToolCubit::togglePin() {
 
 void ToolCubit::scheduleNetworkingState() {
   if (!controller_ || controller_->isClosed()) return;
-  networkingTimer_.cancel();
+  // The running wait sends the newest state when it ends.
+  if (networkingTimer_.isActive()) return;
   networkingTimer_ = scheduler_.start(Duration(50), [this] {
     if (controller_ && !controller_->isClosed()) sendNetworkingState(*controller_);
   });
@@ -766,8 +767,11 @@ void ToolCubit::sendNetworkingState(ToolRuntimeController& controller) {
   const QPointF position = controller.lastPointerPosition().value_or(QPointF());
   NetworkingUser user{
       .cursor = controller.camera().localToGlobal(position), .foreground = {}, .name = controller.networkingName()};
+  // Tools draw their elements in progress with element renderers of their
+  // own making (the pen's stroke), so the element is read off the renderer.
   for (const auto& renderer : state().getAllForegrounds(false))
-    if (renderer && renderer->sourceElement()) user.foreground.push_back(*renderer->sourceElement());
+    if (renderer)
+      if (std::optional<PadElement> element = elementOf(*renderer)) user.foreground.push_back(std::move(*element));
   controller.sendNetworkingUser(std::move(user));
 }
 

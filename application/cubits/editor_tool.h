@@ -164,7 +164,9 @@ class ToolCubit : public ToolRuntimeAccess {
   void resetSelection(bool force = false);
   void togglePin();
 
-  // Collaboration presence, 50 ms after the last change.
+  // Collaboration presence, 50 ms after a change and then at most every
+  // 50 ms while changes go on: a stroke drawn without a pause still shows
+  // on the peers' screens as it grows.
   void scheduleNetworkingState();
 
   // ToolRuntimeAccess, through the bound controller: nothing once it is closed.

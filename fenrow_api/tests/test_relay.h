@@ -19,9 +19,10 @@ namespace quillet::test_support {
 
 class TestRelay {
  public:
-  TestRelay() : server_(QStringLiteral("test relay"), QWebSocketServer::NonSecureMode) {
+  // Any free port unless one is named.
+  explicit TestRelay(quint16 port = 0) : server_(QStringLiteral("test relay"), QWebSocketServer::NonSecureMode) {
     server_.setSupportedSubprotocols({QStringLiteral("fenrow-1")});
-    server_.listen(QHostAddress::LocalHost, 0);
+    listening_ = server_.listen(QHostAddress::LocalHost, port);
     QObject::connect(&server_, &QWebSocketServer::newConnection, &context_, [this] {
       while (auto* socket = server_.nextPendingConnection()) accept(socket);
     });
@@ -35,6 +36,7 @@ class TestRelay {
     }
   }
 
+  bool isListening() const { return listening_; }
   QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/relay").arg(server_.serverPort())); }
   // Sends a raw frame to player `id` of the only room.
   void sendTo(int id, const QByteArray& frame) {
@@ -92,6 +94,7 @@ class TestRelay {
   }
 
   QWebSocketServer server_;
+  bool listening_ = false;
   std::map<QWebSocket*, Player> players_;
   int nextId_ = 2;
   std::vector<QPointer<QWebSocket>> sockets_;

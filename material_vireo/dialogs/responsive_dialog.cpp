@@ -126,16 +126,8 @@ void ResponsiveDialog::paintEvent(QPaintEvent*) {
 
 void ResponsiveDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  const QRect screen = screenRect(parentWidget());
-  if (fullScreen_) {
-    setGeometry(screen);
-    return;
-  }
-  const QRect available = screen.marginsRemoved(inset_);
-  QSize size = sizeHint().expandedTo(minimumSizeHint());
-  size = size.boundedTo(constraints_).boundedTo(available.size());
-  resize(size);
-  move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+  fitToScreen();
+  if (fullScreen_) return;
   if (isWindow() && parentWidget() && isModal() && !scrim_) {
     scrim_ = new Scrim(parentWidget()->window());
     scrim_->show();
@@ -148,6 +140,19 @@ void ResponsiveDialog::showEvent(QShowEvent* event) {
   fade->setEndValue(1.0);
   fade->setEasingCurve(QEasingCurve::OutCubic);
   fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ResponsiveDialog::fitToScreen() {
+  const QRect screen = screenRect(parentWidget());
+  if (fullScreen_) {
+    setGeometry(screen);
+    return;
+  }
+  const QRect available = screen.marginsRemoved(inset_);
+  QSize size = sizeHint().expandedTo(minimumSizeHint());
+  size = size.boundedTo(constraints_).boundedTo(available.size());
+  resize(size);
+  move(available.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 void ResponsiveDialog::hideEvent(QHideEvent* event) {

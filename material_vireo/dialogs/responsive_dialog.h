@@ -43,6 +43,9 @@ class ResponsiveDialog : public QDialog {
   void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Sizes the dialog to its content within the screen, centred (the whole
+  // screen in the full-screen form); for content that changes while shown.
+  void fitToScreen();
 
  private:
   void updateFrame();

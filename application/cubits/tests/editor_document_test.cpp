@@ -14,8 +14,10 @@
 #include <application/cubits/tests/open_editor_document.h>
 #include <application/renderers/asset_service.h>
 #include <application/renderers/elements/placeholder_renderer.h>
+#include <application/renderers/foregrounds/user_cursor.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <application/services/font_service.h>
+#include <application/services/networking/networking_user_json.h>
 #include <application/services/tests/storage_fixture.h>
 #include <quillet_api/helpers/fonts_textures.h>
 #include <quillet_api/helpers/stored_packs.h>
@@ -535,6 +537,63 @@ TEST_F(EditorDocumentTest, InfoThatCannotBeReadIsKeptWhileTheDefaultsStandIn) {
   run(saver().idle());
   ASSERT_EQ(storedStrokes(), 1);
   EXPECT_EQ(NoteFile(readBytes(path())).load()->getAsset(QStringLiteral("QLET/info.json")), garbage);
+}
+
+// The other participants as the canvas shows them: those on this page (or on
+// no page) with their cursor and what they draw, as the options allow; an
+// unchanged record keeps its renderer, one who left takes everything along.
+TEST_F(EditorDocumentTest, CollaboratorsOnThisPageShowTheirCursorsAndStrokesInProgress) {
+  open();
+  const QString here = editing()->pageName();
+  const PadElement drawing = stroke("in progress");
+  std::map<int, PeerPresence> users{
+      {2, {.user = {.cursor = QPointF(10, 20), .foreground = {drawing}, .name = "Ada"}, .hasCursor = true,
+           .pageName = here}},
+      {3, {.user = {.cursor = QPointF(5, 5), .foreground = {stroke("elsewhere")}}, .hasCursor = true,
+           .pageName = pages[1]}},
+      {4, {.user = {.name = "Bo"}, .hasCursor = false}},
+      {5, {.user = {.cursor = QPointF(1, 2)}, .hasCursor = true}},
+  };
+  const auto shown = [&] { return controller().toolCubit().state().networkingForegrounds; };
+  const auto cursors = [&] {
+    std::vector<CollaboratorPointer> found;
+    for (const auto& renderer : shown())
+      if (const auto* cursor = dynamic_cast<const UserCursor*>(renderer.get())) found.push_back(cursor->element());
+    return found;
+  };
+  const auto strokes = [&] {
+    QStringList ids;
+    for (const auto& renderer : shown())
+      if (!dynamic_cast<const UserCursor*>(renderer.get())) ids << renderer->id();
+    return ids;
+  };
+
+  run(controller().updateNetworkingState(users, CollaborationSettings()));
+  EXPECT_EQ(cursors(), (std::vector<CollaboratorPointer>{{2, QPointF(10, 20), "Ada"}, {5, QPointF(1, 2), ""}}));
+  EXPECT_EQ(strokes(), QStringList{"in progress"});
+  EXPECT_TRUE(controller().toolCubit().state().getAllForegrounds(true).size() >
+              controller().toolCubit().state().getAllForegrounds(false).size());
+
+  const Renderers before = shown();
+  users[5].user.cursor = QPointF(3, 4);
+  run(controller().updateNetworkingState(users, CollaborationSettings()));
+  EXPECT_EQ(cursors(), (std::vector<CollaboratorPointer>{{2, QPointF(10, 20), "Ada"}, {5, QPointF(3, 4), ""}}));
+  for (const auto& kept : {before[0], before[1]})
+    EXPECT_NE(std::find(shown().begin(), shown().end(), kept), shown().end()) << "unchanged, so not made again";
+
+  run(controller().updateNetworkingState(users, CollaborationSettings().withShowCursor(false)));
+  EXPECT_TRUE(cursors().empty());
+  EXPECT_EQ(strokes(), QStringList{"in progress"});
+  run(controller().updateNetworkingState(users, CollaborationSettings().withShowTemporary(false)));
+  EXPECT_EQ(cursors().size(), 2u);
+  EXPECT_TRUE(strokes().isEmpty());
+
+  // The stroke ended there: the preview goes; everyone left: nothing stays.
+  users[2].user.foreground.clear();
+  run(controller().updateNetworkingState(users, CollaborationSettings()));
+  EXPECT_TRUE(strokes().isEmpty());
+  run(controller().updateNetworkingState({}, CollaborationSettings()));
+  EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(EditorDocumentTest, CloseReleasesTheRuntimeOnce) {

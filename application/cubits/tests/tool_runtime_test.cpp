@@ -303,21 +303,24 @@ TEST_F(ToolRuntimeTest, PresenceCarriesPointerAndDrawnElements) {
   EXPECT_EQ(sent[0].name, QStringLiteral("Ada"));
 
   probe(cubit.state().handler)->drawsElement = true;
-  pointer = QPointF(10, 20);
-  for (int i = 0; i < 3; ++i) {
-    cubit.scheduleNetworkingState();
-    host.clock.advance(std::chrono::milliseconds(30));
-  }
-  EXPECT_EQ(sent.size(), 1u);
   run(cubit.refresh(*this, false));
+  // A pointer that moves without a pause is still told every 50 ms, with
+  // where it is at that moment; a burst of changes is told once.
+  for (int i = 1; i <= 10; ++i) {
+    pointer = QPointF(10 * i, 20);
+    cubit.scheduleNetworkingState();
+    host.clock.advance(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].cursor, host.transform.localToGlobal(QPointF(50, 20)));
+  EXPECT_EQ(sent[2].cursor, host.transform.localToGlobal(QPointF(100, 20)));
+  EXPECT_EQ(sent[2].foreground.size(), 1u);
   host.clock.advance(std::chrono::milliseconds(60));
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1].cursor, host.transform.localToGlobal(QPointF(10, 20)));
-  EXPECT_EQ(sent[1].foreground.size(), 1u);
+  EXPECT_EQ(sent.size(), 3u);
   run(cubit.close());
   cubit.scheduleNetworkingState();
   host.clock.advance(std::chrono::milliseconds(60));
-  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent.size(), 3u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // code), the connected peers and the own name, and stops it. The page
 // follows the service's state in place.
 
+#include <application/cubits/settings/collaboration_settings.h>
 #include <material_vireo/dialogs/responsive_dialog.h>
 
 #include <async_state/core/subscription.h>
@@ -16,15 +17,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
+class QBoxLayout;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace quillet {
@@ -32,6 +38,7 @@ namespace quillet {
 class EditorViewCubit;
 class NetworkingService;
 class SettingsCubit;
+class VireoListTile;
 
 // The texts of the start page's checks: the message of a refused field, or
 // none. Each sees the text as typed.
@@ -43,8 +50,9 @@ class CollaborationDialog : public ResponsiveDialog {
   Q_OBJECT
 
  public:
-  // Joins another session at the address (from the connect dialog).
-  using JoinSink = std::function<void(const QString& address)>;
+  // Joins another session at the address (from the connect dialog), with
+  // the options chosen there for it.
+  using JoinSink = std::function<void(const QString& address, std::optional<CollaborationSettings> settings)>;
   // The service outlives the dialog; settings, view and join may be absent.
   CollaborationDialog(QWidget* parent, NetworkingService& service, SettingsCubit* settings, EditorViewCubit* view,
                       JoinSink join = {});
@@ -57,14 +65,25 @@ class CollaborationDialog : public ResponsiveDialog {
   QCoro::Task<> stop();
   // The launch link that the QR code and the copy tile hold.
   const QUrl& launchLink() const { return launchLink_; }
+  // The share panel and the peer list stand side by side.
+  bool isSideBySide() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // The session's page takes all the room the dialog may have: the code,
+  // the address and the peers all want width.
+  QSize sizeHint() const override;
 
  private:
-  QPushButton* optionsButton(const char* name);
+  QToolButton* optionsButton(const char* name);
   QWidget* buildStart();
   QWidget* buildView();
+  QWidget* buildSharePanel();
   void follow();
   void refreshView();
   void refreshPeers();
+  void placeViewPanels();
   void setLoading(bool loading);
   void showTechnology();
 
@@ -77,16 +96,26 @@ class CollaborationDialog : public ResponsiveDialog {
   QComboBox* technology_ = nullptr;
   QLabel* description_ = nullptr;
   QLineEdit* relay_ = nullptr;
+  QLabel* relayLabel_ = nullptr;
   QWidget* advanced_ = nullptr;
   QComboBox* socketAddress_ = nullptr;
   QLineEdit* port_ = nullptr;
   QLabel* startError_ = nullptr;
   QPushButton* startButton_ = nullptr;
+  QToolButton* startClose_ = nullptr;
+  QToolButton* startOptions_ = nullptr;
   QLabel* viewTitle_ = nullptr;
+  QLabel* shareError_ = nullptr;
+  QWidget* shareCode_ = nullptr;
   QLabel* qrCode_ = nullptr;
-  QPushButton* urlTile_ = nullptr;
+  QByteArray qrSvg_;
+  VireoListTile* urlTile_ = nullptr;
   QLineEdit* userName_ = nullptr;
-  QListWidget* peers_ = nullptr;
+  QBoxLayout* viewBody_ = nullptr;
+  QFrame* viewDivider_ = nullptr;
+  QWidget* peers_ = nullptr;
+  QVBoxLayout* peerRows_ = nullptr;
+  std::vector<std::pair<int, QString>> listedPeers_;
   QPushButton* stopButton_ = nullptr;
   QString defaultRelay_;
   QUrl shareAddress_;

@@ -1,15 +1,19 @@
 #include <application/dialogs/collaboration/collaboration_options_dialog.h>
 
+#include <application/api/open/help_links.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/dialogs/dialog_run.h>
 #include <application/i18n/app_localizations.h>
+#include <application/renderers/visualizer/icon_font.h>
 #include <async_state/async/detach.h>
+#include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_texts.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quillet {
@@ -112,6 +116,26 @@ QCoro::Task<> showCollaborationOptionsDialog(QWidget* parent, SettingsCubit& set
   } else if (onSession) {
     onSession(chosen->second);
   }
+}
+
+QToolButton* collaborationIconButton(QWidget* context, const char* glyph, const QString& tooltip,
+                                     const char* objectName) {
+  auto* button = new QToolButton;
+  button->setObjectName(QLatin1String(objectName));
+  button->setAutoRaise(true);
+  button->setToolTip(tooltip);
+  button->setAccessibleName(tooltip);
+  button->setIconSize(QSize(24, 24));
+  button->setIcon(iconOf(iconGlyph(glyph), VireoTheme::of(context).scheme.onSurfaceVariant, 24, tooltip.left(1)));
+  return button;
+}
+
+QToolButton* collaborationHelpButton(QWidget* context, const char* objectName) {
+  QToolButton* button =
+      collaborationIconButton(context, "property.help", AppLocalizations::of(context).help(), objectName);
+  QObject::connect(button, &QToolButton::clicked, button,
+                   [button] { openHelp(button, {QStringLiteral("collaboration")}); });
+  return button;
 }
 
 }  // namespace quillet

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QCheckBox;
+class QToolButton;
 
 namespace quillet {
 
@@ -45,5 +46,12 @@ class CollaborationOptionsDialog : public ResponsiveAlertDialog {
 QCoro::Task<> showCollaborationOptionsDialog(QWidget* parent, SettingsCubit& settings,
                                              std::optional<CollaborationSettings> initial,
                                              std::function<void(std::optional<CollaborationSettings>)> onSession);
+
+// The icon buttons of the collaboration dialogs' headers: a glyph of the
+// icon font (see icon_glyph.h) with its tooltip; the help button opens the
+// help page "collaboration".
+QToolButton* collaborationIconButton(QWidget* context, const char* glyph, const QString& tooltip,
+                                     const char* objectName);
+QToolButton* collaborationHelpButton(QWidget* context, const char* objectName);
 
 }  // namespace quillet

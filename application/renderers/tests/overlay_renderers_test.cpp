@@ -1,6 +1,7 @@
 #include <application/handlers/handler_mixins.h>
 #include <application/renderers/foregrounds/grid_renderer.h>
 #include <application/renderers/foregrounds/ruler_renderer.h>
+#include <application/renderers/foregrounds/user_cursor.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <application/renderers/view_painter.h>
 
@@ -162,6 +163,42 @@ TEST(RulerRendererTest, ARulerMovedAndTurnedLeavesTheMiddle) {
   // Turned upright about its centre (200, 40): a column through x = 200.
   EXPECT_EQ(QColor(image.pixel(100, 110)), QColor(Qt::gray));
   EXPECT_EQ(QColor(image.pixel(190, 150)), QColor(0x20, 0x30, 0x60));
+}
+
+// The screen pixels a paint changed from the white ground.
+QRect paintedBounds(const QImage& image) {
+  QRect bounds;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) bounds |= QRect(x, y, 1, 1);
+  return bounds;
+}
+
+TEST(UserCursorTest, APeersPointerKeepsItsScreenSizeAtEveryZoomWithItsNameBeside) {
+  const CollaboratorPointer pointer{.peerId = 7, .position = QPointF(10, 10)};
+  UserCursor atOne(pointer);
+  const QRect one = paintedBounds(paintOverlay(atOne, QSize(200, 100), cameraAt(1)));
+  ASSERT_FALSE(one.isEmpty());
+  // Centred on the point it marks.
+  const int half = int(UserCursor::glyphSize / 2);
+  EXPECT_GE(one.left(), 10 - half - 1);
+  EXPECT_GE(one.top(), 10 - half - 1);
+  EXPECT_LE(one.right(), 10 + half);
+  EXPECT_NEAR(one.center().x(), 10, 2);
+  EXPECT_NEAR(one.center().y(), 10, 2);
+  // At zoom 2 the same document point lies at (20, 20) on the screen; the
+  // glyph is as large as before.
+  UserCursor atTwo(pointer);
+  const QRect two = paintedBounds(paintOverlay(atTwo, QSize(200, 100), cameraAt(2)));
+  EXPECT_NEAR(two.left(), one.left() + 10, 1);
+  EXPECT_NEAR(two.width(), one.width(), 1);
+  // The name goes on a tag to the right of the glyph.
+  UserCursor named({.peerId = 7, .position = QPointF(10, 10), .name = "Ada"});
+  const QRect withName = paintedBounds(paintOverlay(named, QSize(200, 100), cameraAt(1)));
+  EXPECT_GT(withName.right(), one.right() + 15);
+  // A pointer that is no number draws nothing.
+  UserCursor lost({.peerId = 7, .position = QPointF(nan, 0)});
+  EXPECT_TRUE(paintedBounds(paintOverlay(lost, QSize(50, 50), cameraAt(1))).isEmpty());
 }
 
 }  // namespace

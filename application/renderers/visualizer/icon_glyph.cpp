@@ -158,6 +158,13 @@ constexpr IconTableEntry iconEntries[] = {
     {"pack.warning", sameGlyph(0xe002)},     // warning
     {"pack.close", sameGlyph(0xe5cd)},       // close
     {"pack.menu", sameGlyph(0xe5d2)},        // menu
+    // The collaboration dialogs.
+    {"collaboration.fenrow", sameGlyph(0xe9f4)},     // hub
+    {"collaboration.webSocket", sameGlyph(0xeb2f)},  // lan
+    {"collaboration.options", sameGlyph(0xe429)},    // tune
+    {"collaboration.info", sameGlyph(0xe88e)},       // info
+    {"collaboration.start", sameGlyph(0xe037)},      // play_arrow
+    {"collaboration.copy", sameGlyph(0xe14d)},       // content_copy
 
     {"unknown", sameGlyph(0xe8fd)},  // help_outline
 };

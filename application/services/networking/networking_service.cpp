@@ -205,11 +205,22 @@ void NetworkingService::setSessionSettings(std::optional<CollaborationSettings> 
 void NetworkingService::setup(DocumentBloc& bloc, SettingsCubit* editorSettings, const QString& userName) {
   bloc_ = &bloc;
   editorSettings_ = editorSettings;
+  editorSettingsSubscription_.cancel();
+  if (editorSettings) {
+    // What is shown of the peers follows a change of the stored options.
+    editorSettingsSubscription_ =
+        editorSettings->subscribe([this, shown = editorSettings->state().collaboration()](const auto& state) mutable {
+          if (state.collaboration() == shown) return;
+          shown = state.collaboration();
+          notify();
+        });
+  }
   setName(userName);
   applyPending();
 }
 
 void NetworkingService::unbind() {
+  editorSettingsSubscription_.cancel();
   bloc_ = nullptr;
   editorSettings_ = nullptr;
 }
@@ -663,7 +674,11 @@ void NetworkingService::setName(const QString& name) {
   sendUser(NetworkingUser{.name = name}, false);
 }
 
-void NetworkingService::onPageChanged(const QString&) { sendUser(NetworkingUser{.name = lastUser_.name}, false); }
+void NetworkingService::onPageChanged(const QString&) {
+  sendUser(NetworkingUser{.name = lastUser_.name}, false);
+  // Who is shown depends on the page.
+  notify();
+}
 
 // --- ending ---
 

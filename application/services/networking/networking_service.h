@@ -55,7 +55,8 @@ class NetworkingService : public CollaborationChannel {
   std::optional<NetworkStateKind> state() const;
   bool isActive() const;
   bool isServer() const;
-  // Told of every change of the state (and of the connection set).
+  // Told of every change of the state, of the connection set, of a peer's
+  // presence, of the settings and of the local page.
   [[nodiscard]] Subscription subscribe(std::function<void()> listener);
   // Told when a session ended without the user asking: a hosted relay room
   // or server that closed, a joined session whose host went away.
@@ -139,6 +140,7 @@ class NetworkingService : public CollaborationChannel {
   std::optional<CollaborationSettings> sessionSettings_;
   DocumentBloc* bloc_ = nullptr;
   SettingsCubit* editorSettings_ = nullptr;
+  Subscription editorSettingsSubscription_;
   std::shared_ptr<CollaborationSession> session_;
   std::optional<NetworkStateKind> kind_;
   QString name_;

@@ -128,11 +128,13 @@ void EditorChromeHost::showCollaboration() {
   NetworkingService* service = page_->runtime_->networking();
   if (!service) return;
   QPointer<EditorPage> page = page_;
-  auto join = [page](const QString& address) {
+  auto join = [page](const QString& address, std::optional<CollaborationSettings> settings) {
     if (!page) return;
     // The joined document takes this editor's place once it may be left.
-    page->chromeHost_->guardLeave([page, address] {
-      if (page && page->navigator_) page->navigator_->go(QStringLiteral("/connect"), CollaborationJoin{.url = address});
+    page->chromeHost_->guardLeave([page, address, settings] {
+      if (!page || !page->navigator_) return;
+      page->navigator_->go(QStringLiteral("/connect"),
+                           CollaborationJoin{.url = address, .settings = settings ? std::any(*settings) : std::any()});
     });
   };
   detach(showCollaborationDialog(page_, *service, page_->environment_.context.settings, page_->runtime_->view(),

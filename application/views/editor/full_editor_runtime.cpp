@@ -96,6 +96,14 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
       const AppLocalizations& texts = canvas_ ? AppLocalizations::of(canvas_.data()) : AppLocalizations::english();
       showMessage(texts.collaborationEnded(reason));
     });
+    // The peers see this user's pointer and strokes in progress; this canvas
+    // shows theirs, following every change of their presence.
+    document_->controller().setPresenceSink([this](NetworkingUser user) {
+      if (!closed_) networking_->sendUser(std::move(user));
+    });
+    presenceSubscription_ = networking_->subscribe([this] { showPresence(); });
+    // A joined client heard of the others before its document existed.
+    showPresence();
     // What the tool handlers have to tell reaches the user the same way.
     document_->controller().setMessageSink([this](const QString& text) { showMessage(text); });
     document_->controller().setContextMenuSink([this](QPointF at, ContextMenuEntries entries) {
@@ -235,6 +243,8 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
                                  QString::fromUtf8(error.what()));
     }
     endedSubscription_.cancel();
+    presenceSubscription_.cancel();
+    document_->controller().setPresenceSink({});
     networking_->unbind();
     auto closing = document_->close();
     co_await closing;
@@ -242,6 +252,12 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     co_await leaving;
   }
   NetworkingService* networking() override { return networking_.get(); }
+
+  void showPresence() {
+    if (closed_) return;
+    detach(document_->controller().updateNetworkingState(networking_->users(), networking_->settings()),
+           QStringLiteral("show the collaborators"));
+  }
 
   // A name dialog over the canvas, answered without blocking the loop.
   QCoro::Task<std::optional<QString>> askName(NameRequest request) {
@@ -431,6 +447,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Subscription blocSubscription_;
   Subscription endedSubscription_;
+  Subscription presenceSubscription_;
   std::function<bool(const ShortcutIntent&)> intents_;
   bool closed_ = false;
 };

@@ -246,8 +246,19 @@ class QuilletRun {
   // Waits until the window is mapped and its page painted.
   bool waitUntilShown() {
     if (!process_.waitForStarted(kWait)) return false;
+    // With two programs running, the window of this one: another
+    // process's window is passed over.
+    const QByteArray pid = QByteArray::number(process_.processId());
     const bool mapped = waitFor([&] {
-      window_ = run("xdotool", {"search", "--onlyvisible", "--name", "^Tovari Quillet$"}).split('\n').value(0);
+      window_.clear();
+      for (const QByteArray& id : run("xdotool", {"search", "--onlyvisible", "--name", "^Tovari Quillet$"}).split('\n')) {
+        if (id.isEmpty()) continue;
+        const QByteArray owner = run("xdotool", {"getwindowpid", id}).trimmed();
+        if (owner.isEmpty() || owner == pid) {
+          window_ = id;
+          break;
+        }
+      }
       return !window_.isEmpty();
     });
     if (!mapped) return false;
@@ -2743,6 +2754,56 @@ void typeIntoField(const QuilletRun& quillet, QPoint field, const QString& value
   quillet.press("Return");
 }
 
+// The tests' relay as a process on 127.0.0.1; its address once it listens.
+class RelayRun {
+ public:
+  RelayRun() {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QStringLiteral(QUILLET_TEST_RELAY), {});
+    if (process_.waitForStarted(kWait) && process_.waitForReadyRead(kWait))
+      url_ = QString::fromUtf8(process_.readLine().trimmed());
+  }
+  ~RelayRun() {
+    process_.kill();
+    process_.waitForFinished(kWait);
+  }
+  const QString& url() const { return url_; }
+
+ private:
+  QProcess process_;
+  QString url_;
+};
+
+// What the QR code on the screen says, read by zbarimg; empty while none reads.
+QString screenQrCode() {
+  QTemporaryDir scratch;
+  const QString file = scratch.filePath("screen.png");
+  if (!screenshot().save(file)) return {};
+  return QString::fromUtf8(run("zbarimg", {"--raw", "-q", file}));
+}
+
+// Opens the collaboration dialog from the main menu, where it is the last entry.
+QByteArray openCollaboration(const QuilletRun& quillet) {
+  std::optional<QPoint> menu;
+  if (!waitFor([&] { return (menu = mainMenuButton(quillet.window())).has_value(); })) return {};
+  const QImage before = screenshot();
+  quillet.click(*menu - quillet.origin());
+  const QRect belowTheButton(menu->x(), menu->y() + 40, 200, 300);
+  if (!waitFor([&] { return !sameIn(before, screenshot(), belowTheButton); })) return {};
+  quillet.press("Up Return");
+  return waitForWindow("Collaboration");
+}
+
+// The window manager may still place a window it has just mapped, so the
+// move is asked again until it holds.
+bool placeWindow(const QuilletRun& quillet, int x) {
+  return waitFor([&] {
+    run("xdotool", {"windowmove", quillet.window(), QString::number(x), "0"});
+    resizeWindow(quillet, 640, 800);
+    return windowGeometry(quillet.window()) == QRect(x, 0, 640, 800);
+  });
+}
+
 }  // namespace
 
 TEST(QuilletX11Test, AStrokesCardChangesItsWidthInOneUndoStepAndThePenToolsCardWidensTheNextStroke) {
@@ -2801,4 +2862,89 @@ TEST(QuilletX11Test, AStrokesCardChangesItsWidthInOneUndoStepAndThePenToolsCardW
   quillet.drag(line({290, 500}, {490, 560}, 15));
   EXPECT_TRUE(savedWidths({5, 30})) << "the next stroke is drawn as wide as the tool now is";
   EXPECT_TRUE(quillet.close());
+}
+
+// Two programs side by side, each with its own preferences and data: one
+// hosts its note in a room of the tests' relay, the other joins from the
+// link its QR code reads to; a stroke crosses each way, the host's pointer
+// shows on the guest's canvas, and the guest's undo is done by the host.
+TEST(QuilletX11Test, ANoteHostedThroughARelayIsJoinedFromItsCodeAndStrokesPointerAndUndoCrossOver) {
+  if (run("sh", {"-c", "command -v zbarimg"}).isEmpty()) GTEST_SKIP() << "zbarimg is not installed";
+  RelayRun relay;
+  ASSERT_FALSE(relay.url().isEmpty());
+  QTemporaryDir hostHome, hostData, guestHome, guestData;
+  writePreferences(hostHome.path(), {{"fenrows", QJsonArray{relay.url()}}, {"autosave", false}});
+  writePreferences(guestHome.path(), {{"autosave", false}});
+
+  QuilletRun host(hostHome.path(), {"-p", hostData.path()});
+  ASSERT_TRUE(host.waitUntilShown());
+  ASSERT_TRUE(placeWindow(host, 0));
+  ASSERT_FALSE(openCollaboration(host).isEmpty());
+  // The proposed relay is the stored one; Enter starts the room.
+  host.press("Return");
+  QString link;
+  ASSERT_TRUE(waitFor([&] { return !(link = screenQrCode()).isEmpty(); })) << "the session's code shows";
+  EXPECT_TRUE(link.contains("/connect#url=fenrow%2Bws")) << link.toStdString();
+  host.press("Escape");
+  ASSERT_TRUE(windowGone("Collaboration"));
+
+  QuilletRun guest(guestHome.path(), {"-p", guestData.path()});
+  ASSERT_TRUE(guest.waitUntilShown());
+  ASSERT_TRUE(placeWindow(guest, 640));
+  const QByteArray start = openCollaboration(guest);
+  ASSERT_FALSE(start.isEmpty());
+  // From the relay's field the next button is Connect; its field takes the link.
+  guest.press("Tab space");
+  ASSERT_TRUE(waitFor([&] {
+    const QList<QByteArray> shown = run("xdotool", {"search", "--onlyvisible", "--name", "^Collaboration$"}).split('\n');
+    return std::any_of(shown.begin(), shown.end(), [&](const QByteArray& id) { return !id.isEmpty() && id != start; });
+  })) << "the connect dialog opens";
+  run("xdotool", {"type", "--delay", "5", link});
+  guest.press("Return");
+  // The new note the guest started on asks before the joined one takes its
+  // place; nothing of it is kept.
+  const QByteArray question = guest.waitForQuestion();
+  if (!question.isEmpty()) guest.answer(question, {"Tab", "space"});
+  ASSERT_TRUE(waitFor([&] { return logOf(guestHome.path()).contains("Open route named connect"); }))
+      << logOf(guestHome.path()).toStdString();
+  ASSERT_TRUE(windowGone("Collaboration"));
+
+  const auto onScreen = [](const QuilletRun& quillet, const std::vector<QPoint>& points) {
+    std::vector<QPoint> out;
+    for (const QPoint& p : points) out.push_back(quillet.toScreen(p));
+    return out;
+  };
+  const QImage blank = screenshot();
+  const std::vector<QPoint> fromHost = line({150, 300}, {450, 340}, 20);
+  host.keys("ctrl+2");
+  host.drag(fromHost);
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen(host, fromHost)) > 15; }));
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen(guest, fromHost)) > 15; }))
+      << "the host's stroke shows on the guest";
+
+  // The host's pointer, resting away from the stroke, shows on the guest.
+  const QRect pointerOnGuest(guest.toScreen({390, 490}), QSize(60, 40));
+  const QImage beforePointer = screenshot();
+  const QPoint rest = host.toScreen({400, 500});
+  run("xdotool", {"mousemove", QString::number(rest.x() - 20), QString::number(rest.y() - 20)});
+  run("xdotool", {"mousemove", QString::number(rest.x()), QString::number(rest.y())});
+  EXPECT_TRUE(waitFor([&] { return differingPixels(beforePointer, screenshot(), pointerOnGuest) > 20; }))
+      << "the host's cursor shows on the guest";
+
+  const std::vector<QPoint> fromGuest = line({150, 620}, {450, 660}, 20);
+  const QImage beforeGuest = screenshot();
+  guest.keys("ctrl+2");
+  guest.drag(fromGuest);
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(beforeGuest, screenshot(), onScreen(host, fromGuest)) > 15; }))
+      << "the guest's stroke shows on the host";
+  // The guest's undo is the host's to do; both lose the stroke.
+  guest.keys("ctrl+z");
+  EXPECT_TRUE(waitFor([&] {
+    const QImage now = screenshot();
+    return darkenedPoints(beforeGuest, now, onScreen(host, fromGuest)) < 3 &&
+           darkenedPoints(beforeGuest, now, onScreen(guest, fromGuest)) < 3;
+  }));
+  EXPECT_GT(darkenedPoints(blank, screenshot(), onScreen(guest, fromHost)), 15) << "the host's stroke stays";
+  EXPECT_TRUE(guest.close());
+  EXPECT_TRUE(host.close());
 }

@@ -2,16 +2,22 @@
 #include <application/dialogs/collaboration/connect_collaboration_dialog.h>
 
 #include <application/api/open/launch_links.h>
+#include <application/bloc/tests/bloc_test_support.h>
+#include <application/renderers/asset_service.h>
 #include <application/renderers/barcode/tests/barcode_read_back.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <application/services/networking/networking_service.h>
+#include <material_vireo/widgets/list_tile.h>
+#include <async_state/time/timer_scheduler.h>
 #include <netweave/tests/qt_event_loop.h>
+#include <quillet_api/models/document/note_data.h>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QToolButton>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -87,11 +93,50 @@ TEST_F(CollaborationDialogTest, HostingTurnsTheStartPageIntoTheSessionAndStoppin
   EXPECT_FALSE(dialog.launchLink().hasQuery());
   const QPixmap code = dialog.findChild<QLabel*>("qrCode")->pixmap();
   EXPECT_EQ(test_support::readBarcode(code.toImage()), dialog.launchLink().toString(QUrl::FullyEncoded));
-  EXPECT_EQ(dialog.findChild<QListWidget*>("peers")->item(0)->text(), "No connections");
+  EXPECT_EQ(dialog.findChild<QLabel*>("noConnections")->text(), "No connections");
+  EXPECT_TRUE(dialog.isSideBySide()) << "a window 1000 wide";
+  EXPECT_TRUE(dialog.findChild<QToolButton*>("viewHelp"));
+  EXPECT_EQ(dialog.findChild<VireoListTile*>("urlTile")->subtitleLabel()->text(),
+            service.shareAddress().toString(QUrl::FullyEncoded));
+
+  // A peer is listed by its number until it names itself; the host has a
+  // document to give it.
+  TimerScheduler scheduler;
+  DocumentPorts ports;
+  ports.runtime = std::make_shared<test_support::RecordingRuntime>();
+  ports.collaboration = &service;
+  DocumentBloc hosted(nullptr, ports, nullptr, AssetLocation::local("/notes/a.qlet"), std::make_shared<AssetService>(),
+                      DocumentBloc::Opening{.data = NoteData().addPage(DocumentPage(), "One").first},
+                      DocumentBloc::Options{.scheduler = &scheduler});
+  ASSERT_EQ(failureOfTask(hosted.load()), "");
+  service.setup(hosted, nullptr, "Host");
+  NetworkingService guest;
+  auto joining = [](NetworkingService& guest, QUrl address) -> QCoro::Task<> {
+    co_await guest.createClient(address);
+  };
+  ASSERT_EQ(failureOfTask(joining(guest, service.shareAddress())), "");
+  ASSERT_TRUE(waitUntil([&] { return service.connections().size() == 1; }));
+  const int id = *service.connections().begin();
+  const QString row = QStringLiteral("peer%1").arg(id);
+  ASSERT_TRUE(waitUntil([&] { return dialog.findChild<VireoListTile*>(row) != nullptr; }));
+  EXPECT_EQ(dialog.findChild<VireoListTile*>(row)->title(), QStringLiteral("User %1").arg(id));
+  guest.setName("Ada");
+  ASSERT_TRUE(waitUntil([&] {
+    auto* tile = dialog.findChild<VireoListTile*>(row);
+    return tile && tile->title() == "Ada";
+  }));
+  EXPECT_EQ(dialog.findChild<VireoListTile*>(row)->toolTip(), QStringLiteral("User %1").arg(id));
+
+  window.resize(700, 700);
+  QResizeEvent resized(dialog.size(), dialog.size());
+  QCoreApplication::sendEvent(&dialog, &resized);
+  EXPECT_FALSE(dialog.isSideBySide()) << "narrower than 840: one below the other";
 
   failureOfTask(dialog.stop());
   EXPECT_FALSE(service.state().has_value());
   EXPECT_EQ(dialog.page(), "start");
+  service.unbind();
+  failureOfTask(hosted.close());
 }
 
 }  // namespace

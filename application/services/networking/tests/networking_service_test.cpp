@@ -117,6 +117,39 @@ TEST_F(NetworkingServiceTest, AClientJoinsAWebSocketHostAndEventsTravelBothWaysW
   EXPECT_TRUE(guest.ids().contains("fromHost"));
 }
 
+// What one participant points at and draws reaches the others under its id,
+// with the page it is on; it never comes back to itself, and it goes when
+// the participant leaves.
+TEST_F(NetworkingServiceTest, PresenceReachesTheOtherPeersWithItsPageAndLeavesWithThePeer) {
+  Participant host;
+  host.name = "Host";
+  host.openPage();
+  ASSERT_EQ(failureOfTask(host.service.createSocketServer("127.0.0.1", 0)), "");
+  Participant drawer, watcher;
+  drawer.name = "Ada";
+  drawer.open(NoteData::fromArchiveBytes(drawer.join(host.service.shareAddress())));
+  watcher.open(NoteData::fromArchiveBytes(watcher.join(host.service.shareAddress())));
+  ASSERT_TRUE(waitUntil([&] { return host.service.connections().size() == 2; }));
+  const int drawerId = *host.service.connections().begin();
+  int heard = 0;
+  Subscription counting = watcher.service.subscribe([&] { ++heard; });
+
+  drawer.service.sendUser({.cursor = QPointF(3, 4), .foreground = {stroke("live")}, .name = "Ada"});
+  const auto arrived = [&](const Participant& who) {
+    const PeerPresence presence = who.service.getUser(drawerId);
+    return presence.hasCursor && presence.user.cursor == QPointF(3, 4) && presence.user.foreground.size() == 1;
+  };
+  EXPECT_TRUE(waitUntil([&] { return arrived(host) && arrived(watcher); }));
+  EXPECT_EQ(watcher.service.getUser(drawerId).user.name, "Ada");
+  EXPECT_EQ(watcher.service.getUser(drawerId).pageName, asEditing(drawer.bloc->state())->pageName());
+  EXPECT_GT(heard, 0) << "the editor hears of the change";
+  EXPECT_EQ(drawer.service.users().count(drawerId), 0u);
+
+  ASSERT_EQ(failureOfTask(drawer.service.closeNetworking()), "");
+  EXPECT_TRUE(waitUntil([&] { return watcher.service.users().count(drawerId) == 0; }));
+  EXPECT_EQ(host.service.users().count(drawerId), 0u);
+}
+
 TEST_F(NetworkingServiceTest, EventsThatArriveBeforeTheClientsDocumentIsBoundAreAppliedThenNotLost) {
   Participant host;
   host.openPage();
@@ -185,6 +218,20 @@ TEST_F(NetworkingServiceTest, ThroughTheRelayTheDocumentTravelsSealedAndALateJoi
   addStroke(host, "new");
   EXPECT_TRUE(waitUntil([&] { return late.ids().contains("new"); }));
   EXPECT_EQ(late.ids().count("old"), 1);
+
+  // Someone in the room without the room's key reads nothing and never
+  // gets a document.
+  NetworkingService stranger({.timeLimit = std::chrono::milliseconds(800)});
+  QUrl wrongKey = secure;
+  wrongKey.setFragment(secure.fragment().section(':', 0, 0) + ':' +
+                       QString::fromLatin1(QByteArray(32, 'k').toBase64()));
+  auto joining = [](NetworkingService& service, QUrl address) -> QCoro::Task<> {
+    co_await service.createClient(address);
+  };
+  EXPECT_NE(failureOfTask(joining(stranger, wrongKey)), "");
+  EXPECT_FALSE(stranger.state().has_value());
+  addStroke(host, "after");
+  EXPECT_TRUE(waitUntil([&] { return late.ids().contains("after"); }));
 }
 
 TEST_F(NetworkingServiceTest, AHostedRelayRoomThatClosesLeavesTheServerStateAndSaysSo) {

@@ -70,7 +70,7 @@ TEST(SystemDropEvent, UriListsKeepLinksInOrderWithoutCommentsOrBlanks) {
 class DropTargetTest : public ::testing::Test {
  protected:
   DropTargetTest() {
-    test_support::ensureApplication();
+    test_support::ensureWidgetApplication();
     window.resize(400, 300);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(50, 50, 50, 50);

@@ -74,7 +74,7 @@ TEST(DropExtraction, OnlyAFileManagersDropOfLocalFilesCountsAsFiles) {
 class PluginTest : public ::testing::Test {
  protected:
   PluginTest() {
-    test_support::ensureApplication();
+    test_support::ensureWidgetApplication();
     window.resize(300, 200);
     window.show();
     plugin = std::make_unique<QtSysapiPlugin>(&window, &messenger);

@@ -64,7 +64,7 @@ TEST(DropAddressRules, PrivateSharedLoopbackAndDocumentationAddressesAreNotPubli
 // host; the default address rules refuse it, so tests that read allow it.
 class DropFetchTest : public ::testing::Test {
  protected:
-  void SetUp() override { test_support::ensureApplication(); }
+  void SetUp() override { test_support::ensureWidgetApplication(); }
   DropFetchOptions options(bool allowLoopback = true) {
     DropFetchOptions fetch;
     fetch.resolve = [](QString) { return addressesOf({QHostAddress(QHostAddress::LocalHost)}); };

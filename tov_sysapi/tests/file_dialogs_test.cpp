@@ -46,7 +46,7 @@ TEST(FileExtension, NormalisingKeepsTheCaseAndRefusesWhatAPathCannotHold) {
 
 class FileDialogsTest : public ::testing::Test {
  protected:
-  void SetUp() override { test_support::ensureApplication(); }
+  void SetUp() override { test_support::ensureWidgetApplication(); }
   PlatformMessenger messenger;
   // The plug-in answers every call with the next reply.
   RecordingPlugin plugin{messenger, sysapi::kChannel, [this](const MethodCall&, MethodResult& result) {

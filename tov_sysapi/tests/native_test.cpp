@@ -175,7 +175,7 @@ TEST(ClipboardFormats, TheFormatTableWritesAndReadsBitmapsInItsOwnOrder) {
 
 class ClipboardManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override { test_support::ensureApplication(); }
+  void SetUp() override { test_support::ensureWidgetApplication(); }
   QtClipboardManager clipboard;
 };
 

@@ -14,7 +14,7 @@
 namespace quillet::test_support {
 
 // One widget application for the whole test program.
-inline void ensureApplication() {
+inline void ensureWidgetApplication() {
   static int argc = 1;
   static char name[] = "tov_sysapi_tests";
   static char* argv[] = {name, nullptr};
@@ -23,14 +23,14 @@ inline void ensureApplication() {
 
 // Declared first in a fixture, so the application exists before its widgets.
 struct ApplicationFirst {
-  ApplicationFirst() { ensureApplication(); }
+  ApplicationFirst() { ensureWidgetApplication(); }
 };
 
 // Runs a task on the event loop until it ends; its value, or its error
 // rethrown.
 template <class T>
 T runTask(QCoro::Task<T> task) {
-  ensureApplication();
+  ensureWidgetApplication();
   std::optional<T> value;
   std::exception_ptr error;
   bool done = false;
@@ -49,7 +49,7 @@ T runTask(QCoro::Task<T> task) {
 }
 
 inline void runTask(QCoro::Task<> task) {
-  ensureApplication();
+  ensureWidgetApplication();
   std::exception_ptr error;
   bool done = false;
   auto body = [&]() -> QCoro::Task<> {

@@ -39,7 +39,7 @@ DocumentLoadSuccessPtr documentWithAreas() {
 class BatchExportDialogTest : public ::testing::Test {
  protected:
   BatchExportDialogTest() {
-    test_support::ensureApplication();
+    test_support::ensureWidgetApplication();
     source = std::make_shared<DocumentExportSource>(
         nullptr, documentWithAreas(), ImageExportOptions({.width = 120, .height = 80, .scale = 1}), &renderer);
   }

@@ -324,6 +324,29 @@ const SplitArray* claimSplitArray(const In& value) {
   return &array;
 }
 
+namespace {
+
+// While items are parsed, no split document is being read: the items are
+// plain text of their own, with no marker inside them.
+struct OutsideSplit {
+  SplitDocument* const outer = reading;
+  OutsideSplit() { reading = nullptr; }
+  ~OutsideSplit() { reading = outer; }
+  OutsideSplit(const OutsideSplit&) = delete;
+  OutsideSplit& operator=(const OutsideSplit&) = delete;
+};
+
+}  // namespace
+
+void readSplitItemsInOrder(const SplitArray& array, const std::function<void(const In&)>& read) {
+  const OutsideSplit outside;
+  for (const std::string_view text : array.items) {
+    // Every item is followed by more of the text and then its padding.
+    const Document item = Document::parsePadded(text);
+    read(item.root());
+  }
+}
+
 void readSplitItems(const SplitArray& array, void* context, void (*read)(void*, std::size_t, const In&)) {
   std::size_t bytes = 0;
   for (const auto& item : array.items) bytes += item.size();
@@ -331,13 +354,7 @@ void readSplitItems(const SplitArray& array, void* context, void (*read)(void*, 
   // on a large page, more would cost more to start than they save.
   const std::size_t helpers = std::min(spareCores(), bytes / (std::size_t(256) << 10));
   spreadWork(array.items.size(), helpers, [&](std::size_t i) {
-    // The items are plain text of their own: no marker inside them.
-    SplitDocument* const outer = reading;
-    reading = nullptr;
-    struct Restore {
-      SplitDocument* outer;
-      ~Restore() { reading = outer; }
-    } restore{outer};
+    const OutsideSplit outside;
     // The item's records are charged before they are made; what the reading
     // finds they need less is given back.
     const std::size_t charged = recordBytesBound(array.items[i]);

@@ -103,4 +103,9 @@ const SplitArray* claimSplitArray(const In& value);
 // budget before they are made. Rethrows the first failure.
 void readSplitItems(const SplitArray& array, void* context, void (*read)(void*, std::size_t, const In&));
 
+// Parses each item and calls read for it, in order, on this thread; each
+// parse lasts only while read runs. For a caller that writes the items out
+// one after another: nothing is charged for records.
+void readSplitItemsInOrder(const SplitArray& array, const std::function<void(const In&)>& read);
+
 }  // namespace quillet::json

@@ -4,6 +4,7 @@
 
 #include <quillet_api/archive/tests/archive_tools.h>
 #include <quillet_api/converter/load_limits.h>
+#include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/helpers/pack_items.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/entry_json.h>
@@ -135,6 +136,25 @@ TEST(EntryReadBudgetTest, ADamagedLargePageIsADamagedPageEvenWhenTooLargeToReadW
     EXPECT_FALSE(note.getPage("0.p"));
   }
   EXPECT_FALSE(note.getPage("0.p"));
+}
+
+// A page of long strokes from the version before is migrated element by
+// element: a parse of its whole text takes about fourteen times the text,
+// which refused it here; the page it becomes reads in the same budget.
+TEST(EntryReadBudgetTest, APageOfLongStrokesMigratesAndReadsInABudgetItsWholeParseExceeds) {
+  const DocumentPage page = strokesPage(2000, 40);
+  const QByteArray bytes =
+      NoteData()
+          .setMetadata(FileMetadata({.fileVersion = FileMetadata::kCurrentFileVersion - 1, .type = NoteFileType::document}))
+          .addPage(page, "p")
+          .first.exportAsBytes();
+  const std::uint64_t text = page.toJsonText().size();
+  const LoadBudget::Scope scope(6 * text);
+  ASSERT_GT(json::Document::parserBytes(text), 6 * text);
+  const NoteData migrated = noteDataMigrator(bytes);
+  const std::optional<DocumentPage> read = migrated.getPage(migrated.getPages(true).front());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->toJsonText(), page.toJsonText());
 }
 
 // The document's other record entries and its view state are read the same way.

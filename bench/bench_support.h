@@ -13,6 +13,7 @@
 
 #include <csignal>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,22 @@ inline std::string xournalppPngCommand(const std::string& home, const std::strin
   auto quoted = [](const std::string& text) { return "'" + text + "'"; };
   return "mkdir -p " + quoted(home) + " && HOME=" + quoted(home) + " xvfb-run -a xournalpp --export-png-width=" +
          std::to_string(width) + " --create-img=" + quoted(png) + " " + quoted(file) + " > /dev/null 2>&1";
+}
+
+// The machine's load as the kernel averages it over the last minute, with
+// the cores this process may use: figures taken on a loaded machine are
+// upper bounds, and this says how loaded it was.
+inline void printLoad(const char* when) {
+  double load = -1;
+  if (FILE* in = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(in, "%lf", &load) != 1) load = -1;
+    std::fclose(in);
+  }
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : -1;
+  std::printf("load %s: %.2f (1-minute average), %d cores usable of %ld\n", when, load, usable,
+              sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 inline void figure(const char* name, double value, const char* unit) {

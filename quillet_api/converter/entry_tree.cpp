@@ -8,6 +8,7 @@
 
 #include <record_kit/core/errors.h>
 #include <record_kit/json/json_in.h>
+#include <record_kit/json/json_split.h>
 #include <record_kit/json/json_writer.h>
 
 #include <string>
@@ -61,11 +62,15 @@ void writeWithList(JsonWriter& out, const json::In& object, std::string_view lis
     }
     if (!value.isArray()) notAList(QString::fromLatin1(listKey.data(), qsizetype(listKey.size())), where);
     out.beginArray();
-    for (json::ArrayCursor item(value); item.next();) {
-      if (item.value().isObject())
-        writeItem(item.value());
-      else
-        out.value(item.value().toValue());
+    if (const json::SplitArray* cut = json::claimSplitArray(value)) {
+      json::readSplitItemsInOrder(*cut, [&](const json::In& item) { writeItem(item); });
+    } else {
+      for (json::ArrayCursor item(value); item.next();) {
+        if (item.value().isObject())
+          writeItem(item.value());
+        else
+          out.value(item.value().toValue());
+      }
     }
     out.endArray();
   }
@@ -89,32 +94,18 @@ NoteData updateLayerElements(const NoteData& document, const QString& folder, co
     if (!bytes) continue;
     if (!isValidUtf8(*bytes)) fail(path, "is not valid UTF-8");
     const std::size_t size = std::size_t(bytes->size());
-    // The parse and the new text while the entry is rewritten (the elements'
+    // The bytes and the new text while the entry is rewritten (the elements'
     // trees are made one at a time); the text stays.
     std::optional<LoadBudget::Hold> hold;
     if (LoadBudget* budget = LoadBudget::current()) {
       hold.emplace(*budget, QStringLiteral("entry \"") + path + u'"', size);
-      hold->take(size + json::Document::kPadding + json::Document::parserBytes(size) + size + size / 2);
+      hold->take(size + json::Document::kPadding + size + size / 2);
     }
     std::string text;
     // The new text is about as long as the old one; reserving spares the
     // copies of growing it, and pages never written stay untouched.
     text.reserve(size + size / 2);
-    {
-      std::optional<json::Document> parsed;
-      try {
-        parsed.emplace(json::Document::parse(std::string_view(bytes->constData(), size)));
-      } catch (const JsonReadError&) {
-        fail(path, "is not JSON");
-      }
-      bytes.reset();  // the parsed form holds its own copy
-      const json::In page = parsed->root();
-      if (!page.isObject()) fail(path, "does not hold a JSON object");
-      if (!streamable(page)) {
-        parsed.reset();
-        result = updateEntry(result, path, asTree);
-        continue;
-      }
+    const auto writePage = [&](const json::In& page) {
       JsonWriter out(text);
       try {
         writeWithList(out, page, "layers", QStringLiteral("page"), [&](const json::In& layer) {
@@ -127,9 +118,53 @@ NoteData updateLayerElements(const NoteData& document, const QString& folder, co
       } catch (const ArchiveFormatError& error) {
         throw ArchiveFormatError("The entry \"" + path.toStdString() + "\": " + error.what());
       }
+    };
+    // A large page is parsed element by element, in the memory of its
+    // skeleton and its largest element: a parse of the whole text takes
+    // about fourteen times the text, past any budget for a page the
+    // program wrote and can read.
+    bool written = false;
+    if (auto split = splitEntry(*bytes, {"layers", "content"},
+                                hold ? json::SplitBudget{[&](std::size_t n) { hold->take(n); },
+                                                         [&](std::size_t n) { hold->giveBack(n); }}
+                                     : json::SplitBudget{})) {
+      json::SplitDocument::Reading reading(*split);
+      const json::In page = split->root();
+      if (page.isObject() && streamable(page)) {
+        try {
+          writePage(page);
+        } catch (const JsonReadError&) {
+          fail(path, "is not JSON");
+        }
+        written = reading.allRead();
+        if (!written) text.clear();
+      }
     }
+    if (!written) {
+      if (hold) hold->take(json::Document::parserBytes(size));
+      std::optional<json::Document> parsed;
+      try {
+        parsed.emplace(json::Document::parse(std::string_view(bytes->constData(), size)));
+      } catch (const JsonReadError&) {
+        fail(path, "is not JSON");
+      }
+      bytes.reset();  // the parsed form holds its own copy
+      const json::In page = parsed->root();
+      if (!page.isObject()) fail(path, "does not hold a JSON object");
+      if (!streamable(page)) {
+        parsed.reset();
+        hold.reset();
+        result = updateEntry(result, path, asTree);
+        continue;
+      }
+      writePage(page);
+    }
+    // The text is spent for good below; what the rewrite set aside goes back.
+    bytes.reset();
+    hold.reset();
     if (LoadBudget* budget = LoadBudget::current()) budget->spend(text.size(), path);
-    result = result.setAsset(path, QByteArray::fromStdString(text));
+    // With the parser's padding after it, so that the page reads in parts.
+    result = result.setAsset(path, paddedEntryBytes(text));
   }
   return result;
 }
@@ -157,7 +192,7 @@ std::optional<JsonObject> readObject(const NoteData& document, const QString& pa
 }
 
 NoteData writeObject(const NoteData& document, const QString& path, const JsonObject& object) {
-  return document.setAsset(path, QByteArray::fromStdString(JsonValue(object).toJsonText()));
+  return document.setAsset(path, paddedEntryBytes(JsonValue(object).toJsonText()));
 }
 
 NoteData updateEntry(const NoteData& document, const QString& path, const ObjectUpdate& update) {

@@ -54,7 +54,7 @@ LoadBudget::Hold::Hold(QString subject, std::uint64_t size) : subject_(std::move
 LoadBudget::Hold::Hold(LoadBudget& budget, QString subject, std::uint64_t size)
     : budget_(&budget), subject_(std::move(subject)), size_(size) {}
 
-LoadBudget::Hold::~Hold() { budget_->giveBack(held_); }
+LoadBudget::Hold::~Hold() { budget_->giveBack(held_.load()); }
 
 bool LoadBudget::Hold::tryTake(std::uint64_t bytes) {
   if (!budget_->take(bytes)) return false;
@@ -62,10 +62,16 @@ bool LoadBudget::Hold::tryTake(std::uint64_t bytes) {
   return true;
 }
 
+void LoadBudget::Hold::giveBack(std::uint64_t bytes) {
+  held_ -= bytes;
+  budget_->giveBack(bytes);
+}
+
 void LoadBudget::Hold::take(std::uint64_t bytes) {
   if (tryTake(bytes)) return;
-  const std::uint64_t need = held_ + bytes;
-  const std::uint64_t left = budget_->left() + held_;
+  const std::uint64_t held = held_.load();
+  const std::uint64_t need = held + bytes;
+  const std::uint64_t left = budget_->left() + held;
   std::string limit = "the " + mib(budget_->total()) + " of memory it may use";
   if (left < budget_->total()) limit = "the " + mib(left) + " left of " + limit;
   throw LoadBudgetError("Reading the " + subject_.toStdString() + " needs more than " +

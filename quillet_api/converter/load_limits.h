@@ -50,19 +50,22 @@ class LoadBudget {
     Hold& operator=(const Hold&) = delete;
 
     // Sets bytes more aside; throws LoadBudgetError, naming the subject, the
-    // budget and the subject's size, when the budget lacks them.
+    // budget and the subject's size, when the budget lacks them. Safe to call
+    // from the threads a read hands work to, as are tryTake and giveBack.
     void take(std::uint64_t bytes);
     // Sets bytes more aside when the budget has them; false otherwise.
     bool tryTake(std::uint64_t bytes);
+    // Gives back bytes of what the read set aside, before the hold ends.
+    void giveBack(std::uint64_t bytes);
     // What the read has set aside so far.
-    std::uint64_t held() const { return held_; }
+    std::uint64_t held() const { return held_.load(std::memory_order_relaxed); }
 
    private:
     std::optional<Scope> scope_;
     LoadBudget* budget_;
     QString subject_;
     std::uint64_t size_;
-    std::uint64_t held_ = 0;
+    std::atomic<std::uint64_t> held_ = 0;
   };
 
   // Throws LoadBudgetError when bytes more would exceed the budget. Safe to

@@ -7,6 +7,7 @@
 #include <record_kit/core/list.h>
 #include <record_kit/core/map.h>
 #include <record_kit/json/json_in.h>
+#include <record_kit/json/json_read_bound.h>
 #include <record_kit/json/json_split.h>
 #include <record_kit/json/json_value.h>
 
@@ -97,6 +98,7 @@ List<T> readList(const In& value, std::string_view key, ReadItem readItem) {
   std::vector<T> items;
   items.reserve(value.arraySize());
   for (ArrayCursor cursor(value); cursor.next();) items.push_back(readItem(cursor.value(), key));
+  refundPlainItems<T>(value);
   return List<T>(std::move(items));
 }
 

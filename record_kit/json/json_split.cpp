@@ -2,45 +2,32 @@
 
 #include <record_kit/core/errors.h>
 #include <record_kit/core/spread_work.h>
+#include <record_kit/json/json_read_bound.h>
 
 #include <QRandomGenerator>
 
-#include <simdjson.h>
-
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace quillet::json {
 
 namespace {
 
-namespace od = simdjson::ondemand;
-
 thread_local SplitDocument* reading = nullptr;
-
-// The outline pass keeps its parser: its index buffers are as large as the
-// text, and touching fresh memory costs more than the pass itself.
-od::parser& outlineParser(std::size_t len) {
-  constexpr std::size_t kKeptCapacity = std::size_t(128) << 20;
-  thread_local std::unique_ptr<od::parser> parser;
-  if (!parser || (parser->capacity() > kKeptCapacity && len <= kKeptCapacity)) parser = std::make_unique<od::parser>();
-  return *parser;
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Only white space and one comma lie between two items.
-bool separatedByComma(std::string_view gap) {
-  int commas = 0;
-  for (char c : gap) {
-    if (c == ',')
-      ++commas;
-    else if (!isSpace(c))
-      return false;
+// The bytes a skip over nested values must look at: brackets and quotes.
+struct Stops {
+  bool at[256] = {};
+  constexpr Stops() {
+    for (unsigned char c : std::string_view("{}[]\"")) at[c] = true;
   }
-  return commas == 1;
-}
+};
+constexpr Stops kStops;
 
 struct Cut {
   const char* begin;  // the first item's start
@@ -48,62 +35,146 @@ struct Cut {
   std::vector<std::string_view> items;
 };
 
+// Finds where the items of the arrays along the path lie, in one pass over
+// the bytes that knows strings, brackets and commas and keeps nothing but
+// the places it finds. (A JSON parser's own pass indexes every byte of the
+// text first, four bytes each and a string buffer of five thirds of it:
+// for a page of 250 MB more memory than the rest of the read.) It checks
+// only the structure it walks through; the skeleton and every item are
+// parsed afterwards, which reports anything else.
 class Outline {
  public:
-  Outline(std::initializer_list<std::string_view> path) : path_(path) {}
+  Outline(std::string_view text, std::initializer_list<std::string_view> path,
+          const std::function<void(std::size_t)>& take)
+      : at_(text.data()), end_(text.data() + text.size()), path_(path), take_(take) {}
 
-  bool walkObject(od::object object, std::size_t level) {
-    for (auto field : object) {
-      std::string_view key;
-      if (field.unescaped_key().get(key) != simdjson::SUCCESS) return false;
-      if (key != path_.begin()[level]) continue;  // skipped unread
-      od::value value;
-      od::json_type type;
-      if (field.value().get(value) != simdjson::SUCCESS || value.type().get(type) != simdjson::SUCCESS) return false;
-      if (type != od::json_type::array) continue;  // the reader reports it
-      od::array array;
-      if (value.get_array().get(array) != simdjson::SUCCESS) return false;
-      if (!(level + 1 == path_.size() ? cutArray(array) : walkItems(array, level + 1))) return false;
-    }
-    return true;
+  bool walkRoot() {
+    skipSpace();
+    return at_ < end_ && *at_ == '{' && walkObject(0);
   }
 
   std::vector<Cut> cuts;
 
  private:
-  bool walkItems(od::array array, std::size_t level) {
-    for (auto entry : array) {
-      od::value item;
-      od::json_type type;
-      if (entry.get(item) != simdjson::SUCCESS || item.type().get(type) != simdjson::SUCCESS) return false;
-      if (type != od::json_type::object) continue;
-      od::object object;
-      if (item.get_object().get(object) != simdjson::SUCCESS || !walkObject(object, level)) return false;
-    }
-    return true;
+  void skipSpace() {
+    while (at_ < end_ && isSpace(*at_)) ++at_;
   }
 
-  bool cutArray(od::array array) {
-    Cut cut{};
-    bool objects = true;
-    for (auto entry : array) {
-      od::value item;
-      od::json_type type;
-      if (entry.get(item) != simdjson::SUCCESS || item.type().get(type) != simdjson::SUCCESS) return false;
-      if (type != od::json_type::object) {
-        objects = false;
+  // From an opening quote to just past the closing one.
+  bool skipString() {
+    for (const char* from = at_ + 1;;) {
+      const auto* quote = static_cast<const char*>(std::memchr(from, '"', std::size_t(end_ - from)));
+      if (!quote) return false;
+      const char* escapes = quote;
+      while (escapes > from && escapes[-1] == '\\') --escapes;
+      from = quote + 1;
+      if ((quote - escapes) % 2 == 0) {
+        at_ = from;
+        return true;
+      }
+    }
+  }
+
+  // From an opening bracket to just past its closing one, counting brackets
+  // outside strings (whether they match is for the parse to check).
+  bool skipNested() {
+    std::size_t depth = 0;
+    while (at_ < end_) {
+      const unsigned char c = static_cast<unsigned char>(*at_);
+      if (!kStops.at[c]) {
+        ++at_;
         continue;
       }
-      od::object object;
-      std::string_view raw;
-      if (item.get_object().get(object) != simdjson::SUCCESS || object.raw_json().get(raw) != simdjson::SUCCESS)
-        return false;
-      if (!cut.items.empty()) {
-        const char* previousEnd = cut.items.back().data() + cut.items.back().size();
-        if (raw.data() < previousEnd || !separatedByComma(std::string_view(previousEnd, raw.data() - previousEnd)))
-          return false;
+      if (c == '"') {
+        if (!skipString()) return false;
+        continue;
       }
-      cut.items.push_back(raw);
+      ++at_;
+      if (c == '{' || c == '[') {
+        ++depth;
+      } else if (--depth == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool skipValue() {
+    if (at_ >= end_) return false;
+    if (*at_ == '"') return skipString();
+    if (*at_ == '{' || *at_ == '[') return skipNested();
+    const char* from = at_;
+    while (at_ < end_ && !isSpace(*at_) && *at_ != ',' && *at_ != '}' && *at_ != ']') ++at_;
+    return at_ > from;
+  }
+
+  // After an item or member: true with at_ past a comma, false at the close.
+  bool nextOrClose(char close, bool& ok) {
+    skipSpace();
+    if (at_ < end_ && *at_ == ',') {
+      ++at_;
+      skipSpace();
+      return true;
+    }
+    ok = at_ < end_ && *at_ == close;
+    if (ok) ++at_;
+    return false;
+  }
+
+  // at_ on '{' of an object at the given level of the path.
+  bool walkObject(std::size_t level) {
+    ++at_;
+    skipSpace();
+    if (at_ < end_ && *at_ == '}') return ++at_, true;
+    for (bool ok = true;;) {
+      if (at_ >= end_ || *at_ != '"') return false;
+      const char* key = at_ + 1;
+      if (!skipString()) return false;
+      const std::string_view name(key, std::size_t(at_ - 1 - key));
+      // A key written with escapes might spell a key of the path: the whole
+      // parse reads such a text.
+      if (name.find('\\') != std::string_view::npos) return false;
+      skipSpace();
+      if (at_ >= end_ || *at_ != ':') return false;
+      ++at_;
+      skipSpace();
+      // Any other value, an array or not, is the reader's to check.
+      const bool onPath = name == path_.begin()[level] && at_ < end_ && *at_ == '[';
+      if (!(onPath ? (level + 1 == path_.size() ? cutArray() : walkItems(level + 1)) : skipValue())) return false;
+      if (!nextOrClose('}', ok)) return ok;
+    }
+  }
+
+  bool walkItems(std::size_t level) {
+    ++at_;
+    skipSpace();
+    if (at_ < end_ && *at_ == ']') return ++at_, true;
+    for (bool ok = true;;) {
+      if (!(at_ < end_ && *at_ == '{' ? walkObject(level) : skipValue())) return false;
+      if (!nextOrClose(']', ok)) return ok;
+    }
+  }
+
+  bool cutArray() {
+    ++at_;
+    skipSpace();
+    if (at_ < end_ && *at_ == ']') return ++at_, true;
+    Cut cut{};
+    bool objects = true;
+    for (bool ok = true;;) {
+      const char* item = at_;
+      if (at_ < end_ && *at_ == '{') {
+        if (!skipNested()) return false;
+        if (cut.items.size() == cut.items.capacity()) grow(cut.items);
+        cut.items.emplace_back(item, std::size_t(at_ - item));
+      } else {
+        objects = false;
+        if (!skipValue()) return false;
+      }
+      if (!nextOrClose(']', ok)) {
+        if (!ok) return false;
+        break;
+      }
     }
     if (!objects || cut.items.size() < 2) return true;
     cut.begin = cut.items.front().data();
@@ -112,32 +183,67 @@ class Outline {
     return true;
   }
 
+  // The list of items grows in steps the budget takes first (a text of
+  // empty objects has an item every three bytes).
+  void grow(std::vector<std::string_view>& items) {
+    const std::size_t more = std::max<std::size_t>(items.capacity(), 4096);
+    // Both blocks live while the items move: each step takes the new one whole.
+    if (take_) take_((items.capacity() + more) * sizeof(std::string_view));
+    items.reserve(items.capacity() + more);
+  }
+
+  const char* at_;
+  const char* end_;
   std::initializer_list<std::string_view> path_;
+  const std::function<void(std::size_t)>& take_;
 };
 
 }  // namespace
 
-SplitDocument::SplitDocument(Document skeleton, std::vector<SplitArray> arrays, std::string marker)
-    : skeleton_(std::move(skeleton)), arrays_(std::move(arrays)), marker_(std::move(marker)) {}
+// What a split document took from its budget, given back when it goes.
+struct SplitCharges {
+  explicit SplitCharges(SplitBudget budget) : budget(std::move(budget)) {}
+  ~SplitCharges() {
+    if (budget.giveBack && held.load() > 0) budget.giveBack(held.load());
+  }
+  SplitCharges(const SplitCharges&) = delete;
+  SplitCharges& operator=(const SplitCharges&) = delete;
+
+  void take(std::size_t bytes) {
+    if (!budget.take) return;
+    budget.take(bytes);
+    held += bytes;
+  }
+  void giveBack(std::size_t bytes) {
+    if (!budget.giveBack || bytes == 0) return;
+    held -= bytes;
+    budget.giveBack(bytes);
+  }
+
+  SplitBudget budget;
+  std::atomic<std::size_t> held = 0;
+};
+
+SplitDocument::SplitDocument(std::unique_ptr<SplitCharges> charges, Document skeleton, std::vector<SplitArray> arrays,
+                             std::string marker)
+    : charges_(std::move(charges)),
+      skeleton_(std::move(skeleton)),
+      arrays_(std::move(arrays)),
+      marker_(std::move(marker)) {
+  for (auto& array : arrays_) array.charges = charges_.get();
+}
 SplitDocument::SplitDocument(SplitDocument&&) noexcept = default;
 SplitDocument& SplitDocument::operator=(SplitDocument&&) noexcept = default;
 SplitDocument::~SplitDocument() = default;
 
-std::size_t SplitDocument::outlineBytes(std::size_t length) { return Document::parserBytes(length, false); }
-
 std::optional<SplitDocument> SplitDocument::parsePadded(std::string_view text,
                                                         std::initializer_list<std::string_view> path,
-                                                        const std::function<void(std::size_t)>& reserve) {
+                                                        SplitBudget budget) {
   if (path.size() == 0) return std::nullopt;
-  if (reserve) reserve(outlineBytes(text.size()));
-  od::parser& parser = outlineParser(text.size());
-  od::document document;
-  const simdjson::padded_string_view padded(text.data(), text.size(), text.size() + Document::kPadding);
-  if (parser.iterate(padded).get(document) != simdjson::SUCCESS) return std::nullopt;
-  od::object root;
-  if (document.get_object().get(root) != simdjson::SUCCESS) return std::nullopt;
-  Outline outline(path);
-  if (!outline.walkObject(root, 0) || outline.cuts.empty()) return std::nullopt;
+  auto charges = std::make_unique<SplitCharges>(std::move(budget));
+  const std::function<void(std::size_t)> take = [&](std::size_t bytes) { charges->take(bytes); };
+  Outline outline(text, path, take);
+  if (!outline.walkRoot() || outline.cuts.empty()) return std::nullopt;
 
   // A marker no text can hold by chance: the skeleton is parsed after the
   // text was written, with a number drawn for this read.
@@ -146,7 +252,21 @@ std::optional<SplitDocument> SplitDocument::parsePadded(std::string_view text,
                 static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
   std::string marker = std::string("\x01split:") + nonce + ':';
 
+  std::size_t skeletonSize = text.size(), items = 0, largest = 0;
+  for (const auto& cut : outline.cuts) {
+    skeletonSize -= std::size_t(cut.end - cut.begin);
+    items += cut.items.size();
+    for (const auto& item : cut.items) largest = std::max(largest, item.size());
+  }
+  // The skeleton with its markers and its parse, the records it makes, and
+  // a parser on each thread that reads items, as large as the largest item.
+  skeletonSize += outline.cuts.size() * (marker.size() + 32);
+  const std::size_t readers = std::min(items, spareCores() + 1);
+  charges->take(skeletonSize + Document::kPadding + Document::parserBytes(skeletonSize) +
+                readers * Document::parserBytes(largest));
+
   std::string skeleton;
+  skeleton.reserve(skeletonSize);
   std::vector<SplitArray> arrays;
   const char* at = text.data();
   for (auto& cut : outline.cuts) {
@@ -160,20 +280,10 @@ std::optional<SplitDocument> SplitDocument::parsePadded(std::string_view text,
     arrays.push_back({std::move(cut.items), false});
   }
   skeleton.append(at, text.data() + text.size());
-  if (reserve) {
-    // The lists of items, the skeleton and its parser, and a parser on each
-    // thread that reads items, as large as the largest item.
-    std::size_t items = 0, largest = 0;
-    for (const auto& array : arrays) {
-      items += array.items.size();
-      for (const auto& item : array.items) largest = std::max(largest, item.size());
-    }
-    const std::size_t readers = std::min(items, spareCores() + 1);
-    reserve(items * sizeof(std::string_view) + skeleton.size() + Document::kPadding +
-            Document::parserBytes(skeleton.size()) + readers * Document::parserBytes(largest));
-  }
+  charges->take(recordBytesBound(skeleton));
   try {
-    return SplitDocument(Document::parseInPlace(std::move(skeleton)), std::move(arrays), std::move(marker));
+    Document parsed = Document::parseInPlace(std::move(skeleton));
+    return SplitDocument(std::move(charges), std::move(parsed), std::move(arrays), std::move(marker));
   } catch (const JsonReadError&) {
     return std::nullopt;
   }
@@ -214,6 +324,29 @@ const SplitArray* claimSplitArray(const In& value) {
   return &array;
 }
 
+namespace {
+
+// While items are parsed, no split document is being read: the items are
+// plain text of their own, with no marker inside them.
+struct OutsideSplit {
+  SplitDocument* const outer = reading;
+  OutsideSplit() { reading = nullptr; }
+  ~OutsideSplit() { reading = outer; }
+  OutsideSplit(const OutsideSplit&) = delete;
+  OutsideSplit& operator=(const OutsideSplit&) = delete;
+};
+
+}  // namespace
+
+void readSplitItemsInOrder(const SplitArray& array, const std::function<void(const In&)>& read) {
+  const OutsideSplit outside;
+  for (const std::string_view text : array.items) {
+    // Every item is followed by more of the text and then its padding.
+    const Document item = Document::parsePadded(text);
+    read(item.root());
+  }
+}
+
 void readSplitItems(const SplitArray& array, void* context, void (*read)(void*, std::size_t, const In&)) {
   std::size_t bytes = 0;
   for (const auto& item : array.items) bytes += item.size();
@@ -221,16 +354,20 @@ void readSplitItems(const SplitArray& array, void* context, void (*read)(void*, 
   // on a large page, more would cost more to start than they save.
   const std::size_t helpers = std::min(spareCores(), bytes / (std::size_t(256) << 10));
   spreadWork(array.items.size(), helpers, [&](std::size_t i) {
-    // The items are plain text of their own: no marker inside them.
-    SplitDocument* const outer = reading;
-    reading = nullptr;
-    struct Restore {
-      SplitDocument* outer;
-      ~Restore() { reading = outer; }
-    } restore{outer};
-    // Every item is followed by more of the text and then its padding.
-    const Document item = Document::parsePadded(array.items[i]);
-    read(context, i, item.root());
+    const OutsideSplit outside;
+    // The item's records are charged before they are made; what the reading
+    // finds they need less is given back.
+    const std::size_t charged = recordBytesBound(array.items[i]);
+    if (array.charges) array.charges->take(charged);
+    BoundRefund refund;
+    {
+      // Every item is followed by more of the text and then its padding.
+      const Document item = Document::parsePadded(array.items[i]);
+      read(context, i, item.root());
+    }
+    // Never more than the item was charged, even by a reader that reads a
+    // list of it twice.
+    if (array.charges) array.charges->giveBack(std::min<std::uint64_t>(refund.bytes(), charged));
   });
 }
 

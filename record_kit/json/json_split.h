@@ -21,10 +21,24 @@
 
 namespace quillet::json {
 
+// What a split read may set aside: take is told the memory each step is
+// about to use (the list of cut items, the skeleton and its parse, the
+// records of each item before it is read) and may refuse it by throwing;
+// giveBack is told what an item's records turned out not to need, and, when
+// the document goes, everything it took. Both are called from every thread
+// that reads items. Empty ones count nothing.
+struct SplitBudget {
+  std::function<void(std::size_t)> take;
+  std::function<void(std::size_t)> giveBack;
+};
+
+struct SplitCharges;
+
 // The items of one cut array: pieces of the text, each one JSON object.
 struct SplitArray {
   std::vector<std::string_view> items;
   bool claimed = false;
+  SplitCharges* charges = nullptr;
 };
 
 class SplitDocument {
@@ -39,14 +53,11 @@ class SplitDocument {
   // when the text is not an object, nothing was cut or anything looked
   // wrong: the caller then parses the text whole, which reports the fault.
   // Document::kPadding readable bytes must follow the text, and the text
-  // must outlive the reading. reserve, when given, is told the memory each
-  // step is about to set aside (the pass over the text, then the skeleton
-  // and what reading the items takes) and may refuse it by throwing.
+  // must outlive the reading. The pass that finds the items keeps nothing
+  // but their places: a text of any size is read in the memory of its
+  // skeleton, its largest item and the records it makes.
   static std::optional<SplitDocument> parsePadded(std::string_view text, std::initializer_list<std::string_view> path,
-                                                  const std::function<void(std::size_t)>& reserve = {});
-  // The memory the pass that finds the cut arrays sets aside for a text of
-  // length bytes (the parser that it keeps for the next text included).
-  static std::size_t outlineBytes(std::size_t length);
+                                                  SplitBudget budget = {});
 
   SplitDocument(SplitDocument&&) noexcept;
   SplitDocument& operator=(SplitDocument&&) noexcept;
@@ -73,8 +84,10 @@ class SplitDocument {
   };
 
  private:
-  SplitDocument(Document skeleton, std::vector<SplitArray> arrays, std::string marker);
+  SplitDocument(std::unique_ptr<SplitCharges> charges, Document skeleton, std::vector<SplitArray> arrays,
+                std::string marker);
   friend const SplitArray* claimSplitArray(const In& value);
+  std::unique_ptr<SplitCharges> charges_;  // first, so that it goes last
   Document skeleton_;
   std::vector<SplitArray> arrays_;
   std::string marker_;  // the markers' common start
@@ -86,7 +99,13 @@ class SplitDocument {
 const SplitArray* claimSplitArray(const In& value);
 
 // Parses each item and calls read(context, index, item) for it, on this
-// thread and on the spare cores. Rethrows the first failure.
+// thread and on the spare cores, each item's records charged to the split's
+// budget before they are made. Rethrows the first failure.
 void readSplitItems(const SplitArray& array, void* context, void (*read)(void*, std::size_t, const In&));
+
+// Parses each item and calls read for it, in order, on this thread; each
+// parse lasts only while read runs. For a caller that writes the items out
+// one after another: nothing is charged for records.
+void readSplitItemsInOrder(const SplitArray& array, const std::function<void(const In&)>& read);
 
 }  // namespace quillet::json

@@ -3,6 +3,7 @@
 #include <quillet_api/archive/zip_archive.h>
 
 #include <record_kit/core/spread_work.h>
+#include <record_kit/json/json_read_bound.h>
 
 #include <QStringDecoder>
 
@@ -53,44 +54,16 @@ json::Document parseEntry(const QByteArray& bytes, const ParseReserve& reserve) 
 }
 
 std::optional<json::SplitDocument> splitEntry(const QByteArray& bytes, std::initializer_list<std::string_view> path,
-                                              const ParseReserve& reserve) {
-  // Below this a page reads in a few milliseconds on one core.
+                                              json::SplitBudget budget) {
+  // Below this a page reads in a few milliseconds on one core, in memory of
+  // a few times its size; above it the split read also keeps the parser's
+  // memory to the largest item, on any number of cores.
   constexpr qsizetype kWorthSplitting = qsizetype(1) << 20;
-  if (bytes.size() < kWorthSplitting || spareCores() == 0 || !hasParserPadding(bytes)) return std::nullopt;
-  return json::SplitDocument::parsePadded(textOf(bytes), path, reserve);
+  if (bytes.size() < kWorthSplitting || !hasParserPadding(bytes)) return std::nullopt;
+  return json::SplitDocument::parsePadded(textOf(bytes), path, std::move(budget));
 }
 
-std::uint64_t recordBytesBound(const QByteArray& bytes) {
-  // Measured on pages of the smallest items of every kind (an empty layer,
-  // an element of one key, a map of one-letter keys): a record, with its
-  // defaults and its place in a list, takes up to about 160 bytes, a member
-  // of a JSON map about 30. Braces and colons inside strings count too,
-  // which errs on the safe side.
-  constexpr std::uint64_t kObjectBytes = 192;
-  constexpr std::uint64_t kMemberBytes = 16;
-  // Counted eight bytes at a time: a byte of w equal to c's is a zero byte
-  // of w ^ c's, whose top bit alone the mask below leaves set; the product
-  // adds up those bits, one per byte, in its top byte.
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kLow = 0x7F7F7F7F7F7F7F7Fu;
-  const auto matches = [](std::uint64_t w, char c) {
-    const std::uint64_t x = w ^ (kOnes * std::uint8_t(c));
-    return ((~(((x & kLow) + kLow) | x | kLow) >> 7) * kOnes) >> 56;
-  };
-  const std::string_view text = textOf(bytes);
-  std::uint64_t objects = 0, members = 0;
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + at, 8);
-    objects += matches(w, '{');
-    members += matches(w, ':');
-  }
-  for (; at < text.size(); ++at) {
-    objects += text[at] == '{';
-    members += text[at] == ':';
-  }
-  return objects * kObjectBytes + members * kMemberBytes;
-}
+std::uint64_t recordBytesBound(const QByteArray& bytes) { return json::recordBytesBound(textOf(bytes)); }
 
 QByteArray paddedEntryBytes(std::string_view text) {
   QByteArray out;

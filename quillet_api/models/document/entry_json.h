@@ -2,6 +2,8 @@
 
 // Records stored as archive entries: compact JSON in UTF-8.
 
+#include <quillet_api/models/document/load_errors.h>
+
 #include <record_kit/core/errors.h>
 #include <record_kit/json/json_in.h>
 #include <record_kit/json/json_read.h>
@@ -11,6 +13,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -30,11 +33,11 @@ using ParseReserve = std::function<void(std::size_t bytes)>;
 // a copy. Throws JsonSyntaxError.
 json::Document parseEntry(const QByteArray& bytes, const ParseReserve& reserve = {});
 
-// The entry cut along path for a parallel read (see json::SplitDocument);
-// none when it is too small to gain from it, its buffer lacks the padding or
-// nothing was cut.
+// The entry cut along path for a read item by item, on every core (see
+// json::SplitDocument); none when it is too small to gain from it, its
+// buffer lacks the padding or nothing was cut.
 std::optional<json::SplitDocument> splitEntry(const QByteArray& bytes, std::initializer_list<std::string_view> path,
-                                              const ParseReserve& reserve = {});
+                                              json::SplitBudget budget = {});
 
 // Reads an entry's JSON object as T; throws JsonReadError (JsonSyntaxError
 // for text that is not JSON, JsonTypeError for another kind of value).
@@ -44,28 +47,36 @@ T readEntryRecord(const QByteArray& bytes, std::string_view what, const ParseRes
   return json::readRecord<T>(document.root(), what);
 }
 
-// The same for an entry that may be large: with more than one core, the long
-// arrays of objects along path are read in parallel, item by item. Anything
-// unusual (a fault, a repeated key) reads the entry whole instead, so the
-// result and the errors are those of readEntryRecord.
+// The same for an entry that may be large: the long arrays of objects along
+// path are read item by item, in parallel where there are cores for it,
+// each parse as large as one item. Anything unusual (a fault, a repeated
+// key) reads the entry whole instead, so the result and the errors are
+// those of readEntryRecord; when the whole read would pass the budget, the
+// fault the split read met is the error.
 template <class T>
 T readLargeEntryRecord(const QByteArray& bytes, std::string_view what, std::initializer_list<std::string_view> path,
-                       const ParseReserve& reserve = {}) {
-  if (auto split = splitEntry(bytes, path, reserve)) {
+                       const ParseReserve& reserve = {}, json::SplitBudget budget = {}) {
+  std::exception_ptr splitFault;
+  if (auto split = splitEntry(bytes, path, std::move(budget))) {
     try {
       json::SplitDocument::Reading reading(*split);
       T record = json::readRecord<T>(split->root(), what);
       if (reading.allRead()) return record;
     } catch (const JsonReadError&) {
-      // read whole below, which reports the fault as it is
+      splitFault = std::current_exception();
     }
   }
-  return readEntryRecord<T>(bytes, what, reserve);
+  if (!splitFault) return readEntryRecord<T>(bytes, what, reserve);
+  try {
+    return readEntryRecord<T>(bytes, what, reserve);
+  } catch (const LoadBudgetError&) {
+    std::rethrow_exception(splitFault);
+  }
 }
 
 // A bound on what the records (or the JSON tree) read from an entry's text
-// take beyond its parser, judged from how many objects, members and items
-// the text holds.
+// take beyond its parser, judged from how many objects and members the text
+// holds (json::recordBytesBound).
 std::uint64_t recordBytesBound(const QByteArray& bytes);
 
 // The text as entry bytes, with the parser's padding spare after it.

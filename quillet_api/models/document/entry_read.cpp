@@ -4,8 +4,6 @@
 
 #include <record_kit/json/json_split.h>
 
-#include <algorithm>
-
 namespace quillet {
 
 EntryRead::EntryRead(const ArchiveData& data, const QString& path, std::string_view what)
@@ -13,20 +11,23 @@ EntryRead::EntryRead(const ArchiveData& data, const QString& path, std::string_v
       hold_(QString::fromLatin1(what.data(), qsizetype(what.size())) + QStringLiteral(" \"") + path + u'"',
             size_.value_or(0)) {
   if (!size_) return;
-  // The bytes and the least any parse of them sets aside, refused before
-  // anything is read: no parse costs less than the pass of a parallel read.
-  forParsing_ = json::SplitDocument::outlineBytes(*size_);
-  hold_.take(*size_ + ZipArchive::kSpareAfterRead + forParsing_);
+  // The bytes, refused before anything is read; the parse of them and the
+  // records they become are taken by the parse, before they are made.
+  hold_.take(*size_ + ZipArchive::kSpareAfterRead);
   bytes_ = data.getAsset(path);
-  if (bytes_) hold_.take(recordBytesBound(*bytes_));
 }
 
 ParseReserve EntryRead::reserve() {
   return [this](std::size_t bytes) {
-    const std::uint64_t used = std::min<std::uint64_t>(bytes, forParsing_);
-    forParsing_ -= used;
-    hold_.take(bytes - used);
+    std::uint64_t need = bytes;
+    if (!recordsTaken_ && bytes_) need += recordBytesBound(*bytes_);
+    hold_.take(need);
+    recordsTaken_ = true;
   };
+}
+
+json::SplitBudget EntryRead::splitBudget() {
+  return {[this](std::size_t bytes) { hold_.take(bytes); }, [this](std::size_t bytes) { hold_.giveBack(bytes); }};
 }
 
 }  // namespace quillet

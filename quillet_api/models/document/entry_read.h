@@ -26,14 +26,17 @@ class EntryRead {
 
   // None when the entry is absent.
   const std::optional<QByteArray>& bytes() const { return bytes_; }
-  // Takes what each parse of the bytes sets aside from the budget.
+  // Takes what a parse of the whole bytes sets aside from the budget, and
+  // the bound of the records it makes.
   ParseReserve reserve();
+  // The same for a read item by item, which takes each item's records as
+  // they are made; safe from any thread.
+  json::SplitBudget splitBudget();
 
  private:
   std::optional<std::uint64_t> size_;
   LoadBudget::Hold hold_;
-  // Taken with the bytes for the first parse, which the parse uses first.
-  std::uint64_t forParsing_ = 0;
+  bool recordsTaken_ = false;
   std::optional<QByteArray> bytes_;
 };
 
@@ -46,7 +49,7 @@ std::optional<T> readRecordEntry(const ArchiveData& data, const QString& path, s
   EntryRead entry(data, path, what);
   if (!entry.bytes()) return std::nullopt;
   if (cutPath.size() == 0) return readEntryRecord<T>(*entry.bytes(), what, entry.reserve());
-  return readLargeEntryRecord<T>(*entry.bytes(), what, cutPath, entry.reserve());
+  return readLargeEntryRecord<T>(*entry.bytes(), what, cutPath, entry.reserve(), entry.splitBudget());
 }
 
 }  // namespace quillet

@@ -4,11 +4,13 @@
 
 #include <quillet_api/archive/tests/archive_tools.h>
 #include <quillet_api/converter/load_limits.h>
+#include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/helpers/pack_items.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/element/pen_element.h>
 #include <quillet_api/models/page/document_page.h>
 #include <quillet_api/models/pack/quillet_component.h>
 #include <quillet_api/models/state/persisted_document_state.h>
@@ -17,6 +19,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quillet {
 namespace {
@@ -70,18 +73,88 @@ TEST(EntryReadBudgetTest, APageReadSpendsFromTheBudgetAndNamesThePage) {
 }
 
 // A file of 1.75 MB whose page declares 330 MiB, just under the reader's
-// ratio: the default budget refuses it before it is inflated (which would
-// fail here, as the entry is shorter than it declares).
-TEST(EntryReadBudgetTest, APageTooLargeForTheDefaultBudgetIsRefusedBeforeItIsRead) {
+// ratio: a budget smaller than the claim refuses it before it is inflated
+// (which would fail here, as the entry is shorter than it declares).
+TEST(EntryReadBudgetTest, APageClaimingMoreThanTheBudgetIsRefusedBeforeItIsRead) {
   const QByteArray bytes = test_support::withDeclaredSize(
       NoteData().setAsset("QLET/pages/0.a.json", test_support::noise(qsizetype(7) << 18)).exportAsBytes(),
       std::uint32_t(330) << 20);
   const NoteData document = NoteData::fromArchiveBytes(bytes);
+  const LoadBudget::Scope budget(std::uint64_t(256) << 20);
   const std::string error = budgetErrorOf([&] { (void)document.getPage("0.a"); });
-  EXPECT_NE(error.find("Reading the page \"QLET/pages/0.a.json\" needs more than the 2048 MiB of memory it may use: "
+  EXPECT_NE(error.find("Reading the page \"QLET/pages/0.a.json\" needs more than the 256 MiB of memory it may use: "
                        "its 330 MiB take at least"),
             std::string::npos)
       << error;
+}
+
+DocumentPage strokesPage(int strokes, int points) {
+  std::vector<PadElement> elements;
+  for (int s = 0; s < strokes; ++s) {
+    std::vector<PathPoint> path;
+    for (int p = 0; p < points; ++p) path.emplace_back(s * 0.37 + p * 1.01, s * 0.11 - p * 0.52, 0.3 + p * 0.01);
+    elements.push_back(PenElement({.id = QString::number(s), .points = List<PathPoint>(std::move(path))}));
+  }
+  return DocumentPage({.layers = {DocumentLayer({.id = "ink", .content = List<PadElement>(std::move(elements))})}});
+}
+
+// The bound charges every point's text as if it made a whole record, and a
+// parse of the whole text sets aside 14 times the text: a page of long
+// strokes that the program writes took several times more than it needs,
+// and a large one more than any budget. Read item by item, a stroke's
+// points are charged what they take; a page of the smallest elements of the
+// same size (whose every item is a record) is still refused.
+TEST(EntryReadBudgetTest, APageOfLongStrokesReadsInABudgetItsWholeTextsBoundExceeds) {
+  const DocumentPage page = strokesPage(2000, 40);
+  const NoteData stored = NoteData::fromArchiveBytes(NoteData().addPage(page, "p").first.exportAsBytes());
+  const QString stem = stored.getPages(true).front();
+  const QByteArray text = *stored.getRawPage(stem);
+  const std::uint64_t budget = 3 * std::uint64_t(text.size());
+  ASSERT_GT(std::uint64_t(text.size()) + recordBytesBound(text), budget);
+  {
+    const LoadBudget::Scope scope(budget);
+    const std::optional<DocumentPage> read = stored.getPage(stem);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->toJsonText(), page.toJsonText());
+    EXPECT_EQ(LoadBudget::current()->left(), LoadBudget::current()->total());
+  }
+  const NoteData smallest = NoteData().setRawPage(smallestElements(text.size()), "p").first;
+  const LoadBudget::Scope scope(budget);
+  EXPECT_NE(budgetErrorOf([&] { (void)smallest.getPage("0.p"); }).find("Reading the page \"QLET/pages/0.p.json\""),
+            std::string::npos);
+  EXPECT_EQ(LoadBudget::current()->left(), LoadBudget::current()->total());
+}
+
+// A large page with a fault in one item is that fault, also when the whole
+// read that would report it passes the budget.
+TEST(EntryReadBudgetTest, ADamagedLargePageIsADamagedPageEvenWhenTooLargeToReadWhole) {
+  QByteArray text = strokesPage(2000, 40).toJsonText().c_str();
+  text.insert(text.lastIndexOf("\"y\""), ",");
+  const NoteData note = NoteData().setRawPage(text, "p").first;
+  {
+    const LoadBudget::Scope scope(3 * std::uint64_t(text.size()));
+    EXPECT_FALSE(note.getPage("0.p"));
+  }
+  EXPECT_FALSE(note.getPage("0.p"));
+}
+
+// A page of long strokes from the version before is migrated element by
+// element: a parse of its whole text takes about fourteen times the text,
+// which refused it here; the page it becomes reads in the same budget.
+TEST(EntryReadBudgetTest, APageOfLongStrokesMigratesAndReadsInABudgetItsWholeParseExceeds) {
+  const DocumentPage page = strokesPage(2000, 40);
+  const QByteArray bytes =
+      NoteData()
+          .setMetadata(FileMetadata({.fileVersion = FileMetadata::kCurrentFileVersion - 1, .type = NoteFileType::document}))
+          .addPage(page, "p")
+          .first.exportAsBytes();
+  const std::uint64_t text = page.toJsonText().size();
+  const LoadBudget::Scope scope(6 * text);
+  ASSERT_GT(json::Document::parserBytes(text), 6 * text);
+  const NoteData migrated = noteDataMigrator(bytes);
+  const std::optional<DocumentPage> read = migrated.getPage(migrated.getPages(true).front());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->toJsonText(), page.toJsonText());
 }
 
 // The document's other record entries and its view state are read the same way.

@@ -1,6 +1,7 @@
 #include <application/dialogs/dialog_run.h>
 
 #include <async_state/async/completer.h>
+#include <material_vireo/l10n/vireo_localizations.h>
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -46,6 +47,24 @@ QCoro::Task<int> runDialog(QPointer<QDialog> dialog) {
   const int result = co_await waiting;
   if (dialog) dialog->deleteLater();
   co_return result;
+}
+
+QCoro::Task<std::optional<QString>> askName(QWidget* parent, NameDialogOptions options) {
+  auto* dialog = new NameDialog(parent, std::move(options));
+  auto asking = runDialogReading(dialog, [](NameDialog& d) { return d.text(); });
+  co_return co_await asking;
+}
+
+std::function<TextCheck(const QString& initial)> nameDialogCheck(NameValidatorFactory validator) {
+  return [validator = std::move(validator)](const QString& initial) -> TextCheck {
+    NameValidator check = validator(initial);
+    return [check = std::move(check)](const QString& text) { return check(text); };
+  };
+}
+
+NameValidatorMessages nameValidatorMessages(const QWidget* widget) {
+  const VireoLocalizations& kit = VireoLocalizations::of(widget);
+  return {.shouldNotEmpty = kit.shouldNotEmpty(), .alreadyExists = kit.alreadyExists(), .invalidName = kit.invalidName()};
 }
 
 }  // namespace quillet

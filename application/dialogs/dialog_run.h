@@ -3,6 +3,9 @@
 // What the import and creation dialogs share: their buttons, and showing a
 // dialog window-modal while the caller waits without blocking the loop.
 
+#include <material_vireo/dialogs/name_dialog.h>
+#include <tov_file_system_api/names/name_validators.h>
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -39,5 +42,12 @@ QCoro::Task<std::optional<std::decay_t<std::invoke_result_t<Read&, Dialog&>>>> r
   if (result != QDialog::Accepted) co_return std::nullopt;
   co_return value;
 }
+
+// Asks for a name window-modally; none when cancelled or dismissed.
+QCoro::Task<std::optional<QString>> askName(QWidget* parent, NameDialogOptions options);
+// The name dialog's check made from a validator of the naming rules.
+std::function<TextCheck(const QString& initial)> nameDialogCheck(NameValidatorFactory validator);
+// The validator's three messages in the widget kit's language of the widget.
+NameValidatorMessages nameValidatorMessages(const QWidget* widget);
 
 }  // namespace quillet

@@ -568,14 +568,8 @@ QWidget* BatchExportDialog::buildHeader() {
     QAction* save = presets->addAction(t.saveExportSelection(), this, [this] {
       QStringList taken;
       for (const ExportPreset& preset : source_->presets()) taken << preset.name();
-      const VireoLocalizations& kit = VireoLocalizations::of(this);
-      const NameValidatorFactory factory = defaultNameValidator(
-          {.shouldNotEmpty = kit.shouldNotEmpty(), .alreadyExists = kit.alreadyExists()}, taken);
       const std::optional<QString> name = NameDialog::ask(
-          this, {.validator = [factory](const QString& initial) -> TextCheck {
-                   const NameValidator check = factory(initial);
-                   return [check](const QString& text) { return check(text); };
-                 }});
+          this, {.validator = nameDialogCheck(defaultNameValidator(nameValidatorMessages(this), taken))});
       if (name) savePreset(*name);
     });
     save->setObjectName(QStringLiteral("saveExportSelection"));

@@ -60,20 +60,11 @@ std::optional<std::int64_t> wholeNumber(const QString& text) {
 
 QCoro::Task<std::optional<QString>> askTrackName(QWidget* parent, NameValidatorFactory validator, QString value,
                                                  QString button) {
-  auto* dialog = new NameDialog(parent, {.validator = [validator](const QString& initial) -> TextCheck {
-                                           const NameValidator check = validator(initial);
-                                           return [check](const QString& text) { return check(text); };
-                                         },
-                                         .value = std::move(value),
-                                         .button = std::move(button)});
+  auto* dialog = new NameDialog(
+      parent, {.validator = nameDialogCheck(std::move(validator)), .value = std::move(value), .button = std::move(button)});
   dialog->setObjectName(QStringLiteral("trackNameDialog"));
   auto asking = runDialogReading(dialog, [](NameDialog& d) { return d.text(); });
   co_return co_await asking;
-}
-
-NameValidatorMessages validatorMessages(const QWidget* context) {
-  const VireoLocalizations& kit = VireoLocalizations::of(context);
-  return {.shouldNotEmpty = kit.shouldNotEmpty(), .alreadyExists = kit.alreadyExists(), .invalidName = kit.invalidName()};
 }
 
 QLineEdit* numberField(const char* name, QWidget* parent) {
@@ -559,7 +550,7 @@ void PresentationToolbarView::createTrack() {
         auto asking = askTrackName(self, std::move(validator), QString(), std::move(button));
         const std::optional<QString> name = co_await asking;
         if (self && name) self->addTrack(AnimationTrack({.name = *name, .keys = {}, .duration = 250, .fps = 24}));
-      }(this, defaultFileNameValidator(validatorMessages(this), trackNames()), VireoLocalizations::of(this).create()),
+      }(this, defaultFileNameValidator(nameValidatorMessages(this), trackNames()), VireoLocalizations::of(this).create()),
       QStringLiteral("Creating a track"));
 }
 
@@ -572,7 +563,7 @@ void PresentationToolbarView::duplicateTrack() {
         if (!self || !name) co_return;
         // The copy is of the track as it is now.
         if (const auto current = self->track()) self->addTrack(current->withName(*name));
-      }(this, defaultFileNameValidator(validatorMessages(this), trackNames()), AppLocalizations::of(this).duplicate()),
+      }(this, defaultFileNameValidator(nameValidatorMessages(this), trackNames()), AppLocalizations::of(this).duplicate()),
       QStringLiteral("Duplicating a track"));
 }
 
@@ -585,7 +576,7 @@ void PresentationToolbarView::renameTrack() {
         auto asking = askTrackName(self, std::move(validator), std::move(value), std::move(button));
         const std::optional<QString> name = co_await asking;
         if (self && name) self->renameTrackTo(*name);
-      }(this, defaultNameValidator(validatorMessages(this), trackNames()), current->name(),
+      }(this, defaultNameValidator(nameValidatorMessages(this), trackNames()), current->name(),
         AppLocalizations::of(this).rename()),
       QStringLiteral("Renaming a track"));
 }

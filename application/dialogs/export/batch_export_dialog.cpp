@@ -643,7 +643,13 @@ void BatchExportDialog::refreshChrome() {
   if (regionLabel_) {
     const ExportItem* chosen = item();
     regionLabel_->setText(chosen ? source_->displayName(chosen->pageName()) : QString());
-    regionBox_->setVisible(chosen != nullptr);
+    // The region of the one item: view or page, neither for an area or a custom rectangle.
+    regionBox_->setVisible(chosen != nullptr && !multiple());
+    const int shown = !chosen ? -1 : regionBox_->findData(int(chosen->region));
+    if (regionBox_->currentIndex() != shown) {
+      const QSignalBlocker quiet(regionBox_);
+      regionBox_->setCurrentIndex(shown);
+    }
   }
   // Busy: no input reaches the dialog but the progress.
   for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))

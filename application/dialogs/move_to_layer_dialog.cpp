@@ -46,13 +46,15 @@ MoveToLayerDialog::MoveToLayerDialog(QWidget* parent, DocumentBloc& bloc, QStrin
     const auto& layers = editing->page().layers();
     for (std::size_t i = layers.size(); i-- > 0;) {
       const DocumentLayer& layer = layers[i];
-      auto* row = new VireoListTile(layer.name().isEmpty() ? texts.layer() : layer.name(), list);
+      // A new layer's name must differ from every name shown here.
+      const QString shown = layer.name().isEmpty() ? texts.layer() : layer.name();
+      auto* row = new VireoListTile(shown, list);
       row->setObjectName(QStringLiteral("layerRow"));
       column->addWidget(row);
       layerIds_ << layer.id().value_or(QString());
+      layerNames_ << shown;
       rows_ << row;
     }
-    for (const DocumentLayer& layer : layers) layerNames_ << layer.name();
   }
   column->addStretch(1);
   findChild<QScrollArea*>(QStringLiteral("layerList"))->setMinimumSize(320, std::min(int(rows_.size()) * 56 + 8, 360));

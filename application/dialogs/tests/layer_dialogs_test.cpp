@@ -81,7 +81,8 @@ TEST_F(LayerDialogsTest, ALayerTapMovesAndANewLayerNeedsAFreeName) {
   dialog->createLayer();
   NameDialog* name = shown<NameDialog>();
   ASSERT_TRUE(name);
-  for (const QString& refused : {QString(""), QString("Ink")}) {
+  // "Layer" is how the unnamed layer shows: a second one would look the same.
+  for (const QString& refused : {QString(""), QString("Ink"), QString("Layer")}) {
     name->field()->setText(refused);
     name->submit();
     EXPECT_TRUE(name->isVisible()) << refused.toStdString();

@@ -98,11 +98,11 @@ CollectionsDialog::CollectionsDialog(QWidget* parent, DocumentBloc& bloc, Editor
             divider->setFrameShape(QFrame::VLine);
             buttons->addWidget(divider);
             buttons->addWidget(iconButton("select", texts.select(), glyphIcon(parent, "tool.select.rectangle", "S")));
-            buttons->addWidget(iconButton("rename", texts.rename(), QIcon::fromTheme(QStringLiteral("edit-rename"))));
+            buttons->addWidget(iconButton("rename", texts.rename(), glyphIcon(parent, "property.rename", "R")));
             buttons->addWidget(
                 iconButton("deleteElements", texts.deleteElements(), glyphIcon(parent, "property.delete", "D")));
             buttons->addWidget(
-                iconButton("moveToLayer", texts.moveToLayer(), QIcon::fromTheme(QStringLiteral("go-up"))));
+                iconButton("moveToLayer", texts.moveToLayer(), glyphIcon(parent, "property.moveToLayer", "M")));
             buttons->addStretch(1);
             column->addWidget(card);
             return body;

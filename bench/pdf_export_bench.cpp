@@ -123,16 +123,18 @@ int main(int argc, char** argv) {
   const QString data = dir.filePath(QStringLiteral("data"));
   QDir().mkpath(data + QStringLiteral("/Documents"));
   const QString xopp = dir.filePath(QStringLiteral("bench.xopp"));
-  {
+  // Made in a child: a measured process is forked from this one and its peak
+  // counts this one's resident memory, which the documents would swell.
+  bench::inChild([&] {
     QRandomGenerator random(11);
     const QByteArray file = xopp_export::gzipCompress(bench::makeXoppXml(random, kPages));
     QFile out(xopp);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) return 1;
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) _exit(1);
     // The same content as our document, through our import.
     QFile qlet(data + QStringLiteral("/Documents/bench.qlet"));
-    if (!qlet.open(QIODevice::WriteOnly)) return 1;
-    qlet.write(toFile(xoppMigrator(file)).data());
-  }
+    const QByteArray bytes = toFile(xoppMigrator(file)).data();
+    if (!qlet.open(QIODevice::WriteOnly) || qlet.write(bytes) != bytes.size() || !qlet.flush()) _exit(1);
+  });
   const std::string self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toStdString();
   const QString ourPdf = dir.filePath(QStringLiteral("ours.pdf"));
   std::vector<bench::ProcessRun> ours;

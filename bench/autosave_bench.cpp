@@ -9,6 +9,7 @@
 // our total. Both include writing the whole archive; zip is one process, so
 // its start-up (printed beside it) counts on its side.
 
+#include "bench_editor.h"
 #include "bench_support.h"
 
 #include <application/api/preferences/json_file_preferences_store.h>
@@ -16,11 +17,8 @@
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_document.h>
 #include <application/cubits/saving/document_save_cubit.h>
-#include <application/cubits/settings/package_version.h>
 #include <application/cubits/settings/settings_cubit.h>
-#include <application/cubits/settings/settings_window.h>
 #include <application/services/quillet_file_system.h>
-#include <async_state/async/ready_task.h>
 #include <async_state/core/log_sink.h>
 #include <async_state/time/timer_scheduler.h>
 #include <async_state/workers/pool_workers.h>
@@ -28,7 +26,6 @@
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/protocol/document_event.h>
-#include <tov_file_system/models/password_storage.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,17 +48,6 @@ constexpr int kPages = 100;
 constexpr int kStrokesPerPage = 200;
 constexpr int kRuns = 7;
 
-class NoWindow final : public SettingsWindow {
- public:
-  void setBrightness(WindowBrightness) override {}
-  QCoro::Task<> applyNativeTitleBar(bool) override { return readyTask(); }
-};
-
-class FixedVersion final : public PackageVersion {
- public:
-  QCoro::Task<QString> version() override { co_return QStringLiteral("0"); }
-};
-
 PadElement strokeAt(int page, int k) {
   std::vector<PathPoint> points;
   for (int p = 0; p < 30; ++p) points.emplace_back(k * 3 + p, page + p * 0.7, 0.4 + p * 0.01);
@@ -78,12 +64,6 @@ NoteData sampleDocument() {
                .first;
   }
   return data.setMetadata(FileMetadata({.type = NoteFileType::document, .name = "Bench"}));
-}
-
-QCoro::Task<> openInto(std::unique_ptr<EditorDocument>* out, SettingsCubit* settings,
-                       std::shared_ptr<QuilletFileSystem> fileSystem, EditorDocumentOptions options) {
-  auto opening = EditorDocument::open(*settings, std::move(fileSystem), std::move(options));
-  *out = co_await opening;
 }
 
 // CPU time of the calling thread, in seconds: the UI thread's own work,
@@ -138,23 +118,16 @@ int main(int argc, char** argv) {
   TimerScheduler scheduler;
   PoolWorkers workers;
   JsonFilePreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")), scheduler, workers);
-  NoWindow window;
-  FixedVersion version;
+  bench::NoWindow window;
+  bench::FixedVersion version;
   SettingsCubit settings(QuilletSettings().withAutosave(true).withDelayedAutosave(false), prefs, window, version);
-  auto fileSystem = std::make_shared<QuilletFileSystem>(
-      settings, QuilletFileSystem::Options{.overrideDirectory = data,
-                                           .passwordStorage = std::make_shared<InMemoryPasswordStorage>(),
-                                           .workers = std::shared_ptr<Workers>(&workers, [](Workers*) {})});
+  auto fileSystem = bench::dataFileSystem(settings, data, workers);
 
   std::unique_ptr<EditorDocument> doc;
   {
     bool opened = false;
     auto open = [&]() -> QCoro::Task<> {
-      // Named, not a temporary in the awaited call: g++ 12 destroys those twice.
-      EditorDocumentOptions options{.location = AssetLocation::local(QStringLiteral("/bench.qlet")),
-                                    .scheduler = &scheduler,
-                                    .workers = &workers};
-      auto opening = openInto(&doc, &settings, fileSystem, std::move(options));
+      auto opening = bench::openInto(&doc, &settings, fileSystem, &scheduler, &workers);
       co_await opening;
       opened = true;
     };

@@ -9,6 +9,7 @@
 // the one-page cases.
 
 #include "bench_support.h"
+#include "xopp_document.h"
 
 #include <quillet_api/converter/xopp_gzip.h>
 #include <quillet_api/converter/xopp_import.h>
@@ -29,39 +30,12 @@ using namespace quillet;
 
 namespace {
 
-constexpr int kStrokesPerPage = 400;
-constexpr int kPointsPerStroke = 80;
+using bench::kPointsPerStroke;
+using bench::kStrokesPerPage;
+using bench::makeXoppXml;
 // The one large page: strokes of handwriting length.
 constexpr int kLargePageStrokes = 100000;
 constexpr int kLargePagePoints = 40;
-
-QByteArray makeXml(QRandomGenerator& random, int pages, int strokesPerPage = kStrokesPerPage,
-                   int pointsPerStroke = kPointsPerStroke) {
-  QByteArray xml =
-      "<?xml version=\"1.0\" standalone=\"no\"?>\n<xournal creator=\"bench\" fileversion=\"4\">\n"
-      "<title>Bench</title>\n";
-  const auto number = [](double v) { return QByteArray::number(v, 'f', 2); };
-  for (int p = 0; p < pages; ++p) {
-    xml +=
-        "<page width=\"595.27559\" height=\"841.88976\">\n"
-        "<background type=\"solid\" color=\"#ffffffff\" style=\"lined\"/>\n<layer name=\"Ink\">\n";
-    for (int s = 0; s < strokesPerPage; ++s) {
-      double x = 20 + random.generateDouble() * 500, y = 20 + random.generateDouble() * 780;
-      QByteArray widths = "1.41";
-      QByteArray coordinates;
-      for (int k = 0; k < pointsPerStroke; ++k) {
-        x += random.generateDouble() - 0.5;
-        y += random.generateDouble() - 0.5;
-        coordinates += number(x) + ' ' + number(y) + ' ';
-        if (k + 1 < pointsPerStroke) widths += ' ' + number(0.5 + random.generateDouble());
-      }
-      xml +=
-          "<stroke tool=\"pen\" color=\"#3333ccff\" width=\"" + widths + "\">" + coordinates.trimmed() + "</stroke>\n";
-    }
-    xml += "</layer>\n</page>\n";
-  }
-  return xml + "</xournal>\n";
-}
 
 std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
 
@@ -109,7 +83,7 @@ int main(int argc, char** argv) {
     qsizetype xmlSize = 0, fileSize = 0;
     {
       QRandomGenerator random(11);
-      const QByteArray xml = makeXml(random, pages, c.strokesPerPage, c.pointsPerStroke);
+      const QByteArray xml = makeXoppXml(random, pages, c.strokesPerPage, c.pointsPerStroke);
       const QByteArray file = xopp_export::gzipCompress(xml);
       xmlSize = xml.size();
       fileSize = file.size();

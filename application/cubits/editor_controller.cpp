@@ -230,6 +230,25 @@ class EditorController::Host : public HandlerHost {
     if (!owner_.addToPackSink_) return HandlerHost::addToPack(std::move(elements), rect);
     owner_.addToPackSink_(std::move(elements), rect);
   }
+  void showAreaExport(const Area& area, AreaExportFormat format) override {
+    if (owner_.disposed_) return;
+    if (!owner_.documentDialogs_.areaExport) return HandlerHost::showAreaExport(area, format);
+    owner_.documentDialogs_.areaExport(area, format);
+  }
+  void showMoveToLayer(QStringList elements) override {
+    if (owner_.disposed_) return;
+    if (!owner_.documentDialogs_.moveToLayer) return HandlerHost::showMoveToLayer(std::move(elements));
+    owner_.documentDialogs_.moveToLayer(std::move(elements));
+  }
+  void showCollections() override {
+    if (owner_.disposed_) return;
+    if (!owner_.documentDialogs_.collections) return HandlerHost::showCollections();
+    owner_.documentDialogs_.collections();
+  }
+  void showAreaProperties(const Area& area) override {
+    if (owner_.disposed_) return;
+    owner_.tools_->changeSelection(SelectionItem(area));
+  }
   void showTableProperties(std::shared_ptr<RendererBase> table, TableSelectionTarget target) override {
     if (owner_.disposed_ || !table) return;
     owner_.tools_->setSelection(Selection::from(SelectionItem(std::move(table))).withTableTarget(std::move(target)));

@@ -109,6 +109,14 @@ class EditorController : public DocumentRuntime,
   void setElementExportSink(ElementExportSink sink) { elementExportSink_ = std::move(sink); }
   using ExportDialogSink = std::function<void(const ExportOptions&)>;
   void setExportDialogSink(ExportDialogSink sink) { exportDialogSink_ = std::move(sink); }
+  // Where the document dialogs a handler asks for open; a missing one is
+  // answered with a message.
+  struct DocumentDialogSinks {
+    std::function<void(const Area&, AreaExportFormat)> areaExport;
+    std::function<void(QStringList elements)> moveToLayer;
+    std::function<void()> collections;
+  };
+  void setDocumentDialogSinks(DocumentDialogSinks sinks) { documentDialogs_ = std::move(sinks); }
   // Where a handler's name dialog opens; without one the proposed name is taken.
   using AddToPackSink = std::function<void(std::vector<PadElement>, QRectF)>;
   void setAddToPackSink(AddToPackSink sink) { addToPackSink_ = std::move(sink); }
@@ -237,6 +245,7 @@ class EditorController : public DocumentRuntime,
   ElementExportSink elementExportSink_;
   ExportDialogSink exportDialogSink_;
   AddToPackSink addToPackSink_;
+  DocumentDialogSinks documentDialogs_;
   // Dropped with the controller, so a dialog's late answer finds it gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::function<bool(ApplicationIntent)> intentHandler_;

@@ -1,7 +1,6 @@
 #include <application/dialogs/ask_name.h>
 
 #include <application/dialogs/dialog_run.h>
-#include <material_vireo/dialogs/name_dialog.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 
 namespace quillet {
@@ -11,14 +10,23 @@ NameValidatorMessages nameValidatorMessages(const QWidget* context) {
   return {.shouldNotEmpty = kit.shouldNotEmpty(), .alreadyExists = kit.alreadyExists(), .invalidName = kit.invalidName()};
 }
 
+std::function<TextCheck(const QString& initial)> nameDialogCheck(NameValidatorFactory validator) {
+  return [validator = std::move(validator)](const QString& initial) -> TextCheck {
+    NameValidator check = validator(initial);
+    return [check = std::move(check)](const QString& text) { return check(text); };
+  };
+}
+
+QCoro::Task<std::optional<QString>> askName(QWidget* parent, NameDialogOptions options) {
+  auto* dialog = new NameDialog(parent, std::move(options));
+  auto asking = runDialogReading(dialog, [](NameDialog& d) { return d.text(); });
+  co_return co_await asking;
+}
+
 QCoro::Task<std::optional<QString>> askCheckedName(QWidget* parent, NameValidatorFactory validator, QString value,
                                                    QString button, QString objectName) {
-  auto* dialog = new NameDialog(parent, {.validator = [validator](const QString& initial) -> TextCheck {
-                                           const NameValidator check = validator(initial);
-                                           return [check](const QString& text) { return check(text); };
-                                         },
-                                         .value = std::move(value),
-                                         .button = std::move(button)});
+  auto* dialog = new NameDialog(
+      parent, {.validator = nameDialogCheck(std::move(validator)), .value = std::move(value), .button = std::move(button)});
   dialog->setObjectName(objectName);
   auto asking = runDialogReading(dialog, [](NameDialog& d) { return d.text(); });
   co_return co_await asking;

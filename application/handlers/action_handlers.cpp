@@ -8,11 +8,6 @@ SelectState FullScreenHandler::onSelected(HandlerHost& host) {
   return SelectState::none;
 }
 
-SelectState sayToolUnavailable(HandlerHost& host, const QString& what) {
-  host.showMessage(what);
-  return SelectState::none;
-}
-
 // The tool is a stored export: it opens the dialog with its options and
 // is not selected itself.
 SelectState ExportHandler::onSelected(HandlerHost& host) {
@@ -21,7 +16,8 @@ SelectState ExportHandler::onSelected(HandlerHost& host) {
 }
 
 SelectState CollectionHandler::onSelected(HandlerHost& host) {
-  return sayToolUnavailable(host, QStringLiteral("The collections dialog is not available yet"));
+  host.showCollections();
+  return SelectState::none;
 }
 
 }  // namespace quillet

@@ -16,23 +16,18 @@ class FullScreenHandler : public ToolHandler<FullScreenTool> {
   SelectState onSelected(HandlerHost& host) override;
 };
 
-// The batch export dialog and the collections dialog have no screen yet:
-// choosing them says so rather than doing nothing.
+// A stored export: opens the export dialog with its options.
 class ExportHandler : public ToolHandler<ExportTool> {
  public:
   using ToolHandler::ToolHandler;
   SelectState onSelected(HandlerHost& host) override;
 };
 
+// Opens the collections dialog.
 class CollectionHandler : public ToolHandler<CollectionTool> {
  public:
   using ToolHandler::ToolHandler;
   SelectState onSelected(HandlerHost& host) override;
 };
-
-// Tools whose work has no implementation yet: choosing one says so and
-// leaves the active tool as it was, rather than becoming a tool that does
-// nothing on the canvas.
-SelectState sayToolUnavailable(HandlerHost& host, const QString& what);
 
 }  // namespace quillet

@@ -61,42 +61,64 @@ QStringList areaElementIds(const HandlerHost& host, const Area& area) {
   return ids;
 }
 
-std::vector<ContextMenuItem> buildAreaContextMenu(HandlerHost& host, const DocumentLoadSuccess& state,
-                                                  const Area& area, AreaMenuOptions options) {
+ContextMenuEntries buildAreaContextMenu(HandlerHost& host, const DocumentLoadSuccess& state, const Area& area,
+                                        AreaMenuOptions options) {
   HandlerHost* h = &host;
   const AppLocalizations& texts = host.localizations();
   const QString pageName = options.pageName.value_or(state.pageName());
-  std::vector<ContextMenuItem> items;
+  ContextMenuEntries entries;
   if (options.canvas) {
-    items.push_back({.label = texts.rename(), .action = [h, pageName, area, page = state.page()] {
-                       detach(renameArea(h, pageName, area, page), QStringLiteral("Renaming an area"));
-                     }});
+    entries.push_back(ContextMenuItem{.label = texts.rename(), .action = [h, pageName, area, page = state.page()] {
+                                        detach(renameArea(h, pageName, area, page), QStringLiteral("Renaming an area"));
+                                      }});
     const bool entered = area.name() == state.currentAreaName();
-    items.push_back({.label = entered ? texts.exitArea() : texts.enterArea(), .action = [h, pageName, area, entered] {
-                       h->addDocumentEvent(
-                           CurrentAreaChanged({.name = entered ? QString() : area.name(), .pageName = pageName}));
-                     }});
+    entries.push_back(
+        ContextMenuItem{.label = entered ? texts.exitArea() : texts.enterArea(), .action = [h, pageName, area, entered] {
+                          h->addDocumentEvent(
+                              CurrentAreaChanged({.name = entered ? QString() : area.name(), .pageName = pageName}));
+                        }});
   }
   std::vector<PageChoice> pages;
   for (const PageName& page : state.data().getPagesWithNames())
     if (page.stem != state.pageName()) pages.push_back({.label = page.name, .key = page.stem});
-  items.push_back({.label = texts.duplicate(), .action = [h, area, pages] {
-                     detach(duplicateArea(h, area, pages), QStringLiteral("Duplicating an area"));
-                   }});
-  items.push_back({.label = texts.delete_(), .action = [h, pageName, area] {
-                     h->addDocumentEvent(AreasRemoved({.areas = List<AreaPreset>(std::vector<AreaPreset>{
-                                                           AreaPreset({.page = pageName, .name = area.name()})})}));
-                   }});
-  const QStringList elements = areaElementIds(host, area);
+  entries.push_back(ContextMenuItem{.label = texts.duplicate(), .action = [h, area, pages] {
+                                      detach(duplicateArea(h, area, pages), QStringLiteral("Duplicating an area"));
+                                    }});
+  entries.push_back(ContextMenuItem{.label = texts.delete_(), .action = [h, pageName, area] {
+                                      h->addDocumentEvent(AreasRemoved({.areas = List<AreaPreset>(std::vector<AreaPreset>{
+                                                                            AreaPreset({.page = pageName, .name = area.name()})})}));
+                                    }});
+  entries.push_back(
+      ContextMenuItem{.label = texts.properties(), .action = [h, area] { h->showAreaProperties(area); }});
+  for (CanvasMenuEntry& entry : buildGeneralAreaContextMenu(host, state, area, areaElementIds(host, area)))
+    entries.push_back(std::move(entry));
+  return entries;
+}
+
+ContextMenuEntries buildGeneralAreaContextMenu(HandlerHost& host, const DocumentLoadSuccess& state, const Area& area,
+                                               const QStringList& elements) {
+  HandlerHost* h = &host;
+  const AppLocalizations& texts = host.localizations();
   const QString currentPage = state.pageName();
-  items.push_back({.label = texts.changeCollection(), .action = [h, elements, currentPage] {
-                     detach(changeCollection(h, elements, currentPage), QStringLiteral("Changing a collection"));
-                   }});
+  ContextMenuEntries entries;
+  entries.push_back(ContextMenuItem{.label = texts.changeCollection(), .action = [h, elements, currentPage] {
+                                      detach(changeCollection(h, elements, currentPage),
+                                             QStringLiteral("Changing a collection"));
+                                    }});
+  entries.push_back(
+      ContextMenuItem{.label = texts.moveToLayer(), .action = [h, elements] { h->showMoveToLayer(elements); }});
   // The elements as they are when the entry is chosen.
-  items.push_back({.label = texts.addToPack(), .action = [h, area] {
-                     h->addToPack(areaElements(*h, area), AreaHelper::rect(area));
-                   }});
-  return items;
+  entries.push_back(ContextMenuItem{.label = texts.addToPack(), .action = [h, area] {
+                                      h->addToPack(areaElements(*h, area), AreaHelper::rect(area));
+                                    }});
+  ContextMenuGroup exporting{.label = texts.export_()};
+  const std::pair<QString, AreaExportFormat> formats[] = {
+      {texts.svg(), AreaExportFormat::svg}, {texts.image(), AreaExportFormat::image}, {texts.pdf(), AreaExportFormat::pdf}};
+  for (const auto& [label, format] : formats)
+    exporting.items.push_back(
+        ContextMenuItem{.label = label, .action = [h, area, format = format] { h->showAreaExport(area, format); }});
+  entries.push_back(std::move(exporting));
+  return entries;
 }
 
 }  // namespace quillet

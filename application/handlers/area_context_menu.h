@@ -1,10 +1,10 @@
 #pragma once
 
 // What can be done with one area of a page: rename it, enter or leave it,
-// copy it onto other pages, delete it, give the elements in it another
-// collection, and store them as a pack component. The area tool shows it on
-// the canvas; a list of areas elsewhere leaves out the entries that only make
-// sense on the canvas.
+// copy it onto other pages, delete it, show its properties, and act on the
+// elements in it (another collection, another layer, a pack component) or
+// export it. The area tool shows it on the canvas; a list of areas elsewhere
+// leaves out the entries that only make sense on the canvas.
 
 #include <application/bloc/document_state.h>
 #include <application/handlers/context_menu_entry.h>
@@ -41,7 +41,12 @@ QStringList areaElementIds(const HandlerHost& host, const Area& area);
 
 // The entries capture the state as it is now: labels, the pages offered and
 // the elements acted on do not follow later changes.
-std::vector<ContextMenuItem> buildAreaContextMenu(HandlerHost& host, const DocumentLoadSuccess& state,
-                                                  const Area& area, AreaMenuOptions options = {});
+ContextMenuEntries buildAreaContextMenu(HandlerHost& host, const DocumentLoadSuccess& state, const Area& area,
+                                        AreaMenuOptions options = {});
+// The entries that act on a rectangle and these elements of the current
+// page: change collection, move to layer, and export (SVG, image, PDF).
+// A selection passes an unnamed area over its bounds.
+ContextMenuEntries buildGeneralAreaContextMenu(HandlerHost& host, const DocumentLoadSuccess& state, const Area& area,
+                                               const QStringList& elements);
 
 }  // namespace quillet

@@ -271,9 +271,7 @@ QCoro::Task<> AreaHandler::chooseArea(HandlerHost* host, QPointF local, std::vec
 void AreaHandler::openAreaMenu(HandlerHost& host, QPointF local, const Area& area) {
   const DocumentLoadSuccessPtr state = host.state();
   if (!state) return;
-  ContextMenuEntries entries;
-  for (ContextMenuItem& item : buildAreaContextMenu(host, *state, area)) entries.emplace_back(std::move(item));
-  host.showContextMenu(local, std::move(entries));
+  host.showContextMenu(local, buildAreaContextMenu(host, *state, area));
   host.refresh(true);
 }
 

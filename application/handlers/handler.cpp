@@ -61,6 +61,16 @@ void HandlerHost::addToPack(std::vector<PadElement> elements, QRectF rect) {
   showMessage(QStringLiteral("This editor cannot add to packs"));
 }
 
+void HandlerHost::showAreaExport(const Area& area, AreaExportFormat format) {
+  (void)area, (void)format;
+  showMessage(QStringLiteral("This editor cannot export"));
+
+void HandlerHost::showMoveToLayer(QStringList elements) {
+  (void)elements;
+  showMessage(QStringLiteral("This editor cannot move elements to another layer"));
+
+void HandlerHost::showCollections() { showMessage(QStringLiteral("This editor cannot show the collections")); }
+
 HandlerActions Handler::getActions(HandlerHost& host) {
   return {
       {HandlerIntent::pasteText, [&host] { host.invokeIntent(ApplicationIntent::paste); }},

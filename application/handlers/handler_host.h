@@ -63,6 +63,9 @@ struct PageChoice {
   QString key;
 };
 
+// The formats an area's export offers: SVG, a picture (PNG) and PDF.
+enum class AreaExportFormat { svg, image, pdf };
+
 // The editor's commands a handler's shortcuts forward to.
 enum class ApplicationIntent { paste, selectAll, toggleFullScreen };
 
@@ -204,6 +207,17 @@ class HandlerHost {
   // that the rectangle's centre is the origin, with a thumbnail of the
   // rectangle. Without a place to ask the user is told so.
   virtual void addToPack(std::vector<PadElement> elements, QRectF rect);
+  // Opens the export dialog in that format with the area as its one item.
+  // Without a dialog the user is told so.
+  virtual void showAreaExport(const Area& area, AreaExportFormat format);
+  // Opens the dialog that puts these elements of the current page onto
+  // another layer or a new one. Without a dialog the user is told so.
+  virtual void showMoveToLayer(QStringList elements);
+  // Opens the collections dialog. Without a dialog the user is told so.
+  virtual void showCollections();
+  // The property card shows the area's panel; when it shows that area
+  // already, the selection is cleared.
+  virtual void showAreaProperties(const Area& area) { (void)area; }
   // Plain text to the clipboard, as a user copies it.
   virtual void copyText(const QString& text) { writeClipboard(QStringLiteral("text/plain"), text.toUtf8()); }
 };

@@ -1,6 +1,7 @@
 #include <application/renderers/paint_layers.h>
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,51 @@ void boxBlurLine(const quint32* in, quint32* out, int count, int stride, int rad
 }
 
 }  // namespace
+
+bool paintsVectors(const QPainter& painter) {
+  const QPaintEngine* engine = painter.paintEngine();
+  return engine && (engine->type() == QPaintEngine::Pdf || painter.device()->devType() == QInternal::Printer);
+}
+
+void fillPolygonOnDevice(QPainter& painter, const std::vector<QPointF>& polygon, const Paint& paint) {
+  if (polygon.size() < 2) return;
+  const QPaintDevice* device = painter.device();
+  const QTransform world = painter.worldTransform();
+  // A blur goes through a raster mask sized in local units: nothing to round.
+  const bool onGrid = device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0 && !(paint.blur > 0) &&
+                      world.isInvertible();
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  path.reserve(int(polygon.size()) + 1);
+  if (!onGrid) {
+    path.moveTo(polygon.front());
+    for (std::size_t i = 1; i < polygon.size(); ++i) path.lineTo(polygon[i]);
+    path.closeSubpath();
+    fillPathWithPaint(painter, path, paint);
+    return;
+  }
+  // Hundredths of a point in device units.
+  const double stepX = device->logicalDpiX() / 7200.0, stepY = device->logicalDpiY() / 7200.0;
+  QPointF last;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const QPointF mapped = world.map(polygon[i]);
+    if (!std::isfinite(mapped.x()) || !std::isfinite(mapped.y())) return;
+    const QPointF onStep(std::round(mapped.x() / stepX) * stepX, std::round(mapped.y() / stepY) * stepY);
+    if (i == 0)
+      path.moveTo(onStep);
+    else if (onStep != last)
+      path.lineTo(onStep);
+    last = onStep;
+  }
+  path.closeSubpath();
+  Paint onDevice = paint;
+  // The brush keeps its place on the shape under the identity transform.
+  onDevice.brush.setTransform(paint.brush.transform() * world);
+  painter.save();
+  painter.setWorldTransform(QTransform());
+  fillPathWithPaint(painter, path, onDevice);
+  painter.restore();
+}
 
 void boxBlurAlpha(QImage& image, double sigma) {
   if (!(sigma > 0) || image.isNull()) return;

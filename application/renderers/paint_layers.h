@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillet {
 
@@ -27,6 +28,17 @@ constexpr double kMaxBlurSigma = 128;
 // shape's coverage into an offscreen mask over the part of the device it
 // reaches, blurs the mask and paints the brush through it.
 void fillPathWithPaint(QPainter& painter, const QPainterPath& path, const Paint& paint);
+
+// Whether the painter writes vectors (a PDF or a printer) rather than pixels.
+bool paintsVectors(const QPainter& painter);
+
+// Fills a closed polygon, given in the painter's local units, onto a vector
+// device, its corners rounded to hundredths of a point on the device: a PDF
+// writer prints every coordinate with nine digits, and the zeros after the
+// second decimal compress to almost nothing, which keeps pages of ink
+// smaller and faster to write; the rounding is far below what any printer
+// shows. Corners that round to the same place are written once.
+void fillPolygonOnDevice(QPainter& painter, const std::vector<QPointF>& polygon, const Paint& paint);
 
 // Three box blurs of the image's alpha channel, close to a Gaussian of sigma
 // (in pixels). The colour channels are scaled along, so a mask of one colour

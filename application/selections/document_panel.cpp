@@ -2,7 +2,6 @@
 
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_state.h>
-#include <application/cubits/document_thumbnails.h>
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_session.h>
 #include <application/cubits/editor_view.h>
@@ -10,6 +9,7 @@
 #include <application/cubits/transform_cubit.h>
 #include <application/dialogs/dialog_run.h>
 #include <application/dialogs/password_dialog.h>
+#include <application/dialogs/thumbnail_capture_dialog.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/editor/display_calibration.h>
 #include <application/views/settings/display_calibration_setting.h>
@@ -17,7 +17,6 @@
 #include <material_vireo/widgets/exact_slider.h>
 #include <material_vireo/widgets/list_tile.h>
 #include <material_vireo/widgets/offset_list_tile.h>
-#include <material_vireo/widgets/snack_bar.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/protocol/document_event.h>
 
@@ -346,18 +345,8 @@ bool DocumentPanel::eventFilter(QObject* watched, QEvent* event) {
 
 QCoro::Task<> DocumentPanel::captureThumbnail() {
   if (!context_.bloc || !context_.controller) co_return;
-  QPointer<DocumentPanel> self(this);
-  DocumentBloc* bloc = context_.bloc;
-  auto rendering = renderCurrentViewThumbnail(context_.controller->rendererCubit(), bloc->state());
-  const std::optional<QByteArray> bytes = co_await rendering;
-  if (!bytes || bloc->isClosed()) co_return;
-  bloc->add(ThumbnailCaptured({.data = *bytes}));
-  if (!self) co_return;
-  QPixmap image;
-  image.loadFromData(*bytes);
-  if (!image.isNull()) image = image.scaledToHeight(42, Qt::SmoothTransformation);
-  SnackBarHost::ensureFor(this).show(
-      SnackBarMessage{.text = AppLocalizations::of(this).capturedThumbnail(), .leading = image});
+  auto capturing = showThumbnailCaptureDialog(window(), context_.bloc, context_.controller);
+  co_await capturing;
 }
 
 QCoro::Task<> DocumentPanel::toggleEncryption() {

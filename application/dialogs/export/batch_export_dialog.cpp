@@ -3,6 +3,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/dialogs/ask_name.h>
 #include <application/dialogs/dialog_run.h>
 #include <application/dialogs/export/export_presets_dialog.h>
 #include <application/i18n/app_localizations.h>
@@ -568,14 +569,8 @@ QWidget* BatchExportDialog::buildHeader() {
     QAction* save = presets->addAction(t.saveExportSelection(), this, [this] {
       QStringList taken;
       for (const ExportPreset& preset : source_->presets()) taken << preset.name();
-      const VireoLocalizations& kit = VireoLocalizations::of(this);
-      const NameValidatorFactory factory = defaultNameValidator(
-          {.shouldNotEmpty = kit.shouldNotEmpty(), .alreadyExists = kit.alreadyExists()}, taken);
       const std::optional<QString> name = NameDialog::ask(
-          this, {.validator = [factory](const QString& initial) -> TextCheck {
-                   const NameValidator check = factory(initial);
-                   return [check](const QString& text) { return check(text); };
-                 }});
+          this, {.validator = nameDialogCheck(defaultNameValidator(nameValidatorMessages(this), taken))});
       if (name) savePreset(*name);
     });
     save->setObjectName(QStringLiteral("saveExportSelection"));
@@ -649,7 +644,13 @@ void BatchExportDialog::refreshChrome() {
   if (regionLabel_) {
     const ExportItem* chosen = item();
     regionLabel_->setText(chosen ? source_->displayName(chosen->pageName()) : QString());
-    regionBox_->setVisible(chosen != nullptr);
+    // The region of the one item: view or page, neither for an area or a custom rectangle.
+    regionBox_->setVisible(chosen != nullptr && !multiple());
+    const int shown = !chosen ? -1 : regionBox_->findData(int(chosen->region));
+    if (regionBox_->currentIndex() != shown) {
+      const QSignalBlocker quiet(regionBox_);
+      regionBox_->setCurrentIndex(shown);
+    }
   }
   // Busy: no input reaches the dialog but the progress.
   for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))

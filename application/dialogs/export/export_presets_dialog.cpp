@@ -1,5 +1,6 @@
 #include <application/dialogs/export/export_presets_dialog.h>
 
+#include <application/dialogs/ask_name.h>
 #include <application/dialogs/dialog_run.h>
 #include <application/i18n/app_localizations.h>
 #include <material_vireo/dialogs/name_dialog.h>
@@ -35,13 +36,8 @@ ExportPresetsDialog::ExportPresetsDialog(QWidget* parent, std::shared_ptr<Docume
   connect(create, &QPushButton::clicked, this, [this] {
     QStringList taken;
     for (const ExportPreset& preset : source_->presets()) taken << preset.name();
-    const VireoLocalizations& kit = VireoLocalizations::of(this);
-    const NameValidatorFactory factory =
-        defaultNameValidator({.shouldNotEmpty = kit.shouldNotEmpty(), .alreadyExists = kit.alreadyExists()}, taken);
-    const std::optional<QString> name = NameDialog::ask(this, {.validator = [factory](const QString& initial) -> TextCheck {
-                                                                  const NameValidator check = factory(initial);
-                                                                  return [check](const QString& text) { return check(text); };
-                                                                }});
+    const std::optional<QString> name = NameDialog::ask(
+        this, {.validator = nameDialogCheck(defaultNameValidator(nameValidatorMessages(this), taken))});
     if (name) this->create(*name);
   });
   top->addWidget(create);

@@ -157,7 +157,7 @@ TEST_F(AreaHandlerTest, TheMenuRenamesToAFreeNameAndDeletes) {
   handler.onSecondaryTapUp(TapUpDetails{.localPosition = QPointF(50, 50)}, host.context());
   ASSERT_EQ(host.menus.size(), 1u);
   const auto& items = host.menus[0].entries;
-  ASSERT_EQ(items.size(), 6u);
+  ASSERT_EQ(items.size(), 9u);
 
   host.nameAnswers = {QString("Garden")};
   std::get<ContextMenuItem>(items[0]).action();
@@ -206,34 +206,37 @@ TEST_F(AreaHandlerTest, TheMenuEntersLeavesDuplicatesAndRecollectsOnlyItsOwnElem
   open({{"One", first}, {"Two", DocumentPage({.areas = {area("Plan", 0, 0, 5, 5)}})}, {"Three", DocumentPage()}});
   const DocumentLoadSuccessPtr state = editing();
   const Area plan = page().areas()[0];
-  auto labels = [](const std::vector<ContextMenuItem>& items) {
+  auto labels = [](const ContextMenuEntries& entries) {
     QStringList out;
-    for (const ContextMenuItem& item : items) out.push_back(item.label);
+    for (const CanvasMenuEntry& entry : entries)
+      out.push_back(std::holds_alternative<ContextMenuItem>(entry) ? std::get<ContextMenuItem>(entry).label
+                                                                   : std::get<ContextMenuGroup>(entry).label + "…");
     return out;
   };
-  std::vector<ContextMenuItem> items = buildAreaContextMenu(host, *state, plan);
-  EXPECT_EQ(labels(items),
-            (QStringList{"Rename", "Enter the area", "Duplicate", "Delete", "Change collection", "Add to pack"}));
-  items[1].action();
+  auto run = [](const ContextMenuEntries& entries, std::size_t index) { std::get<ContextMenuItem>(entries[index]).action(); };
+  ContextMenuEntries items = buildAreaContextMenu(host, *state, plan);
+  EXPECT_EQ(labels(items), (QStringList{"Rename", "Enter the area", "Duplicate", "Delete", "Properties",
+                                        "Change collection", "Move to layer", "Add to pack", "Export…"}));
+  run(items, 1);
   settle();
   EXPECT_EQ(editing()->currentAreaName(), "Plan");
   items = buildAreaContextMenu(host, *editing(), plan);
-  EXPECT_EQ(items[1].label, "Exit the area");
-  items[1].action();
+  EXPECT_EQ(std::get<ContextMenuItem>(items[1]).label, "Exit the area");
+  run(items, 1);
   settle();
   EXPECT_EQ(editing()->currentAreaName(), "");
 
   // Onto the two other pages; the one that has a "Plan" gets a free name.
   const std::size_t before = host.events.size();
   host.pageAnswer = QStringList{};
-  items[2].action();
+  run(items, 2);
   settle();
   EXPECT_EQ(host.events.size(), before) << "nothing chosen, nothing sent";
   ASSERT_EQ(host.offeredPages.size(), 1u);
   ASSERT_EQ(host.offeredPages[0].size(), 2u) << "the current page is not offered";
   EXPECT_EQ(host.offeredPages[0][0].label, "Two");
   host.pageAnswer = QStringList{host.offeredPages[0][0].key, host.offeredPages[0][1].key};
-  items[2].action();
+  run(items, 2);
   settle();
   const NoteData data = editing()->dataWithPage();
   EXPECT_EQ(data.getPage(stems[1])->areas().size(), 2u);
@@ -243,7 +246,7 @@ TEST_F(AreaHandlerTest, TheMenuEntersLeavesDuplicatesAndRecollectsOnlyItsOwnElem
   // Only the element whose renderer lies in the area changes its collection.
   EXPECT_EQ(areaElementIds(host, plan), QStringList{"in"});
   host.nameAnswers = {QString("Sketches")};
-  items[4].action();
+  run(items, 5);
   settle();
   EXPECT_EQ(host.asked.back().initial, "");
   EXPECT_FALSE(host.asked.back().validate) << "any collection name is taken";
@@ -252,11 +255,25 @@ TEST_F(AreaHandlerTest, TheMenuEntersLeavesDuplicatesAndRecollectsOnlyItsOwnElem
   EXPECT_EQ(collections, (std::map<QString, QString>{{"in", "Sketches"}, {"out", ""}}));
 
   // Add to pack hands the area's elements and rectangle on.
-  items[5].action();
+  run(items, 7);
   ASSERT_EQ(host.addedToPack.size(), 1u);
   ASSERT_EQ(host.addedToPack[0].first.size(), 1u);
   EXPECT_EQ(host.addedToPack[0].first[0].id(), "in");
   EXPECT_EQ(host.addedToPack[0].second, QRectF(0, 0, 100, 100));
+  // Properties, another layer and the exports act on the area and its own elements.
+  run(items, 4);
+  run(items, 6);
+  for (const ContextMenuItem& format : std::get<ContextMenuGroup>(items[8]).items) format.action();
+  ASSERT_EQ(host.areaProperties.size(), 1u);
+  EXPECT_EQ(host.areaProperties[0], plan);
+  EXPECT_EQ(host.movedToLayer, std::vector<QStringList>{QStringList{"in"}});
+  ASSERT_EQ(host.areaExports.size(), 3u);
+  EXPECT_EQ(host.areaExports[0].first, plan);
+  EXPECT_EQ(host.areaExports[0].second, AreaExportFormat::svg);
+  EXPECT_EQ(host.areaExports[1].second, AreaExportFormat::image);
+  EXPECT_EQ(host.areaExports[2].second, AreaExportFormat::pdf);
+  EXPECT_EQ(labels(buildAreaContextMenu(host, *state, plan, {.canvas = false})).first(), "Duplicate")
+      << "a list of areas has no rename and no enter";
 }
 
 TEST_F(AreaHandlerTest, ForegroundsShowTheAreasTheDrawingAndTheBox) {

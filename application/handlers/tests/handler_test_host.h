@@ -83,6 +83,11 @@ class HandlerTestHost : public HandlerHost {
     co_return pageAnswer;
   }
 
+  void showAreaExport(const Area& area, AreaExportFormat format) override { areaExports.push_back({area, format}); }
+  void showMoveToLayer(QStringList elements) override { movedToLayer.push_back(std::move(elements)); }
+  void showCollections() override { ++collectionsShown; }
+  void showAreaProperties(const Area& area) override { areaProperties.push_back(area); }
+
   EventContext context(bool shift = false, bool alt = false, bool ctrl = false) {
     return EventContext(*this, QSizeF(800, 600), shift, alt, ctrl);
   }
@@ -137,6 +142,11 @@ class HandlerTestHost : public HandlerHost {
   // The title and labels of each list of choices, and what every one answers.
   std::vector<std::pair<QString, QStringList>> offeredChoices;
   std::optional<int> choiceAnswer;
+  // The document dialogs asked for.
+  std::vector<std::pair<Area, AreaExportFormat>> areaExports;
+  std::vector<QStringList> movedToLayer;
+  std::vector<Area> areaProperties;
+  int collectionsShown = 0;
   // The presentation state the bloc would hold, when set.
   DocumentStatePtr presenting;
   const Handler* active = nullptr;

@@ -120,14 +120,13 @@ TEST_F(SimpleHandlersTest, ActionToolsActOnceAndSayWhatTheyCannotDo) {
   fullScreen.onSelected(host);
   EXPECT_EQ(host.messages.size(), 1u);
 
-  // Tools without a screen or a way to place yet say so and never stay active.
-  const std::vector<Tool> unavailable = {ExportTool({.options = SvgExportOptions({.width = 10, .height = 10})}),
-                                         CollectionTool()};
-  for (const Tool& tool : unavailable) {
-    host.messages.clear();
-    EXPECT_EQ(Handler::fromTool(tool)->onSelected(host), SelectState::none) << tool.typeValue();
-    EXPECT_EQ(host.messages.size(), 1u) << tool.typeValue();
-  }
+  // The export tool says so where no dialog can open; neither stays active.
+  host.messages.clear();
+  const Tool exporting = ExportTool({.options = SvgExportOptions({.width = 10, .height = 10})});
+  EXPECT_EQ(Handler::fromTool(exporting)->onSelected(host), SelectState::none);
+  EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(Handler::fromTool(CollectionTool())->onSelected(host), SelectState::none);
+  EXPECT_EQ(host.collectionsShown, 1) << "the collection tool opens the collections dialog";
 }
 
 // A page whose every pixel has one colour, under a chosen active tool.

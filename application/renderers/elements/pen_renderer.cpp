@@ -153,7 +153,13 @@ void PenRenderer::paintWith(QPainter& painter, QPainter::CompositionMode mode) {
   if (strokeOutline_.size() > 1 && isVisiblePaint(property.paint())) {
     Paint paint = strokePaintRenderer_->build(property.paint(), expandedRect_);
     paint.mode = mode;
-    fillPathWithPaint(painter, outlinePath(strokeOutline_), paint);
+    // A PDF gets the outline polygon itself, as the SVG does: the curves
+    // through its dense corners cannot be told apart from it, and they
+    // would triple the size of every page of ink.
+    if (paintsVectors(painter))
+      fillPolygonOnDevice(painter, strokeOutline_, paint);
+    else
+      fillPathWithPaint(painter, outlinePath(strokeOutline_), paint);
   }
 }
 

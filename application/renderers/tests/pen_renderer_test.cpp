@@ -3,7 +3,11 @@
 #include <quillet_api/models/page/document_page.h>
 
 #include <application/helpers/xml_helper.h>
+#include <QBuffer>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +84,72 @@ TEST(PenRenderer, PressureStrokesMatchTheReferenceImage) {
   }
   painter.end();
   EXPECT_LT(test_support::compareWithReference(image, "pen_strokes.png"), 0.002);
+}
+
+// A PDF gets the outline polygon with its corners rounded to hundredths of
+// a point: read back, it covers what the canvas paints, for a solid, a
+// gradient and a blurred paint, under a rotation.
+TEST(PenRenderer, APdfPageShowsTheStrokesWhereTheCanvasPaintsThem) {
+  test_support::ensureGuiApplication();
+  std::vector<std::shared_ptr<PenRenderer>> strokes = {
+      std::make_shared<PenRenderer>(stroke(wave(QPointF(20, 40), 200, true), PenProperty({.strokeWidth = 6}))),
+      std::make_shared<PenRenderer>(stroke(
+          wave(QPointF(20, 100), 200, false),
+          PenProperty(
+              {.strokeWidth = 5,
+               .paint = GradientElementPaint(
+                   {.gradient = LinearElementGradient({.stops = {ElementGradientStop(0, SRGBColor(0xFFE53935)),
+                                                                 ElementGradientStop(1, SRGBColor(0xFF43A047))}})})}))),
+      std::make_shared<PenRenderer>(stroke(
+          wave(QPointF(20, 160), 200, true),
+          PenProperty({.strokeWidth = 6, .paint = SolidElementPaint({.color = SRGBColor(0xFF1565C0), .blur = 1})}))),
+  };
+  const QSize size(240, 200);
+  auto paintAll = [&](QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(120, 100);
+    painter.rotate(4);
+    painter.translate(-120, -100);
+    for (auto& renderer : strokes) renderer->build(painter, QSizeF(size), CameraTransform(), nullptr);
+  };
+  for (auto& renderer : strokes) test_support::await(renderer->setup(NoteData(), nullptr, DocumentPage()));
+  QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    paintAll(painter);
+  }
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
+    QPainter painter(&writer);
+    paintAll(painter);
+  }
+  QBuffer source(&bytes);
+  source.open(QIODevice::ReadOnly);
+  QPdfDocument document;
+  document.load(&source);
+  ASSERT_EQ(document.pageCount(), 1);
+  QImage page(size, QImage::Format_ARGB32_Premultiplied);
+  page.fill(Qt::white);
+  {
+    QPainter onWhite(&page);
+    onWhite.drawImage(0, 0, document.render(0, size));
+  }
+  int inked = 0, apart = 0;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      const QRgb a = canvas.pixel(x, y), b = page.pixel(x, y);
+      inked += qGray(a) < 200;
+      apart += std::abs(qGray(a) - qGray(b)) > 64;
+    }
+  EXPECT_GT(inked, 2000);
+  EXPECT_LT(apart, inked / 50) << apart << " of " << inked;
 }
 
 TEST(PenRenderer, RectanglesFromPointsAndWidth) {

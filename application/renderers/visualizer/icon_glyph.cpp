@@ -76,6 +76,8 @@ constexpr IconTableEntry iconEntries[] = {
     {"property.eraseAll", sameGlyph(0xe872)},    // delete
     {"property.removeColor", sameGlyph(0xe23c)},  // format_color_reset
     {"property.constraints", sameGlyph(0xe3be)},  // crop
+    {"property.rename", sameGlyph(0xe3c9)},       // edit
+    {"property.moveToLayer", sameGlyph(0xe53b)},  // layers
 
     // Choices of the shape, area and laser panels.
     {"strokeStyle.solid", sameGlyph(0xf108)},        // horizontal_rule

@@ -7,6 +7,10 @@
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_document.h>
 #include <application/cubits/tests/open_editor_document.h>
+#include <application/cubits/tests/renderer_runtime_fixture.h>
+#include <application/cubits/editor_renderer.h>
+#include <application/cubits/editor_session.h>
+#include <application/dialogs/thumbnail_capture_dialog.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/dialogs/password_dialog.h>
 #include <application/selections/document_panel.h>
@@ -14,6 +18,7 @@
 #include <application/views/chrome/tests/chrome_test_support.h>
 #include <material_vireo/widgets/exact_slider.h>
 #include <material_vireo/widgets/list_tile.h>
+#include <material_vireo/widgets/snack_bar.h>
 #include <quillet_api/helpers/note_transfer.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
@@ -24,9 +29,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <numbers>
 
@@ -214,6 +221,87 @@ TEST_F(DocumentPanelTest, TheZoomSliderWorksInPercentOfTheDisplayZoomAndHonoursT
   EXPECT_DOUBLE_EQ(camera().state().size, 2.5) << "the zoom lock keeps the size";
   Q_EMIT view.rotationSlider()->valueChanged(0);
   EXPECT_NEAR(camera().state().rotation, std::numbers::pi / 2, 1e-9);
+}
+
+TEST_F(DocumentPanelTest, TheThumbnailRowCapturesWhatTheFrameCoversOverTheUprightView) {
+  // Red left of the view's centre, blue right of it; the camera turned.
+  doc->bloc().add(ElementsCreated({.elements = List<PadElement>({boxElement("r", QRectF(100, 100, 200, 200), 0xFFFF0000),
+                                                                 boxElement("b", QRectF(500, 100, 200, 200), 0xFF0000FF)})}));
+  run(doc->bloc().idle());
+  camera().teleport(QPointF(0, 0), 1, 0.4);
+  // The canvas's first layout, as the editor's canvas reports it.
+  RendererCubit& renderer = doc->controller().rendererCubit();
+  CameraViewport laidOut = renderer.viewport();
+  laidOut.viewportSize = QSizeF(800, 600);
+  renderer.setViewport(laidOut);
+  run(renderer.updateVisibleElements());
+  DocumentPanel& view = makePanel();
+  Q_EMIT view.thumbnailRow()->tapped();
+  auto* dialog = openDialog<ThumbnailCaptureDialog>();
+  ASSERT_TRUE(dialog);
+  ThumbnailCaptureCanvas* canvas = dialog->canvas();
+  ASSERT_TRUE(waitFor([&] { return canvas->isReady(); }));
+  EXPECT_EQ(canvas->camera().rotation, 0) << "the page shows upright";
+  const QSizeF area(canvas->size());
+  const QRectF frame = *canvas->cropFrame();
+  EXPECT_NEAR(frame.width() / frame.height(), 16.0 / 9.0, 1e-9);
+  EXPECT_TRUE(std::abs(frame.width() - area.width()) < 1e-9 || std::abs(frame.height() - area.height()) < 1e-9);
+
+  // The wheel towards the user shrinks it about the pointer; a drag moves it.
+  QWheelEvent down(frame.center(), canvas->mapToGlobal(frame.center()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(canvas, &down);
+  EXPECT_NEAR(canvas->cropFrame()->width(), frame.width() * 0.9, 1e-9);
+  const QPointF grab = canvas->cropFrame()->center();
+  QMouseEvent press(QEvent::MouseButtonPress, grab, canvas->mapToGlobal(grab), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(canvas, &press);
+  const QPointF to = grab + QPointF(-10, 5);
+  QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &move);
+  EXPECT_NEAR(canvas->cropFrame()->center().x(), grab.x() - 10, 1e-9);
+  EXPECT_FALSE(asEditing(doc->bloc().state())->data().getThumbnail()) << "nothing changes before the capture";
+
+  // What the frame covers on the canvas is what the thumbnail shows.
+  const QImage shown = canvas->grab().toImage();
+  const ImageExportOptions options = *dialog->captureOptions();
+  const CameraTransform canvasCamera = canvas->camera();
+  QPointer<ThumbnailCaptureDialog> open(dialog);
+  dialog->captureButton()->click();
+  ASSERT_TRUE(waitFor([&] { return !open || !open->isVisible(); }));
+  run(doc->bloc().idle());
+  const std::optional<QByteArray> stored = asEditing(doc->bloc().state())->data().getThumbnail();
+  ASSERT_TRUE(stored);
+  const QImage thumbnail = QImage::fromData(*stored, "PNG");
+  ASSERT_EQ(thumbnail.size(), QSize(640, 360));
+  int compared = 0;
+  for (const QPointF document : {QPointF(200, 200), QPointF(600, 200), QPointF(400, 400)}) {
+    const QPointF inThumbnail = (document - QPointF(options.x(), options.y())) * options.scale();
+    if (!QRectF(0, 0, 640, 360).contains(inThumbnail)) continue;
+    const QPointF onCanvas = canvasCamera.globalToLocal(document) * shown.devicePixelRatio();
+    ++compared;
+    EXPECT_EQ(QColor(thumbnail.pixel(inThumbnail.toPoint())), QColor(shown.pixel(onCanvas.toPoint())))
+        << document.x() << ", " << document.y();
+  }
+  EXPECT_GE(compared, 2);
+  EXPECT_FALSE(doc->session().state().autoThumbnail()) << "a chosen thumbnail is no longer replaced";
+  SnackBarHost* said = SnackBarHost::of(&view);
+  ASSERT_TRUE(said);
+  ASSERT_TRUE(waitFor([&] { return said->current(); }));
+  EXPECT_EQ(said->current()->text(), "Successfully captured thumbnail");
+}
+
+TEST_F(DocumentPanelTest, ACancelledThumbnailDialogChangesNothing) {
+  DocumentPanel& view = makePanel();
+  Q_EMIT view.thumbnailRow()->tapped();
+  auto* dialog = openDialog<ThumbnailCaptureDialog>();
+  ASSERT_TRUE(dialog);
+  const DocumentStatePtr before = doc->bloc().state();
+  QPointer<ThumbnailCaptureDialog> open(dialog);
+  dialog->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+  ASSERT_TRUE(waitFor([&] { return !open || !open->isVisible(); }));
+  run(doc->bloc().idle());
+  EXPECT_EQ(doc->bloc().state(), before);
 }
 
 }  // namespace

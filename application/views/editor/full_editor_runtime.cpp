@@ -22,6 +22,8 @@
 #include <application/dialogs/add_dialog.h>
 #include <application/dialogs/camera_dialog.h>
 #include <application/dialogs/choice_dialog.h>
+#include <application/dialogs/collections_dialog.h>
+#include <application/dialogs/move_to_layer_dialog.h>
 #include <application/dialogs/export/batch_export_dialog.h>
 #include <application/services/export/element_export_service.h>
 #include <application/handlers/handler.h>
@@ -147,6 +149,31 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
                                 &document_->controller().rendererCubit(), std::move(elements), rect),
              QStringLiteral("add to pack"));
     });
+
+    document_->controller().setDocumentDialogSinks(
+        {.areaExport =
+             [this](const Area& area, AreaExportFormat format) {
+               if (!canvas_ || closed_) return;
+               const ExportFormat as = format == AreaExportFormat::svg   ? ExportFormat::svg
+                                       : format == AreaExportFormat::pdf ? ExportFormat::pdf
+                                                                         : ExportFormat::png;
+               detach(openExportDialog(
+                          {.areas = {AreaPreset({.page = QString(), .name = area.name(), .quality = 1, .area = area})},
+                           .format = as}),
+                      QStringLiteral("export"));
+             },
+         .moveToLayer =
+             [this](QStringList elements) {
+               if (!canvas_ || closed_) return;
+               detach(showMoveToLayerDialog(canvas_->window(), &document_->bloc(), std::move(elements)),
+                      QStringLiteral("move to layer"));
+             },
+         .collections =
+             [this] {
+               if (!canvas_ || closed_) return;
+               detach(showCollectionsDialog(canvas_->window(), &document_->bloc(), &document_->controller()),
+                      QStringLiteral("collections"));
+             }});
     if (WindowCubit* window = context_.windowCubit)
       document_->controller().setFullScreenAccess([window] { return window->state().fullScreen; },
                                                   [window](bool fullScreen) { window->changeFullScreen(fullScreen); });

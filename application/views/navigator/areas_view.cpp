@@ -97,7 +97,7 @@ void AreasView::rebuild() {
     body_->deleteLater();
     body_ = nullptr;
   }
-  createName_ = nullptr;
+  createForm_ = nullptr;
   const auto editing = asEditing(sources_.bloc.state());
   header_->setVisible(bool(editing));
   if (!editing) return;
@@ -112,24 +112,16 @@ void AreasView::rebuild() {
 
   if (!all && page.areas().empty()) {
     header_->hide();
-    // No areas yet: a name and one press make the visible part of the page one.
-    auto* form = new QWidget(body_);
-    form->setObjectName(QStringLiteral("areaCreateForm"));
-    auto* box = new QVBoxLayout(form);
-    box->setContentsMargins(16, 16, 16, 16);
-    createName_ = new QLineEdit(form);
-    createName_->setObjectName(QStringLiteral("areaCreateName"));
-    createName_->setPlaceholderText(VireoLocalizations::of(this).name());
-    createName_->setText(DocumentPageHelper::createAreaName(page, [&l](int n) { return l.areaIndex(n); }));
-    box->addWidget(createName_);
-    auto* create = new QPushButton(VireoLocalizations::of(this).create(), form);
-    create->setObjectName(QStringLiteral("areaCreate"));
-    box->addWidget(create);
-    box->addStretch(1);
-    connect(create, &QPushButton::clicked, this, [this] {
-      if (createName_) createArea(createName_->text().trimmed());
-    });
-    column->addWidget(form, 1);
+    // No areas yet: the form that sets one up.
+    createForm_ = new AreasInitializationView(
+        {.onCreate = [this](const AreaConfig& config) { createArea(config); },
+         .scrollable = true,
+         .showInitialOption = true,
+         .showPositionOption = true,
+         .initialName = DocumentPageHelper::createAreaName(page, [&l](int n) { return l.areaIndex(n); })},
+        body_);
+    createForm_->setObjectName(QStringLiteral("areaCreateForm"));
+    column->addWidget(createForm_, 1);
     return;
   }
 
@@ -466,16 +458,24 @@ void AreasView::rename(const Area& area, const QString& pageName, const QString&
       {.name = area.name(), .area = area.withName(renamed.name), .moveContents = false, .pageName = pageName}));
 }
 
-void AreasView::createArea(const QString& name) {
+void AreasView::createArea(const AreaConfig& config) {
   const auto editing = asEditing(sources_.bloc.state());
-  if (!editing || name.isEmpty()) return;
-  const CameraTransform& camera = sources_.transform.state();
-  QSizeF size = (sources_.viewportSize ? sources_.viewportSize() : QSizeF()) / camera.size;
-  if (size.isEmpty()) size = QSizeF(800, 600);
-  const Area area({.name = name, .width = size.width(), .height = size.height(), .position = camera.position});
-  sources_.bloc.add(AreasCreated(
-      {.areas = List<AreaPreset>({AreaPreset({.page = editing->pageName(), .name = QString(), .quality = 1.0, .area = area})})}));
-  sources_.bloc.add(CurrentAreaChanged({.name = name, .pageName = editing->pageName()}));
+  if (!editing || config.name.isEmpty()) return;
+  QPointF position;
+  if (config.positionMode == AreaPositionMode::currentCenter) {
+    const CameraTransform& camera = sources_.transform.state();
+    const QSizeF view = sources_.viewportSize ? sources_.viewportSize() : QSizeF();
+    const QPointF centre = camera.localToGlobal(QPointF(view.width() / 2, view.height() / 2));
+    position = centre - QPointF(config.width / 2, config.height / 2);
+  }
+  const Area area({.name = config.name,
+                   .width = config.width,
+                   .height = config.height,
+                   .position = position,
+                   .isInitial = config.isInitial});
+  sources_.bloc.add(AreasCreated({.areas = List<AreaPreset>(
+                                      {AreaPreset({.page = editing->pageName(), .name = QString(), .quality = 1.0, .area = area})})}));
+  sources_.bloc.add(CurrentAreaChanged({.name = config.name, .pageName = editing->pageName()}));
 }
 
 }  // namespace quillet

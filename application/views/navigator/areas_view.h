@@ -4,6 +4,7 @@
 // their names), or every page's areas at once, to enter, leave, rename,
 // select and delete; a page without areas offers to create one.
 
+#include <application/dialogs/areas_initialization_view.h>
 #include <application/views/navigator/navigator_sources.h>
 #include <application/widgets/lists/multi_select_controller.h>
 #include <async_state/core/subscription.h>
@@ -34,14 +35,15 @@ class AreasView : public QWidget {
   QString folder() const { return folder_; }
   void setFolder(const QString& folder);
   MultiSelectController<AreaPreset>& selection() { return selection_; }
-  // The name field of the creation form, shown while the page has no areas.
-  QLineEdit* createField() const { return createName_; }
+  // The creation form, shown while the page has no areas.
+  AreasInitializationView* createForm() const { return createForm_; }
 
   void enter(const Area& area, const QString& pageName);
   void leave();
   void rename(const Area& area, const QString& pageName, const QString& text);
-  // Creates an area of the visible part of the page under that name and enters it.
-  void createArea(const QString& name);
+  // Creates the area on the current page, at the origin or centred in the
+  // visible part of the page, and makes it the current area.
+  void createArea(const AreaConfig& config);
   // Steps to the current area's neighbour in that direction, or creates it.
   void navigate(int dx, int dy);
 
@@ -56,7 +58,7 @@ class AreasView : public QWidget {
   QWidget* header_ = nullptr;
   QVBoxLayout* column_ = nullptr;
   QWidget* body_ = nullptr;
-  QPointer<QLineEdit> createName_;
+  QPointer<AreasInitializationView> createForm_;
   QString folder_;
   std::vector<Subscription> subscriptions_;
 };

@@ -11,6 +11,7 @@
 #include <tov_sysapi/channel/sysapi_protocol.h>
 #include <tov_sysapi/tests/sysapi_test_support.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,8 +126,18 @@ TEST_F(BatchExportDialogTest, TheFooterSumsUpAndConstraintsDisableTheExport) {
 
 TEST_F(BatchExportDialogTest, ItemsAreAddedRemovedMovedAndLoadedFromPresets) {
   auto dialog = open();
+  auto* region = dialog->findChild<QComboBox*>("exportRegion");
+  ASSERT_NE(region, nullptr);
+  EXPECT_FALSE(region->isHidden()) << "one view: its region can change";
+  EXPECT_EQ(region->currentData().toInt(), int(ExportRegion::view));
+  test_support::runTask(dialog->add(ExportScope::page));
+  dialog->removeItem(0);
+  EXPECT_EQ(region->currentData().toInt(), int(ExportRegion::page)) << "the region of the one item, a page";
+  dialog->removeItem(0);
+  test_support::runTask(dialog->add(ExportScope::view));
   test_support::runTask(dialog->add(ExportScope::pageAreas));
   ASSERT_EQ(dialog->items().size(), 3u);
+  EXPECT_TRUE(region->isHidden()) << "several items: no region of one";
   EXPECT_EQ(dialog->selected(), 1) << "the first added item";
   EXPECT_EQ(dialog->items()[1].name(), "Top");
   EXPECT_EQ(dialog->summary(), "3 PNG images · 100 × 50 px");

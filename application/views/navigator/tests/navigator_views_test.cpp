@@ -1,8 +1,12 @@
 #include <application/bloc/tests/bloc_test_support.h>
+#include <application/renderers/tests/render_test_support.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/dialogs/areas_initialization_view.h>
 #include <application/views/navigator/areas_view.h>
 #include <application/views/navigator/document_navigator.h>
+#include <application/widgets/size/area_size_picker.h>
+#include <application/widgets/size/area_size_preset.h>
 #include <application/views/navigator/layers_view.h>
 #include <application/views/navigator/navigator_dialogs.h>
 #include <application/views/navigator/navigator_pages.h>
@@ -19,6 +23,7 @@
 #include <QTest>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -126,6 +131,68 @@ TEST_F(NavigatorViewsTest, LayersMergeWithTheirNeighboursAndNewLayersGoOnTopAsCu
   for (const auto& layer : this->page().layers()) ids.push_back(*layer.id());
   EXPECT_EQ(ids, (QStringList{"B", "C", created}));
   EXPECT_FALSE(page.selection().selectionMode());
+}
+
+TEST(AreasInitializationViewTest, TheEmbeddedFormReportsEveryValidConfiguration) {
+  test_support::ensureGuiApplication();
+  std::vector<AreaConfig> reported;
+  AreasInitializationView form({.onChanged = [&](const AreaConfig& c) { reported.push_back(c); }, .initialName = " Cover "});
+  EXPECT_FALSE(form.createButton()) << "no title and no Create without onCreate";
+  EXPECT_FALSE(form.initialBox());
+  EXPECT_FALSE(form.originButton());
+  const QSizeF a4 = areaSizePresetSize(AreaSizePreset::a4);
+  ASSERT_EQ(reported.size(), 1u) << "reported as soon as it is made";
+  EXPECT_EQ(reported[0], (AreaConfig{.name = "Cover", .width = a4.width(), .height = a4.height(),
+                                     .positionMode = AreaPositionMode::currentCenter, .isInitial = false}));
+  form.nameField()->setText("   ");
+  EXPECT_EQ(reported.size(), 1u) << "a blank name reports nothing";
+  form.nameField()->setText("  x ");
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported.back().name, "x");
+  form.sizePicker()->applyPreset(AreaSizePreset::screenHd);
+  EXPECT_EQ(QSizeF(reported.back().width, reported.back().height), areaSizePresetSize(AreaSizePreset::screenHd))
+      << "a preset reports both sides at once";
+}
+
+TEST_F(NavigatorViewsTest, APageWithoutAreasCreatesOneFromTheForm) {
+  open({{"P", DocumentPage()}});
+  transform.teleport(QPointF(100, 50), 2.0);
+  NavigatorSources withView = sources();
+  withView.viewportSize = [] { return QSizeF(800, 600); };
+  auto view = std::make_unique<AreasView>(withView);
+  AreasInitializationView* form = view->createForm();
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(form->createButton() && form->initialBox() && form->originButton());
+  // A blank name creates nothing.
+  form->nameField()->setText(" ");
+  form->createButton()->click();
+  settle();
+  EXPECT_TRUE(page().areas().empty());
+
+  // Centred in the visible part of the page: (100, 50) + (400, 300) / 2.
+  form->nameField()->setText("Plan");
+  form->sizePicker()->applyPreset(AreaSizePreset::screenHd);
+  const QSizeF hd = areaSizePresetSize(AreaSizePreset::screenHd);
+  form->initialBox()->setChecked(true);
+  form->createButton()->click();
+  settle();
+  ASSERT_EQ(page().areas().size(), 1u);
+  const Area made = page().areas()[0];
+  EXPECT_EQ(made.name(), "Plan");
+  EXPECT_TRUE(made.isInitial());
+  EXPECT_EQ(made.position(), QPointF(300 - hd.width() / 2, 200 - hd.height() / 2));
+  EXPECT_EQ(editing()->currentAreaName(), "Plan");
+
+  // At the origin when chosen.
+  view.reset();
+  open({{"Q", DocumentPage()}});
+  AreasView other(sources());
+  other.createForm()->originButton()->click();
+  other.createForm()->createButton()->click();
+  settle();
+  ASSERT_EQ(page().areas().size(), 1u);
+  EXPECT_EQ(page().areas()[0].position(), QPointF(0, 0));
+  EXPECT_FALSE(page().areas()[0].isInitial());
 }
 
 TEST_F(NavigatorViewsTest, ADuplicatedPageFollowsItsOriginalAndPagesAreAddedWhereAsked) {

@@ -1,0 +1,165 @@
+// PDF export of a document of 50 pages with 400 pressure strokes of 80
+// points each (20,000 strokes), as one whole process: this program run
+// again opens the stored document in the real editor (bloc, controller,
+// renderer runtime), exports every page through the export pipeline of the
+// export dialog (the document's pages as items, one PDF page each, painted
+// as vectors) and writes the file. The baseline is Xournal++ writing a PDF
+// of the same content, from the same document as an .xopp (our .qlet is
+// imported from it by our Xournal++ import), also as one whole process, on
+// a virtual display started once for the run and with a fresh home
+// directory. Xournal++ also paints each page's lined paper, which we paint
+// too (the imported background, whose lines our import gives the paper's
+// colour); its pages are the whole sheet, ours the content's bounds.
+// Medians of 3; peak memory for both; ratio: theirs over ours.
+
+#include "bench_editor.h"
+#include "bench_support.h"
+#include "xopp_document.h"
+
+#include <application/api/preferences/json_file_preferences_store.h>
+#include <application/bloc/document_bloc.h>
+#include <application/bloc/document_state.h>
+#include <application/cubits/editor_document.h>
+#include <application/cubits/settings/settings_cubit.h>
+#include <application/services/export/batch_export.h>
+#include <application/services/export/export_source.h>
+#include <application/services/quillet_file_system.h>
+#include <async_state/core/log_sink.h>
+#include <async_state/time/timer_scheduler.h>
+#include <async_state/workers/pool_workers.h>
+#include <quillet_api/converter/xopp_gzip.h>
+#include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/helpers/note_transfer.h>
+#include <quillet_api/models/document/note_file.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace quillet;
+
+namespace {
+
+constexpr int kPages = 50;
+
+std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
+
+// Turns Qt's event loop until done() holds.
+template <class Done>
+void turnUntil(Done done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+QCoro::Task<> exportAll(EditorDocument* doc, Workers* workers, QByteArray* pdf, int* pages) {
+  const auto state = std::static_pointer_cast<const DocumentLoaded>(doc->bloc().state());
+  DocumentExportSource source(&doc->bloc(), state, ImageExportOptions({.width = 1280, .height = 720}));
+  auto listing = source.items(ExportScope::allPages);
+  std::vector<ExportItem> items = co_await listing;
+  *pages = int(items.size());
+  auto building = buildExport(source, std::move(items), ExportFormat::pdf, {}, workers);
+  const ExportOutput output = co_await building;
+  *pdf = output.bytes;
+}
+
+// The measured process of our side: export <data folder> <pdf>. Exits 0
+// only when every page is in the written file.
+int exportDocument(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  ScopedLogSink quiet([](LogLevel, const QString&, const QString&) {});
+  const QString data = QString::fromLocal8Bit(argv[2]);
+  TimerScheduler scheduler;
+  PoolWorkers workers;
+  JsonFilePreferencesStore prefs(data + QStringLiteral("/prefs.json"), scheduler, workers);
+  bench::NoWindow window;
+  bench::FixedVersion version;
+  SettingsCubit settings(QuilletSettings(), prefs, window, version);
+  auto fileSystem = bench::dataFileSystem(settings, data, workers);
+  std::unique_ptr<EditorDocument> doc;
+  QByteArray pdf;
+  int pages = 0;
+  bool done = false;
+  auto run = [&]() -> QCoro::Task<> {
+    auto opening = bench::openInto(&doc, &settings, fileSystem, &scheduler, &workers);
+    co_await opening;
+    auto exporting = exportAll(doc.get(), &workers, &pdf, &pages);
+    co_await exporting;
+    auto closing = doc->close();
+    co_await closing;
+    done = true;
+  };
+  auto task = run();
+  turnUntil([&] { return done; });
+  QSaveFile out(QString::fromLocal8Bit(argv[3]));
+  if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit()) return 3;
+  return pages == kPages ? 0 : 4;
+}
+
+bench::ProcessRun median(std::vector<bench::ProcessRun> runs) {
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
+}
+
+int pdfPages(const QString& pdf) {
+  const std::string info = bench::commandOutput("pdfinfo " + quoted(pdf) + " 2>/dev/null");
+  const auto at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "export") return exportDocument(argc, argv);
+  QTemporaryDir dir;
+  const QString data = dir.filePath(QStringLiteral("data"));
+  QDir().mkpath(data + QStringLiteral("/Documents"));
+  const QString xopp = dir.filePath(QStringLiteral("bench.xopp"));
+  // Made in a child: a measured process is forked from this one and its peak
+  // counts this one's resident memory, which the documents would swell.
+  bench::inChild([&] {
+    QRandomGenerator random(11);
+    const QByteArray file = xopp_export::gzipCompress(bench::makeXoppXml(random, kPages));
+    QFile out(xopp);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) _exit(1);
+    // The same content as our document, through our import.
+    QFile qlet(data + QStringLiteral("/Documents/bench.qlet"));
+    const QByteArray bytes = toFile(xoppMigrator(file)).data();
+    if (!qlet.open(QIODevice::WriteOnly) || qlet.write(bytes) != bytes.size() || !qlet.flush()) _exit(1);
+  });
+  const std::string self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toStdString();
+  const QString ourPdf = dir.filePath(QStringLiteral("ours.pdf"));
+  std::vector<bench::ProcessRun> ours;
+  for (int run = 0; run < 3; ++run)
+    ours.push_back(bench::commandRun("'" + self + "' export " + quoted(data) + " " + quoted(ourPdf)));
+  const bench::ProcessRun our = median(ours);
+  std::printf("document: %d pages, %d strokes of %d points\n", kPages, kPages * bench::kStrokesPerPage,
+              bench::kPointsPerStroke);
+  std::printf("our PDF export: %.1f ms, peak %.1f MiB, %.2f MB, %d pages\n", our.seconds * 1e3, our.peakMiB,
+              double(QFileInfo(ourPdf).size()) / 1e6, pdfPages(ourPdf));
+
+  const std::optional<bench::VirtualDisplay> display =
+      bench::haveXournalppBaseline() ? std::make_optional<bench::VirtualDisplay>() : std::nullopt;
+  if (!display || display->name().empty()) return 0;
+  const QString home = dir.filePath(QStringLiteral("home"));
+  const QString theirPdf = dir.filePath(QStringLiteral("theirs.pdf"));
+  std::vector<bench::ProcessRun> theirs;
+  for (int run = 0; run < 3; ++run)
+    theirs.push_back(bench::commandRun("mkdir -p " + quoted(home) + " && DISPLAY=" + display->name() +
+                                       " HOME=" + quoted(home) + " xournalpp --create-pdf=" + quoted(theirPdf) + " " +
+                                       quoted(xopp) + " > /dev/null 2>&1"));
+  const bench::ProcessRun their = median(theirs);
+  std::printf("xournalpp --create-pdf: %.1f ms, peak %.1f MiB, %.2f MB, %d pages\n", their.seconds * 1e3,
+              their.peakMiB, double(QFileInfo(theirPdf).size()) / 1e6, pdfPages(theirPdf));
+  std::printf("peak memory ours over theirs: %.2f\n", our.peakMiB / their.peakMiB);
+  std::printf("ratio: %.2f\n", their.seconds / our.seconds);
+  return 0;
+}

@@ -32,6 +32,19 @@ QString childPath(const QString& parent, const QString& name) {
 
 bool existsAt(const QFileInfo& info) { return info.exists() || info.isSymLink(); }
 
+// The dates the disk keeps come with the listing's own stat, at no cost; a
+// browser sorts and labels by them without opening the files.
+FileSystemFile<QByteArray> fileEntityOf(const QFileInfo& info, AssetLocation location, std::optional<QByteArray> data) {
+  const QDateTime modified = info.lastModified().toUTC();
+  const QDateTime born = info.birthTime().toUTC();
+  return FileSystemFile<QByteArray>(
+      {.location = std::move(location),
+       .lastModified = modified.isValid() ? std::optional<QDateTime>(modified) : std::nullopt,
+       .created = born.isValid() ? std::optional<QDateTime>(born) : std::nullopt,
+       .size = info.size(),
+       .data = std::move(data)});
+}
+
 void removeEntry(const QString& path) {
   const QFileInfo info(path);
   // A link goes, never what it points to.
@@ -124,7 +137,7 @@ QCoro::Task<IODirectoryFileSystem::Snapshot> IODirectoryFileSystem::readAsset(QS
   if (info.isFile()) {
     std::optional<QByteArray> data;
     if (options.readData) data = readWholeFile(absolute);
-    co_return Entity(File({.location = locationOf(p), .data = std::move(data)}));
+    co_return Entity(fileEntityOf(info, locationOf(p), std::move(data)));
   }
   if (!info.isDir()) co_return std::nullopt;
   std::vector<Entity> children;
@@ -139,7 +152,7 @@ QCoro::Task<IODirectoryFileSystem::Snapshot> IODirectoryFileSystem::readAsset(QS
     } else if (child.isFile()) {
       std::optional<QByteArray> data;
       if (options.readData) data = readWholeFile(child.filePath());
-      children.push_back(File({.location = locationOf(childAt), .data = std::move(data)}));
+      children.push_back(fileEntityOf(child, locationOf(childAt), std::move(data)));
     }
   }
   co_return Entity(Directory({.location = locationOf(p), .assets = List<Entity>(std::move(children))}));

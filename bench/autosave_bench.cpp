@@ -9,6 +9,7 @@
 // our total. Both include writing the whole archive; zip is one process, so
 // its start-up (printed beside it) counts on its side.
 
+#include "bench_settings.h"
 #include "bench_support.h"
 
 #include <application/api/preferences/json_file_preferences_store.h>
@@ -50,17 +51,6 @@ namespace {
 constexpr int kPages = 100;
 constexpr int kStrokesPerPage = 200;
 constexpr int kRuns = 7;
-
-class NoWindow final : public SettingsWindow {
- public:
-  void setBrightness(WindowBrightness) override {}
-  QCoro::Task<> applyNativeTitleBar(bool) override { return readyTask(); }
-};
-
-class FixedVersion final : public PackageVersion {
- public:
-  QCoro::Task<QString> version() override { co_return QStringLiteral("0"); }
-};
 
 PadElement strokeAt(int page, int k) {
   std::vector<PathPoint> points;
@@ -138,8 +128,8 @@ int main(int argc, char** argv) {
   TimerScheduler scheduler;
   PoolWorkers workers;
   JsonFilePreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")), scheduler, workers);
-  NoWindow window;
-  FixedVersion version;
+  bench::NoWindow window;
+  bench::FixedVersion version;
   SettingsCubit settings(QuilletSettings().withAutosave(true).withDelayedAutosave(false), prefs, window, version);
   auto fileSystem = std::make_shared<QuilletFileSystem>(
       settings, QuilletFileSystem::Options{.overrideDirectory = data,

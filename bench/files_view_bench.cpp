@@ -143,50 +143,71 @@ int main(int argc, char** argv) {
   const int made = files->items().size();
   const int reads = files->displays()->reads();
 
-  // Scrolling: each step moves the page, makes what comes into view and paints.
+  // Scrolling: each step moves the page, makes what comes into view and
+  // paints. Wheel steps over the first 400 rows (what the frame rate is
+  // about), then page jumps to the end (a dragged scroll bar: a whole new
+  // screen of rows each time).
   QScrollBar* bar = page.verticalScrollBar();
-  std::vector<double> frames;
   const auto frame = [&](int value) {
     QElapsedTimer clock;
     clock.start();
     bar->setValue(value);
     QApplication::processEvents();
+    // What the running event loop does between frames: items scrolled far
+    // away were handed to deleteLater.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     page.viewport()->repaint();
-    frames.push_back(clock.nsecsElapsed() / 1e6);
+    return clock.nsecsElapsed() / 1e6;
   };
+  const auto median = [](std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  std::vector<double> wheelFrames;
+  std::vector<double> pageFrames;
   const int wheel = bar->singleStep() * 3;
-  for (int value = 0; value < 400 * kFileRowHeight; value += wheel) frame(value);
-  for (int value = bar->value(); value < bar->maximum(); value += bar->pageStep()) frame(value);
-  frame(bar->maximum());
-  std::sort(frames.begin(), frames.end());
-  const double medianFrame = frames[frames.size() / 2];
-  const double slowestFrame = frames.back();
+  for (int value = 0; value < 400 * kFileRowHeight; value += wheel) wheelFrames.push_back(frame(value));
+  for (int value = bar->value(); value < bar->maximum(); value += bar->pageStep()) pageFrames.push_back(frame(value));
+  pageFrames.push_back(frame(bar->maximum()));
+  const double medianFrame = median(wheelFrames);
+  const double slowestFrame = *std::max_element(wheelFrames.begin(), wheelFrames.end());
+  const double medianPage = median(pageFrames);
   const int madeAtEnd = files->items().size();
+  const double viewPeak = bench::peakMiB();
 
-  // For reference: every document's bytes, as a listing that carried them.
+  // For reference: the store's listing alone (the share of the first screen
+  // that is not the view's), and every document's bytes, as a listing that
+  // carried them.
   std::shared_ptr<QuilletFileSystem::DocumentSystem> store = fileSystem.buildDocumentSystem();
-  const double eager = bench::bestSeconds(1, [&] {
+  const auto list = [&](bool readData) {
     bool done = false;
-    auto reading = [](std::shared_ptr<QuilletFileSystem::DocumentSystem> store, bool* done) -> QCoro::Task<> {
-      auto listing = store->getAsset(QStringLiteral("big"), FetchOptions{.listLevel = 1, .readData = true});
+    auto reading = [](std::shared_ptr<QuilletFileSystem::DocumentSystem> store, bool readData,
+                      bool* done) -> QCoro::Task<> {
+      auto listing = store->getAsset(QStringLiteral("big"), FetchOptions{.listLevel = 1, .readData = readData});
       co_await listing;
       *done = true;
     };
-    auto task = reading(store, &done);
+    auto task = reading(store, readData, &done);
     turnUntil([&] { return done; });
-  });
+  };
+  const double namesOnly = bench::bestSeconds(3, [&] { list(false); });
+  const double eager = bench::bestSeconds(1, [&] { list(true); });
 
   bench::figure("documents in the folder", kDocuments, "");
   bench::figure("first screen of entries", firstScreen, "ms");
   bench::figure("first screen with its thumbnails", thumbnails, "ms");
   bench::figure("items made for the first screen", made, "");
   bench::figure("documents read for it", reads, "");
-  bench::figure("scrolling frame, median", medianFrame, "ms");
-  bench::figure("scrolling frame, slowest", slowestFrame, "ms");
-  bench::figure("frames measured", static_cast<double>(frames.size()), "");
+  bench::figure("wheel scrolling frame, median", medianFrame, "ms");
+  bench::figure("wheel scrolling frame, slowest", slowestFrame, "ms");
+  bench::figure("wheel frames measured", static_cast<double>(wheelFrames.size()), "");
+  bench::figure("page jump frame, median", medianPage, "ms");
+  bench::figure("page jumps measured", static_cast<double>(pageFrames.size()), "");
   bench::figure("items alive at the end", madeAtEnd, "");
   bench::figure("one frame", kFrameMs, "ms");
+  bench::figure("the store's listing of names alone", namesOnly * 1000, "ms");
   bench::figure("every document read with the listing (reference, same store)", eager * 1000, "ms");
+  bench::figure("peak memory of the view, before the reference", viewPeak, "MiB");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
   bench::budget(kFirstScreenBudgetMs, firstScreen, "ms");
   return firstScreen < kFirstScreenBudgetMs && medianFrame < kFrameMs ? 0 : 1;

@@ -562,19 +562,19 @@ void FilesView::showListing() {
   const QuilletSettings& current = settings();
   const QString search = search_ ? search_->text() : QString();
   // Pointers are sorted, not the entries: GCC's warnings misread moves of
-  // the entries' variant.
-  std::vector<const FileEntry*> order;
-  for (const FileEntry& entry : shown_->asDirectory()->assets()) {
-    if (matchesFileSearch(entry, search)) order.push_back(&entry);
-  }
+  // the entries' variant. Each entry's key is read once.
   const SortBy sortBy = sortBy_;
   const SortOrder sortOrder = sortOrder_;
-  std::stable_sort(order.begin(), order.end(), [&](const FileEntry* a, const FileEntry* b) {
-    return compareFileEntries(*a, *b, sortBy, sortOrder, current) < 0;
+  std::vector<std::pair<FileEntrySortKey, const FileEntry*>> order;
+  for (const FileEntry& entry : shown_->asDirectory()->assets()) {
+    if (matchesFileSearch(entry, search)) order.emplace_back(fileEntrySortKey(entry, sortBy, current), &entry);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    return compareFileEntrySortKeys(a.first, b.first, sortBy, sortOrder) < 0;
   });
   auto entries = std::make_shared<std::vector<FileEntry>>();
   entries->reserve(order.size());
-  for (const FileEntry* entry : order) entries->push_back(*entry);
+  for (const auto& [key, entry] : order) entries->push_back(*entry);
   if (entries->empty()) return message(l.noElements(), "filesEmpty");
   entries_ = entries;
   rowWidth_ = fileRowWidthFor(listing_->width());

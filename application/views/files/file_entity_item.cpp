@@ -117,6 +117,8 @@ std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> FileEntityItem::store() cons
 }
 
 void FileEntityItem::requestDisplay() {
+  // The folder or type icon at once; a thumbnail replaces it when read.
+  if (!display_) showPicture();
   if (!entry_.asFile()) {
     described_ = true;
     return;

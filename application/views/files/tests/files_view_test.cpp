@@ -143,6 +143,12 @@ TEST_F(FilesViewTest, AFolderListsFoldersFirstThenNamesAndOpensWhatIsTapped) {
   auto files = view();
   EXPECT_EQ(names(*files), (QStringList{"a", "B.qlet", "c.qlet"}));
   EXPECT_FALSE(files->upButton()->isEnabled());
+  // Folders and files show their icon from the start.
+  for (FileEntityItem* item : files->items()) {
+    auto* icon = item->findChild<QLabel*>(QStringLiteral("fileEntityIcon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull()) << item->entry().location().path().toStdString();
+  }
 
   files->searchField()->setText(QStringLiteral("QLET"));
   EXPECT_EQ(names(*files), (QStringList{"B.qlet", "c.qlet"}));

@@ -32,7 +32,7 @@ QIcon fileSyncIcon(const FileSyncStatusView& view, const QWidget* context) {
   const ColorScheme& scheme = VireoTheme::of(context).scheme;
   if (view.loading)
     return iconOf(fileSyncStatusIcon(std::nullopt), scheme.onSurface, kSyncIconSize, QStringLiteral("S"));
-  if (!view.status) {
+  if (!view.pinned || !view.status) {
     QColor muted = scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface;
     muted.setAlpha(184);
     return iconOf(iconGlyph("files.notCached"), muted, kSyncIconSize, QStringLiteral("S"));
@@ -86,9 +86,11 @@ FileSyncStatusView fileSyncStatusView(const DavRemoteStorage& connection, const 
   view.pinned = connection.isPathPinned(path, QStringLiteral("documents"));
   const SyncFile* match = nullptr;
   if (state) {
-    // The last one that matches, over the kinds in their order.
-    for (const auto& kind : state->visibleFiles()) {
-      for (const SyncFile& file : kind.second) {
+    // A listed document's copy is one of the documents store's files; the
+    // other stores may hold the same paths for their own files.
+    const auto visible = state->visibleFiles();
+    if (const auto documents = visible.find(SyncFileSystemType::documents); documents != visible.end()) {
+      for (const SyncFile& file : documents->second) {
         if (fileSyncPathMatches(file.path(), path, folder)) match = &file;
       }
     }

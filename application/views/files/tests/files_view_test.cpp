@@ -547,6 +547,19 @@ TEST(FileSyncStatusTest, AFolderMatchesWhatLiesInsideItAndAPinnedPathShowsItsSta
   view = fileSyncStatusView(pinned, &state, QStringLiteral("/other.qlet"), false);
   EXPECT_FALSE(view.pinned);
   EXPECT_FALSE(view.status);
+  // Only the documents store's files speak for a listed document: another
+  // store's file at the same path does not.
+  const SyncFile changedHere({.remote = QStringLiteral("Dav"),
+                              .path = QStringLiteral("/notes/a.qlet"),
+                              .localModified = QDateTime::currentDateTimeUtc()});
+  state.files[SyncFileSystemType::documentStates] = {changedHere};
+  view = fileSyncStatusView(pinned, &state, QStringLiteral("/notes/a.qlet"), false);
+  EXPECT_FALSE(view.status);
+  EXPECT_TRUE(view.loading);
+  state.files[SyncFileSystemType::documents] = {changedHere};
+  view = fileSyncStatusView(pinned, &state, QStringLiteral("/notes/a.qlet"), false);
+  EXPECT_EQ(view.status, FileSyncStatus::localLatest);
+  EXPECT_TRUE(view.badge);
 }
 
 TEST_F(FilesViewTest, OnlyOnUpdatesTheBannerShowsWhileTheRunningVersionIsNewAndWhatsNewSettlesIt) {

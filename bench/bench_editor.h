@@ -4,27 +4,15 @@
 // a settings holder without a window and a fixed version, the file system
 // over a data folder, and opening its /bench.qlet into a pointer.
 
+#include "bench_settings.h"
+
 #include <application/cubits/editor_document.h>
-#include <application/cubits/settings/package_version.h>
-#include <application/cubits/settings/settings_window.h>
 #include <application/services/quillet_file_system.h>
-#include <async_state/async/ready_task.h>
 #include <tov_file_system/models/password_storage.h>
 
 #include <memory>
 
 namespace quillet::bench {
-
-class NoWindow final : public SettingsWindow {
- public:
-  void setBrightness(WindowBrightness) override {}
-  QCoro::Task<> applyNativeTitleBar(bool) override { return readyTask(); }
-};
-
-class FixedVersion final : public PackageVersion {
- public:
-  QCoro::Task<QString> version() override { co_return QStringLiteral("0"); }
-};
 
 inline std::shared_ptr<QuilletFileSystem> dataFileSystem(SettingsCubit& settings, const QString& data,
                                                          Workers& workers) {

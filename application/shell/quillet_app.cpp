@@ -163,10 +163,20 @@ QWidget* QuilletApp::buildPage(const RouteMatch& match, AppRouter& router) {
   switch (match.page) {
     case RoutePage::home: {
       HomeEnvironment environment;
-      environment.context = {.settings = &settings_, .fileSystem = services_.fileSystem, .messages = messages_.get()};
+      environment.context = {.settings = &settings_,
+                             .fileSystem = services_.fileSystem,
+                             .messages = messages_.get(),
+                             .workers = services_.workers,
+                             .sync = services_.sync};
       environment.navigator = &router;
       environment.settings = settingsEnvironment_.get();
       environment.appBar = bar;
+      environment.titleBar = [this](const QString& title, const QList<QWidget*>& actions, QWidget* parent) -> QWidget* {
+        WindowTitleBarOptions options;
+        options.title = title;
+        options.actions = actions;
+        return new WindowTitleBar(*manager_, *windowCubit_, options, settings_.state().nativeTitleBar(), parent);
+      };
       environment.openSettings = [this] { openSettings(); };
       return new HomePage(std::move(environment), &router);
     }

@@ -21,6 +21,7 @@ class PackageVersion;
 class QuilletFileSystem;
 class Scheduler;
 class SnackBarHost;
+class SyncService;
 class UserMessages;
 class Workers;
 class QuilletSettings;
@@ -46,6 +47,8 @@ struct AppServices {
   FontService* fonts = nullptr;
   // The backups of the data settings.
   BackupService* backup = nullptr;
+  // The WebDAV connections' syncs, which the files view shows.
+  SyncService* sync = nullptr;
 };
 
 // The root of the user interface inside the host's window: it holds the

@@ -145,7 +145,8 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
                          .shortcuts = &chordkit(),
                          .version = &parts.version,
                          .fonts = parts.fonts.get(),
-                         .backup = parts.backup.get()};
+                         .backup = parts.backup.get(),
+                         .sync = parts.sync.get()};
     parts.app = new QuilletApp(parts.initialLocation, *parts.settings, fullScreen, window, platform, &logger, services,
                                &window);
     // The root fills the window, as the only content of the host's window.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -12,13 +13,34 @@ namespace quillet {
 
 namespace {
 
+class ThemeAnchor;
+
+// The anchors by the widget each was applied to. Every widget's paint asks
+// for its theme up its parents; searching each parent's children made that
+// cost grow with a listing's length. UI thread only, as widgets are.
+QHash<const QObject*, const ThemeAnchor*>& themeAnchors() {
+  static QHash<const QObject*, const ThemeAnchor*> byRoot;
+  return byRoot;
+}
+
 // Carries a theme on the widget that it was applied to.
 class ThemeAnchor : public QObject {
  public:
-  ThemeAnchor(QObject* parent, VireoTheme theme) : QObject(parent), theme(std::move(theme)) {
+  ThemeAnchor(QObject* parent, VireoTheme theme) : QObject(parent), theme(std::move(theme)), root_(parent) {
     setObjectName(QStringLiteral("vireoThemeAnchor"));
+    themeAnchors().insert(root_, this);
   }
+  ~ThemeAnchor() override {
+    const auto found = themeAnchors().constFind(root_);
+    if (found != themeAnchors().cend() && found.value() == this) themeAnchors().erase(found);
+  }
+  ThemeAnchor(const ThemeAnchor&) = delete;
+  ThemeAnchor& operator=(const ThemeAnchor&) = delete;
+
   VireoTheme theme;
+
+ private:
+  const QObject* root_;
 };
 
 std::unique_ptr<VireoTheme>& applicationTheme() {
@@ -103,16 +125,17 @@ const VireoTheme& VireoTheme::fallback() {
 }
 
 const VireoTheme& VireoTheme::of(const QWidget* widget) {
-  for (const QWidget* w = widget; w; w = w->parentWidget()) {
-    if (auto* anchor = w->findChild<ThemeAnchor*>(QStringLiteral("vireoThemeAnchor"), Qt::FindDirectChildrenOnly)) {
-      return anchor->theme;
+  const QHash<const QObject*, const ThemeAnchor*>& known = themeAnchors();
+  if (!known.isEmpty()) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+      if (const auto found = known.constFind(w); found != known.cend()) return found.value()->theme;
     }
   }
   return fallback();
 }
 
 void VireoTheme::apply(QWidget* root, const VireoTheme& theme) {
-  delete root->findChild<ThemeAnchor*>(QStringLiteral("vireoThemeAnchor"), Qt::FindDirectChildrenOnly);
+  if (const auto found = themeAnchors().constFind(root); found != themeAnchors().cend()) delete found.value();
   new ThemeAnchor(root, theme);
   root->setPalette(theme.palette());
   root->setFont(theme.font(TextStyle::bodyMedium));

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quillet {
@@ -31,6 +32,45 @@ QString childPath(const QString& parent, const QString& name) {
 }
 
 bool existsAt(const QFileInfo& info) { return info.exists() || info.isSymLink(); }
+
+struct DiskDates {
+  std::optional<QDateTime> modified;
+  std::optional<QDateTime> created;
+};
+
+std::optional<QDateTime> validOrNone(const QDateTime& time) {
+  return time.isValid() ? std::optional<QDateTime>(time) : std::nullopt;
+}
+
+// The modification and birth times, in UTC. Qt hands them out in local time,
+// and the two time-zone conversions per file took longer than the listing
+// itself; where the kernel answers statx the times are read as they are.
+DiskDates diskDatesOf(const QFileInfo& info) {
+#if defined(__linux__) && defined(STATX_BTIME)
+  struct statx times {};
+  if (statx(AT_FDCWD, QFile::encodeName(info.filePath()).constData(), 0, STATX_MTIME | STATX_BTIME, &times) == 0) {
+    const auto utc = [](const struct statx_timestamp& at) {
+      return QDateTime::fromMSecsSinceEpoch(qint64(at.tv_sec) * 1000 + at.tv_nsec / 1000000, Qt::UTC);
+    };
+    DiskDates dates;
+    if (times.stx_mask & STATX_MTIME) dates.modified = utc(times.stx_mtime);
+    if (times.stx_mask & STATX_BTIME) dates.created = utc(times.stx_btime);
+    return dates;
+  }
+#endif
+  return {validOrNone(info.lastModified().toUTC()), validOrNone(info.birthTime().toUTC())};
+}
+
+// The dates the disk keeps come with the listing's stat; a browser sorts and
+// labels by them without opening the files.
+FileSystemFile<QByteArray> fileEntityOf(const QFileInfo& info, AssetLocation location, std::optional<QByteArray> data) {
+  DiskDates dates = diskDatesOf(info);
+  return FileSystemFile<QByteArray>({.location = std::move(location),
+                                     .lastModified = std::move(dates.modified),
+                                     .created = std::move(dates.created),
+                                     .size = info.size(),
+                                     .data = std::move(data)});
+}
 
 void removeEntry(const QString& path) {
   const QFileInfo info(path);
@@ -123,26 +163,55 @@ QCoro::Task<IODirectoryFileSystem::Snapshot> IODirectoryFileSystem::readAsset(QS
   const QFileInfo info(absolute);
   if (info.isFile()) {
     std::optional<QByteArray> data;
-    if (options.readData) data = readWholeFile(absolute);
-    co_return Entity(File({.location = locationOf(p), .data = std::move(data)}));
+    if (options.readData) {
+      auto reading = readContents({absolute});
+      std::vector<QByteArray> read = co_await reading;
+      data = std::move(read.front());
+    }
+    co_return Entity(fileEntityOf(info, locationOf(p), std::move(data)));
   }
   if (!info.isDir()) co_return std::nullopt;
   std::vector<Entity> children;
+  std::vector<QFileInfo> files;
   // Links (and pipes, sockets, devices) are left out; the disk's order is kept.
   QDirIterator it(absolute, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
   while (it.hasNext()) {
     it.next();
     const QFileInfo child = it.fileInfo();
-    const QString childAt = childPath(p, child.fileName());
     if (child.isDir()) {
-      children.push_back(Directory({.location = locationOf(childAt)}));
+      children.push_back(Directory({.location = locationOf(childPath(p, child.fileName()))}));
     } else if (child.isFile()) {
-      std::optional<QByteArray> data;
-      if (options.readData) data = readWholeFile(child.filePath());
-      children.push_back(File({.location = locationOf(childAt), .data = std::move(data)}));
+      files.push_back(child);
     }
   }
+  std::vector<QByteArray> contents;
+  if (options.readData) {
+    std::vector<QString> paths;
+    paths.reserve(files.size());
+    for (const QFileInfo& file : files) paths.push_back(file.filePath());
+    auto reading = readContents(std::move(paths));
+    contents = co_await reading;
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::optional<QByteArray> data;
+    if (options.readData) data = std::move(contents[i]);
+    children.push_back(fileEntityOf(files[i], locationOf(childPath(p, files[i].fileName())), std::move(data)));
+  }
   co_return Entity(Directory({.location = locationOf(p), .assets = List<Entity>(std::move(children))}));
+}
+
+QCoro::Task<std::vector<QByteArray>> IODirectoryFileSystem::readContents(std::vector<QString> paths) {
+  const auto readAll = [paths] {
+    std::vector<QByteArray> read;
+    read.reserve(paths.size());
+    for (const QString& path : paths) read.push_back(readWholeFile(path));
+    return read;
+  };
+  if (!useIsolates_) co_return readAll();
+  // A large document read on the caller's thread held up the interface (a
+  // browser reads the documents on screen for their thumbnails).
+  auto reading = workers_->run(readAll);
+  co_return co_await reading;
 }
 
 QCoro::Task<IODirectoryFileSystem::Directory> IODirectoryFileSystem::createDirectory(QString path, WriteOptions) {

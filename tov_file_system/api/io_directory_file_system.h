@@ -3,13 +3,15 @@
 // The directory file system over a folder of the local disk: the folder of a
 // LocalStorage record, or the default local storage's folder for the kind.
 // Writes are atomic and run one at a time under the write lock; with
-// useIsolates, updateFile and the streamed writes run in a background worker.
+// useIsolates, updateFile, the streamed writes and the reads of contents run in
+// a background worker.
 
 #include <async_state/async/async_mutex.h>
 #include <tov_file_system/api/directory_file_system.h>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillet {
 
@@ -60,6 +62,8 @@ class IODirectoryFileSystem : public DirectoryFileSystem {
   QCoro::Task<QString> confinedPath(QString path, bool keepLink = false);
   // Writes the file atomically under the write lock, on the worker with useIsolates.
   QCoro::Task<> writeLocked(QString absolute, StreamWriter write);
+  // The files' bytes in order, on the worker with useIsolates; throws when one cannot be read.
+  QCoro::Task<std::vector<QByteArray>> readContents(std::vector<QString> paths);
 
   std::optional<LocalStorage> storage_;
   bool useIsolates_;

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -385,6 +386,40 @@ TEST_F(IODirectory, BackgroundWritesRunOnAWorkerAndStaySerialised) {
   IODirectoryFileSystem inlined(configIn(store), {.useIsolates = true, .workers = std::make_shared<InlineWorkers>()});
   await(inlined.updateFile("/a/b.qlet", "inline"));
   EXPECT_EQ(contentOf("/a/b.qlet"), "inline");
+}
+
+TEST_F(IODirectory, ListingsCarryTheDiskDatesInUtcAndTheSizeAndWorkersReadTheContents) {
+  test_support::ensureApplication();
+  put("/a/one.qlet", "one");
+  put("/a/two.qlet", "second");
+  const QDateTime stamped = QDateTime(QDate(2024, 3, 31), QTime(1, 30, 15, 250), Qt::UTC);
+  {
+    QFile file(at("/a/one.qlet"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(stamped, QFileDevice::FileModificationTime));
+  }
+  IODirectoryFileSystem pooled(configIn(store), {.useIsolates = true, .workers = std::make_shared<PoolWorkers>()});
+  for (const bool readData : {false, true}) {
+    const auto folder = await(pooled.readAsset("/a", {.readData = readData}));
+    ASSERT_TRUE(folder && folder->asDirectory());
+    std::map<QString, FileSystemFile<QByteArray>> files;
+    for (const auto& child : folder->asDirectory()->assets()) files.emplace(child.location().path(), *child.asFile());
+    ASSERT_EQ(files.size(), 2u);
+    const auto& one = files.at("/a/one.qlet");
+    ASSERT_TRUE(one.lastModified());
+    EXPECT_EQ(*one.lastModified(), stamped);
+    EXPECT_EQ(one.lastModified()->timeSpec(), Qt::UTC);
+    EXPECT_EQ(one.size(), 3);
+    EXPECT_EQ(files.at("/a/two.qlet").size(), 6);
+    EXPECT_EQ(one.data().has_value(), readData);
+    if (readData) {
+      EXPECT_EQ(*files.at("/a/two.qlet").data(), "second");
+    }
+  }
+  const auto single = await(pooled.readAsset("/a/two.qlet", {.readData = true}));
+  ASSERT_TRUE(single && single->asFile() && single->asFile()->data());
+  EXPECT_EQ(*single->asFile()->data(), "second");
+  EXPECT_TRUE(single->asFile()->lastModified().has_value());
 }
 
 TEST(PlatformFileSystem, PicksTheBackEndForTheRecord) {

@@ -4,6 +4,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace quillet {
 
@@ -74,9 +76,19 @@ QPixmap iconPixmap(const IconGlyph& glyph, bool filled, QColor tint, int size, c
 }
 
 QIcon iconOf(const IconGlyph& glyph, QColor tint, int size, const QString& fallbackLetter) {
+  // Every row of a listing asks for the same few icons; drawing the glyphs
+  // again for each was most of what making a row cost. QIcon is shared, so
+  // a remembered one costs a reference. GUI thread only, as pixmaps are.
+  using Key = std::tuple<char32_t, char32_t, QRgb, int, QString>;
+  static std::map<Key, QIcon> made;
+  const Key key{glyph.light, glyph.filled, tint.rgba(), size, fallbackLetter.left(1)};
+  if (const auto found = made.find(key); found != made.end()) return found->second;
   QIcon icon;
   icon.addPixmap(iconPixmap(glyph, false, tint, size, fallbackLetter), QIcon::Normal, QIcon::Off);
   icon.addPixmap(iconPixmap(glyph, true, tint, size, fallbackLetter), QIcon::Normal, QIcon::On);
+  // Themes and sizes are few; a bound keeps a long session's tints in check.
+  if (made.size() >= 1024) made.clear();
+  made.emplace(key, icon);
   return icon;
 }
 

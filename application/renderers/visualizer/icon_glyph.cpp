@@ -167,6 +167,19 @@ constexpr IconTableEntry iconEntries[] = {
     {"collaboration.info", sameGlyph(0xe88e)},       // info
     {"collaboration.start", sameGlyph(0xe037)},      // play_arrow
     {"collaboration.copy", sameGlyph(0xe14d)},       // content_copy
+    // The files view: its entries' actions, its bars.
+    {"files.star", {0xe83a, 0xe838}},         // star_border, star
+    {"files.move", sameGlyph(0xe675)},        // drive_file_move
+    {"files.rename", sameGlyph(0xe3c9)},      // edit
+    {"files.delete", sameGlyph(0xe872)},      // delete
+    {"files.export", sameGlyph(0xe6b8)},      // ios_share
+    {"files.more", sameGlyph(0xe5d4)},        // more_vert
+    {"files.up", sameGlyph(0xe5d8)},          // arrow_upward
+    {"files.create", sameGlyph(0xe145)},      // add
+    {"files.refresh", sameGlyph(0xe5d5)},     // refresh
+    {"files.grid", sameGlyph(0xe9b0)},        // grid_view
+    {"files.list", sameGlyph(0xe8ef)},        // view_list
+    {"files.notCached", sameGlyph(0xe2c1)},   // cloud_off
 
     {"unknown", sameGlyph(0xe8fd)},  // help_outline
 };

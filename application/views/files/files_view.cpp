@@ -2,22 +2,36 @@
 
 #include <application/api/credentials/connection_encryption.h>
 #include <application/api/messages/user_messages.h>
+#include <application/api/open/picked_file.h>
+#include <application/api/save/export_helpers.h>
 #include <application/cubits/settings/settings_cubit.h>
+#include <application/dialogs/collaboration/connect_collaboration_dialog.h>
 #include <application/dialogs/dialog_run.h>
+#include <application/dialogs/widget_import_dialogs.h>
 #include <application/i18n/app_localizations.h>
 #include <application/models/document_defaults.h>
+#include <application/renderers/visualizer/icon_font.h>
+#include <application/services/import/import_service.h>
 #include <application/services/quillet_file_system.h>
+#include <application/views/editor/import_file_dialog.h>
 #include <application/views/files/file_action.h>
 #include <application/views/files/file_deletion.h>
+#include <application/views/files/file_entity_display.h>
 #include <application/views/files/file_system_asset_move_dialog.h>
+#include <application/views/files/files_listing.h>
+#include <application/views/files/files_view_operations.h>
 #include <application/views/files/recent_files_view.h>
 #include <application/views/navigation/open_file.h>
+#include <application/views/navigation/route_table.h>
+#include <application/views/sync/sync_button.h>
 #include <async_state/async/detach.h>
-#include <material_vireo/look/scaled_font.h>
 #include <material_vireo/dialogs/name_dialog.h>
 #include <material_vireo/l10n/vireo_localizations.h>
+#include <material_vireo/look/scaled_font.h>
+#include <material_vireo/look/vireo_theme.h>
 #include <quillet_api/converter/derived_documents.h>
 #include <quillet_api/converter/text_form.h>
+#include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/document/note_file.h>
 #include <tov_file_system/api/general_file_system.h>
@@ -28,7 +42,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,9 +59,9 @@ namespace quillet {
 
 namespace {
 
-constexpr int kListingCardSpacing = 4;
-constexpr std::size_t kListingFirstItems = 60;
-constexpr std::size_t kListingLaterItems = 200;
+// Wider than this the bar keeps a refresh button.
+constexpr int kFilesWideWidth = 840;
+constexpr QSize kTemplateMenuThumbnail(32, 18);
 
 QString listingRelativePath(const QString& path) { return path.startsWith(QLatin1Char('/')) ? path.mid(1) : path; }
 
@@ -65,15 +78,22 @@ QString listingSortLabel(SortBy key, const QWidget* context) {
   return QString();
 }
 
-QToolButton* listingToolButton(const QString& text, const QString& tooltip, const char* name, QWidget* parent) {
+QToolButton* listingToolButton(const char* glyph, const QString& tooltip, const char* name, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
-  button->setText(text);
   button->setToolTip(tooltip);
   button->setAutoRaise(true);
+  button->setIconSize(QSize(20, 20));
+  if (glyph) {
+    button->setIcon(iconOf(iconGlyph(glyph), VireoTheme::of(parent).scheme.onSurface, 20, tooltip.left(1)));
+  }
   return button;
 }
 
+QString menuTemplateName(const NoteData& data) {
+  const std::optional<FileMetadata> metadata = data.getMetadata();
+  return metadata ? metadata->name() : QString();
+}
 
 }  // namespace
 
@@ -84,6 +104,7 @@ FilesView::FilesView(FilesViewEnvironment environment, FilesViewOptions options,
   remote_ = options_.useDefaultRemote && !options_.remote ? current.getDefaultRemote() : options_.remote;
   sortBy_ = current.sortBy();
   sortOrder_ = current.sortOrder();
+  loader_ = new FileDisplayLoader(environment_.context.workers, this);
   const AppLocalizations& l = AppLocalizations::of(parent);
 
   auto* column = new QVBoxLayout(this);
@@ -114,9 +135,17 @@ FilesView::FilesView(FilesViewEnvironment environment, FilesViewOptions options,
   column->addWidget(selectionBar_);
   listing_ = new QWidget(this);
   listing_->setObjectName(QStringLiteral("filesListing"));
-  listingLayout_ = new QVBoxLayout(listing_);
-  listingLayout_->setContentsMargins(0, 0, 0, 0);
-  listingLayout_->setSpacing(0);
+  auto* listingLayout = new QVBoxLayout(listing_);
+  listingLayout->setContentsMargins(0, 0, 0, 0);
+  listingLayout->setSpacing(0);
+  message_ = new QLabel(listing_);
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setTextFormat(Qt::PlainText);
+  message_->setWordWrap(true);
+  message_->hide();
+  listingLayout->addWidget(message_);
+  items_ = new FilesListing(listing_);
+  listingLayout->addWidget(items_);
   column->addWidget(listing_);
   column->addStretch(1);
   location_->setText(listingRelativePath(options_.initialPath));
@@ -132,13 +161,16 @@ FilesView::FilesView(FilesViewEnvironment environment, FilesViewOptions options,
                  before.hideExtension() != next.hideExtension()) {
         showListing();
       }
-      if (connectionBox_ && !(before.connections() == next.connections())) {
-        connectionBox_->clear();
-        connectionBox_->addItem(AppLocalizations::of(this).local(), QString());
-        for (const ExternalStorage& storage : next.connections().vec()) {
-          connectionBox_->addItem(storage.label(), storage.identifier());
+      if (!(before.connections() == next.connections())) {
+        if (connectionBox_) {
+          connectionBox_->clear();
+          connectionBox_->addItem(AppLocalizations::of(this).local(), QString());
+          for (const ExternalStorage& storage : next.connections().vec()) {
+            connectionBox_->addItem(storage.label(), storage.identifier());
+          }
+          connectionBox_->setCurrentIndex(std::max(0, connectionBox_->findData(listingConnectionId(remote_))));
         }
-        connectionBox_->setCurrentIndex(std::max(0, connectionBox_->findData(listingConnectionId(remote_))));
+        updateBars();
       }
     });
   }
@@ -150,6 +182,7 @@ FilesView::~FilesView() {
   subscription_.cancel();
   // A read still running lands nowhere.
   ++generation_;
+  ++templatesGeneration_;
 }
 
 const QuilletSettings& FilesView::settings() const {
@@ -162,11 +195,17 @@ std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> FilesView::documents() const
   return environment_.context.fileSystem->buildDocumentSystem(remote_);
 }
 
+const std::vector<FileSystemFile<NoteData>>& FilesView::templates() const {
+  static const std::vector<FileSystemFile<NoteData>> none;
+  return templates_ ? *templates_ : none;
+}
+
 bool FilesView::gridMode() const { return !options_.compact && settings().gridView(); }
 
-int FilesView::gridColumns() const {
-  const int width = listing_ ? listing_->width() : this->width();
-  return std::max(1, (width + kListingCardSpacing) / (kFileCardWidth + kListingCardSpacing));
+bool FilesView::anyDavConnection() const {
+  const List<ExternalStorage>& connections = settings().connections();
+  return std::any_of(connections.begin(), connections.end(),
+                     [](const ExternalStorage& storage) { return storage.is<DavRemoteStorage>(); });
 }
 
 QWidget* FilesView::buildActions(QWidget* parent) {
@@ -174,7 +213,7 @@ QWidget* FilesView::buildActions(QWidget* parent) {
   auto* bar = new QWidget(parent);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
-  viewSwitch_ = listingToolButton(QString(), l.switchView(), "filesViewSwitch", bar);
+  viewSwitch_ = listingToolButton(nullptr, l.switchView(), "filesViewSwitch", bar);
   row->addWidget(viewSwitch_);
   viewSwitch_->setVisible(!options_.compact);
   connect(viewSwitch_, &QToolButton::clicked, this, [this] {
@@ -196,6 +235,12 @@ QWidget* FilesView::buildActions(QWidget* parent) {
     setRemote(id.isEmpty() ? std::nullopt : settings().getRemote(id));
   });
   row->addWidget(connectionBox_);
+  if (environment_.context.sync) {
+    auto* sync = new SyncButton(*environment_.context.sync, listingConnectionId(remote_), environment_.navigator,
+                                environment_.context.messages, bar);
+    syncButton_ = sync;
+    row->addWidget(sync);
+  }
   sortBox_ = new QComboBox(bar);
   sortBox_->setObjectName(QStringLiteral("filesSort"));
   sortBox_->setToolTip(l.sortBy());
@@ -212,7 +257,7 @@ QWidget* FilesView::buildActions(QWidget* parent) {
     }
   });
   row->addWidget(sortBox_);
-  orderButton_ = listingToolButton(QString(), QString(), "filesSortOrder", bar);
+  orderButton_ = listingToolButton(nullptr, QString(), "filesSortOrder", bar);
   connect(orderButton_, &QToolButton::clicked, this, [this] {
     sortOrder_ = sortOrder_ == SortOrder::ascending ? SortOrder::descending : SortOrder::ascending;
     updateBars();
@@ -233,28 +278,41 @@ QWidget* FilesView::buildLocationBar() {
   bar->setFixedHeight(64);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
-  auto* create = listingToolButton(QStringLiteral("+"), VireoLocalizations::of(parentWidget()).create(), "filesCreate", bar);
+  auto* create = listingToolButton("files.create", VireoLocalizations::of(parentWidget()).create(), "filesCreate", bar);
   create->setPopupMode(QToolButton::InstantPopup);
-  auto* menu = new QMenu(create);
-  menu->setObjectName(QStringLiteral("filesCreateMenu"));
-  QAction* folder = menu->addAction(l.newFolder());
-  folder->setObjectName(QStringLiteral("createFolder"));
-  connect(folder, &QAction::triggered, this,
-          [this] { runFileAction(QStringLiteral("new folder"), createFolder(), environment_.context.messages, this); },
-          Qt::QueuedConnection);
-  QAction* note = menu->addAction(l.newNote());
-  note->setObjectName(QStringLiteral("createNote"));
-  connect(note, &QAction::triggered, this,
-          [this] { runFileAction(QStringLiteral("new note"), createNote(), environment_.context.messages, this); },
-          Qt::QueuedConnection);
-  QAction* raw = menu->addAction(l.createRawNote());
+  createMenu_ = new QMenu(create);
+  createMenu_->setObjectName(QStringLiteral("filesCreateMenu"));
+  const auto entry = [this](QMenu* into, const QString& text, const char* name, auto run) {
+    QAction* action = into->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    // Queued: the menu closes before a dialog opens.
+    connect(action, &QAction::triggered, this, run, Qt::QueuedConnection);
+    return action;
+  };
+  entry(createMenu_, l.newFolder(), "createFolder",
+        [this] { runFileAction(QStringLiteral("new folder"), createFolder(), environment_.context.messages, this); });
+  entry(createMenu_, l.newNote(), "createNote",
+        [this] { runFileAction(QStringLiteral("new note"), createNote(), environment_.context.messages, this); });
+  QMenu* fromTemplate = createMenu_->addMenu(l.templates());
+  fromTemplate->setObjectName(QStringLiteral("createFromTemplate"));
+  fromTemplate->menuAction()->setObjectName(QStringLiteral("createFromTemplate"));
+  connect(fromTemplate, &QMenu::aboutToShow, this, [this, fromTemplate] { fillTemplateMenu(fromTemplate, false); });
+  QMenu* raw = createMenu_->addMenu(l.createRawNote());
   raw->setObjectName(QStringLiteral("createRawNote"));
-  connect(raw, &QAction::triggered, this,
-          [this] { runFileAction(QStringLiteral("new note"), createNote(true), environment_.context.messages, this); },
-          Qt::QueuedConnection);
-  create->setMenu(menu);
+  raw->menuAction()->setObjectName(QStringLiteral("createRawNote"));
+  connect(raw, &QMenu::aboutToShow, this, [this, raw] { fillTemplateMenu(raw, true); });
+  entry(createMenu_, l.import(), "importFiles",
+        [this] { runFileAction(QStringLiteral("import"), importFiles(), environment_.context.messages, this); });
+  QAction* join = entry(createMenu_, l.connect(), "connectCollaboration", [this] {
+    runFileAction(QStringLiteral("connect"), connectCollaboration(), environment_.context.messages, this);
+  });
+  // Joining a session is an experiment the settings switch on.
+  connect(createMenu_, &QMenu::aboutToShow, this,
+          [this, join] { join->setVisible(settings().hasFlag(QStringLiteral("collaboration"))); });
+  join->setVisible(settings().hasFlag(QStringLiteral("collaboration")));
+  create->setMenu(createMenu_);
   row->addWidget(create);
-  up_ = listingToolButton(QStringLiteral("↑"), l.goUp(), "filesUp", bar);
+  up_ = listingToolButton("files.up", l.goUp(), "filesUp", bar);
   up_->setAcceptDrops(true);
   up_->installEventFilter(this);
   connect(up_, &QToolButton::clicked, this, [this] { setLocation(parentFolderPath(location())); });
@@ -265,6 +323,9 @@ QWidget* FilesView::buildLocationBar() {
   connect(location_, &QLineEdit::returnPressed, this, [this] { reloadFileSystem(); });
   connect(location_, &QLineEdit::textChanged, this, [this] { updateBars(); });
   row->addWidget(location_, 1);
+  refresh_ = listingToolButton("files.refresh", l.refresh(), "filesRefresh", bar);
+  connect(refresh_, &QToolButton::clicked, this, [this] { reloadFileSystem(); });
+  row->addWidget(refresh_);
   search_ = new QLineEdit(bar);
   search_->setObjectName(QStringLiteral("filesSearch"));
   search_->setPlaceholderText(l.search());
@@ -273,6 +334,39 @@ QWidget* FilesView::buildLocationBar() {
   connect(search_, &QLineEdit::textChanged, this, [this] { showListing(); });
   row->addWidget(search_);
   return bar;
+}
+
+void FilesView::fillTemplateMenu(QMenu* menu, bool textBased) {
+  menu->clear();
+  const AppLocalizations& l = AppLocalizations::of(this);
+  if (!templates_) {
+    menu->addAction(l.loading())->setEnabled(false);
+    return;
+  }
+  const bool thumbnails = settings().showThumbnails();
+  for (const FileSystemFile<NoteData>& stored : *templates_) {
+    if (!stored.data()) continue;
+    const NoteData templ = *stored.data();
+    QAction* action = menu->addAction(menuTemplateName(templ));
+    action->setObjectName(QStringLiteral("templateEntry"));
+    action->setProperty("templatePath", stored.location().path());
+    if (thumbnails) {
+      if (std::optional<QByteArray> png = templ.getThumbnail()) {
+        QPixmap pixmap;
+        if (pixmap.loadFromData(*png)) {
+          action->setIcon(QIcon(pixmap.scaled(kTemplateMenuThumbnail, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        }
+      }
+    }
+    connect(
+        action, &QAction::triggered, this,
+        [this, templ, textBased] {
+          runFileAction(QStringLiteral("new note"), createNoteFrom(templ, textBased), environment_.context.messages,
+                        this);
+        },
+        Qt::QueuedConnection);
+  }
+  if (menu->isEmpty()) menu->addAction(l.noElements())->setEnabled(false);
 }
 
 QWidget* FilesView::buildSelectionBar() {
@@ -298,6 +392,10 @@ QWidget* FilesView::buildSelectionBar() {
   connect(invert, &QPushButton::clicked, this, [this] { invertSelection(); });
   row->addWidget(invert);
   row->addStretch(1);
+  QPushButton* exporting = button(l.export_(), "filesExportSelection");
+  connect(exporting, &QPushButton::clicked, this,
+          [this] { runFileAction(QStringLiteral("export"), exportSelection(), environment_.context.messages, this); });
+  row->addWidget(exporting);
   QPushButton* move = button(l.move(), "filesMoveSelection");
   connect(move, &QPushButton::clicked, this,
           [this] { runFileAction(QStringLiteral("move"), moveSelection(), environment_.context.messages, this); });
@@ -314,13 +412,22 @@ void FilesView::updateBars() {
   if (locationBar_) locationBar_->setVisible(!selecting);
   if (selectionBar_) selectionBar_->setVisible(selecting);
   if (up_) up_->setEnabled(!location().isEmpty());
+  if (refresh_) refresh_->setVisible(width() > kFilesWideWidth);
+  if (syncButton_) {
+    syncButton_->setVisible(anyDavConnection());
+    static_cast<SyncButton*>(syncButton_)->setConnection(listingConnectionId(remote_));
+  }
   const AppLocalizations& l = AppLocalizations::of(this);
+  const QColor tint = VireoTheme::of(this).scheme.onSurface;
   if (orderButton_) {
     const bool ascending = sortOrder_ == SortOrder::ascending;
     orderButton_->setText(ascending ? QStringLiteral("↑") : QStringLiteral("↓"));
     orderButton_->setToolTip(ascending ? l.ascending() : l.descending());
   }
-  if (viewSwitch_) viewSwitch_->setText(gridMode() ? QStringLiteral("☰") : QStringLiteral("▦"));
+  if (viewSwitch_) {
+    // The icon names the view a press switches to.
+    viewSwitch_->setIcon(iconOf(iconGlyph(gridMode() ? "files.list" : "files.grid"), tint, 20, QStringLiteral("V")));
+  }
 }
 
 QString FilesView::location() const { return location_ ? location_->text() : QString(); }
@@ -368,10 +475,32 @@ void FilesView::restartListing(std::optional<FileEntry> initial) {
   }
   shown_ = initial;
   error_.reset();
+  // What the items knew of their documents is shown until read again.
+  loader_->clear();
   updateBars();
   showListing();
-  const bool readData = settings().showThumbnails();
-  detach(readListing(generation, location(), readData), QStringLiteral("files listing"));
+  // The listing is names only; each item on screen reads its own document.
+  detach(readListing(generation, location(), false), QStringLiteral("files listing"));
+  detach(readTemplates(++templatesGeneration_), QStringLiteral("templates of the create menu"));
+}
+
+QCoro::Task<> FilesView::readTemplates(int generation) {
+  QPointer<FilesView> self(this);
+  if (!environment_.context.fileSystem) co_return;
+  // Always the local storage's, whatever connection is browsed.
+  std::shared_ptr<QuilletFileSystem::NoteDataSystem> store = environment_.context.fileSystem->buildTemplateSystem();
+  std::vector<FileSystemFile<NoteData>> found;
+  try {
+    auto initializing = store->initialize();
+    co_await initializing;
+    auto listing = store->getFiles();
+    const List<FileSystemFile<NoteData>> files = co_await listing;
+    found.assign(files.begin(), files.end());
+  } catch (...) {
+    // Without templates the submenus stay empty; a new note still works.
+  }
+  if (!self || generation != templatesGeneration_) co_return;
+  templates_ = std::make_shared<const std::vector<FileSystemFile<NoteData>>>(std::move(found));
 }
 
 QCoro::Task<> FilesView::readListing(int generation, QString path, bool readData) {
@@ -410,128 +539,91 @@ QCoro::Task<> FilesView::readListing(int generation, QString path, bool readData
 }
 
 void FilesView::showListing() {
-  if (!listingLayout_) return;
-  const int build = ++listingBuild_;
+  if (!items_) return;
   updateBars();
-  while (QLayoutItem* item = listingLayout_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->setProperty("stale", true);
-      widget->hide();
-      widget->deleteLater();
-    }
-    if (QLayout* inner = item->layout()) {
-      while (QLayoutItem* cell = inner->takeAt(0)) {
-        if (QWidget* widget = cell->widget()) {
-          widget->setProperty("stale", true);
-          widget->hide();
-          widget->deleteLater();
-        }
-        delete cell;
-      }
-    }
-    delete item;
-  }
-  const AppLocalizations& l = AppLocalizations::of(this);
+  items_->clear();
+  entries_.reset();
   const auto message = [&](const QString& text, const char* name) {
-    auto* label = new QLabel(text, listing_);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    listingLayout_->addWidget(label);
+    message_->setObjectName(QString::fromLatin1(name));
+    message_->setText(text);
+    message_->show();
+    Q_EMIT listingChanged();
   };
+  message_->hide();
+  message_->setObjectName(QString());
+  const AppLocalizations& l = AppLocalizations::of(this);
   if (error_) return message(*error_, "filesError");
   if (!listed_ && !shown_) return message(QStringLiteral("…"), "filesProgress");
   if (!shown_) return message(l.noElements(), "filesEmpty");
-  if (!shown_->isDirectory()) return;
+  if (!shown_->isDirectory()) {
+    Q_EMIT listingChanged();
+    return;
+  }
   const QuilletSettings& current = settings();
   const QString search = search_ ? search_->text() : QString();
   // Pointers are sorted, not the entries: GCC's warnings misread moves of
-  // the entries' variant.
-  std::vector<const FileEntry*> order;
-  for (const FileEntry& entry : shown_->asDirectory()->assets()) {
-    if (matchesFileSearch(entry, search)) order.push_back(&entry);
-  }
+  // the entries' variant. Each entry's key is read once.
   const SortBy sortBy = sortBy_;
   const SortOrder sortOrder = sortOrder_;
-  std::stable_sort(order.begin(), order.end(), [&](const FileEntry* a, const FileEntry* b) {
-    return compareFileEntries(*a, *b, sortBy, sortOrder, current) < 0;
-  });
-  std::vector<FileEntry> entries;
-  entries.reserve(order.size());
-  for (const FileEntry* entry : order) entries.push_back(*entry);
-  if (entries.empty()) return message(l.noElements(), "filesEmpty");
-  const bool grid = gridMode();
-  QGridLayout* cells = nullptr;
-  if (grid) {
-    cells = new QGridLayout;
-    cells->setSpacing(kListingCardSpacing);
-    listingLayout_->addLayout(cells);
-    columns_ = gridColumns();
+  std::vector<std::pair<FileEntrySortKey, const FileEntry*>> order;
+  for (const FileEntry& entry : shown_->asDirectory()->assets()) {
+    if (matchesFileSearch(entry, search)) order.emplace_back(fileEntrySortKey(entry, sortBy, current), &entry);
   }
-  if (cells) cells->setColumnStretch(columns_, 1);
-  addItems(std::make_shared<const std::vector<FileEntry>>(std::move(entries)), 0, cells, build);
+  std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    return compareFileEntrySortKeys(a.first, b.first, sortBy, sortOrder) < 0;
+  });
+  auto entries = std::make_shared<std::vector<FileEntry>>();
+  entries->reserve(order.size());
+  for (const auto& [key, entry] : order) entries->push_back(*entry);
+  if (entries->empty()) return message(l.noElements(), "filesEmpty");
+  entries_ = entries;
+  rowWidth_ = fileRowWidthFor(listing_->width());
+  items_->setItems(entries_->size(), gridMode(),
+                   [this](std::size_t index, QWidget* parent) -> QWidget* { return buildItem(index, parent); });
+  Q_EMIT listingChanged();
 }
 
-void FilesView::addItems(std::shared_ptr<const std::vector<FileEntry>> entries, std::size_t from, QGridLayout* cells,
-                         int build) {
-  if (build != listingBuild_) return;
-  const bool grid = cells != nullptr;
-  // The first screen at once, the rest in later turns of the loop, so a
-  // large folder shows quickly and stays responsive.
-  const std::size_t end = std::min(entries->size(), from + (from == 0 ? kListingFirstItems : kListingLaterItems));
-  for (std::size_t index = from; index < end; ++index) {
-    const FileEntry& entry = (*entries)[index];
-    const QString path = entry.location().path();
-    FileEntityOptions itemOptions{
-        // "/a.qlet" from the listing and "a.qlet" from an opened entry are one file.
-        .isActive = !options_.activePath.isEmpty() &&
-                    listingRelativePath(path) == listingRelativePath(options_.activePath),
-        .gridView = grid,
-        .selected = selection_.isEmpty() ? std::nullopt : std::optional<bool>(selection_.contains(path)),
-        .popoverAbove = options_.popoverAbove};
-    FileEntityActions actions;
-    actions.tap = [this, entry] { openEntry(entry); };
-    actions.reload = [this] { reloadFileSystem(); };
-    if (options_.onPreviewDocument && options_.onOpenDocument)
-      actions.open = [this, location = entry.location()] { options_.onOpenDocument(location); };
-    actions.selectChanged = [this, path](bool on) { setSelected(path, on); };
-    actions.changed = [this, location = entry.location()](const std::optional<FileEntry>& replacement) {
-      updateAsset(location, replacement);
+FileEntityItem* FilesView::buildItem(std::size_t index, QWidget* parent) {
+  if (!entries_ || index >= entries_->size()) return nullptr;
+  const FileEntry& entry = (*entries_)[index];
+  const QString path = entry.location().path();
+  FileEntityOptions itemOptions{
+      // "/a.qlet" from the listing and "a.qlet" from an opened entry are one file.
+      .isActive =
+          !options_.activePath.isEmpty() && listingRelativePath(path) == listingRelativePath(options_.activePath),
+      .gridView = gridMode(),
+      .selected = selection_.isEmpty() ? std::nullopt : std::optional<bool>(selection_.contains(path)),
+      .popoverAbove = options_.popoverAbove,
+      .collapsed = options_.compact,
+      .width = rowWidth_,
+      .displays = loader_};
+  FileEntityActions actions;
+  actions.tap = [this, entry] { openEntry(entry); };
+  actions.reload = [this] { reloadFileSystem(); };
+  if (options_.onPreviewDocument && options_.onOpenDocument)
+    actions.open = [this, location = entry.location()] { options_.onOpenDocument(location); };
+  actions.selectChanged = [this, path](bool on) { setSelected(path, on); };
+  actions.changed = [this, location = entry.location()](const std::optional<FileEntry>& replacement) {
+    updateAsset(location, replacement);
+  };
+  if (entry.isDirectory()) {
+    const QString folder = listingRelativePath(path);
+    actions.dropped = [this, folder](const QString& dropped) {
+      runFileAction(QStringLiteral("move"), moveInto(dropped, folder), environment_.context.messages, this);
     };
-    if (entry.isDirectory()) {
-      const QString folder = listingRelativePath(path);
-      actions.dropped = [this, folder](const QString& dropped) {
-        runFileAction(QStringLiteral("move"), moveInto(dropped, folder), environment_.context.messages, this);
-      };
-    }
-    auto* item = new FileEntityItem(entry, environment_.context, itemOptions, std::move(actions), listing_);
-    if (cells) {
-      const int at = static_cast<int>(index);
-      cells->addWidget(item, at / columns_, at % columns_, Qt::AlignTop | Qt::AlignLeft);
-    } else {
-      listingLayout_->addWidget(item);
-    }
   }
-  if (end < entries->size()) {
-    QTimer::singleShot(0, this, [this, entries, end, cells, build] { addItems(entries, end, cells, build); });
-    return;
-  }
-  Q_EMIT listingChanged();
+  return new FileEntityItem(entry, environment_.context, itemOptions, std::move(actions), parent);
 }
 
 QList<FileEntityItem*> FilesView::items() const {
   QList<FileEntityItem*> found;
-  for (FileEntityItem* item : listing_->findChildren<FileEntityItem*>(QString(), Qt::FindDirectChildrenOnly)) {
-    // Items of an older build wait for their deletion.
-    if (item->parentWidget() == listing_ && !item->property("stale").toBool()) found.push_back(item);
+  for (QWidget* widget : items_->liveItems()) {
+    if (auto* item = qobject_cast<FileEntityItem*>(widget)) found.push_back(item);
   }
-  // Layout order is the shown order.
-  std::sort(found.begin(), found.end(), [](FileEntityItem* a, FileEntityItem* b) {
-    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
-  });
   return found;
 }
+
+std::vector<FileEntry> FilesView::entries() const { return entries_ ? *entries_ : std::vector<FileEntry>{}; }
 
 void FilesView::setSelected(const QString& path, bool selected) {
   const bool before = selection_.isEmpty();
@@ -541,8 +633,8 @@ void FilesView::setSelected(const QString& path, bool selected) {
     selection_.remove(path);
   }
   updateBars();
-  // Checkboxes come and go with selection mode.
-  if (before != selection_.isEmpty()) showListing();
+  // Checkboxes come and go with selection mode, and the selected are emphasised.
+  if (before != selection_.isEmpty() || gridMode()) showListing();
 }
 
 void FilesView::invertSelection() {
@@ -596,10 +688,7 @@ void FilesView::openEntry(const FileEntry& entry) {
 
 QCoro::Task<> FilesView::createNote(bool textBased) {
   QPointer<FilesView> self(this);
-  std::shared_ptr<QuilletFileSystem::DocumentSystem> store = documents();
-  if (!store || !environment_.context.fileSystem) co_return;
-  const QString folder = location();
-  const std::optional<ExternalStorage> remote = remote_;
+  if (!environment_.context.fileSystem) co_return;
   std::shared_ptr<QuilletFileSystem::NoteDataSystem> templates = environment_.context.fileSystem->buildTemplateSystem();
   std::optional<NoteData> chosen;
   try {
@@ -611,6 +700,16 @@ QCoro::Task<> FilesView::createNote(bool textBased) {
     // Without a readable template the built-in one serves.
   }
   if (!self) co_return;
+  auto creating = createNoteFrom(std::move(chosen), textBased);
+  co_await creating;
+}
+
+QCoro::Task<> FilesView::createNoteFrom(std::optional<NoteData> chosen, bool textBased) {
+  QPointer<FilesView> self(this);
+  std::shared_ptr<QuilletFileSystem::DocumentSystem> store = documents();
+  if (!store || !environment_.context.fileSystem) co_return;
+  const QString folder = location();
+  const std::optional<ExternalStorage> remote = remote_;
   const NoteData base = chosen ? *chosen : DocumentDefaults::createTemplate();
   auto* dialog = new NameDialog(window(), fileNameDialogOptions(AppLocalizations::of(this).newNote()));
   dialog->setObjectName(QStringLiteral("newNoteDialog"));
@@ -624,6 +723,12 @@ QCoro::Task<> FilesView::createNote(bool textBased) {
       file, *name,
       FileNameOptions{.directory = folder, .suffix = textBased ? QStringLiteral(".tqlet") : QStringLiteral(".qlet")});
   const FileSystemFile<NoteFile> created = co_await creating;
+  if (environment_.context.settings) {
+    // A new note starts with automatic thumbnails on.
+    auto seeding = seedNewDocumentState(*environment_.context.fileSystem, *environment_.context.settings, remote,
+                                        created.location());
+    co_await seeding;
+  }
   if (!self) co_return;
   updateAsset(created.location(), FileEntry(created));
 }
@@ -642,6 +747,55 @@ QCoro::Task<> FilesView::createFolder() {
   const FileSystemDirectory<NoteFile> created = co_await creating;
   if (!self) co_return;
   updateAsset(created.location(), FileEntry(created));
+}
+
+QCoro::Task<> FilesView::importFiles() {
+  QPointer<FilesView> self(this);
+  std::shared_ptr<QuilletFileSystem::DocumentSystem> store = documents();
+  if (!store || !environment_.context.fileSystem) co_return;
+  UserMessages* messages = environment_.context.messages;
+  const auto tell = [messages](const QString& text) {
+    if (messages) messages->show(UserMessage{.text = text, .duration = kReadingDuration});
+  };
+  const QStringList extensions = importExtensions(allImportTypes());
+  auto picking = pickImportFilesAsync(this,
+                                      FilePickRequest{.title = AppLocalizations::of(this).import(),
+                                                      .nameFilters = {importNameFilter(extensions)},
+                                                      .multiple = true},
+                                      tell);
+  std::vector<PickedFile> files = co_await picking;
+  if (!self || files.empty()) co_return;
+  std::optional<NoteData> base;
+  try {
+    std::shared_ptr<QuilletFileSystem::NoteDataSystem> templates =
+        environment_.context.fileSystem->buildTemplateSystem();
+    auto initializing = templates->initialize();
+    co_await initializing;
+    auto reading = templates->getDefaultFile(settings().defaultTemplate());
+    base = co_await reading;
+  } catch (...) {
+    // The built-in document serves.
+  }
+  if (!self) co_return;
+  const std::size_t picked = files.size();
+  ImportContext context{.settings = environment_.context.settings,
+                        .fileSystem = environment_.context.fileSystem,
+                        .dialogs = std::make_shared<WidgetImportDialogs>(this, tell),
+                        .windowSize = {}};
+  auto importing = importPickedFiles(store, std::move(files), context, remote_, location(), std::move(base));
+  const PickedImportOutcome outcome = co_await importing;
+  if (!self) co_return;
+  reloadFileSystem();
+  // One file is opened; several are only listed.
+  if (picked == 1 && outcome.stored.size() == 1) openEntry(outcome.stored.front());
+}
+
+QCoro::Task<> FilesView::connectCollaboration() {
+  QPointer<FilesView> self(this);
+  auto asking = showConnectCollaborationDialog(window());
+  const std::optional<QString> address = co_await asking;
+  if (!self || !address || !environment_.navigator) co_return;
+  environment_.navigator->push(QStringLiteral("/connect"), CollaborationJoin{.url = *address});
 }
 
 QCoro::Task<> FilesView::deleteSelection() {
@@ -670,6 +824,17 @@ QCoro::Task<> FilesView::moveSelection() {
                                                environment_.context.messages);
   const auto moved = co_await asking;
   if (self && moved) reloadFileSystem();
+}
+
+QCoro::Task<> FilesView::exportSelection() {
+  QPointer<FilesView> self(this);
+  const QStringList paths(selection_.begin(), selection_.end());
+  auto zipping = exportEntriesZip(documents(), paths);
+  const std::optional<QByteArray> zip = co_await zipping;
+  // Nothing could be read: nothing to hand over.
+  if (!self || !zip) co_return;
+  auto exporting = exportZip(window(), *zip);
+  co_await exporting;
 }
 
 QCoro::Task<> FilesView::moveInto(QString path, QString folder) {
@@ -729,7 +894,9 @@ void FilesView::showEvent(QShowEvent* event) {
 
 void FilesView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (gridMode() && listed_ && gridColumns() != columns_) showListing();
+  if (refresh_) refresh_->setVisible(width() > kFilesWideWidth);
+  // Rows arrange themselves by their width class; the listing places cards itself.
+  if (!gridMode() && entries_ && fileRowWidthFor(listing_->width()) != rowWidth_) showListing();
 }
 
 }  // namespace quillet

@@ -2,6 +2,9 @@
 
 #include <application/views/files/file_entity_item.h>
 #include <async_state/core/subscription.h>
+#ifndef Q_MOC_RUN
+#include <tov_file_system_api/entity/file_system_entity.h>
+#endif
 #include <tov_file_system_api/storage/external_storage.h>
 
 #include <QSet>
@@ -15,14 +18,17 @@
 #include <vector>
 
 class QComboBox;
-class QGridLayout;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 
 namespace quillet {
 
+class FileDisplayLoader;
+class FilesListing;
+class NoteData;
 class PageNavigator;
 class RecentFilesView;
 
@@ -71,17 +77,30 @@ class FilesView : public QWidget {
   const QSet<QString>& selection() const { return selection_; }
   void setSelected(const QString& path, bool selected);
   void invertSelection();
-  // The entries as shown, in order.
+  // The items on screen (and a screen around them), in order.
   QList<FileEntityItem*> items() const;
+  // Every entry of the listing as shown, in order.
+  std::vector<FileEntry> entries() const;
+  FilesListing* listing() const { return items_; }
+  FileDisplayLoader* displays() const { return loader_; }
   // True once the current read has been shown.
   bool isListed() const { return listed_; }
   const std::optional<ExternalStorage>& remote() const { return remote_; }
 
-  // The create menu's and the selection bar's work.
+  // The create menu's and the selection bar's work. Without a template the
+  // default one (the settings' choice, else the first, else the built-in).
   QCoro::Task<> createNote(bool textBased = false);
+  QCoro::Task<> createNoteFrom(std::optional<NoteData> chosen, bool textBased);
   QCoro::Task<> createFolder();
+  QCoro::Task<> importFiles();
+  QCoro::Task<> connectCollaboration();
   QCoro::Task<> deleteSelection();
   QCoro::Task<> moveSelection();
+  QCoro::Task<> exportSelection();
+  // The local storage's templates, as the create menu lists them; empty
+  // until they are read.
+  const std::vector<FileSystemFile<NoteData>>& templates() const;
+  QMenu* createMenu() const { return createMenu_; }
   // Moves the entry at the path into the folder (relative, "" the root).
   QCoro::Task<> moveInto(QString path, QString folder);
 
@@ -105,17 +124,18 @@ class FilesView : public QWidget {
   QWidget* buildLocationBar();
   QWidget* buildSelectionBar();
   void restartListing(std::optional<FileEntry> initial = std::nullopt);
+  QCoro::Task<> readTemplates(int generation);
+  void fillTemplateMenu(QMenu* menu, bool textBased);
   QCoro::Task<> readListing(int generation, QString path, bool readData);
   void showListing();
-  void addItems(std::shared_ptr<const std::vector<FileEntry>> entries, std::size_t from, QGridLayout* cells,
-                int build);
+  FileEntityItem* buildItem(std::size_t index, QWidget* parent);
   void updateBars();
   void updateAsset(const AssetLocation& location, const std::optional<FileEntry>& replacement);
   void openEntry(const FileEntry& entry);
   std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> documents() const;
   const QuilletSettings& settings() const;
   bool gridMode() const;
-  int gridColumns() const;
+  bool anyDavConnection() const;
 
   FilesViewEnvironment environment_;
   FilesViewOptions options_;
@@ -128,10 +148,13 @@ class FilesView : public QWidget {
   std::optional<QString> error_;
   bool listed_ = false;
   int generation_ = 0;
-  // Bumped by every rebuild of the listing, so a later batch of an older one stops.
-  int listingBuild_ = 0;
-  int columns_ = 0;
+  int templatesGeneration_ = 0;
   bool shownOnce_ = false;
+  FileRowWidth rowWidth_ = FileRowWidth::desktop;
+  // The shown folder's entries, filtered and sorted.
+  std::shared_ptr<const std::vector<FileEntry>> entries_;
+  // Held by pointer: the header does without the document model.
+  std::shared_ptr<const std::vector<FileSystemFile<NoteData>>> templates_;
   QLineEdit* location_ = nullptr;
   QLineEdit* search_ = nullptr;
   QToolButton* up_ = nullptr;
@@ -142,7 +165,12 @@ class FilesView : public QWidget {
   QWidget* locationBar_ = nullptr;
   QWidget* selectionBar_ = nullptr;
   QWidget* listing_ = nullptr;
-  QVBoxLayout* listingLayout_ = nullptr;
+  QLabel* message_ = nullptr;
+  FilesListing* items_ = nullptr;
+  FileDisplayLoader* loader_ = nullptr;
+  QMenu* createMenu_ = nullptr;
+  QToolButton* refresh_ = nullptr;
+  QWidget* syncButton_ = nullptr;
   RecentFilesView* recent_ = nullptr;
   Subscription subscription_;
   std::unique_ptr<QuilletSettings> lastSettings_;

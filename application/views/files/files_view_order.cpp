@@ -25,31 +25,41 @@ std::optional<QDateTime> entryDateOf(const FileEntry& entry, SortBy sortBy, cons
 
 }  // namespace
 
+FileEntrySortKey fileEntrySortKey(const FileEntry& entry, SortBy sortBy, const QuilletSettings& settings,
+                                  const FileEntryDatesLookup& dates) {
+  FileEntrySortKey key;
+  key.directory = entry.isDirectory();
+  try {
+    key.starred = settings.isStarred(entry.location());
+    if (key.directory) return key;
+    key.name = baseNameOfPath(entry.location().path());
+    if (sortBy != SortBy::name) key.date = entryDateOf(entry, sortBy, dates);
+  } catch (...) {
+    // Sorts as an unstarred, undated entry.
+  }
+  return key;
+}
+
+int compareFileEntrySortKeys(const FileEntrySortKey& a, const FileEntrySortKey& b, SortBy sortBy, SortOrder order) {
+  if (a.starred != b.starred) return a.starred ? -1 : 1;
+  if (a.directory != b.directory) return a.directory ? -1 : 1;
+  if (a.directory) return 0;
+  if (sortBy == SortBy::name) {
+    const int c = compareEntryNames(a.name, b.name);
+    return order == SortOrder::ascending ? c : -c;
+  }
+  if (!a.date && !b.date) return compareEntryNames(a.name, b.name);
+  if (!a.date || !b.date) return a.date ? -1 : 1;
+  if (*a.date == *b.date) return 0;
+  // Ascending shows the newest first.
+  const int newerFirst = *a.date > *b.date ? -1 : 1;
+  return order == SortOrder::ascending ? newerFirst : -newerFirst;
+}
+
 int compareFileEntries(const FileEntry& a, const FileEntry& b, SortBy sortBy, SortOrder order,
                        const QuilletSettings& settings, const FileEntryDatesLookup& dates) {
-  try {
-    const bool starredA = settings.isStarred(a.location());
-    const bool starredB = settings.isStarred(b.location());
-    if (starredA != starredB) return starredA ? -1 : 1;
-    if (a.isDirectory() != b.isDirectory()) return a.isDirectory() ? -1 : 1;
-    if (a.isDirectory()) return 0;
-    const QString nameA = baseNameOfPath(a.location().path());
-    const QString nameB = baseNameOfPath(b.location().path());
-    if (sortBy == SortBy::name) {
-      const int c = compareEntryNames(nameA, nameB);
-      return order == SortOrder::ascending ? c : -c;
-    }
-    const std::optional<QDateTime> dateA = entryDateOf(a, sortBy, dates);
-    const std::optional<QDateTime> dateB = entryDateOf(b, sortBy, dates);
-    if (!dateA && !dateB) return compareEntryNames(nameA, nameB);
-    if (!dateA || !dateB) return dateA ? -1 : 1;
-    if (*dateA == *dateB) return 0;
-    // Ascending shows the newest first.
-    const int newerFirst = *dateA > *dateB ? -1 : 1;
-    return order == SortOrder::ascending ? newerFirst : -newerFirst;
-  } catch (...) {
-    return 0;
-  }
+  return compareFileEntrySortKeys(fileEntrySortKey(a, sortBy, settings, dates),
+                                  fileEntrySortKey(b, sortBy, settings, dates), sortBy, order);
 }
 
 bool matchesFileSearch(const FileEntry& entry, const QString& search) {

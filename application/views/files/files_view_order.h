@@ -31,6 +31,18 @@ using FileEntryDatesLookup = std::function<FileEntryDates(const FileEntry&)>;
 int compareFileEntries(const FileEntry& a, const FileEntry& b, SortBy sortBy, SortOrder order,
                        const QuilletSettings& settings, const FileEntryDatesLookup& dates = {});
 
+// What that order reads of an entry, worked out once: a folder of thousands
+// compares each entry many times over.
+struct FileEntrySortKey {
+  bool starred = false;
+  bool directory = false;
+  QString name;
+  std::optional<QDateTime> date;
+};
+FileEntrySortKey fileEntrySortKey(const FileEntry& entry, SortBy sortBy, const QuilletSettings& settings,
+                                  const FileEntryDatesLookup& dates = {});
+int compareFileEntrySortKeys(const FileEntrySortKey& a, const FileEntrySortKey& b, SortBy sortBy, SortOrder order);
+
 // Whether the entry stays under the search text: its base name contains it,
 // both lower-cased. An empty text keeps everything.
 bool matchesFileSearch(const FileEntry& entry, const QString& search);

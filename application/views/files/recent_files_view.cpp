@@ -3,6 +3,7 @@
 #include <application/api/credentials/connection_encryption.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/quillet_file_system.h>
+#include <application/views/files/asset_card.h>
 #include <application/views/navigation/open_file.h>
 #include <async_state/async/detach.h>
 #include <quillet_api/models/document/file_metadata.h>
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quillet {
@@ -119,33 +119,26 @@ void RecentFilesView::showEntries(const std::vector<FileEntry>& entries) {
   const QuilletSettings& settings = context_.settings->state();
   int index = 0;
   for (const FileEntry& entry : entries) {
-    auto* card = new QToolButton(content_);
-    card->setObjectName(QStringLiteral("recentFileCard"));
-    card->setProperty("entryPath", entry.location().path());
-    card->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    card->setToolTip(entry.location().identifier());
-    QString label = recentFileDisplayName(entry.location().path(), settings.hideExtension());
+    QString metadataName;
+    std::optional<QByteArray> thumbnail;
     if (const auto* file = entry.asFile(); file && file->data()) {
       std::shared_ptr<const NoteDisplay> display =
           displayConnectionNoteFile(settings.getRemote(entry.location().remote()), *file->data());
       if (display) {
-        if (std::optional<FileMetadata> metadata = display->getMetadata(); metadata && !metadata->name().isEmpty()) {
-          label = metadata->name();
-        }
-        if (std::optional<QByteArray> png = display->getThumbnail(); png && settings.showThumbnails()) {
-          QPixmap pixmap;
-          if (pixmap.loadFromData(*png)) {
-            card->setIcon(QIcon(pixmap));
-            card->setIconSize(QSize(160, 90));
-          }
-        }
+        if (std::optional<FileMetadata> metadata = display->getMetadata()) metadataName = metadata->name();
+        if (settings.showThumbnails()) thumbnail = display->getThumbnail();
       }
     }
-    card->setText(label);
-    card->setMinimumSize(asGrid_ ? QSize(120, 68) : QSize(160, kRecentStripHeight - 8));
-    card->setMaximumHeight(asGrid_ ? QWIDGETSIZE_MAX : kRecentStripHeight);
+    auto* card = new AssetCard(recentFileDisplayName(entry.location().path(), settings.hideExtension()), metadataName,
+                               thumbnail, content_);
+    card->setObjectName(QStringLiteral("recentFileCard"));
+    card->setProperty("entryPath", entry.location().path());
+    card->setToolTip(entry.location().identifier());
+    if (!asGrid_) {
+      card->setFixedSize(kRecentStripHeight * 16 / 9, kRecentStripHeight);
+    }
     const FileEntry tapped = entry;
-    connect(card, &QToolButton::clicked, this, [this, tapped] {
+    connect(card, &AssetCard::clicked, this, [this, tapped] {
       if (onOpen_) {
         std::function<void(const FileEntry&)> open = onOpen_;
         open(tapped);
@@ -169,8 +162,8 @@ void RecentFilesView::showEntries(const std::vector<FileEntry>& entries) {
   setVisible(!entries.empty());
 }
 
-QList<QToolButton*> RecentFilesView::cards() const {
-  return content_ ? content_->findChildren<QToolButton*>(QStringLiteral("recentFileCard")) : QList<QToolButton*>{};
+QList<AssetCard*> RecentFilesView::cards() const {
+  return content_ ? content_->findChildren<AssetCard*>(QStringLiteral("recentFileCard")) : QList<AssetCard*>{};
 }
 
 }  // namespace quillet

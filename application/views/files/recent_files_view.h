@@ -12,10 +12,10 @@
 class QGridLayout;
 class QHBoxLayout;
 class QScrollArea;
-class QToolButton;
 
 namespace quillet {
 
+class AssetCard;
 class PageNavigator;
 
 // The label of a recent entry: its path without the leading "/", the last
@@ -34,7 +34,7 @@ class RecentFilesView : public QWidget {
   ~RecentFilesView() override;
 
   void reload();
-  QList<QToolButton*> cards() const;
+  QList<AssetCard*> cards() const;
   bool isLoaded() const { return loaded_; }
 
  Q_SIGNALS:

@@ -64,12 +64,16 @@ HomePage::HomePage(HomeEnvironment environment, QWidget* parent)
     const QuilletSettings& settings = environment_.context.settings->state();
     remote_ = settings.getDefaultRemote();
     banner_ = settings.bannerVisibility();
+    lastVersion_ = settings.lastVersion();
     subscription_ = environment_.context.settings->subscribe([this](const QuilletSettings& next) {
-      if (next.bannerVisibility() == banner_) return;
+      if (next.bannerVisibility() == banner_ && next.lastVersion() == lastVersion_) return;
       banner_ = next.bannerVisibility();
+      lastVersion_ = next.lastVersion();
+      checkVersion();
       // The rebuild follows the current event, not inside the menu that changed it.
       QTimer::singleShot(0, this, [this] { rebuild(); });
     });
+    checkVersion();
   } else {
     banner_ = BannerVisibility::always;
   }
@@ -88,6 +92,115 @@ void HomePage::resizeEvent(QResizeEvent* event) {
   if (next == layout_) return;
   layout_ = next;
   rebuild();
+}
+
+bool HomePage::showsBanner() const {
+  return banner_ == BannerVisibility::always || (banner_ == BannerVisibility::onlyOnUpdates && newer_);
+}
+
+void HomePage::checkVersion() {
+  if (!environment_.context.settings) return;
+  const int check = ++versionCheck_;
+  QPointer<HomePage> self(this);
+  detach(
+      [](QPointer<HomePage> self, SettingsCubit* settings, int check) -> QCoro::Task<> {
+        auto asking = settings->hasNewerVersion();
+        const bool newer = co_await asking;
+        // A later check answers for itself; the previous answer holds meanwhile.
+        if (!self || check != self->versionCheck_ || newer == self->newer_) co_return;
+        self->newer_ = newer;
+        self->rebuild();
+      }(self, environment_.context.settings, check),
+      QStringLiteral("version check"));
+}
+
+void HomePage::openNews() {
+  tellLinkOpening(this, openReleaseNotes());
+  if (environment_.context.settings) {
+    runFileAction(QStringLiteral("last version"), environment_.context.settings->updateLastVersion(),
+                  environment_.context.messages, this);
+  }
+}
+
+QWidget* HomePage::buildWhatsNew(bool filled, QWidget* parent) {
+  auto* whatsNew = new QPushButton(AppLocalizations::of(this).whatsNew(), parent);
+  whatsNew->setObjectName(QStringLiteral("homeWhatsNew"));
+  // Emphasised while there is news not yet opened.
+  whatsNew->setProperty("vireoVariant", filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
+  whatsNew->setProperty("newer", filled);
+  connect(whatsNew, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { openNews(); }); });
+  return whatsNew;
+}
+
+QWidget* HomePage::buildVisibilityButton(QWidget* parent) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  auto* visibility = new QToolButton(parent);
+  visibility->setObjectName(QStringLiteral("homeBannerVisibility"));
+  visibility->setText(bannerVisibilityName(banner_, this));
+  visibility->setToolTip(l.visibility());
+  visibility->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(visibility);
+  for (BannerVisibility value : {BannerVisibility::always, BannerVisibility::never, BannerVisibility::onlyOnUpdates}) {
+    QAction* action = menu->addAction(bannerVisibilityName(value, this));
+    action->setCheckable(true);
+    action->setChecked(value == banner_);
+    connect(action, &QAction::triggered, this, [this, value] {
+      if (environment_.context.settings) {
+        runFileAction(QStringLiteral("banner"), environment_.context.settings->changeBannerVisibility(value),
+                      environment_.context.messages, this);
+      }
+    });
+  }
+  visibility->setMenu(menu);
+  return visibility;
+}
+
+QList<QWidget*> HomePage::buildTitleActions(bool mobile, QWidget* parent) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  QList<QWidget*> actions;
+  if (mobile) {
+    auto* news = new QToolButton(parent);
+    news->setObjectName(QStringLiteral("homeTitleWhatsNew"));
+    news->setToolTip(l.whatsNew());
+    news->setText(QStringLiteral("★"));
+    news->setCheckable(true);
+    news->setChecked(newer_);
+    news->setAutoRaise(true);
+    connect(news, &QToolButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { openNews(); }); });
+    actions << news;
+  }
+  auto* documentation = new QToolButton(parent);
+  documentation->setObjectName(QStringLiteral("homeTitleDocumentation"));
+  documentation->setToolTip(l.documentation());
+  documentation->setText(QStringLiteral("?"));
+  documentation->setAutoRaise(true);
+  connect(documentation, &QToolButton::clicked, this, [this] { openHelp(this, {QStringLiteral("intro")}); });
+  actions << documentation;
+  if (!mobile) {
+    auto* settings = new QToolButton(parent);
+    settings->setObjectName(QStringLiteral("homeTitleSettings"));
+    settings->setToolTip(l.settings());
+    settings->setText(QStringLiteral("⚙"));
+    settings->setAutoRaise(true);
+    connect(settings, &QToolButton::clicked, this, [this] {
+      if (environment_.openSettings) environment_.openSettings();
+    });
+    actions << settings << buildVisibilityButton(parent);
+  }
+  return actions;
+}
+
+QWidget* HomePage::buildTitleBar(bool mobile, QWidget* parent) {
+  const bool banner = !mobile && showsBanner();
+  // Beside the banner on a desktop the system's own title bar is enough.
+  if (banner && layout_.desktop && environment_.context.settings &&
+      environment_.context.settings->state().nativeTitleBar()) {
+    return nullptr;
+  }
+  const QString title = banner ? QStringLiteral("Tovari Quillet")
+                               : QStringLiteral("Quillet<br><small>%1</small>").arg(QString::fromLatin1(kHomeCodeName));
+  if (banner || !environment_.titleBar) return environment_.appBar ? environment_.appBar(title, parent) : nullptr;
+  return environment_.titleBar(title, buildTitleActions(mobile, parent), parent);
 }
 
 void HomePage::setTab(HomeTab tab) {
@@ -133,42 +246,29 @@ QWidget* HomePage::buildHeader(QWidget* parent) {
   auto* layout = layout_.desktop ? static_cast<QBoxLayout*>(new QHBoxLayout(header))
                                  : static_cast<QBoxLayout*>(new QVBoxLayout(header));
   layout->setContentsMargins(8, 8, 8, 8);
-  if (banner_ != BannerVisibility::never) {
-    auto* banner = new QFrame(header);
-    banner->setObjectName(QStringLiteral("homeBanner"));
-    banner->setFrameShape(QFrame::StyledPanel);
-    auto* row = new QHBoxLayout(banner);
-    auto* logo = new QLabel(banner);
-    QPixmap pixmap(QStringLiteral(":/quillet/images/logo.png"));
-    if (!pixmap.isNull()) logo->setPixmap(pixmap.scaledToWidth(64, Qt::SmoothTransformation));
-    row->addWidget(logo);
-    auto* texts = new QVBoxLayout;
-    auto* welcome = new QLabel(l.welcome(QString::fromLatin1(kHomeCodeName)), banner);
-    welcome->setObjectName(QStringLiteral("homeWelcome"));
-    QFont font = welcome->font();
-    font = scaledFont(font, 1.4);
-    font.setBold(true);
-    welcome->setFont(font);
-    welcome->setWordWrap(true);
-    texts->addWidget(welcome);
-    auto* content = new QLabel(l.welcomeContent(), banner);
-    content->setWordWrap(true);
-    texts->addWidget(content);
-    row->addLayout(texts, 1);
-    auto* whatsNew = new QPushButton(l.whatsNew(), banner);
-    whatsNew->setObjectName(QStringLiteral("homeWhatsNew"));
-    QPointer<HomePage> self(this);
-    connect(whatsNew, &QPushButton::clicked, this, [self] {
-      if (!self) return;
-      tellLinkOpening(self, openReleaseNotes());
-      if (self->environment_.context.settings) {
-        runFileAction(QStringLiteral("last version"), self->environment_.context.settings->updateLastVersion(),
-                      self->environment_.context.messages, self);
-      }
-    });
-    row->addWidget(whatsNew);
-    layout->addWidget(banner, 1);
-  }
+  auto* banner = new QFrame(header);
+  banner->setObjectName(QStringLiteral("homeBanner"));
+  banner->setFrameShape(QFrame::StyledPanel);
+  auto* row = new QHBoxLayout(banner);
+  auto* logo = new QLabel(banner);
+  QPixmap pixmap(QStringLiteral(":/quillet/images/logo.png"));
+  if (!pixmap.isNull()) logo->setPixmap(pixmap.scaledToWidth(64, Qt::SmoothTransformation));
+  row->addWidget(logo);
+  auto* texts = new QVBoxLayout;
+  auto* welcome = new QLabel(l.welcome(QString::fromLatin1(kHomeCodeName)), banner);
+  welcome->setObjectName(QStringLiteral("homeWelcome"));
+  QFont font = welcome->font();
+  font = scaledFont(font, 1.4);
+  font.setBold(true);
+  welcome->setFont(font);
+  welcome->setWordWrap(true);
+  texts->addWidget(welcome);
+  auto* content = new QLabel(l.welcomeContent(), banner);
+  content->setWordWrap(true);
+  texts->addWidget(content);
+  row->addLayout(texts, 1);
+  row->addWidget(buildWhatsNew(newer_, banner));
+  layout->addWidget(banner, 1);
   auto* actions = new QHBoxLayout;
   auto* documentation = new QPushButton(l.documentation(), header);
   documentation->setObjectName(QStringLiteral("homeDocumentation"));
@@ -184,25 +284,7 @@ QWidget* HomePage::buildHeader(QWidget* parent) {
     if (environment_.openSettings) environment_.openSettings();
   });
   actions->addWidget(settings);
-  auto* visibility = new QToolButton(header);
-  visibility->setObjectName(QStringLiteral("homeBannerVisibility"));
-  visibility->setText(bannerVisibilityName(banner_, this));
-  visibility->setToolTip(l.visibility());
-  visibility->setPopupMode(QToolButton::InstantPopup);
-  auto* menu = new QMenu(visibility);
-  for (BannerVisibility value : {BannerVisibility::always, BannerVisibility::never, BannerVisibility::onlyOnUpdates}) {
-    QAction* action = menu->addAction(bannerVisibilityName(value, this));
-    action->setCheckable(true);
-    action->setChecked(value == banner_);
-    connect(action, &QAction::triggered, this, [this, value] {
-      if (environment_.context.settings) {
-        runFileAction(QStringLiteral("banner"), environment_.context.settings->changeBannerVisibility(value),
-                      environment_.context.messages, this);
-      }
-    });
-  }
-  visibility->setMenu(menu);
-  actions->addWidget(visibility);
+  actions->addWidget(buildVisibilityButton(header));
   actions->addStretch(layout_.desktop ? 0 : 1);
   layout->addLayout(actions);
   return header;
@@ -213,15 +295,13 @@ QWidget* HomePage::buildLarger() {
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  const bool banner = banner_ != BannerVisibility::never;
-  if (environment_.appBar) {
-    column->addWidget(environment_.appBar(banner ? QStringLiteral("Tovari Quillet") : QStringLiteral("Quillet"), page));
-  }
+  if (QWidget* bar = buildTitleBar(false, page)) column->addWidget(bar);
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("homeBody"));
   body->setMaximumWidth(kHomeMaxBodyWidth);
   auto* inner = new QVBoxLayout(body);
-  inner->addWidget(buildHeader(body));
+  // Without the banner its controls sit in the title bar.
+  if (showsBanner()) inner->addWidget(buildHeader(body));
   if (layout_.desktop) {
     auto* row = new QHBoxLayout;
     row->addWidget(buildFiles(false, false, body), 1, Qt::AlignTop);
@@ -288,7 +368,7 @@ QWidget* HomePage::buildMobile() {
       auto* home = new QWidget(page);
       auto* column = new QVBoxLayout(home);
       column->setContentsMargins(0, 0, 0, 0);
-      if (environment_.appBar) column->addWidget(environment_.appBar(QStringLiteral("Quillet"), home));
+      if (QWidget* bar = buildTitleBar(true, home)) column->addWidget(bar);
       auto* body = new QWidget;
       auto* inner = new QVBoxLayout(body);
       quickstart_ = new QuickstartView(environment_.context, environment_.navigator, true, body);

@@ -27,6 +27,8 @@ struct HomeEnvironment {
   // The settings tab's screen; none leaves the tab out.
   const SettingsEnvironment* settings = nullptr;
   std::function<QWidget*(const QString& title, QWidget* parent)> appBar;
+  // A title bar with actions at its end; the plain app bar when none.
+  std::function<QWidget*(const QString& title, const QList<QWidget*>& actions, QWidget* parent)> titleBar;
   std::function<void()> openSettings;
 };
 
@@ -50,6 +52,10 @@ class HomePage : public QWidget {
   FilesView* filesView() const { return files_; }
   QuickstartView* quickstart() const { return quickstart_; }
   const std::optional<ExternalStorage>& remote() const { return remote_; }
+  // Whether the welcome banner shows: always, or on updates once the
+  // running version differs from the last one whose news were opened.
+  bool showsBanner() const;
+  bool hasNewerVersion() const { return newer_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -61,6 +67,12 @@ class HomePage : public QWidget {
   QWidget* buildHeader(QWidget* parent);
   QWidget* buildFiles(bool popoverAbove, bool showAppBar, QWidget* parent);
   void reloadFiles();
+  QWidget* buildTitleBar(bool mobile, QWidget* parent);
+  QList<QWidget*> buildTitleActions(bool mobile, QWidget* parent);
+  QWidget* buildVisibilityButton(QWidget* parent);
+  QWidget* buildWhatsNew(bool filled, QWidget* parent);
+  void openNews();
+  void checkVersion();
 
   HomeEnvironment environment_;
   HomeLayout layout_;
@@ -71,6 +83,10 @@ class HomePage : public QWidget {
   QuickstartView* quickstart_ = nullptr;
   Subscription subscription_;
   BannerVisibility banner_;
+  std::optional<QString> lastVersion_;
+  // Until the first answer a newer version counts as none.
+  bool newer_ = false;
+  int versionCheck_ = 0;
 };
 
 }  // namespace quillet

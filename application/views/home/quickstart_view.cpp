@@ -1,9 +1,11 @@
 #include <application/views/home/quickstart_view.h>
 
+#include <application/api/messages/user_messages.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/i18n/app_localizations.h>
 #include <application/models/document_defaults.h>
 #include <application/services/quillet_file_system.h>
+#include <application/views/files/asset_card.h>
 #include <application/views/navigation/page_navigator.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/look/scaled_font.h>
@@ -80,6 +82,20 @@ QuickstartView::QuickstartView(FileEntityContext context, PageNavigator* navigat
   font = scaledFont(font, 1.2);
   title->setFont(font);
   header->addWidget(title, 1);
+  auto* advanced = new QToolButton(this);
+  advanced->setObjectName(QStringLiteral("quickstartAdvanced"));
+  advanced->setAutoRaise(true);
+  advanced->setText(QStringLiteral("…"));
+  advanced->setToolTip(l.advanced());
+  connect(advanced, &QToolButton::clicked, this, [this] {
+    // The full template dialog is not part of this version yet; the cards and
+    // the files view's create menu reach every template meanwhile.
+    if (context_.messages) {
+      context_.messages->show(UserMessage{.text = QStringLiteral("The template dialog is not available yet."),
+                                          .duration = kReadingDuration});
+    }
+  });
+  header->addWidget(advanced);
   auto* refreshButton = new QToolButton(this);
   refreshButton->setObjectName(QStringLiteral("quickstartRefresh"));
   refreshButton->setAutoRaise(true);
@@ -155,25 +171,16 @@ void QuickstartView::showTemplates(const std::vector<QuickstartTemplate>& templa
   }
   const bool thumbnails = context_.settings && context_.settings->state().showThumbnails();
   for (const QuickstartTemplate& entry : templates) {
-    auto* card = new QToolButton(cards_);
+    std::optional<QByteArray> thumbnail;
+    if (thumbnails) thumbnail = entry.data->getThumbnail();
+    auto* card = new AssetCard(entry.name, QString(), thumbnail, cards_);
     card->setObjectName(QStringLiteral("quickstartCard"));
-    card->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    card->setText(entry.name);
-    card->setMaximumHeight(128);
-    card->setMinimumWidth(compact_ ? 160 : 0);
-    card->setSizePolicy(compact_ ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Preferred);
-    if (thumbnails) {
-      if (std::optional<QByteArray> png = entry.data->getThumbnail()) {
-        QPixmap pixmap;
-        if (pixmap.loadFromData(*png)) {
-          card->setIcon(QIcon(pixmap));
-          card->setIconSize(QSize(128, 72));
-        }
-      }
-    }
+    card->setToolTip(entry.name);
+    card->setMaximumCardHeight(128);
+    if (compact_) card->setFixedSize(128 * 16 / 9, 128);
     const std::shared_ptr<const NoteData> data = entry.data;
     const QString remote = entry.remote;
-    connect(card, &QToolButton::clicked, this, [this, data, remote] {
+    connect(card, &AssetCard::clicked, this, [this, data, remote] {
       if (!navigator_) return;
       QUrlQuery query;
       query.addQueryItem(QStringLiteral("remote"), remote);
@@ -185,8 +192,8 @@ void QuickstartView::showTemplates(const std::vector<QuickstartTemplate>& templa
   if (compact_) cardsLayout_->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
 }
 
-QList<QToolButton*> QuickstartView::cards() const {
-  return cards_->findChildren<QToolButton*>(QStringLiteral("quickstartCard"));
+QList<AssetCard*> QuickstartView::cards() const {
+  return cards_->findChildren<AssetCard*>(QStringLiteral("quickstartCard"));
 }
 
 }  // namespace quillet

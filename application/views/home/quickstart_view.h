@@ -15,6 +15,7 @@ class QToolButton;
 
 namespace quillet {
 
+class AssetCard;
 class NoteData;
 class PageNavigator;
 
@@ -40,7 +41,7 @@ class QuickstartView : public QWidget {
   ~QuickstartView() override;
 
   void refresh();
-  QList<QToolButton*> cards() const;
+  QList<AssetCard*> cards() const;
   bool isLoaded() const { return loaded_; }
 
  Q_SIGNALS:

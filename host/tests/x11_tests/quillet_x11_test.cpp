@@ -2948,3 +2948,43 @@ TEST(QuilletX11Test, ANoteHostedThroughARelayIsJoinedFromItsCodeAndStrokesPointe
   EXPECT_TRUE(guest.close());
   EXPECT_TRUE(host.close());
 }
+
+// Home's main path: a note made from the quick start's plain card, drawn on
+// and saved, is back in the recent files once home shows again, and opening
+// it there shows its stroke.
+TEST(QuilletX11Test, ANoteMadeFromTheQuickStartOpensAgainFromHomesRecentFiles) {
+  QTemporaryDir home, data;
+  writePreferences(home.path(), {{"on_startup", "openHomeScreen"}});
+  const std::vector<QPoint> stroke = line({300, 320}, {800, 420}, 25);
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  std::vector<QPoint> onScreen;
+  for (const QPoint& p : stroke) onScreen.push_back(quillet.toScreen(p));
+  const QImage atHome = screenshot();
+
+  // The quick start's first card, "Plain", right of the files.
+  quillet.click({1090, 250});
+  ASSERT_TRUE(waitFor([&] { return !sameIn(atHome, screenshot(), QRect(quillet.toScreen({0, 0}), QSize(1200, 80))); }))
+      << "the editor's app bar replaces home's title bar";
+  const QImage blank = screenshot();
+  quillet.keys("ctrl+2");  // the pen
+  quillet.drag(stroke);
+  ASSERT_TRUE(strokeShownAndSaved(blank, onScreen, data.filePath("Documents")));
+  quillet.keys("ctrl+s");
+
+  // Home, from the main menu under the app icon.
+  const QImage beforeMenu = screenshot();
+  const QRect homeEntry(quillet.toScreen({30, 90}), QSize(200, 30));
+  quillet.click({31, 38});
+  ASSERT_TRUE(waitFor([&] { return !sameIn(beforeMenu, screenshot(), homeEntry); })) << "the main menu opens";
+  quillet.click({70, 100});  // its first entry, Home
+  // The editor's tool buttons leave the app bar.
+  const QRect tools(quillet.toScreen({400, 20}), QSize(600, 50));
+  ASSERT_TRUE(waitFor([&] { return sameIn(atHome, screenshot(), tools); })) << "home shows again";
+  const QImage homeAgain = screenshot();
+  // The recent strip's one card sits under the files' heading.
+  quillet.click({140, 270});
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(homeAgain, screenshot(), onScreen) > 15; }))
+      << "the note opened from recent files shows its stroke";
+  EXPECT_EQ(qletFiles(data.filePath("Documents")).size(), 1);
+}

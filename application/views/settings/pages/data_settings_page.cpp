@@ -1,6 +1,8 @@
 #include <application/views/settings/pages/page_entries.h>
 
+#include <application/dialogs/templates/template_dialog.h>
 #include <application/renderers/visualizer/icon_font.h>
+#include <application/views/navigation/open_new_document.h>
 #include <application/renderers/visualizer/icon_glyph.h>
 #include <application/views/settings/connection/connection_alerts.h>
 #include <application/views/settings/data/backup_settings.h>
@@ -221,7 +223,11 @@ std::shared_ptr<SettingsPageNode> buildDataSettingsPage() {
   storage.settings.push_back(rowEntry<DataDirectoryTile>(&AppLocalizations::dataDirectory));
   storage.settings.push_back(rowEntry<DefaultFileNameTile>(&AppLocalizations::defaultFileName));
   storage.settings.push_back(actionEntry(&AppLocalizations::templates, [](SettingsVireoContext context) {
-    showSnackBar(context, QStringLiteral("The template manager is not available yet."), 4000);
+    const SettingsEnvironment* environment = environmentOrSay(context);
+    if (!environment) return;
+    showTemplateDialog(context->window(), {.settings = environment->settings,
+                                           .fileSystem = environment->fileSystem,
+                                           .navigate = routeOpener(environment->router)});
   }));
   storage.settings.push_back(actionEntry(&AppLocalizations::packs, [](SettingsVireoContext context) {
     showSnackBar(context, QStringLiteral("The pack manager is not available yet."), 4000);

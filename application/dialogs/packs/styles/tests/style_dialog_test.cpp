@@ -18,11 +18,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace quillet::test_support {
 namespace {
@@ -31,8 +34,12 @@ class StyleDialogTest : public ::testing::Test {
  protected:
   StyleDialogTest() { window.show(); }
   ~StyleDialogTest() override {
+    // Deleting a dialog deletes the questions it owns, which are top-level
+    // windows of their own: guarded pointers skip those already gone.
+    std::vector<QPointer<QDialog>> dialogs;
     for (QWidget* widget : QApplication::topLevelWidgets())
-      if (qobject_cast<QDialog*>(widget)) delete widget;
+      if (auto* dialog = qobject_cast<QDialog*>(widget)) dialogs.emplace_back(dialog);
+    for (const QPointer<QDialog>& dialog : dialogs) delete dialog.data();
   }
 
   bool waitFor(const std::function<bool()>& condition) {

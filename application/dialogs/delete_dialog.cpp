@@ -10,15 +10,24 @@
 
 namespace quillet {
 
-DeleteDialog::DeleteDialog(QWidget* parent)
+AreYouSureDialog::AreYouSureDialog(QWidget* parent, const QString& question, const QString& prefix)
     : ResponsiveAlertDialog(parent, 0,
                             {.title = AppLocalizations::of(parent).areYouSure(),
-                             .actions = {dialogButton(AppLocalizations::of(parent).no(), "deleteNo"),
-                                         dialogButton(AppLocalizations::of(parent).yes(), "deleteYes", true)}},
-                            [parent](bool) { return plainLabel(AppLocalizations::of(parent).reallyDelete()); }) {
-  setObjectName(QStringLiteral("deleteDialog"));
-  connect(findChild<QPushButton*>(QStringLiteral("deleteNo")), &QPushButton::clicked, this, &QDialog::reject);
-  connect(findChild<QPushButton*>(QStringLiteral("deleteYes")), &QPushButton::clicked, this, &QDialog::accept);
+                             .actions = {dialogButton(AppLocalizations::of(parent).no(), (prefix + QStringLiteral("No")).toLatin1().constData()),
+                                         dialogButton(AppLocalizations::of(parent).yes(), (prefix + QStringLiteral("Yes")).toLatin1().constData(),
+                                                      true)}},
+                            [question](bool) { return plainLabel(question); }) {
+  setObjectName(prefix + QStringLiteral("Dialog"));
+  connect(findChild<QPushButton*>(prefix + QStringLiteral("No")), &QPushButton::clicked, this, &QDialog::reject);
+  connect(findChild<QPushButton*>(prefix + QStringLiteral("Yes")), &QPushButton::clicked, this, &QDialog::accept);
+}
+
+DeleteDialog::DeleteDialog(QWidget* parent)
+    : AreYouSureDialog(parent, AppLocalizations::of(parent).reallyDelete(), QStringLiteral("delete")) {}
+
+QCoro::Task<bool> confirmYesNo(QWidget* parent, QString question, QString prefix) {
+  auto running = runDialog(new AreYouSureDialog(parent, question, prefix));
+  co_return co_await running == QDialog::Accepted;
 }
 
 QCoro::Task<bool> confirmDelete(QWidget* parent) {

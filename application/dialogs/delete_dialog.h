@@ -9,11 +9,22 @@
 
 namespace quillet {
 
-class DeleteDialog : public ResponsiveAlertDialog {
+// "Are you sure?" over a question, No and Yes; the dialog and its buttons
+// are named by the prefix ("<prefix>Dialog", "<prefix>No", "<prefix>Yes").
+class AreYouSureDialog : public ResponsiveAlertDialog {
+  Q_OBJECT
+ public:
+  AreYouSureDialog(QWidget* parent, const QString& question, const QString& prefix);
+};
+
+class DeleteDialog : public AreYouSureDialog {
   Q_OBJECT
  public:
   explicit DeleteDialog(QWidget* parent);
 };
+
+// True only for the answer yes.
+QCoro::Task<bool> confirmYesNo(QWidget* parent, QString question, QString prefix);
 
 // True only for the answer yes; no, a tap outside and Escape give false.
 QCoro::Task<bool> confirmDelete(QWidget* parent);

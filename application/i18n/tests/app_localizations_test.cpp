@@ -20,7 +20,7 @@ std::shared_ptr<const AppLocalizations> app(const char* tag) {
 }
 
 TEST(AppLocalizationsData, everyLocaleReadsItsOwnTextsThenItsParentsThenEnglish) {
-  ASSERT_EQ(AppLocalizations::messageCount, 861);
+  ASSERT_EQ(AppLocalizations::messageCount, 862);
   const QString folder = QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/i18n/messages");
   // Patterns are stored with numbered arguments; the examples below check them.
   l10ncheck::expectMatchesData<AppLocalizations>(folder, lookupAppLocalizations,

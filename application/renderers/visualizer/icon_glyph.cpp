@@ -61,6 +61,39 @@ constexpr IconTableEntry iconEntries[] = {
     {"dialog.camera", sameGlyph(0xe412)},        // photo_camera
     {"dialog.camera.front", sameGlyph(0xe3b1)},  // camera_front
 
+    // The template dialog.
+    {"template.favorite", {0xe87e, 0xe87d}},     // favorite_border, favorite
+    {"template.file", sameGlyph(0xe24d)},        // insert_drive_file
+    {"template.export", sameGlyph(0xe6b8)},      // ios_share
+    {"template.help", sameGlyph(0xe887)},        // help
+    {"template.create", sameGlyph(0xe145)},      // add
+    {"template.close", sameGlyph(0xe5cd)},       // close
+    {"template.refresh", sameGlyph(0xe5d5)},     // refresh
+    {"template.search", sameGlyph(0xe8b6)},      // search
+    {"template.invert", sameGlyph(0xe8d4)},      // swap_horiz
+    {"template.selectAll", sameGlyph(0xe162)},   // select_all
+    {"template.deselect", sameGlyph(0xebb6)},    // deselect
+    {"template.overrideTools", sameGlyph(0xe869)},  // build
+    {"template.delete", sameGlyph(0xe872)},      // delete
+    {"template.light", sameGlyph(0xe518)},       // light_mode
+    {"template.dark", sameGlyph(0xe51c)},        // dark_mode
+
+    // The style sheet dialog.
+    {"style.sheet", sameGlyph(0xe41d)},          // style
+    {"style.general", sameGlyph(0xe429)},        // tune
+    {"style.paragraph", sameGlyph(0xe8d2)},      // subject
+    {"style.text", sameGlyph(0xe262)},           // text_fields
+    {"style.name", sameGlyph(0xe264)},           // title
+    {"style.add", sameGlyph(0xe145)},            // add
+    {"style.addElement", sameGlyph(0xe03b)},     // playlist_add
+    {"style.rename", sameGlyph(0xe3c9)},         // edit
+    {"style.delete", sameGlyph(0xe872)},         // delete
+    {"style.remove", sameGlyph(0xe15d)},         // remove_circle_outline
+    {"style.alignLeft", sameGlyph(0xe236)},      // format_align_left
+    {"style.alignCenter", sameGlyph(0xe234)},    // format_align_center
+    {"style.alignRight", sameGlyph(0xe237)},     // format_align_right
+    {"style.justify", sameGlyph(0xe235)},        // format_align_justify
+
     // The property card: kinds without a tool or element icon and its buttons.
     {"selection.element", {0xe1bd, 0xe1bd}},     // widgets
     {"selection.tool", sameGlyph(0xe869)},       // build

@@ -33,13 +33,6 @@ QCoro::Task<std::invoke_result_t<F&>> onWorkers(Workers* workers, F work) {
   co_return co_await running;
 }
 
-QString uniqueFileName(const QString& base, const QString& extension, std::set<QString>& used) {
-  QString name = base + u'.' + extension;
-  for (int n = 2; used.contains(name.toLower()); ++n) name = QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(extension);
-  used.insert(name.toLower());
-  return name;
-}
-
 // Each item is one page of its padded size at 0.75 point per unit, painted
 // as vectors: paths stay paths and text stays text.
 QCoro::Task<ExportOutput> buildPdf(ExportSource& source, std::vector<ExportItem> items, ExportProgress progress) {
@@ -86,6 +79,13 @@ QCoro::Task<ExportOutput> buildPdf(ExportSource& source, std::vector<ExportItem>
 }
 
 }  // namespace
+
+QString uniqueFileName(const QString& base, const QString& extension, std::set<QString>& used) {
+  QString name = base + u'.' + extension;
+  for (int n = 2; used.contains(name.toLower()); ++n) name = QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(extension);
+  used.insert(name.toLower());
+  return name;
+}
 
 QSize exportPixelSize(const ExportOptions& options) {
   const double quality = options.toImageOptions().quality();

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace quillet {
@@ -42,6 +43,10 @@ using ExportProgress = std::function<void(double)>;
 // them. Encoding and ZIP building run on the workers when given.
 QCoro::Task<ExportOutput> buildExport(ExportSource& source, std::vector<ExportItem> items, ExportFormat format,
                                       ExportProgress progress, Workers* workers = nullptr);
+
+// "base.extension", else "base (2).extension" and on, the first that `used`
+// lacks (compared without case); taken into `used`.
+QString uniqueFileName(const QString& base, const QString& extension, std::set<QString>& used);
 
 // The ZIP of the entries in order, deflated, mode 0644.
 QByteArray zipExports(const std::vector<std::pair<QString, QByteArray>>& entries);

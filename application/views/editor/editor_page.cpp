@@ -3,6 +3,7 @@
 
 #include <application/api/messages/user_messages.h>
 #include <application/dialogs/background/background_dialog.h>
+#include <application/dialogs/templates/template_dialog.h>
 #include <application/dialogs/widget_import_dialogs.h>
 #include <application/api/open/file_changes.h>
 #include <application/api/save/export_helpers.h>
@@ -694,7 +695,11 @@ void EditorPage::buildDocumentActions() {
     actions_.set(name, [this, format = format](const QVariantMap&) { openExportDialog(format); });
   }
   if (!options_.embedding) {
-    actions_.set(QStringLiteral("NewIntent"), [this](const QVariantMap&) {
+    actions_.set(QStringLiteral("NewIntent"), [this](const QVariantMap& arguments) {
+      if (arguments.value(QStringLiteral("fromTemplate")).toBool()) {
+        openTemplates();
+        return;
+      }
       detach(leaveTo(QStringLiteral("/new")), QStringLiteral("new document"));
     });
   }
@@ -915,6 +920,28 @@ QCoro::Task<bool> EditorPage::mayLeave() {
   }
   leaving_ = false;
   co_return leave;
+}
+
+void EditorPage::openTemplates() {
+  QPointer<EditorPage> self(this);
+  // The new document takes this page's place once unsaved work is settled.
+  RouteOpener open = [self](const QString& location, std::any extra, bool replace) {
+    if (!self || !self->navigator_) return;
+    if (!replace) {
+      self->navigator_->push(location, std::move(extra));
+      return;
+    }
+    detach(self->leaveWith([self, location, extra] {
+      if (self && self->navigator_) self->navigator_->go(location, extra);
+    }),
+           QStringLiteral("new document from a template"));
+  };
+  const bool editing = runtime_ && asLoaded(runtime_->bloc().state());
+  showTemplateDialog(this, {.settings = environment_.context.settings,
+                            .fileSystem = environment_.context.fileSystem,
+                            .navigate = std::move(open),
+                            .bloc = editing ? &runtime_->bloc() : nullptr,
+                            .controller = editing ? runtime_->controller() : nullptr});
 }
 
 QCoro::Task<bool> EditorPage::leaveTo(QString location) {

@@ -120,6 +120,8 @@ class EditorPage : public QWidget {
   // user chose to discard or the save failed and the user chose to
   // discard; cancelling stays. Every way out of the editor goes here.
   QCoro::Task<bool> leaveTo(QString location);
+  // The template dialog over the open document; its new document replaces this page.
+  void openTemplates();
   // The same guard, then `proceed` instead of a route; anything `proceed`
   // leaves through (a route, the New command) does not ask again.
   QCoro::Task<> leaveWith(std::function<void()> proceed);

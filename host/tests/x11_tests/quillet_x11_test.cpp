@@ -1,6 +1,7 @@
 // Starts the real program on the private X server of run_under_x.sh, as a
 // user would, and checks its window by a screenshot of the screen.
 #include <QBuffer>
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -2987,4 +2988,40 @@ TEST(QuilletX11Test, ANoteMadeFromTheQuickStartOpensAgainFromHomesRecentFiles) {
   EXPECT_TRUE(waitFor([&] { return darkenedPoints(homeAgain, screenshot(), onScreen) > 15; }))
       << "the note opened from recent files shows its stroke";
   EXPECT_EQ(qletFiles(data.filePath("Documents")).size(), 1);
+}
+
+// A copy of a note stored as a template whose pattern names its documents:
+// Ctrl+Shift+N in the note opens the template dialog, Enter creates from the
+// template it shows, and the new note is stored at once under the pattern's
+// name with the template's stroke.
+TEST(QuilletX11Test, ATemplateChosenInTheTemplateDialogMakesANoteNamedByItsPattern) {
+  QTemporaryDir home, data, scratch;
+  const QString note = saveANote(home.path(), data.path(), line({300, 320}, {800, 420}, 25));
+  ASSERT_FALSE(note.isEmpty());
+  QDir(data.path()).mkpath("Templates");
+  const QString templ = data.filePath("Templates/Diary.qlet");
+  ASSERT_TRUE(QFile::copy(note, templ));
+  QJsonObject metadata = QJsonDocument::fromJson(run("unzip", {"-p", templ, "META-INF/quillet.json"})).object();
+  ASSERT_FALSE(metadata.isEmpty());
+  metadata["type"] = "template";
+  metadata["name"] = "Diary";
+  metadata["fileName"] = "Diary {date}";
+  ASSERT_TRUE(addEntries(templ, scratch.path(), {{"META-INF/quillet.json", QJsonDocument(metadata).toJson()}}));
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {550, 370}, {20, 20}) > 0; })) << "the note is open";
+  quillet.keys("ctrl+shift+n");
+  ASSERT_TRUE(waitFor([] { return !run("xdotool", {"search", "--onlyvisible", "--name", "^Templates$"}).isEmpty(); }));
+  const QString expected =
+      data.filePath("Documents/Diary " + QDate::currentDate().toString("yyyy-MM-dd") + ".qlet");
+  ASSERT_TRUE(waitFor([&] {
+    // Enter until the dialog has loaded and taken it.
+    run("xdotool", {"key", "Return"});
+    return QFileInfo::exists(expected);
+  })) << qletFiles(data.path()).join(", ").toStdString() << logOf(home.path()).toStdString();
+  EXPECT_EQ(elementTypes(expected), QStringList{"pen"});
+  EXPECT_TRUE(QFileInfo::exists(templ)) << "the template stays";
+  EXPECT_TRUE(waitFor([] { return run("xdotool", {"search", "--onlyvisible", "--name", "^Templates$"}).isEmpty(); }));
+  EXPECT_TRUE(quillet.close());
 }

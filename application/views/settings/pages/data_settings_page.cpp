@@ -1,7 +1,9 @@
 #include <application/views/settings/pages/page_entries.h>
 
 #include <application/dialogs/packs/packs_dialog.h>
+#include <application/dialogs/templates/template_dialog.h>
 #include <application/renderers/visualizer/icon_font.h>
+#include <application/views/navigation/open_new_document.h>
 #include <application/renderers/visualizer/icon_glyph.h>
 #include <application/views/settings/connection/connection_alerts.h>
 #include <application/views/settings/data/backup_settings.h>
@@ -14,6 +16,7 @@
 #include <async_state/async/detach.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
+#include <material_vireo/settings/settings_vireo_dialog.h>
 #include <material_vireo/widgets/kit_icons.h>
 #include <material_vireo/widgets/kit_texts.h>
 #include <material_vireo/widgets/list_tile.h>
@@ -22,6 +25,7 @@
 #include <tov_sysapi/files/system_file_dialogs.h>
 
 #include <QPointer>
+#include <QTimer>
 #include <QStringDecoder>
 #include <QToolButton>
 
@@ -222,7 +226,20 @@ std::shared_ptr<SettingsPageNode> buildDataSettingsPage() {
   storage.settings.push_back(rowEntry<DataDirectoryTile>(&AppLocalizations::dataDirectory));
   storage.settings.push_back(rowEntry<DefaultFileNameTile>(&AppLocalizations::defaultFileName));
   storage.settings.push_back(actionEntry(&AppLocalizations::templates, [](SettingsVireoContext context) {
-    showSnackBar(context, QStringLiteral("The template manager is not available yet."), 4000);
+    const SettingsEnvironment* environment = environmentOrSay(context);
+    if (!environment) return;
+    // Settings shown as a dialog would cover the new document: it closes
+    // once the route is taken (later, as the template dialog is its child).
+    QPointer<QWidget> settingsWindow = context->window();
+    RouteOpener open = [settingsWindow, go = routeOpener(environment->router)](const QString& location,
+                                                                               std::any extra, bool replace) {
+      go(location, std::move(extra), replace);
+      if (settingsWindow)
+        QTimer::singleShot(0, settingsWindow, [settingsWindow] { SettingsVireoDialog::closeOf(settingsWindow); });
+    };
+    showTemplateDialog(context->window(), {.settings = environment->settings,
+                                           .fileSystem = environment->fileSystem,
+                                           .navigate = std::move(open)});
   }));
   storage.settings.push_back(actionEntry(&AppLocalizations::packs, [](SettingsVireoContext context) {
     const SettingsEnvironment* environment = environmentOrSay(context);

@@ -64,10 +64,12 @@ void HandlerHost::addToPack(std::vector<PadElement> elements, QRectF rect) {
 void HandlerHost::showAreaExport(const Area& area, AreaExportFormat format) {
   (void)area, (void)format;
   showMessage(QStringLiteral("This editor cannot export"));
+}
 
 void HandlerHost::showMoveToLayer(QStringList elements) {
   (void)elements;
   showMessage(QStringLiteral("This editor cannot move elements to another layer"));
+}
 
 void HandlerHost::showCollections() { showMessage(QStringLiteral("This editor cannot show the collections")); }
 

@@ -38,7 +38,7 @@ namespace quillet {
 namespace {
 
 constexpr int kSwatchSize = 75;
-constexpr int kMaxHeight = 800;
+constexpr int kPickerMaxHeight = 800;
 
 std::vector<SRGBColor> colorsOf(const ColorPalette& palette) { return palette.colors().vec(); }
 
@@ -58,7 +58,7 @@ QIcon glyphIcon(const char* name, const QWidget* context, const char* fallback) 
 ColorPalettePickerDialog::ColorPalettePickerDialog(QWidget* parent, QuilletFileSystem* fileSystem,
                                                    ColorPalettePickerOptions options)
     : ResponsiveDialog(
-          parent, 600, [](bool) { return new QWidget; }, QSize(600, kMaxHeight)),
+          parent, 600, [](bool) { return new QWidget; }, QSize(600, kPickerMaxHeight)),
       fileSystem_(fileSystem),
       options_(std::move(options)),
       palette_(options_.palette) {
@@ -226,7 +226,7 @@ void ColorPalettePickerDialog::fitHeight() {
                                                    : column_->sizeHint().height();
   const QRect screen = screenRect(parentWidget()).marginsRemoved(QMargins(40, 24, 40, 24));
   const int wanted = height() - scroll_->viewport()->height() + content;
-  const int fitted = std::min({wanted, kMaxHeight, screen.height()});
+  const int fitted = std::min({wanted, kPickerMaxHeight, screen.height()});
   if (fitted == height()) return;
   const QPoint centre = geometry().center();
   resize(width(), fitted);

@@ -76,7 +76,7 @@ class PackCard : public QFrame {
   std::function<void()> tapped_;
 };
 
-constexpr int kMaxHeight = 820;
+constexpr int kManagerMaxHeight = 820;
 
 QLabel* textLabel(const QString& text, QWidget* parent, const char* objectName) {
   auto* label = new QLabel(text, parent);
@@ -89,7 +89,7 @@ QLabel* textLabel(const QString& text, QWidget* parent, const char* objectName) 
 
 PacksDialog::PacksDialog(QWidget* parent, PacksDialogOptions options)
     : ResponsiveDialog(
-          parent, 600, [](bool) { return new QWidget; }, QSize(880, kMaxHeight)),
+          parent, 600, [](bool) { return new QWidget; }, QSize(880, kManagerMaxHeight)),
       options_(std::move(options)) {
   setObjectName(QStringLiteral("packsDialog"));
   setWindowTitle(AppLocalizations::of(parent ? static_cast<QObject*>(parent) : this).packs());
@@ -427,7 +427,7 @@ void PacksDialog::fitSize() {
   const QRect screen = screenRect(parentWidget()).marginsRemoved(QMargins(40, 24, 40, 24));
   const int width = std::min(packsDialogMaxWidth(packs_.size()), screen.width());
   const int around = height() - scroll_->viewport()->height();
-  const int height = std::min({around + area_->sizeHint().height(), kMaxHeight, screen.height()});
+  const int height = std::min({around + area_->sizeHint().height(), kManagerMaxHeight, screen.height()});
   if (QSize(width, height) == size()) return;
   const QPoint centre = geometry().center();
   resize(width, height);

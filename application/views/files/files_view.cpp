@@ -792,10 +792,12 @@ QCoro::Task<> FilesView::importFiles() {
 
 QCoro::Task<> FilesView::connectCollaboration() {
   QPointer<FilesView> self(this);
-  auto asking = showConnectCollaborationDialog(window());
-  const std::optional<QString> address = co_await asking;
-  if (!self || !address || !environment_.navigator) co_return;
-  environment_.navigator->push(QStringLiteral("/connect"), CollaborationJoin{.url = *address});
+  auto asking = showConnectCollaborationDialog(window(), environment_.context.settings);
+  const std::optional<ConnectRequest> request = co_await asking;
+  if (!self || !request || !environment_.navigator) co_return;
+  CollaborationJoin join{.url = request->address};
+  if (request->settings) join.settings = *request->settings;
+  environment_.navigator->push(QStringLiteral("/connect"), std::move(join));
 }
 
 QCoro::Task<> FilesView::deleteSelection() {

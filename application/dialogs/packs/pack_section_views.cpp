@@ -460,7 +460,8 @@ void PackItemsView::editStyle(const QString& name) {
                        self->apply([name, newName, edited](const NoteData& pack) {
                          return quillet::setStyle(removeStyle(pack, name), newName, edited);
                        });
-                     });
+                     },
+                     context_.fonts);
 }
 
 ColorPalettePickerDialog* PackItemsView::openPicker() const { return picker_.data(); }

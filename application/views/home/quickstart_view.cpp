@@ -2,10 +2,12 @@
 
 #include <application/api/messages/user_messages.h>
 #include <application/cubits/settings/settings_cubit.h>
+#include <application/dialogs/templates/template_dialog.h>
 #include <application/i18n/app_localizations.h>
 #include <application/models/document_defaults.h>
 #include <application/services/quillet_file_system.h>
 #include <application/views/files/asset_card.h>
+#include <application/views/navigation/open_new_document.h>
 #include <application/views/navigation/page_navigator.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/look/scaled_font.h>
@@ -88,12 +90,9 @@ QuickstartView::QuickstartView(FileEntityContext context, PageNavigator* navigat
   advanced->setText(QStringLiteral("…"));
   advanced->setToolTip(l.advanced());
   connect(advanced, &QToolButton::clicked, this, [this] {
-    // The full template dialog is not part of this version yet; the cards and
-    // the files view's create menu reach every template meanwhile.
-    if (context_.messages) {
-      context_.messages->show(UserMessage{.text = QStringLiteral("The template dialog is not available yet."),
-                                          .duration = kReadingDuration});
-    }
+    showTemplateDialog(window(), {.settings = context_.settings,
+                                  .fileSystem = context_.fileSystem,
+                                  .navigate = routeOpener(navigator_)});
   });
   header->addWidget(advanced);
   auto* refreshButton = new QToolButton(this);

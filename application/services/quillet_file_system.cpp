@@ -262,8 +262,19 @@ std::shared_ptr<QuilletFileSystem::DocumentStateSystem> QuilletFileSystem::build
   if (auto found = documentStateSystems_.find(key); found != documentStateSystems_.end()) return found->second;
   TypedCodec<PersistedDocumentState> codec{
       .onEncode = encodePersistedDocumentState, .onDecode = decodePersistedDocumentState, .onCreate = {}};
+  // A record without its own document-state folder would put the states in
+  // the connection's base, over its documents, templates and packs, where a
+  // second sync and the states' cleanup would reach them: they get a folder
+  // of their own, as backups do.
+  std::optional<ExternalStorage> record = connection;
+  if (record) {
+    const QString* folder = record->paths().find(documentStatesConfig_.pathKey);
+    if (!folder || folder->isEmpty())
+      record = record->withPaths(
+          record->paths().inserted(documentStatesConfig_.pathKey, QString::fromLatin1(StorageKindFolder::kDocumentStates)));
+  }
   auto store = DocumentStateSystem::build(documentStatesConfig_, std::move(codec),
-                                          cacheAllStorage(connection, documentStatesConfig_.pathKey));
+                                          cacheAllStorage(record, documentStatesConfig_.pathKey));
   documentStateSystems_.emplace(key, store);
   return store;
 }

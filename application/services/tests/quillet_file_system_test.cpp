@@ -8,6 +8,7 @@
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/models/page/document_page.h>
+#include <quillet_api/models/state/persisted_document_state.h>
 #include <quillet_api/archive/archive_error.h>
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/helpers/tests/damaged_entry.h>
@@ -232,6 +233,23 @@ TEST_F(QuilletFileSystemTest, BackupStoreAlwaysUsesTheBaseBackupsFolder) {
   await(backups->updateFile("/b.zip", QByteArray("zip")));
   EXPECT_EQ(readBytes(dir.filePath("box/Backups/b.zip")), "zip");
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("other/b.zip")));
+}
+
+TEST_F(QuilletFileSystemTest, DocumentStatesOfAConnectionGetAFolderOfTheirOwnBesideItsDocuments) {
+  // As the connection editor stores it: the base and the three kind folders.
+  const LocalStorage box = localConnection(
+      dir.filePath("box"), Map<QString>({{"documents", "Documents"}, {"templates", "Templates"}, {"packs", "Packs"}}));
+  const LocalStorage named(
+      {.name = "Named", .paths = Map<QString>({{"", dir.filePath("named")}, {"documentstates", "States"}})});
+  setConnections({box, named});
+  for (const auto& [connection, folder] :
+       std::vector<std::pair<LocalStorage, QString>>{{box, "box/DocumentStates"}, {named, "named/States"}}) {
+    auto states = fs->buildDocumentStateSystem(ExternalStorage(connection));
+    await(states->initialize());
+    await(states->updateFile("path/doc", PersistedDocumentState({.pageName = "1.A"})));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(folder + "/path/doc"))) << folder.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("box/path/doc"))) << "never in the connection's base";
 }
 
 TEST_F(QuilletFileSystemTest, DataDirectoryAndUnnamedNames) {

@@ -10,12 +10,12 @@ using namespace std::chrono_literals;
 using test_support::DocumentHandlerHost;
 using test_support::HandlerTestHost;
 
-AnimationKey slide(double zoom) { return AnimationKey({.cameraZoom = zoom, .breakpoint = true}); }
+AnimationKey slideKey(double zoom) { return AnimationKey({.cameraZoom = zoom, .breakpoint = true}); }
 
 // Slides at 0 and 8 with a key between them; the track ends at 10.
 AnimationTrack talk(std::int64_t fps = 24) {
   return AnimationTrack({.name = "Talk",
-                         .keys = {{0, slide(1)}, {4, AnimationKey({.cameraZoom = 2.0})}, {8, slide(3)}},
+                         .keys = {{0, slideKey(1)}, {4, AnimationKey({.cameraZoom = 2.0})}, {8, slideKey(3)}},
                          .duration = 10,
                          .fps = fps});
 }

@@ -56,7 +56,10 @@ bool NoteFile::isEncrypted() const {
   // A file is asked through its directory, not read whole.
   try {
     if (!isZip()) return false;
-    for (const auto& entry : ZipArchive::open(source_)->entries())
+    // Held by name: the entries belong to the archive, which a temporary
+    // in the loop's header would free before the loop reads them.
+    const auto archive = ZipArchive::open(source_);
+    for (const auto& entry : archive->entries())
       if (!entry.isFolder) return entry.isEncrypted;
   } catch (const WrongPasswordError&) {
     return true;

@@ -311,6 +311,8 @@ TEST(HomeLayoutTest, ScreenClassesFollowTheShortestSideAndTheWidth) {
 }
 
 TEST_F(FilesViewTest, HomeShowsTabsWhenSmallAndTheFilesBesideTheQuickstartOnDesktop) {
+  // Known at once, so home's version check ends with the test.
+  version.answer.complete(QStringLiteral("0.0.0"));
   QWidget window;
   window.resize(1300, 800);
   HomeEnvironment environment{.context = context(), .navigator = &navigator};

@@ -1053,7 +1053,8 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   ASSERT_TRUE(quillet.waitUntilShown());
   EXPECT_TRUE(waitFor([&] { return logOf(home.path()).contains("could not be read"); }))
       << logOf(home.path()).toStdString();
-  EXPECT_TRUE(logOf(home.path()).contains("Told the user: The page")) << logOf(home.path()).toStdString();
+  EXPECT_TRUE(waitFor([&] { return logOf(home.path()).contains("Told the user: The page"); }))
+      << logOf(home.path()).toStdString();
   quillet.keys("ctrl+2");
   quillet.drag(line({300, 500}, {800, 560}, 25));
   // Closing waits for every save still running: past the autosave.

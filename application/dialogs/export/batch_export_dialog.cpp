@@ -666,8 +666,14 @@ void BatchExportDialog::rebuildList() {
   if (!list_) return;
   const QSignalBlocker quiet(list_);
   list_->clear();
-  for (const ExportItem& entry : items_)
-    list_->addItem(itemName(entry) + QStringLiteral(" — ") + source_->displayName(entry.pageName()));
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const ExportItem& entry = items_[i];
+    const QString name = itemName(entry);
+    const QString page = source_->displayName(entry.pageName());
+    // The page is named only where it tells something the name does not.
+    const bool pageLine = !page.isEmpty() && entry.region != ExportRegion::page && page != name;
+    list_->addItem(QStringLiteral("%1  %2").arg(i + 1).arg(name) + (pageLine ? QStringLiteral("\n") + page : QString()));
+  }
   list_->setCurrentRow(selected_);
   list_->setVisible(multiple());
   listButtons_->setVisible(multiple());

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +142,16 @@ TEST_F(BatchExportDialogTest, ItemsAreAddedRemovedMovedAndLoadedFromPresets) {
   EXPECT_EQ(dialog->selected(), 1) << "the first added item";
   EXPECT_EQ(dialog->items()[1].name(), "Top");
   EXPECT_EQ(dialog->summary(), "3 PNG images · 100 × 50 px");
+  // Numbered from 1; the view and the area name their page below, nothing trails an empty one.
+  auto* list = dialog->findChild<QListWidget*>("exportItems");
+  ASSERT_NE(list, nullptr);
+  const QString pageName = source->displayName(dialog->items()[0].pageName());
+  for (int i = 0; i < list->count(); ++i) {
+    const QString expected = QStringLiteral("%1  %2").arg(i + 1).arg(i == 0 ? QStringLiteral("Current view")
+                                                                          : dialog->items()[i].name());
+    EXPECT_EQ(list->item(i)->text(), pageName.isEmpty() ? expected : expected + "\n" + pageName);
+    EXPECT_FALSE(list->item(i)->text().contains(QStringLiteral(" — ")));
+  }
   // Only the padding: still the area.
   dialog->change(dialog->items()[1].options.toImageOptions().withPadding(ExportPadding(5, 5, 5, 5)));
   EXPECT_EQ(dialog->items()[1].region, ExportRegion::area);

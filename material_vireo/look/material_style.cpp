@@ -59,9 +59,13 @@ QString pushVariant(const QWidget* widget) {
 std::pair<QColor, QColor> pushColors(const QWidget* widget) {
   const ColorScheme& s = schemeOf(widget);
   const QString variant = pushVariant(widget);
-  if (variant == QLatin1String("filled")) return {s.primary, s.onPrimary};
-  if (variant == QLatin1String("text") || variant == QLatin1String("outlined")) return {Qt::transparent, s.primary};
-  return {s.secondaryContainer, s.onSecondaryContainer};
+  // An action that deletes or overrides a safeguard wears the error colour.
+  const bool destructive = widget && widget->property("vireoDestructive").toBool();
+  if (variant == QLatin1String("filled")) return destructive ? std::pair{s.error, s.onError} : std::pair{s.primary, s.onPrimary};
+  if (variant == QLatin1String("text") || variant == QLatin1String("outlined"))
+    return {Qt::transparent, destructive ? s.error : s.primary};
+  return destructive ? std::pair{s.errorContainer, s.onErrorContainer}
+                     : std::pair{s.secondaryContainer, s.onSecondaryContainer};
 }
 
 bool isSwitch(const QWidget* widget) { return widget && widget->property("vireoSwitch").toBool(); }

@@ -4,7 +4,6 @@
 #include <application/i18n/app_localizations.h>
 #include <material_vireo/look/scaled_font.h>
 #include <material_vireo/dialogs/responsive_dialog.h>
-#include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_texts.h>
 
 #include <QLabel>
@@ -21,11 +20,7 @@ QCoro::Task<bool> showConnectionAlert(QWidget* parent, ConnectionAlert alert) {
     actions << no;
   }
   QPushButton* yes = dialogButton(alert.yes, "alertYes", !alert.yesIsDestructive);
-  if (alert.yesIsDestructive) {
-    QPalette palette = yes->palette();
-    palette.setColor(QPalette::ButtonText, VireoTheme::of(parent).scheme.error);
-    yes->setPalette(palette);
-  }
+  yes->setProperty("vireoDestructive", alert.yesIsDestructive);
   actions << yes;
   const QString text = alert.text;
   const std::optional<QString> detail = alert.detail;

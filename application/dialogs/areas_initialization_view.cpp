@@ -5,6 +5,7 @@
 #include <application/widgets/size/area_size_preset.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/widgets/snack_bar.h>
+#include <material_vireo/look/scaled_font.h>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -38,7 +39,7 @@ AreasInitializationView::AreasInitializationView(AreasInitializationOptions opti
     title->setObjectName(QStringLiteral("areaFormTitle"));
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font = scaledFont(font, 1.4);
     title->setFont(font);
     column->addWidget(title);
     column->addSpacing(16);

@@ -13,6 +13,7 @@
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/page/document_page.h>
+#include <material_vireo/look/scaled_font.h>
 
 #include <QCheckBox>
 #include <QFrame>
@@ -130,7 +131,7 @@ void TemplateDetailsView::rebuild() {
     name->setObjectName(QStringLiteral("templateName"));
     name->setTextFormat(Qt::PlainText);
     QFont heading = name->font();
-    heading.setPointSizeF(heading.pointSizeF() * 1.4);
+    heading = scaledFont(heading, 1.4);
     name->setFont(heading);
     infoLayout_->addWidget(name);
   }

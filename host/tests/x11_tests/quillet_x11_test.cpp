@@ -26,6 +26,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <host/tests/x11_tests/x11_windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +41,12 @@
 #include <unistd.h>
 
 namespace {
+
+using quillet::screenSize;
+using quillet::shownWindows;
+using quillet::windowGeometry;
+using quillet::windowPid;
+using quillet::WindowMatch;
 
 // A ceiling for a loaded machine, not a timing.
 constexpr int kWait = 30000;
@@ -71,18 +79,6 @@ QImage screenshot() {
   static QGuiApplication* application = new QGuiApplication(argc, argv);
   QScreen* screen = application->primaryScreen();
   return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-// Where the window lies on the screen, as the X server says.
-QRect windowGeometry(const QByteArray& window) {
-  QRect geometry;
-  for (const QByteArray& line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
-    if (line.startsWith("X=")) geometry.moveLeft(line.mid(2).toInt());
-    if (line.startsWith("Y=")) geometry.moveTop(line.mid(2).toInt());
-    if (line.startsWith("WIDTH=")) geometry.setWidth(line.mid(6).toInt());
-    if (line.startsWith("HEIGHT=")) geometry.setHeight(line.mid(7).toInt());
-  }
-  return geometry;
 }
 
 // The application's own close button, found where the window is: the red
@@ -139,7 +135,7 @@ TEST(QuilletX11Test, StartsWithTheCommandLineFileShowsItsWindowAndEndsWhenClosed
 
   QByteArray window;
   ASSERT_TRUE(waitFor([&] {
-    window = run("xdotool", {"search", "--onlyvisible", "--name", "^Tovari Quillet$"}).split('\n').value(0);
+    window = shownWindows("^Tovari Quillet$").value(0);
     return !window.isEmpty();
   }));
   // Painted: the page's light surface where the screen's root is black.
@@ -220,9 +216,8 @@ class QuilletRun {
     // The pointer stays where the case before left it, on the close button
     // perhaps, which is over this run's app bar: its hover look there would
     // change the bar under this case. It starts in the screen's far corner.
-    const QList<QByteArray> screen = run("xdotool", {"getdisplaygeometry"}).split(' ');
-    run("xdotool", {"mousemove", QString::number(screen.value(0).toInt() - 1),
-                    QString::number(screen.value(1).toInt() - 1)});
+    const QSize screen = screenSize();
+    run("xdotool", {"mousemove", QString::number(screen.width() - 1), QString::number(screen.height() - 1)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
     environment.remove("XDG_DATA_HOME");
@@ -249,13 +244,12 @@ class QuilletRun {
     if (!process_.waitForStarted(kWait)) return false;
     // With two programs running, the window of this one: another
     // process's window is passed over.
-    const QByteArray pid = QByteArray::number(process_.processId());
+    const qint64 pid = process_.processId();
     const bool mapped = waitFor([&] {
       window_.clear();
-      for (const QByteArray& id : run("xdotool", {"search", "--onlyvisible", "--name", "^Tovari Quillet$"}).split('\n')) {
-        if (id.isEmpty()) continue;
-        const QByteArray owner = run("xdotool", {"getwindowpid", id}).trimmed();
-        if (owner.isEmpty() || owner == pid) {
+      for (const QByteArray& id : shownWindows("^Tovari Quillet$")) {
+        const qint64 owner = windowPid(id);
+        if (owner == 0 || owner == pid) {
           window_ = id;
           break;
         }
@@ -349,7 +343,7 @@ class QuilletRun {
     QByteArray dialog;
     waitFor([&] {
       if (process_.waitForFinished(100)) return true;
-      dialog = run("xdotool", {"search", "--onlyvisible", "--name", "^Are you sure"}).split('\n').value(0);
+      dialog = shownWindows("^Are you sure").value(0);
       return !dialog.isEmpty();
     });
     if (!dialog.isEmpty()) run("xdotool", {"windowactivate", "--sync", dialog, "key", "Tab", "key", "space"});
@@ -367,7 +361,7 @@ class QuilletRun {
     QByteArray dialog;
     waitFor([&] {
       if (process_.state() == QProcess::NotRunning || process_.waitForFinished(100)) return true;
-      dialog = run("xdotool", {"search", "--onlyvisible", "--name", "^Are you sure"}).split('\n').value(0);
+      dialog = shownWindows("^Are you sure").value(0);
       return !dialog.isEmpty();
     });
     return dialog;
@@ -389,7 +383,7 @@ class QuilletRun {
     QByteArray next;
     waitFor([&] {
       if (!isRunning()) return true;
-      next = run("xdotool", {"search", "--onlyvisible", "--name", "^Are you sure"}).split('\n').value(0);
+      next = shownWindows("^Are you sure").value(0);
       return !next.isEmpty() && next != first;
     });
     return next == first ? QByteArray() : next;
@@ -403,8 +397,7 @@ class QuilletRun {
   QByteArray window() const { return window_; }
   // The program's windows on the screen: the main one, and any popup or dialog open.
   int visibleWindows() const {
-    const QByteArray found = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process_.processId())});
-    return found.isEmpty() ? 0 : int(found.count('\n')) + 1;
+    return int(shownWindows(WindowMatch::Pid, QString::number(process_.processId())).size());
   }
 
  private:
@@ -679,7 +672,7 @@ TEST(QuilletX11Test, TheLastNoteOfARemovedConnectionShowsTheErrorPage) {
 QByteArray shownWindow(const QString& title) {
   QByteArray window;
   waitFor([&] {
-    window = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n').value(0);
+    window = shownWindows("^" + title + "$").value(0);
     return !window.isEmpty();
   });
   return window;
@@ -705,7 +698,7 @@ TEST(QuilletX11Test, APackCreatedFromThePackManagerIsStoredInTheDataDirectory) {
   ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(stored); })) << logOf(home.path()).toStdString();
   EXPECT_TRUE(run("unzip", {"-p", stored, "META-INF/quillet.json"}).contains("\"Shapes\""));
   run("xdotool", {"key", "Escape"});
-  EXPECT_TRUE(waitFor([&] { return run("xdotool", {"search", "--onlyvisible", "--name", "^Packs$"}).isEmpty(); }));
+  EXPECT_TRUE(waitFor([&] { return shownWindows("^Packs$").isEmpty(); }));
   EXPECT_TRUE(quillet.close());
 }
 
@@ -1013,7 +1006,7 @@ TEST(QuilletX11Test, AReadOnlyDataFolderStillOpensTheNoteAndSaysWhatCannotBeKept
   ASSERT_FALSE(failed.isEmpty()) << "a failed save asks again";
   quillet.answer(failed, {"Return"});
   ASSERT_TRUE(waitFor([&] {
-    return run("xdotool", {"search", "--onlyvisible", "--name", "^Are you sure"}).isEmpty();
+    return shownWindows("^Are you sure").isEmpty();
   }));
   EXPECT_TRUE(quillet.isRunning()) << "Cancel keeps the window";
   failed = quillet.saveOnClose();
@@ -1275,14 +1268,14 @@ bool typeIntoDialog(const QString& title, const QString& text) {
   const QString name = "^" + title + "$";
   QByteArray dialog;
   if (!waitFor([&] {
-        dialog = run("xdotool", {"search", "--onlyvisible", "--name", name}).split('\n').value(0);
+        dialog = shownWindows(name).value(0);
         return !dialog.isEmpty();
       }))
     return false;
   run("xdotool", {"windowactivate", "--sync", dialog});
   run("xdotool", {"type", "--delay", "20", text});
   run("xdotool", {"key", "Return"});
-  return waitFor([&] { return run("xdotool", {"search", "--onlyvisible", "--name", name}).isEmpty(); });
+  return waitFor([&] { return shownWindows(name).isEmpty(); });
 }
 
 // Picks the file in the import dialog that a tap of the asset tool opens.
@@ -1929,7 +1922,7 @@ TEST(QuilletX11Test, AFileDraggedFromAnotherProgramHighlightsTheCanvasAndLandsWh
   ASSERT_TRUE(source.waitForStarted(kWait));
   QByteArray sourceWindow;
   ASSERT_TRUE(waitFor([&] {
-    sourceWindow = run("xdotool", {"search", "--onlyvisible", "--name", "^quillet-drag-source$"}).split('\n').value(0);
+    sourceWindow = shownWindows("^quillet-drag-source$").value(0);
     return !sourceWindow.isEmpty();
   }));
   const QPoint from = windowGeometry(sourceWindow).center();
@@ -2065,7 +2058,7 @@ class SettingsOnScreen {
   QByteArray window() const {
     QByteArray largest;
     int area = 0;
-    for (const QByteArray& id : run("xdotool", {"search", "--onlyvisible", "--class", "^Quillet$"}).split('\n')) {
+    for (const QByteArray& id : shownWindows(WindowMatch::Class, "^Quillet$")) {
       if (id.isEmpty() || id == quillet_.window()) continue;
       const QRect geometry = windowGeometry(id);
       if (geometry.width() * geometry.height() > area) {
@@ -2197,14 +2190,14 @@ namespace {
 QByteArray waitForWindow(const QString& name) {
   QByteArray window;
   waitFor([&] {
-    window = run("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"}).split('\n').value(0);
+    window = shownWindows("^" + name + "$").value(0);
     return !window.isEmpty();
   });
   return window;
 }
 
 bool windowGone(const QString& name) {
-  return waitFor([&] { return run("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"}).isEmpty(); });
+  return waitFor([&] { return shownWindows("^" + name + "$").isEmpty(); });
 }
 
 // The add dialog, opened by the "+" after the six tools of a new note.
@@ -2898,7 +2891,7 @@ TEST(QuilletX11Test, ANoteHostedThroughARelayIsJoinedFromItsCodeAndStrokesPointe
   // From the relay's field the next button is Connect; its field takes the link.
   guest.press("Tab space");
   ASSERT_TRUE(waitFor([&] {
-    const QList<QByteArray> shown = run("xdotool", {"search", "--onlyvisible", "--name", "^Collaboration$"}).split('\n');
+    const QList<QByteArray> shown = shownWindows("^Collaboration$");
     return std::any_of(shown.begin(), shown.end(), [&](const QByteArray& id) { return !id.isEmpty() && id != start; });
   })) << "the connect dialog opens";
   run("xdotool", {"type", "--delay", "5", link});
@@ -3013,7 +3006,7 @@ TEST(QuilletX11Test, ATemplateChosenInTheTemplateDialogMakesANoteNamedByItsPatte
   ASSERT_TRUE(quillet.waitUntilShown());
   ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {550, 370}, {20, 20}) > 0; })) << "the note is open";
   quillet.keys("ctrl+shift+n");
-  ASSERT_TRUE(waitFor([] { return !run("xdotool", {"search", "--onlyvisible", "--name", "^Templates$"}).isEmpty(); }));
+  ASSERT_TRUE(waitFor([] { return !shownWindows("^Templates$").isEmpty(); }));
   const QString expected =
       data.filePath("Documents/Diary " + QDate::currentDate().toString("yyyy-MM-dd") + ".qlet");
   ASSERT_TRUE(waitFor([&] {
@@ -3023,6 +3016,6 @@ TEST(QuilletX11Test, ATemplateChosenInTheTemplateDialogMakesANoteNamedByItsPatte
   })) << qletFiles(data.path()).join(", ").toStdString() << logOf(home.path()).toStdString();
   EXPECT_EQ(elementTypes(expected), QStringList{"pen"});
   EXPECT_TRUE(QFileInfo::exists(templ)) << "the template stays";
-  EXPECT_TRUE(waitFor([] { return run("xdotool", {"search", "--onlyvisible", "--name", "^Templates$"}).isEmpty(); }));
+  EXPECT_TRUE(waitFor([] { return shownWindows("^Templates$").isEmpty(); }));
   EXPECT_TRUE(quillet.close());
 }

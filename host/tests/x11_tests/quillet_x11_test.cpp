@@ -263,13 +263,17 @@ class QuilletRun {
     });
   }
 
+  // Raises the window and gives it the keyboard, waiting until it has it:
+  // the first command of an xdotool run that then types or points (one run
+  // in place of two, as each run costs about 25 ms of CPU).
+  QStringList activate() const { return {"windowactivate", "--sync", QString::fromLatin1(window_)}; }
+
   QPoint origin() const { return windowGeometry(window_).topLeft(); }
   QPoint toScreen(QPoint inWindow) const { return origin() + inWindow; }
 
   // One combination, or several separated by spaces, one after another.
   void keys(const QString& combinations) const {
-    run("xdotool", {"windowactivate", "--sync", window_});
-    run("xdotool", QStringList{"key", "--clearmodifiers"} + combinations.split(' '));
+    run("xdotool", activate() + QStringList{"key", "--clearmodifiers"} + combinations.split(' '));
   }
 
   // Keys to whatever has the keyboard now, such as an open menu.
@@ -277,16 +281,14 @@ class QuilletRun {
 
   void click(QPoint inWindow) const {
     const QPoint at = toScreen(inWindow);
-    run("xdotool", {"windowactivate", "--sync", window_});
-    run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    run("xdotool", activate() + QStringList{"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
   }
 
   // Turns the wheel `notches` times (button 4 up, 5 down) at a window point,
   // holding `modifier` when one is named.
   void wheel(QPoint inWindow, int button, int notches, const QString& modifier = {}) const {
     const QPoint at = toScreen(inWindow);
-    run("xdotool", {"windowactivate", "--sync", window_});
-    QStringList steps{"mousemove", QString::number(at.x()), QString::number(at.y())};
+    QStringList steps = activate() + QStringList{"mousemove", QString::number(at.x()), QString::number(at.y())};
     if (!modifier.isEmpty()) steps << "keydown" << modifier;
     for (int i = 0; i < notches; ++i) steps << "click" << QString::number(button);
     if (!modifier.isEmpty()) steps << "keyup" << modifier;
@@ -296,8 +298,7 @@ class QuilletRun {
   // Presses at the first point, moves through the others and lets go. One
   // xdotool run moves quickly and evenly, as a hand does.
   void drag(const std::vector<QPoint>& points) const {
-    run("xdotool", {"windowactivate", "--sync", window_});
-    QStringList moves;
+    QStringList moves = activate();
     const QPoint origin = this->origin();
     for (std::size_t i = 0; i < points.size(); ++i) {
       const QPoint at = origin + points[i];
@@ -323,11 +324,11 @@ class QuilletRun {
     const QImage before = screenshot();
     for (std::size_t i = 0; i < points.size(); ++i) {
       const QPoint at = origin + points[i];
-      run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
       if (i == 0) {
-        run("xdotool", {"mousedown", "1"});
+        run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "mousedown", "1"});
         continue;
       }
+      run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
       // The stroke's end is drawn smoothed: it reaches the middle of the last
       // step once the move to its end arrived.
       const QPoint middle = (origin + points[i - 1] + at) / 2;

@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include <host/tests/x11_tests/x11_windows.h>
+#include <host/tests/x11_tests/zip_entries.h>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,8 @@ using quillet::shownWindows;
 using quillet::windowGeometry;
 using quillet::windowPid;
 using quillet::WindowMatch;
+using quillet::zipEntry;
+using quillet::zipEntryNames;
 
 // A ceiling for a loaded machine, not a timing.
 constexpr int kWait = 30000;
@@ -417,9 +420,9 @@ QStringList qletFiles(const QString& directory) {
 // page documents inside its archive.
 QStringList elementTypes(const QString& file) {
   QStringList types;
-  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+  for (const QByteArray& entry : zipEntryNames(file)) {
     if (!entry.startsWith("QLET/pages/") || !entry.endsWith(".json")) continue;
-    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    const QJsonObject page = QJsonDocument::fromJson(zipEntry(file, QString::fromUtf8(entry))).object();
     for (const QJsonValue& layer : page.value("layers").toArray()) {
       for (const QJsonValue& element : layer.toObject().value("content").toArray()) {
         types << element.toObject().value("type").toString();
@@ -697,7 +700,7 @@ TEST(QuilletX11Test, APackCreatedFromThePackManagerIsStoredInTheDataDirectory) {
   run("xdotool", {"key", "Return"});
   const QString stored = data.path() + "/Packs/Shapes.qlet";
   ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(stored); })) << logOf(home.path()).toStdString();
-  EXPECT_TRUE(run("unzip", {"-p", stored, "META-INF/quillet.json"}).contains("\"Shapes\""));
+  EXPECT_TRUE(zipEntry(stored, "META-INF/quillet.json").contains("\"Shapes\""));
   run("xdotool", {"key", "Escape"});
   EXPECT_TRUE(waitFor([&] { return shownWindows("^Packs$").isEmpty(); }));
   EXPECT_TRUE(quillet.close());
@@ -718,7 +721,7 @@ bool replaceInfo(const QString& file, const QString& scratch, const QJsonObject&
 
 // The note's info entry and its tool bar, as stored.
 QJsonObject noteInfo(const QString& file) {
-  return QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
+  return QJsonDocument::fromJson(zipEntry(file, "QLET/info.json")).object();
 }
 QJsonArray noteTools(const QString& file) { return noteInfo(file).value("tools").toArray(); }
 
@@ -935,7 +938,7 @@ TEST(QuilletX11Test, AFileNamedThatIsNotThereIsSaidAndDrawingSavesItUnderThatNam
   // Autosave writes it where the user said, under the name given, and nowhere else.
   ASSERT_TRUE(waitFor([&] { return QFile::exists(named) && elementTypes(named) == QStringList{"pen"}; }));
   EXPECT_TRUE(qletFiles(data.path()).isEmpty()) << qletFiles(data.path()).join(", ").toStdString();
-  const QJsonObject metadata = QJsonDocument::fromJson(run("unzip", {"-p", named, "META-INF/quillet.json"})).object();
+  const QJsonObject metadata = QJsonDocument::fromJson(zipEntry(named, "META-INF/quillet.json")).object();
   EXPECT_EQ(metadata.value("name").toString(), "Plans");
   EXPECT_TRUE(quillet.close());
 }
@@ -1025,10 +1028,10 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   ASSERT_FALSE(note.isEmpty());
   // The first page's entry cut in half, as an interrupted write of another program leaves it.
   QString entry;
-  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
+  for (const QByteArray& name : zipEntryNames(note))
     if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
   ASSERT_FALSE(entry.isEmpty());
-  const QByteArray page = runRaw("unzip", {"-p", note, entry});
+  const QByteArray page = zipEntry(note, entry);
   const QByteArray damaged = page.left(page.size() / 2);
   QDir(scratch.path()).mkpath(QFileInfo(entry).path());
   QFile cut(scratch.filePath(entry));
@@ -1039,7 +1042,7 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   zip.setWorkingDirectory(scratch.path());
   zip.start("zip", {"-q", note, entry});
   ASSERT_TRUE(zip.waitForFinished(kWait) && zip.exitCode() == 0);
-  ASSERT_EQ(runRaw("unzip", {"-p", note, entry}), damaged);
+  ASSERT_EQ(zipEntry(note, entry), damaged);
 
   // Autosave at once, so a stroke would be written before the window goes.
   writePreferences(home.path(), {{"delayed_autosave", false}});
@@ -1053,7 +1056,7 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   quillet.drag(line({300, 500}, {800, 560}, 25));
   // Closing waits for every save still running: past the autosave.
   EXPECT_TRUE(quillet.close());
-  EXPECT_EQ(runRaw("unzip", {"-p", note, entry}), damaged) << "the damaged entry, byte for byte";
+  EXPECT_EQ(zipEntry(note, entry), damaged) << "the damaged entry, byte for byte";
 }
 
 // The media type of a copied selection on the system clipboard, read by
@@ -1249,9 +1252,9 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
 // The top-left corners of the image elements of a saved note, in page order.
 std::vector<QPointF> imagePositions(const QString& file) {
   std::vector<QPointF> positions;
-  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+  for (const QByteArray& entry : zipEntryNames(file)) {
     if (!entry.startsWith("QLET/pages/") || !entry.endsWith(".json")) continue;
-    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    const QJsonObject page = QJsonDocument::fromJson(zipEntry(file, QString::fromUtf8(entry))).object();
     for (const QJsonValue& layer : page.value("layers").toArray())
       for (const QJsonValue& value : layer.toObject().value("content").toArray()) {
         const QJsonObject element = value.toObject();
@@ -1332,9 +1335,9 @@ QString typeEachSeen(const QuilletRun& quillet, const QStringList& keys, const Q
 
 QStringList labelTexts(const QString& file) {
   QStringList texts;
-  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+  for (const QByteArray& entry : zipEntryNames(file)) {
     if (!entry.startsWith("QLET/pages/")) continue;
-    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    const QJsonObject page = QJsonDocument::fromJson(zipEntry(file, QString::fromUtf8(entry))).object();
     for (const QJsonValue& layer : page.value("layers").toArray()) {
       for (const QJsonValue& element : layer.toObject().value("content").toArray()) {
         if (element.toObject().value("type") != "text") continue;
@@ -1444,9 +1447,9 @@ namespace {
 // The elements on the pages of a saved note, as stored.
 QJsonArray storedElements(const QString& file) {
   QJsonArray elements;
-  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+  for (const QByteArray& entry : zipEntryNames(file)) {
     if (!entry.startsWith("QLET/pages/") || !entry.endsWith(".json")) continue;
-    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    const QJsonObject page = QJsonDocument::fromJson(zipEntry(file, QString::fromUtf8(entry))).object();
     for (const QJsonValue& layer : page.value("layers").toArray())
       for (const QJsonValue& element : layer.toObject().value("content").toArray()) elements.append(element);
   }
@@ -1662,7 +1665,7 @@ TEST(QuilletX11Test, ABarcodeIsAskedForPlacedByAClickAndADragAndReadsBackFromThe
   const QString svg = scratch.filePath("code.svg"), png = scratch.filePath("code.png");
   QFile file(svg);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(runRaw("unzip", {"-p", note, source}));
+  file.write(zipEntry(note, source));
   file.close();
   run(rsvg, {"-w", "512", "-h", "512", "-o", png, svg});
   EXPECT_EQ(QString::fromUtf8(run(zbar, {"-q", "--raw", png})), text);
@@ -1773,10 +1776,10 @@ TEST(QuilletX11Test, ImagesSvgAndPdfPagesShowAndABrokenOneLeavesTheRest) {
   }
 
   QString entry;
-  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
+  for (const QByteArray& name : zipEntryNames(note))
     if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
   ASSERT_FALSE(entry.isEmpty());
-  QJsonObject page = QJsonDocument::fromJson(runRaw("unzip", {"-p", note, entry})).object();
+  QJsonObject page = QJsonDocument::fromJson(zipEntry(note, entry)).object();
   QJsonArray layers = page.value("layers").toArray();
   ASSERT_FALSE(layers.isEmpty());
   QJsonObject layer = layers[0].toObject();
@@ -1828,10 +1831,10 @@ TEST(QuilletX11Test, ARichMarkdownLabelShowsAndStaysSharpZoomedIn) {
       "Inline $e^{i\\pi} + 1 = 0$ in a line, ~~struck~~.\n\n$\\int_0^1 x^2\\,dx = \\frac{1}{3}$\n\n"
       "| Name | Value |\n|---|---|\n| a | 1 |\n| b | 2 |\n");
   QString entry;
-  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
+  for (const QByteArray& name : zipEntryNames(note))
     if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
   ASSERT_FALSE(entry.isEmpty());
-  QJsonObject page = QJsonDocument::fromJson(runRaw("unzip", {"-p", note, entry})).object();
+  QJsonObject page = QJsonDocument::fromJson(zipEntry(note, entry)).object();
   QJsonArray layers = page.value("layers").toArray();
   ASSERT_FALSE(layers.isEmpty());
   QJsonObject layer = layers[0].toObject();
@@ -2500,9 +2503,9 @@ namespace {
 // The areas of a saved note's pages, as stored.
 QJsonArray storedAreas(const QString& file) {
   QJsonArray areas;
-  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+  for (const QByteArray& entry : zipEntryNames(file)) {
     if (!entry.startsWith("QLET/pages/") || !entry.endsWith(".json")) continue;
-    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    const QJsonObject page = QJsonDocument::fromJson(zipEntry(file, QString::fromUtf8(entry))).object();
     for (const QJsonValue& area : page.value("areas").toArray()) areas.append(area);
   }
   return areas;
@@ -2996,7 +2999,7 @@ TEST(QuilletX11Test, ATemplateChosenInTheTemplateDialogMakesANoteNamedByItsPatte
   QDir(data.path()).mkpath("Templates");
   const QString templ = data.filePath("Templates/Diary.qlet");
   ASSERT_TRUE(QFile::copy(note, templ));
-  QJsonObject metadata = QJsonDocument::fromJson(run("unzip", {"-p", templ, "META-INF/quillet.json"})).object();
+  QJsonObject metadata = QJsonDocument::fromJson(zipEntry(templ, "META-INF/quillet.json")).object();
   ASSERT_FALSE(metadata.isEmpty());
   metadata["type"] = "template";
   metadata["name"] = "Diary";

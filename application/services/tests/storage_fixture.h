@@ -3,6 +3,7 @@
 // A settings holder over a real preferences file and a file system whose data
 // directory is a temporary folder; stores write through inline workers.
 
+#include <async_state/tests/event_wait.h>
 #include <application/cubits/settings/tests/settings_cubit_fixture.h>
 #include <application/services/quillet_file_system.h>
 #include <tov_file_system/models/password_storage.h>
@@ -71,7 +72,7 @@ class StorageTest : public SettingsCubitTest {
     clock.start();
     while (!probe.done() && clock.elapsed() < 20000) {
       scheduler.runDue();
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      turnEventLoop();
     }
     if (!probe.done()) throw std::runtime_error("the task did not finish");
     if (probe.failed()) std::rethrow_exception(probe.error());

@@ -26,6 +26,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <host/tests/x11_tests/x11_windows.h>
+#include <host/tests/x11_tests/zip_entries.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +42,14 @@
 #include <unistd.h>
 
 namespace {
+
+using quillet::screenSize;
+using quillet::shownWindows;
+using quillet::windowGeometry;
+using quillet::windowPid;
+using quillet::WindowMatch;
+using quillet::zipEntry;
+using quillet::zipEntryNames;
 
 // A ceiling for a loaded machine, not a timing.
 constexpr int kWait = 30000;
@@ -71,18 +82,6 @@ QImage screenshot() {
   static QGuiApplication* application = new QGuiApplication(argc, argv);
   QScreen* screen = application->primaryScreen();
   return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-// Where the window lies on the screen, as the X server says.
-QRect windowGeometry(const QByteArray& window) {
-  QRect geometry;
-  for (const QByteArray& line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
-    if (line.startsWith("X=")) geometry.moveLeft(line.mid(2).toInt());
-    if (line.startsWith("Y=")) geometry.moveTop(line.mid(2).toInt());
-    if (line.startsWith("WIDTH=")) geometry.setWidth(line.mid(6).toInt());
-    if (line.startsWith("HEIGHT=")) geometry.setHeight(line.mid(7).toInt());
-  }
-  return geometry;
 }
 
 // The application's own close button, found where the window is: the red
@@ -139,7 +138,7 @@ TEST(QuilletX11Test, StartsWithTheCommandLineFileShowsItsWindowAndEndsWhenClosed
 
   QByteArray window;
   ASSERT_TRUE(waitFor([&] {
-    window = run("xdotool", {"search", "--onlyvisible", "--name", "^Tovari Quillet$"}).split('\n').value(0);
+    window = shownWindows("^Tovari Quillet$").value(0);
     return !window.isEmpty();
   }));
   // Painted: the page's light surface where the screen's root is black.
@@ -220,9 +219,8 @@ class QuilletRun {
     // The pointer stays where the case before left it, on the close button
     // perhaps, which is over this run's app bar: its hover look there would
     // change the bar under this case. It starts in the screen's far corner.
-    const QList<QByteArray> screen = run("xdotool", {"getdisplaygeometry"}).split(' ');
-    run("xdotool", {"mousemove", QString::number(screen.value(0).toInt() - 1),
-                    QString::number(screen.value(1).toInt() - 1)});
+    const QSize screen = screenSize();
+    run("xdotool", {"mousemove", QString::number(screen.width() - 1), QString::number(screen.height() - 1)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
     environment.remove("XDG_DATA_HOME");
@@ -249,13 +247,12 @@ class QuilletRun {
     if (!process_.waitForStarted(kWait)) return false;
     // With two programs running, the window of this one: another
     // process's window is passed over.
-    const QByteArray pid = QByteArray::number(process_.processId());
+    const qint64 pid = process_.processId();
     const bool mapped = waitFor([&] {
       window_.clear();
-      for (const QByteArray& id : run("xdotool", {"search", "--onlyvisible", "--name", "^Tovari Quillet$"}).split('\n')) {
-        if (id.isEmpty()) continue;
-        const QByteArray owner = run("xdotool", {"getwindowpid", id}).trimmed();
-        if (owner.isEmpty() || owner == pid) {
+      for (const QByteArray& id : shownWindows("^Tovari Quillet$")) {
+        const qint64 owner = windowPid(id);
+        if (owner == 0 || owner == pid) {
           window_ = id;
           break;
         }
@@ -269,13 +266,17 @@ class QuilletRun {
     });
   }
 
+  // Raises the window and gives it the keyboard, waiting until it has it:
+  // the first command of an xdotool run that then types or points (one run
+  // in place of two, as each run costs about 25 ms of CPU).
+  QStringList activate() const { return {"windowactivate", "--sync", QString::fromLatin1(window_)}; }
+
   QPoint origin() const { return windowGeometry(window_).topLeft(); }
   QPoint toScreen(QPoint inWindow) const { return origin() + inWindow; }
 
   // One combination, or several separated by spaces, one after another.
   void keys(const QString& combinations) const {
-    run("xdotool", {"windowactivate", "--sync", window_});
-    run("xdotool", QStringList{"key", "--clearmodifiers"} + combinations.split(' '));
+    run("xdotool", activate() + QStringList{"key", "--clearmodifiers"} + combinations.split(' '));
   }
 
   // Keys to whatever has the keyboard now, such as an open menu.
@@ -283,16 +284,14 @@ class QuilletRun {
 
   void click(QPoint inWindow) const {
     const QPoint at = toScreen(inWindow);
-    run("xdotool", {"windowactivate", "--sync", window_});
-    run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    run("xdotool", activate() + QStringList{"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
   }
 
   // Turns the wheel `notches` times (button 4 up, 5 down) at a window point,
   // holding `modifier` when one is named.
   void wheel(QPoint inWindow, int button, int notches, const QString& modifier = {}) const {
     const QPoint at = toScreen(inWindow);
-    run("xdotool", {"windowactivate", "--sync", window_});
-    QStringList steps{"mousemove", QString::number(at.x()), QString::number(at.y())};
+    QStringList steps = activate() + QStringList{"mousemove", QString::number(at.x()), QString::number(at.y())};
     if (!modifier.isEmpty()) steps << "keydown" << modifier;
     for (int i = 0; i < notches; ++i) steps << "click" << QString::number(button);
     if (!modifier.isEmpty()) steps << "keyup" << modifier;
@@ -302,8 +301,7 @@ class QuilletRun {
   // Presses at the first point, moves through the others and lets go. One
   // xdotool run moves quickly and evenly, as a hand does.
   void drag(const std::vector<QPoint>& points) const {
-    run("xdotool", {"windowactivate", "--sync", window_});
-    QStringList moves;
+    QStringList moves = activate();
     const QPoint origin = this->origin();
     for (std::size_t i = 0; i < points.size(); ++i) {
       const QPoint at = origin + points[i];
@@ -329,11 +327,11 @@ class QuilletRun {
     const QImage before = screenshot();
     for (std::size_t i = 0; i < points.size(); ++i) {
       const QPoint at = origin + points[i];
-      run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
       if (i == 0) {
-        run("xdotool", {"mousedown", "1"});
+        run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "mousedown", "1"});
         continue;
       }
+      run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
       // The stroke's end is drawn smoothed: it reaches the middle of the last
       // step once the move to its end arrived.
       const QPoint middle = (origin + points[i - 1] + at) / 2;
@@ -349,7 +347,7 @@ class QuilletRun {
     QByteArray dialog;
     waitFor([&] {
       if (process_.waitForFinished(100)) return true;
-      dialog = run("xdotool", {"search", "--onlyvisible", "--name", "^Are you sure"}).split('\n').value(0);
+      dialog = shownWindows("^Are you sure").value(0);
       return !dialog.isEmpty();
     });
     if (!dialog.isEmpty()) run("xdotool", {"windowactivate", "--sync", dialog, "key", "Tab", "key", "space"});
@@ -367,7 +365,7 @@ class QuilletRun {
     QByteArray dialog;
     waitFor([&] {
       if (process_.state() == QProcess::NotRunning || process_.waitForFinished(100)) return true;
-      dialog = run("xdotool", {"search", "--onlyvisible", "--name", "^Are you sure"}).split('\n').value(0);
+      dialog = shownWindows("^Are you sure").value(0);
       return !dialog.isEmpty();
     });
     return dialog;
@@ -389,7 +387,7 @@ class QuilletRun {
     QByteArray next;
     waitFor([&] {
       if (!isRunning()) return true;
-      next = run("xdotool", {"search", "--onlyvisible", "--name", "^Are you sure"}).split('\n').value(0);
+      next = shownWindows("^Are you sure").value(0);
       return !next.isEmpty() && next != first;
     });
     return next == first ? QByteArray() : next;
@@ -403,8 +401,7 @@ class QuilletRun {
   QByteArray window() const { return window_; }
   // The program's windows on the screen: the main one, and any popup or dialog open.
   int visibleWindows() const {
-    const QByteArray found = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process_.processId())});
-    return found.isEmpty() ? 0 : int(found.count('\n')) + 1;
+    return int(shownWindows(WindowMatch::Pid, QString::number(process_.processId())).size());
   }
 
  private:
@@ -423,9 +420,9 @@ QStringList qletFiles(const QString& directory) {
 // page documents inside its archive.
 QStringList elementTypes(const QString& file) {
   QStringList types;
-  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+  for (const QByteArray& entry : zipEntryNames(file)) {
     if (!entry.startsWith("QLET/pages/") || !entry.endsWith(".json")) continue;
-    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    const QJsonObject page = QJsonDocument::fromJson(zipEntry(file, QString::fromUtf8(entry))).object();
     for (const QJsonValue& layer : page.value("layers").toArray()) {
       for (const QJsonValue& element : layer.toObject().value("content").toArray()) {
         types << element.toObject().value("type").toString();
@@ -679,7 +676,7 @@ TEST(QuilletX11Test, TheLastNoteOfARemovedConnectionShowsTheErrorPage) {
 QByteArray shownWindow(const QString& title) {
   QByteArray window;
   waitFor([&] {
-    window = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n').value(0);
+    window = shownWindows("^" + title + "$").value(0);
     return !window.isEmpty();
   });
   return window;
@@ -703,9 +700,9 @@ TEST(QuilletX11Test, APackCreatedFromThePackManagerIsStoredInTheDataDirectory) {
   run("xdotool", {"key", "Return"});
   const QString stored = data.path() + "/Packs/Shapes.qlet";
   ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(stored); })) << logOf(home.path()).toStdString();
-  EXPECT_TRUE(run("unzip", {"-p", stored, "META-INF/quillet.json"}).contains("\"Shapes\""));
+  EXPECT_TRUE(zipEntry(stored, "META-INF/quillet.json").contains("\"Shapes\""));
   run("xdotool", {"key", "Escape"});
-  EXPECT_TRUE(waitFor([&] { return run("xdotool", {"search", "--onlyvisible", "--name", "^Packs$"}).isEmpty(); }));
+  EXPECT_TRUE(waitFor([&] { return shownWindows("^Packs$").isEmpty(); }));
   EXPECT_TRUE(quillet.close());
 }
 
@@ -724,7 +721,7 @@ bool replaceInfo(const QString& file, const QString& scratch, const QJsonObject&
 
 // The note's info entry and its tool bar, as stored.
 QJsonObject noteInfo(const QString& file) {
-  return QJsonDocument::fromJson(run("unzip", {"-p", file, "QLET/info.json"})).object();
+  return QJsonDocument::fromJson(zipEntry(file, "QLET/info.json")).object();
 }
 QJsonArray noteTools(const QString& file) { return noteInfo(file).value("tools").toArray(); }
 
@@ -941,7 +938,7 @@ TEST(QuilletX11Test, AFileNamedThatIsNotThereIsSaidAndDrawingSavesItUnderThatNam
   // Autosave writes it where the user said, under the name given, and nowhere else.
   ASSERT_TRUE(waitFor([&] { return QFile::exists(named) && elementTypes(named) == QStringList{"pen"}; }));
   EXPECT_TRUE(qletFiles(data.path()).isEmpty()) << qletFiles(data.path()).join(", ").toStdString();
-  const QJsonObject metadata = QJsonDocument::fromJson(run("unzip", {"-p", named, "META-INF/quillet.json"})).object();
+  const QJsonObject metadata = QJsonDocument::fromJson(zipEntry(named, "META-INF/quillet.json")).object();
   EXPECT_EQ(metadata.value("name").toString(), "Plans");
   EXPECT_TRUE(quillet.close());
 }
@@ -1013,7 +1010,7 @@ TEST(QuilletX11Test, AReadOnlyDataFolderStillOpensTheNoteAndSaysWhatCannotBeKept
   ASSERT_FALSE(failed.isEmpty()) << "a failed save asks again";
   quillet.answer(failed, {"Return"});
   ASSERT_TRUE(waitFor([&] {
-    return run("xdotool", {"search", "--onlyvisible", "--name", "^Are you sure"}).isEmpty();
+    return shownWindows("^Are you sure").isEmpty();
   }));
   EXPECT_TRUE(quillet.isRunning()) << "Cancel keeps the window";
   failed = quillet.saveOnClose();
@@ -1031,10 +1028,10 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   ASSERT_FALSE(note.isEmpty());
   // The first page's entry cut in half, as an interrupted write of another program leaves it.
   QString entry;
-  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
+  for (const QByteArray& name : zipEntryNames(note))
     if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
   ASSERT_FALSE(entry.isEmpty());
-  const QByteArray page = runRaw("unzip", {"-p", note, entry});
+  const QByteArray page = zipEntry(note, entry);
   const QByteArray damaged = page.left(page.size() / 2);
   QDir(scratch.path()).mkpath(QFileInfo(entry).path());
   QFile cut(scratch.filePath(entry));
@@ -1045,7 +1042,7 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   zip.setWorkingDirectory(scratch.path());
   zip.start("zip", {"-q", note, entry});
   ASSERT_TRUE(zip.waitForFinished(kWait) && zip.exitCode() == 0);
-  ASSERT_EQ(runRaw("unzip", {"-p", note, entry}), damaged);
+  ASSERT_EQ(zipEntry(note, entry), damaged);
 
   // Autosave at once, so a stroke would be written before the window goes.
   writePreferences(home.path(), {{"delayed_autosave", false}});
@@ -1059,7 +1056,7 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   quillet.drag(line({300, 500}, {800, 560}, 25));
   // Closing waits for every save still running: past the autosave.
   EXPECT_TRUE(quillet.close());
-  EXPECT_EQ(runRaw("unzip", {"-p", note, entry}), damaged) << "the damaged entry, byte for byte";
+  EXPECT_EQ(zipEntry(note, entry), damaged) << "the damaged entry, byte for byte";
 }
 
 // The media type of a copied selection on the system clipboard, read by
@@ -1255,9 +1252,9 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
 // The top-left corners of the image elements of a saved note, in page order.
 std::vector<QPointF> imagePositions(const QString& file) {
   std::vector<QPointF> positions;
-  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+  for (const QByteArray& entry : zipEntryNames(file)) {
     if (!entry.startsWith("QLET/pages/") || !entry.endsWith(".json")) continue;
-    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    const QJsonObject page = QJsonDocument::fromJson(zipEntry(file, QString::fromUtf8(entry))).object();
     for (const QJsonValue& layer : page.value("layers").toArray())
       for (const QJsonValue& value : layer.toObject().value("content").toArray()) {
         const QJsonObject element = value.toObject();
@@ -1275,14 +1272,14 @@ bool typeIntoDialog(const QString& title, const QString& text) {
   const QString name = "^" + title + "$";
   QByteArray dialog;
   if (!waitFor([&] {
-        dialog = run("xdotool", {"search", "--onlyvisible", "--name", name}).split('\n').value(0);
+        dialog = shownWindows(name).value(0);
         return !dialog.isEmpty();
       }))
     return false;
   run("xdotool", {"windowactivate", "--sync", dialog});
   run("xdotool", {"type", "--delay", "20", text});
   run("xdotool", {"key", "Return"});
-  return waitFor([&] { return run("xdotool", {"search", "--onlyvisible", "--name", name}).isEmpty(); });
+  return waitFor([&] { return shownWindows(name).isEmpty(); });
 }
 
 // Picks the file in the import dialog that a tap of the asset tool opens.
@@ -1338,9 +1335,9 @@ QString typeEachSeen(const QuilletRun& quillet, const QStringList& keys, const Q
 
 QStringList labelTexts(const QString& file) {
   QStringList texts;
-  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+  for (const QByteArray& entry : zipEntryNames(file)) {
     if (!entry.startsWith("QLET/pages/")) continue;
-    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    const QJsonObject page = QJsonDocument::fromJson(zipEntry(file, QString::fromUtf8(entry))).object();
     for (const QJsonValue& layer : page.value("layers").toArray()) {
       for (const QJsonValue& element : layer.toObject().value("content").toArray()) {
         if (element.toObject().value("type") != "text") continue;
@@ -1450,9 +1447,9 @@ namespace {
 // The elements on the pages of a saved note, as stored.
 QJsonArray storedElements(const QString& file) {
   QJsonArray elements;
-  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+  for (const QByteArray& entry : zipEntryNames(file)) {
     if (!entry.startsWith("QLET/pages/") || !entry.endsWith(".json")) continue;
-    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    const QJsonObject page = QJsonDocument::fromJson(zipEntry(file, QString::fromUtf8(entry))).object();
     for (const QJsonValue& layer : page.value("layers").toArray())
       for (const QJsonValue& element : layer.toObject().value("content").toArray()) elements.append(element);
   }
@@ -1668,7 +1665,7 @@ TEST(QuilletX11Test, ABarcodeIsAskedForPlacedByAClickAndADragAndReadsBackFromThe
   const QString svg = scratch.filePath("code.svg"), png = scratch.filePath("code.png");
   QFile file(svg);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(runRaw("unzip", {"-p", note, source}));
+  file.write(zipEntry(note, source));
   file.close();
   run(rsvg, {"-w", "512", "-h", "512", "-o", png, svg});
   EXPECT_EQ(QString::fromUtf8(run(zbar, {"-q", "--raw", png})), text);
@@ -1779,10 +1776,10 @@ TEST(QuilletX11Test, ImagesSvgAndPdfPagesShowAndABrokenOneLeavesTheRest) {
   }
 
   QString entry;
-  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
+  for (const QByteArray& name : zipEntryNames(note))
     if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
   ASSERT_FALSE(entry.isEmpty());
-  QJsonObject page = QJsonDocument::fromJson(runRaw("unzip", {"-p", note, entry})).object();
+  QJsonObject page = QJsonDocument::fromJson(zipEntry(note, entry)).object();
   QJsonArray layers = page.value("layers").toArray();
   ASSERT_FALSE(layers.isEmpty());
   QJsonObject layer = layers[0].toObject();
@@ -1834,10 +1831,10 @@ TEST(QuilletX11Test, ARichMarkdownLabelShowsAndStaysSharpZoomedIn) {
       "Inline $e^{i\\pi} + 1 = 0$ in a line, ~~struck~~.\n\n$\\int_0^1 x^2\\,dx = \\frac{1}{3}$\n\n"
       "| Name | Value |\n|---|---|\n| a | 1 |\n| b | 2 |\n");
   QString entry;
-  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
+  for (const QByteArray& name : zipEntryNames(note))
     if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
   ASSERT_FALSE(entry.isEmpty());
-  QJsonObject page = QJsonDocument::fromJson(runRaw("unzip", {"-p", note, entry})).object();
+  QJsonObject page = QJsonDocument::fromJson(zipEntry(note, entry)).object();
   QJsonArray layers = page.value("layers").toArray();
   ASSERT_FALSE(layers.isEmpty());
   QJsonObject layer = layers[0].toObject();
@@ -1929,7 +1926,7 @@ TEST(QuilletX11Test, AFileDraggedFromAnotherProgramHighlightsTheCanvasAndLandsWh
   ASSERT_TRUE(source.waitForStarted(kWait));
   QByteArray sourceWindow;
   ASSERT_TRUE(waitFor([&] {
-    sourceWindow = run("xdotool", {"search", "--onlyvisible", "--name", "^quillet-drag-source$"}).split('\n').value(0);
+    sourceWindow = shownWindows("^quillet-drag-source$").value(0);
     return !sourceWindow.isEmpty();
   }));
   const QPoint from = windowGeometry(sourceWindow).center();
@@ -2065,7 +2062,7 @@ class SettingsOnScreen {
   QByteArray window() const {
     QByteArray largest;
     int area = 0;
-    for (const QByteArray& id : run("xdotool", {"search", "--onlyvisible", "--class", "^Quillet$"}).split('\n')) {
+    for (const QByteArray& id : shownWindows(WindowMatch::Class, "^Quillet$")) {
       if (id.isEmpty() || id == quillet_.window()) continue;
       const QRect geometry = windowGeometry(id);
       if (geometry.width() * geometry.height() > area) {
@@ -2197,14 +2194,14 @@ namespace {
 QByteArray waitForWindow(const QString& name) {
   QByteArray window;
   waitFor([&] {
-    window = run("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"}).split('\n').value(0);
+    window = shownWindows("^" + name + "$").value(0);
     return !window.isEmpty();
   });
   return window;
 }
 
 bool windowGone(const QString& name) {
-  return waitFor([&] { return run("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"}).isEmpty(); });
+  return waitFor([&] { return shownWindows("^" + name + "$").isEmpty(); });
 }
 
 // The add dialog, opened by the "+" after the six tools of a new note.
@@ -2506,9 +2503,9 @@ namespace {
 // The areas of a saved note's pages, as stored.
 QJsonArray storedAreas(const QString& file) {
   QJsonArray areas;
-  for (const QByteArray& entry : run("unzip", {"-Z1", file}).split('\n')) {
+  for (const QByteArray& entry : zipEntryNames(file)) {
     if (!entry.startsWith("QLET/pages/") || !entry.endsWith(".json")) continue;
-    const QJsonObject page = QJsonDocument::fromJson(run("unzip", {"-p", file, QString::fromUtf8(entry)})).object();
+    const QJsonObject page = QJsonDocument::fromJson(zipEntry(file, QString::fromUtf8(entry))).object();
     for (const QJsonValue& area : page.value("areas").toArray()) areas.append(area);
   }
   return areas;
@@ -2898,7 +2895,7 @@ TEST(QuilletX11Test, ANoteHostedThroughARelayIsJoinedFromItsCodeAndStrokesPointe
   // From the relay's field the next button is Connect; its field takes the link.
   guest.press("Tab space");
   ASSERT_TRUE(waitFor([&] {
-    const QList<QByteArray> shown = run("xdotool", {"search", "--onlyvisible", "--name", "^Collaboration$"}).split('\n');
+    const QList<QByteArray> shown = shownWindows("^Collaboration$");
     return std::any_of(shown.begin(), shown.end(), [&](const QByteArray& id) { return !id.isEmpty() && id != start; });
   })) << "the connect dialog opens";
   run("xdotool", {"type", "--delay", "5", link});
@@ -3002,7 +2999,7 @@ TEST(QuilletX11Test, ATemplateChosenInTheTemplateDialogMakesANoteNamedByItsPatte
   QDir(data.path()).mkpath("Templates");
   const QString templ = data.filePath("Templates/Diary.qlet");
   ASSERT_TRUE(QFile::copy(note, templ));
-  QJsonObject metadata = QJsonDocument::fromJson(run("unzip", {"-p", templ, "META-INF/quillet.json"})).object();
+  QJsonObject metadata = QJsonDocument::fromJson(zipEntry(templ, "META-INF/quillet.json")).object();
   ASSERT_FALSE(metadata.isEmpty());
   metadata["type"] = "template";
   metadata["name"] = "Diary";
@@ -3013,7 +3010,7 @@ TEST(QuilletX11Test, ATemplateChosenInTheTemplateDialogMakesANoteNamedByItsPatte
   ASSERT_TRUE(quillet.waitUntilShown());
   ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {550, 370}, {20, 20}) > 0; })) << "the note is open";
   quillet.keys("ctrl+shift+n");
-  ASSERT_TRUE(waitFor([] { return !run("xdotool", {"search", "--onlyvisible", "--name", "^Templates$"}).isEmpty(); }));
+  ASSERT_TRUE(waitFor([] { return !shownWindows("^Templates$").isEmpty(); }));
   const QString expected =
       data.filePath("Documents/Diary " + QDate::currentDate().toString("yyyy-MM-dd") + ".qlet");
   ASSERT_TRUE(waitFor([&] {
@@ -3023,6 +3020,6 @@ TEST(QuilletX11Test, ATemplateChosenInTheTemplateDialogMakesANoteNamedByItsPatte
   })) << qletFiles(data.path()).join(", ").toStdString() << logOf(home.path()).toStdString();
   EXPECT_EQ(elementTypes(expected), QStringList{"pen"});
   EXPECT_TRUE(QFileInfo::exists(templ)) << "the template stays";
-  EXPECT_TRUE(waitFor([] { return run("xdotool", {"search", "--onlyvisible", "--name", "^Templates$"}).isEmpty(); }));
+  EXPECT_TRUE(waitFor([] { return shownWindows("^Templates$").isEmpty(); }));
   EXPECT_TRUE(quillet.close());
 }

@@ -3,6 +3,7 @@
 // What the OneNote tests share: the sample files, and running a task to its
 // end with Qt's event loop turning (the reader library answers through it).
 
+#include <async_state/tests/event_wait.h>
 #include <async_state/tests/task_probe.h>
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ T runWithEvents(QCoro::Task<T> task) {
   QElapsedTimer clock;
   clock.start();
   while (!probe.done() && clock.elapsed() < 60000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    turnEventLoop();
   if (!probe.done()) throw std::runtime_error("the task did not finish");
   if (probe.failed()) std::rethrow_exception(probe.error());
   if constexpr (!std::is_void_v<T>) return *probe.value();

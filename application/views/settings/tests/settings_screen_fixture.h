@@ -4,6 +4,7 @@
 // the real stores of a temporary data folder, for the settings screens; the
 // dialogs they open are found by name and answered as a user would.
 
+#include <async_state/tests/event_wait.h>
 #include <application/services/tests/storage_fixture.h>
 #include <application/shell/tests/widget_application.h>
 #include <application/views/settings/settings_environment.h>
@@ -40,7 +41,7 @@ class SettingsScreenTest : public WidgetApplication, public StorageTest {
     clock.start();
     while (!done() && clock.elapsed() < 20000) {
       scheduler.runDue();
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      turnEventLoop();
     }
     return done();
   }

@@ -1,6 +1,7 @@
 // Adding, renaming and deleting connections against the real Secret Service,
 // entries checked from outside with secret-tool.
 
+#include <async_state/tests/event_wait.h>
 #include <application/cubits/settings/tests/connection_records.h>
 #include <application/cubits/settings/tests/settings_cubit_fixture.h>
 #include <application/api/credentials/connection_encryption.h>
@@ -32,7 +33,7 @@ class SettingsConnectionsKeyringTest : public test_support::SettingsCubitTest {
     clock.start();
     while (!probe.done() && clock.elapsed() < 10000) {
       scheduler.runDue();
-      if (!probe.done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+      if (!probe.done()) test_support::turnEventLoop(20);
     }
     if (!probe.done()) return "not done";
     return probe.failed() ? describeException(probe.error()).toStdString() : std::string();

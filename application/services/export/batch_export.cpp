@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <cmath>
@@ -59,8 +60,8 @@ QCoro::Task<ExportOutput> buildPdf(ExportSource& source, std::vector<ExportItem>
   std::vector<std::shared_ptr<PdfPageWriter>> pages;
   std::vector<QCoro::Task<>> finishing;
   // Painted pages waiting for a worker hold their whole content uncompressed:
-  // so many at most.
-  const std::size_t inFlight = 2 * (spareCores() + 1);
+  // one for each worker at most.
+  const std::size_t inFlight = std::max<std::size_t>(spareCores(), 1);
   std::size_t awaited = 0;
   std::exception_ptr error;
   try {

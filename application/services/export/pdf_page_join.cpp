@@ -4,6 +4,9 @@
 // the tree is built with.
 #include <qpdf/qpdf-c.h>
 
+#include <QFile>
+#include <QTemporaryFile>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,12 +53,19 @@ QByteArray joinPdfPages(const std::vector<QByteArray>& files) {
           QPDF_ERRORS)
         failJoin(joined);
   }
-  if (qpdf_init_write_memory(joined) & QPDF_ERRORS) failJoin(joined);
+  // Written through a temporary file: qpdf's memory output holds the file
+  // twice over before the one copy we take, three times the PDF at once.
+  QTemporaryFile out;
+  if (!out.open()) throw std::runtime_error("Could not join the PDF pages: no temporary file");
+  if (qpdf_init_write(joined, QFile::encodeName(out.fileName()).constData()) & QPDF_ERRORS) failJoin(joined);
   // The page contents are compressed already; decoding them to compress
   // them again would cost as much as writing them did.
   qpdf_set_decode_level(joined, qpdf_dl_none);
   if (qpdf_write(joined) & QPDF_ERRORS) failJoin(joined);
-  return QByteArray(reinterpret_cast<const char*>(qpdf_get_buffer(joined)), qsizetype(qpdf_get_buffer_length(joined)));
+  read.clear();
+  QFile written(out.fileName());
+  if (!written.open(QIODevice::ReadOnly)) throw std::runtime_error("Could not join the PDF pages: the file is gone");
+  return written.readAll();
 }
 
 }  // namespace quillet

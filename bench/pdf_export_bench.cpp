@@ -163,6 +163,11 @@ int main(int argc, char** argv) {
               bench::kPointsPerStroke);
   std::printf("our PDF export: %.1f ms, peak %.1f MiB, %.2f MB, %d pages\n", our.seconds * 1e3, our.peakMiB,
               double(QFileInfo(ourPdf).size()) / 1e6, pdfPages(ourPdf));
+  // With PDF_BENCH_KEEP=<path>, our PDF is kept there to be checked and looked at.
+  if (const QString keep = qEnvironmentVariable("PDF_BENCH_KEEP"); !keep.isEmpty()) {
+    QFile::remove(keep);
+    QFile::copy(ourPdf, keep);
+  }
 
   const std::optional<bench::VirtualDisplay> display =
       bench::haveXournalppBaseline() ? std::make_optional<bench::VirtualDisplay>() : std::nullopt;

@@ -33,6 +33,7 @@
 #include <quillet_api/models/document/note_file.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -88,19 +89,36 @@ int exportDocument(int argc, char** argv) {
   QByteArray pdf;
   int pages = 0;
   bool done = false;
+  // With PDF_BENCH_PHASES set, where the process's time goes, on stderr.
+  const bool phases = qEnvironmentVariableIsSet("PDF_BENCH_PHASES");
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<std::pair<const char*, qint64>> marks;
+  auto mark = [&](const char* phase) { marks.emplace_back(phase, clock.elapsed()); };
   auto run = [&]() -> QCoro::Task<> {
     auto opening = bench::openInto(&doc, &settings, fileSystem, &scheduler, &workers);
     co_await opening;
+    mark("open");
     auto exporting = exportAll(doc.get(), &workers, &pdf, &pages);
     co_await exporting;
+    mark("export");
     auto closing = doc->close();
     co_await closing;
+    mark("close");
     done = true;
   };
   auto task = run();
   turnUntil([&] { return done; });
   QSaveFile out(QString::fromLocal8Bit(argv[3]));
   if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit()) return 3;
+  mark("write");
+  if (phases) {
+    qint64 last = 0;
+    for (const auto& [phase, at] : marks) {
+      std::fprintf(stderr, "phase %s: %lld ms\n", phase, static_cast<long long>(at - last));
+      last = at;
+    }
+  }
   return pages == kPages ? 0 : 4;
 }
 
@@ -145,6 +163,11 @@ int main(int argc, char** argv) {
               bench::kPointsPerStroke);
   std::printf("our PDF export: %.1f ms, peak %.1f MiB, %.2f MB, %d pages\n", our.seconds * 1e3, our.peakMiB,
               double(QFileInfo(ourPdf).size()) / 1e6, pdfPages(ourPdf));
+  // With PDF_BENCH_KEEP=<path>, our PDF is kept there to be checked and looked at.
+  if (const QString keep = qEnvironmentVariable("PDF_BENCH_KEEP"); !keep.isEmpty()) {
+    QFile::remove(keep);
+    QFile::copy(ourPdf, keep);
+  }
 
   const std::optional<bench::VirtualDisplay> display =
       bench::haveXournalppBaseline() ? std::make_optional<bench::VirtualDisplay>() : std::nullopt;

@@ -80,15 +80,21 @@ void fillPolygonOnDevice(QPainter& painter, const std::vector<QPointF>& polygon,
   }
   // Hundredths of a point in device units.
   const double stepX = device->logicalDpiX() / 7200.0, stepY = device->logicalDpiY() / 7200.0;
+  // The PDF writer cuts its nine digits off rather than rounding them: 131.69,
+  // a hair below in binary, would come out as 131.689999. A nudge away from
+  // zero far below the last digit makes it 131.690000, whose zeros deflate
+  // to almost nothing and faster.
+  auto nudged = [](double v) { return v + std::copysign(1e-10, v); };
   QPointF last;
   for (std::size_t i = 0; i < polygon.size(); ++i) {
     const QPointF mapped = world.map(polygon[i]);
     if (!std::isfinite(mapped.x()) || !std::isfinite(mapped.y())) return;
     const QPointF onStep(std::round(mapped.x() / stepX) * stepX, std::round(mapped.y() / stepY) * stepY);
+    const QPointF written(nudged(onStep.x()), nudged(onStep.y()));
     if (i == 0)
-      path.moveTo(onStep);
+      path.moveTo(written);
     else if (onStep != last)
-      path.lineTo(onStep);
+      path.lineTo(written);
     last = onStep;
   }
   path.closeSubpath();

@@ -2,15 +2,19 @@
 
 #include <application/api/save/export_helpers.h>
 #include <application/services/export/export_source.h>
+#include <application/services/export/pdf_page_join.h>
 #include <application/services/zip_writer.h>
 #include <async_state/workers/workers.h>
+#include <record_kit/core/spread_work.h>
 
 #include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <climits>
+#include <exception>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -33,19 +37,34 @@ QCoro::Task<std::invoke_result_t<F&>> onWorkers(Workers* workers, F work) {
   co_return co_await running;
 }
 
-// Each item is one page of its padded size at 0.75 point per unit, painted
-// as vectors: paths stay paths and text stays text.
-QCoro::Task<ExportOutput> buildPdf(ExportSource& source, std::vector<ExportItem> items, ExportProgress progress) {
+// One page being written: a PDF file of its own, so that pages can be
+// finished (their content compressed, fonts embedded) on the workers while
+// the next one is painted.
+struct PdfPageWriter {
   QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setCreator(QStringLiteral("Quillet"));
-    writer.setTitle(source.documentName());
-    QPainter painter;
+  QBuffer buffer{&bytes};
+  QPdfWriter writer{&buffer};
+  QPainter painter;
+};
+
+void finishPdfPage(PdfPageWriter& page) {
+  if (!page.painter.end()) throw std::runtime_error("Could not finish the PDF");
+}
+
+// Each item is one page of its padded size at 0.75 point per unit, painted
+// as vectors: paths stay paths and text stays text. Pages are painted in
+// order on this thread; one the source says shares nothing with this thread
+// is finished on the workers, and the pages are joined at the end.
+QCoro::Task<ExportOutput> buildPdf(ExportSource& source, std::vector<ExportItem> items, ExportProgress progress,
+                                   Workers* workers) {
+  std::vector<std::shared_ptr<PdfPageWriter>> pages;
+  std::vector<QCoro::Task<>> finishing;
+  // Painted pages waiting for a worker hold their whole content uncompressed:
+  // one for each worker at most.
+  const std::size_t inFlight = std::max<std::size_t>(spareCores(), 1);
+  std::size_t awaited = 0;
+  std::exception_ptr error;
+  try {
     for (std::size_t i = 0; i < items.size(); ++i) {
       const ExportItem& item = items[i];
       const ImageExportOptions options = item.options.toImageOptions();
@@ -53,25 +72,48 @@ QCoro::Task<ExportOutput> buildPdf(ExportSource& source, std::vector<ExportItem>
       const QSizeF points((options.width() + p.left() + p.right()) * 0.75,
                           (options.height() + p.top() + p.bottom()) * 0.75);
       if (!(points.width() > 0) || !(points.height() > 0)) failInvalid();
-      writer.setPageSize(QPageSize(points, QPageSize::Point));
-      if (i == 0) {
-        if (!painter.begin(&writer)) throw std::runtime_error("Could not start the PDF");
-      } else if (!writer.newPage()) {
-        throw std::runtime_error("Could not add a page to the PDF");
-      }
-      painter.save();
-      painter.scale(0.75, 0.75);
-      auto painting = source.renderPdfPage(item, &painter);
-      const bool painted = co_await painting;
-      painter.restore();
-      if (!painted) {
-        painter.end();
+      auto page = std::make_shared<PdfPageWriter>();
+      page->buffer.open(QIODevice::WriteOnly);
+      page->writer.setResolution(72);
+      page->writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      page->writer.setCreator(QStringLiteral("Quillet"));
+      page->writer.setTitle(source.documentName());
+      page->writer.setPageSize(QPageSize(points, QPageSize::Point));
+      if (!page->painter.begin(&page->writer)) throw std::runtime_error("Could not start the PDF");
+      page->painter.scale(0.75, 0.75);
+      auto painting = source.renderPdfPage(item, &page->painter);
+      const PdfPagePaint painted = co_await painting;
+      if (!painted.painted) {
+        page->painter.end();
         throw std::runtime_error(("Could not render " + item.name()).toStdString());
+      }
+      pages.push_back(page);
+      if (workers && painted.offThread) {
+        finishing.push_back(workers->run([page] { finishPdfPage(*page); }));
+        if (finishing.size() - awaited > inFlight) co_await finishing[awaited++];
+      } else {
+        finishPdfPage(*page);
       }
       if (progress) progress(double(i + 1) / double(items.size()));
     }
-    if (painter.isActive() && !painter.end()) throw std::runtime_error("Could not finish the PDF");
+  } catch (...) {
+    error = std::current_exception();
   }
+  // No page is left to a worker when this ends, failed or not.
+  for (; awaited < finishing.size(); ++awaited) {
+    try {
+      co_await finishing[awaited];
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (error) std::rethrow_exception(error);
+  std::vector<QByteArray> files;
+  files.reserve(pages.size());
+  for (auto& page : pages) files.push_back(std::move(page->bytes));
+  pages.clear();
+  auto joining = onWorkers(workers, [files = std::move(files)] { return joinPdfPages(files); });
+  QByteArray bytes = co_await joining;
   co_return ExportOutput{.bytes = std::move(bytes),
                          .fileName = exportFileName(source, items, ExportFormat::pdf),
                          .mimeType = QStringLiteral("application/pdf"),
@@ -135,7 +177,7 @@ QCoro::Task<ExportOutput> buildExport(ExportSource& source, std::vector<ExportIt
   for (const ExportItem& item : items) copies.push_back(item.copy());
   for (const ExportItem& item : copies) validateExportOptions(item.options);
   if (format == ExportFormat::pdf) {
-    auto building = buildPdf(source, std::move(copies), std::move(progress));
+    auto building = buildPdf(source, std::move(copies), std::move(progress), workers);
     co_return co_await building;
   }
 

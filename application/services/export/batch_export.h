@@ -40,7 +40,8 @@ QByteArray encodeExportImage(const QByteArray& png, ExportFormat format);
 
 using ExportProgress = std::function<void(double)>;
 // Renders every item through the source (one at a time), encodes and bundles
-// them. Encoding and ZIP building run on the workers when given.
+// them. Encoding, ZIP building and the finishing and joining of PDF pages run
+// on the workers when given.
 QCoro::Task<ExportOutput> buildExport(ExportSource& source, std::vector<ExportItem> items, ExportFormat format,
                                       ExportProgress progress, Workers* workers = nullptr);
 

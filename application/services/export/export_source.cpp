@@ -262,14 +262,23 @@ QCoro::Task<QString> DocumentExportSource::renderSvg(ExportItem item) {
   co_return xml ? QString::fromUtf8(xml->toByteArray()) : QString();
 }
 
-QCoro::Task<bool> DocumentExportSource::renderPdfPage(ExportItem item, QPainter* painter) {
+QCoro::Task<PdfPagePaint> DocumentExportSource::renderPdfPage(ExportItem item, QPainter* painter) {
   auto locking = lock_->lock();
   AsyncMutexLock held = co_await locking;
   validateExportOptions(item.options);
   auto preparing = target(item.pageName());
   const std::shared_ptr<Target> on = co_await preparing;
   auto painting = renderer().renderVector(on->document, item.options.toImageOptions(), painter, on->viewport, on->hidden);
-  co_return co_await painting;
+  PdfPagePaint paint{.painted = co_await painting};
+  // What may paint off the UI thread holds nothing of it (no fonts), and so
+  // leaves nothing of it in the page's writer either.
+  auto offThread = [](const auto& r) { return r->paintsOffThread(); };
+  const CameraViewport::Renderers backgrounds =
+      on->viewport ? on->viewport->backgrounds : renderer().viewport().backgrounds;
+  const CameraViewport::Renderers elements = on->viewport ? on->viewport->unbakedElements : renderer().renderers();
+  paint.offThread = std::all_of(backgrounds.begin(), backgrounds.end(), offThread) &&
+                    std::all_of(elements.begin(), elements.end(), offThread);
+  co_return paint;
 }
 
 void DocumentExportSource::savePreset(const ExportPreset& preset) {

@@ -29,6 +29,15 @@ class DocumentBloc;
 class DocumentLoaded;
 class RendererCubit;
 
+// How a PDF page was painted.
+struct PdfPagePaint {
+  // False when there was nothing to paint.
+  bool painted = false;
+  // Whether the page's writer may finish the page on a worker: only when it
+  // holds nothing the UI thread goes on using (the fonts of text, for one).
+  bool offThread = false;
+};
+
 class ExportSource {
  public:
   virtual ~ExportSource() = default;
@@ -50,8 +59,8 @@ class ExportSource {
   virtual QCoro::Task<std::optional<QByteArray>> renderPng(ExportItem item, bool preview = false) = 0;
   virtual QCoro::Task<QString> renderSvg(ExportItem item) = 0;
   // Paints the item at quality 1 through the painter, in view units, as
-  // vectors (a PDF page); false when there is nothing to paint.
-  virtual QCoro::Task<bool> renderPdfPage(ExportItem item, QPainter* painter) = 0;
+  // vectors (a PDF page).
+  virtual QCoro::Task<PdfPagePaint> renderPdfPage(ExportItem item, QPainter* painter) = 0;
 
   // The items of a preset, in its order; fails whole on an area that no
   // longer exists.
@@ -78,7 +87,7 @@ class DocumentExportSource : public ExportSource {
   QCoro::Task<ExportItem> page(QString pageName) override;
   QCoro::Task<std::optional<QByteArray>> renderPng(ExportItem item, bool preview = false) override;
   QCoro::Task<QString> renderSvg(ExportItem item) override;
-  QCoro::Task<bool> renderPdfPage(ExportItem item, QPainter* painter) override;
+  QCoro::Task<PdfPagePaint> renderPdfPage(ExportItem item, QPainter* painter) override;
 
   const std::vector<ExportPreset>& presets() const { return presets_; }
   void savePreset(const ExportPreset& preset);

@@ -3,6 +3,7 @@
 
 #include <application/services/export/batch_export.h>
 #include <application/services/export/export_source.h>
+#include <async_state/workers/pool_workers.h>
 #include <tov_file_system/api/file_system_errors.h>
 #include <QTest>
 
@@ -26,7 +27,8 @@
 namespace quillet {
 namespace {
 
-// Draws every item as a red square on transparency, and text into PDF pages.
+// Draws every item as a red square on transparency, and text into PDF pages
+// but those of items named "Ink…", which it says may finish off this thread.
 class DrawingSource : public ExportSource {
  public:
   std::vector<PageName> pages() const override { return {{"One", "1.One"}}; }
@@ -56,12 +58,13 @@ class DrawingSource : public ExportSource {
         .arg(item.options.width())
         .arg(item.options.height());
   }
-  QCoro::Task<bool> renderPdfPage(ExportItem item, QPainter* painter) override {
+  QCoro::Task<PdfPagePaint> renderPdfPage(ExportItem item, QPainter* painter) override {
     ++renders;
     painter->fillRect(QRectF(0, 0, item.options.width() / 2, item.options.height() / 2), Qt::red);
+    if (item.name().startsWith("Ink")) co_return PdfPagePaint{.painted = true, .offThread = true};
     painter->setPen(Qt::black);
     painter->drawText(QPointF(10, item.options.height() - 10), QStringLiteral("Quillet page text"));
-    co_return true;
+    co_return PdfPagePaint{.painted = true};
   }
 
   QString name = "Notes";
@@ -260,6 +263,34 @@ TEST(BatchExportTest, APdfHasOnePageOfThePaddedSizePerItemWithItsText) {
   // Qt rounds a page size to whole points: 37.5 becomes 38.
   // The text is text, not pixels.
   EXPECT_TRUE(run("pdftotext", {path, "-"}).out.contains("Quillet page text"));
+}
+
+// Pages finished on the workers and on this thread, mixed, are joined in
+// the order of the items, text kept as text.
+TEST(BatchExportTest, APdfOfPagesFinishedOnTheWorkersKeepsTheirOrder) {
+  DrawingSource source;
+  std::vector<ExportItem> items;
+  for (int i = 0; i < 24; ++i)
+    items.push_back(item(i % 5 == 2 ? QStringLiteral("Text %1").arg(i) : QStringLiteral("Ink %1").arg(i), 400 + 4 * i, 30));
+  PoolWorkers workers;
+  std::vector<double> progress;
+  const ExportOutput pdf = awaitExport(
+      buildExport(source, items, ExportFormat::pdf, [&](double value) { progress.push_back(value); }, &workers));
+  EXPECT_EQ(progress.size(), items.size());
+  EXPECT_EQ(progress.back(), 1.0);
+  if (!has("qpdf") || !has("pdfinfo") || !has("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  QTemporaryDir dir;
+  const QString path = write(dir, "out.pdf", pdf.bytes);
+  const ProcessRun checked = run("qpdf", {"--check", path});
+  EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
+  const QString info = run("pdfinfo", {"-f", "1", "-l", "24", path}).out;
+  EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+24"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Notes"))) << info.toStdString();
+  for (int i = 0; i < 24; ++i) {
+    const QString size = QStringLiteral("Page\\s+%1 size:\\s+%2 x").arg(i + 1).arg(std::lround((400 + 4 * i) * 0.75));
+    EXPECT_TRUE(info.contains(QRegularExpression(size))) << size.toStdString();
+  }
+  EXPECT_EQ(run("pdftotext", {path, "-"}).out.count("Quillet page text"), 5);
 }
 
 TEST(BatchExportTest, SvgItemsAreWrittenAsTheirText) {

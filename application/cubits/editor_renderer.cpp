@@ -253,7 +253,32 @@ QCoro::Task<> RendererCubit::updateOnVisible(CameraViewport viewport, RuntimeDoc
     auto entered = enter(std::move(document), std::move(entering), transform);
     if (!co_await entered) co_return;
   }
-  for (const auto& r : leaving) r->onHidden();
+  for (const auto& r : leaving) hideRenderer(r);
+}
+
+void RendererCubit::hideRenderer(const std::shared_ptr<RendererBase>& r) {
+  if (paintingOffThread_)
+    deferredHidden_.push_back(r);
+  else
+    r->onHidden();
+}
+
+void RendererCubit::disposeRenderer(const std::shared_ptr<RendererBase>& r) {
+  if (paintingOffThread_)
+    deferredDisposed_.push_back(r);
+  else
+    r->dispose();
+}
+
+void RendererCubit::releaseDeferred() {
+  auto hidden = std::move(deferredHidden_);
+  auto disposed = std::move(deferredDisposed_);
+  deferredHidden_.clear();
+  deferredDisposed_.clear();
+  // One that came back into view meanwhile keeps what it made.
+  for (const auto& r : hidden)
+    if (!shown_.contains(r.get())) r->onHidden();
+  for (const auto& r : disposed) r->dispose();
 }
 
 QCoro::Task<bool> RendererCubit::enter(RuntimeDocument document, RendererList entering, CameraTransform transform) {
@@ -359,7 +384,7 @@ QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
   for (auto& candidate : old) {
     if (candidate.reused) continue;
     shown_.remove(candidate.renderer.get());
-    candidate.renderer->dispose();
+    disposeRenderer(candidate.renderer);
   }
 
   // A renderer that fails to set up is replaced by a placeholder, so one bad
@@ -401,6 +426,9 @@ QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
   CameraViewport::UnbakeOptions options;
   options.unbakedElements = elements;
   options.visibleElements = visible;
+  // Painted live, a dense page would hold up every frame until its bake,
+  // which paints it on the workers and shows it as it goes.
+  if (workers_ && visible.size() > kMostPaintedLive) options.visibleUnbakedElements = ViewportRenderers();
   options.backgrounds = ViewportRenderers(std::move(readyBackgrounds));
   setViewport(viewport().unbake(options));
   {

@@ -284,16 +284,21 @@ void RendererCubit::releaseDeferred() {
 QCoro::Task<bool> RendererCubit::enter(RuntimeDocument document, RendererList entering, CameraTransform transform) {
   logLine(LogLevel::Verbose, QStringLiteral("Updating visible elements: %1 new").arg(entering.size()));
   std::vector<QCoro::Task<>> calls;
-  calls.reserve(entering.size());
-  for (const auto& r : entering) calls.push_back(r->onVisible(document.data, document.assets, transform));
-  std::vector<bool> succeeded(entering.size(), false);
+  std::vector<std::size_t> called;
+  std::vector<bool> succeeded(entering.size(), true);
+  for (std::size_t i = 0; i < entering.size(); ++i) {
+    if (!entering[i]->followsView()) continue;
+    called.push_back(i);
+    calls.push_back(entering[i]->onVisible(document.data, document.assets, transform));
+  }
   const auto alive = alive_;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const std::size_t i = called[k];
     try {
-      auto& call = calls[i];
+      auto& call = calls[k];
       co_await call;
-      succeeded[i] = true;
     } catch (...) {
+      succeeded[i] = false;
       // Left out of the shown set, so the next update tries it again.
       logLine(LogLevel::Error, QStringLiteral("Failed to initialize visible renderer ") + entering[i]->id(),
               describeException(std::current_exception()));

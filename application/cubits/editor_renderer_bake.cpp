@@ -305,7 +305,8 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   if (!*alive) co_return;
   if (viewChanged && !run.drawn.empty()) {
     std::vector<QCoro::Task<>> updates;
-    for (const auto& r : run.drawn) updates.push_back(r->updateView(document.data, document.assets, run.bakeCamera));
+    for (const auto& r : run.drawn)
+      if (r->followsView()) updates.push_back(r->updateView(document.data, document.assets, run.bakeCamera));
     for (auto& update : updates) co_await update;
   }
   co_await scheduler_.sleep(1ms);

@@ -83,6 +83,7 @@ RendererCubit::RendererCubit(Scheduler& scheduler, const SettingsCubit& settings
 
 RendererCubit::~RendererCubit() {
   *alive_ = false;
+  stopTiles();
   bakeRunner_.dispose();
 }
 
@@ -516,6 +517,7 @@ QCoro::Task<> RendererCubit::disposeRuntime() {
   visibleUpdateTimer_.cancel();
   rebakeTimer_.cancel();
   host_ = nullptr;
+  stopTiles();
   bakeRunner_.cancel();
   co_await bakeRunner_.disposeAndWait();
   // A bake that is not run by the runner may still hold the lock.
@@ -529,6 +531,7 @@ QCoro::Task<> RendererCubit::disposeRuntime() {
 }
 
 void RendererCubit::close() {
+  stopTiles();
   cameraSubscription_ = Subscription();
   visibleUpdateTimer_.cancel();
   rebakeTimer_.cancel();

@@ -239,6 +239,7 @@ class RendererCubit : public LayerViewRuntime {
   // Draws the finished tiles into the image while the viewport shows it;
   // otherwise tells the painting to stop.
   void takeTiles(TileInbox& inbox, const BakedImage& target);
+  void stopTiles();
   // Renderers painted on other threads keep their outlines until that ends.
   void hideRenderer(const std::shared_ptr<RendererBase>& r);
   void disposeRenderer(const std::shared_ptr<RendererBase>& r);
@@ -263,6 +264,8 @@ class RendererCubit : public LayerViewRuntime {
   ImageAllocator allocator_;
   Workers* workers_ = nullptr;
   bool paintingOffThread_ = false;
+  // The tiles being painted, so that closing stops them.
+  std::shared_ptr<TileInbox> tilesInFlight_;
   std::vector<std::shared_ptr<RendererBase>> deferredHidden_, deferredDisposed_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -402,6 +402,10 @@ struct RendererCubit::TileInbox {
   std::atomic<bool> cancelled{false};
 };
 
+void RendererCubit::stopTiles() {
+  if (tilesInFlight_) tilesInFlight_->cancelled = true;
+}
+
 void RendererCubit::takeTiles(TileInbox& inbox, const BakedImage& target) {
   std::vector<std::pair<QRect, QImage>> tiles;
   {
@@ -452,6 +456,7 @@ QCoro::Task<bool> RendererCubit::bakeTiled(const BakeRun& run, ViewPainter view,
   const QSizeF logicalSize = run.logicalSize;
   logLine(LogLevel::Verbose, QStringLiteral("Baking %1 tiles on all cores").arg(tiles.size()));
   paintingOffThread_ = true;
+  tilesInFlight_ = inbox;
   bool painted = true;
   try {
     auto job = workers_->run([view = std::move(view), tiles = std::move(tiles), done, inbox, pixelRatio,
@@ -464,6 +469,7 @@ QCoro::Task<bool> RendererCubit::bakeTiled(const BakeRun& run, ViewPainter view,
   }
   if (!*alive) co_return false;
   paintingOffThread_ = false;
+  tilesInFlight_.reset();
   takeTiles(*inbox, target);
   releaseDeferred();
   if (hostGone()) co_return false;

@@ -293,5 +293,55 @@ TEST_F(ViewportBakeTest, ALargePageBakedOnTheWorkersKeepsTheStrokesDrawnMeanwhil
   plain.close();
 }
 
+// A page loaded while the workers paint the last one stops them, and the
+// new page is what gets baked.
+TEST_F(ViewportBakeTest, APageLoadedWhileTheWorkersPaintStopsThemAndBakesAgain) {
+  const QSizeF screen(700, 500);
+  QRandomGenerator random(5);
+  std::vector<PadElement> first, second;
+  for (int i = 0; i < 800; ++i) first.push_back(scribble(random, i, screen));
+  for (int i = 0; i < 300; ++i) second.push_back(scribble(random, 1000 + i, screen));
+  load({layer("l", first)}, "l");
+  PoolWorkers workers;
+  runtime.setWorkers(&workers);
+  bool done = false;
+  auto baking = [](RendererCubit& r, RuntimeDocument d, QSizeF size, bool* finished) -> QCoro::Task<> {
+    auto inner = r.bake(std::move(d), {.viewportSize = size});
+    co_await inner;
+    *finished = true;
+  }(runtime, *host.document, screen, &done);
+  for (int i = 0; i < 100 && !runtime.viewport().isBaked(); ++i) scheduler.advance(1ms);
+  ASSERT_TRUE(runtime.viewport().isBaked());
+  ASSERT_FALSE(done);
+  const BakedImage painting = runtime.viewport().image;
+
+  load({layer("l", second)}, "l");
+  EXPECT_FALSE(runtime.viewport().isBaked());
+  auto settled = [&] {
+    const CameraViewport& v = runtime.viewport();
+    return done && v.isBaked() && v.unbakedElements.empty() && v.bakedElements.size() == 300u;
+  };
+  for (int i = 0; i < 100000 && !settled(); ++i) {
+    QCoreApplication::processEvents();
+    scheduler.advance(1ms);
+  }
+  ASSERT_TRUE(settled()) << "the new page was not baked";
+  EXPECT_NE(runtime.viewport().image, painting);
+  EXPECT_TRUE(painting->isNull()) << "the old page's image is released";
+  EXPECT_EQ(runtime.viewport().bakedElements[0]->id(), "1000");
+  // The workers are let go only once the bake they paint for has ended.
+  bool disposed = false;
+  auto disposing = [](RendererCubit& r, bool* finished) -> QCoro::Task<> {
+    auto inner = r.disposeRuntime();
+    co_await inner;
+    *finished = true;
+  }(runtime, &disposed);
+  for (int i = 0; i < 100000 && !disposed; ++i) {
+    QCoreApplication::processEvents();
+    scheduler.advance(1ms);
+  }
+  EXPECT_TRUE(disposed);
+}
+
 }  // namespace
 }  // namespace quillet

@@ -210,6 +210,22 @@ PenElement scribble(QRandomGenerator& random, int id, QSizeF area) {
                      .property = PenProperty({.strokeWidth = 3})});
 }
 
+// A bake the test does not wait for; `finished` is set at its end.
+QCoro::Task<> bakeInBackground(RendererCubit& r, RuntimeDocument d, QSizeF size, bool* finished) {
+  auto inner = r.bake(std::move(d), {.viewportSize = size});
+  co_await inner;
+  *finished = true;
+}
+
+// Runs the event loop, where the workers answer, and the clock until done.
+template <class Done>
+void pump(ManualScheduler& scheduler, Done done) {
+  for (int i = 0; i < 100000 && !done(); ++i) {
+    QCoreApplication::processEvents();
+    scheduler.advance(std::chrono::milliseconds(1));
+  }
+}
+
 // A large page bakes on the workers while the viewport shows its image from
 // the start; a stroke added and another added and undone meanwhile are
 // neither lost nor painted twice, and the end is the pixels of a bake made
@@ -230,11 +246,7 @@ TEST_F(ViewportBakeTest, ALargePageBakedOnTheWorkersKeepsTheStrokesDrawnMeanwhil
   int repaints = 0;
   auto counting = runtime.subscribeRepaint([&repaints] { ++repaints; });
   bool done = false;
-  auto baking = [](RendererCubit& r, RuntimeDocument d, QSizeF size, bool* finished) -> QCoro::Task<> {
-    auto inner = r.bake(std::move(d), {.viewportSize = size});
-    co_await inner;
-    *finished = true;
-  }(runtime, *host.document, screen, &done);
+  auto baking = bakeInBackground(runtime, *host.document, screen, &done);
   // The clock alone runs the bake up to its painting: the workers answer
   // through the event loop, which has not run yet.
   for (int i = 0; i < 100 && !runtime.viewport().isBaked(); ++i) scheduler.advance(1ms);
@@ -253,10 +265,7 @@ TEST_F(ViewportBakeTest, ALargePageBakedOnTheWorkersKeepsTheStrokesDrawnMeanwhil
     auto removing = r.removeRecent(d, {b->id()});
     *removedOut = co_await removing;
   }(runtime, *host.document, drawn, undone, &added, &removed);
-  for (int i = 0; i < 100000 && !(done && added); ++i) {
-    QCoreApplication::processEvents();
-    scheduler.advance(1ms);
-  }
+  pump(scheduler, [&] { return done && added; });
   ASSERT_TRUE(done && added);
   EXPECT_TRUE(removed);
   EXPECT_EQ(runtime.viewport().image, painting);
@@ -305,11 +314,7 @@ TEST_F(ViewportBakeTest, APageLoadedWhileTheWorkersPaintStopsThemAndBakesAgain) 
   PoolWorkers workers;
   runtime.setWorkers(&workers);
   bool done = false;
-  auto baking = [](RendererCubit& r, RuntimeDocument d, QSizeF size, bool* finished) -> QCoro::Task<> {
-    auto inner = r.bake(std::move(d), {.viewportSize = size});
-    co_await inner;
-    *finished = true;
-  }(runtime, *host.document, screen, &done);
+  auto baking = bakeInBackground(runtime, *host.document, screen, &done);
   for (int i = 0; i < 100 && !runtime.viewport().isBaked(); ++i) scheduler.advance(1ms);
   ASSERT_TRUE(runtime.viewport().isBaked());
   ASSERT_FALSE(done);
@@ -321,10 +326,7 @@ TEST_F(ViewportBakeTest, APageLoadedWhileTheWorkersPaintStopsThemAndBakesAgain) 
     const CameraViewport& v = runtime.viewport();
     return done && v.isBaked() && v.unbakedElements.empty() && v.bakedElements.size() == 300u;
   };
-  for (int i = 0; i < 100000 && !settled(); ++i) {
-    QCoreApplication::processEvents();
-    scheduler.advance(1ms);
-  }
+  pump(scheduler, settled);
   ASSERT_TRUE(settled()) << "the new page was not baked";
   EXPECT_NE(runtime.viewport().image, painting);
   EXPECT_TRUE(painting->isNull()) << "the old page's image is released";
@@ -336,10 +338,7 @@ TEST_F(ViewportBakeTest, APageLoadedWhileTheWorkersPaintStopsThemAndBakesAgain) 
     co_await inner;
     *finished = true;
   }(runtime, &disposed);
-  for (int i = 0; i < 100000 && !disposed; ++i) {
-    QCoreApplication::processEvents();
-    scheduler.advance(1ms);
-  }
+  pump(scheduler, [&] { return disposed; });
   EXPECT_TRUE(disposed);
 }
 

@@ -39,6 +39,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 using namespace quillet;
@@ -67,6 +68,14 @@ PadElement strokeAt(QRandomGenerator& random, int id) {
                      .property = PenProperty({.strokeWidth = 2})});
 }
 
+// The CPU time of every thread of the process: the work of a bake on a
+// loaded machine, where its wall time is what the other processes leave.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -77,7 +86,7 @@ double median(std::vector<double> v) {
 }
 
 struct Figures {
-  double firstBake = 0, firstTiles = 0, add = 0, undo = 0;
+  double firstBake = 0, firstBakeCpu = 0, firstTiles = 0, add = 0, undo = 0;
 };
 
 class Bench {
@@ -137,6 +146,7 @@ class Bench {
     renderer.setWorkers(&pool);
     Figures f;
     auto start = std::chrono::steady_clock::now();
+    const double cpuAtStart = cpuSeconds();
     std::optional<double> firstTiles;
     // Tiles reach the screen once the image being painted is shown.
     auto shown = renderer.subscribeRepaint([&] {
@@ -146,6 +156,7 @@ class Bench {
                                             : nullptr,
                         QSizeF(kWidth, kHeight), 1.0, false));
     f.firstBake = secondsSince(start);
+    f.firstBakeCpu = cpuSeconds() - cpuAtStart;
     f.firstTiles = firstTiles.value_or(f.firstBake);
     shown = Subscription();
     if (!baked()) {
@@ -220,6 +231,7 @@ int main(int argc, char** argv) {
     std::printf("%d strokes in view\n", strokes);
     bench::figure("  first bake", f.firstBake * 1e3, "ms");
     bench::figure("  its first tiles on screen", f.firstTiles * 1e3, "ms");
+    bench::figure("  its CPU time, all threads", f.firstBakeCpu * 1e3, "ms");
     bench::figure("  add one stroke to the renderers", f.add * 1e3, "ms");
     bench::figure("  undo it, from the merged image", f.undo * 1e3, "ms");
     worst = std::max({worst, f.add, f.undo});

@@ -211,6 +211,9 @@ class RendererCubit : public LayerViewRuntime {
   bool hostGone() const;
   double multiplier() const;
   QImage allocate(int width, int height) const;
+  // Transparent from the start without a pass over its pixels: the memory
+  // of a large image comes zeroed from the system, page by page as it is used.
+  QImage allocateTransparent(int width, int height) const;
   void queueBake(BakeOptions options);
 
   struct BakeRun;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -129,6 +130,20 @@ struct RendererCubit::BakeRun {
 QImage RendererCubit::allocate(int width, int height) const {
   if (allocator_) return allocator_(width, height);
   return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage RendererCubit::allocateTransparent(int width, int height) const {
+  if (allocator_ || width <= 0 || height <= 0) {
+    QImage image = allocate(width, height);
+    if (!image.isNull()) image.fill(Qt::transparent);
+    return image;
+  }
+  // Premultiplied transparent is all zero bits.
+  const qsizetype bytesPerLine = qsizetype(width) * 4;
+  void* bits = std::calloc(std::size_t(bytesPerLine), std::size_t(height));
+  if (!bits) return {};
+  return QImage(static_cast<uchar*>(bits), width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied,
+                [](void* memory) { std::free(memory); }, bits);
 }
 
 QImage RendererCubit::paintLayer(const BakeRun& run, const ViewportRenderers& list) const {
@@ -326,13 +341,12 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
 
   if (tiledView) {
     BakedImage below = run.v0->belowLayerImage, above = run.v0->aboveLayerImage;
-    QImage mainImage = allocate(run.width, run.height);
+    QImage mainImage = allocateTransparent(run.width, run.height);
     if (mainImage.isNull() || (resetAllLayers && !paintLayerImages(run, currentLayer, below, above))) {
       fallBack();
       co_return;
     }
     if (hostGone()) co_return;
-    mainImage.fill(Qt::transparent);
     const BakedImage target = share(std::move(mainImage));
     // Shown now, baked: what is added meanwhile goes over it as unbaked, and
     // the tiles fill it in as they are done.

@@ -4,7 +4,10 @@
 // renderer runtime (medians of 15). The undo waits out the bloc's history
 // debounce on the manual clock, so its figure is the work alone. Between the
 // add and the undo the delayed bake merges the stroke into the baked image,
-// as it does 100 ms after a stroke on screen. The target is half a frame
+// as it does 100 ms after a stroke on screen. The first bake paints on the
+// process's worker pool, as in the program; its figure is the time until the
+// whole image is painted, and the time until its first tiles (those in view)
+// are shown. The target is half a frame
 // (8 ms) whatever the page holds; it guards the code against itself, so it
 // prints a budget, not a ratio.
 
@@ -23,6 +26,7 @@
 #include <async_state/tests/task_probe.h>
 #include <async_state/time/manual_scheduler.h>
 #include <async_state/workers/inline_workers.h>
+#include <async_state/workers/pool_workers.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/protocol/document_event.h>
@@ -35,6 +39,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 
 using namespace quillet;
 using namespace std::chrono_literals;
@@ -62,6 +68,14 @@ PadElement strokeAt(QRandomGenerator& random, int id) {
                      .property = PenProperty({.strokeWidth = 2})});
 }
 
+// The CPU time of every thread of the process: the work of a bake on a
+// loaded machine, where its wall time is what the other processes leave.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -72,7 +86,7 @@ double median(std::vector<double> v) {
 }
 
 struct Figures {
-  double firstBake = 0, add = 0, undo = 0;
+  double firstBake = 0, firstBakeCpu = 0, firstTiles = 0, add = 0, undo = 0;
 };
 
 class Bench {
@@ -128,12 +142,23 @@ class Bench {
     };
     auto baked = [&renderer] { return renderer.viewport().isBaked() && renderer.viewport().unbakedElements.empty(); };
 
+    // The document's own work stays inline, so the edits are timed alone.
+    renderer.setWorkers(&pool);
     Figures f;
     auto start = std::chrono::steady_clock::now();
+    const double cpuAtStart = cpuSeconds();
+    std::optional<double> firstTiles;
+    // Tiles reach the screen once the image being painted is shown.
+    auto shown = renderer.subscribeRepaint([&] {
+      if (!firstTiles && renderer.viewport().isBaked()) firstTiles = secondsSince(start);
+    });
     run(controller.bake(doc->bloc().state() ? std::static_pointer_cast<const DocumentLoaded>(doc->bloc().state())
                                             : nullptr,
                         QSizeF(kWidth, kHeight), 1.0, false));
     f.firstBake = secondsSince(start);
+    f.firstBakeCpu = cpuSeconds() - cpuAtStart;
+    f.firstTiles = firstTiles.value_or(f.firstBake);
+    shown = Subscription();
     if (!baked()) {
       std::fprintf(stderr, "the page did not bake\n");
       std::exit(2);
@@ -179,6 +204,7 @@ class Bench {
   QTemporaryDir dir;
   ManualScheduler clock;
   InlineWorkers workers;
+  PoolWorkers pool;
   JsonFilePreferencesStore store;
   NoSettingsWindow window;
   NoVersion version;
@@ -204,6 +230,8 @@ int main(int argc, char** argv) {
     const Figures f = bench.measure(strokes);
     std::printf("%d strokes in view\n", strokes);
     bench::figure("  first bake", f.firstBake * 1e3, "ms");
+    bench::figure("  its first tiles on screen", f.firstTiles * 1e3, "ms");
+    bench::figure("  its CPU time, all threads", f.firstBakeCpu * 1e3, "ms");
     bench::figure("  add one stroke to the renderers", f.add * 1e3, "ms");
     bench::figure("  undo it, from the merged image", f.undo * 1e3, "ms");
     worst = std::max({worst, f.add, f.undo});

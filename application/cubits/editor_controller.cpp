@@ -295,6 +295,7 @@ EditorController::EditorController(SettingsCubit& settings, TransformCubit& came
       collaboration_(options.collaboration) {
   clipboard_ = SysAPI::getClipboardManager();
   renderer_ = std::make_unique<RendererCubit>(scheduler_, settings_);
+  renderer_->setWorkers(&workers_);
   std::optional<int> index;
   if (session_) index = session_->state().selectedTool().toolIndex();
   tools_ = std::make_unique<ToolCubit>(scheduler_, index);

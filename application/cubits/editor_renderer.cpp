@@ -83,6 +83,7 @@ RendererCubit::RendererCubit(Scheduler& scheduler, const SettingsCubit& settings
 
 RendererCubit::~RendererCubit() {
   *alive_ = false;
+  stopTiles();
   bakeRunner_.dispose();
 }
 
@@ -253,22 +254,52 @@ QCoro::Task<> RendererCubit::updateOnVisible(CameraViewport viewport, RuntimeDoc
     auto entered = enter(std::move(document), std::move(entering), transform);
     if (!co_await entered) co_return;
   }
-  for (const auto& r : leaving) r->onHidden();
+  for (const auto& r : leaving) hideRenderer(r);
+}
+
+void RendererCubit::hideRenderer(const std::shared_ptr<RendererBase>& r) {
+  if (paintingOffThread_)
+    deferredHidden_.push_back(r);
+  else
+    r->onHidden();
+}
+
+void RendererCubit::disposeRenderer(const std::shared_ptr<RendererBase>& r) {
+  if (paintingOffThread_)
+    deferredDisposed_.push_back(r);
+  else
+    r->dispose();
+}
+
+void RendererCubit::releaseDeferred() {
+  auto hidden = std::move(deferredHidden_);
+  auto disposed = std::move(deferredDisposed_);
+  deferredHidden_.clear();
+  deferredDisposed_.clear();
+  // One that came back into view meanwhile keeps what it made.
+  for (const auto& r : hidden)
+    if (!shown_.contains(r.get())) r->onHidden();
+  for (const auto& r : disposed) r->dispose();
 }
 
 QCoro::Task<bool> RendererCubit::enter(RuntimeDocument document, RendererList entering, CameraTransform transform) {
   logLine(LogLevel::Verbose, QStringLiteral("Updating visible elements: %1 new").arg(entering.size()));
   std::vector<QCoro::Task<>> calls;
-  calls.reserve(entering.size());
-  for (const auto& r : entering) calls.push_back(r->onVisible(document.data, document.assets, transform));
-  std::vector<bool> succeeded(entering.size(), false);
+  std::vector<std::size_t> called;
+  std::vector<bool> succeeded(entering.size(), true);
+  for (std::size_t i = 0; i < entering.size(); ++i) {
+    if (!entering[i]->followsView()) continue;
+    called.push_back(i);
+    calls.push_back(entering[i]->onVisible(document.data, document.assets, transform));
+  }
   const auto alive = alive_;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const std::size_t i = called[k];
     try {
-      auto& call = calls[i];
+      auto& call = calls[k];
       co_await call;
-      succeeded[i] = true;
     } catch (...) {
+      succeeded[i] = false;
       // Left out of the shown set, so the next update tries it again.
       logLine(LogLevel::Error, QStringLiteral("Failed to initialize visible renderer ") + entering[i]->id(),
               describeException(std::current_exception()));
@@ -359,7 +390,7 @@ QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
   for (auto& candidate : old) {
     if (candidate.reused) continue;
     shown_.remove(candidate.renderer.get());
-    candidate.renderer->dispose();
+    disposeRenderer(candidate.renderer);
   }
 
   // A renderer that fails to set up is replaced by a placeholder, so one bad
@@ -401,6 +432,9 @@ QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
   CameraViewport::UnbakeOptions options;
   options.unbakedElements = elements;
   options.visibleElements = visible;
+  // Painted live, a dense page would hold up every frame until its bake,
+  // which paints it on the workers and shows it as it goes.
+  if (workers_ && visible.size() > kMostPaintedLive) options.visibleUnbakedElements = ViewportRenderers();
   options.backgrounds = ViewportRenderers(std::move(readyBackgrounds));
   setViewport(viewport().unbake(options));
   {
@@ -483,6 +517,7 @@ QCoro::Task<> RendererCubit::disposeRuntime() {
   visibleUpdateTimer_.cancel();
   rebakeTimer_.cancel();
   host_ = nullptr;
+  stopTiles();
   bakeRunner_.cancel();
   co_await bakeRunner_.disposeAndWait();
   // A bake that is not run by the runner may still hold the lock.
@@ -496,6 +531,7 @@ QCoro::Task<> RendererCubit::disposeRuntime() {
 }
 
 void RendererCubit::close() {
+  stopTiles();
   cameraSubscription_ = Subscription();
   visibleUpdateTimer_.cancel();
   rebakeTimer_.cancel();

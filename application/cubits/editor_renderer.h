@@ -35,7 +35,9 @@ namespace quillet {
 class RendererSpatialIndex;
 class SettingsCubit;
 class TransformCubit;
+class Workers;
 class XmlDocument;
+struct ViewPainter;
 
 using RendererStates = QHash<QString, RendererState>;
 
@@ -66,6 +68,9 @@ class RendererCubit : public LayerViewRuntime {
   // Every baked image stays within this many pixels (a 4K screen at pixel
   // ratio 2, about 133 MB); a bake over it lowers its pixel ratio.
   static constexpr double kMaxBakedPixels = 7680.0 * 4320.0;
+  // A loaded page with more renderers in view than this waits for its bake
+  // instead of being painted live, when the bake can paint on the workers.
+  static constexpr std::size_t kMostPaintedLive = 2000;
 
   using ResolutionSource = std::function<RenderResolution()>;
   // Makes the pixels of a baked image; a null image means the allocation failed.
@@ -128,6 +133,9 @@ class RendererCubit : public LayerViewRuntime {
   // Whether the last bake painted live because its images could not be made.
   bool isDirectRendering() const { return directRendering_; }
   void setImageAllocator(ImageAllocator allocator) { allocator_ = std::move(allocator); }
+  // With workers, a large page's bake paints on all cores off the UI thread,
+  // the tiles in view first, each shown as it is done.
+  void setWorkers(Workers* workers) { workers_ = workers; }
 
   // Off-screen renderings of the current page (or of the given viewport).
   QCoro::Task<std::optional<QImage>> renderImage(RuntimeDocument document, ImageExportOptions options,
@@ -203,6 +211,9 @@ class RendererCubit : public LayerViewRuntime {
   bool hostGone() const;
   double multiplier() const;
   QImage allocate(int width, int height) const;
+  // Transparent from the start without a pass over its pixels: the memory
+  // of a large image comes zeroed from the system, page by page as it is used.
+  QImage allocateTransparent(int width, int height) const;
   void queueBake(BakeOptions options);
 
   struct BakeRun;
@@ -221,6 +232,21 @@ class RendererCubit : public LayerViewRuntime {
   bool paintLayerImages(const BakeRun& run, const std::optional<QString>& currentLayer, BakedImage& below,
                         BakedImage& above) const;
   void applyDirectRendering(const BakeRun& run, const CameraViewport::Renderers& visible);
+  // The view that paints the current layer's image from nothing.
+  ViewPainter mainView(const BakeRun& run, const CameraViewport::Renderers& main) const;
+  struct TileInbox;
+  // Paints the current layer's image tile by tile on the workers, into the
+  // image the viewport shows from the start; false when the viewport went
+  // on without it. A painting that fails leaves the page painted live.
+  QCoro::Task<bool> bakeTiled(const BakeRun& run, ViewPainter view, BakedImage target);
+  // Draws the finished tiles into the image while the viewport shows it;
+  // otherwise tells the painting to stop.
+  void takeTiles(TileInbox& inbox, const BakedImage& target);
+  void stopTiles();
+  // Renderers painted on other threads keep their outlines until that ends.
+  void hideRenderer(const std::shared_ptr<RendererBase>& r);
+  void disposeRenderer(const std::shared_ptr<RendererBase>& r);
+  void releaseDeferred();
 
   Scheduler& scheduler_;
   ResolutionSource resolution_;
@@ -239,6 +265,11 @@ class RendererCubit : public LayerViewRuntime {
   std::unordered_set<const RendererBase*> indexedUnbaked_;
   bool directRendering_ = false;
   ImageAllocator allocator_;
+  Workers* workers_ = nullptr;
+  bool paintingOffThread_ = false;
+  // The tiles being painted, so that closing stops them.
+  std::shared_ptr<TileInbox> tilesInFlight_;
+  std::vector<std::shared_ptr<RendererBase>> deferredHidden_, deferredDisposed_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

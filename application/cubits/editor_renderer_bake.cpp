@@ -7,12 +7,19 @@
 #include <application/renderers/renderer.h>
 #include <application/renderers/view_painter.h>
 #include <async_state/async/detach.h>
+#include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
+#include <async_state/workers/workers.h>
 
+#include <QCoreApplication>
 #include <QPainter>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <unordered_set>
+#include <utility>
 
 namespace quillet {
 
@@ -23,6 +30,10 @@ using ViewportRenderers = CameraViewport::Renderers;
 using RendererList = std::vector<std::shared_ptr<RendererBase>>;
 
 bool positiveFinite(double v) { return std::isfinite(v) && v > 0; }
+
+// Small enough that the screen's tiles keep every core busy, large enough
+// that each stroke is set up in few of them.
+constexpr int kTileSide = 256;
 
 ViewportRenderers filtered(const ViewportRenderers& list, const std::function<bool(const RendererBase&)>& keep) {
   RendererList result;
@@ -94,9 +105,9 @@ struct RendererCubit::BakeRun {
     return view;
   }
 
-  CameraViewport::BakeValues values(QImage main, BakedImage below, BakedImage above) const {
+  CameraViewport::BakeValues values(BakedImage main, BakedImage below, BakedImage above) const {
     CameraViewport::BakeValues v;
-    v.image = share(std::move(main));
+    v.image = std::move(main);
     v.belowLayerImage = std::move(below);
     v.aboveLayerImage = std::move(above);
     // Chunked: the next strokes append to and take off their ends.
@@ -119,6 +130,20 @@ struct RendererCubit::BakeRun {
 QImage RendererCubit::allocate(int width, int height) const {
   if (allocator_) return allocator_(width, height);
   return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage RendererCubit::allocateTransparent(int width, int height) const {
+  if (allocator_ || width <= 0 || height <= 0) {
+    QImage image = allocate(width, height);
+    if (!image.isNull()) image.fill(Qt::transparent);
+    return image;
+  }
+  // Premultiplied transparent is all zero bits.
+  const qsizetype bytesPerLine = qsizetype(width) * 4;
+  void* bits = std::calloc(std::size_t(bytesPerLine), std::size_t(height));
+  if (!bits) return {};
+  return QImage(static_cast<uchar*>(bits), width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied,
+                [](void* memory) { std::free(memory); }, bits);
 }
 
 QImage RendererCubit::paintLayer(const BakeRun& run, const ViewportRenderers& list) const {
@@ -203,20 +228,22 @@ bool RendererCubit::measure(BakeRun& run, const RuntimeDocument& document, const
   return true;
 }
 
+ViewPainter RendererCubit::mainView(const BakeRun& run, const ViewportRenderers& main) const {
+  ViewPainter view = run.viewPainter(false);
+  CameraViewport::UnbakeOptions only;
+  only.rendererStates = run.states;
+  only.unbakedElements = main;
+  only.visibleElements = run.drawn;
+  view.cameraViewport = std::make_shared<const CameraViewport>(run.v0->unbake(only));
+  return view;
+}
+
 QImage RendererCubit::paintMain(const BakeRun& run, const ViewportRenderers& main, bool reset) const {
   QImage mainImage = allocate(run.width, run.height);
   if (mainImage.isNull()) return mainImage;
   mainImage.fill(Qt::transparent);
-  ViewPainter view = run.viewPainter(false);
-  if (reset) {
-    CameraViewport::UnbakeOptions only;
-    only.rendererStates = run.states;
-    only.unbakedElements = main;
-    only.visibleElements = run.drawn;
-    view.cameraViewport = std::make_shared<const CameraViewport>(run.v0->unbake(only));
-  } else {
-    view.cameraViewport = run.v0;
-  }
+  ViewPainter view = reset ? mainView(run, main) : run.viewPainter(false);
+  if (!reset) view.cameraViewport = run.v0;
   paintViewInto(mainImage, run.pixelRatio, view, run.logicalSize, reset ? nullptr : &*run.v0->image);
   return mainImage;
 }
@@ -271,7 +298,16 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   if (plan.action == BakePlan::Action::keep) co_return;
 
   run.drawn = reset ? visibleRenderers(run.rect) : withNewlyVisible(v0, run.rect);
-  if (!v0.isBaked()) showLiveWhileBaking(run);
+  const ViewportRenderers main =
+      reset ? filtered(run.drawn, [&](const RendererBase& r) { return r.layer() == currentLayer; }) : run.drawn;
+  // A large page paints on the workers into an image shown from the start,
+  // so it is never painted live on this thread meanwhile.
+  std::optional<ViewPainter> tiledView;
+  if (reset && workers_ && !main.empty()) {
+    ViewPainter view = mainView(run, main);
+    if (paintsOnAllCores(view)) tiledView = std::move(view);
+  }
+  if (!v0.isBaked() && !tiledView) showLiveWhileBaking(run);
 
   // Only the visible list counts here; an unbaked copy of the whole page
   // would cost the page, not the change.
@@ -284,7 +320,8 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   if (!*alive) co_return;
   if (viewChanged && !run.drawn.empty()) {
     std::vector<QCoro::Task<>> updates;
-    for (const auto& r : run.drawn) updates.push_back(r->updateView(document.data, document.assets, run.bakeCamera));
+    for (const auto& r : run.drawn)
+      if (r->followsView()) updates.push_back(r->updateView(document.data, document.assets, run.bakeCamera));
     for (auto& update : updates) co_await update;
   }
   co_await scheduler_.sleep(1ms);
@@ -302,8 +339,32 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
     applyDirectRendering(run, run.drawn);
   };
 
-  const ViewportRenderers main =
-      reset ? filtered(run.drawn, [&](const RendererBase& r) { return r.layer() == currentLayer; }) : run.drawn;
+  if (tiledView) {
+    BakedImage below = run.v0->belowLayerImage, above = run.v0->aboveLayerImage;
+    QImage mainImage = allocateTransparent(run.width, run.height);
+    if (mainImage.isNull() || (resetAllLayers && !paintLayerImages(run, currentLayer, below, above))) {
+      fallBack();
+      co_return;
+    }
+    if (hostGone()) co_return;
+    const BakedImage target = share(std::move(mainImage));
+    // Shown now, baked: what is added meanwhile goes over it as unbaked, and
+    // the tiles fill it in as they are done.
+    setViewport(run.v0->bake(run.values(target, below, above)));
+    retainSpatialIndex(run.all, {});
+    directRendering_ = false;
+    auto painting = bakeTiled(run, std::move(*tiledView), target);
+    const bool whole = co_await painting;
+    if (!*alive || hostGone()) co_return;
+    if (whole && host_->transformCubit().state() == run.camera) co_return;
+    // The camera moved meanwhile, or the viewport went on without this
+    // image: bake for what is current now.
+    BakeOptions again = options;
+    again.reset = again.resetAllLayers = !whole;
+    queueBake(again);
+    co_return;
+  }
+
   QImage mainImage;
   if (!(reset && main.empty())) {
     mainImage = paintMain(run, main, reset);
@@ -332,7 +393,7 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
     if (merged)
       merge = {*run.v0->image, nullptr, run.v0->unbakedElements.toVector(), run.bakeCamera, run.logicalSize,
                run.pixelRatio};
-    setViewport(run.v0->bake(run.values(std::move(mainImage), below, above)));
+    setViewport(run.v0->bake(run.values(share(std::move(mainImage)), below, above)));
     if (merged) {
       merge.after = viewport().image;
       keepMerged(std::move(merge));
@@ -345,6 +406,103 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   again.reset = reset;
   again.resetAllLayers = resetAllLayers;
   queueBake(again);
+}
+
+struct RendererCubit::TileInbox {
+  std::mutex mutex;
+  std::vector<std::pair<QRect, QImage>> tiles;
+  // A call to take them is on its way to the UI thread.
+  bool posted = false;
+  std::atomic<bool> cancelled{false};
+};
+
+void RendererCubit::stopTiles() {
+  if (tilesInFlight_) tilesInFlight_->cancelled = true;
+}
+
+void RendererCubit::takeTiles(TileInbox& inbox, const BakedImage& target) {
+  std::vector<std::pair<QRect, QImage>> tiles;
+  {
+    std::lock_guard lock(inbox.mutex);
+    tiles.swap(inbox.tiles);
+    inbox.posted = false;
+  }
+  if (tiles.empty()) return;
+  if (hostGone() || viewport().image != target || target->isNull()) {
+    inbox.cancelled = true;
+    return;
+  }
+  {
+    QPainter painter(target.get());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const auto& [at, tile] : tiles) painter.drawImage(at.topLeft(), tile);
+  }
+  repaint_.emitState(repaint_.state() + 1);
+}
+
+QCoro::Task<bool> RendererCubit::bakeTiled(const BakeRun& run, ViewPainter view, BakedImage target) {
+  // The screen in the image's pixels: its tiles are painted first.
+  const QSizeF screenSize = run.requestedSize ? *run.requestedSize : run.v0->toRealSize();
+  const QRectF screen = run.camera.localToGlobalRect(QRectF(QPointF(), screenSize));
+  const QRectF inImage = run.bakeCamera.globalToLocalRect(screen);
+  const QRect first = QRectF(inImage.topLeft() * run.pixelRatio, inImage.size() * run.pixelRatio).toAlignedRect();
+  auto tiles = tilesNearestFirst(QSize(run.width, run.height), first, kTileSide);
+  auto inbox = std::make_shared<TileInbox>();
+  const auto alive = alive_;
+  // Each finished tile reaches the UI thread through its event loop; one
+  // call takes all that arrived since the last.
+  auto done = [this, inbox, alive, target](const QRect& at, QImage tile) {
+    bool post = false;
+    {
+      std::lock_guard lock(inbox->mutex);
+      inbox->tiles.emplace_back(at, std::move(tile));
+      post = !std::exchange(inbox->posted, true);
+    }
+    if (!post) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, inbox, alive, target] {
+          if (*alive) takeTiles(*inbox, target);
+        },
+        Qt::QueuedConnection);
+  };
+  const double pixelRatio = run.pixelRatio;
+  const QSizeF logicalSize = run.logicalSize;
+  logLine(LogLevel::Verbose, QStringLiteral("Baking %1 tiles on all cores").arg(tiles.size()));
+  paintingOffThread_ = true;
+  tilesInFlight_ = inbox;
+  bool painted = true;
+  try {
+    auto job = workers_->run([view = std::move(view), tiles = std::move(tiles), done, inbox, pixelRatio,
+                              logicalSize] { paintViewTiles(view, pixelRatio, logicalSize, tiles, done, inbox->cancelled); });
+    co_await job;
+  } catch (...) {
+    painted = false;
+    logLine(LogLevel::Warning, QStringLiteral("Viewport image baking failed; using direct rendering"),
+            describeException(std::current_exception()));
+  }
+  if (!*alive) co_return false;
+  paintingOffThread_ = false;
+  tilesInFlight_.reset();
+  takeTiles(*inbox, target);
+  releaseDeferred();
+  if (hostGone()) co_return false;
+  const bool shown = viewport().image == target && !target->isNull() && viewport().isBaked();
+  if (!painted && shown) {
+    // What the image lacks is painted live until the next bake.
+    directRendering_ = true;
+    const CameraViewport& current = viewport();
+    const ViewportRenderers all = renderers();
+    CameraViewport::UnbakeOptions options;
+    options.unbakedElements = all;
+    options.visibleElements = current.visibleElements;
+    options.visibleUnbakedElements = current.visibleElements;
+    options.rendererStates = current.rendererStates;
+    setViewport(current.unbake(options));
+    invalidateSpatialIndex();
+    co_return true;
+  }
+  co_return painted && shown && !inbox->cancelled;
 }
 
 QCoro::Task<> RendererCubit::delayedBakeJob(RuntimeDocument document, std::optional<QSizeF> viewportSize,
@@ -491,9 +649,9 @@ QCoro::Task<bool> RendererCubit::removeRecent(RuntimeDocument document, QSet<QSt
   for (const auto& r : goneRenderers) {
     if (shown_.contains(r.get())) {
       shown_.remove(r.get());
-      r->onHidden();
+      hideRenderer(r);
     }
-    r->dispose();
+    disposeRenderer(r);
   }
   co_return true;
 }

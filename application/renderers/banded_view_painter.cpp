@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace quillet {
@@ -27,7 +28,41 @@ void paintWhole(QPainter& painter, double pixelRatio, const ViewPainter& view, Q
   view.paint(painter, logicalSize);
 }
 
-bool paintsBanded(const ViewPainter& view) {
+// The part of the view's renderers that reach the pixels of `area`, one
+// pixel wider each way for antialiased edges, painted into `target` whose
+// first pixel is the area's top left.
+void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewPainter& view, QSizeF logicalSize,
+               const std::vector<std::shared_ptr<RendererBase>>& all, const QImage* under) {
+  const QRectF reach = view.transform.localToGlobalRect(QRectF((area.left() - 1) / pixelRatio,
+                                                               (area.top() - 1) / pixelRatio,
+                                                               (area.width() + 2) / pixelRatio,
+                                                               (area.height() + 2) / pixelRatio));
+  std::vector<std::shared_ptr<RendererBase>> mine;
+  for (const auto& r : all) {
+    const auto bounds = r->expandedRect();
+    if (!bounds || bounds->intersects(reach)) mine.push_back(r);
+  }
+  CameraViewport viewport = *view.cameraViewport;
+  viewport.visibleUnbakedElements = CameraViewport::Renderers(std::move(mine));
+  ViewPainter part = view;
+  part.cameraViewport = std::make_shared<const CameraViewport>(std::move(viewport));
+  QPainter painter(&target);
+  painter.translate(-area.left(), -area.top());
+  paintWhole(painter, pixelRatio, part, logicalSize, under);
+}
+
+// What each renderer fills at its first paint is filled here, once, so the
+// threads that paint only read it.
+std::vector<std::shared_ptr<RendererBase>> preparedRenderers(const ViewPainter& view) {
+  std::vector<std::shared_ptr<RendererBase>> all = view.cameraViewport->visibleUnbakedElements.toVector();
+  spreadWork(all.size(), spareCores(), [&](std::size_t i) { all[i]->prepareToPaint(); });
+  return all;
+}
+
+}  // namespace
+
+bool paintsOnAllCores(const ViewPainter& view) {
+  if (!view.cameraViewport) return false;
   const CameraViewport::Renderers& renderers = view.cameraViewport->visibleUnbakedElements;
   if (renderers.size() < kBandedFrom || spareCores() == 0) return false;
   auto offThread = [](const auto& r) { return r->paintsOffThread(); };
@@ -37,22 +72,16 @@ bool paintsBanded(const ViewPainter& view) {
   return std::all_of(renderers.begin(), renderers.end(), offThread);
 }
 
-}  // namespace
-
 void paintViewInto(QImage& image, double pixelRatio, const ViewPainter& view, QSizeF logicalSize,
                    const QImage* under) {
   const int rows = image.height();
   const std::size_t bands = std::min<std::size_t>(spareCores() + 1, std::size_t(std::max(1, rows / kMinBandRows)));
-  if (!view.cameraViewport || bands < 2 || !paintsBanded(view)) {
+  if (bands < 2 || !paintsOnAllCores(view)) {
     QPainter painter(&image);
     paintWhole(painter, pixelRatio, view, logicalSize, under);
     return;
   }
-  const std::vector<std::shared_ptr<RendererBase>> all = view.cameraViewport->visibleUnbakedElements.toVector();
-  // What each renderer fills at its first paint is filled here, once, so the
-  // bands only read it.
-  spreadWork(all.size(), spareCores(), [&](std::size_t i) { all[i]->prepareToPaint(); });
-
+  const std::vector<std::shared_ptr<RendererBase>> all = preparedRenderers(view);
   uchar* bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
   const int bandRows = (rows + int(bands) - 1) / int(bands);
@@ -61,22 +90,42 @@ void paintViewInto(QImage& image, double pixelRatio, const ViewPainter& view, QS
     const int height = std::min(bandRows, rows - top);
     if (height <= 0) return;
     QImage band(bits + top * stride, image.width(), height, stride, image.format());
-    // The band in document coordinates, one pixel wider each way for
-    // antialiased edges.
-    const QRectF reach = view.transform.localToGlobalRect(
-        QRectF(0, (top - 1) / pixelRatio, logicalSize.width(), (height + 2) / pixelRatio));
-    std::vector<std::shared_ptr<RendererBase>> mine;
-    for (const auto& r : all) {
-      const auto bounds = r->expandedRect();
-      if (!bounds || bounds->intersects(reach)) mine.push_back(r);
-    }
-    CameraViewport viewport = *view.cameraViewport;
-    viewport.visibleUnbakedElements = CameraViewport::Renderers(std::move(mine));
-    ViewPainter part = view;
-    part.cameraViewport = std::make_shared<const CameraViewport>(std::move(viewport));
-    QPainter painter(&band);
-    painter.translate(0, -top);
-    paintWhole(painter, pixelRatio, part, logicalSize, under);
+    paintArea(band, QRect(0, top, image.width(), height), pixelRatio, view, logicalSize, all, under);
+  });
+}
+
+std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, int side) {
+  std::vector<QRect> tiles;
+  if (pixels.isEmpty() || side <= 0) return tiles;
+  for (int y = 0; y < pixels.height(); y += side)
+    for (int x = 0; x < pixels.width(); x += side)
+      tiles.emplace_back(x, y, std::min(side, pixels.width() - x), std::min(side, pixels.height() - y));
+  const QPointF centre = QRectF(first).center();
+  auto distance = [&centre](const QRect& tile) {
+    const QPointF d = QRectF(tile).center() - centre;
+    return d.x() * d.x() + d.y() * d.y();
+  };
+  std::stable_sort(tiles.begin(), tiles.end(), [&](const QRect& a, const QRect& b) {
+    const bool aFirst = a.intersects(first), bFirst = b.intersects(first);
+    if (aFirst != bFirst) return aFirst;
+    return distance(a) < distance(b);
+  });
+  return tiles;
+}
+
+void paintViewTiles(const ViewPainter& view, double pixelRatio, QSizeF logicalSize, const std::vector<QRect>& tiles,
+                    const std::function<void(const QRect&, QImage)>& done, const std::atomic<bool>& cancelled) {
+  if (!view.cameraViewport || tiles.empty()) return;
+  const std::vector<std::shared_ptr<RendererBase>> all = preparedRenderers(view);
+  // spreadWork hands the indices out in order: the first tiles start first.
+  spreadWork(tiles.size(), spareCores(), [&](std::size_t i) {
+    if (cancelled.load(std::memory_order_relaxed)) return;
+    const QRect& tile = tiles[i];
+    QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) throw std::bad_alloc();
+    image.fill(Qt::transparent);
+    paintArea(image, tile, pixelRatio, view, logicalSize, all, nullptr);
+    done(tile, std::move(image));
   });
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSizeF>
+
+#include <atomic>
+#include <functional>
+#include <vector>
 
 namespace quillet {
 
@@ -14,5 +19,24 @@ struct ViewPainter;
 // whole image.
 void paintViewInto(QImage& image, double pixelRatio, const ViewPainter& view, QSizeF logicalSize,
                    const QImage* under = nullptr);
+
+// The tiles of an image of that pixel size, squares of `side` pixels cut at
+// its right and bottom edges: those that meet `first` come first, then the
+// rest, each group nearest the centre of `first` first.
+std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, int side);
+
+// Whether the view's renderers can all paint on other threads, and are many
+// enough for the threads to pay.
+bool paintsOnAllCores(const ViewPainter& view);
+
+// Paints a view tile by tile on every core, each tile into an image of its
+// own with the renderers that reach it, in the order given as far as the
+// cores allow; each finished tile is handed to `done` on the thread that
+// painted it. Stops handing out tiles once `cancelled` is set. The outlines
+// of every renderer are made first, once, on all cores. Blocks the calling
+// thread, so it is called from a worker. The pixels are those of one
+// painter over the whole image.
+void paintViewTiles(const ViewPainter& view, double pixelRatio, QSizeF logicalSize, const std::vector<QRect>& tiles,
+                    const std::function<void(const QRect&, QImage)>& done, const std::atomic<bool>& cancelled);
 
 }  // namespace quillet

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace quillet {
@@ -132,17 +133,29 @@ void boxBlurAlpha(QImage& image, double sigma) {
 }
 
 void fillPathWithPaint(QPainter& painter, const QPainterPath& source, const Paint& paint) {
-  QPainterPath path = source;
-  path.setFillRule(Qt::WindingFill);
+  // Copied only to change its rule: most paths come with it, and this runs
+  // once per stroke of a page.
+  std::optional<QPainterPath> rewound;
+  if (source.fillRule() != Qt::WindingFill) {
+    rewound = source;
+    rewound->setFillRule(Qt::WindingFill);
+  }
+  const QPainterPath& path = rewound ? *rewound : source;
   const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
   const double sigma = std::min(paint.blur * scale, kMaxBlurSigma);
   if (!(sigma > 0.01)) {
-    painter.save();
+    // Only what this changes is put back: a whole save of the painter's
+    // state costs more than many a small stroke's fill.
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
     painter.setCompositionMode(paint.mode);
     painter.setPen(Qt::NoPen);
     painter.setBrush(paint.brush);
     painter.drawPath(path);
-    painter.restore();
+    painter.setCompositionMode(mode);
+    painter.setPen(pen);
+    painter.setBrush(brush);
     return;
   }
   const int margin = static_cast<int>(std::ceil(3 * sigma));

@@ -104,6 +104,10 @@ class RendererBase {
   virtual QCoro::Task<> onVisible(NoteData document, AssetService* assets, CameraTransform camera);
   virtual QCoro::Task<> updateView(NoteData document, AssetService* assets, CameraTransform camera);
   virtual void onHidden() {}
+  // Whether onVisible and updateView do anything for this renderer; one
+  // that needs neither says so, and a page of many such is shown without a
+  // call for each.
+  virtual bool followsView() const { return true; }
   // Whether the renderer uses that asset source.
   virtual bool onAssetUpdate(const QString& source) {
     (void)source;

@@ -190,3 +190,157 @@ TEST_F(ViewportBakeTest, DisposingTheRuntimeReleasesImagesAndRenderers) {
 
 }  // namespace
 }  // namespace quillet
+
+#include <application/renderers/elements/pen_renderer.h>
+#include <async_state/workers/pool_workers.h>
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+namespace quillet {
+namespace {
+
+PenElement scribble(QRandomGenerator& random, int id, QSizeF area) {
+  const double x0 = random.bounded(int(area.width()) - 60) + 5, y0 = random.bounded(int(area.height()) - 20) + 5;
+  std::vector<PathPoint> points;
+  for (int i = 0; i < 8; ++i) points.emplace_back(x0 + 7 * i, y0 + 6 * std::sin(i + id), 0.3 + 0.08 * i);
+  return PenElement({.id = QString::number(id),
+                     .zoom = 1.0,
+                     .points = List<PathPoint>(std::move(points)),
+                     .property = PenProperty({.strokeWidth = 3})});
+}
+
+// A bake the test does not wait for; `finished` is set at its end.
+QCoro::Task<> bakeInBackground(RendererCubit& r, RuntimeDocument d, QSizeF size, bool* finished) {
+  auto inner = r.bake(std::move(d), {.viewportSize = size});
+  co_await inner;
+  *finished = true;
+}
+
+// Runs the event loop, where the workers answer, and the clock until done.
+template <class Done>
+void pump(ManualScheduler& scheduler, Done done) {
+  for (int i = 0; i < 100000 && !done(); ++i) {
+    QCoreApplication::processEvents();
+    scheduler.advance(std::chrono::milliseconds(1));
+  }
+}
+
+// A large page bakes on the workers while the viewport shows its image from
+// the start; a stroke added and another added and undone meanwhile are
+// neither lost nor painted twice, and the end is the pixels of a bake made
+// in one go.
+TEST_F(ViewportBakeTest, ALargePageBakedOnTheWorkersKeepsTheStrokesDrawnMeanwhile) {
+  const QSizeF screen(700, 500);
+  QRandomGenerator random(3);
+  std::vector<PadElement> content;
+  for (int i = 0; i < 800; ++i) content.push_back(scribble(random, i, screen));
+  load({layer("l", content)}, "l");
+  auto drawn = std::make_shared<PenRenderer>(scribble(random, 900, screen), "l");
+  auto undone = std::make_shared<PenRenderer>(scribble(random, 901, screen), "l");
+  run(drawn->setup(NoteData(), nullptr, host.document->page));
+  run(undone->setup(NoteData(), nullptr, host.document->page));
+
+  PoolWorkers workers;
+  runtime.setWorkers(&workers);
+  int repaints = 0;
+  auto counting = runtime.subscribeRepaint([&repaints] { ++repaints; });
+  bool done = false;
+  auto baking = bakeInBackground(runtime, *host.document, screen, &done);
+  // The clock alone runs the bake up to its painting: the workers answer
+  // through the event loop, which has not run yet.
+  for (int i = 0; i < 100 && !runtime.viewport().isBaked(); ++i) scheduler.advance(1ms);
+  ASSERT_TRUE(runtime.viewport().isBaked()) << "the image is not shown while it is painted";
+  ASSERT_FALSE(done);
+  const BakedImage painting = runtime.viewport().image;
+  EXPECT_EQ(runtime.viewport().bakedElements.size(), 800u);
+  EXPECT_TRUE(runtime.viewport().visibleUnbakedElements.empty()) << "nothing is painted live meanwhile";
+
+  bool added = false, removed = false;
+  auto editing = [](RendererCubit& r, RuntimeDocument d, std::shared_ptr<RendererBase> a,
+                    std::shared_ptr<RendererBase> b, bool* addedOut, bool* removedOut) -> QCoro::Task<> {
+    auto adding = r.addUnbaked(d, {a, b});
+    co_await adding;
+    *addedOut = true;
+    auto removing = r.removeRecent(d, {b->id()});
+    *removedOut = co_await removing;
+  }(runtime, *host.document, drawn, undone, &added, &removed);
+  pump(scheduler, [&] { return done && added; });
+  ASSERT_TRUE(done && added);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(runtime.viewport().image, painting);
+  EXPECT_GT(repaints, 0) << "finished tiles are shown";
+  ASSERT_EQ(runtime.viewport().unbakedElements.size(), 1u);
+  EXPECT_EQ(runtime.viewport().unbakedElements[0], drawn);
+  EXPECT_EQ(runtime.viewport().bakedElements.size(), 800u);
+  // The next bake draws the stroke over the image.
+  bake({.viewportSize = screen});
+  ASSERT_TRUE(runtime.viewport().unbakedElements.empty());
+  EXPECT_EQ(runtime.viewport().bakedElements.size(), 801u);
+  const QImage shown = paintCanvas(int(screen.width()), int(screen.height()));
+
+  // The same page and stroke baked in one go, on this thread.
+  content.push_back(drawn->element());
+  test_support::TestRuntimeHost plainHost;
+  RendererCubit plain(scheduler, [this] { return resolution; });
+  plain.bindController(plainHost);
+  plainHost.document = RuntimeDocument{
+      NoteData(), DocumentPage({.layers = List<DocumentLayer>({layer("l", content)})}), nullptr, {}, QString("l")};
+  run(plain.loadElements(*plainHost.document));
+  run(plain.bake(*plainHost.document, {.viewportSize = screen}));
+  QImage expected = test_support::transparentImage(int(screen.width()), int(screen.height()));
+  {
+    QPainter painter(&expected);
+    ViewPainter view;
+    view.renderBackground = false;
+    view.cameraViewport = plain.state().cameraViewport;
+    view.transform = plainHost.camera.state();
+    view.paint(painter, screen);
+  }
+  EXPECT_TRUE(samePixels(shown, expected));
+  plainHost.disposed = true;
+  plain.close();
+}
+
+// A page loaded while the workers paint the last one stops them, and the
+// new page is what gets baked.
+TEST_F(ViewportBakeTest, APageLoadedWhileTheWorkersPaintStopsThemAndBakesAgain) {
+  const QSizeF screen(700, 500);
+  QRandomGenerator random(5);
+  std::vector<PadElement> first, second;
+  for (int i = 0; i < 800; ++i) first.push_back(scribble(random, i, screen));
+  for (int i = 0; i < 300; ++i) second.push_back(scribble(random, 1000 + i, screen));
+  load({layer("l", first)}, "l");
+  PoolWorkers workers;
+  runtime.setWorkers(&workers);
+  bool done = false;
+  auto baking = bakeInBackground(runtime, *host.document, screen, &done);
+  for (int i = 0; i < 100 && !runtime.viewport().isBaked(); ++i) scheduler.advance(1ms);
+  ASSERT_TRUE(runtime.viewport().isBaked());
+  ASSERT_FALSE(done);
+  const BakedImage painting = runtime.viewport().image;
+
+  load({layer("l", second)}, "l");
+  EXPECT_FALSE(runtime.viewport().isBaked());
+  auto settled = [&] {
+    const CameraViewport& v = runtime.viewport();
+    return done && v.isBaked() && v.unbakedElements.empty() && v.bakedElements.size() == 300u;
+  };
+  pump(scheduler, settled);
+  ASSERT_TRUE(settled()) << "the new page was not baked";
+  EXPECT_NE(runtime.viewport().image, painting);
+  EXPECT_TRUE(painting->isNull()) << "the old page's image is released";
+  EXPECT_EQ(runtime.viewport().bakedElements[0]->id(), "1000");
+  // The workers are let go only once the bake they paint for has ended.
+  bool disposed = false;
+  auto disposing = [](RendererCubit& r, bool* finished) -> QCoro::Task<> {
+    auto inner = r.disposeRuntime();
+    co_await inner;
+    *finished = true;
+  }(runtime, &disposed);
+  pump(scheduler, [&] { return disposed; });
+  EXPECT_TRUE(disposed);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -32,6 +32,7 @@ class PenRenderer : public Renderer<PenElement> {
   void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const override;
   bool onAssetUpdate(const QString& source) override;
   void onHidden() override { clearCachedPaths(); }
+  bool followsView() const override { return false; }
   void dispose() override;
   // Solid and gradient paints hold no image: such a stroke paints anywhere
   // once its paths are made.

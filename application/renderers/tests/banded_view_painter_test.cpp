@@ -5,10 +5,13 @@
 
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace quillet {
 namespace {
@@ -66,6 +69,47 @@ TEST(BandedViewPainter, PaintsTheSamePixelsAsOnePainter) {
     const QImage one = painted(view, size, 1.5, false, old);
     const QImage bands = painted(view, size, 1.5, true, old);
     EXPECT_EQ(one, bands) << (old ? "over an old image" : "on a clear image");
+  }
+  // Tiles of their own, put together, and across their edges too.
+  const QImage one = painted(view, size, 1.5, false, nullptr);
+  QImage tiled = test_support::transparentImage(one.width(), one.height());
+  std::atomic<bool> cancelled{false};
+  std::mutex mutex;
+  paintViewTiles(view, 1.5, size, tilesNearestFirst(tiled.size(), QRect(100, 100, 200, 200), 97),
+                 [&](const QRect& at, QImage tile) {
+                   std::lock_guard lock(mutex);
+                   QPainter painter(&tiled);
+                   painter.setCompositionMode(QPainter::CompositionMode_Source);
+                   painter.drawImage(at.topLeft(), tile);
+                 },
+                 cancelled);
+  EXPECT_EQ(one, tiled);
+}
+
+TEST(BandedViewPainter, TilesInViewComeFirstNearestItsCentre) {
+  struct Case {
+    QSize pixels;
+    QRect first;
+    int side;
+    std::vector<QRect> start;  // the order's beginning
+    std::size_t count;
+  };
+  const std::vector<Case> cases = {
+      // Cut at the edges: 250 = 100 + 100 + 50.
+      {QSize(250, 100), QRect(0, 0, 250, 100), 100, {QRect(100, 0, 100, 100), QRect(0, 0, 100, 100)}, 3},
+      // The view in the bottom right corner of a larger image.
+      {QSize(400, 400), QRect(300, 300, 100, 100), 100, {QRect(300, 300, 100, 100), QRect(300, 200, 100, 100)}, 16},
+      // A view that meets two tiles: both before any other, however near.
+      {QSize(300, 100), QRect(90, 0, 20, 100), 100, {QRect(0, 0, 100, 100), QRect(100, 0, 100, 100)}, 3},
+      {QSize(0, 100), QRect(), 100, {}, 0},
+  };
+  for (const Case& c : cases) {
+    const auto tiles = tilesNearestFirst(c.pixels, c.first, c.side);
+    ASSERT_EQ(tiles.size(), c.count) << c.pixels.width() << "x" << c.pixels.height();
+    for (std::size_t i = 0; i < c.start.size(); ++i) EXPECT_EQ(tiles[i], c.start[i]) << i;
+    QRegion covered;
+    for (const QRect& t : tiles) covered += t;
+    EXPECT_EQ(covered, c.pixels.isEmpty() ? QRegion() : QRegion(QRect(QPoint(), c.pixels)));
   }
 }
 

@@ -706,17 +706,22 @@ TEST(QuilletX11Test, APackCreatedFromThePackManagerIsStoredInTheDataDirectory) {
   EXPECT_TRUE(quillet.close());
 }
 
-// Writes the note's info entry anew, through a scratch folder.
-bool replaceInfo(const QString& file, const QString& scratch, const QJsonObject& info) {
-  QDir(scratch).mkpath("QLET");
-  QFile out(scratch + "/QLET/info.json");
+// Writes one entry of the note anew, through a scratch folder.
+bool replaceEntry(const QString& file, const QString& scratch, const QString& entry, const QJsonObject& json) {
+  QDir(scratch).mkpath(QFileInfo(entry).path());
+  QFile out(scratch + "/" + entry);
   if (!out.open(QIODevice::WriteOnly)) return false;
-  out.write(QJsonDocument(info).toJson(QJsonDocument::Compact));
+  out.write(QJsonDocument(json).toJson(QJsonDocument::Compact));
   out.close();
   QProcess zip;
   zip.setWorkingDirectory(scratch);
-  zip.start("zip", {"-q", file, "QLET/info.json"});
+  zip.start("zip", {"-q", file, entry});
   return zip.waitForFinished(kWait) && zip.exitCode() == 0;
+}
+
+// Writes the note's info entry anew.
+bool replaceInfo(const QString& file, const QString& scratch, const QJsonObject& info) {
+  return replaceEntry(file, scratch, "QLET/info.json", info);
 }
 
 // The note's info entry and its tool bar, as stored.
@@ -1057,6 +1062,63 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   // Closing waits for every save still running: past the autosave.
   EXPECT_TRUE(quillet.close());
   EXPECT_EQ(zipEntry(note, entry), damaged) << "the damaged entry, byte for byte";
+}
+
+// Copies of the page's first stroke spread over a band above it, written
+// back into the note: a page dense enough that the program bakes it on all
+// cores, not stroke by stroke.
+bool thickenFirstStroke(const QString& note, const QString& scratch, int copies) {
+  QString entry;
+  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
+    if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
+  if (entry.isEmpty()) return false;
+  QJsonObject page = QJsonDocument::fromJson(runRaw("unzip", {"-p", note, entry})).object();
+  QJsonArray layers = page.value("layers").toArray();
+  if (layers.isEmpty()) return false;
+  QJsonObject layer = layers[0].toObject();
+  QJsonArray content = layer.value("content").toArray();
+  if (content.size() != 1) return false;
+  const QJsonObject stroke = content[0].toObject();
+  for (int i = 0; i < copies; ++i) {
+    QJsonObject copy = stroke;
+    copy.insert("id", QStringLiteral("20261217-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0')));
+    const double dx = (i % 9) * 10 - 40, dy = -20 - (i / 9 % 45) * 4;
+    QJsonArray points;
+    for (const QJsonValue& value : stroke.value("points").toArray()) {
+      QJsonObject point = value.toObject();
+      point.insert("x", point.value("x").toDouble() + dx);
+      point.insert("y", point.value("y").toDouble() + dy);
+      points.append(point);
+    }
+    copy.insert("points", points);
+    content.append(copy);
+  }
+  layer.insert("content", content);
+  layers[0] = layer;
+  page.insert("layers", layers);
+  return replaceEntry(note, scratch, entry, page);
+}
+
+TEST(QuilletX11Test, ADensePageShowsBakedAndAStrokeDrawnOnItShowsAndIsSaved) {
+  QTemporaryDir home, data, scratch;
+  const QString note = saveANote(home.path(), data.path(), line({300, 420}, {800, 440}, 25));
+  ASSERT_FALSE(note.isEmpty());
+  constexpr int kCopies = 4000;
+  ASSERT_TRUE(thickenFirstStroke(note, scratch.path(), kCopies));
+
+  writePreferences(home.path(), {{"delayed_autosave", false}});
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  // The band of copies, inside the strokes' reach whatever their width.
+  const QRect band(320, 260, 460, 120);
+  EXPECT_TRUE(waitFor([&] { return inkIn(quillet, band) > band.width() * band.height() * 8 / 10; }))
+      << inkIn(quillet, band);
+  quillet.keys("ctrl+2");
+  quillet.drag(line({300, 600}, {800, 640}, 25));
+  EXPECT_TRUE(waitFor([&] { return inkAround(quillet, {550, 620}, {40, 40}) > 20; }));
+  EXPECT_TRUE(waitFor([&] { return elementTypes(note).size() == kCopies + 2; })) << elementTypes(note).size();
+  EXPECT_GT(inkIn(quillet, band), band.width() * band.height() * 8 / 10) << "the page is still shown";
+  EXPECT_TRUE(quillet.close());
 }
 
 // The media type of a copied selection on the system clipboard, read by

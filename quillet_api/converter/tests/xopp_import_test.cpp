@@ -977,7 +977,9 @@ TEST(XoppImportRuns, RunsParsedOnEveryCoreGiveWhatOneReadingGives) {
   ASSERT_EQ(serial.first.size(), 2u);
   EXPECT_GT(serial.first[0].size(), 30000);
   EXPECT_EQ(cut.first, serial.first);
-  EXPECT_EQ(both(largeLayersXml("<!-- a comment -->")).second.first, serial.first);
+  // A comment, or the document's own instruction of the placeholders' name, ends the cutting.
+  for (const QByteArray& inLayer : {QByteArray("<!-- a comment -->"), QByteArray("<?quillet-run?>")})
+    EXPECT_EQ(both(largeLayersXml(inLayer)).second.first, serial.first) << inLayer.toStdString();
 
   const struct {
     QByteArray inLayer;

@@ -6,13 +6,15 @@
 // for the run and with a fresh home directory. Xournal++ also renders every
 // page, which our side does not: the ratio favours ours. Peak memory is
 // printed for both sides. The ratio printed is the worst of the 200-page and
-// the one-page cases.
+// the one-page cases. The one large page is also imported with its XML read
+// in one piece, to show what parsing its layer in runs on every core gains.
 
 #include "bench_support.h"
 #include "xopp_document.h"
 
 #include <quillet_api/converter/xopp_gzip.h>
 #include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/converter/xopp_xml_split.h>
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 
@@ -40,9 +42,10 @@ constexpr int kLargePagePoints = 40;
 std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
 
 // Our side: read the file, import it, save the document; checks what it got.
-void importAndSave(const QString& path, const QString& savedPath, int pages) {
+void importAndSave(const QString& path, const QString& savedPath, int pages, bool xmlInOnePiece) {
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly)) std::exit(3);
+  if (xmlInOnePiece) xopp_import::setXmlRunLimits({.runBytes = 0});
   const NoteData note = xoppMigrator(in.readAll());
   QSaveFile out(savedPath);
   if (!out.open(QIODevice::WriteOnly)) std::exit(3);
@@ -54,9 +57,10 @@ void importAndSave(const QString& path, const QString& savedPath, int pages) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The measured process of our side: import <xopp> <qlet> <pages>.
-  if (argc == 5 && std::string(argv[1]) == "import") {
-    importAndSave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+  // The measured process of our side: import <xopp> <qlet> <pages> [one-piece].
+  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "import") {
+    importAndSave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]),
+                  argc == 6 && std::string(argv[5]) == "one-piece");
     return 0;
   }
   QTemporaryDir dir;
@@ -91,15 +95,25 @@ int main(int argc, char** argv) {
       if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) return 1;
     }
     const QString saved = dir.filePath(QStringLiteral("bench%1-%2.qlet").arg(pages).arg(c.strokesPerPage));
-    std::vector<bench::ProcessRun> ours;
-    for (int run = 0; run < 3; ++run)
-      ours.push_back(bench::commandRun("'" + self + "' import " + quoted(path) + " " + quoted(saved) + " " +
-                                       std::to_string(pages)));
-    std::sort(ours.begin(), ours.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    // The median of three whole processes.
+    const auto ourMedian = [&](const char* mode) {
+      std::vector<bench::ProcessRun> runs;
+      for (int run = 0; run < 3; ++run)
+        runs.push_back(bench::commandRun("'" + self + "' import " + quoted(path) + " " + quoted(saved) + " " +
+                                         std::to_string(pages) + mode));
+      std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+      return runs;
+    };
+    const std::vector<bench::ProcessRun> ours = ourMedian("");
     std::printf("%s: .xopp %.2f MB (XML %.2f MB), .qlet %.2f MB\n", c.label, double(fileSize) / 1e6,
                 double(xmlSize) / 1e6, double(QFileInfo(saved).size()) / 1e6);
     std::printf("%s: our import and save %.1f ms, peak %.1f MiB\n", c.label, ours[1].seconds * 1e3,
                 ours[1].peakMiB);
+    if (pages == 1) {
+      const std::vector<bench::ProcessRun> onePiece = ourMedian(" one-piece");
+      std::printf("%s: our import and save, XML read in one piece, %.1f ms, peak %.1f MiB\n", c.label,
+                  onePiece[1].seconds * 1e3, onePiece[1].peakMiB);
+    }
     if (!baseline) continue;
     std::vector<bench::ProcessRun> theirs;
     for (int run = 0; run < 3; ++run)

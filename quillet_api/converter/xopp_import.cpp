@@ -784,12 +784,32 @@ class PagePipeline : public xopp_import::XmlChildHandler {
   QString title_;
 };
 
-NoteData importDocument(const QByteArray& bytes, const XoppLimits& limits) {
+// Reading the text with runs cut failed.
+struct ReadAgain {};
+
+NoteData importDocument(const QByteArray& bytes, const XoppLimits& limits, bool cutRuns) {
   xopp_import::XoppTextSource source(bytes, limits.maxXmlSize);
   PagePipeline pipeline(source.archive(), limits);
-  xopp_import::XmlTree::parseChildren(source, pipeline, limits.maxNodes);
+  try {
+    xopp_import::XmlTree::parseChildren(source, pipeline, limits.maxNodes, cutRuns);
+  } catch (...) {
+    if (cutRuns) throw ReadAgain();
+    throw;
+  }
   if (!pipeline.isXournal()) throw XoppFormatError("Xournal++ document has no xournal root");
   return pipeline.finish();
+}
+
+// Large layers are parsed on every core. A text that fails so is read again
+// in one piece, which reports the failure one reading of the whole text
+// meets first (runs parsed apart cannot tell which that is); the trees, and
+// so the pages and their errors, are the same either way.
+NoteData importDocument(const QByteArray& bytes, const XoppLimits& limits) {
+  try {
+    return importDocument(bytes, limits, true);
+  } catch (const ReadAgain&) {
+    return importDocument(bytes, limits, false);
+  }
 }
 
 }  // namespace

@@ -3,10 +3,18 @@
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/load_limits.h>
 #include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/converter/xopp_xml_split.h>
+#include <record_kit/core/spread_work.h>
 
+#include <QThreadPool>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace quillet::xopp_import {
@@ -59,6 +67,220 @@ class TreeHold {
   std::uint64_t held_ = 0;
 };
 
+// A run of a layer's elements, parsed by a spare core or, when none has
+// taken it by the time the reader needs it, by the reader's thread itself.
+struct RunJob {
+  QByteArray text;
+  std::atomic<bool> taken{false};
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  // What parsing gave: the run's nodes, how many, and whether it is well-formed.
+  std::unique_ptr<XmlTree> tree;
+  std::size_t nodes = 0;
+  bool ok = false;
+  // What it holds of the load's budget.
+  std::uint64_t held = 0;
+};
+
+QThreadPool& runPool() {
+  static QThreadPool* pool = [] {
+    auto* made = new QThreadPool;  // kept to the end: a run may be parsed after its import gave up
+    made->setMaxThreadCount(int(std::max<std::size_t>(spareCores(), 1)));
+    return made;
+  }();
+  return *pool;
+}
+
+}  // namespace
+
+// Builds a tree of the nodes the reader reads, or joins a run's to it.
+class XmlTreeBuilder {
+ public:
+  explicit XmlTreeBuilder(NamePool& names) : names_(names) {}
+
+  void start(const QXmlStreamReader& reader) {
+    XmlTree::Node node;
+    node.name = names_.get(reader.qualifiedName());
+    node.isElement = true;
+    const QXmlStreamAttributes attributes = reader.attributes();
+    node.attributes.reserve(std::size_t(attributes.size()));
+    for (const QXmlStreamAttribute& a : attributes) {
+      node.attributes.emplace_back(names_.get(a.qualifiedName()), a.value().toString());
+      tree_.footprint_.characters += std::size_t(a.value().size());
+    }
+    tree_.footprint_.attributes += node.attributes.size();
+    ++tree_.footprint_.nodes;
+    open_.push_back(std::uint32_t(tree_.nodes_.size()));
+    tree_.nodes_.push_back(std::move(node));
+  }
+
+  void end() {
+    tree_.nodes_[open_.back()].end = std::uint32_t(tree_.nodes_.size());
+    open_.pop_back();
+  }
+
+  void text(const QXmlStreamReader& reader) {
+    XmlTree::Node node;
+    node.text = reader.text().toString();
+    node.end = std::uint32_t(tree_.nodes_.size() + 1);
+    tree_.footprint_.characters += std::size_t(node.text.size());
+    tree_.footprint_.blanks += std::size_t(node.text.count(u' '));
+    ++tree_.footprint_.nodes;
+    tree_.nodes_.push_back(std::move(node));
+  }
+
+  // The nodes of a run, as if read here.
+  void join(XmlTree&& run) {
+    const auto offset = std::uint32_t(tree_.nodes_.size());
+    if (tree_.nodes_.capacity() < tree_.nodes_.size() + run.nodes_.size())
+      tree_.nodes_.reserve(std::max(tree_.nodes_.size() + run.nodes_.size(), 2 * tree_.nodes_.size()));
+    for (XmlTree::Node& node : run.nodes_) {
+      node.end += offset;
+      tree_.nodes_.push_back(std::move(node));
+    }
+    tree_.footprint_.nodes += run.footprint_.nodes;
+    tree_.footprint_.attributes += run.footprint_.attributes;
+    tree_.footprint_.characters += run.footprint_.characters;
+    tree_.footprint_.blanks += run.footprint_.blanks;
+  }
+
+  bool closesLast() const { return open_.size() == 1; }
+  const XmlTree& tree() const { return tree_; }
+  XmlTree take() {
+    XmlTree taken = std::move(tree_);
+    tree_ = XmlTree();
+    open_.clear();
+    return taken;
+  }
+
+ private:
+  NamePool& names_;
+  XmlTree tree_;
+  std::vector<std::uint32_t> open_;
+};
+
+namespace {
+
+// Parses a run as the content of an element of its own, by the rules the
+// document's reader follows.
+void parseRun(RunJob& job) {
+  QXmlStreamReader reader;
+  reader.setNamespaceProcessing(false);
+  reader.addData(QString());
+  reader.addData(QByteArrayLiteral("<r>"));
+  reader.addData(job.text);
+  reader.addData(QByteArrayLiteral("</r>"));
+  NamePool names;
+  XmlTreeBuilder builder(names);
+  std::size_t depth = 0;
+  bool closed = false;
+  for (bool reading = true; reading;) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartElement:
+        if (depth++ == 0) break;
+        ++job.nodes;
+        builder.start(reader);
+        break;
+      case QXmlStreamReader::EndElement:
+        if (--depth == 0) {
+          closed = true;
+          reading = false;
+          break;
+        }
+        builder.end();
+        break;
+      case QXmlStreamReader::Characters:
+        ++job.nodes;
+        builder.text(reader);
+        break;
+      case QXmlStreamReader::StartDocument:
+      case QXmlStreamReader::EntityReference: break;
+      default:
+        // The splitter cuts no run of anything else; an error ends it too.
+        reading = false;
+        break;
+    }
+  }
+  job.ok = closed && !reader.hasError();
+  job.text.clear();
+  if (job.ok) job.tree = std::make_unique<XmlTree>(builder.take());
+}
+
+void runJob(RunJob& job) {
+  parseRun(job);
+  const std::lock_guard lock(job.mutex);
+  job.done = true;
+  job.finished.notify_all();
+}
+
+// Runs being parsed, in the order their placeholders come.
+class RunQueue {
+ public:
+  ~RunQueue() {
+    // Those no core has taken yet are not parsed at all.
+    for (const auto& job : jobs_) {
+      job->taken.store(true);
+      giveBack(*job);
+    }
+  }
+
+  // Sets the run's memory aside from the load's budget until it is joined;
+  // throws LoadBudgetError when it lacks room.
+  void add(XmlRun run) {
+    auto job = std::make_shared<RunJob>();
+    // The run's text, and the tree of as many nodes as it can make.
+    job->held = std::uint64_t(run.text.size()) + treeBytes({.nodes = 2 * run.elements + 1,
+                                                            .attributes = run.attributes,
+                                                            .characters = std::size_t(run.text.size()),
+                                                            .blanks = 0});
+    if (budget_ && !budget_->take(job->held))
+      throw LoadBudgetError("Reading the Xournal++ document needs more than the " +
+                            std::to_string(budget_->total() >> 20) + " MiB of memory it may use (in one of its pages)");
+    if (!budget_) job->held = 0;
+    job->text = std::move(run.text);
+    runPool().start([job] {
+      if (!job->taken.exchange(true)) runJob(*job);
+    });
+    jobs_.push_back(std::move(job));
+  }
+
+  std::size_t waiting() const { return jobs_.size(); }
+  bool frontDone() {
+    const std::lock_guard lock(jobs_.front()->mutex);
+    return jobs_.front()->done;
+  }
+
+  // The run's memory, once it is joined (or given up).
+  void giveBack(RunJob& job) {
+    if (budget_) budget_->giveBack(job.held);
+    job.held = 0;
+  }
+
+  // The next run, parsed.
+  std::shared_ptr<RunJob> next() {
+    std::shared_ptr<RunJob> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    if (!job->taken.exchange(true)) {
+      parseRun(*job);
+      return job;
+    }
+    std::unique_lock lock(job->mutex);
+    job->finished.wait(lock, [&] { return job->done; });
+    return job;
+  }
+
+ private:
+  LoadBudget* budget_ = LoadBudget::current();
+  std::deque<std::shared_ptr<RunJob>> jobs_;
+};
+
+// Xournal++ never writes this outside the placeholders.
+bool isRunPlaceholder(const QXmlStreamReader& reader) {
+  return reader.processingInstructionTarget() == QLatin1String(kRunPlaceholderTarget) &&
+         reader.processingInstructionData().isEmpty();
+}
+
 }  // namespace
 
 std::uint64_t treeBytes(const XmlTree::Footprint& footprint) {
@@ -68,7 +290,7 @@ std::uint64_t treeBytes(const XmlTree::Footprint& footprint) {
   return footprint.nodes * 192 + footprint.attributes * 64 + footprint.characters * 2;
 }
 
-void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler, std::size_t maxNodes) {
+void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler, std::size_t maxNodes, bool cutRuns) {
   QXmlStreamReader reader;
   // Names and attributes are kept exactly as written, xmlns declarations
   // included, and an undeclared prefix is no error.
@@ -80,28 +302,48 @@ void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler, st
     source.drain();
     fail(message);
   };
+  // Runs are cut only where spare cores can parse them.
+  XmlRunSplitter splitter(cutRuns && spareCores() > 0);
+  RunQueue runs;
+  // How many runs the splitter may cut ahead of the reader: enough to keep
+  // every core busy, few enough to bound what they hold.
+  const std::size_t runsAhead = 2 * (spareCores() + 1);
+  bool sourceDone = false;
+  QByteArray chunk;
+  QByteArray text;
+  std::vector<XmlRun> cut;
+  // Hands the reader the next piece of text; false at the end of the text.
+  const auto pull = [&] {
+    if (sourceDone) return false;
+    text.clear();
+    if (source.next(chunk)) {
+      splitter.feed(chunk.constData(), chunk.size(), text, cut);
+      for (XmlRun& run : cut) runs.add(std::move(run));
+      cut.clear();
+    } else {
+      sourceDone = true;
+      splitter.finish(text);
+    }
+    if (!text.isEmpty()) reader.addData(text);
+    return true;
+  };
   NamePool names;
   TreeHold held;
   // Every node of the document is counted, kept or not, as if it were held
   // whole: a document has as many however it is read.
   std::size_t nodes = 0;
-  const auto count = [&] {
-    if (nodes >= maxNodes) failXml(QStringLiteral("Xournal++ document has too many XML nodes"));
-    ++nodes;
+  const auto count = [&](std::size_t more) {
+    if (nodes + more > maxNodes) failXml(QStringLiteral("Xournal++ document has too many XML nodes"));
+    nodes += more;
   };
   std::size_t depth = 0;
-  // The child of the root being kept, and its open elements.
-  XmlTree child;
+  // The child of the root being kept.
+  XmlTreeBuilder child(names);
   bool keeping = false;
-  std::vector<std::uint32_t> open;
-  QByteArray chunk;
   for (bool reading = true; reading;) {
     switch (reader.readNext()) {
       case QXmlStreamReader::Invalid:
-        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && source.next(chunk)) {
-          reader.addData(chunk);
-          break;
-        }
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && pull()) break;
         reading = false;
         break;
       case QXmlStreamReader::EndDocument: reading = false; break;
@@ -111,7 +353,7 @@ void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler, st
         failXml(QStringLiteral("Xournal++ document must not declare a document type"));
         break;
       case QXmlStreamReader::StartElement: {
-        count();
+        count(1);
         ++depth;
         if (depth == 1) {
           handler.root(names.get(reader.qualifiedName()));
@@ -119,59 +361,56 @@ void XmlTree::parseChildren(XoppTextSource& source, XmlChildHandler& handler, st
         }
         if (depth == 2) keeping = handler.wants(names.get(reader.qualifiedName()));
         if (!keeping) break;
-        Node node;
-        node.name = names.get(reader.qualifiedName());
-        node.isElement = true;
-        const QXmlStreamAttributes attributes = reader.attributes();
-        node.attributes.reserve(std::size_t(attributes.size()));
-        for (const QXmlStreamAttribute& a : attributes) {
-          node.attributes.emplace_back(names.get(a.qualifiedName()), a.value().toString());
-          child.footprint_.characters += std::size_t(a.value().size());
-        }
-        child.footprint_.attributes += node.attributes.size();
-        ++child.footprint_.nodes;
-        open.push_back(std::uint32_t(child.nodes_.size()));
-        child.nodes_.push_back(std::move(node));
-        held.grow(child);
+        child.start(reader);
+        held.grow(child.tree());
         break;
       }
       case QXmlStreamReader::EndElement:
         if (depth == 0) break;
         --depth;
         if (keeping) {
-          child.nodes_[open.back()].end = std::uint32_t(child.nodes_.size());
-          open.pop_back();
-          if (depth == 1) {
+          const bool last = child.closesLast();
+          child.end();
+          if (last) {
             keeping = false;
             // The handler sets the tree's memory aside itself.
             held.release();
-            handler.take(std::move(child));
-            child = XmlTree();
+            handler.take(child.take());
           }
         }
         // What follows the root is read from all the text left, as it would
         // be from the whole text: the reader takes running out of text after
         // the root for the end of the document.
         if (depth == 0)
-          while (source.next(chunk)) reader.addData(chunk);
+          while (pull()) {
+          }
         break;
       case QXmlStreamReader::Characters:
         // Blanks around the root belong to no element.
         if (depth == 0) break;
-        count();
+        count(1);
         if (keeping) {
-          Node node;
-          node.text = reader.text().toString();
-          node.end = std::uint32_t(child.nodes_.size() + 1);
-          child.footprint_.characters += std::size_t(node.text.size());
-          child.footprint_.blanks += std::size_t(node.text.count(u' '));
-          ++child.footprint_.nodes;
-          child.nodes_.push_back(std::move(node));
-          held.grow(child);
+          child.text(reader);
+          held.grow(child.tree());
         }
         break;
+      case QXmlStreamReader::ProcessingInstruction: {
+        // The runs stand only among the children of a layer.
+        if (depth < 3 || runs.waiting() == 0 || !isRunPlaceholder(reader)) break;
+        // More text is cut while the run is parsed, so that the next ones are on their way.
+        while (runs.waiting() < runsAhead && !runs.frontDone() && pull()) {
+        }
+        const std::shared_ptr<RunJob> run = runs.next();
+        if (!run->ok) fail(QStringLiteral("Xournal++ document is not well-formed XML"));
+        count(run->nodes);
+        if (keeping) child.join(std::move(*run->tree));
+        run->tree.reset();
+        runs.giveBack(*run);
+        if (keeping) held.grow(child.tree());
+        break;
+      }
       default:
-        // Comments, processing instructions and unresolved entity references carry no content.
+        // Comments, other processing instructions and unresolved entity references carry no content.
         break;
     }
   }

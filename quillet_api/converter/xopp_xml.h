@@ -50,7 +50,12 @@ class XmlTree {
   // XoppFormatError on malformed XML only after reading the rest of the
   // text, whose unpacking errors come first.
   // More than maxNodes nodes in the whole text fail it.
-  static void parseChildren(XoppTextSource& source, XmlChildHandler& handler, std::size_t maxNodes);
+  // With cutRuns, the elements of large layers are parsed in runs on the
+  // spare cores (xopp_xml_split.h) into the same trees; any failure then
+  // may differ from the one this text gives read in one piece, by which a
+  // caller reads it again without.
+  static void parseChildren(XoppTextSource& source, XmlChildHandler& handler, std::size_t maxNodes,
+                            bool cutRuns = false);
 
   // None for a document without elements.
   std::optional<XmlElement> root() const;
@@ -69,6 +74,7 @@ class XmlTree {
   const Footprint& footprint() const { return footprint_; }
 
  private:
+  friend class XmlTreeBuilder;
   std::vector<Node> nodes_;
   Footprint footprint_;
 };

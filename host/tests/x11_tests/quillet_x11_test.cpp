@@ -2494,6 +2494,57 @@ TEST(QuilletX11Test, AOneNoteSectionOnTheCommandLineOpensAsANoteOfItsPagesAndSav
   EXPECT_TRUE(quillet.close());
 }
 
+// A dense Xournal++ page on the command line: its layer is parsed in runs
+// on the spare cores, and the page the import dialog takes in keeps every
+// stroke, in order.
+TEST(QuilletX11Test, ADenseXournalPageOnTheCommandLineIsImportedWithEveryStroke) {
+  QTemporaryDir home, data, elsewhere;
+  writePreferences(home.path(), {{"autosave", false}});
+  constexpr int kStrokes = 6000;
+  QByteArray xml =
+      "<?xml version=\"1.0\" standalone=\"no\"?>\n<xournal creator=\"test\" fileversion=\"4\">\n"
+      "<page width=\"595\" height=\"842\">\n<background type=\"solid\" color=\"#ffffffff\" style=\"plain\"/>\n"
+      "<layer>\n";
+  // Each stroke's last point tells its place; the others keep to the top
+  // left, clear of the spot that tells the window is shown.
+  for (int s = 0; s < kStrokes; ++s) {
+    const int x = 40 + (s % 100) * 2, y = 40 + s / 100;
+    xml += "<stroke tool=\"pen\" color=\"#3333ccff\" width=\"1.41 0.8 0.9\">" + QByteArray::number(x) + ' ' +
+           QByteArray::number(y) + ' ' + QByteArray::number(x + 2) + ' ' + QByteArray::number(y + 1) + ' ' +
+           QByteArray::number(s) + " 1</stroke>\n";
+  }
+  xml += "</layer>\n</page>\n</xournal>\n";
+  const QString plain = elsewhere.filePath("dense.xml");
+  {
+    QFile out(plain);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(xml) == xml.size());
+  }
+  const QByteArray gzipped = runRaw("gzip", {"-c", plain});
+  const QString xopp = elsewhere.filePath("dense.xopp");
+  {
+    QFile out(xopp);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(gzipped) == gzipped.size());
+  }
+
+  // The import dialog dims the window until it is answered.
+  QuilletRun quillet(home.path(), {"-p", data.path(), xopp});
+  const QByteArray dialog = waitForWindow("Import");
+  ASSERT_FALSE(dialog.isEmpty());
+  run("xdotool", {"windowactivate", "--sync", dialog, "key", "Return"});
+  ASSERT_TRUE(windowGone("Import"));
+  ASSERT_TRUE(quillet.waitUntilShown());
+  quillet.keys("ctrl+s");
+  ASSERT_TRUE(waitFor([&] { return qletFiles(data.filePath("Documents")).size() == 1; }));
+  const QString saved = qletFiles(data.filePath("Documents")).value(0);
+  std::vector<int> places;
+  for (const QJsonValue& element : storedElements(saved))
+    if (element.toObject().value("type") == "pen")
+      places.push_back(element.toObject().value("points").toArray().last().toObject().value("x").toInt(-1));
+  ASSERT_EQ(places.size(), std::size_t(kStrokes));
+  for (int s = 0; s < kStrokes; ++s) ASSERT_EQ(places[std::size_t(s)], s);
+  EXPECT_TRUE(quillet.close());
+}
+
 TEST(QuilletX11Test, ALabelToolAddedFromTheAddDialogTypesALabel) {
   QTemporaryDir home, data;
   writePreferences(home.path(), {{"autosave", false}});

@@ -4,12 +4,14 @@
 
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/converter/xopp_xml_split.h>
 #include <quillet_api/converter/load_limits.h>
 #include <quillet_api/archive/tests/archive_tools.h>
 #include <quillet_api/converter/tests/fixture_documents.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/content_digest.h>
 #include <quillet_api/models/document/document_info.h>
+#include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/archive/zip_directory.h>
@@ -858,6 +860,149 @@ TEST(XoppImportStreaming, DocumentsOfMoreEntriesThanAPlainZipHolds) {
   EXPECT_EQ(stems.back(), "65534.65535");
   EXPECT_TRUE(note.state().isEmpty());
   EXPECT_EQ(note.getPage(stems.back())->layers().size(), 1u);
+}
+
+// Runs of a large layer are parsed on the spare cores; tiny runs here so that
+// a page of a few hundred strokes is cut into many.
+class TinyRuns {
+ public:
+  explicit TinyRuns(bool cut) : before_(xopp_import::xmlRunLimits()) {
+    xopp_import::setXmlRunLimits(
+        cut ? xopp_import::XmlRunLimits{.runBytes = 300, .runElements = 3, .minRunBytes = 1, .maxRunBytes = 2000}
+            : xopp_import::XmlRunLimits{.runBytes = 0});
+  }
+  ~TinyRuns() { xopp_import::setXmlRunLimits(before_); }
+
+ private:
+  xopp_import::XmlRunLimits before_;
+};
+
+// Two pages of layers of a few hundred elements with what XML allows there:
+// entities, quoted '>' and '/', both quotes, UTF-8, empty and unknown
+// elements, blanks and line breaks between them, a stroke longer than a run
+// may be, and a layer too small to cut.
+QByteArray largeLayersXml(const QByteArray& inFirstLayer = {}) {
+  QByteArray xml = "<?xml version=\"1.0\"?>\n<!-- made by a test -->\n<xournal fileversion=\"4\">\n";
+  for (int p = 0; p < 2; ++p) {
+    xml += "<page width=\"600\" height=\"800\">\n<background type=\"solid\" color=\"#ffffffff\" style=\"ruled\"/>\n";
+    xml += "<layer name=\"Tiny\"><stroke width=\"1\">1 2 3 4</stroke></layer>\n<layer name=\"Ink &amp; more\">\n";
+    for (int i = 0; i < 300; ++i) {
+      if (i == 150 && p == 0) xml += inFirstLayer;
+      const QByteArray n = QByteArray::number(i);
+      if (i % 50 == 7)
+        xml += "<text x=\"" + n +
+               "\" y='1' font=\"Sans > &quot;Serif&quot; /\">A&amp;B &#x41;&#66; \xC3\xA9\xE2\x82\xAC " + n +
+               "</text>\t";
+      else if (i % 40 == 3)
+        xml += "<unknown a=\"1\" />\r\n";
+      else if (i == 200)
+        xml += "<stroke width=\"2\">" + QByteArray("1.5 2.5 ").repeated(400) + "9 9</stroke>\n";
+      else
+        xml += "<stroke tool=\"pen\" color=\"#3333ccff\" width=\"1.41 0.5 0.7 0.9\">" + n +
+               " 2.25 3.5 4 5 6.75</stroke>\n";
+    }
+    xml += "</layer>\n</page>\n";
+  }
+  return xml + "<title>Large layers</title>\n</xournal>\n";
+}
+
+// Every page's text with its ids left out, which are new each import.
+std::vector<QString> pageTexts(const NoteData& note) {
+  static const QRegularExpression ids(QStringLiteral("\"id\":\"[^\"]*\""));
+  std::vector<QString> texts;
+  for (const QString& stem : note.getPages(true))
+    texts.push_back(QString::fromUtf8(entryBytes(*note.getPage(stem))).replace(ids, QStringLiteral("\"id\":\"\"")));
+  return texts;
+}
+
+// Cutting and joining loses nothing: the runs put back where their
+// placeholders stand give the text, however it comes in pieces; nothing is
+// cut after a comment inside the root, nor outside a layer.
+TEST(XoppImportRuns, TheSplitterCutsLayersIntoRunsThatJoinToTheText) {
+  const TinyRuns tiny(true);
+  const QByteArray comment = "<!-- <stroke> in a comment -->";
+  const struct {
+    QByteArray xml;
+    std::size_t minRuns, maxRuns;
+  } cases[] = {{largeLayersXml(), 100, 1000}, {largeLayersXml(comment), 20, 60}};
+  for (const auto& c : cases) {
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096)}) {
+      SCOPED_TRACE(piece);
+      xopp_import::XmlRunSplitter splitter(true);
+      QByteArray out;
+      std::vector<xopp_import::XmlRun> runs;
+      for (qsizetype at = 0; at < c.xml.size(); at += piece)
+        splitter.feed(c.xml.constData() + at, std::min(piece, c.xml.size() - at), out, runs);
+      splitter.finish(out);
+      EXPECT_GE(runs.size(), c.minRuns);
+      EXPECT_LE(runs.size(), c.maxRuns);
+      const QByteArray placeholder = "<?quillet-run?>";
+      QByteArray joined;
+      qsizetype from = 0;
+      std::size_t used = 0;
+      for (qsizetype at; (at = out.indexOf(placeholder, from)) >= 0; from = at + placeholder.size())
+        joined += out.mid(from, at - from) + (used < runs.size() ? runs[used++].text : QByteArray("?"));
+      joined += out.mid(from);
+      EXPECT_EQ(used, runs.size());
+      EXPECT_EQ(joined, c.xml);
+      for (const auto& [run, elements, attributes] : runs) {
+        EXPECT_TRUE(run.startsWith('<') && run.endsWith('>')) << run.toStdString();
+        EXPECT_FALSE(run.contains("Tiny") || run.contains("<page") || run.contains("<!--"));
+        EXPECT_GE(elements, std::size_t(run.count("</") + run.count("/>")));
+        EXPECT_GE(attributes, std::size_t(run.count('"') / 2 + run.count('\'') / 2));
+      }
+    }
+  }
+}
+
+// The import that cuts runs writes, page for page and byte for byte, what
+// the import reading the text in one piece writes; a damaged or crafted
+// text fails with the same error either way.
+TEST(XoppImportRuns, RunsParsedOnEveryCoreGiveWhatOneReadingGives) {
+  const auto both = [](const QByteArray& xml, const XoppLimits& limits = {}) {
+    const QByteArray file = gzip(xml);
+    std::pair<std::vector<QString>, std::string> serial, cut;
+    {
+      const TinyRuns none(false);
+      serial.second = errorOf([&] { serial.first = pageTexts(xoppMigrator(file, limits)); });
+    }
+    {
+      const TinyRuns tiny(true);
+      cut.second = errorOf([&] { cut.first = pageTexts(xoppMigrator(file, limits)); });
+    }
+    return std::pair(serial, cut);
+  };
+  const auto [serial, cut] = both(largeLayersXml());
+  EXPECT_EQ(serial.second, "no error");
+  ASSERT_EQ(serial.first.size(), 2u);
+  EXPECT_GT(serial.first[0].size(), 30000);
+  EXPECT_EQ(cut.first, serial.first);
+  // A comment, or the document's own instruction of the placeholders' name, ends the cutting.
+  for (const QByteArray& inLayer : {QByteArray("<!-- a comment -->"), QByteArray("<?quillet-run?>")})
+    EXPECT_EQ(both(largeLayersXml(inLayer)).second.first, serial.first) << inLayer.toStdString();
+
+  const struct {
+    QByteArray inLayer;
+    XoppLimits limits;
+    std::string error;
+  } damaged[] = {
+      {"<stroke width=\"1\">1 2</text>", {}, "Opening and ending tag mismatch."},
+      {"<stroke width=\"1>1 2</stroke>", {}, "not well-formed"},
+      {"<text x=\"0\">&undeclared;</text>", {}, ""},
+      {"<stroke width=\"1\" width=\"2\">1 2</stroke>", {}, "Attribute"},
+      {"<stroke width=\"1\"><a><b></a></b></stroke>", {}, "mismatch"},
+      {"<stroke width=\"1\">1 2 <?target data?></stroke>", {}, ""},
+      {"<stroke width=\"1e-300 1e300\">0 0 1 1</stroke>", {}, "Xournal++ stroke width is out of range"},
+      {"", {.maxNodes = 900}, "Xournal++ document has too many XML nodes"},
+      {"", {.maxElements = 500}, "Xournal++ document has more than 500 elements"},
+      {"</layer></page></xournal>", {}, "Extra content at end of document."},
+  };
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.inLayer.toStdString());
+    const auto [one, runs] = both(largeLayersXml(d.inLayer), d.limits);
+    EXPECT_EQ(runs, one);
+    EXPECT_NE(one.second.find(d.error), std::string::npos) << one.second;
+  }
 }
 
 }  // namespace

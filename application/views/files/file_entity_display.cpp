@@ -130,13 +130,15 @@ QCoro::Task<> FileDisplayLoader::run(Job job, int generation) {
       ++reads_;
       auto reading = job.store->getAsset(job.entry.location().path(), FetchOptions{.listLevel = 0, .readData = true});
       const std::optional<FileEntry> read = co_await reading;
+      // The listing may have ended, and this loader with it, during the read.
+      if (!*alive) co_return;
       if (read && read->asFile() && read->asFile()->data()) bytes = read->asFile()->data()->data();
     }
     if (bytes) {
       const QByteArray data = *bytes;
       const std::optional<QString> password = job.password;
       const bool thumbnails = job.showThumbnails;
-      if (workers_ && *alive) {
+      if (workers_) {
         auto describing =
             workers_->run([data, password, thumbnails] { return describeFileEntity(data, password, thumbnails); });
         FileEntityDisplay described = co_await describing;

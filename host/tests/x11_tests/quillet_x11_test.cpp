@@ -3126,10 +3126,16 @@ TEST(QuilletX11Test, ATemplateChosenInTheTemplateDialogMakesANoteNamedByItsPatte
   ASSERT_TRUE(waitFor([] { return !shownWindows("^Templates$").isEmpty(); }));
   const QString expected =
       data.filePath("Documents/Diary " + QDate::currentDate().toString("yyyy-MM-dd") + ".qlet");
+  int polls = 0;
   ASSERT_TRUE(waitFor([&] {
-    // Enter until the dialog has loaded and taken it.
-    run("xdotool", {"key", "Return"});
-    return QFileInfo::exists(expected);
+    if (QFileInfo::exists(expected)) return true;
+    // Enter until the dialog has loaded and taken it, only to the dialog and
+    // once a second: a slow program (sanitizers) would get the spare ones in
+    // its main window, where they press whatever button has the focus.
+    const QByteArray dialog = shownWindows("^Templates$").value(0);
+    if (!dialog.isEmpty() && polls++ % 10 == 0)
+      run("xdotool", {"windowactivate", "--sync", dialog, "key", "Return"});
+    return false;
   })) << qletFiles(data.path()).join(", ").toStdString() << logOf(home.path()).toStdString();
   EXPECT_EQ(elementTypes(expected), QStringList{"pen"});
   EXPECT_TRUE(QFileInfo::exists(templ)) << "the template stays";

@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,12 +61,15 @@ void turnUntil(Done done) {
   while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-QCoro::Task<> exportAll(EditorDocument* doc, Workers* workers, QByteArray* pdf, int* pages) {
+QCoro::Task<> exportAll(EditorDocument* doc, Workers* workers, QByteArray* pdf, int* pages,
+                        std::function<void(const char*)> mark) {
   const auto state = std::static_pointer_cast<const DocumentLoaded>(doc->bloc().state());
   DocumentExportSource source(&doc->bloc(), state, ImageExportOptions({.width = 1280, .height = 720}));
+  source.readPagesOn(workers);
   auto listing = source.items(ExportScope::allPages);
   std::vector<ExportItem> items = co_await listing;
   *pages = int(items.size());
+  mark("list");
   auto building = buildExport(source, std::move(items), ExportFormat::pdf, {}, workers);
   const ExportOutput output = co_await building;
   *pdf = output.bytes;
@@ -99,7 +103,7 @@ int exportDocument(int argc, char** argv) {
     auto opening = bench::openInto(&doc, &settings, fileSystem, &scheduler, &workers);
     co_await opening;
     mark("open");
-    auto exporting = exportAll(doc.get(), &workers, &pdf, &pages);
+    auto exporting = exportAll(doc.get(), &workers, &pdf, &pages, mark);
     co_await exporting;
     mark("export");
     auto closing = doc->close();

@@ -928,6 +928,7 @@ QCoro::Task<> showExportDialog(QWidget* parent, DocumentBloc* bloc, ExportDialog
                                      .renderBackground = true});
   auto source = std::make_shared<DocumentExportSource>(
       bloc, std::static_pointer_cast<const DocumentLoaded>(state), defaults);
+  source->readPagesOn(workers);
   std::vector<ExportItem> items;
   if (!start.areas.empty()) {
     items = source->fromPreset(ExportPreset({.name = QString(), .areas = List<AreaPreset>(start.areas.begin(), start.areas.end())}));

@@ -6,8 +6,10 @@
 #include <application/cubits/editor_renderer.h>
 #include <application/helpers/xml_helper.h>
 #include <application/models/viewport.h>
+#include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/renderer.h>
 #include <application/services/export/batch_export.h>
+#include <async_state/workers/workers.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/tool/tool.h>
 #include <quillet_api/protocol/document_event.h>
@@ -171,6 +173,14 @@ DocumentPage DocumentExportSource::resolvePage(const QString& pageName) const {
   failState(QStringLiteral("Page no longer exists: ") + pageName);
 }
 
+QCoro::Task<DocumentPage> DocumentExportSource::readPage(QString pageName) const {
+  if (!workers_ || pageName == currentPageName()) co_return resolvePage(pageName);
+  auto reading = workers_->run([data = document(), pageName] { return data.getPage(pageName); });
+  std::optional<DocumentPage> page = co_await reading;
+  if (!page) failState(QStringLiteral("Page no longer exists: ") + pageName);
+  co_return std::move(*page);
+}
+
 std::vector<ExportItem> DocumentExportSource::areas(const QString& pageName) const {
   std::vector<ExportItem> made;
   const DocumentPage page = resolvePage(pageName);
@@ -188,7 +198,8 @@ QCoro::Task<std::shared_ptr<DocumentExportSource::Target>> DocumentExportSource:
     made->document = RuntimeDocument::of(state_);
     co_return made;
   }
-  const DocumentPage page = resolvePage(pageName);
+  auto reading = readPage(pageName);
+  const DocumentPage page = co_await reading;
   (void)renderer();  // a missing editor fails before any renderer is set up
   auto building = CameraViewport::build(document(), state_->assetService().get(), page);
   made->viewport = std::make_shared<const CameraViewport>(co_await building);
@@ -204,20 +215,32 @@ QCoro::Task<std::shared_ptr<DocumentExportSource::Target>> DocumentExportSource:
 QCoro::Task<ExportItem> DocumentExportSource::page(QString pageName) {
   auto locking = lock_->lock();
   AsyncMutexLock held = co_await locking;
-  auto preparing = target(pageName);
-  const std::shared_ptr<Target> on = co_await preparing;
+  const QSet<QString> hidden = hiddenLayers();
   std::optional<QRectF> bounds;
-  if (!on->viewport) {
-    bounds = renderer().getPageRect(on->hidden);
+  auto unite = [&bounds](const QRectF& rect) {
+    bounds = bounds ? QRectF(QPointF(std::min(bounds->left(), rect.left()), std::min(bounds->top(), rect.top())),
+                             QPointF(std::max(bounds->right(), rect.right()), std::max(bounds->bottom(), rect.bottom())))
+                    : rect;
+  };
+  if (pageName == currentPageName()) {
+    bounds = renderer().getPageRect(hidden);
   } else {
-    for (const auto& r : on->viewport->unbakedElements) {
-      if (r->layer() && on->hidden.contains(*r->layer())) continue;
-      const std::optional<QRectF> rect = r->expandedRect();
-      if (!rect) continue;
-      bounds = bounds ? QRectF(QPointF(std::min(bounds->left(), rect->left()), std::min(bounds->top(), rect->top())),
-                               QPointF(std::max(bounds->right(), rect->right()),
-                                       std::max(bounds->bottom(), rect->bottom())))
-                      : *rect;
+    // Only the elements' renderers give the bounds, each set up and let go
+    // in turn: no backgrounds, no viewport. The page is built whole when it
+    // is rendered.
+    auto reading = readPage(pageName);
+    const DocumentPage page = co_await reading;
+    (void)renderer();  // a missing editor fails before any renderer is set up
+    const NoteData& data = document();
+    AssetService* assets = state_->assetService().get();
+    for (const auto& element : page.content()) {
+      auto setting =
+          PlaceholderRenderer::setupOrReplace(PlaceholderRenderer::create(element, std::nullopt), data, assets, page);
+      const std::shared_ptr<RendererBase> r = co_await setting;
+      const bool shown = !r->layer() || !hidden.contains(*r->layer());
+      const std::optional<QRectF> rect = shown ? r->expandedRect() : std::nullopt;
+      r->dispose();
+      if (rect) unite(*rect);
     }
   }
   if (!bounds || !(bounds->left() < bounds->right()) || !(bounds->top() < bounds->bottom()))

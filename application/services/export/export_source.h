@@ -28,6 +28,7 @@ struct CameraViewport;
 class DocumentBloc;
 class DocumentLoaded;
 class RendererCubit;
+class Workers;
 
 // How a PDF page was painted.
 struct PdfPagePaint {
@@ -96,11 +97,16 @@ class DocumentExportSource : public ExportSource {
   void pin(const ExportItem& item);
 
   const ImageExportOptions& defaultOptions() const { return defaultOptions_; }
+  // Pages other than the current one are read (their JSON parsed) on these
+  // rather than on the UI thread; none: on the calling thread.
+  void readPagesOn(Workers* workers) { workers_ = workers; }
 
  private:
   const NoteData& document() const;
   QSet<QString> hiddenLayers() const;
   DocumentPage resolvePage(const QString& pageName) const;
+  // resolvePage, on the workers when there are any.
+  QCoro::Task<DocumentPage> readPage(QString pageName) const;
   RendererCubit& renderer() const;
   // What a render of the item needs: its page, and for a page other than the
   // current one a viewport of its own, disposed with the returned guard.
@@ -111,6 +117,7 @@ class DocumentExportSource : public ExportSource {
   std::shared_ptr<const DocumentLoaded> state_;
   ImageExportOptions defaultOptions_;
   RendererCubit* renderer_ = nullptr;
+  Workers* workers_ = nullptr;
   // One page-bounds computation or render at a time, in arrival order.
   std::shared_ptr<AsyncMutex> lock_ = std::make_shared<AsyncMutex>();
   std::vector<ExportPreset> presets_;

@@ -8,6 +8,7 @@
 #include <application/dialogs/export/batch_export_dialog.h>
 #include <application/dialogs/export/export_presets_dialog.h>
 #include <async_state/time/manual_scheduler.h>
+#include <async_state/workers/pool_workers.h>
 #include <tov_sysapi/channel/sysapi_protocol.h>
 #include <tov_sysapi/tests/sysapi_test_support.h>
 
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <stdexcept>
 
 namespace quillet {
 namespace {
@@ -194,6 +196,35 @@ TEST_F(BatchExportDialogTest, ThePresetsDialogFiltersByCaseAndRemovesForGood) {
   presets.reject();
   EXPECT_EQ(source->presets().size(), 1u);
   EXPECT_FALSE(presets.chosen());
+}
+
+// Another page's bounds come from its elements alone, read on the workers
+// or on this thread alike; a page gone by then fails the listing.
+TEST_F(BatchExportDialogTest, AnotherPagesBoundsAreItsInkWhereverThePageIsRead) {
+  const DocumentPage ink({.layers = {DocumentLayer(
+                              {.id = "a",
+                               .content = {PadElement(PenElement(
+                                   {.id = "s",
+                                    .points = List<PathPoint>({PathPoint({.x = 10, .y = 20, .pressure = 0.5}),
+                                                               PathPoint({.x = 110, .y = 70, .pressure = 0.5})})}))}})}});
+  const auto [data, stem] = NoteData().addPage(DocumentPage(), "Page").first.addPage(ink, "Ink");
+  auto state = DocumentLoadSuccess::create(nullptr, nullptr, nullptr,
+                                           {.data = data, .page = DocumentPage(), .pageName = data.getPages(true)[0]});
+  PoolWorkers workers;
+  std::vector<QRectF> rects;
+  for (Workers* on : {static_cast<Workers*>(nullptr), static_cast<Workers*>(&workers)}) {
+    DocumentExportSource reading(nullptr, state, ImageExportOptions({.width = 120, .height = 80}), &renderer);
+    reading.readPagesOn(on);
+    const ExportItem page = test_support::runTask(reading.page(stem));
+    const ImageExportOptions o = page.options.toImageOptions();
+    rects.emplace_back(o.x(), o.y(), o.width(), o.height());
+  }
+  EXPECT_EQ(rects[0], rects[1]);
+  EXPECT_TRUE(rects[1].contains(QRectF(QPointF(10, 20), QPointF(110, 70)))) << "the stroke and its width";
+  EXPECT_LT(rects[1].width(), 120) << "not the view's size";
+  DocumentExportSource gone(nullptr, state, ImageExportOptions({.width = 120, .height = 80}), &renderer);
+  gone.readPagesOn(&workers);
+  EXPECT_THROW(test_support::runTask(gone.page("9.Missing")), std::runtime_error);
 }
 
 TEST(PaddingModeTest, TheModeFollowsTheValues) {

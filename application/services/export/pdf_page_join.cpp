@@ -32,12 +32,16 @@ QByteArray joinPdfPages(const std::vector<QByteArray>& files) {
   if (files.empty()) throw std::runtime_error("No pages to join");
   if (files.size() == 1) return files.front();
   // Each read file keeps reading its bytes until the joined one is written.
+  // qpdf's C interface keeps the pointers it is given, names included, so
+  // they live as long as the handles.
+  std::vector<std::string> names;
+  names.reserve(files.size());
   std::vector<Qpdf> read;
   read.reserve(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     Qpdf pdf(qpdf_init());
     qpdf_set_suppress_warnings(pdf.get(), QPDF_TRUE);
-    const std::string name = "page " + std::to_string(i + 1);
+    const std::string& name = names.emplace_back("page " + std::to_string(i + 1));
     if (qpdf_read_memory(pdf.get(), name.c_str(), files[i].constData(), static_cast<unsigned long long>(files[i].size()),
                          nullptr) &
         QPDF_ERRORS)
@@ -57,7 +61,8 @@ QByteArray joinPdfPages(const std::vector<QByteArray>& files) {
   // twice over before the one copy we take, three times the PDF at once.
   QTemporaryFile out;
   if (!out.open()) throw std::runtime_error("Could not join the PDF pages: no temporary file");
-  if (qpdf_init_write(joined, QFile::encodeName(out.fileName()).constData()) & QPDF_ERRORS) failJoin(joined);
+  const QByteArray outName = QFile::encodeName(out.fileName());
+  if (qpdf_init_write(joined, outName.constData()) & QPDF_ERRORS) failJoin(joined);
   // The page contents are compressed already; decoding them to compress
   // them again would cost as much as writing them did.
   qpdf_set_decode_level(joined, qpdf_dl_none);

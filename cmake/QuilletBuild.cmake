@@ -112,6 +112,16 @@ if(NOT QUILLET_OPTIMIZE STREQUAL "")
          "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 endif()
 
+# The optimisation of test code (every target that can include GoogleTest,
+# and its precompiled header); empty: as the rest. Under the sanitizers
+# optimising and generating the instrumented code is four fifths of a batch's
+# compile time, and -O0 halves it, while the code under test, in the
+# libraries, keeps the tree's level: the checks are the same at -O0.
+set(QUILLET_TEST_OPTIMIZE "" CACHE STRING "Optimisation level of test code: empty (as the rest), 0, 1, 2, 3, g or s")
+if(NOT QUILLET_TEST_OPTIMIZE MATCHES "^[0123gs]?$")
+  message(FATAL_ERROR "QUILLET_TEST_OPTIMIZE must be empty, 0, 1, 2, 3, g or s, not ${QUILLET_TEST_OPTIMIZE}")
+endif()
+
 # The libraries reached from the given ones: those and, through every package
 # among them, what it links PUBLIC. What a target may include, and so what
 # its precompiled header may hold and what the layering check allows.
@@ -142,13 +152,20 @@ endfunction()
 # few files with a new set of headers makes it; a smaller one uses a shared
 # header when there is one, and would pay more for its own than it saves.
 function(_quillet_precompile target)
+  _quillet_reach(reach ${ARGN})
+  # Test code is known here by what it can include, and its precompiled
+  # header (shared only with other test code) must be made at its level.
+  set(level)
+  if(NOT QUILLET_TEST_OPTIMIZE STREQUAL "" AND GTest::gtest IN_LIST reach)
+    set(level -O${QUILLET_TEST_OPTIMIZE})
+    target_compile_options(${target} PRIVATE ${level})
+  endif()
   if(NOT QUILLET_PCH)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(LENGTH sources count)
-  _quillet_reach(reach ${ARGN})
   set(headers <algorithm> <cstdint> <functional> <map> <memory> <optional> <stdexcept> <string>
               <string_view> <utility> <variant> <vector>)
   set(libraries)
@@ -194,6 +211,7 @@ function(_quillet_precompile target)
     add_library(${shared} OBJECT ${source})
     target_link_libraries(${shared} PRIVATE ${libraries} quillet_warnings)
     target_precompile_headers(${shared} PRIVATE ${headers})
+    target_compile_options(${shared} PRIVATE ${level})
     set_property(GLOBAL PROPERTY QUILLET_PCH_${key} ${shared})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${shared})

@@ -6,7 +6,8 @@
 # so switching between the two rebuilds no library.
 # The clang tree ($QUILLET_CLANG_BUILD, default build-clang/) builds the
 # tests and the fuzz targets with AddressSanitizer and
-# UndefinedBehaviorSanitizer at -O1 with line tables; no benchmarks.
+# UndefinedBehaviorSanitizer at -O1 with line tables, the test code at -O0
+# (half its compile time, and the tests took no more CPU); no benchmarks.
 
 quillet_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 quillet_gcc_tree=${QUILLET_BUILD:-$quillet_root/build}
@@ -42,7 +43,7 @@ configure_clang_tree() {
   mapfile -t flags < <(_tree_flags "$quillet_clang_tree" QUILLET_WERROR)
   cmake -S "$quillet_root" -B "$quillet_clang_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLET_SANITIZE=address,undefined "${flags[@]}" \
-    -DQUILLET_DEBUG_INFO=lines -DQUILLET_OPTIMIZE=1 \
+    -DQUILLET_DEBUG_INFO=lines -DQUILLET_OPTIMIZE=1 -DQUILLET_TEST_OPTIMIZE=0 \
     -DQUILLET_BUILD_TESTS=ON -DQUILLET_BUILD_BENCH=OFF -DQUILLET_BUILD_FUZZ=ON "$@" >/dev/null
 }
 

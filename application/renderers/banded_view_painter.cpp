@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace quillet {
@@ -28,19 +29,35 @@ void paintWhole(QPainter& painter, double pixelRatio, const ViewPainter& view, Q
   view.paint(painter, logicalSize);
 }
 
+// The renderers to paint, made ready once, with the part of the page each
+// reaches: every band or tile picks its own from these without asking each
+// renderer again (a dense page has many renderers and many tiles).
+struct PreparedRenderers {
+  std::vector<std::shared_ptr<RendererBase>> renderers;
+  // Normalized; none for a renderer that reaches everywhere.
+  std::vector<std::optional<QRectF>> reaches;
+};
+
+// Whether two normalized rectangles overlap, as QRectF::intersects says.
+bool overlaps(const QRectF& a, const QRectF& b) {
+  return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom() &&
+         a.width() > 0 && a.height() > 0;
+}
+
 // The part of the view's renderers that reach the pixels of `area`, one
 // pixel wider each way for antialiased edges, painted into `target` whose
 // first pixel is the area's top left.
 void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewPainter& view, QSizeF logicalSize,
-               const std::vector<std::shared_ptr<RendererBase>>& all, const QImage* under) {
+               const PreparedRenderers& all, const QImage* under) {
   const QRectF reach = view.transform.localToGlobalRect(QRectF((area.left() - 1) / pixelRatio,
                                                                (area.top() - 1) / pixelRatio,
                                                                (area.width() + 2) / pixelRatio,
-                                                               (area.height() + 2) / pixelRatio));
+                                                               (area.height() + 2) / pixelRatio))
+                           .normalized();
   std::vector<std::shared_ptr<RendererBase>> mine;
-  for (const auto& r : all) {
-    const auto bounds = r->expandedRect();
-    if (!bounds || bounds->intersects(reach)) mine.push_back(r);
+  for (std::size_t i = 0; i < all.renderers.size(); ++i) {
+    const std::optional<QRectF>& bounds = all.reaches[i];
+    if (!bounds || overlaps(*bounds, reach)) mine.push_back(all.renderers[i]);
   }
   CameraViewport viewport = *view.cameraViewport;
   viewport.visibleUnbakedElements = CameraViewport::Renderers(std::move(mine));
@@ -53,9 +70,13 @@ void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewP
 
 // What each renderer fills at its first paint is filled here, once, so the
 // threads that paint only read it.
-std::vector<std::shared_ptr<RendererBase>> preparedRenderers(const ViewPainter& view) {
-  std::vector<std::shared_ptr<RendererBase>> all = view.cameraViewport->visibleUnbakedElements.toVector();
-  spreadWork(all.size(), spareCores(), [&](std::size_t i) { all[i]->prepareToPaint(); });
+PreparedRenderers preparedRenderers(const ViewPainter& view) {
+  PreparedRenderers all{.renderers = view.cameraViewport->visibleUnbakedElements.toVector(), .reaches = {}};
+  all.reaches.resize(all.renderers.size());
+  spreadWork(all.renderers.size(), spareCores(), [&all](std::size_t i) {
+    all.renderers[i]->prepareToPaint();
+    if (const auto bounds = all.renderers[i]->expandedRect()) all.reaches[i] = bounds->normalized();
+  });
   return all;
 }
 
@@ -81,7 +102,7 @@ void paintViewInto(QImage& image, double pixelRatio, const ViewPainter& view, QS
     paintWhole(painter, pixelRatio, view, logicalSize, under);
     return;
   }
-  const std::vector<std::shared_ptr<RendererBase>> all = preparedRenderers(view);
+  const PreparedRenderers all = preparedRenderers(view);
   uchar* bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
   const int bandRows = (rows + int(bands) - 1) / int(bands);
@@ -116,7 +137,7 @@ std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, int side)
 void paintViewTiles(const ViewPainter& view, double pixelRatio, QSizeF logicalSize, const std::vector<QRect>& tiles,
                     const std::function<void(const QRect&, QImage)>& done, const std::atomic<bool>& cancelled) {
   if (!view.cameraViewport || tiles.empty()) return;
-  const std::vector<std::shared_ptr<RendererBase>> all = preparedRenderers(view);
+  const PreparedRenderers all = preparedRenderers(view);
   // spreadWork hands the indices out in order: the first tiles start first.
   spreadWork(tiles.size(), spareCores(), [&](std::size_t i) {
     if (cancelled.load(std::memory_order_relaxed)) return;

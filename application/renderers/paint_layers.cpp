@@ -55,7 +55,51 @@ void boxBlurLine(const quint32* in, quint32* out, int count, int stride, int rad
   }
 }
 
+// A closed path of the polygon's sides, winding rule.
+QPainterPath polygonPath(const std::vector<QPointF>& polygon) {
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  path.reserve(int(polygon.size()) + 1);
+  path.moveTo(polygon.front());
+  for (std::size_t i = 1; i < polygon.size(); ++i) path.lineTo(polygon[i]);
+  path.closeSubpath();
+  return path;
+}
+
+// The paint's blur in device pixels.
+double blurOnDevice(const QPainter& painter, const Paint& paint) {
+  const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+  return std::min(paint.blur * scale, kMaxBlurSigma);
+}
+
+// Draws with the paint's brush and mode and no pen. Only what this changes
+// is put back: a whole save of the painter's state costs more than many a
+// small stroke's fill.
+template <class Draw>
+void fillSharp(QPainter& painter, const Paint& paint, const Draw& draw) {
+  const QPainter::CompositionMode mode = painter.compositionMode();
+  const QPen pen = painter.pen();
+  const QBrush brush = painter.brush();
+  painter.setCompositionMode(paint.mode);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(paint.brush);
+  draw(painter);
+  painter.setCompositionMode(mode);
+  painter.setPen(pen);
+  painter.setBrush(brush);
+}
+
 }  // namespace
+
+void fillPolygonWithPaint(QPainter& painter, const std::vector<QPointF>& polygon, const Paint& paint) {
+  if (polygon.size() < 3) return;
+  if (!(blurOnDevice(painter, paint) > 0.01)) {
+    fillSharp(painter, paint,
+              [&polygon](QPainter& p) { p.drawPolygon(polygon.data(), int(polygon.size()), Qt::WindingFill); });
+    return;
+  }
+  fillPathWithPaint(painter, polygonPath(polygon), paint);
+}
 
 bool paintsVectors(const QPainter& painter) {
   const QPaintEngine* engine = painter.paintEngine();
@@ -69,16 +113,13 @@ void fillPolygonOnDevice(QPainter& painter, const std::vector<QPointF>& polygon,
   // A blur goes through a raster mask sized in local units: nothing to round.
   const bool onGrid = device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0 && !(paint.blur > 0) &&
                       world.isInvertible();
+  if (!onGrid) {
+    fillPathWithPaint(painter, polygonPath(polygon), paint);
+    return;
+  }
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
   path.reserve(int(polygon.size()) + 1);
-  if (!onGrid) {
-    path.moveTo(polygon.front());
-    for (std::size_t i = 1; i < polygon.size(); ++i) path.lineTo(polygon[i]);
-    path.closeSubpath();
-    fillPathWithPaint(painter, path, paint);
-    return;
-  }
   // Hundredths of a point in device units.
   const double stepX = device->logicalDpiX() / 7200.0, stepY = device->logicalDpiY() / 7200.0;
   // The PDF writer cuts its nine digits off rather than rounding them: 131.69,
@@ -141,21 +182,9 @@ void fillPathWithPaint(QPainter& painter, const QPainterPath& source, const Pain
     rewound->setFillRule(Qt::WindingFill);
   }
   const QPainterPath& path = rewound ? *rewound : source;
-  const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
-  const double sigma = std::min(paint.blur * scale, kMaxBlurSigma);
+  const double sigma = blurOnDevice(painter, paint);
   if (!(sigma > 0.01)) {
-    // Only what this changes is put back: a whole save of the painter's
-    // state costs more than many a small stroke's fill.
-    const QPainter::CompositionMode mode = painter.compositionMode();
-    const QPen pen = painter.pen();
-    const QBrush brush = painter.brush();
-    painter.setCompositionMode(paint.mode);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(paint.brush);
-    painter.drawPath(path);
-    painter.setCompositionMode(mode);
-    painter.setPen(pen);
-    painter.setBrush(brush);
+    fillSharp(painter, paint, [&path](QPainter& p) { p.drawPath(path); });
     return;
   }
   const int margin = static_cast<int>(std::ceil(3 * sigma));

@@ -29,6 +29,10 @@ constexpr double kMaxBlurSigma = 128;
 // reaches, blurs the mask and paints the brush through it.
 void fillPathWithPaint(QPainter& painter, const QPainterPath& path, const Paint& paint);
 
+// Fills a polygon given in the painter's local units (winding rule) with
+// the paint: the pixels of a path of its sides, without building one.
+void fillPolygonWithPaint(QPainter& painter, const std::vector<QPointF>& polygon, const Paint& paint);
+
 // Whether the painter writes vectors (a PDF or a printer) rather than pixels.
 bool paintsVectors(const QPainter& painter);
 

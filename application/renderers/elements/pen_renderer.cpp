@@ -12,12 +12,67 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillet {
 
 namespace {
 
 constexpr double kDefaultZoom = 10;
+
+// How far, in device pixels, the polygon a raster fill gets may stray from
+// the outline's curves: about what the painter's own flattening allows.
+constexpr double kFlatteningTolerance = 0.1;
+
+// The largest stretch of an affine transform (its larger singular value);
+// nothing for a perspective one or one that is not finite.
+std::optional<double> largestStretch(const QTransform& t) {
+  if (!t.isAffine()) return std::nullopt;
+  const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
+  const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+  const double stretch = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+  if (!std::isfinite(stretch) || !(stretch > 0)) return std::nullopt;
+  return stretch;
+}
+
+// The outline's curves, a quadratic piece through each point from the
+// middle of the side before it to the middle of the side after it (the
+// first from the first point), as a polygon whose sides stray at most
+// `tolerance` from them; corners closer than that to the last one are
+// left out. On a raster device this replaces the path of curves: the
+// painter would store each piece as a cubic and flatten it again, at every
+// fill, although at the usual scales nearly every piece is a few pixels
+// long and one side is as close to it as its flattening would be.
+void flattenOutline(const std::vector<QPointF>& outline, double tolerance, std::vector<QPointF>& polygon) {
+  polygon.clear();
+  // As in the path: a move alone fills nothing.
+  if (outline.size() < 3) return;
+  polygon.reserve(outline.size());
+  polygon.push_back(outline[0]);
+  auto add = [&polygon, tolerance](QPointF p) {
+    const QPointF step = p - polygon.back();
+    if (std::abs(step.x()) + std::abs(step.y()) >= tolerance) polygon.push_back(p);
+  };
+  // Pieces bent too much for one side are cut evenly: the distance of a
+  // quadratic piece from its chord is a quarter of its second difference,
+  // and cutting it in n divides that by n².
+  constexpr int kMostSides = 1024;
+  QPointF from = outline[0];
+  for (std::size_t i = 1; i + 1 < outline.size(); ++i) {
+    const QPointF control = outline[i], to = (outline[i] + outline[i + 1]) / 2;
+    const QPointF bend = from - 2 * control + to;
+    const double stray = (std::abs(bend.x()) + std::abs(bend.y())) / 4;
+    const int sides = stray > tolerance && std::isfinite(stray)
+                          ? int(std::min<double>(kMostSides, std::ceil(std::sqrt(stray / tolerance))))
+                          : 1;
+    for (int k = 1; k < sides; ++k) {
+      const double t = double(k) / sides, u = 1 - t;
+      add(u * u * from + 2 * t * u * control + t * t * to);
+    }
+    add(to);
+    from = to;
+  }
+}
 
 }  // namespace
 
@@ -156,10 +211,19 @@ void PenRenderer::paintWith(QPainter& painter, QPainter::CompositionMode mode) {
     // A PDF gets the outline polygon itself, as the SVG does: the curves
     // through its dense corners cannot be told apart from it, and they
     // would triple the size of every page of ink.
-    if (paintsVectors(painter))
+    const std::optional<double> stretch = largestStretch(painter.deviceTransform());
+    if (paintsVectors(painter)) {
       fillPolygonOnDevice(painter, strokeOutline_, paint);
-    else
+    } else if (stretch) {
+      // Kept per thread: the bake's workers fill many strokes each.
+      thread_local std::vector<QPointF> polygon;
+      flattenOutline(strokeOutline_, kFlatteningTolerance / *stretch, polygon);
+      fillPolygonWithPaint(painter, polygon, paint);
+      // One very long stroke keeps no large buffer on the thread.
+      if (polygon.capacity() > (std::size_t(1) << 16)) polygon = {};
+    } else {
       fillPathWithPaint(painter, outlinePath(strokeOutline_), paint);
+    }
   }
 }
 

@@ -1,4 +1,5 @@
 #include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/paint_layers.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <quillet_api/models/page/document_page.h>
 
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,83 @@ TEST(PenRenderer, APdfPageShowsTheStrokesWhereTheCanvasPaintsThem) {
     }
   EXPECT_GT(inked, 2000);
   EXPECT_LT(apart, inked / 50) << apart << " of " << inked;
+}
+
+// A raster fill gets the outline's curves flattened once at the device's
+// scale, not a path of curves: strokes dense as on a full page, small and at
+// a large zoom where each piece spans many pixels, straight and under a
+// rotation and shear, paint what the exact curves paint, within a few
+// levels at antialiased edges. (Looked at side by side when made: the
+// same page, curves smooth at the large zoom.)
+TEST(PenRenderer, ARasterFillPaintsWhatTheExactCurvesPaint) {
+  test_support::ensureGuiApplication();
+  const QSize size(320, 240);
+  struct Case {
+    const char* name;
+    QTransform transform;
+    int strokes;
+    double width;
+  };
+  const Case cases[] = {
+      {"a dense page", QTransform(), 600, 2},
+      {"half size", QTransform::fromScale(0.5, 0.5), 600, 3},
+      {"a large zoom", QTransform::fromTranslate(-900, -500).scale(14, 14), 40, 2},
+      {"rotated and sheared", QTransform().translate(160, 0).rotate(17).shear(0.3, 0), 300, 4},
+  };
+  for (const Case& c : cases) {
+    QRandomGenerator random(11);
+    std::vector<std::shared_ptr<PenRenderer>> strokes;
+    for (int k = 0; k < c.strokes; ++k) {
+      const QPointF origin(random.bounded(300), random.bounded(230));
+      const double phase = random.generateDouble() * 6.28;
+      std::vector<PathPoint> points;
+      for (int i = 0; i < 12; ++i) {
+        const double t = i / 11.0;
+        points.emplace_back(origin.x() + 40 * t, origin.y() + 8 * std::sin(phase + 9 * t),
+                            0.2 + 0.7 * std::sin(3.14 * t));
+      }
+      strokes.push_back(std::make_shared<PenRenderer>(stroke(points, PenProperty({.strokeWidth = c.width}))));
+      test_support::await(strokes.back()->setup(NoteData(), nullptr, DocumentPage()));
+    }
+    auto painted = [&](bool exact) {
+      QImage image(size, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setTransform(c.transform);
+      for (auto& renderer : strokes) {
+        if (!exact) {
+          renderer->build(painter, QSizeF(size), CameraTransform(), nullptr);
+          continue;
+        }
+        const std::vector<QPointF> outline = renderer->outlinePoints();
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.moveTo(outline[0]);
+        for (std::size_t i = 1; i + 1 < outline.size(); ++i)
+          path.quadTo(outline[i], (outline[i] + outline[i + 1]) / 2);
+        fillPathWithPaint(painter, path, Paint{.brush = QBrush(Qt::black)});
+      }
+      return image;
+    };
+    const QImage flattened = painted(false), exact = painted(true);
+    int inked = 0, worst = 0, apart = 0;
+    long total = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const int a = qGray(flattened.pixel(x, y)), b = qGray(exact.pixel(x, y));
+        inked += b < 250;
+        worst = std::max(worst, std::abs(a - b));
+        apart += std::abs(a - b) > 16;
+        total += std::abs(a - b);
+      }
+    // Both are flattenings within about a tenth of a pixel: an edge can move
+    // by the sum, never by a whole pixel.
+    EXPECT_GT(inked, 500) << c.name;
+    EXPECT_LE(worst, 56) << c.name;
+    EXPECT_LT(apart, inked / 20) << c.name << ": " << apart << " of " << inked;
+    EXPECT_LT(double(total) / inked, 4.0) << c.name;
+  }
 }
 
 TEST(PenRenderer, RectanglesFromPointsAndWidth) {

@@ -1,6 +1,7 @@
 #include <application/renderers/banded_view_painter.h>
 
 #include <application/models/viewport.h>
+#include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/renderer.h>
 #include <application/renderers/view_painter.h>
 #include <record_kit/core/spread_work.h>
@@ -52,10 +53,13 @@ void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewP
 }
 
 // What each renderer fills at its first paint is filled here, once, so the
-// threads that paint only read it.
+// threads that paint only read it. A view that keeps no paths has its pen
+// strokes make theirs as they paint instead, in each band they reach.
 std::vector<std::shared_ptr<RendererBase>> preparedRenderers(const ViewPainter& view) {
   std::vector<std::shared_ptr<RendererBase>> all = view.cameraViewport->visibleUnbakedElements.toVector();
-  spreadWork(all.size(), spareCores(), [&](std::size_t i) { all[i]->prepareToPaint(); });
+  spreadWork(all.size(), spareCores(), [&](std::size_t i) {
+    if (view.keepPaths || !dynamic_cast<const PenRenderer*>(all[i].get())) all[i]->prepareToPaint();
+  });
   return all;
 }
 

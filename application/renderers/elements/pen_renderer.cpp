@@ -102,6 +102,15 @@ std::vector<QPointF> PenRenderer::outlinePoints() const {
   return outline;
 }
 
+QPainterPath PenRenderer::pointsPath(const List<PathPoint>& points) {
+  QPainterPath path;
+  path.reserve(int(points.size()));
+  path.setFillRule(Qt::WindingFill);
+  path.moveTo(points[0].toPoint());
+  for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].toPoint());
+  return path;
+}
+
 QPainterPath PenRenderer::outlinePath(const std::vector<QPointF>& outline) {
   QPainterPath path;
   if (outline.empty()) return path;
@@ -118,14 +127,7 @@ void PenRenderer::computePaths() {
   const List<PathPoint>& points = element().points();
   if (points.empty()) return;
   const PenProperty& property = element().property();
-  if (isVisiblePaint(property.fillPaint())) {
-    QPainterPath path;
-    path.reserve(int(points.size()));
-    path.setFillRule(Qt::WindingFill);
-    path.moveTo(points[0].toPoint());
-    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].toPoint());
-    fillPath_ = path;
-  }
+  if (isVisiblePaint(property.fillPaint())) fillPath_ = pointsPath(points);
   if (!isVisiblePaint(property.paint())) return;
   // Written only when there is something to keep: a stroke without outline
   // comes back here at every paint, possibly on several threads at once.
@@ -161,6 +163,26 @@ void PenRenderer::paintWith(QPainter& painter, QPainter::CompositionMode mode) {
     else
       fillPathWithPaint(painter, outlinePath(strokeOutline_), paint);
   }
+}
+
+void PenRenderer::buildOnce(QPainter& painter) {
+  if (hasCachedPaths()) {
+    paintWith(painter, QPainter::CompositionMode_SourceOver);
+    return;
+  }
+  const List<PathPoint>& points = element().points();
+  if (points.empty()) return;
+  const PenProperty& property = element().property();
+  if (isVisiblePaint(property.fillPaint()))
+    fillPathWithPaint(painter, pointsPath(points), fillPaintRenderer_->build(property.fillPaint(), rect_));
+  if (!isVisiblePaint(property.paint())) return;
+  const std::vector<QPointF> outline = outlinePoints();
+  if (outline.size() < 2) return;
+  const Paint paint = strokePaintRenderer_->build(property.paint(), expandedRect_);
+  if (paintsVectors(painter))
+    fillPolygonOnDevice(painter, outline, paint);
+  else
+    fillPathWithPaint(painter, outlinePath(outline), paint);
 }
 
 void PenRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, const ColorScheme*) {

@@ -25,6 +25,7 @@
 #include <quillet_api/models/page/area.h>
 #include <quillet_api/models/page/document_page.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -79,9 +80,14 @@ QByteArray xoppOf(int strokes, int pointsPerStroke) {
   return xopp_export::gzipCompress(xml);
 }
 
-// With QUILLET_BENCH_TRACE set, the measured process tells its resident
-// memory (now and at most) at each step.
+// With QUILLET_BENCH_TRACE set, the measured process tells the time since
+// it started and its resident memory (now and at most) at each step.
 void trace(const char* step) {
+  static const QElapsedTimer started = [] {
+    QElapsedTimer timer;
+    timer.start();
+    return timer;
+  }();
   if (!qEnvironmentVariableIsSet("QUILLET_BENCH_TRACE")) return;
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return;
@@ -90,7 +96,8 @@ void trace(const char* step) {
     if (line.startsWith("VmRSS:")) rss = line.mid(6).trimmed();
     if (line.startsWith("VmHWM:")) peak = line.mid(6).trimmed();
   }
-  std::fprintf(stderr, "%s: resident %s, at most %s\n", step, rss.constData(), peak.constData());
+  std::fprintf(stderr, "%s at %lld ms: resident %s, at most %s\n", step, started.elapsed(), rss.constData(),
+               peak.constData());
 }
 
 // Our measured process: opens the document, renders its first page's area

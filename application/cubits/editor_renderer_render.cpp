@@ -56,6 +56,7 @@ QImage rasterize(const std::shared_ptr<const CameraViewport>& viewport, const Ru
   view.cameraViewport = viewport;
   view.transform = transform;
   view.invisibleLayers = hidden;
+  view.keepPaths = false;
   paintViewInto(image, quality, view, size);
   return image;
 }

@@ -1,6 +1,7 @@
 #include <application/renderers/banded_view_painter.h>
 
 #include <application/models/viewport.h>
+#include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/renderer.h>
 #include <application/renderers/view_painter.h>
 #include <record_kit/core/spread_work.h>
@@ -69,12 +70,13 @@ void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewP
 }
 
 // What each renderer fills at its first paint is filled here, once, so the
-// threads that paint only read it.
+// threads that paint only read it. A view that keeps no paths has its pen
+// strokes make theirs as they paint instead, in each band they reach.
 PreparedRenderers preparedRenderers(const ViewPainter& view) {
   PreparedRenderers all{.renderers = view.cameraViewport->visibleUnbakedElements.toVector(), .reaches = {}};
   all.reaches.resize(all.renderers.size());
-  spreadWork(all.renderers.size(), spareCores(), [&all](std::size_t i) {
-    all.renderers[i]->prepareToPaint();
+  spreadWork(all.renderers.size(), spareCores(), [&all, &view](std::size_t i) {
+    if (view.keepPaths || !dynamic_cast<const PenRenderer*>(all.renderers[i].get())) all.renderers[i]->prepareToPaint();
     if (const auto bounds = all.renderers[i]->expandedRect()) all.reaches[i] = bounds->normalized();
   });
   return all;

@@ -17,11 +17,13 @@ namespace quillet {
 namespace {
 
 void paintOne(QPainter& painter, RendererBase& renderer, QSizeF size, const CameraTransform& camera,
-              const ColorScheme* colors, bool combined) {
+              const ColorScheme* colors, bool combined, bool keepPaths) {
   const bool saved = renderer.transformCanvas(painter);
-  auto* pen = combined ? dynamic_cast<PenRenderer*>(&renderer) : nullptr;
-  if (pen)
+  auto* pen = combined || !keepPaths ? dynamic_cast<PenRenderer*>(&renderer) : nullptr;
+  if (pen && combined)
     pen->buildCombined(painter);
+  else if (pen)
+    pen->buildOnce(painter);
   else
     renderer.build(painter, size, camera, colors);
   if (saved) painter.restore();
@@ -45,7 +47,7 @@ void drawAreaFrame(QPainter& painter, const Area& area, QColor color, double zoo
 }  // namespace
 
 void paintRenderers(QPainter& painter, QSizeF size, const CameraTransform& camera, const ColorScheme* colors,
-                    const std::vector<std::shared_ptr<RendererBase>>& renderers) {
+                    const std::vector<std::shared_ptr<RendererBase>>& renderers, bool keepPaths) {
   QHash<QString, std::vector<RendererBase*>> groups;
   for (const auto& renderer : renderers)
     if (const QString* id = combineIdOf(*renderer)) groups[*id].push_back(renderer.get());
@@ -53,13 +55,13 @@ void paintRenderers(QPainter& painter, QSizeF size, const CameraTransform& camer
   for (const auto& renderer : renderers) {
     const QString* id = combineIdOf(*renderer);
     if (!id) {
-      paintOne(painter, *renderer, size, camera, colors, false);
+      paintOne(painter, *renderer, size, camera, colors, false, keepPaths);
       continue;
     }
     if (!painted.insert(*id).second) continue;
     const auto& group = groups[*id];
     if (group.size() == 1) {
-      paintOne(painter, *group[0], size, camera, colors, true);
+      paintOne(painter, *group[0], size, camera, colors, true, keepPaths);
       continue;
     }
     std::optional<QRectF> bounds;
@@ -73,7 +75,7 @@ void paintRenderers(QPainter& painter, QSizeF size, const CameraTransform& camer
     }
     OffscreenLayer layer(painter, unbounded ? std::nullopt : bounds);
     if (QPainter* inner = layer.painter())
-      for (RendererBase* member : group) paintOne(*inner, *member, size, camera, colors, true);
+      for (RendererBase* member : group) paintOne(*inner, *member, size, camera, colors, true, keepPaths);
     layer.end();
   }
 }
@@ -138,7 +140,7 @@ void ViewPainter::paint(QPainter& painter, QSizeF size) const {
     }
     live.push_back(renderer);
   }
-  paintRenderers(painter, size, transform, colors, live);
+  paintRenderers(painter, size, transform, colors, live, keepPaths);
 
   if (renderLayerImages && viewport.aboveLayerImage) drawPicture(*viewport.aboveLayerImage);
   painter.restore();

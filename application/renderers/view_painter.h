@@ -20,8 +20,10 @@ namespace quillet {
 
 // Paints the renderers in order; pen strokes that share a combine id are
 // painted together, at the place of the first, into one offscreen layer.
+// Without keepPaths, pen strokes not yet painted make their paths for this
+// paint only.
 void paintRenderers(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors,
-                    const std::vector<std::shared_ptr<RendererBase>>& renderers);
+                    const std::vector<std::shared_ptr<RendererBase>>& renderers, bool keepPaths = true);
 
 // Paints the document layer: white and the backgrounds, the pictures of
 // the viewport, the area frames and the live renderers. Also serves every
@@ -33,6 +35,9 @@ struct ViewPainter {
   bool renderBackground = true;
   bool renderBakedImage = true;
   bool renderLayerImages = true;
+  // False for a one-off render of a page: pen strokes then keep no paths,
+  // so the render holds one stroke's outline at a time, not every stroke's.
+  bool keepPaths = true;
   std::shared_ptr<const CameraViewport> cameraViewport;
   CameraTransform transform;
   std::optional<ColorScheme> colorScheme;

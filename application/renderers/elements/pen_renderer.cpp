@@ -157,6 +157,15 @@ std::vector<QPointF> PenRenderer::outlinePoints() const {
   return outline;
 }
 
+QPainterPath PenRenderer::pointsPath(const List<PathPoint>& points) {
+  QPainterPath path;
+  path.reserve(int(points.size()));
+  path.setFillRule(Qt::WindingFill);
+  path.moveTo(points[0].toPoint());
+  for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].toPoint());
+  return path;
+}
+
 QPainterPath PenRenderer::outlinePath(const std::vector<QPointF>& outline) {
   QPainterPath path;
   if (outline.empty()) return path;
@@ -173,14 +182,7 @@ void PenRenderer::computePaths() {
   const List<PathPoint>& points = element().points();
   if (points.empty()) return;
   const PenProperty& property = element().property();
-  if (isVisiblePaint(property.fillPaint())) {
-    QPainterPath path;
-    path.reserve(int(points.size()));
-    path.setFillRule(Qt::WindingFill);
-    path.moveTo(points[0].toPoint());
-    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].toPoint());
-    fillPath_ = path;
-  }
+  if (isVisiblePaint(property.fillPaint())) fillPath_ = pointsPath(points);
   if (!isVisiblePaint(property.paint())) return;
   // Written only when there is something to keep: a stroke without outline
   // comes back here at every paint, possibly on several threads at once.
@@ -208,23 +210,43 @@ void PenRenderer::paintWith(QPainter& painter, QPainter::CompositionMode mode) {
   if (strokeOutline_.size() > 1 && isVisiblePaint(property.paint())) {
     Paint paint = strokePaintRenderer_->build(property.paint(), expandedRect_);
     paint.mode = mode;
-    // A PDF gets the outline polygon itself, as the SVG does: the curves
-    // through its dense corners cannot be told apart from it, and they
-    // would triple the size of every page of ink.
-    const std::optional<double> stretch = largestStretch(painter.deviceTransform());
-    if (paintsVectors(painter)) {
-      fillPolygonOnDevice(painter, strokeOutline_, paint);
-    } else if (stretch) {
-      // Kept per thread: the bake's workers fill many strokes each.
-      thread_local std::vector<QPointF> polygon;
-      flattenOutline(strokeOutline_, kFlatteningTolerance / *stretch, polygon);
-      fillPolygonWithPaint(painter, polygon, paint);
-      // One very long stroke keeps no large buffer on the thread.
-      if (polygon.capacity() > (std::size_t(1) << 16)) polygon = {};
-    } else {
-      fillPathWithPaint(painter, outlinePath(strokeOutline_), paint);
-    }
+    paintOutline(painter, strokeOutline_, paint);
   }
+}
+
+void PenRenderer::paintOutline(QPainter& painter, const std::vector<QPointF>& outline, const Paint& paint) {
+  // A PDF gets the outline polygon itself, as the SVG does: the curves
+  // through its dense corners cannot be told apart from it, and they
+  // would triple the size of every page of ink.
+  const std::optional<double> stretch = largestStretch(painter.deviceTransform());
+  if (paintsVectors(painter)) {
+    fillPolygonOnDevice(painter, outline, paint);
+  } else if (stretch) {
+    // Kept per thread: the bake's workers fill many strokes each.
+    thread_local std::vector<QPointF> polygon;
+    flattenOutline(outline, kFlatteningTolerance / *stretch, polygon);
+    fillPolygonWithPaint(painter, polygon, paint);
+    // One very long stroke keeps no large buffer on the thread.
+    if (polygon.capacity() > (std::size_t(1) << 16)) polygon = {};
+  } else {
+    fillPathWithPaint(painter, outlinePath(outline), paint);
+  }
+}
+
+void PenRenderer::buildOnce(QPainter& painter) {
+  if (hasCachedPaths()) {
+    paintWith(painter, QPainter::CompositionMode_SourceOver);
+    return;
+  }
+  const List<PathPoint>& points = element().points();
+  if (points.empty()) return;
+  const PenProperty& property = element().property();
+  if (isVisiblePaint(property.fillPaint()))
+    fillPathWithPaint(painter, pointsPath(points), fillPaintRenderer_->build(property.fillPaint(), rect_));
+  if (!isVisiblePaint(property.paint())) return;
+  const std::vector<QPointF> outline = outlinePoints();
+  if (outline.size() < 2) return;
+  paintOutline(painter, outline, strokePaintRenderer_->build(property.paint(), expandedRect_));
 }
 
 void PenRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, const ColorScheme*) {

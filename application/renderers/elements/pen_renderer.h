@@ -29,6 +29,11 @@ class PenRenderer : public Renderer<PenElement> {
   void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
   // The same painting with the Source blend mode, for strokes combined into one layer.
   void buildCombined(QPainter& painter);
+  // The same painting for a one-off render: paths not made yet are made for
+  // this paint only and not kept, so a render of a whole page holds one
+  // stroke's outline at a time instead of every stroke's. Safe beside
+  // itself on other threads, as build() is once prepareToPaint() has run.
+  void buildOnce(QPainter& painter);
   void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const override;
   bool onAssetUpdate(const QString& source) override;
   void onHidden() override { clearCachedPaths(); }
@@ -61,7 +66,12 @@ class PenRenderer : public Renderer<PenElement> {
  private:
   void paintWith(QPainter& painter, QPainter::CompositionMode mode);
   void computePaths();
+  // Fills an outline the way the device needs it: its polygon for vectors,
+  // flattened once at the device's scale for pixels.
+  static void paintOutline(QPainter& painter, const std::vector<QPointF>& outline, const Paint& paint);
   static QPainterPath outlinePath(const std::vector<QPointF>& outline);
+  // The polygon through the points, which the fill paint fills; not empty.
+  static QPainterPath pointsPath(const List<PathPoint>& points);
   void clearCachedPaths();
 
   QRectF rect_;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -69,6 +70,21 @@ TEST(BandedViewPainter, PaintsTheSamePixelsAsOnePainter) {
     const QImage one = painted(view, size, 1.5, false, old);
     const QImage bands = painted(view, size, 1.5, true, old);
     EXPECT_EQ(one, bands) << (old ? "over an old image" : "on a clear image");
+  }
+  // A one-off render keeps no stroke's paths, in bands or in one piece, and
+  // paints the same pixels; strokes that kept theirs from before use them.
+  ViewPainter once = view;
+  once.keepPaths = false;
+  for (const QImage* old : std::vector<const QImage*>{nullptr, &under}) {
+    const QImage one = painted(view, size, 1.5, false, old);
+    EXPECT_EQ(painted(once, size, 1.5, true, old), one) << "with every stroke's paths kept before";
+    for (const bool banded : {true, false}) {
+      for (const auto& r : renderers) r->onHidden();
+      EXPECT_EQ(painted(once, size, 1.5, banded, old), one) << banded;
+      EXPECT_TRUE(std::none_of(renderers.begin(), renderers.end(), [](const auto& r) {
+        return static_cast<const PenRenderer&>(*r).hasCachedPaths();
+      })) << banded;
+    }
   }
   // Tiles of their own, put together, and across their edges too.
   const QImage one = painted(view, size, 1.5, false, nullptr);

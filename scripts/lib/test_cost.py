@@ -39,11 +39,16 @@ def run(entry):
         key, _, value = item.partition("=")
         env[key] = value
     start = time.monotonic()
+    if not entry["command"]:
+        return entry["name"], 0.0, 0.0, "not built"
     # Popen + wait4 on the child: the rusage covers the child and every
     # descendant it waited for.
-    proc = subprocess.Popen(entry["command"], cwd=entry["cwd"], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            start_new_session=True)
+    try:
+        proc = subprocess.Popen(entry["command"], cwd=entry["cwd"], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+    except OSError as error:
+        return entry["name"], 0.0, 0.0, f"failed({error.strerror})"
     deadline = start + entry["timeout"]
     while True:
         pid, status, usage = os.wait4(proc.pid, os.WNOHANG)

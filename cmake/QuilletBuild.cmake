@@ -359,11 +359,14 @@ function(quillet_x11_test name target)
     add_test(NAME ${entry} COMMAND ${runner} $<TARGET_FILE:${target}> ${ARG_ARGS})
     # Started before the short entries, as the ALONE suites are.
     set_tests_properties(${entry} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${ARG_TIMEOUT} COST 100)
-    # Under the sanitizers a program starts several times slower and the
-    # cases' waits for a window or a menu, beside a full load of other
-    # entries, ran out: there they run one at a time.
+    # Under the sanitizers a program starts several times slower, and with
+    # several of these entries side by side (an X server, a window manager
+    # and the program each) the cases' waits for a window or a menu ran out:
+    # there they run one at a time among themselves, but beside the other
+    # entries, which leave a core of two idle otherwise (they wait on the
+    # program more than they compute).
     if(QUILLET_SANITIZE)
-      set_tests_properties(${entry} PROPERTIES RUN_SERIAL TRUE)
+      set_tests_properties(${entry} PROPERTIES RESOURCE_LOCK quillet_sanitized_program)
     endif()
     if(environment)
       set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")

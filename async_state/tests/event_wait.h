@@ -11,10 +11,11 @@ namespace quillet::test_support {
 // (a reply, a posted call, a timer) or `ms` pass. A loop of processEvents()
 // with a time limit never sleeps (the limit only bounds a run of events), so
 // it spins a core for the whole wait, and on two cores that is the core the
-// server or worker being waited for needs.
-inline void turnEventLoop(int ms = 5) {
+// server or worker being waited for needs. False when nothing was ready.
+inline bool turnEventLoop(int ms = 5) {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-  if (!dispatcher || dispatcher->processEvents(QEventLoop::AllEvents)) return;
+  if (!dispatcher) return false;
+  if (dispatcher->processEvents(QEventLoop::AllEvents)) return true;
   // Wakes the wait below when nothing else does: a condition another thread
   // changes posts nothing.
   QTimer wake;
@@ -22,6 +23,7 @@ inline void turnEventLoop(int ms = 5) {
   wake.setTimerType(Qt::PreciseTimer);
   wake.start(ms);
   dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  return false;
 }
 
 }  // namespace quillet::test_support

@@ -5,6 +5,7 @@
 // Seeded, so every run makes the same choices; each step waits until the
 // device's queue has done what it can.
 
+#include <async_state/tests/sanitized.h>
 #include <async_state/time/manual_scheduler.h>
 
 #include <QDirIterator>
@@ -26,10 +27,13 @@ using test_support::DavServer;
 using test_support::DavServerKind;
 using test_support::readFile;
 
-constexpr int kSteps = 200;
+// Half as long under the sanitizers, where the run's cost is their
+// bookkeeping: a hundred steps still take both kills and every kind of edit
+// through syncs and conflicts.
+constexpr int kSteps = test_support::kSanitized ? 100 : 200;
 // The server goes down during these steps and comes back at the next ones.
-constexpr int kKills[] = {60, 130};
-constexpr int kRestarts[] = {95, 165};
+constexpr int kKills[] = {kSteps * 3 / 10, kSteps * 13 / 20};
+constexpr int kRestarts[] = {kSteps * 19 / 40, kSteps * 33 / 40};
 
 struct Device {
   QTemporaryDir cache;

@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <async_state/tests/sanitized.h>
 #include <host/tests/x11_tests/x11_windows.h>
 #include <host/tests/x11_tests/zip_entries.h>
 
@@ -51,8 +52,9 @@ using quillet::WindowMatch;
 using quillet::zipEntry;
 using quillet::zipEntryNames;
 
-// A ceiling for a loaded machine, not a timing.
-constexpr int kWait = 30000;
+// A ceiling for a loaded machine, not a timing: twice as long under the
+// sanitizers, where the program starts several times slower.
+constexpr int kWait = quillet::test_support::kSanitized ? 60000 : 30000;
 
 bool waitFor(const std::function<bool()>& condition) {
   QDeadlineTimer deadline(kWait);

@@ -4,8 +4,12 @@
 // can share a compile batch.
 #pragma once
 
+#include <async_state/tests/sanitized.h>
+
 namespace quillet {
 
-inline constexpr int kX11Wait = 30000;  // milliseconds
+// Twice as long under the sanitizers, where a program starts several times
+// slower and these entries run beside the others.
+inline constexpr int kX11Wait = test_support::kSanitized ? 60000 : 30000;  // milliseconds
 
 }  // namespace quillet

@@ -2,6 +2,7 @@
 // Xournal++ where it is installed), the conversions of single elements, and
 // the errors of unreadable or hostile files.
 
+#include <async_state/tests/sanitized.h>
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_import.h>
 #include <quillet_api/converter/xopp_xml_split.h>
@@ -835,23 +836,12 @@ TEST(XoppImportStreaming, DocumentsOfMoreEntriesThanItsOwnArchiveHoldsOpenWithEv
   }
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLET_XOPP_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLET_XOPP_TEST_SANITIZED 1
-#endif
-
 // At the real cap, past what a plain ZIP holds: the archive the general way
 // writes (ZIP64) opens again with every page.
 TEST(XoppImportStreaming, DocumentsOfMoreEntriesThanAPlainZipHolds) {
-#ifdef QUILLET_XOPP_TEST_SANITIZED
   // Minutes under the sanitizers for the size alone: the code on this way is
   // the small cap's above, and the ZIP64 form is the archive library's.
-  GTEST_SKIP() << "the size alone, and checked without the sanitizers";
-#endif
+  if (test_support::kSanitized) GTEST_SKIP() << "the size alone, and checked without the sanitizers";
   QByteArray xml = "<xournal>";
   for (int i = 0; i < 0xffff; ++i) xml += "<page/>";
   const NoteData note = xoppMigrator(gzip(xml + "</xournal>"));

@@ -221,7 +221,7 @@ TEST_F(ConnectionScreensTest, TheConnectionPageClearsCachesAndDeletesAfterAsking
   ASSERT_NE(ask, nullptr);
   EXPECT_TRUE(textOf(ask).contains(QStringLiteral("\"Disk\"")));
   answer(ask, false);
-  settle([] { return false; });
+  settleIdle();
   EXPECT_TRUE(cubit->state().hasRemote(QStringLiteral("Disk"))) << "cancel keeps it";
   disk->deleteConnection();
   answer(waitForDialog("deleteConnection"), true);

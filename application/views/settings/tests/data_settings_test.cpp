@@ -93,7 +93,7 @@ TEST_F(DataPageTest, TheResetAsksFirstAndTakesOnlyThePagesFields) {
   ASSERT_TRUE(page.page()->onReset);
   page.page()->onReset(&page, cubit->state());
   answer(waitForDialog("resetDataPage"), false);
-  settle([] { return false; });
+  settleIdle();
   EXPECT_EQ(cubit->state().backupRemote(), QStringLiteral("Disk")) << "cancel keeps everything";
   page.page()->onReset(&page, cubit->state());
   answer(waitForDialog("resetDataPage"), true);

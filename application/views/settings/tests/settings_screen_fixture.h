@@ -10,10 +10,13 @@
 #include <application/views/settings/settings_environment.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
+
+#include <optional>
 
 namespace quillet::test_support {
 
@@ -44,6 +47,21 @@ class SettingsScreenTest : public WidgetApplication, public StorageTest {
       turnEventLoop();
     }
     return done();
+  }
+  // Turns the manual clock and Qt's loop until neither has had anything to
+  // run for a while: for a check that something did not happen (a cancel),
+  // whatever the answer set off has run by then. Waiting out the full limit
+  // instead cost 20 s a check.
+  void settleIdle() {
+    QElapsedTimer clock;
+    clock.start();
+    for (int quiet = 0; quiet < 20 && clock.elapsed() < 20000;) {
+      const std::optional<Duration> due = scheduler.nextDue();
+      const bool timerDue = due && *due <= scheduler.now();
+      scheduler.runDue();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      quiet = turnEventLoop() || timerDue ? 0 : quiet + 1;
+    }
   }
   // The shown dialog of that name, if any.
   QDialog* dialogNamed(const char* name) {

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace quillet;
 
 namespace {
@@ -101,13 +103,33 @@ ZipRun zipUpdate(const QString& tree, const QString& zipPath, const QString& ent
 
 QCoro::Task<QString> readyText(QString text) { co_return text; }
 
-struct WholeProcesses {
-  bench::ProcessRun ours, whole, zip, zipSynced;
+// A whole process's run, with its processor time (user and system, of it and
+// the processes it waited for): on a loaded machine its wall time is mostly
+// waiting for a core.
+struct TimedRun : bench::ProcessRun {
+  double cpuSeconds = 0;
 };
 
-bench::ProcessRun medianRun(int runs, const std::string& command) {
-  std::vector<bench::ProcessRun> all;
-  for (int i = 0; i < runs; ++i) all.push_back(bench::commandRun(command));
+struct WholeProcesses {
+  TimedRun ours, whole, zip, zipSynced;
+};
+
+double childrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto secondsOf = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+}
+
+// The median of runs by wall time.
+TimedRun medianRun(int runs, const std::string& command) {
+  std::vector<TimedRun> all;
+  for (int i = 0; i < runs; ++i) {
+    const double before = childrenCpuSeconds();
+    TimedRun run{bench::commandRun(command)};
+    run.cpuSeconds = childrenCpuSeconds() - before;
+    all.push_back(run);
+  }
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
   return all[all.size() / 2];
 }
@@ -148,6 +170,9 @@ void printProcesses(const char* label, const WholeProcesses& p) {
               "%.1f ms; ratio (zip and sync / ours) %.2f\n",
               label, p.ours.seconds * 1e3, p.ours.peakMiB, p.whole.seconds * 1e3, p.whole.peakMiB, p.zip.seconds * 1e3,
               p.zip.peakMiB, p.zipSynced.seconds * 1e3, p.zipSynced.seconds / p.ours.seconds);
+  std::printf("%s: the same in processor time (user and system, of the median runs): ours %.1f ms, zip and sync "
+              "%.1f ms; zip and sync / ours %.2f\n",
+              label, p.ours.cpuSeconds * 1e3, p.zipSynced.cpuSeconds * 1e3, p.zipSynced.cpuSeconds / p.ours.cpuSeconds);
 }
 
 struct BigSave {

@@ -3,10 +3,10 @@
 // It opens the document as the editor opens a large one (read where it lies,
 // or read whole when asked), replaces one page with the page stored in a
 // file, and saves over the document through the atomic write the local store
-// saves with, streamed as the store streams it. A program of its own, linking
-// only the document model and the atomic write, as zip, its peer, links only
-// what its work needs: the benchmark program links the stores, the network
-// and the credential store besides, whose loading is no part of this work.
+// saves with, streamed as the store streams it. A program of its own, as zip,
+// its peer, is one: it links the document model and the atomic write, not
+// the benchmark's stores and what sets them up, which are no part of this
+// work.
 //
 // Usage: archive_edit <document> <page stem> <page file> [whole]
 

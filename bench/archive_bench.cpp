@@ -6,10 +6,11 @@
 // with and without a sync of its result. Then the same save on a 5,000-page
 // document of small pages against zip on that archive. Reads are the best of
 // 5 on both sides, saves the median of 5. Last, on both documents, "open,
-// change a page, save" as one whole process (this program run again: the
-// document opened from its file as the editor opens a large one, its
-// directory and the entries it needs read where they lie, one page replaced,
-// the save streamed through the atomic write), against zip updating that
+// change a page, save" as one whole process (archive_edit: the document
+// opened from its file as the editor opens a large one, its directory and
+// the entries it needs read where they lie, one page replaced, the save
+// streamed through the atomic write as the local store streams it; a program
+// that links what that work needs, as zip does), against zip updating that
 // entry, also one whole process; medians of 5, with peak memory. The ratio
 // printed is the worst of the like-for-like ones.
 
@@ -19,7 +20,6 @@
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
-#include <quillet_api/models/document/note_file.h>
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/models/page/document_page.h>
 
@@ -31,13 +31,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace quillet;
 
@@ -102,32 +103,33 @@ ZipRun zipUpdate(const QString& tree, const QString& zipPath, const QString& ent
 
 QCoro::Task<QString> readyText(QString text) { co_return text; }
 
-// Our measured process: opens the document at path as the editor opens a
-// large one (read where it lies; whole when `whole`), replaces the page of
-// stem with the page stored at pagePath and saves over the file.
-int editProcess(const QString& path, const QString& stem, const QString& pagePath, bool whole) {
-  std::optional<NoteFile> file = whole ? std::nullopt : NoteFile::readWhereItLies(path);
-  if (!file) {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) return 3;
-    file = NoteFile(in.readAll());
-  }
-  const std::optional<NoteData> opened = file->load();
-  if (!opened) return 4;
-  QFile page(pagePath);
-  if (!page.open(QIODevice::ReadOnly)) return 3;
-  const NoteData edited = opened->setRawPage(page.readAll(), stem).first;
-  writeFileAtomically(path, [&](QIODevice& out) { edited.archive()->write(edited.state(), out); });
-  return 0;
-}
-
-struct WholeProcesses {
-  bench::ProcessRun ours, whole, zip, zipSynced;
+// A whole process's run, with its processor time (user and system, of it and
+// the processes it waited for): on a loaded machine its wall time is mostly
+// waiting for a core.
+struct TimedRun : bench::ProcessRun {
+  double cpuSeconds = 0;
 };
 
-bench::ProcessRun medianRun(int runs, const std::string& command) {
-  std::vector<bench::ProcessRun> all;
-  for (int i = 0; i < runs; ++i) all.push_back(bench::commandRun(command));
+struct WholeProcesses {
+  TimedRun ours, whole, zip, zipSynced;
+};
+
+double childrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto secondsOf = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+}
+
+// The median of runs by wall time.
+TimedRun medianRun(int runs, const std::string& command) {
+  std::vector<TimedRun> all;
+  for (int i = 0; i < runs; ++i) {
+    const double before = childrenCpuSeconds();
+    TimedRun run{bench::commandRun(command)};
+    run.cpuSeconds = childrenCpuSeconds() - before;
+    all.push_back(run);
+  }
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
   return all[all.size() / 2];
 }
@@ -135,7 +137,7 @@ bench::ProcessRun medianRun(int runs, const std::string& command) {
 // "Open, change a page, save" on the archive at path, each side a whole
 // process on a copy of its own: ours (read where it lies, and read whole)
 // and zip updating that entry from a tree holding the new page.
-WholeProcesses openChangeSave(const QTemporaryDir& dir, const QString& self, const QString& path, const QString& stem,
+WholeProcesses openChangeSave(const QTemporaryDir& dir, const QString& path, const QString& stem,
                               const QByteArray& pageJson, const QString& label) {
   const QString entry = QStringLiteral("QLET/pages/") + stem + QStringLiteral(".json");
   const QString tree = dir.filePath(label + "-tree");
@@ -146,8 +148,8 @@ WholeProcesses openChangeSave(const QTemporaryDir& dir, const QString& self, con
   QFile::remove(theirs);
   QFile::copy(path, ours);
   QFile::copy(path, theirs);
-  const std::string edit = quoted(self) + " edit " + quoted(ours) + " " + quoted(stem) + " " +
-                           quoted(tree + "/" + entry);
+  const std::string edit = quoted(QStringLiteral(QUILLET_ARCHIVE_EDIT)) + " " + quoted(ours) + " " + quoted(stem) +
+                           " " + quoted(tree + "/" + entry);
   WholeProcesses out;
   out.ours = medianRun(5, edit);
   out.whole = medianRun(5, edit + " whole");
@@ -168,6 +170,9 @@ void printProcesses(const char* label, const WholeProcesses& p) {
               "%.1f ms; ratio (zip and sync / ours) %.2f\n",
               label, p.ours.seconds * 1e3, p.ours.peakMiB, p.whole.seconds * 1e3, p.whole.peakMiB, p.zip.seconds * 1e3,
               p.zip.peakMiB, p.zipSynced.seconds * 1e3, p.zipSynced.seconds / p.ours.seconds);
+  std::printf("%s: the same in processor time (user and system, of the median runs): ours %.1f ms, zip and sync "
+              "%.1f ms; zip and sync / ours %.2f\n",
+              label, p.ours.cpuSeconds * 1e3, p.zipSynced.cpuSeconds * 1e3, p.zipSynced.cpuSeconds / p.ours.cpuSeconds);
 }
 
 struct BigSave {
@@ -240,12 +245,8 @@ BigSave saveInABigDocument(const QTemporaryDir& dir, QRandomGenerator& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "edit")
-    return editProcess(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
-                       argc == 6);
   // The store's worker resumes its caller through the event loop.
   QCoreApplication app(argc, argv);
-  const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
   QRandomGenerator random(7);
   NoteData built = NoteData().setMetadata(FileMetadata({.fileVersion = 13, .type = NoteFileType::document}));
   for (int i = 0; i < kPages; ++i) built = built.addPage(makePage(random), QStringLiteral("Page %1").arg(i)).first;
@@ -342,10 +343,10 @@ int main(int argc, char** argv) {
   bench::figure("5,000 pages: save ratio (zip and sync / ours)", big.zip.synced / big.ourSeconds, "x");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
 
-  const WholeProcesses hundred = openChangeSave(dir, self, path, stem, pageJson, "100");
+  const WholeProcesses hundred = openChangeSave(dir, path, stem, pageJson, "100");
   printProcesses("100 pages", hundred);
   const WholeProcesses fiveThousand =
-      openChangeSave(dir, self, dir.filePath("big.qlet"), big.stem, big.pageJson, "5000");
+      openChangeSave(dir, dir.filePath("big.qlet"), big.stem, big.pageJson, "5000");
   printProcesses("5,000 pages", fiveThousand);
   // The worst of the like-for-like ratios.
   bench::ratio(std::min({zip.plain / saveSeconds, zip.synced / streamSeconds, big.zip.synced / big.ourSeconds,

@@ -165,6 +165,24 @@ QByteArray ArchiveSource::read(std::uint64_t offset, std::size_t length) const {
   return out;
 }
 
+const char* ArchiveSourceWindow::at(std::uint64_t offset, std::size_t length, std::uint64_t ahead) {
+  if (const char* bytes = source_.inMemory()) {
+    checkRange(offset, length, source_.size());
+    return bytes + offset;
+  }
+  if (offset >= begin_ && offset - begin_ <= std::uint64_t(piece_.size()) &&
+      length <= std::uint64_t(piece_.size()) - (offset - begin_))
+    return piece_.constData() + (offset - begin_);
+  checkRange(offset, length, source_.size());
+  const std::uint64_t end = std::max(offset + length, std::min(ahead, source_.size()));
+  // Kept only once read whole, so that a failed read leaves nothing stale.
+  QByteArray piece(qsizetype(end - offset), Qt::Uninitialized);
+  source_.readAt(offset, piece.data(), std::size_t(end - offset));
+  piece_ = std::move(piece);
+  begin_ = offset;
+  return piece_.constData();
+}
+
 std::shared_ptr<const ArchiveSource> archiveSourceOfBytes(QByteArray bytes) {
   return std::make_shared<const BytesSource>(std::move(bytes));
 }

@@ -38,6 +38,25 @@ class ArchiveSource {
   std::uint64_t size_ = 0;
 };
 
+// Many small reads of one source through few calls: a read outside the piece
+// held reads a new piece from its offset, as far as the caller says is worth
+// reading ahead. A file's reads are system calls, and an archive's directory
+// and local headers are thousands of reads of a few dozen bytes. Not shared
+// between threads.
+class ArchiveSourceWindow {
+ public:
+  explicit ArchiveSourceWindow(const ArchiveSource& source) : source_(source) {}
+  // The length bytes at offset, valid until the next call; reads through
+  // ahead (clamped to the source's end) when they are not held. Throws
+  // as ArchiveSource::readAt.
+  const char* at(std::uint64_t offset, std::size_t length, std::uint64_t ahead);
+
+ private:
+  const ArchiveSource& source_;
+  QByteArray piece_;
+  std::uint64_t begin_ = 0;
+};
+
 std::shared_ptr<const ArchiveSource> archiveSourceOfBytes(QByteArray bytes);
 // Opens the file for reading on demand. Throws ArchiveError when it cannot be
 // opened or is not a regular file.

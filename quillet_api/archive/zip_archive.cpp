@@ -260,15 +260,22 @@ class SourceReader {
   }
   ~SourceReader() { zip_error_fini(&error_); }
 
-  // The libzip source; it frees the reader with its last reference.
-  static zip_source_t* create(std::shared_ptr<const ArchiveSource> source, zip_error_t* error) {
+  // The libzip source; it frees the reader with its last reference. Where
+  // there is a reader, *reader is set to it.
+  static zip_source_t* create(std::shared_ptr<const ArchiveSource> source, zip_error_t* error,
+                              SourceReader** reader = nullptr) {
     if (const char* bytes = source->inMemory())
       return zip_source_buffer_create(bytes, zip_uint64_t(source->size()), 0, error);
-    auto* reader = new SourceReader(std::move(source));
-    zip_source_t* made = zip_source_function_create(&SourceReader::callback, reader, error);
-    if (!made) delete reader;
-    return made;
+    auto* made = new SourceReader(std::move(source));
+    zip_source_t* handle = zip_source_function_create(&SourceReader::callback, made, error);
+    if (!handle) delete made;
+    if (handle && reader) *reader = made;
+    return handle;
   }
+  // Once libzip has read the directory, entries are read from the file
+  // itself again, so that one cut or changed since the open fails as it is
+  // read rather than coming from bytes read ahead.
+  void directoryRead() { window_.reset(); }
 
  private:
   static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -285,7 +292,10 @@ class SourceReader {
       case ZIP_SOURCE_READ: {
         const zip_uint64_t n = std::min<zip_uint64_t>(length, source_->size() - std::min(at_, source_->size()));
         try {
-          source_->readAt(at_, static_cast<char*>(data), std::size_t(n));
+          if (window_ && n < kAhead)
+            std::memcpy(data, window_->at(at_, std::size_t(n), at_ + kAhead), std::size_t(n));
+          else
+            source_->readAt(at_, static_cast<char*>(data), std::size_t(n));
         } catch (const std::exception&) {
           zip_error_set(&error_, ZIP_ER_READ, EIO);
           return -1;
@@ -314,7 +324,12 @@ class SourceReader {
     }
   }
 
+  // libzip reads the directory an entry at a time, a few dozen bytes each:
+  // small reads come from a window read ahead, not a system call each.
+  static constexpr zip_uint64_t kAhead = zip_uint64_t(64) << 10;
+
   std::shared_ptr<const ArchiveSource> source_;
+  std::optional<ArchiveSourceWindow> window_{std::in_place, *source_};
   zip_uint64_t at_ = 0;
   zip_error_t error_;
 };
@@ -398,7 +413,8 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(std::shared_ptr<const Archive
 
   zip_error_t error;
   zip_error_init(&error);
-  SourceHandle source(SourceReader::create(impl->source, &error));
+  SourceReader* reader = nullptr;
+  SourceHandle source(SourceReader::create(impl->source, &error, &reader));
   if (!source) {
     zip_error_fini(&error);
     throw ArchiveError("Could not read the archive");
@@ -410,6 +426,7 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(std::shared_ptr<const Archive
     throw ArchiveFormatError("Not a readable ZIP archive: " + detail);
   }
   source.release();  // the archive owns it now
+  if (reader) reader->directoryRead();
   impl->zip.reset(zip);
   zip_error_fini(&error);
   if (impl->password) {
@@ -931,8 +948,10 @@ QByteArray ZipArchive::writeWithLibzip(const ArchiveState& overlay) const {
   ZipHandle from;
   if (d_->source) {
     d_->source->checkUnchanged();
-    SourceHandle input(SourceReader::create(d_->source, &error));
+    SourceReader* reader = nullptr;
+    SourceHandle input(SourceReader::create(d_->source, &error, &reader));
     zip_t* rawFrom = input ? zip_open_from_source(input.get(), ZIP_RDONLY, &error) : nullptr;
+    if (rawFrom && reader) reader->directoryRead();
     if (!rawFrom) {
       const std::string detail = zip_error_strerror(&error);
       zip_error_fini(&error);

@@ -56,9 +56,12 @@ std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(const ArchiveSour
 
   std::vector<ZipDirectoryEntry> entries;
   entries.reserve(count);
+  // Where each local header lies, and how much of it to read: room for an
+  // extra field as long as the central one, which it mostly is.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> locals;
+  locals.reserve(count);
   std::uint64_t at = 0;
   const std::uint64_t directoryEnd = directorySize;
-  QByteArray local;
   for (std::uint16_t i = 0; i < count; ++i) {
     if (at + 46 > directoryEnd || u32(directory, at) != kCentralSignature) return std::nullopt;
     ZipDirectoryEntry e;
@@ -84,25 +87,44 @@ std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(const ArchiveSour
     e.centralExtra = directory.mid(qsizetype(variable + nameLength), extraLength);
     e.comment = directory.mid(qsizetype(variable + nameLength + extraLength), commentLength);
     at = variable + nameLength + extraLength + commentLength;
-
-    // The local header: its name must agree, its extra field may differ.
-    // Read with room for an extra field as long as the central one, which
-    // it mostly is; a longer one takes a second read.
     if (std::uint64_t(localOffset) + 30 > directoryOffset) return std::nullopt;
-    const std::uint64_t guess =
-        std::min<std::uint64_t>(30 + std::uint64_t(nameLength) + extraLength, directoryOffset - localOffset);
-    local = source.read(localOffset, std::size_t(guess));
-    if (u32(local, 0) != kLocalSignature) return std::nullopt;
-    const std::uint16_t localName = u16(local, 26), localExtra = u16(local, 28);
-    const std::uint64_t data = std::uint64_t(localOffset) + 30 + localName + localExtra;
-    if (data + e.compressedSize > directoryOffset) return std::nullopt;
-    if (std::uint64_t(local.size()) < 30 + std::uint64_t(localName) + localExtra)
-      local = source.read(localOffset, std::size_t(30 + localName + localExtra));
-    if (local.mid(30, localName) != e.name) return std::nullopt;
-    e.localExtra = local.mid(30 + localName, localExtra);
-    e.storedLocalHeader = local.left(qsizetype(30 + localName + localExtra));
-    e.dataOffset = data;
+    locals.emplace_back(localOffset, std::min<std::uint64_t>(30 + std::uint64_t(nameLength) + extraLength,
+                                                             directoryOffset - localOffset));
     entries.push_back(std::move(e));
+  }
+
+  // The local headers: their names must agree, their extra fields may
+  // differ. The headers of small entries lie close together, so one read
+  // takes those that follow within reach, not a read for each.
+  constexpr std::uint64_t kReach = std::uint64_t(64) << 10;
+  ArchiveSourceWindow window(source);
+  std::size_t reached = 0;
+  std::uint64_t ahead = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ZipDirectoryEntry& e = entries[i];
+    const auto [localOffset, guess] = locals[i];
+    if (reached <= i) {
+      ahead = localOffset + guess;
+      for (reached = i + 1; reached < locals.size(); ++reached) {
+        const auto [next, nextGuess] = locals[reached];
+        if (next < locals[reached - 1].first || next + nextGuess > localOffset + kReach) break;
+        ahead = next + nextGuess;
+      }
+    }
+    const char* local = window.at(localOffset, std::size_t(guess), ahead);
+    const QByteArray head = QByteArray::fromRawData(local, qsizetype(guess));
+    if (u32(head, 0) != kLocalSignature) return std::nullopt;
+    const std::uint16_t localName = u16(head, 26), localExtra = u16(head, 28);
+    const std::uint64_t headerSize = 30 + std::uint64_t(localName) + localExtra;
+    const std::uint64_t data = localOffset + headerSize;
+    if (data + e.compressedSize > directoryOffset) return std::nullopt;
+    // A longer extra field than guessed takes a read of its own.
+    const QByteArray header = headerSize <= guess ? QByteArray(local, qsizetype(headerSize))
+                                                  : source.read(localOffset, std::size_t(headerSize));
+    if (header.mid(30, localName) != e.name) return std::nullopt;
+    e.localExtra = header.mid(30 + localName, localExtra);
+    e.storedLocalHeader = header;
+    e.dataOffset = data;
   }
   return entries;
 }

@@ -217,8 +217,11 @@ void ZipStreamWriter::copyRange(ZipSink& sink, const ArchiveSource& source, std:
     sink.write(bytes + begin, std::size_t(end - begin));
     return;
   }
-  // A file goes through in pieces, never whole in memory.
-  constexpr std::uint64_t kPiece = std::uint64_t(4) << 20;
+  // A file goes through in pieces, never whole in memory; pieces small
+  // enough to stay in the processor's cache between the read and the write
+  // (a piece of 4 MiB made both run from memory, and cost a fresh mapping
+  // of its pages for each run of entries).
+  constexpr std::uint64_t kPiece = std::uint64_t(256) << 10;
   std::unique_ptr<char[]> buffer(new char[std::size_t(std::min(kPiece, end - begin))]);
   for (std::uint64_t at = begin; at < end;) {
     const std::size_t n = std::size_t(std::min(kPiece, end - at));

@@ -7,7 +7,10 @@
 #include <quillet_api/archive/zip_directory.h>
 #include <quillet_api/archive/tests/archive_tools.h>
 
+#include <quillet_api/archive/archive_source.h>
+
 #include <QBuffer>
+#include <QDir>
 #include <QSaveFile>
 
 #include <gtest/gtest.h>
@@ -157,6 +160,47 @@ TEST(ZipDirectoryTest, OnlyPlainArchivesAreVouchedFor) {
       {"too short", QByteArray("PK\x05\x06", 4)},
   };
   for (const auto& [what, bytes] : refused) EXPECT_FALSE(readZipDirectory(bytes)) << what;
+}
+
+// The directory of a file is read in few reads, the local headers of
+// neighbouring entries together: it must be what the bytes in memory give,
+// for many small entries and for zip's local headers, whose extra fields are
+// longer than the directory's.
+TEST_F(ZipWriterTest, ADirectoryReadFromAFileIsWhatItsBytesGive) {
+  const QString tree = path("tree");
+  QDir().mkpath(tree + "/QLET/pages");
+  for (int i = 0; i < 400; ++i)
+    writeFile(tree + QStringLiteral("/QLET/pages/%1.p.json").arg(i), strokeText(i % 7 == 0 ? 400 : 2));
+  const auto zipped = runTool("zip", {"-q", "-r", path("zip.qlet"), "QLET"}, tree);
+  ASSERT_EQ(zipped.exitCode, 0) << zipped.output.toStdString();
+  const QByteArray ours = NoteData().setAsset("QLET/a.json", strokeText(3)).setAsset("QLET/b.json", "[]").exportAsBytes();
+  writeFile(path("ours.qlet"), ours);
+  for (const QString name : {"zip.qlet", "ours.qlet"}) {
+    const auto fromFile = readZipDirectory(*archiveSourceOfFile(path(name)));
+    const auto fromBytes = readZipDirectory(readFile(path(name)));
+    ASSERT_TRUE(fromFile && fromBytes) << name.toStdString();
+    ASSERT_EQ(fromFile->size(), fromBytes->size());
+    for (std::size_t i = 0; i < fromFile->size(); ++i) {
+      const ZipDirectoryEntry &a = (*fromFile)[i], &b = (*fromBytes)[i];
+      EXPECT_EQ(a.name, b.name);
+      EXPECT_EQ(a.dataOffset, b.dataOffset) << a.name.toStdString();
+      EXPECT_EQ(a.storedLocalHeader, b.storedLocalHeader) << a.name.toStdString();
+      EXPECT_EQ(a.localExtra, b.localExtra) << a.name.toStdString();
+      EXPECT_EQ(a.compressedSize, b.compressedSize) << a.name.toStdString();
+    }
+  }
+  const auto zip = readZipDirectory(readFile(path("zip.qlet")));
+  ASSERT_EQ(zip->size(), 402u);  // the two folders and the pages
+  EXPECT_GT(zip->back().localExtra.size(), zip->back().centralExtra.size());
+  // Each page of the zip reads back through the archive opened on the file.
+  const auto archive = ZipArchive::open(archiveSourceOfFile(path("zip.qlet")));
+  for (const auto& [page, text] : {std::pair{"QLET/pages/398.p.json", strokeText(2)},
+                                    std::pair{"QLET/pages/7.p.json", strokeText(400)}}) {
+    const auto at = archive->indexOf(QString::fromUtf8(page));
+    ASSERT_TRUE(at) << page;
+    EXPECT_EQ(archive->read(*at).left(text.size()), text) << page;
+    EXPECT_EQ(archive->entries()[*at].size, std::uint64_t(text.size())) << page;
+  }
 }
 
 }  // namespace

@@ -63,20 +63,23 @@ std::uint64_t NoteData::placeOf(const QString& path) const {
 const PageIndex& NoteData::pageIndex() const {
   std::lock_guard lock(pages_->mutex);
   if (!pages_->index) {
-    PageIndex index;
+    // Built in one go: inserting the pages one by one copied a path of
+    // every map per page, most of a save's time in a notebook of thousands.
+    std::vector<PageIndex::Placed> placed;
     const auto& entries = archive()->entries();
+    placed.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const QString& name = entries[i].name;
       if (state().removed().contains(name) || state().moved().contains(name) || archive()->indexOf(name) != i) continue;
-      if (const auto stem = stemOfPath(name)) index = index.inserted(*stem, i);
+      if (auto stem = stemOfPath(name)) placed.emplace_back(std::move(*stem), i);
     }
     for (const auto& [path, source] : state().moved())
-      if (const auto stem = stemOfPath(path)) index = index.inserted(*stem, placeOf(path));
+      if (auto stem = stemOfPath(path)) placed.emplace_back(std::move(*stem), placeOf(path));
     for (const auto& [path, bytes] : state().added()) {
       if (archive()->indexOf(path)) continue;
-      if (const auto stem = stemOfPath(path)) index = index.inserted(*stem, placeOf(path));
+      if (auto stem = stemOfPath(path)) placed.emplace_back(std::move(*stem), placeOf(path));
     }
-    pages_->index = std::move(index);
+    pages_->index = PageIndex().updated({}, placed);
   }
   return *pages_->index;
 }

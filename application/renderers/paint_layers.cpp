@@ -101,6 +101,43 @@ void fillPolygonWithPaint(QPainter& painter, const std::vector<QPointF>& polygon
   fillPathWithPaint(painter, polygonPath(polygon), paint);
 }
 
+// Written here: Boost.Geometry has the same, but would bring Boost's headers
+// into the renderers for these few lines.
+std::vector<QPointF> simplifiedPolyline(const std::vector<QPointF>& points, double tolerance) {
+  if (points.size() < 3) return points;
+  std::vector<char> keep(points.size(), 0);
+  keep.front() = keep.back() = 1;
+  std::vector<std::pair<std::size_t, std::size_t>> spans{{0, points.size() - 1}};
+  const double limit = tolerance * tolerance;
+  while (!spans.empty()) {
+    const std::size_t a = spans.back().first, b = spans.back().second;
+    spans.pop_back();
+    const QPointF along = points[b] - points[a];
+    const double length = QPointF::dotProduct(along, along);
+    double farthest = -1;
+    std::size_t at = a;
+    for (std::size_t i = a + 1; i < b; ++i) {
+      // To the segment, not its line: a corner beyond an end is far.
+      const QPointF v = points[i] - points[a];
+      const double t = length > 0 ? std::clamp(QPointF::dotProduct(v, along) / length, 0.0, 1.0) : 0.0;
+      const QPointF off = v - t * along;
+      const double distance = QPointF::dotProduct(off, off);
+      if (distance > farthest) {
+        farthest = distance;
+        at = i;
+      }
+    }
+    if (!(farthest > limit)) continue;
+    keep[at] = 1;
+    spans.emplace_back(a, at);
+    spans.emplace_back(at, b);
+  }
+  std::vector<QPointF> kept;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (keep[i]) kept.push_back(points[i]);
+  return kept;
+}
+
 bool paintsVectors(const QPainter& painter) {
   const QPaintEngine* engine = painter.paintEngine();
   return engine && (engine->type() == QPaintEngine::Pdf || painter.device()->devType() == QInternal::Printer);
@@ -125,12 +162,20 @@ void fillPolygonOnDevice(QPainter& painter, const std::vector<QPointF>& polygon,
   // The PDF writer cuts its nine digits off rather than rounding them: 131.69,
   // a hair below in binary, would come out as 131.689999. A nudge away from
   // zero far below the last digit makes it 131.690000, whose zeros deflate
-  // to almost nothing and faster.
-  auto nudged = [](double v) { return v + std::copysign(1e-10, v); };
-  QPointF last;
-  for (std::size_t i = 0; i < polygon.size(); ++i) {
-    const QPointF mapped = world.map(polygon[i]);
+  // to almost nothing and faster. A whole number is written without
+  // digits after the point (a device of hundredths of a point): no nudge.
+  auto nudged = [](double v) { return v == std::round(v) ? v : v + std::copysign(1e-10, v); };
+  std::vector<QPointF> onDevice;
+  onDevice.reserve(polygon.size());
+  for (const QPointF& corner : polygon) {
+    const QPointF mapped = world.map(corner);
     if (!std::isfinite(mapped.x()) || !std::isfinite(mapped.y())) return;
+    onDevice.push_back(mapped);
+  }
+  onDevice = simplifiedPolyline(onDevice, std::min(stepX, stepY));
+  QPointF last;
+  for (std::size_t i = 0; i < onDevice.size(); ++i) {
+    const QPointF& mapped = onDevice[i];
     const QPointF onStep(std::round(mapped.x() / stepX) * stepX, std::round(mapped.y() / stepY) * stepY);
     const QPointF written(nudged(onStep.x()), nudged(onStep.y()));
     if (i == 0)
@@ -140,12 +185,12 @@ void fillPolygonOnDevice(QPainter& painter, const std::vector<QPointF>& polygon,
     last = onStep;
   }
   path.closeSubpath();
-  Paint onDevice = paint;
+  Paint devicePaint = paint;
   // The brush keeps its place on the shape under the identity transform.
-  onDevice.brush.setTransform(paint.brush.transform() * world);
+  devicePaint.brush.setTransform(paint.brush.transform() * world);
   painter.save();
   painter.setWorldTransform(QTransform());
-  fillPathWithPaint(painter, path, onDevice);
+  fillPathWithPaint(painter, path, devicePaint);
   painter.restore();
 }
 

@@ -36,12 +36,17 @@ void fillPolygonWithPaint(QPainter& painter, const std::vector<QPointF>& polygon
 // Whether the painter writes vectors (a PDF or a printer) rather than pixels.
 bool paintsVectors(const QPainter& painter);
 
+// The corners of a polyline that keep it within tolerance of every corner
+// left out (Douglas–Peucker), its ends always kept.
+std::vector<QPointF> simplifiedPolyline(const std::vector<QPointF>& points, double tolerance);
+
 // Fills a closed polygon, given in the painter's local units, onto a vector
 // device, its corners rounded to hundredths of a point on the device: a PDF
 // writer prints every coordinate with nine digits, and the zeros after the
 // second decimal compress to almost nothing, which keeps pages of ink
 // smaller and faster to write; the rounding is far below what any printer
-// shows. Corners that round to the same place are written once.
+// shows. Corners within a hundredth of a point of the outline without them
+// are left out, and corners that round to the same place are written once.
 void fillPolygonOnDevice(QPainter& painter, const std::vector<QPointF>& polygon, const Paint& paint);
 
 // Three box blurs of the image's alpha channel, close to a Gaussian of sigma

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -121,37 +122,79 @@ TEST(PenRenderer, APdfPageShowsTheStrokesWhereTheCanvasPaintsThem) {
     QPainter painter(&canvas);
     paintAll(painter);
   }
-  QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
-    QPainter painter(&writer);
-    paintAll(painter);
-  }
-  QBuffer source(&bytes);
-  source.open(QIODevice::ReadOnly);
-  QPdfDocument document;
-  document.load(&source);
-  ASSERT_EQ(document.pageCount(), 1);
-  QImage page(size, QImage::Format_ARGB32_Premultiplied);
-  page.fill(Qt::white);
-  {
-    QPainter onWhite(&page);
-    onWhite.drawImage(0, 0, document.render(0, size));
-  }
-  int inked = 0, apart = 0;
-  for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x) {
-      const QRgb a = canvas.pixel(x, y), b = page.pixel(x, y);
-      inked += qGray(a) < 200;
-      apart += std::abs(qGray(a) - qGray(b)) > 64;
+  // At points, and in hundredths of a point (the writer of pages of ink),
+  // where every corner is a whole number.
+  for (const int resolution : {72, 7200}) {
+    SCOPED_TRACE(resolution);
+    QByteArray bytes;
+    {
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      QPdfWriter writer(&buffer);
+      writer.setResolution(resolution);
+      writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
+      QPainter painter(&writer);
+      painter.scale(resolution / 72.0, resolution / 72.0);
+      paintAll(painter);
     }
-  EXPECT_GT(inked, 2000);
-  EXPECT_LT(apart, inked / 50) << apart << " of " << inked;
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&source);
+    ASSERT_EQ(document.pageCount(), 1);
+    QImage page(size, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    {
+      QPainter onWhite(&page);
+      onWhite.drawImage(0, 0, document.render(0, size));
+    }
+    int inked = 0, apart = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb a = canvas.pixel(x, y), b = page.pixel(x, y);
+        inked += qGray(a) < 200;
+        apart += std::abs(qGray(a) - qGray(b)) > 64;
+      }
+    EXPECT_GT(inked, 2000);
+    EXPECT_LT(apart, inked / 50) << apart << " of " << inked;
+  }
+}
+
+// Corners left out of an outline lie within the tolerance of what is left;
+// the ends stay, a straight run becomes its ends, a bend past the tolerance
+// stays.
+TEST(PenRenderer, ASimplifiedOutlineStaysWithinItsTolerance) {
+  test_support::ensureGuiApplication();
+  PenRenderer renderer(stroke(wave(QPointF(20, 40), 200, true), PenProperty({.strokeWidth = 6})));
+  test_support::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
+  const std::vector<QPointF> outline = renderer.outlinePoints();
+  ASSERT_GT(outline.size(), 100u);
+  auto toSegment = [](QPointF p, QPointF a, QPointF b) {
+    const QPointF d = b - a;
+    const double length = QPointF::dotProduct(d, d);
+    const double t = length > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length, 0.0, 1.0) : 0.0;
+    const QPointF off = p - a - t * d;
+    return std::sqrt(QPointF::dotProduct(off, off));
+  };
+  for (const double tolerance : {0.01, 0.5}) {
+    SCOPED_TRACE(tolerance);
+    const std::vector<QPointF> kept = simplifiedPolyline(outline, tolerance);
+    EXPECT_LT(kept.size(), outline.size());
+    EXPECT_EQ(kept.front(), outline.front());
+    EXPECT_EQ(kept.back(), outline.back());
+    double worst = 0;
+    for (const QPointF& p : outline) {
+      double nearest = std::numeric_limits<double>::infinity();
+      for (std::size_t i = 0; i + 1 < kept.size(); ++i) nearest = std::min(nearest, toSegment(p, kept[i], kept[i + 1]));
+      worst = std::max(worst, nearest);
+    }
+    EXPECT_LE(worst, tolerance + 1e-12);
+  }
+  EXPECT_EQ(simplifiedPolyline({{0, 0}, {1, 0.001}, {2, 0}, {3, -0.001}, {4, 0}}, 0.01).size(), 2u);
+  EXPECT_EQ(simplifiedPolyline({{0, 0}, {1, 0.011}, {2, 0}}, 0.01).size(), 3u);
+  // A corner past an end of the chord is far from it, though near its line.
+  EXPECT_EQ(simplifiedPolyline({{0, 0}, {3, 0}, {2, 0}}, 0.01).size(), 3u);
 }
 
 // A raster fill gets the outline's curves flattened once at the device's

@@ -37,6 +37,13 @@ QCoro::Task<std::invoke_result_t<F&>> onWorkers(Workers* workers, F work) {
   co_return co_await running;
 }
 
+// Pages of ink alone are written in hundredths of a point: the writer puts
+// nine digits to a fractional coordinate and none to a whole one, and the
+// pen outlines' corners lie on that grid, so their numbers take half the
+// bytes to write and to compress. Text keeps the writer at points, which
+// its font sizes are given in.
+constexpr int kInkPdfResolution = 7200;
+
 // One page being written: a PDF file of its own, so that pages can be
 // finished (their content compressed, fonts embedded) on the workers while
 // the next one is painted.
@@ -74,15 +81,20 @@ QCoro::Task<ExportOutput> buildPdf(ExportSource& source, std::vector<ExportItem>
       if (!(points.width() > 0) || !(points.height() > 0)) failInvalid();
       auto page = std::make_shared<PdfPageWriter>();
       page->buffer.open(QIODevice::WriteOnly);
-      page->writer.setResolution(72);
       page->writer.setPageMargins(QMarginsF(0, 0, 0, 0));
       page->writer.setCreator(QStringLiteral("Quillet"));
       page->writer.setTitle(source.documentName());
       page->writer.setPageSize(QPageSize(points, QPageSize::Point));
-      if (!page->painter.begin(&page->writer)) throw std::runtime_error("Could not start the PDF");
-      page->painter.scale(0.75, 0.75);
-      auto painting = source.renderPdfPage(item, &page->painter);
+      auto start = [page](bool offThread) -> QPainter* {
+        const int resolution = offThread ? kInkPdfResolution : 72;
+        page->writer.setResolution(resolution);
+        if (!page->painter.begin(&page->writer)) return nullptr;
+        page->painter.scale(0.75 * resolution / 72, 0.75 * resolution / 72);
+        return &page->painter;
+      };
+      auto painting = source.renderPdfPage(item, start);
       const PdfPagePaint painted = co_await painting;
+      if (!page->painter.isActive()) throw std::runtime_error("Could not start the PDF");
       if (!painted.painted) {
         page->painter.end();
         throw std::runtime_error(("Could not render " + item.name()).toStdString());

@@ -285,22 +285,24 @@ QCoro::Task<QString> DocumentExportSource::renderSvg(ExportItem item) {
   co_return xml ? QString::fromUtf8(xml->toByteArray()) : QString();
 }
 
-QCoro::Task<PdfPagePaint> DocumentExportSource::renderPdfPage(ExportItem item, QPainter* painter) {
+QCoro::Task<PdfPagePaint> DocumentExportSource::renderPdfPage(ExportItem item, PdfPageStart start) {
   auto locking = lock_->lock();
   AsyncMutexLock held = co_await locking;
   validateExportOptions(item.options);
   auto preparing = target(item.pageName());
   const std::shared_ptr<Target> on = co_await preparing;
-  auto painting = renderer().renderVector(on->document, item.options.toImageOptions(), painter, on->viewport, on->hidden);
-  PdfPagePaint paint{.painted = co_await painting};
   // What may paint off the UI thread holds nothing of it (no fonts), and so
   // leaves nothing of it in the page's writer either.
   auto offThread = [](const auto& r) { return r->paintsOffThread(); };
   const CameraViewport::Renderers backgrounds =
       on->viewport ? on->viewport->backgrounds : renderer().viewport().backgrounds;
   const CameraViewport::Renderers elements = on->viewport ? on->viewport->unbakedElements : renderer().renderers();
-  paint.offThread = std::all_of(backgrounds.begin(), backgrounds.end(), offThread) &&
-                    std::all_of(elements.begin(), elements.end(), offThread);
+  PdfPagePaint paint{.offThread = std::all_of(backgrounds.begin(), backgrounds.end(), offThread) &&
+                                  std::all_of(elements.begin(), elements.end(), offThread)};
+  QPainter* painter = start(paint.offThread);
+  if (!painter) co_return PdfPagePaint{};
+  auto painting = renderer().renderVector(on->document, item.options.toImageOptions(), painter, on->viewport, on->hidden);
+  paint.painted = co_await painting;
   co_return paint;
 }
 

@@ -39,6 +39,11 @@ struct PdfPagePaint {
   bool offThread = false;
 };
 
+// Begins the painter of a PDF page, in view units, once the source knows
+// whether the page may be finished off the UI thread (PdfPagePaint's
+// offThread); null when the page cannot be begun.
+using PdfPageStart = std::function<QPainter*(bool offThread)>;
+
 class ExportSource {
  public:
   virtual ~ExportSource() = default;
@@ -59,9 +64,9 @@ class ExportSource {
   // the longer padded side is at most 1000 pixels.
   virtual QCoro::Task<std::optional<QByteArray>> renderPng(ExportItem item, bool preview = false) = 0;
   virtual QCoro::Task<QString> renderSvg(ExportItem item) = 0;
-  // Paints the item at quality 1 through the painter, in view units, as
-  // vectors (a PDF page).
-  virtual QCoro::Task<PdfPagePaint> renderPdfPage(ExportItem item, QPainter* painter) = 0;
+  // Paints the item at quality 1 as vectors (a PDF page) through the painter
+  // that start gives; not painted when start gives none.
+  virtual QCoro::Task<PdfPagePaint> renderPdfPage(ExportItem item, PdfPageStart start) = 0;
 
   // The items of a preset, in its order; fails whole on an area that no
   // longer exists.
@@ -88,7 +93,7 @@ class DocumentExportSource : public ExportSource {
   QCoro::Task<ExportItem> page(QString pageName) override;
   QCoro::Task<std::optional<QByteArray>> renderPng(ExportItem item, bool preview = false) override;
   QCoro::Task<QString> renderSvg(ExportItem item) override;
-  QCoro::Task<PdfPagePaint> renderPdfPage(ExportItem item, QPainter* painter) override;
+  QCoro::Task<PdfPagePaint> renderPdfPage(ExportItem item, PdfPageStart start) override;
 
   const std::vector<ExportPreset>& presets() const { return presets_; }
   void savePreset(const ExportPreset& preset);

@@ -58,10 +58,13 @@ class DrawingSource : public ExportSource {
         .arg(item.options.width())
         .arg(item.options.height());
   }
-  QCoro::Task<PdfPagePaint> renderPdfPage(ExportItem item, QPainter* painter) override {
+  QCoro::Task<PdfPagePaint> renderPdfPage(ExportItem item, PdfPageStart start) override {
     ++renders;
+    const bool ink = item.name().startsWith("Ink");
+    QPainter* painter = start(ink);
+    if (!painter) co_return PdfPagePaint{};
     painter->fillRect(QRectF(0, 0, item.options.width() / 2, item.options.height() / 2), Qt::red);
-    if (item.name().startsWith("Ink")) co_return PdfPagePaint{.painted = true, .offThread = true};
+    if (ink) co_return PdfPagePaint{.painted = true, .offThread = true};
     painter->setPen(Qt::black);
     painter->drawText(QPointF(10, item.options.height() - 10), QStringLiteral("Quillet page text"));
     co_return PdfPagePaint{.painted = true};
@@ -291,6 +294,21 @@ TEST(BatchExportTest, APdfOfPagesFinishedOnTheWorkersKeepsTheirOrder) {
     EXPECT_TRUE(info.contains(QRegularExpression(size))) << size.toStdString();
   }
   EXPECT_EQ(run("pdftotext", {path, "-"}).out.count("Quillet page text"), 5);
+  // A page of ink (written in finer units) and one of text (in points) both
+  // show their red quarter in the top left corner and white beyond it.
+  if (!has("pdftoppm")) return;
+  for (const int page : {1, 3}) {
+    SCOPED_TRACE(page);
+    const QString prefix = dir.filePath(QStringLiteral("page%1").arg(page));
+    run("pdftoppm", {"-f", QString::number(page), "-l", QString::number(page), "-r", "72", "-png", "-singlefile",
+                     path, prefix});
+    const QImage shown(prefix + ".png");
+    ASSERT_FALSE(shown.isNull());
+    const double w = (400 + 4 * (page - 1)) * 0.75, h = 30 * 0.75;
+    EXPECT_EQ(shown.pixelColor(int(w / 4), int(h / 4)), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(int(w / 2) + 3, int(h / 4)), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(int(w * 3 / 4), int(h / 2) + 3), QColor(Qt::white));
+  }
 }
 
 TEST(BatchExportTest, SvgItemsAreWrittenAsTheirText) {

@@ -3,7 +3,9 @@
 # The gcc tree ($QUILLET_BUILD, default build/) is the one the program runs
 # from and the tests run in; scripts/run configures it with the tests and
 # benchmarks off, scripts/test with them on, and both with the same flags,
-# so switching between the two rebuilds no library.
+# so switching between the two rebuilds no library. Its test code compiles
+# at -O0: optimising GoogleTest's and the cases' code was an eighth to two
+# fifths of a test batch's compile time; the code under test keeps the tree's level.
 # The clang tree ($QUILLET_CLANG_BUILD, default build-clang/) builds the
 # tests and the fuzz targets with AddressSanitizer and
 # UndefinedBehaviorSanitizer at -O1 with line tables, the test code at -O0
@@ -33,7 +35,8 @@ _tree_flags() {
 configure_gcc_tree() {
   local flags
   mapfile -t flags < <(_tree_flags "$quillet_gcc_tree" QUILLET_WERROR QUILLET_DEBUG_INFO QUILLET_OPTIMIZE)
-  cmake -S "$quillet_root" -B "$quillet_gcc_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" "$@" \
+  cmake -S "$quillet_root" -B "$quillet_gcc_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" \
+    -DQUILLET_TEST_OPTIMIZE=0 "$@" \
     >/dev/null
 }
 

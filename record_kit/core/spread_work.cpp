@@ -1,5 +1,6 @@
 #include <record_kit/core/spread_work.h>
 
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace quillet {
 
@@ -61,7 +61,9 @@ struct Job {
 
 std::size_t spareCores() {
   static const std::size_t spare = [] {
-    const unsigned cores = std::thread::hardware_concurrency();
+    // The cores this process may run on, not all the machine has: a process
+    // held to two of eight (as a measurement pins it) starts one helper, not seven.
+    const int cores = QThread::idealThreadCount();
     return cores > 1 ? std::size_t(cores - 1) : 0;
   }();
   return spare;

@@ -23,6 +23,7 @@
 #include <application/cubits/settings/settings_window.h>
 #include <application/services/quillet_file_system.h>
 #include <async_state/core/log_sink.h>
+#include <async_state/tests/event_wait.h>
 #include <async_state/tests/task_probe.h>
 #include <async_state/time/manual_scheduler.h>
 #include <async_state/workers/inline_workers.h>
@@ -99,13 +100,19 @@ class Bench {
                                                  .passwordStorage = std::make_shared<InMemoryPasswordStorage>(),
                                                  .workers = std::shared_ptr<Workers>(&workers, [](Workers*) {})})) {}
 
+  // sleeping: between turns the thread sleeps while nothing is ready, as the
+  // program's UI thread does during the first bake; a spinning wait would
+  // take one of two cores from the workers painting.
   template <class T>
-  T run(QCoro::Task<T> task) {
+  T run(QCoro::Task<T> task, bool sleeping = false) {
     test_support::TaskProbe<T> probe(std::move(task));
     // A bake waits a moment on the clock before it paints.
     while (!probe.done()) {
       clock.advance(1ms);
-      QCoreApplication::processEvents();
+      if (sleeping)
+        test_support::turnEventLoop(1);
+      else
+        QCoreApplication::processEvents();
     }
     if (probe.failed()) std::rethrow_exception(probe.error());
     if constexpr (!std::is_void_v<T>) return *probe.value();
@@ -154,7 +161,8 @@ class Bench {
     });
     run(controller.bake(doc->bloc().state() ? std::static_pointer_cast<const DocumentLoaded>(doc->bloc().state())
                                             : nullptr,
-                        QSizeF(kWidth, kHeight), 1.0, false));
+                        QSizeF(kWidth, kHeight), 1.0, false),
+        true);
     f.firstBake = secondsSince(start);
     f.firstBakeCpu = cpuSeconds() - cpuAtStart;
     f.firstTiles = firstTiles.value_or(f.firstBake);

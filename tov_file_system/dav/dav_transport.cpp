@@ -3,8 +3,8 @@
 #include <tov_file_system/api/file_system_errors.h>
 #include <tov_file_system/models/password_storage.h>
 #include <tov_file_system/remote/network_exception.h>
+#include <tov_file_system/remote/network_manager.h>
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -13,11 +13,9 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
-#include <QThread>
 #include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
-#include <deque>
 
 namespace quillet {
 
@@ -174,42 +172,12 @@ void takeBody(QNetworkReply* reply, DavBodyState& state) {
 
 }  // namespace
 
-// Destroying a network manager stops its network thread, and Qt's thread may
-// then still be tidying up after the last answer (a refused login is one)
-// and touch what it freed, crashing the program. A manager let go of is
-// therefore kept, idle and never used again, and only the oldest of many
-// is destroyed, long after its last answer. Managers are made and kept on
-// the thread that uses them; only the program's main thread keeps them.
-class RetiredManagers {
- public:
-  static void retire(QNetworkAccessManager* manager) {
-    // What is still under way ends as it would with its manager gone.
-    qDeleteAll(manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly));
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app || app->thread() != QThread::currentThread()) {
-      delete manager;
-      return;
-    }
-    // Held from a global and never freed: what it keeps is still reachable at exit.
-    static auto* kept = new std::deque<QNetworkAccessManager*>;
-    kept->push_back(manager);
-    if (kept->size() > kKept) {
-      delete kept->front();
-      kept->pop_front();
-    }
-  }
-
- private:
-  static constexpr std::size_t kKept = 32;
-};
-
 struct DavTransport::Impl {
   DavRemoteStorage storage;
   std::shared_ptr<PasswordStorage> passwords;
   std::optional<QString> pin;
-  QNetworkAccessManager* manager = new QNetworkAccessManager;
-
-  ~Impl() { RetiredManagers::retire(manager); }
+  // Let go of without being destroyed at once: see network_manager.h.
+  NetworkManagerPtr manager = makeNetworkManager();
 };
 
 DavTransport::DavTransport(DavRemoteStorage storage, std::shared_ptr<PasswordStorage> passwords,

@@ -3,6 +3,7 @@
 #include <tov_sysapi/drop/drop_address_rules.h>
 
 #include <async_state/async/completer.h>
+#include <tov_file_system/remote/network_manager.h>
 
 #include <QFile>
 #include <QFutureWatcher>
@@ -30,8 +31,8 @@ class DropFetch : public QObject {
  public:
   DropFetch(QUrl target, QString host, QUrl uri, const DropFetchOptions& options, Completer<DropFetchResult> done)
       : uri_(std::move(uri)), options_(options), done_(std::move(done)), buffer_(options.byteLimit) {
-    manager_.setProxy(QNetworkProxy::NoProxy);
-    manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager_->setProxy(QNetworkProxy::NoProxy);
+    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QNetworkRequest request(target);
     request.setRawHeader("Host", host.toUtf8());
     request.setRawHeader("Connection", "close");
@@ -40,7 +41,7 @@ class DropFetch : public QObject {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    reply_ = manager_.get(request);
+    reply_ = manager_->get(request);
     whole_.setSingleShot(true);
     connecting_.setSingleShot(true);
     QObject::connect(&whole_, &QTimer::timeout, this, [this] {
@@ -126,7 +127,7 @@ class DropFetch : public QObject {
   DropFetchOptions options_;
   Completer<DropFetchResult> done_;
   BoundedDropBuffer buffer_;
-  QNetworkAccessManager manager_;
+  NetworkManagerPtr manager_ = makeNetworkManager();
   QNetworkReply* reply_ = nullptr;
   QTimer whole_;
   QTimer connecting_;

@@ -2,6 +2,8 @@
 
 #include <application/views/settings/connection/connection_form.h>
 
+#include <tov_file_system/remote/network_manager.h>
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -35,12 +37,12 @@ bool isLoopbackHost(const QUrl& url) {
 
 QCoro::Task<std::optional<QByteArray>> probeCertificate(QUrl url, std::chrono::milliseconds timeout) {
   if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) co_return std::nullopt;
-  QNetworkAccessManager manager;
+  const NetworkManagerPtr manager = makeNetworkManager();
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setTransferTimeout(int(timeout.count()));
   // No credentials: this only looks at the handshake.
-  std::unique_ptr<QNetworkReply> reply(manager.head(request));
+  std::unique_ptr<QNetworkReply> reply(manager->head(request));
   auto digest = std::make_shared<std::optional<QByteArray>>();
   QNetworkReply* raw = reply.get();
   QObject::connect(raw, &QNetworkReply::sslErrors, raw, [raw, digest](const QList<QSslError>&) {
@@ -67,7 +69,7 @@ struct ConnectionIconClient::State {
   std::optional<QString> pin;
   IconFetchLimits limits;
   QElapsedTimer clock;
-  QNetworkAccessManager manager;
+  NetworkManagerPtr manager = makeNetworkManager();
   bool closed = false;
   QPointer<QNetworkReply> current;
 };
@@ -94,7 +96,7 @@ QCoro::Task<std::optional<QByteArray>> fetchOnce(std::shared_ptr<ConnectionIconC
       request.setRawHeader("authorization",
                            "Basic " + (state->username + u':' + state->password).toUtf8().toBase64());
     }
-    std::unique_ptr<QNetworkReply> reply(state->manager.get(request));
+    std::unique_ptr<QNetworkReply> reply(state->manager->get(request));
     QNetworkReply* raw = reply.get();
     state->current = raw;
     const std::optional<QString> pin = state->pin;

@@ -1,5 +1,7 @@
 #include <application/views/settings/pages/release_metadata.h>
 
+#include <tov_file_system/remote/network_manager.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -66,7 +68,7 @@ UpdateStatus updateStatusOf(const QString& running, const ReleaseMetadata& metad
 }
 
 QCoro::Task<ReleaseMetadata> fetchReleaseMetadata(QUrl address) {
-  auto network = std::make_unique<QNetworkAccessManager>();
+  const NetworkManagerPtr network = makeNetworkManager();
   QNetworkRequest request(address);
   // Only the address the build names is asked; no redirect leads elsewhere.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -15,7 +15,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace quillet {
@@ -49,7 +48,8 @@ struct PreparedRenderers {
   std::unique_ptr<std::atomic<std::uint8_t>[]> states;
 
   // Makes the renderer ready unless it is; while another thread is making
-  // it so, waits for that one, which takes about one outline's time. One
+  // it so, sleeps until that one is done, which takes about one outline's
+  // time (a busy machine may have put that thread aside meanwhile). One
   // that fails leaves it to the next.
   void prepare(std::size_t i) const {
     std::atomic<std::uint8_t>& state = states[i];
@@ -57,7 +57,7 @@ struct PreparedRenderers {
       std::uint8_t seen = state.load(std::memory_order_acquire);
       if (seen == kNothing || seen == kReady) return;
       if (seen == kPreparing) {
-        std::this_thread::yield();
+        state.wait(kPreparing, std::memory_order_acquire);
         continue;
       }
       if (!state.compare_exchange_strong(seen, kPreparing, std::memory_order_acquire)) continue;
@@ -65,9 +65,11 @@ struct PreparedRenderers {
         renderers[i]->prepareToPaint();
       } catch (...) {
         state.store(kPending, std::memory_order_release);
+        state.notify_all();
         throw;
       }
       state.store(kReady, std::memory_order_release);
+      state.notify_all();
       return;
     }
   }

@@ -9,6 +9,10 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -30,13 +34,45 @@ void paintWhole(QPainter& painter, double pixelRatio, const ViewPainter& view, Q
   view.paint(painter, logicalSize);
 }
 
-// The renderers to paint, made ready once, with the part of the page each
-// reaches: every band or tile picks its own from these without asking each
-// renderer again (a dense page has many renderers and many tiles).
+// The renderers to paint with the part of the page each reaches: every band
+// or tile picks its own from these without asking each renderer again (a
+// dense page has many renderers and many tiles). Each is made ready by the
+// first band or tile that paints it, so the tiles in view need not wait for
+// the outlines of the whole page.
 struct PreparedRenderers {
   std::vector<std::shared_ptr<RendererBase>> renderers;
   // Normalized; none for a renderer that reaches everywhere.
   std::vector<std::optional<QRectF>> reaches;
+  // Per renderer: nothing to do, not made ready yet, being made ready, ready.
+  enum : std::uint8_t { kNothing, kPending, kPreparing, kReady };
+  std::unique_ptr<std::atomic<std::uint8_t>[]> states;
+
+  // Makes the renderer ready unless it is; while another thread is making
+  // it so, sleeps until that one is done, which takes about one outline's
+  // time (a busy machine may have put that thread aside meanwhile). One
+  // that fails leaves it to the next.
+  void prepare(std::size_t i) const {
+    std::atomic<std::uint8_t>& state = states[i];
+    for (;;) {
+      std::uint8_t seen = state.load(std::memory_order_acquire);
+      if (seen == kNothing || seen == kReady) return;
+      if (seen == kPreparing) {
+        state.wait(kPreparing, std::memory_order_acquire);
+        continue;
+      }
+      if (!state.compare_exchange_strong(seen, kPreparing, std::memory_order_acquire)) continue;
+      try {
+        renderers[i]->prepareToPaint();
+      } catch (...) {
+        state.store(kPending, std::memory_order_release);
+        state.notify_all();
+        throw;
+      }
+      state.store(kReady, std::memory_order_release);
+      state.notify_all();
+      return;
+    }
+  }
 };
 
 // Whether two normalized rectangles overlap, as QRectF::intersects says.
@@ -45,21 +81,99 @@ bool overlaps(const QRectF& a, const QRectF& b) {
          a.width() > 0 && a.height() > 0;
 }
 
-// The part of the view's renderers that reach the pixels of `area`, one
-// pixel wider each way for antialiased edges, painted into `target` whose
-// first pixel is the area's top left.
-void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewPainter& view, QSizeF logicalSize,
-               const PreparedRenderers& all, const QImage* under) {
-  const QRectF reach = view.transform.localToGlobalRect(QRectF((area.left() - 1) / pixelRatio,
-                                                               (area.top() - 1) / pixelRatio,
-                                                               (area.width() + 2) / pixelRatio,
-                                                               (area.height() + 2) / pixelRatio))
-                           .normalized();
-  std::vector<std::shared_ptr<RendererBase>> mine;
+// The part of the page whose renderers can reach the pixels of `area`: one
+// pixel wider each way for antialiased edges.
+QRectF reachOf(const QRect& area, double pixelRatio, const ViewPainter& view) {
+  return view.transform
+      .localToGlobalRect(QRectF((area.left() - 1) / pixelRatio, (area.top() - 1) / pixelRatio,
+                                (area.width() + 2) / pixelRatio, (area.height() + 2) / pixelRatio))
+      .normalized();
+}
+
+bool finite(const QRectF& r) {
+  return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) && std::isfinite(r.bottom());
+}
+
+// For each area, the renderers that may reach it, in their order: a grid of
+// cells over the areas holds the renderers that meet each cell, so each area
+// looks at the renderers of its own cells instead of all of them (a dense
+// page has many renderers and many tiles). A renderer that reaches
+// everywhere, or whose reach is not finite, is looked at by every area.
+std::vector<std::vector<std::uint32_t>> candidatesPerArea(const PreparedRenderers& all,
+                                                          const std::vector<QRectF>& reaches) {
+  std::vector<std::vector<std::uint32_t>> result(reaches.size());
+  QRectF whole;
+  double widths = 0, heights = 0;
+  for (const QRectF& r : reaches) {
+    if (!finite(r)) return {};
+    whole = whole.united(r);
+    widths += r.width();
+    heights += r.height();
+  }
+  if (reaches.empty() || !finite(whole) || whole.isEmpty() || !(widths > 0) || !(heights > 0)) return {};
+  // About one cell per area.
+  const double across = whole.width() / (widths / double(reaches.size()));
+  const double down = whole.height() / (heights / double(reaches.size()));
+  const int columns = int(std::clamp(across, 1.0, 1024.0)), rows = int(std::clamp(down, 1.0, 1024.0));
+  const double cellWidth = whole.width() / columns, cellHeight = whole.height() / rows;
+  struct Span {
+    int first, last;
+  };
+  auto span = [](double from, double to, double origin, double cell, int count) {
+    const int a = int(std::clamp(std::floor((from - origin) / cell), 0.0, double(count - 1)));
+    const int b = int(std::clamp(std::floor((to - origin) / cell), 0.0, double(count - 1)));
+    return Span{a, b};
+  };
+  std::vector<std::vector<std::uint32_t>> cells(std::size_t(columns) * std::size_t(rows));
+  std::vector<std::uint32_t> everywhere;
   for (std::size_t i = 0; i < all.renderers.size(); ++i) {
     const std::optional<QRectF>& bounds = all.reaches[i];
-    if (!bounds || overlaps(*bounds, reach)) mine.push_back(all.renderers[i]);
+    if (!bounds || !finite(*bounds)) {
+      everywhere.push_back(std::uint32_t(i));
+      continue;
+    }
+    if (!overlaps(*bounds, whole)) continue;
+    const Span x = span(bounds->left(), bounds->right(), whole.left(), cellWidth, columns);
+    const Span y = span(bounds->top(), bounds->bottom(), whole.top(), cellHeight, rows);
+    for (int row = y.first; row <= y.last; ++row)
+      for (int column = x.first; column <= x.last; ++column)
+        cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)].push_back(std::uint32_t(i));
   }
+  for (std::size_t a = 0; a < reaches.size(); ++a) {
+    const Span x = span(reaches[a].left(), reaches[a].right(), whole.left(), cellWidth, columns);
+    const Span y = span(reaches[a].top(), reaches[a].bottom(), whole.top(), cellHeight, rows);
+    std::vector<std::uint32_t>& mine = result[a];
+    mine = everywhere;
+    for (int row = y.first; row <= y.last; ++row)
+      for (int column = x.first; column <= x.last; ++column) {
+        const auto& cell = cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
+        mine.insert(mine.end(), cell.begin(), cell.end());
+      }
+    // Back in the renderers' order, each once.
+    std::sort(mine.begin(), mine.end());
+    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+  }
+  return result;
+}
+
+// The part of the view's renderers that reach the pixels of `area` (of
+// `candidates` when given, else of all), painted into `target` whose first
+// pixel is the area's top left.
+void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewPainter& view, QSizeF logicalSize,
+               const PreparedRenderers& all, const QImage* under,
+               const std::vector<std::uint32_t>* candidates = nullptr) {
+  const QRectF reach = reachOf(area, pixelRatio, view);
+  std::vector<std::shared_ptr<RendererBase>> mine;
+  auto consider = [&](std::size_t i) {
+    const std::optional<QRectF>& bounds = all.reaches[i];
+    if (bounds && !overlaps(*bounds, reach)) return;
+    all.prepare(i);
+    mine.push_back(all.renderers[i]);
+  };
+  if (candidates)
+    for (const std::uint32_t i : *candidates) consider(i);
+  else
+    for (std::size_t i = 0; i < all.renderers.size(); ++i) consider(i);
   CameraViewport viewport = *view.cameraViewport;
   viewport.visibleUnbakedElements = CameraViewport::Renderers(std::move(mine));
   ViewPainter part = view;
@@ -69,16 +183,22 @@ void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewP
   paintWhole(painter, pixelRatio, part, logicalSize, under);
 }
 
-// What each renderer fills at its first paint is filled here, once, so the
-// threads that paint only read it. A view that keeps no paths has its pen
-// strokes make theirs as they paint instead, in each band they reach.
+// What each renderer fills at its first paint is filled once, by the first
+// thread that paints it, so the others only read it. A view that keeps no
+// paths has its pen strokes make theirs as they paint instead, in each band
+// they reach.
 PreparedRenderers preparedRenderers(const ViewPainter& view) {
-  PreparedRenderers all{.renderers = view.cameraViewport->visibleUnbakedElements.toVector(), .reaches = {}};
-  all.reaches.resize(all.renderers.size());
-  spreadWork(all.renderers.size(), spareCores(), [&all, &view](std::size_t i) {
-    if (view.keepPaths || !dynamic_cast<const PenRenderer*>(all.renderers[i].get())) all.renderers[i]->prepareToPaint();
-    if (const auto bounds = all.renderers[i]->expandedRect()) all.reaches[i] = bounds->normalized();
-  });
+  PreparedRenderers all{.renderers = view.cameraViewport->visibleUnbakedElements.toVector(), .reaches = {}, .states = {}};
+  const std::size_t count = all.renderers.size();
+  all.reaches.resize(count);
+  all.states = std::make_unique<std::atomic<std::uint8_t>[]>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    RendererBase& renderer = *all.renderers[i];
+    const bool prepared = view.keepPaths || !dynamic_cast<const PenRenderer*>(&renderer);
+    all.states[i].store(prepared ? PreparedRenderers::kPending : PreparedRenderers::kNothing,
+                        std::memory_order_relaxed);
+    if (const auto bounds = renderer.expandedRect()) all.reaches[i] = bounds->normalized();
+  }
   return all;
 }
 
@@ -140,6 +260,10 @@ void paintViewTiles(const ViewPainter& view, double pixelRatio, QSizeF logicalSi
                     const std::function<void(const QRect&, QImage)>& done, const std::atomic<bool>& cancelled) {
   if (!view.cameraViewport || tiles.empty()) return;
   const PreparedRenderers all = preparedRenderers(view);
+  std::vector<QRectF> reaches;
+  reaches.reserve(tiles.size());
+  for (const QRect& tile : tiles) reaches.push_back(reachOf(tile, pixelRatio, view));
+  const auto candidates = candidatesPerArea(all, reaches);
   // spreadWork hands the indices out in order: the first tiles start first.
   spreadWork(tiles.size(), spareCores(), [&](std::size_t i) {
     if (cancelled.load(std::memory_order_relaxed)) return;
@@ -147,7 +271,7 @@ void paintViewTiles(const ViewPainter& view, double pixelRatio, QSizeF logicalSi
     QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) throw std::bad_alloc();
     image.fill(Qt::transparent);
-    paintArea(image, tile, pixelRatio, view, logicalSize, all, nullptr);
+    paintArea(image, tile, pixelRatio, view, logicalSize, all, nullptr, candidates.empty() ? nullptr : &candidates[i]);
     done(tile, std::move(image));
   });
 }

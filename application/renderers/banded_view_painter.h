@@ -32,10 +32,11 @@ bool paintsOnAllCores(const ViewPainter& view);
 // Paints a view tile by tile on every core, each tile into an image of its
 // own with the renderers that reach it, in the order given as far as the
 // cores allow; each finished tile is handed to `done` on the thread that
-// painted it. Stops handing out tiles once `cancelled` is set. The outlines
-// of every renderer are made first, once, on all cores. Blocks the calling
-// thread, so it is called from a worker. The pixels are those of one
-// painter over the whole image.
+// painted it. Stops handing out tiles once `cancelled` is set. Each
+// renderer's outline is made once, by the first tile that paints it, so the
+// first tiles are not held up by the outlines of the rest. Blocks the
+// calling thread, so it is called from a worker. The pixels are those of
+// one painter over the whole image.
 void paintViewTiles(const ViewPainter& view, double pixelRatio, QSizeF logicalSize, const std::vector<QRect>& tiles,
                     const std::function<void(const QRect&, QImage)>& done, const std::atomic<bool>& cancelled);
 

@@ -73,19 +73,22 @@ double blurOnDevice(const QPainter& painter, const Paint& paint) {
 }
 
 // Draws with the paint's brush and mode and no pen. Only what this changes
-// is put back: a whole save of the painter's state costs more than many a
-// small stroke's fill.
+// is set and put back: a whole save of the painter's state costs more than
+// many a small stroke's fill, and each change makes the raster engine set
+// its fill up again (nearly every stroke fills in the mode it finds).
 template <class Draw>
 void fillSharp(QPainter& painter, const Paint& paint, const Draw& draw) {
   const QPainter::CompositionMode mode = painter.compositionMode();
-  const QPen pen = painter.pen();
+  const bool newMode = mode != paint.mode;
+  std::optional<QPen> pen;
+  if (painter.pen().style() != Qt::NoPen) pen = painter.pen();
   const QBrush brush = painter.brush();
-  painter.setCompositionMode(paint.mode);
-  painter.setPen(Qt::NoPen);
+  if (newMode) painter.setCompositionMode(paint.mode);
+  if (pen) painter.setPen(Qt::NoPen);
   painter.setBrush(paint.brush);
   draw(painter);
-  painter.setCompositionMode(mode);
-  painter.setPen(pen);
+  if (newMode) painter.setCompositionMode(mode);
+  if (pen) painter.setPen(*pen);
   painter.setBrush(brush);
 }
 

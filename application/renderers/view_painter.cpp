@@ -16,10 +16,11 @@ namespace quillet {
 
 namespace {
 
-void paintOne(QPainter& painter, RendererBase& renderer, QSizeF size, const CameraTransform& camera,
+// `pen` is the renderer as a pen stroke, or null for any other.
+void paintOne(QPainter& painter, RendererBase& renderer, PenRenderer* pen, QSizeF size, const CameraTransform& camera,
               const ColorScheme* colors, bool combined, bool keepPaths) {
   const bool saved = renderer.transformCanvas(painter);
-  auto* pen = combined || !keepPaths ? dynamic_cast<PenRenderer*>(&renderer) : nullptr;
+  if (!combined && keepPaths) pen = nullptr;
   if (pen && combined)
     pen->buildCombined(painter);
   else if (pen)
@@ -29,9 +30,9 @@ void paintOne(QPainter& painter, RendererBase& renderer, QSizeF size, const Came
   if (saved) painter.restore();
 }
 
-const QString* combineIdOf(const RendererBase& renderer) {
-  if (!dynamic_cast<const PenRenderer*>(&renderer)) return nullptr;
-  const auto* id = renderer.combineId();
+const QString* combineIdOf(const PenRenderer* pen) {
+  if (!pen) return nullptr;
+  const auto* id = pen->combineId();
   return id && *id ? &**id : nullptr;
 }
 
@@ -48,26 +49,39 @@ void drawAreaFrame(QPainter& painter, const Area& area, QColor color, double zoo
 
 void paintRenderers(QPainter& painter, QSizeF size, const CameraTransform& camera, const ColorScheme* colors,
                     const std::vector<std::shared_ptr<RendererBase>>& renderers, bool keepPaths) {
-  QHash<QString, std::vector<RendererBase*>> groups;
-  for (const auto& renderer : renderers)
-    if (const QString* id = combineIdOf(*renderer)) groups[*id].push_back(renderer.get());
-  std::set<QString> painted;
+  // Each renderer is asked once whether it is a pen stroke and in a group:
+  // a dense page paints many, and in every tile they reach.
+  struct Entry {
+    RendererBase* renderer;
+    PenRenderer* pen;
+    const QString* combineId;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(renderers.size());
+  QHash<QString, std::vector<Entry>> groups;
   for (const auto& renderer : renderers) {
-    const QString* id = combineIdOf(*renderer);
+    auto* pen = dynamic_cast<PenRenderer*>(renderer.get());
+    const Entry entry{renderer.get(), pen, combineIdOf(pen)};
+    entries.push_back(entry);
+    if (entry.combineId) groups[*entry.combineId].push_back(entry);
+  }
+  std::set<QString> painted;
+  for (const Entry& entry : entries) {
+    const QString* id = entry.combineId;
     if (!id) {
-      paintOne(painter, *renderer, size, camera, colors, false, keepPaths);
+      paintOne(painter, *entry.renderer, entry.pen, size, camera, colors, false, keepPaths);
       continue;
     }
     if (!painted.insert(*id).second) continue;
     const auto& group = groups[*id];
     if (group.size() == 1) {
-      paintOne(painter, *group[0], size, camera, colors, true, keepPaths);
+      paintOne(painter, *group[0].renderer, group[0].pen, size, camera, colors, true, keepPaths);
       continue;
     }
     std::optional<QRectF> bounds;
     bool unbounded = false;
-    for (RendererBase* member : group) {
-      const auto r = member->expandedRect();
+    for (const Entry& member : group) {
+      const auto r = member.renderer->expandedRect();
       if (!r)
         unbounded = true;
       else
@@ -75,7 +89,8 @@ void paintRenderers(QPainter& painter, QSizeF size, const CameraTransform& camer
     }
     OffscreenLayer layer(painter, unbounded ? std::nullopt : bounds);
     if (QPainter* inner = layer.painter())
-      for (RendererBase* member : group) paintOne(*inner, *member, size, camera, colors, true, keepPaths);
+      for (const Entry& member : group)
+        paintOne(*inner, *member.renderer, member.pen, size, camera, colors, true, keepPaths);
     layer.end();
   }
 }

@@ -3,6 +3,7 @@
 #include <inkline/src/get_stroke_radius.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -30,11 +31,58 @@ double taperFactor(double distance, double length, Easing easing) {
 // The system's ends never taper: a length only comes from a custom taper.
 double taperLength(const StrokeEndOptions& end) { return end.customTaper.value_or(0); }
 
+// The sines and cosines of the caps' fixed steps, each angle written as the
+// caps' loops wrote it, so the points are those of computing them there: a
+// stroke has about seventy of them and a page many strokes.
+template <int N>
+struct Turns {
+  std::array<double, N + 1> sine{}, cosine{};
+  template <class Angle>
+  explicit Turns(Angle angle) {
+    for (int k = 0; k <= N; ++k) {
+      sine[std::size_t(k)] = std::sin(angle(k));
+      cosine[std::size_t(k)] = std::cos(angle(k));
+    }
+  }
+  PointVector rotate(const PointVector& p, const PointVector& center, int k) const {
+    return p.rotAround(center, sine[std::size_t(k)], cosine[std::size_t(k)]);
+  }
+};
+
+const Turns<13>& halfTurn() {
+  static const Turns<13> turns([](int k) { return k / 13.0 * kPi; });
+  return turns;
+}
+const Turns<13>& halfTurnBack() {
+  static const Turns<13> turns([](int k) { return -(k / 13.0) * kPi; });
+  return turns;
+}
+const Turns<13>& wholeTurn() {
+  static const Turns<13> turns([](int k) { return k / 13.0 * 2 * kPi; });
+  return turns;
+}
+const Turns<29>& endTurn() {
+  static const Turns<29> turns([](int k) { return k / 29.0 * 3 * kPi; });
+  return turns;
+}
+
 }  // namespace
 
 std::vector<QPointF> getStrokeOutlinePoints(const std::vector<StrokePoint>& points, const StrokeOptions& options) {
+  std::vector<PointVector> left, right;
+  std::vector<QPointF> outline;
+  getStrokeOutlinePoints(points, options, left, right, outline);
+  return outline;
+}
+
+void getStrokeOutlinePoints(const std::vector<StrokePoint>& points, const StrokeOptions& options,
+                            std::vector<PointVector>& left, std::vector<PointVector>& right,
+                            std::vector<QPointF>& outline) {
+  left.clear();
+  right.clear();
+  outline.clear();
   const double size = options.size;
-  if (points.empty() || !(size > 0)) return {};
+  if (points.empty() || !(size > 0)) return;
   const std::size_t n = points.size();
 
   const double totalLength = points.back().runningLength;
@@ -49,7 +97,6 @@ std::vector<QPointF> getStrokeOutlinePoints(const std::vector<StrokePoint>& poin
     pressure = (pressure + p) / 2;
   }
 
-  std::vector<PointVector> left, right;
   left.reserve(n + 32);
   right.reserve(n + 32);
   PointVector prevVector = points[0].vector;
@@ -92,9 +139,8 @@ std::vector<QPointF> getStrokeOutlinePoints(const std::vector<StrokePoint>& poin
       // A round cap around the corner.
       const PointVector offset = prevVector.perpendicular() * radius;
       for (int k = 0; k <= 13; ++k) {
-        const double t = k / 13.0;
-        left.push_back((point - offset).rotAround(point, t * kPi));
-        right.push_back((point + offset).rotAround(point, -t * kPi));
+        left.push_back(halfTurn().rotate(point - offset, point, k));
+        right.push_back(halfTurnBack().rotate(point + offset, point, k));
       }
       const PointVector q = nv.perpendicular() * radius;
       left.push_back((point + q).rotAround(point, -kPi));
@@ -129,24 +175,22 @@ std::vector<QPointF> getStrokeOutlinePoints(const std::vector<StrokePoint>& poin
   const PointVector firstPoint = points[0].point;
   const PointVector lastPoint = n > 1 ? points.back().point : firstPoint + QPointF(1, 1);
 
-  std::vector<QPointF> outline;
   if (n == 1) {
     // A dot.
     const PointVector u = (firstPoint - lastPoint).perpendicular().unit();
     const PointVector start = firstPoint + u * -*firstRadius;
     outline.reserve(13);
-    for (int k = 1; k <= 13; ++k) outline.push_back(start.rotAround(firstPoint, k / 13.0 * 2 * kPi).toOffset());
-    return outline;
+    for (int k = 1; k <= 13; ++k) outline.push_back(wholeTurn().rotate(start, firstPoint, k).toOffset());
+    return;
   }
 
   outline.reserve(left.size() + right.size() + 42);
   for (const PointVector& p : left) outline.push_back(p.toOffset());
   const PointVector endStart = lastPoint + (-points.back().vector).perpendicular() * radius;
-  for (int k = 1; k <= 29; ++k) outline.push_back(endStart.rotAround(lastPoint, k / 29.0 * 3 * kPi).toOffset());
+  for (int k = 1; k <= 29; ++k) outline.push_back(endTurn().rotate(endStart, lastPoint, k).toOffset());
   for (auto it = right.rbegin(); it != right.rend(); ++it) outline.push_back(it->toOffset());
   const PointVector r0 = right.front();
-  for (int k = 1; k <= 13; ++k) outline.push_back(r0.rotAround(firstPoint, k / 13.0 * kPi).toOffset());
-  return outline;
+  for (int k = 1; k <= 13; ++k) outline.push_back(halfTurn().rotate(r0, firstPoint, k).toOffset());
 }
 
 }  // namespace inkline

@@ -3,10 +3,19 @@
 namespace inkline {
 
 std::vector<StrokePoint> getStrokePoints(const std::vector<PointVector>& input, const StrokeOptions& options) {
-  if (input.empty()) return {};
+  std::vector<PointVector> scratch;
+  std::vector<StrokePoint> result;
+  getStrokePoints(input, options, scratch, result);
+  return result;
+}
+
+void getStrokePoints(const std::vector<PointVector>& input, const StrokeOptions& options,
+                     std::vector<PointVector>& points, std::vector<StrokePoint>& result) {
+  result.clear();
+  points.clear();
+  if (input.empty()) return;
   const double t = 0.15 + (1 - options.streamline) * 0.85;
 
-  std::vector<PointVector> points;
   points.reserve(input.size() + 4);
   for (const PointVector& p : input) points.push_back(p.pressure() ? p : p.copyWith(0.5));
 
@@ -23,7 +32,6 @@ std::vector<StrokePoint> getStrokePoints(const std::vector<PointVector>& input, 
     points.emplace_back(only.x() + 1, only.y() + 1, only.pressure());
   }
 
-  std::vector<StrokePoint> result;
   result.reserve(points.size());
   result.push_back({points[0], 0, PointVector(1, 1), 0});
   PointVector prev = points[0];
@@ -44,7 +52,6 @@ std::vector<StrokePoint> getStrokePoints(const std::vector<PointVector>& input, 
     prev = q;
   }
   result[0].vector = result.size() > 1 ? result[1].vector : PointVector(0, 0);
-  return result;
 }
 
 }  // namespace inkline

@@ -172,5 +172,21 @@ TEST(InklineStroke, SimulatedPressureThinsAFastStroke) {
   EXPECT_LT(widest(10), widest(0.5));
 }
 
+// Buffers kept from one outline to the next, long after short and a dot
+// after a line, give each the outline it has alone.
+TEST(StrokeTest, ReusedBuffersGiveEachStrokeItsOwnOutline) {
+  StrokeOptions pressed;
+  pressed.simulatePressure = false;
+  const std::vector<std::pair<std::vector<PointVector>, StrokeOptions>> strokes = {
+      {line(200, 1, 0.7), pressed}, {line(3), {}}, {{PointVector(10, 10)}, {}},
+      {line(60, 2, 0.3), pressed},  {{}, {}},      {line(2), {}}};
+  StrokeBuffers buffers;
+  std::vector<QPointF> outline;
+  for (const auto& [points, options] : strokes) {
+    getStroke(points, options, buffers, outline);
+    EXPECT_EQ(outline, getStroke(points, options)) << points.size();
+  }
+}
+
 }  // namespace
 }  // namespace inkline

@@ -140,7 +140,10 @@ std::vector<QPointF> PenRenderer::outlinePoints() const {
   const double factor = outlineFactor();
   const QPointF c = rect_.center();
   const PenProperty& property = element().property();
-  std::vector<inkline::PointVector> points;
+  // Kept per thread: the bake's workers make the outlines of many strokes each.
+  thread_local inkline::StrokeBuffers buffers;
+  thread_local std::vector<inkline::PointVector> points;
+  points.clear();
   points.reserve(element().points().size());
   for (const PathPoint& p : element().points()) {
     const QPointF scaled = OffsetHelper::scaleFromCenter(p.toPoint(), c, factor);
@@ -152,7 +155,10 @@ std::vector<QPointF> PenRenderer::outlinePoints() const {
   options.smoothing = std::clamp(property.smoothing(), 0.0, 1.0);
   options.streamline = std::clamp(property.streamline(), 0.1, 1.0);
   options.simulatePressure = shouldSimulatePressure();
-  std::vector<QPointF> outline = inkline::getStroke(points, options);
+  std::vector<QPointF> outline;
+  inkline::getStroke(points, options, buffers, outline);
+  buffers.trim();
+  if (points.capacity() > (std::size_t(1) << 14)) points = {};
   for (QPointF& q : outline) q = OffsetHelper::scaleFromCenter(q, c, 1 / factor);
   return outline;
 }

@@ -86,20 +86,27 @@ TEST(BandedViewPainter, PaintsTheSamePixelsAsOnePainter) {
       })) << banded;
     }
   }
-  // Tiles of their own, put together, and across their edges too.
-  const QImage one = painted(view, size, 1.5, false, nullptr);
-  QImage tiled = test_support::transparentImage(one.width(), one.height());
-  std::atomic<bool> cancelled{false};
-  std::mutex mutex;
-  paintViewTiles(view, 1.5, size, tilesNearestFirst(tiled.size(), QRect(100, 100, 200, 200), 97),
-                 [&](const QRect& at, QImage tile) {
-                   std::lock_guard lock(mutex);
-                   QPainter painter(&tiled);
-                   painter.setCompositionMode(QPainter::CompositionMode_Source);
-                   painter.drawImage(at.topLeft(), tile);
-                 },
-                 cancelled);
-  EXPECT_EQ(one, tiled);
+  // Tiles of their own, put together, and across their edges too; in a
+  // turned view each tile reaches a slanted part of the page.
+  for (const double rotation : {0.0, 0.4}) {
+    for (const auto& r : renderers) r->onHidden();
+    ViewPainter turned = view;
+    turned.transform.rotation = rotation;
+    const QImage one = painted(turned, size, 1.5, false, nullptr);
+    for (const auto& r : renderers) r->onHidden();
+    QImage tiled = test_support::transparentImage(one.width(), one.height());
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;
+    paintViewTiles(turned, 1.5, size, tilesNearestFirst(tiled.size(), QRect(100, 100, 200, 200), 97),
+                   [&](const QRect& at, QImage tile) {
+                     std::lock_guard lock(mutex);
+                     QPainter painter(&tiled);
+                     painter.setCompositionMode(QPainter::CompositionMode_Source);
+                     painter.drawImage(at.topLeft(), tile);
+                   },
+                   cancelled);
+    EXPECT_EQ(one, tiled) << rotation;
+  }
 }
 
 TEST(BandedViewPainter, TilesInViewComeFirstNearestItsCentre) {

@@ -31,9 +31,7 @@ PointVector PointVector::lerp(const PointVector& other, double t) const {
 }
 
 PointVector PointVector::rotAround(const PointVector& center, double radians) const {
-  const double s = std::sin(radians), c = std::cos(radians);
-  const double px = x_ - center.x_, py = y_ - center.y_;
-  return {px * c - py * s + center.x_, px * s + py * c + center.y_, pressure_};
+  return rotAround(center, std::sin(radians), std::cos(radians));
 }
 
 double PointVector::distanceTo(const PointVector& other) const { return std::sqrt(distanceSquaredTo(other)); }

@@ -44,6 +44,11 @@ class PointVector {
   // Non-finite coordinates on either side give the other point unchanged.
   PointVector lerp(const PointVector& other, double t) const;
   PointVector rotAround(const PointVector& center, double radians) const;
+  // The same by an angle given as its sine and cosine.
+  PointVector rotAround(const PointVector& center, double sine, double cosine) const {
+    const double px = x_ - center.x_, py = y_ - center.y_;
+    return {px * cosine - py * sine + center.x_, px * sine + py * cosine + center.y_, pressure_};
+  }
   PointVector copyWith(std::optional<double> pressure) const { return {x_, y_, pressure}; }
 
   double distanceTo(const PointVector& other) const;

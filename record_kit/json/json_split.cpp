@@ -289,15 +289,21 @@ class SplitRelease {
   void giveBackTo(const char* before, std::size_t least) {
     const char* to = alignDown(before);
     if (to <= from_ || std::size_t(to - from_) < least) return;
-#if defined(__unix__)
-    // The pages read as zeros from now on; the buffer itself stays its owner's.
-    if (madvise(const_cast<char*>(from_), std::size_t(to - from_), MADV_DONTNEED) != 0) return;
-#else
-    // Elsewhere the pages stay until the buffer goes.
-    return;
-#endif
+    if (!givePagesBack(from_, std::size_t(to - from_))) return;
     owner_.released_ = true;
     from_ = to;
+  }
+
+  // The pages read as zeros from then on; the buffer itself stays its owner's.
+  // Elsewhere they stay until the buffer goes.
+  static bool givePagesBack(const char* from, std::size_t size) {
+#if defined(__unix__)
+    return madvise(const_cast<char*>(from), size, MADV_DONTNEED) == 0;
+#else
+    (void)from;
+    (void)size;
+    return false;
+#endif
   }
 
   const SplitArray& array_;

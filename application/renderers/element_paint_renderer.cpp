@@ -53,20 +53,25 @@ QCoro::Task<std::optional<std::shared_ptr<const QImage>>> loadImage(AssetService
 
 }  // namespace
 
-ElementPaintRenderer::ElementPaintRenderer() : resource_([](const Image&) {}) {}
+ElementPaintRenderer::ElementPaintRenderer() = default;
 
 ElementPaintRenderer::~ElementPaintRenderer() { dispose(); }
 
 // Not a coroutine itself: it decides at once, and only the load is awaited.
 QCoro::Task<> ElementPaintRenderer::setup(std::optional<ElementPaint> paint, NoteData document, AssetService* assets) {
   std::optional<QString> source = sourceOf(paint);
-  if (source == source_ && resource_.value()) return readyTask();
-  resource_.clear();
-  tinted_ = QImage();
-  tintedFor_.reset();
-  source_ = source;
+  if (!held_) {
+    if (!source) return readyTask();
+    held_ = std::make_unique<Held>();
+  }
+  Held& held = *held_;
+  if (source == held.source && held.resource.value()) return readyTask();
+  held.resource.clear();
+  held.tinted = QImage();
+  held.tintedFor.reset();
+  held.source = source;
   if (!source || !assets) return readyTask();
-  return resource_.load(
+  return held.resource.load(
       [assets, source = *source, document](CancelToken) { return loadImage(assets, source, document); });
 }
 
@@ -108,23 +113,25 @@ Paint ElementPaintRenderer::build(const ElementPaint& paint, const QRectF& refer
   } else {
     return result;
   }
-  const auto& held = resource_.value();
+  if (!held_) return result;
+  const auto& image = held_->resource.value();
   // Without its image (still loading, or unreadable) the paint shows its tint.
-  if (!held || !*held || (*held)->isNull() || !std::isfinite(scale) || scale <= 0) return result;
-  if (tintedFor_ != tint) {
-    tinted_ = modulate(**held, tint);
-    tintedFor_ = tint;
+  if (!image || !*image || (*image)->isNull() || !std::isfinite(scale) || scale <= 0) return result;
+  if (held_->tintedFor != tint) {
+    held_->tinted = modulate(**image, tint);
+    held_->tintedFor = tint;
   }
-  QBrush tiles(tinted_);
+  QBrush tiles(held_->tinted);
   tiles.setTransform(QTransform::fromScale(scale, scale));
   result.brush = tiles;
   return result;
 }
 
 void ElementPaintRenderer::dispose() {
-  resource_.dispose();
-  tinted_ = QImage();
-  tintedFor_.reset();
+  if (!held_) return;
+  held_->resource.dispose();
+  held_->tinted = QImage();
+  held_->tintedFor.reset();
 }
 
 }  // namespace quillet

@@ -21,7 +21,8 @@ class NoteData;
 
 // Turns an element's paint (solid, gradient, tiled image or SVG, with blur)
 // into the brush its owner fills a path with, and holds the decoded image of
-// an image or SVG paint.
+// an image or SVG paint. What holds that image is made only for such a paint:
+// a page of many plain strokes pays a pointer per paint, not a loader.
 class ElementPaintRenderer {
  public:
   ElementPaintRenderer();
@@ -34,17 +35,20 @@ class ElementPaintRenderer {
   // The paint placed in the reference rectangle: gradients span it, image
   // tiles are laid from the document origin.
   Paint build(const ElementPaint& paint, const QRectF& reference) const;
-  bool uses(const QString& source) const { return source_ && *source_ == source; }
-  bool hasImage() const { return resource_.value().has_value(); }
+  bool uses(const QString& source) const { return held_ && held_->source && *held_->source == source; }
+  bool hasImage() const { return held_ && held_->resource.value().has_value(); }
   void dispose();
 
  private:
   using Image = std::shared_ptr<const QImage>;
-  AsyncResource<Image> resource_;
-  std::optional<QString> source_;
-  // The held image multiplied by the last tint asked for.
-  mutable QImage tinted_;
-  mutable std::optional<SRGBColor> tintedFor_;
+  struct Held {
+    AsyncResource<Image> resource{[](const Image&) {}};
+    std::optional<QString> source;
+    // The held image multiplied by the last tint asked for.
+    QImage tinted;
+    std::optional<SRGBColor> tintedFor;
+  };
+  std::unique_ptr<Held> held_;
 };
 
 }  // namespace quillet

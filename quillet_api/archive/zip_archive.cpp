@@ -544,13 +544,16 @@ namespace {
 // holds it: a page that is read, parsed and dropped then costs no fresh memory
 // on the next read, which on a large page costs more than inflating it. A
 // reader that keeps its bytes keeps that buffer, and the next read takes a
-// new one.
+// new one. Only up to a size whose fresh buffer costs little beside parsing
+// what it holds: a thread that read one very large page would otherwise
+// hold its text for as long as it runs (108 MB through the painting of a
+// page of 100,000 strokes).
 // The caller fills the buffer returned (fresh, or the kept one) before
 // copying it out: writing through a copy would detach it, copying the whole
 // buffer without its spare.
 QByteArray& bufferWithSpare(std::uint64_t size, QByteArray& fresh) {
   constexpr qsizetype kWorthKeeping = qsizetype(1) << 20;
-  constexpr qsizetype kKeptAtMost = qsizetype(128) << 20;
+  constexpr qsizetype kKeptAtMost = qsizetype(16) << 20;
   thread_local QByteArray kept;
   const qsizetype need = qsizetype(size + ZipArchive::kSpareAfterRead);
   QByteArray& out = need >= kWorthKeeping && need <= kKeptAtMost ? kept : fresh;
@@ -633,8 +636,9 @@ std::optional<QByteArray> ZipArchive::readPlain(std::size_t index) const {
   // The directory's reader checked that the data lies inside the archive.
   if (const char* bytes = d_->source->inMemory()) return inflatePlain(index, e, bytes + e.dataOffset);
   // A file's stored data is read into a buffer the thread keeps for the next
-  // entry, unless it is large.
-  constexpr qsizetype kKeptAtMost = qsizetype(16) << 20;
+  // entry, unless it is large: the stored form of the largest entries whose
+  // text is kept (above).
+  constexpr qsizetype kKeptAtMost = qsizetype(4) << 20;
   thread_local QByteArray packed;
   if (packed.size() < qsizetype(e.compressedSize)) packed = QByteArray(qsizetype(e.compressedSize), Qt::Uninitialized);
   struct Release {

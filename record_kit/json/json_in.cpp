@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -82,11 +84,6 @@ std::string_view In::stringView() const {
   return v;
 }
 
-QString In::stringValue() const {
-  auto v = stringView();
-  return QString::fromUtf8(v.data(), qsizetype(v.size()));
-}
-
 std::size_t In::arraySize() const {
   simdjson::dom::array a;
   if (element(raw_).get_array().get(a) != simdjson::SUCCESS) return 0;
@@ -109,26 +106,41 @@ std::optional<In> In::find(std::string_view key) const {
 
 namespace {
 
-// Keys repeat over the objects of a document ("x", "y" and "pressure" of
-// every point): one shared copy of each keeps a large tree from holding a
-// string per member. Bounded, so a document of distinct keys costs no more
-// than without it.
-class KeyCache {
+// Keys and short values repeat over the objects of a page ("x", "y" and
+// "pressure" of every point, the layer's name, the attributes kept from an
+// imported file in every stroke's extra) and over the pages a thread reads:
+// one shared copy of each keeps a large page from holding a string per
+// member. Long strings (ids, text) are rarely repeated and are not kept. The
+// thread starts over when its table is full, so distinct strings cost no
+// more than without it.
+class SharedStrings {
  public:
-  QString get(std::string_view key) {
-    if (const auto found = keys_.find(key); found != keys_.end()) return found->second;
-    QString made = QString::fromUtf8(key.data(), qsizetype(key.size()));
-    // The views point into the parsed document, which outlives the cache.
-    if (keys_.size() < kMaxKeys) keys_.emplace(key, made);
+  QString get(std::string_view text) {
+    if (text.empty() || text.size() > kLongest) return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    if (const auto found = strings_.find(text); found != strings_.end()) return found->second;
+    if (strings_.size() >= kMost) {
+      strings_.clear();
+      texts_.clear();
+    }
+    QString made = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    // The table's views point into its own copies, which never move.
+    strings_.emplace(texts_.emplace_back(text), made);
     return made;
   }
 
  private:
-  static constexpr std::size_t kMaxKeys = 4096;
-  std::unordered_map<std::string_view, QString> keys_;
+  static constexpr std::size_t kLongest = 24;
+  static constexpr std::size_t kMost = 4096;
+  std::deque<std::string> texts_;
+  std::unordered_map<std::string_view, QString> strings_;
 };
 
-JsonValue toValue(const In& value, KeyCache& keys) {
+SharedStrings& threadStrings() {
+  thread_local SharedStrings strings;
+  return strings;
+}
+
+JsonValue toValue(const In& value, SharedStrings& strings) {
   switch (value.kind()) {
     case JsonKind::Null: return JsonValue();
     case JsonKind::Bool: return JsonValue(value.boolValue());
@@ -136,11 +148,11 @@ JsonValue toValue(const In& value, KeyCache& keys) {
       if (auto i = value.int64Value()) return JsonValue(*i);
       return JsonValue(value.numberValue());  // beyond 64-bit integers
     case JsonKind::Double: return JsonValue(value.numberValue());
-    case JsonKind::String: return JsonValue(value.stringValue());
+    case JsonKind::String: return JsonValue(strings.get(value.stringView()));
     case JsonKind::Array: {
       std::vector<JsonValue> items;
       items.reserve(value.arraySize());
-      for (ArrayCursor c(value); c.next();) items.push_back(toValue(c.value(), keys));
+      for (ArrayCursor c(value); c.next();) items.push_back(toValue(c.value(), strings));
       return JsonValue(JsonArray(std::move(items)));
     }
     case JsonKind::Object: {
@@ -148,7 +160,7 @@ JsonValue toValue(const In& value, KeyCache& keys) {
       for (ObjectCursor c(value); c.next();) ++count;
       std::vector<JsonObject::Entry> entries;
       entries.reserve(count);
-      for (ObjectCursor c(value); c.next();) entries.emplace_back(keys.get(c.key()), toValue(c.value(), keys));
+      for (ObjectCursor c(value); c.next();) entries.emplace_back(strings.get(c.key()), toValue(c.value(), strings));
       return JsonValue(JsonObject(std::move(entries)));
     }
   }
@@ -157,10 +169,9 @@ JsonValue toValue(const In& value, KeyCache& keys) {
 
 }  // namespace
 
-JsonValue In::toValue() const {
-  KeyCache keys;
-  return quillet::json::toValue(*this, keys);
-}
+JsonValue In::toValue() const { return quillet::json::toValue(*this, threadStrings()); }
+
+QString In::stringValue() const { return threadStrings().get(stringView()); }
 
 namespace {
 

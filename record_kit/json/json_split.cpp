@@ -3,20 +3,29 @@
 #include <record_kit/core/errors.h>
 #include <record_kit/core/spread_work.h>
 #include <record_kit/json/json_read_bound.h>
+#include <record_kit/json/json_split_release.h>
 
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace quillet::json {
 
 namespace {
 
 thread_local SplitDocument* reading = nullptr;
+thread_local ReleasingSplitText* releasing = nullptr;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -222,6 +231,87 @@ struct SplitCharges {
 
   SplitBudget budget;
   std::atomic<std::size_t> held = 0;
+  // Set when the text's read items may be given back.
+  ReleasingSplitText* release = nullptr;
+};
+
+ReleasingSplitText::ReleasingSplitText() : previous_(releasing) { releasing = this; }
+
+ReleasingSplitText::~ReleasingSplitText() { releasing = previous_; }
+
+// Gives back the whole pages of an array's text that lie before every item
+// not yet read. Items are handed out in order, so the text behind the
+// readers goes while they read on; an item still being read, and the bytes
+// its parse looks at past its end, always lie ahead of what is given back.
+class SplitRelease {
+ public:
+  SplitRelease(const SplitArray& array, ReleasingSplitText& owner)
+      : array_(array), owner_(owner), done_(new std::atomic<bool>[array.items.size()]) {
+    for (std::size_t i = 0; i < array.items.size(); ++i) done_[i] = false;
+    from_ = alignUp(array.items.front().data());
+  }
+
+  void read(std::size_t i) {
+    done_[i] = true;
+    // Whoever holds the lock moves the front over every item read by then.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock) return;
+    while (front_ < array_.items.size() && done_[front_]) ++front_;
+    // In steps of a megabyte at least: each call costs a system call.
+    if (front_ < array_.items.size()) giveBackTo(array_.items[front_].data(), std::size_t(1) << 20);
+  }
+
+  // After the last item: the rest of the array's text.
+  void finish() {
+    std::lock_guard lock(mutex_);
+    const auto& last = array_.items.back();
+    giveBackTo(last.data() + last.size(), 0);
+  }
+
+ private:
+  static std::uintptr_t pageSize() {
+#if defined(__unix__)
+    static const auto size = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    return size;
+#else
+    return 4096;
+#endif
+  }
+  static const char* alignUp(const char* at) {
+    const std::uintptr_t page = pageSize();
+    return reinterpret_cast<const char*>((reinterpret_cast<std::uintptr_t>(at) + page - 1) / page * page);
+  }
+  static const char* alignDown(const char* at) {
+    const std::uintptr_t page = pageSize();
+    return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(at) / page * page);
+  }
+
+  void giveBackTo(const char* before, std::size_t least) {
+    const char* to = alignDown(before);
+    if (to <= from_ || std::size_t(to - from_) < least) return;
+    if (!givePagesBack(from_, std::size_t(to - from_))) return;
+    owner_.released_ = true;
+    from_ = to;
+  }
+
+  // The pages read as zeros from then on; the buffer itself stays its owner's.
+  // Elsewhere they stay until the buffer goes.
+  static bool givePagesBack(const char* from, std::size_t size) {
+#if defined(__unix__)
+    return madvise(const_cast<char*>(from), size, MADV_DONTNEED) == 0;
+#else
+    (void)from;
+    (void)size;
+    return false;
+#endif
+  }
+
+  const SplitArray& array_;
+  ReleasingSplitText& owner_;
+  std::unique_ptr<std::atomic<bool>[]> done_;
+  std::mutex mutex_;
+  std::size_t front_ = 0;
+  const char* from_;
 };
 
 SplitDocument::SplitDocument(std::unique_ptr<SplitCharges> charges, Document skeleton, std::vector<SplitArray> arrays,
@@ -241,6 +331,7 @@ std::optional<SplitDocument> SplitDocument::parsePadded(std::string_view text,
                                                         SplitBudget budget) {
   if (path.size() == 0) return std::nullopt;
   auto charges = std::make_unique<SplitCharges>(std::move(budget));
+  charges->release = releasing;
   const std::function<void(std::size_t)> take = [&](std::size_t bytes) { charges->take(bytes); };
   Outline outline(text, path, take);
   if (!outline.walkRoot() || outline.cuts.empty()) return std::nullopt;
@@ -353,6 +444,8 @@ void readSplitItems(const SplitArray& array, void* context, void (*read)(void*, 
   // A thread for every quarter megabyte at most: fewer would leave cores idle
   // on a large page, more would cost more to start than they save.
   const std::size_t helpers = std::min(spareCores(), bytes / (std::size_t(256) << 10));
+  std::optional<SplitRelease> release;
+  if (array.charges && array.charges->release && !array.items.empty()) release.emplace(array, *array.charges->release);
   spreadWork(array.items.size(), helpers, [&](std::size_t i) {
     const OutsideSplit outside;
     // The item's records are charged before they are made; what the reading
@@ -368,7 +461,9 @@ void readSplitItems(const SplitArray& array, void* context, void (*read)(void*, 
     // Never more than the item was charged, even by a reader that reads a
     // list of it twice.
     if (array.charges) array.charges->giveBack(std::min<std::uint64_t>(refund.bytes(), charged));
+    if (release) release->read(i);
   });
+  if (release) release->finish();
 }
 
 }  // namespace quillet::json

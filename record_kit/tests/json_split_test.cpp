@@ -6,6 +6,7 @@
 #include <record_kit/json/json_read.h>
 #include <record_kit/json/json_read_bound.h>
 #include <record_kit/json/json_split.h>
+#include <record_kit/json/json_split_release.h>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,23 @@ TEST(JsonSplitTest, ARepeatedKeyOrAForgedMarkerNeverGivesOtherItems) {
       R"({"layers":[{"content":["\u0001split:0000000000000000:0"]},{"content":[)" + items(20000) + "]}]}";
   EXPECT_THROW(readSplit(forged), JsonTypeError);
   EXPECT_THROW(readWhole(forged), JsonTypeError);
+}
+
+TEST(JsonSplitTest, ATextGivenBackWhileReadReadsAsWholeAndKeepsWhatLiesAroundItsItems) {
+  const std::string text = page(items(40000));
+  std::string buffer = text + std::string(json::Document::kPadding, '\0');
+  const std::string_view view = std::string_view(buffer).substr(0, text.size());
+  json::ReleasingSplitText releasing;
+  auto split = json::SplitDocument::parsePadded(view, {"layers", "content"});
+  ASSERT_TRUE(split);
+  json::SplitDocument::Reading reading(*split);
+  EXPECT_EQ(readLayers(split->root()), readWhole(text));
+  EXPECT_TRUE(reading.allRead());
+  EXPECT_TRUE(releasing.released());
+  // The bytes outside the cut items are as they were: only the items' own pages went.
+  const std::size_t first = text.find("[{\"x\"") + 1, last = text.rfind("]}],\"tail\"");
+  EXPECT_EQ(view.substr(0, first), std::string_view(text).substr(0, first));
+  EXPECT_EQ(view.substr(last), std::string_view(text).substr(last));
 }
 
 TEST(JsonSplitTest, AnItemThatFailsFailsTheRead) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace quillet {
 namespace {
@@ -78,5 +79,32 @@ TEST(JsonValueTest, MalformedAndTooDeepInputIsASyntaxError) {
   EXPECT_THROW(JsonValue::parse(std::string(100000, '[') + std::string(100000, ']')), JsonSyntaxError);
 }
 
+
+TEST(JsonValueTest, RepeatedShortStringsReadTheSameOverManyDocuments) {
+  // Short keys and values are shared over a thread's reads, through a table
+  // that starts over when full: every document, each read after the one
+  // before was dropped, still reads its own strings, empty and long ones too.
+  for (int round = 0; round < 3; ++round) {
+    std::string text = "{";
+    for (int i = 0; i < 3000; ++i) {
+      const std::string n = std::to_string(round * 3000 + i);
+      text += "\"k" + n + "\":{\"tool\":\"pen\",\"v\":\"s" + n + "\",\"e\":\"\",\"long\":\"" +
+              std::string(40, 'a') + n + "\"},";
+    }
+    text.back() = '}';
+    const JsonValue value = JsonValue::parse(text);
+    ASSERT_EQ(value.toObject().size(), 3000u);
+    for (int i = 0; i < 3000; i += 7) {
+      const std::string n = std::to_string(round * 3000 + i);
+      const JsonValue* member = value.toObject().find(QString::fromStdString("k" + n));
+      ASSERT_NE(member, nullptr) << n;
+      EXPECT_EQ(member->toObject().find("tool")->toQString(), "pen");
+      EXPECT_EQ(member->toObject().find("v")->toQString(), QString::fromStdString("s" + n));
+      EXPECT_TRUE(member->toObject().find("e")->toQString().isEmpty());
+      EXPECT_EQ(member->toObject().find("long")->toQString(), QString::fromStdString(std::string(40, 'a') + n));
+    }
+    EXPECT_EQ(value.toJsonText(), text);
+  }
+}
 }  // namespace
 }  // namespace quillet

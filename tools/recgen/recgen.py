@@ -613,7 +613,15 @@ class Generator:
             c.append(f"  json::checkTypeValue(found[{len(keys) - 1}]);")
         if r.check:
             c.append(f"  {r.check}(fields);")
-        c.append(f"  return {n}(std::move(fields));")
+        if r.shared and not r.value and not r.identity:
+            c.append(f"  {n} read(std::move(fields));")
+            c.append("  // Many elements hold the same one: equal reads share a copy.")
+            c.append(f"  thread_local std::optional<{n}> last;")
+            c.append("  if (last && *last == read) return *last;")
+            c.append("  last = read;")
+            c.append("  return read;")
+        else:
+            c.append(f"  return {n}(std::move(fields));")
         c.append("}")
         c.append("")
 

@@ -34,6 +34,9 @@ into C++. The format is line based, indented by two spaces:
                                      # readPreference/writePreference overloads
       check checkRead                # called with the Fields the reader read,
                                      # before building; may throw
+      shared                         # a read equal to the one this thread read
+                                     # last shares its copy (records that many
+                                     # elements hold alike, read by the thousand)
       methods                        # raw C++ lines added to the class
         | QPointF toPoint() const;
       after                          # raw C++ lines after the class
@@ -138,6 +141,7 @@ class Record:
     type_value: str | None = None
     variant_name: str | None = None   # the kind's name in the string form
     check: str | None = None          # validates the fields a reader read
+    shared: bool = False              # reads alike share one copy
     line: int = 0
     doc: list[str] = dataclasses.field(default_factory=list)
 
@@ -388,6 +392,9 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
             if words[0] == "check" and len(words) == 2:
                 current.check = words[1]
                 continue
+            if stripped == "shared":
+                current.shared = True
+                continue
             current.fields.append(parse_field(stripped, where, doc))
         else:  # Union
             if level == 1:
@@ -414,6 +421,9 @@ def parse_file(path: Path, root: Path) -> SchemaFile:
                     kind.record = Record(kind.class_name, sf, line=number, doc=kind.doc)
                     sf.decls.append(kind.record)
                 kind_record = kind.record
+                if stripped == "shared":
+                    kind_record.shared = True
+                    continue
                 kind_record.fields.append(parse_field(stripped, where, doc))
             else:
                 raise SchemaError(f"{where}: too deep")

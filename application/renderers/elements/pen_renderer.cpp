@@ -81,9 +81,7 @@ PenRenderer::PenRenderer(PenElement element, std::optional<QString> layer, std::
     : Renderer(std::move(element), std::move(layer)),
       rect_(rect.value_or(calculateRect(this->element().points()))),
       expandedRect_(expandedRect.value_or(QRectF())),
-      unrotatedExpandedRect_(expandedRect_),
-      strokePaintRenderer_(std::make_unique<ElementPaintRenderer>()),
-      fillPaintRenderer_(std::make_unique<ElementPaintRenderer>()) {
+      unrotatedExpandedRect_(expandedRect_) {
   if (rotation() != 0 || shear() != 0)
     unrotatedExpandedRect_ = inverseAabbFor(expandedRect_, rect_.center(), degreesToRadians(rotation()), shear());
 }
@@ -116,8 +114,8 @@ QCoro::Task<> PenRenderer::setup(NoteData document, AssetService* assets, Docume
   expandedRect_ = expandedAabbFor(grown, degreesToRadians(rotation()), shear());
   updateArea(page);
   // Both paints load at once.
-  return awaitBoth(strokePaintRenderer_->setup(property.paint(), document, assets),
-                   fillPaintRenderer_->setup(property.fillPaint(), document, assets));
+  return awaitBoth(strokePaintRenderer_.setup(property.paint(), document, assets),
+                   fillPaintRenderer_.setup(property.fillPaint(), document, assets));
 }
 
 bool PenRenderer::shouldSimulatePressure() const {
@@ -209,12 +207,12 @@ void PenRenderer::paintWith(QPainter& painter, QPainter::CompositionMode mode) {
   if (!hasCachedPaths()) computePaths();
   const PenProperty& property = element().property();
   if (fillPath_ && isVisiblePaint(property.fillPaint())) {
-    Paint paint = fillPaintRenderer_->build(property.fillPaint(), rect_);
+    Paint paint = fillPaintRenderer_.build(property.fillPaint(), rect_);
     paint.mode = mode;
     fillPathWithPaint(painter, *fillPath_, paint);
   }
   if (strokeOutline_.size() > 1 && isVisiblePaint(property.paint())) {
-    Paint paint = strokePaintRenderer_->build(property.paint(), expandedRect_);
+    Paint paint = strokePaintRenderer_.build(property.paint(), expandedRect_);
     paint.mode = mode;
     paintOutline(painter, strokeOutline_, paint);
   }
@@ -248,11 +246,11 @@ void PenRenderer::buildOnce(QPainter& painter) {
   if (points.empty()) return;
   const PenProperty& property = element().property();
   if (isVisiblePaint(property.fillPaint()))
-    fillPathWithPaint(painter, pointsPath(points), fillPaintRenderer_->build(property.fillPaint(), rect_));
+    fillPathWithPaint(painter, pointsPath(points), fillPaintRenderer_.build(property.fillPaint(), rect_));
   if (!isVisiblePaint(property.paint())) return;
   const std::vector<QPointF> outline = outlinePoints();
   if (outline.size() < 2) return;
-  paintOutline(painter, outline, strokePaintRenderer_->build(property.paint(), expandedRect_));
+  paintOutline(painter, outline, strokePaintRenderer_.build(property.paint(), expandedRect_));
 }
 
 void PenRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, const ColorScheme*) {
@@ -282,12 +280,12 @@ void PenRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF&) con
 }
 
 bool PenRenderer::onAssetUpdate(const QString& source) {
-  return strokePaintRenderer_->uses(source) || fillPaintRenderer_->uses(source);
+  return strokePaintRenderer_.uses(source) || fillPaintRenderer_.uses(source);
 }
 
 void PenRenderer::dispose() {
-  strokePaintRenderer_->dispose();
-  fillPaintRenderer_->dispose();
+  strokePaintRenderer_.dispose();
+  fillPaintRenderer_.dispose();
   clearCachedPaths();
 }
 

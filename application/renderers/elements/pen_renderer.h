@@ -81,8 +81,8 @@ class PenRenderer : public Renderer<PenElement> {
   // The outline's points, not its path: a path and the copy a painter makes
   // of it take eight times the memory, too much for a page of many strokes.
   std::vector<QPointF> strokeOutline_;
-  std::unique_ptr<ElementPaintRenderer> strokePaintRenderer_;
-  std::unique_ptr<ElementPaintRenderer> fillPaintRenderer_;
+  ElementPaintRenderer strokePaintRenderer_;
+  ElementPaintRenderer fillPaintRenderer_;
 };
 
 }  // namespace quillet

@@ -70,9 +70,7 @@ QString polygonSvgPath(const List<PolygonPoint>& points) {
 }
 
 PolygonRenderer::PolygonRenderer(PolygonElement element, std::optional<QString> layer, std::optional<QRectF> rect)
-    : Renderer(std::move(element), std::move(layer)),
-      strokePaintRenderer_(std::make_unique<ElementPaintRenderer>()),
-      fillPaintRenderer_(std::make_unique<ElementPaintRenderer>()) {
+    : Renderer(std::move(element), std::move(layer)) {
   rect_ = rect.value_or(calculatePolygonRect(this->element().points()));
 }
 
@@ -95,17 +93,17 @@ QCoro::Task<> PolygonRenderer::setup(NoteData document, AssetService* assets, Do
   updateArea(page);
   const PolygonProperty& property = element().property();
   // Both paints load at once.
-  return awaitBoth(strokePaintRenderer_->setup(property.paint(), document, assets),
-                   fillPaintRenderer_->setup(property.fillPaint(), document, assets));
+  return awaitBoth(strokePaintRenderer_.setup(property.paint(), document, assets),
+                   fillPaintRenderer_.setup(property.fillPaint(), document, assets));
 }
 
 bool PolygonRenderer::onAssetUpdate(const QString& source) {
-  return strokePaintRenderer_->uses(source) || fillPaintRenderer_->uses(source);
+  return strokePaintRenderer_.uses(source) || fillPaintRenderer_.uses(source);
 }
 
 void PolygonRenderer::dispose() {
-  strokePaintRenderer_->dispose();
-  fillPaintRenderer_->dispose();
+  strokePaintRenderer_.dispose();
+  fillPaintRenderer_.dispose();
 }
 
 void PolygonRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, const ColorScheme*) {
@@ -116,7 +114,7 @@ void PolygonRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, c
   if (!isFinitePolygonCorner(rect_.topLeft()) || !isFinitePolygonCorner(rect_.bottomRight())) return;
   const PolygonProperty& property = element().property();
   if (isVisiblePaint(property.fillPaint()))
-    fillPathWithPaint(painter, *path_, fillPaintRenderer_->build(property.fillPaint(), rect_));
+    fillPathWithPaint(painter, *path_, fillPaintRenderer_.build(property.fillPaint(), rect_));
   const double w = strokeWidth();
   if (!isVisiblePaint(property.paint()) || w <= 0) return;
   QPainterPathStroker stroker;
@@ -124,7 +122,7 @@ void PolygonRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, c
   stroker.setCapStyle(Qt::RoundCap);
   stroker.setJoinStyle(Qt::RoundJoin);
   fillPathWithPaint(painter, stroker.createStroke(*path_),
-                    strokePaintRenderer_->build(property.paint(), expandedRect().value_or(rect_)));
+                    strokePaintRenderer_.build(property.paint(), expandedRect().value_or(rect_)));
 }
 
 void PolygonRenderer::buildSvg(XmlDocument& xml, const NoteData&, const QRectF& viewport) const {

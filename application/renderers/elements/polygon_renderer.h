@@ -54,8 +54,8 @@ class PolygonRenderer : public Renderer<PolygonElement> {
  private:
   QRectF rect_;
   std::optional<QPainterPath> path_;
-  std::unique_ptr<ElementPaintRenderer> strokePaintRenderer_;
-  std::unique_ptr<ElementPaintRenderer> fillPaintRenderer_;
+  ElementPaintRenderer strokePaintRenderer_;
+  ElementPaintRenderer fillPaintRenderer_;
 };
 
 }  // namespace quillet

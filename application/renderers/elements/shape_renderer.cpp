@@ -105,9 +105,7 @@ class ContourWalker {
 }  // namespace
 
 ShapeRenderer::ShapeRenderer(ShapeElement element, std::optional<QString> layer)
-    : Renderer(std::move(element), std::move(layer)),
-      strokePaintRenderer_(std::make_unique<ElementPaintRenderer>()),
-      fillPaintRenderer_(std::make_unique<ElementPaintRenderer>()) {}
+    : Renderer(std::move(element), std::move(layer)) {}
 
 ShapeRenderer::~ShapeRenderer() = default;
 
@@ -139,17 +137,17 @@ QCoro::Task<> ShapeRenderer::setup(NoteData document, AssetService* assets, Docu
   });
   updateArea(page);
   // Both paints load at once.
-  return awaitBoth(strokePaintRenderer_->setup(property.paint(), document, assets),
-                   fillPaintRenderer_->setup(std::move(fill), document, assets));
+  return awaitBoth(strokePaintRenderer_.setup(property.paint(), document, assets),
+                   fillPaintRenderer_.setup(std::move(fill), document, assets));
 }
 
 bool ShapeRenderer::onAssetUpdate(const QString& source) {
-  return strokePaintRenderer_->uses(source) || fillPaintRenderer_->uses(source);
+  return strokePaintRenderer_.uses(source) || fillPaintRenderer_.uses(source);
 }
 
 void ShapeRenderer::dispose() {
-  strokePaintRenderer_->dispose();
-  fillPaintRenderer_->dispose();
+  strokePaintRenderer_.dispose();
+  fillPaintRenderer_.dispose();
 }
 
 ShapeRenderer::DashPattern ShapeRenderer::dashPattern() const {
@@ -261,7 +259,7 @@ void ShapeRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, con
   const QRectF bounds = *rect();
   const QRectF inner = RectHelper::normalized(bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2));
   const QPainterPath outline = outlinePath(inner);
-  Paint stroke = strokePaintRenderer_->build(property.paint(), expandedRect().value_or(bounds));
+  Paint stroke = strokePaintRenderer_.build(property.paint(), expandedRect().value_or(bounds));
 
   if (property.shape().is<LineShape>()) {
     // Always drawn, at width 0 as a hairline.
@@ -271,7 +269,7 @@ void ShapeRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, con
   property.shape().visit([&](const auto& shape) {
     if constexpr (requires { shape.fillPaint(); }) {
       if (isVisiblePaint(shape.fillPaint()))
-        fillPathWithPaint(painter, outline, fillPaintRenderer_->build(shape.fillPaint(), bounds));
+        fillPathWithPaint(painter, outline, fillPaintRenderer_.build(shape.fillPaint(), bounds));
     }
   });
   if (w > 0 && isVisiblePaint(property.paint())) drawStyledPath(painter, outline, stroke);

@@ -54,8 +54,8 @@ class ShapeRenderer : public Renderer<ShapeElement> {
   bool hasFinitePositions() const;
   void drawStyledPath(QPainter& painter, const QPainterPath& path, const Paint& paint) const;
 
-  std::unique_ptr<ElementPaintRenderer> strokePaintRenderer_;
-  std::unique_ptr<ElementPaintRenderer> fillPaintRenderer_;
+  ElementPaintRenderer strokePaintRenderer_;
+  ElementPaintRenderer fillPaintRenderer_;
 };
 
 }  // namespace quillet

@@ -8,6 +8,7 @@
 #include <record_kit/json/json_in.h>
 #include <record_kit/json/json_read.h>
 #include <record_kit/json/json_split.h>
+#include <record_kit/json/json_split_release.h>
 #include <record_kit/json/json_writer.h>
 
 #include <QByteArray>
@@ -52,11 +53,18 @@ T readEntryRecord(const QByteArray& bytes, std::string_view what, const ParseRes
 // each parse as large as one item. Anything unusual (a fault, a repeated
 // key) reads the entry whole instead, so the result and the errors are
 // those of readEntryRecord; when the whole read would pass the budget, the
-// fault the split read met is the error.
+// fault the split read met is the error. Given readAgain (which reads the
+// same text afresh into a buffer of its own), a text nobody else holds is
+// given back to the system while its items are read, so that a large page
+// never holds its text and all its records at once; the whole read then
+// reads it again.
 template <class T>
 T readLargeEntryRecord(const QByteArray& bytes, std::string_view what, std::initializer_list<std::string_view> path,
-                       const ParseReserve& reserve = {}, json::SplitBudget budget = {}) {
+                       const ParseReserve& reserve = {}, json::SplitBudget budget = {},
+                       const std::function<const QByteArray&()>& readAgain = {}) {
   std::exception_ptr splitFault;
+  std::optional<json::ReleasingSplitText> releasing;
+  if (readAgain && bytes.isDetached()) releasing.emplace();
   if (auto split = splitEntry(bytes, path, std::move(budget))) {
     try {
       json::SplitDocument::Reading reading(*split);
@@ -66,9 +74,11 @@ T readLargeEntryRecord(const QByteArray& bytes, std::string_view what, std::init
       splitFault = std::current_exception();
     }
   }
-  if (!splitFault) return readEntryRecord<T>(bytes, what, reserve);
+  const QByteArray& whole = releasing && releasing->released() ? readAgain() : bytes;
+  releasing.reset();
+  if (!splitFault) return readEntryRecord<T>(whole, what, reserve);
   try {
-    return readEntryRecord<T>(bytes, what, reserve);
+    return readEntryRecord<T>(whole, what, reserve);
   } catch (const LoadBudgetError&) {
     std::rethrow_exception(splitFault);
   }

@@ -1,5 +1,6 @@
 #include <quillet_api/models/document/entry_read.h>
 
+#include <quillet_api/archive/archive_error.h>
 #include <quillet_api/archive/zip_archive.h>
 
 #include <record_kit/json/json_split.h>
@@ -7,7 +8,9 @@
 namespace quillet {
 
 EntryRead::EntryRead(const ArchiveData& data, const QString& path, std::string_view what)
-    : size_(data.assetSize(path)),
+    : data_(data),
+      path_(path),
+      size_(data.assetSize(path)),
       hold_(QString::fromLatin1(what.data(), qsizetype(what.size())) + QStringLiteral(" \"") + path + u'"',
             size_.value_or(0)) {
   if (!size_) return;
@@ -28,6 +31,14 @@ ParseReserve EntryRead::reserve() {
 
 json::SplitBudget EntryRead::splitBudget() {
   return {[this](std::size_t bytes) { hold_.take(bytes); }, [this](std::size_t bytes) { hold_.giveBack(bytes); }};
+}
+
+const QByteArray& EntryRead::readAgain() {
+  // The old buffer goes first: the budget holds one copy of the bytes.
+  bytes_.reset();
+  bytes_ = data_.getAsset(path_);
+  if (!bytes_) throw ArchiveError("The entry \"" + path_.toStdString() + "\" is gone");
+  return *bytes_;
 }
 
 }  // namespace quillet

@@ -32,8 +32,13 @@ class EntryRead {
   // The same for a read item by item, which takes each item's records as
   // they are made; safe from any thread.
   json::SplitBudget splitBudget();
+  // Reads the bytes afresh in place of those held (which a split read may
+  // have given back); throws ArchiveError when they are gone.
+  const QByteArray& readAgain();
 
  private:
+  const ArchiveData& data_;
+  QString path_;
   std::optional<std::uint64_t> size_;
   LoadBudget::Hold hold_;
   bool recordsTaken_ = false;
@@ -49,7 +54,8 @@ std::optional<T> readRecordEntry(const ArchiveData& data, const QString& path, s
   EntryRead entry(data, path, what);
   if (!entry.bytes()) return std::nullopt;
   if (cutPath.size() == 0) return readEntryRecord<T>(*entry.bytes(), what, entry.reserve());
-  return readLargeEntryRecord<T>(*entry.bytes(), what, cutPath, entry.reserve(), entry.splitBudget());
+  return readLargeEntryRecord<T>(*entry.bytes(), what, cutPath, entry.reserve(), entry.splitBudget(),
+                                 [&entry]() -> const QByteArray& { return entry.readAgain(); });
 }
 
 }  // namespace quillet

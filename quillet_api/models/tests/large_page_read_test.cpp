@@ -63,6 +63,20 @@ TEST(LargePageReadTest, RepeatedKeysAndBadElementsReadAsAWholeRead) {
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, wholeRead(twice));
   EXPECT_EQ(read->layers()[0].content(), strokes(1500, 9000));
+  // A page read from an archive into a buffer of its own (above 16 MiB) gives
+  // its text back as the split read goes: where that read then meets a repeat
+  // it cannot vouch for (the first layers left unread), the whole read reads
+  // the entry again.
+  const QByteArray big = QByteArray::fromStdString(DocumentLayer({.content = strokes(12000, 0)}).toJsonText());
+  const QByteArray layersTwice = "{\"layers\":[" + big + "],\"layers\":[" + big + "," + content + "]}";
+  ASSERT_GT(layersTwice.size(), 16 << 20);
+  const auto [twiceDoc, twiceStem] = NoteData().setRawPage(layersTwice, "p");
+  const NoteData opened = NoteData::fromArchiveBytes(twiceDoc.exportAsBytes());
+  const auto reopened = opened.getPage(twiceStem);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(*reopened, wholeRead(layersTwice));
+  EXPECT_EQ(reopened->layers()[1].content(), strokes(1500, 9000));
+  EXPECT_EQ(*opened.getRawPage(twiceStem), layersTwice);
 
   // One element of the wrong kind makes the page unreadable, as it does read whole.
   QByteArray bad = layer;

@@ -83,6 +83,27 @@ TEST(GeneratedUnion, SharedMembersFollowTheKind) {
   EXPECT_EQ(Figure::fromJsonText(boxed.toJsonText()), boxed);
 }
 
+TEST(GeneratedUnion, ASharedKindReadsEachValueAsWrittenWhateverWasReadBefore) {
+  // Equal reads share a copy; a read that differs in any field is its own.
+  struct Case {
+    const char* text;
+    double size;
+    const char* label;
+    std::size_t extras;
+  };
+  for (const Case& c : {Case{R"({"size":2.0,"type":"box"})", 2, "", 0}, Case{R"({"size":2.0,"type":"box"})", 2, "", 0},
+                        Case{R"({"size":3.0,"type":"box"})", 3, "", 0},
+                        Case{R"({"size":3.0,"label":"x","type":"box"})", 3, "x", 0},
+                        Case{R"({"size":3.0,"label":"x","extra":{"k":1},"type":"box"})", 3, "x", 1},
+                        Case{R"({"size":2.0,"type":"box"})", 2, "", 0}}) {
+    const Figure read = Figure::fromJsonText(c.text);
+    ASSERT_TRUE(read.is<BoxedFigure>()) << c.text;
+    EXPECT_EQ(read.as<BoxedFigure>()->size(), c.size) << c.text;
+    EXPECT_EQ(read.label(), QString::fromUtf8(c.label)) << c.text;
+    EXPECT_EQ(read.extra().size(), c.extras) << c.text;
+  }
+}
+
 TEST(GeneratedUnion, UnknownOrMissingTypeNamesTheUnion) {
   for (const char* text : {R"({"type":"round"})", R"({"label":"x"})", R"({"type":3})"}) {
     SCOPED_TRACE(text);

@@ -4,15 +4,16 @@ scripts/test-cost calls this. Every entry's command runs with its own
 environment and working directory; its CPU is that of its whole process tree
 (the X server and window manager a real-window entry starts included), taken
 from the kernel's accounting of waited-for children. Entries marked
-RUN_SERIAL run alone after the others, as CTest runs them.
+RUN_SERIAL run alone after the others, and entries that share a
+RESOURCE_LOCK never side by side, as CTest runs them.
 """
 
 import json
 import os
 import subprocess
 import sys
+import threading
 import time
-from concurrent.futures import ThreadPoolExecutor
 
 
 def entries(tree, pattern):
@@ -29,6 +30,7 @@ def entries(tree, pattern):
             "timeout": float(props.get("TIMEOUT", 300)),
             "skip": props.get("SKIP_RETURN_CODE"),
             "serial": bool(props.get("RUN_SERIAL", False)),
+            "locks": set(props.get("RESOURCE_LOCK", [])),
             "cost": float(props.get("COST", 0)),
         }
 
@@ -65,13 +67,44 @@ def run(entry):
     return entry["name"], wall, usage.ru_utime + usage.ru_stime, outcome
 
 
+def run_all(todo, jobs):
+    """Runs the entries `jobs` at a time, costliest first; a free worker takes
+    the first entry none of whose locks another running entry holds."""
+    pending, held, results = list(todo), set(), []
+    ready = threading.Condition()
+
+    def worker():
+        while True:
+            with ready:
+                while True:
+                    if not pending:
+                        return
+                    entry = next((e for e in pending if not e["locks"] & held), None)
+                    if entry:
+                        break
+                    ready.wait()
+                pending.remove(entry)
+                held.update(entry["locks"])
+            result = run(entry)
+            with ready:
+                held.difference_update(entry["locks"])
+                results.append(result)
+                ready.notify_all()
+
+    workers = [threading.Thread(target=worker) for _ in range(jobs)]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    return results
+
+
 def main():
     tree, jobs, top = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     pattern = sys.argv[4] if len(sys.argv) > 4 else ""
     todo = sorted(entries(tree, pattern), key=lambda e: -e["cost"])
     started = time.monotonic()
-    with ThreadPoolExecutor(jobs) as pool:
-        results = list(pool.map(run, [e for e in todo if not e["serial"]]))
+    results = run_all([e for e in todo if not e["serial"]], jobs)
     results += [run(e) for e in todo if e["serial"]]
     total_wall = time.monotonic() - started
     print(f"{len(results)} entries, {total_wall:.1f} s wall, {sum(r[2] for r in results):.1f} CPU s, {jobs} at a time")

@@ -75,26 +75,58 @@ QByteArray runRaw(const QString& program, const QStringList& arguments) {
 
 QByteArray run(const QString& program, const QStringList& arguments) { return runRaw(program, arguments).trimmed(); }
 
-// The whole screen as the X server shows it, grabbed in this process:
-// quick enough to look again after every move of the pointer.
-QImage screenshot() {
+// The X server's screen, through this process's own application object.
+QScreen* theScreen() {
   static int argc = 1;
   static char name[] = "quillet_x11_tests";
   static char* argv[] = {name, nullptr};
   static QGuiApplication* application = new QGuiApplication(argc, argv);
-  QScreen* screen = application->primaryScreen();
+  return application->primaryScreen();
+}
+
+// The whole screen as the X server shows it, grabbed in this process.
+QImage screenshot() {
+  QScreen* screen = theScreen();
   return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
 }
+
+// A part of the screen grabbed alone, read in screen coordinates. The waits
+// that look at a few points or one region poll this: a whole screen is 4 MB
+// through the X connection and a fresh buffer each time, which under the
+// sanitizers was about a quarter of these tests' CPU.
+class ScreenPart {
+ public:
+  explicit ScreenPart(const QRect& region) {
+    QScreen* screen = theScreen();
+    if (!screen) return;
+    const QRect part = region & QRect(QPoint(), screen->size());
+    if (part.isEmpty()) return;
+    image_ = screen->grabWindow(0, part.x(), part.y(), part.width(), part.height())
+                 .toImage()
+                 .convertToFormat(QImage::Format_RGB32);
+    origin_ = part.topLeft();
+  }
+  bool isNull() const { return image_.isNull(); }
+  QRect rect() const { return QRect(origin_, image_.size()); }
+  QRgb pixel(QPoint at) const { return image_.pixel(at - origin_); }
+  QRgb pixel(int x, int y) const { return pixel(QPoint(x, y)); }
+  QImage copy(const QRect& region) const { return image_.copy(region.translated(-origin_)); }
+
+ private:
+  QImage image_;
+  QPoint origin_;
+};
 
 // The application's own close button, found where the window is: the red
 // cross at the right end of its title bar, as the screen shows it. The
 // centre of that cross on the screen, or none while it is not to be seen.
 std::optional<QPoint> closeButton(const QByteArray& window) {
   const QRect geometry = windowGeometry(window);
-  const QImage shot = screenshot();
-  if (shot.isNull() || geometry.width() < 200) return std::nullopt;
+  if (geometry.width() < 200) return std::nullopt;
   // The right end of the title bar (56 pixels high), where the close button sits.
-  const QRect corner = QRect(geometry.right() - 72, geometry.top(), 72, 56) & shot.rect();
+  const ScreenPart shot(QRect(geometry.right() - 72, geometry.top(), 72, 56));
+  if (shot.isNull()) return std::nullopt;
+  const QRect corner = shot.rect();
   QRect cross;
   for (int y = corner.top(); y <= corner.bottom(); ++y) {
     for (int x = corner.left(); x <= corner.right(); ++x) {
@@ -174,7 +206,8 @@ TEST(QuilletX11Test, StartsWithTheCommandLineFileShowsItsWindowAndEndsWhenClosed
 
 // How many of `points` (screen positions) are darker in `after` than in
 // `before`, looking a few pixels around each for a thin stroke.
-int darkenedPoints(const QImage& before, const QImage& after, const std::vector<QPoint>& points) {
+template <typename Shot>
+int darkenedPoints(const QImage& before, const Shot& after, const std::vector<QPoint>& points) {
   int darkened = 0;
   for (const QPoint& p : points) {
     bool found = false;
@@ -187,6 +220,14 @@ int darkenedPoints(const QImage& before, const QImage& after, const std::vector<
     darkened += found ? 1 : 0;
   }
   return darkened;
+}
+
+// The same, against the screen as it is now: only the points' surroundings
+// are grabbed.
+int darkenedPoints(const QImage& before, const std::vector<QPoint>& points) {
+  QRect around;
+  for (const QPoint& p : points) around |= QRect(p - QPoint(3, 3), QSize(7, 7));
+  return darkenedPoints(before, ScreenPart(around), points);
 }
 
 // A run whose preferences choose no start page opens a new note, which is
@@ -263,8 +304,9 @@ class QuilletRun {
     });
     if (!mapped) return false;
     return waitFor([&] {
-      const QImage shot = screenshot();
-      return !shot.isNull() && QColor(shot.pixel(toScreen({400, 400}))).lightness() > 200;
+      const QPoint probe = toScreen({400, 400});
+      const ScreenPart shot(QRect(probe, QSize(1, 1)));
+      return !shot.isNull() && QColor(shot.pixel(probe)).lightness() > 200;
     });
   }
 
@@ -337,7 +379,7 @@ class QuilletRun {
       // The stroke's end is drawn smoothed: it reaches the middle of the last
       // step once the move to its end arrived.
       const QPoint middle = (origin + points[i - 1] + at) / 2;
-      if (!waitFor([&] { return darkenedPoints(before, screenshot(), {middle}) == 1; })) return false;
+      if (!waitFor([&] { return darkenedPoints(before, {middle}) == 1; })) return false;
     }
     return true;
   }
@@ -471,7 +513,7 @@ TEST(QuilletX11Test, APenStrokeIsSavedIntoTheChosenDataDirectoryAndComesBackAfte
 
     quillet.keys("ctrl+2");  // the pen
     quillet.drag(stroke);
-    ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
+    ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, onScreen) > 20; }));
 
     quillet.keys("ctrl+s");
     // -p names the data directory; the local documents sit in its Documents.
@@ -488,7 +530,7 @@ TEST(QuilletX11Test, APenStrokeIsSavedIntoTheChosenDataDirectoryAndComesBackAfte
 
   QuilletRun reopened(home.path(), {"-p", data.path(), saved});
   ASSERT_TRUE(reopened.waitUntilShown());
-  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, onScreen) > 20; }));
   EXPECT_TRUE(reopened.close());
   EXPECT_EQ(elementTypes(saved), QStringList{"pen"});
 }
@@ -504,7 +546,7 @@ void recordRedoShortcut(const QString& home) {
 // A stroke just drawn shows on the screen and is the one element of the one
 // autosaved document.
 bool strokeShownAndSaved(const QImage& blank, const std::vector<QPoint>& onScreen, const QString& documents) {
-  return waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }) && waitFor([&] {
+  return waitFor([&] { return darkenedPoints(blank, onScreen) > 20; }) && waitFor([&] {
            const QStringList files = qletFiles(documents);
            return files.size() == 1 && elementTypes(files.front()) == QStringList{"pen"};
          });
@@ -526,9 +568,9 @@ TEST(QuilletX11Test, ARecordedRedoCombinationWorksAfterARestart) {
   // would find nothing to take back. The autosaved stroke has been added.
   ASSERT_TRUE(strokeShownAndSaved(blank, onScreen, data.filePath("Documents")));
   quillet.keys("ctrl+z");
-  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) < 3; }));
+  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, onScreen) < 3; }));
   quillet.keys("ctrl+shift+z");
-  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, onScreen) > 20; }));
   EXPECT_TRUE(quillet.close());
   // The stored binding is still the recorded one.
   QFile prefs(home.path() + "/.local/share/Tovari/Quillet/preferences.json");
@@ -549,7 +591,8 @@ struct Ink {
   int width() const { return right - left + 1; }
 };
 
-Ink inkOf(const QImage& shot, const QRect& region) {
+template <typename Shot>
+Ink inkOf(const Shot& shot, const QRect& region) {
   Ink ink;
   int columns = 0, soft = 0;
   ink.left = region.right() + 1;
@@ -589,7 +632,7 @@ TEST(QuilletX11Test, WithTheZoomLockedNoInputZoomsAndAKeyZoomLeavesASharpStroke)
   // before its last samples.
   Ink drawn;
   ASSERT_TRUE(waitFor([&] {
-    const Ink now = inkOf(screenshot(), canvas);
+    const Ink now = inkOf(ScreenPart(canvas), canvas);
     const bool settled = now.width() > 350 && now.left == drawn.left && now.right == drawn.right;
     drawn = now;
     return settled;
@@ -601,7 +644,7 @@ TEST(QuilletX11Test, WithTheZoomLockedNoInputZoomsAndAKeyZoomLeavesASharpStroke)
   const auto toggleZoomLock = [&] {
     const QImage closed = screenshot().copy(menu);
     quillet.click({907, 37});
-    if (!waitFor([&] { return screenshot().copy(menu) != closed; })) return false;
+    if (!waitFor([&] { return ScreenPart(menu).copy(menu) != closed; })) return false;
     quillet.press("Down Down Down Return");
     return true;
   };
@@ -612,7 +655,7 @@ TEST(QuilletX11Test, WithTheZoomLockedNoInputZoomsAndAKeyZoomLeavesASharpStroke)
   quillet.wheel({500, 400}, 4, 2);
   Ink panned;
   ASSERT_TRUE(waitFor([&] {
-    panned = inkOf(screenshot(), canvas);
+    panned = inkOf(ScreenPart(canvas), canvas);
     return panned.top > drawn.top + 20;
   }));
   EXPECT_EQ(panned.left, drawn.left);
@@ -624,7 +667,7 @@ TEST(QuilletX11Test, WithTheZoomLockedNoInputZoomsAndAKeyZoomLeavesASharpStroke)
   quillet.keys("ctrl+plus ctrl+plus ctrl+plus ctrl+plus ctrl+plus");
   Ink zoomed;
   EXPECT_TRUE(waitFor([&] {
-    zoomed = inkOf(screenshot(), canvas);
+    zoomed = inkOf(ScreenPart(canvas), canvas);
     return zoomed.width() > drawn.width() * 1.4 && zoomed.softness < 2.2;
   })) << "width "
       << zoomed.width() << " of " << drawn.width() << ", softness " << zoomed.softness;
@@ -805,18 +848,22 @@ TEST(QuilletX11Test, ACircleDrawnAndHeldStillBecomesAShape) {
 }
 
 // How many pixels of the region are dark, as ink on the page is.
-int darkPixels(const QImage& image, const QRect& region) {
+template <typename Shot>
+int darkPixels(const Shot& image, const QRect& region) {
   int dark = 0;
-  for (int y = region.top(); y <= region.bottom() && y < image.height(); ++y)
-    for (int x = region.left(); x <= region.right() && x < image.width(); ++x)
+  const QRect area = region & image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
       if (QColor(image.pixel(x, y)).lightness() < 80) ++dark;
   return dark;
 }
+// On the screen as it is now.
+int darkPixels(const QRect& region) { return darkPixels(ScreenPart(region), region); }
 
 // How many pixels of the window's region are dark, and of the region of that
 // size about a point of the window.
 int inkIn(const QuilletRun& quillet, QRect region) {
-  return darkPixels(screenshot(), region.translated(quillet.origin()));
+  return darkPixels(region.translated(quillet.origin()));
 }
 int inkAround(const QuilletRun& quillet, QPoint centre, QSize size) {
   return inkIn(quillet, QRect(centre - QPoint(size.width() / 2, size.height() / 2), size));
@@ -860,9 +907,12 @@ QRect revertedInAppBar(const QImage& before, const QImage& changed, const QImage
   return reverted;
 }
 
-bool sameIn(const QImage& a, const QImage& b, const QRect& region) {
+template <typename Shot>
+bool sameIn(const QImage& a, const Shot& b, const QRect& region) {
   return !a.isNull() && !b.isNull() && a.copy(region) == b.copy(region);
 }
+// Against the screen as it is now.
+bool sameIn(const QImage& a, const QRect& region) { return sameIn(a, ScreenPart(region), region); }
 
 bool haveWmctrl() { return !QStandardPaths::findExecutable("wmctrl").isEmpty(); }
 
@@ -880,7 +930,7 @@ TEST(QuilletX11Test, SaveInTheQuestionTheWindowManagerCloseAsksWritesAndExitsZer
   quillet.drag(stroke);
   // Closed as soon as the ink shows: the stroke's end may still be on its
   // way into the document, and the question must count it.
-  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) > 20; }));
+  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, onScreen) > 20; }));
   EXPECT_TRUE(qletFiles(data.path()).isEmpty()) << "nothing written without autosave";
 
   quillet.closeByWindowManager();
@@ -1000,7 +1050,7 @@ TEST(QuilletX11Test, AReadOnlyDataFolderStillOpensTheNoteAndSaysWhatCannotBeKept
   // depends on the camera, which no view state brings back), and the user
   // hears what is not kept.
   const QRect canvas(quillet.toScreen({100, 150}), QSize(1000, 400));
-  EXPECT_TRUE(waitFor([&] { return darkPixels(screenshot(), canvas) > 100; }));
+  EXPECT_TRUE(waitFor([&] { return darkPixels(canvas) > 100; }));
   ASSERT_TRUE(waitFor([&] { return logOf(otherHome.path()).contains("will not be kept"); }))
       << logOf(otherHome.path()).toStdString();
   EXPECT_FALSE(logOf(otherHome.path()).contains("Error page")) << logOf(otherHome.path()).toStdString();
@@ -1135,7 +1185,7 @@ TEST(QuilletX11Test, TwoStrokesAreSelectedMovedTurnedUndoneCutAndPastedBack) {
   QuilletRun quillet(home.path(), {"-p", data.path()});
   ASSERT_TRUE(quillet.waitUntilShown());
   const auto inkIn = [&](const QRect& inWindow) {
-    return darkPixels(screenshot(), QRect(quillet.toScreen(inWindow.topLeft()), inWindow.size()));
+    return darkPixels(QRect(quillet.toScreen(inWindow.topLeft()), inWindow.size()));
   };
   // Two slanted strokes; the checks look at their middle parts, clear of the
   // selection box's frame and handles.
@@ -1211,7 +1261,7 @@ TEST(QuilletX11Test, ARightClickedStrokeIsDeletedFromItsContextMenu) {
   for (const QRect& middle : {first, second})
     quillet.drag(line(middle.topLeft() - QPoint(41, 8), middle.bottomRight() + QPoint(41, 8), 15));
   const auto inkIn = [&](const QRect& inWindow) {
-    return darkPixels(screenshot(), QRect(quillet.toScreen(inWindow.topLeft()), inWindow.size()));
+    return darkPixels(QRect(quillet.toScreen(inWindow.topLeft()), inWindow.size()));
   };
   ASSERT_TRUE(waitFor([&] { return inkIn(first) > 15 && inkIn(second) > 15; }));
 
@@ -2023,7 +2073,8 @@ TEST(QuilletX11Test, AFileDraggedFromAnotherProgramHighlightsTheCanvasAndLandsWh
 }
 
 // Pixels of a screen rectangle with something drawn on the white page.
-int paintedPixels(const QImage& shot, const QRect& inScreen) {
+template <typename Shot>
+int paintedPixels(const Shot& shot, const QRect& inScreen) {
   int count = 0;
   const QRect area = inScreen & shot.rect();
   for (int y = area.top(); y <= area.bottom(); ++y)
@@ -2068,7 +2119,8 @@ TEST(QuilletX11Test, PastedHtmlWithAPictureImportsThePicture) {
   ASSERT_TRUE(waitFor([&] {
     const QPoint to = quillet.toScreen(at + QPoint(++nudge % 2, 0));
     run("xdotool", {"mousemove", QString::number(to.x()), QString::number(to.y())});
-    return paintedPixels(screenshot(), QRect(to - QPoint(100, 100), QSize(200, 200))) > 600;
+    const QRect around(to - QPoint(100, 100), QSize(200, 200));
+    return paintedPixels(ScreenPart(around), around) > 600;
   })) << logOf(home.path()).toStdString();
   quillet.click(at);
   // Placed and kept by the autosave.
@@ -2105,16 +2157,22 @@ std::optional<QPoint> mainMenuButton(const QByteArray& window) {
   return logo.center();
 }
 
-int lightnessAt(const QImage& shot, int x, int y) { return QColor(shot.pixel(x, y)).lightness(); }
+template <typename Shot>
+int lightnessAt(const Shot& shot, int x, int y) {
+  return QColor(shot.pixel(x, y)).lightness();
+}
 
 // How many pixels of the region differ clearly between two shots.
-int differingPixels(const QImage& a, const QImage& b, const QRect& region) {
+template <typename Shot>
+int differingPixels(const QImage& a, const Shot& b, const QRect& region) {
   int differing = 0;
   for (int y = region.top(); y <= region.bottom(); ++y)
     for (int x = region.left(); x <= region.right(); ++x)
       differing += std::abs(lightnessAt(a, x, y) - lightnessAt(b, x, y)) > 30 ? 1 : 0;
   return differing;
 }
+// Against the screen as it is now.
+int differingPixels(const QImage& a, const QRect& region) { return differingPixels(a, ScreenPart(region), region); }
 
 // The settings dialog over the program's window, as the screen shows it.
 class SettingsOnScreen {
@@ -2193,7 +2251,7 @@ class SettingsOnScreen {
     const QImage before = screenshot();
     click(QPoint(field->center().x(), field->y1() - 20));
     quillet_.press(keys);
-    const bool changed = waitFor([&] { return differingPixels(before, screenshot(), listUnder(*field)) > 200; });
+    const bool changed = waitFor([&] { return differingPixels(before, listUnder(*field)) > 200; });
     return changed ? field : std::nullopt;
   }
 
@@ -2302,7 +2360,7 @@ TEST(QuilletX11Test, TheSettingsOpenFromTheMainMenuAndCtrlAltSAndChangeTheirLayo
   const QImage before = screenshot();
   quillet.click(*menu - quillet.origin());
   const QRect belowTheButton(menu->x(), menu->y() + 40, 200, 300);
-  ASSERT_TRUE(waitFor([&] { return !sameIn(before, screenshot(), belowTheButton); })) << "the menu opens";
+  ASSERT_TRUE(waitFor([&] { return !sameIn(before, belowTheButton); })) << "the menu opens";
   // Settings is the fourth entry from the bottom, above Hide UI, Full Screen
   // and Collaboration.
   quillet.press("Up Up Up Up Return");
@@ -2362,7 +2420,7 @@ TEST(QuilletX11Test, SmoothLandsOnItsSwitchEscapeStepsBackThenClosesAndTheFlagOu
   ASSERT_TRUE(field);
   const QImage hits = screenshot();
   ASSERT_TRUE(settings.tapFirstRow(*field));
-  ASSERT_TRUE(waitFor([&] { return differingPixels(hits, screenshot(), SettingsOnScreen::listUnder(*field)) > 200; }))
+  ASSERT_TRUE(waitFor([&] { return differingPixels(hits, SettingsOnScreen::listUnder(*field)) > 200; }))
       << "the page list is back beside the page";
   quillet.press("space");
   EXPECT_TRUE(waitFor([&] { return preferenceFlags(home.path()).isEmpty(); }))
@@ -2395,7 +2453,7 @@ TEST(QuilletX11Test, TheAddDialogFindsAPresetBySearchAndAddsItAsTheCurrentTool) 
   std::vector<QPoint> onScreen;
   for (const QPoint& p : stroke) onScreen.push_back(quillet.toScreen(p));
   quillet.drag(stroke);
-  ASSERT_TRUE(waitFor([&] { return darkenedPoints(before, screenshot(), onScreen) > 20; }));
+  ASSERT_TRUE(waitFor([&] { return darkenedPoints(before, onScreen) > 20; }));
   quillet.keys("ctrl+s");
   ASSERT_TRUE(waitFor([&] { return elementTypes(note) == QStringList{"pen"}; }))
       << elementTypes(note).join(", ").toStdString();
@@ -2606,7 +2664,7 @@ TEST(QuilletX11Test, AnUndoneStrokeLeavesTheFileOnDiskWithoutASave) {
     return true;
   }));
   quillet.keys("ctrl+z");
-  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) < 3; }));
+  ASSERT_TRUE(waitFor([&] { return darkenedPoints(blank, onScreen) < 3; }));
   EXPECT_TRUE(waitFor([&] { return elementTypes(file).isEmpty(); })) << elementTypes(file).join(", ").toStdString();
   quillet.keys("ctrl+y");
   EXPECT_TRUE(waitFor([&] { return elementTypes(file) == QStringList{"pen"}; }));
@@ -2810,10 +2868,10 @@ TEST(QuilletX11Test, ATableIsDrawnResizedByItsLineAndGivenARowEachOneUndoStep) {
   const QRect below(cell, QSize(200, 200));
   const QImage plain = screenshot();
   run("xdotool", {"mousemove", QString::number(cell.x()), QString::number(cell.y())});
-  ASSERT_TRUE(waitFor([&] { return !sameIn(plain, screenshot(), below); })) << "the cell is highlighted";
+  ASSERT_TRUE(waitFor([&] { return !sameIn(plain, below); })) << "the cell is highlighted";
   const QImage hovered = screenshot();
   run("xdotool", {"click", "3"});
-  ASSERT_TRUE(waitFor([&] { return !sameIn(hovered, screenshot(), below); })) << "the menu opens";
+  ASSERT_TRUE(waitFor([&] { return !sameIn(hovered, below); })) << "the menu opens";
   quillet.press("Down Down Return");
   ASSERT_TRUE(savedTable([](const QJsonObject& t) { return t.value("rows").toInt() == 4; })) << "a row is added";
   quillet.keys("ctrl+z");
@@ -2841,7 +2899,7 @@ TEST(QuilletX11Test, AHoldShortcutStoredAsSettingsFilesHoldItsKeyPansWhileTheKey
   run("xdotool", {"windowactivate", "--sync", quillet.window(), "keydown", "e"});
   quillet.drag(line({500, 600}, {500, 250}, 25));
   run("xdotool", {"keyup", "e"});
-  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen) < 3; }));
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, onScreen) < 3; }));
   const QStringList files = qletFiles(data.filePath("Documents"));
   ASSERT_EQ(files.size(), 1);
   EXPECT_EQ(elementTypes(files.front()), QStringList{"pen"});
@@ -2903,7 +2961,7 @@ QByteArray openCollaboration(const QuilletRun& quillet) {
   const QImage before = screenshot();
   quillet.click(*menu - quillet.origin());
   const QRect belowTheButton(menu->x(), menu->y() + 40, 200, 300);
-  if (!waitFor([&] { return !sameIn(before, screenshot(), belowTheButton); })) return {};
+  if (!waitFor([&] { return !sameIn(before, belowTheButton); })) return {};
   quillet.press("Up Return");
   return waitForWindow("Collaboration");
 }
@@ -2928,7 +2986,7 @@ TEST(QuilletX11Test, AStrokesCardChangesItsWidthInOneUndoStepAndThePenToolsCardW
   // The card's right part, clear of the pen's option bar.
   const QRect card(1075, 150, 180, 410);
   const auto inkIn = [&](const QRect& inWindow) {
-    return darkPixels(screenshot(), QRect(quillet.toScreen(inWindow.topLeft()), inWindow.size()));
+    return darkPixels(QRect(quillet.toScreen(inWindow.topLeft()), inWindow.size()));
   };
   QString note;
   // Saves until the note's strokes are as wide as expected.
@@ -3032,8 +3090,8 @@ TEST(QuilletX11Test, ANoteHostedThroughARelayIsJoinedFromItsCodeAndStrokesPointe
   const std::vector<QPoint> fromHost = line({150, 300}, {450, 340}, 20);
   host.keys("ctrl+2");
   host.drag(fromHost);
-  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen(host, fromHost)) > 15; }));
-  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, screenshot(), onScreen(guest, fromHost)) > 15; }))
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, onScreen(host, fromHost)) > 15; }));
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(blank, onScreen(guest, fromHost)) > 15; }))
       << "the host's stroke shows on the guest";
 
   // The host's pointer, resting away from the stroke, shows on the guest.
@@ -3042,14 +3100,14 @@ TEST(QuilletX11Test, ANoteHostedThroughARelayIsJoinedFromItsCodeAndStrokesPointe
   const QPoint rest = host.toScreen({400, 500});
   run("xdotool", {"mousemove", QString::number(rest.x() - 20), QString::number(rest.y() - 20)});
   run("xdotool", {"mousemove", QString::number(rest.x()), QString::number(rest.y())});
-  EXPECT_TRUE(waitFor([&] { return differingPixels(beforePointer, screenshot(), pointerOnGuest) > 20; }))
+  EXPECT_TRUE(waitFor([&] { return differingPixels(beforePointer, pointerOnGuest) > 20; }))
       << "the host's cursor shows on the guest";
 
   const std::vector<QPoint> fromGuest = line({150, 620}, {450, 660}, 20);
   const QImage beforeGuest = screenshot();
   guest.keys("ctrl+2");
   guest.drag(fromGuest);
-  EXPECT_TRUE(waitFor([&] { return darkenedPoints(beforeGuest, screenshot(), onScreen(host, fromGuest)) > 15; }))
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(beforeGuest, onScreen(host, fromGuest)) > 15; }))
       << "the guest's stroke shows on the host";
   // The guest's undo is the host's to do; both lose the stroke.
   guest.keys("ctrl+z");
@@ -3058,7 +3116,7 @@ TEST(QuilletX11Test, ANoteHostedThroughARelayIsJoinedFromItsCodeAndStrokesPointe
     return darkenedPoints(beforeGuest, now, onScreen(host, fromGuest)) < 3 &&
            darkenedPoints(beforeGuest, now, onScreen(guest, fromGuest)) < 3;
   }));
-  EXPECT_GT(darkenedPoints(blank, screenshot(), onScreen(guest, fromHost)), 15) << "the host's stroke stays";
+  EXPECT_GT(darkenedPoints(blank, onScreen(guest, fromHost)), 15) << "the host's stroke stays";
   EXPECT_TRUE(guest.close());
   EXPECT_TRUE(host.close());
 }
@@ -3078,7 +3136,7 @@ TEST(QuilletX11Test, ANoteMadeFromTheQuickStartOpensAgainFromHomesRecentFiles) {
 
   // The quick start's first card, "Plain", right of the files.
   quillet.click({1090, 250});
-  ASSERT_TRUE(waitFor([&] { return !sameIn(atHome, screenshot(), QRect(quillet.toScreen({0, 0}), QSize(1200, 80))); }))
+  ASSERT_TRUE(waitFor([&] { return !sameIn(atHome, QRect(quillet.toScreen({0, 0}), QSize(1200, 80))); }))
       << "the editor's app bar replaces home's title bar";
   const QImage blank = screenshot();
   quillet.keys("ctrl+2");  // the pen
@@ -3090,15 +3148,15 @@ TEST(QuilletX11Test, ANoteMadeFromTheQuickStartOpensAgainFromHomesRecentFiles) {
   const QImage beforeMenu = screenshot();
   const QRect homeEntry(quillet.toScreen({30, 90}), QSize(200, 30));
   quillet.click({31, 38});
-  ASSERT_TRUE(waitFor([&] { return !sameIn(beforeMenu, screenshot(), homeEntry); })) << "the main menu opens";
+  ASSERT_TRUE(waitFor([&] { return !sameIn(beforeMenu, homeEntry); })) << "the main menu opens";
   quillet.click({70, 100});  // its first entry, Home
   // The editor's tool buttons leave the app bar.
   const QRect tools(quillet.toScreen({400, 20}), QSize(600, 50));
-  ASSERT_TRUE(waitFor([&] { return sameIn(atHome, screenshot(), tools); })) << "home shows again";
+  ASSERT_TRUE(waitFor([&] { return sameIn(atHome, tools); })) << "home shows again";
   const QImage homeAgain = screenshot();
   // The recent strip's one card sits under the files' heading.
   quillet.click({140, 270});
-  EXPECT_TRUE(waitFor([&] { return darkenedPoints(homeAgain, screenshot(), onScreen) > 15; }))
+  EXPECT_TRUE(waitFor([&] { return darkenedPoints(homeAgain, onScreen) > 15; }))
       << "the note opened from recent files shows its stroke";
   EXPECT_EQ(qletFiles(data.filePath("Documents")).size(), 1);
 }

@@ -140,7 +140,8 @@ std::vector<QPointF> simplifiedPolyline(const std::vector<QPointF>& points, doub
 
 bool paintsVectors(const QPainter& painter) {
   const QPaintEngine* engine = painter.paintEngine();
-  return engine && (engine->type() == QPaintEngine::Pdf || painter.device()->devType() == QInternal::Printer);
+  return engine && (engine->type() == QPaintEngine::Pdf || engine->type() == kPdfInkEngineType ||
+                    painter.device()->devType() == QInternal::Printer);
 }
 
 void fillPolygonOnDevice(QPainter& painter, const std::vector<QPointF>& polygon, const Paint& paint) {

@@ -115,6 +115,7 @@ QCoro::Task<ExportOutput> buildPdf(ExportSource& source, std::vector<ExportItem>
       auto start = [page, &inkOnly](bool offThread) -> QPainter* {
         return page->begin(offThread && inkOnly, offThread ? kInkPdfResolution : 72);
       };
+      if (i + 1 < items.size()) source.readAhead(items[i + 1].pageName());
       auto painting = source.renderPdfPage(item, start);
       PdfPagePaint painted = co_await painting;
       if (painted.painted && page->ink && !page->ink->complete()) {

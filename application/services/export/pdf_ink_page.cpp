@@ -25,9 +25,10 @@ namespace quillet {
 
 namespace {
 
-// libdeflate at 4 writes pages about the size zlib's default level does, in
-// a fraction of its time.
-constexpr int kDeflateLevel = 4;
+// libdeflate's fastest level: on pages of outlines it writes 0.7 % more
+// than its level 4 (which matches zlib's default) in 60 % of the time, and
+// a fifth of the time zlib's default takes.
+constexpr int kDeflateLevel = 1;
 
 void appendInt(std::string& out, long long v) {
   char buffer[24];

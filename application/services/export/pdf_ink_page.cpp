@@ -371,19 +371,17 @@ QByteArray PdfInkPage::finish(const QString& title) {
   std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
       libdeflate_alloc_compressor(kDeflateLevel), &libdeflate_free_compressor);
   if (!compressor) throw std::runtime_error("Could not finish the PDF: out of memory");
-  std::string packed(libdeflate_zlib_compress_bound(compressor.get(), content.size()), '\0');
-  packed.resize(libdeflate_zlib_compress(compressor.get(), content.data(), content.size(), packed.data(), packed.size()));
-  if (packed.empty()) throw std::runtime_error("Could not finish the PDF");
-  content = {};
 
-  std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  auto object = [&](const std::string& body) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  // Objects by number; the content goes last, compressed straight into the
+  // file, its length in an object after it.
+  std::string head = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::size_t offsets[7] = {};
+  auto object = [&](int number, const std::string& body) {
+    offsets[number] = head.size();
+    head += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
   };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   std::string box = "[0 0 ";
   appendReal(box, points_.width());
   box += ' ';
@@ -394,25 +392,37 @@ QByteArray PdfInkPage::finish(const QString& title) {
     const std::size_t space = key.find(' ');
     states += '/' + name + " << /Type /ExtGState /ca " + key.substr(0, space) + " /CA " + key.substr(space + 1) + " >> ";
   }
-  object("<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /Resources << /ExtGState << " + states +
-         ">> >> /Contents 4 0 R >>");
-  offsets.push_back(pdf.size());
-  pdf += "4 0 obj\n<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n";
-  pdf += packed;
+  object(3, "<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /Resources << /ExtGState << " + states +
+                ">> >> /Contents 4 0 R >>");
+  object(5, "<< /Title " + pdfTextString(title) + " /Creator " + pdfTextString(QStringLiteral("Quillet")) +
+                " /CreationDate (D:" +
+                QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + "Z) >>");
+  offsets[4] = head.size();
+  head += "4 0 obj\n<< /Length 6 0 R /Filter /FlateDecode >>\nstream\n";
+
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), content.size());
+  QByteArray pdf;
+  pdf.reserve(qsizetype(head.size() + bound + 512));
+  pdf.append(head.data(), qsizetype(head.size()));
+  const qsizetype at = pdf.size();
+  pdf.resize(at + qsizetype(bound));
+  const std::size_t packed =
+      libdeflate_zlib_compress(compressor.get(), content.data(), content.size(), pdf.data() + at, bound);
+  if (packed == 0) throw std::runtime_error("Could not finish the PDF");
+  pdf.resize(at + qsizetype(packed));
+  content = {};
   pdf += "\nendstream\nendobj\n";
-  object("<< /Title " + pdfTextString(title) + " /Creator " + pdfTextString(QStringLiteral("Quillet")) +
-         " /CreationDate (D:" + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() +
-         "Z) >>");
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t at : offsets) {
+  offsets[6] = std::size_t(pdf.size());
+  pdf += "6 0 obj\n" + QByteArray::number(qulonglong(packed)) + "\nendobj\n";
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 7\n0000000000 65535 f \n";
+  for (int number = 1; number <= 6; ++number) {
     char entry[21];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[number]);
     pdf.append(entry, 20);
   }
-  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R /Info 5 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return QByteArray(pdf.data(), qsizetype(pdf.size()));
+  pdf += "trailer\n<< /Size 7 /Root 1 0 R /Info 5 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return pdf;
 }
 
 }  // namespace quillet

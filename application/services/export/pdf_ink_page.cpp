@@ -10,6 +10,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -202,8 +203,10 @@ class PdfInkEngine final : public QPaintEngine {
     long long startX = 0, startY = 0, lastX = 0, lastY = 0;
     auto point = [&](int i, long long& x, long long& y) {
       const QPointF p = matrix.map(QPointF(path.elementAt(i).x, path.elementAt(i).y));
-      x = std::llround(p.x());
-      y = std::llround(p.y());
+      // A corner far off the page (or not a number) stays a number.
+      auto whole = [](double v) { return std::isfinite(v) ? std::llround(std::clamp(v, -1e12, 1e12)) : 0LL; };
+      x = whole(p.x());
+      y = whole(p.y());
     };
     auto append = [&](long long x, long long y) {
       appendInt(content_, x);

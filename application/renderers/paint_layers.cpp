@@ -185,7 +185,8 @@ void fillPolygonOnDevice(QPainter& painter, const std::vector<QPointF>& polygon,
       path.lineTo(written);
     last = onStep;
   }
-  path.closeSubpath();
+  // Left open: a fill closes it, and a closed one would cost every outline
+  // its first corner written again and an h in Qt's PDF writer.
   Paint devicePaint = paint;
   // The brush keeps its place on the shape under the identity transform.
   devicePaint.brush.setTransform(paint.brush.transform() * world);

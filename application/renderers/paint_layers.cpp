@@ -143,7 +143,8 @@ std::vector<QPointF> simplifiedPolyline(const std::vector<QPointF>& points, doub
 
 bool paintsVectors(const QPainter& painter) {
   const QPaintEngine* engine = painter.paintEngine();
-  return engine && (engine->type() == QPaintEngine::Pdf || painter.device()->devType() == QInternal::Printer);
+  return engine && (engine->type() == QPaintEngine::Pdf || engine->type() == kPdfInkEngineType ||
+                    painter.device()->devType() == QInternal::Printer);
 }
 
 void fillPolygonOnDevice(QPainter& painter, const std::vector<QPointF>& polygon, const Paint& paint) {
@@ -176,18 +177,22 @@ void fillPolygonOnDevice(QPainter& painter, const std::vector<QPointF>& polygon,
     onDevice.push_back(mapped);
   }
   onDevice = simplifiedPolyline(onDevice, std::min(stepX, stepY));
-  QPointF last;
+  // Left open, its last corner left out where it comes back to the first:
+  // a fill closes it, and a closed one would cost every outline its first
+  // corner written again and an h in Qt's PDF writer.
+  QPointF first, last;
   for (std::size_t i = 0; i < onDevice.size(); ++i) {
     const QPointF& mapped = onDevice[i];
     const QPointF onStep(std::round(mapped.x() / stepX) * stepX, std::round(mapped.y() / stepY) * stepY);
     const QPointF written(nudged(onStep.x()), nudged(onStep.y()));
-    if (i == 0)
+    if (i == 0) {
       path.moveTo(written);
-    else if (onStep != last)
+      first = onStep;
+    } else if (onStep != last && !(i + 1 == onDevice.size() && onStep == first)) {
       path.lineTo(written);
+    }
     last = onStep;
   }
-  path.closeSubpath();
   Paint devicePaint = paint;
   // The brush keeps its place on the shape under the identity transform.
   devicePaint.brush.setTransform(paint.brush.transform() * world);

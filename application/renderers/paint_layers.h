@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
@@ -32,6 +33,10 @@ void fillPathWithPaint(QPainter& painter, const QPainterPath& path, const Paint&
 // Fills a polygon given in the painter's local units (winding rule) with
 // the paint: the pixels of a path of its sides, without building one.
 void fillPolygonWithPaint(QPainter& painter, const std::vector<QPointF>& polygon, const Paint& paint);
+
+// The engine of a PDF page of ink written without Qt's PDF writer
+// (services/export/pdf_ink_page.h): vectors, as Qt's writer paints.
+inline constexpr QPaintEngine::Type kPdfInkEngineType = QPaintEngine::Type(QPaintEngine::User + 1);
 
 // Whether the painter writes vectors (a PDF or a printer) rather than pixels.
 bool paintsVectors(const QPainter& painter);

@@ -2,6 +2,7 @@
 
 #include <application/api/save/export_helpers.h>
 #include <application/services/export/export_source.h>
+#include <application/services/export/pdf_ink_page.h>
 #include <application/services/export/pdf_page_join.h>
 #include <application/services/zip_writer.h>
 #include <async_state/workers/workers.h>
@@ -37,25 +38,55 @@ QCoro::Task<std::invoke_result_t<F&>> onWorkers(Workers* workers, F work) {
   co_return co_await running;
 }
 
-// Pages of ink alone are written in hundredths of a point: the writer puts
-// nine digits to a fractional coordinate and none to a whole one, and the
-// pen outlines' corners lie on that grid, so their numbers take half the
-// bytes to write and to compress. Text keeps the writer at points, which
-// its font sizes are given in.
+// Pages of ink alone are written in hundredths of a point: the pen
+// outlines' corners lie on that grid and are written as whole numbers (a
+// fractional one would take nine digits in Qt's writer). Text keeps Qt's
+// writer at points, which its font sizes are given in.
 constexpr int kInkPdfResolution = 7200;
 
 // One page being written: a PDF file of its own, so that pages can be
 // finished (their content compressed, fonts embedded) on the workers while
-// the next one is painted.
+// the next one is painted. A page of ink alone is written as an ink page;
+// Qt's writer takes every other page, and an ink page that met something it
+// cannot write is painted again by it.
 struct PdfPageWriter {
+  PdfPageWriter(QSizeF points, const QString& title) : points(points), title(title) {}
+
+  // Begins the page's painter on the ink page or on Qt's writer.
+  QPainter* begin(bool ink, int resolution) {
+    if (ink) {
+      this->ink = std::make_unique<PdfInkPage>(points, resolution);
+      if (!painter.begin(this->ink.get())) return nullptr;
+    } else {
+      this->ink.reset();
+      writer = std::make_unique<QPdfWriter>(&buffer);
+      writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+      writer->setCreator(QStringLiteral("Quillet"));
+      writer->setTitle(title);
+      writer->setPageSize(QPageSize(points, QPageSize::Point));
+      writer->setResolution(resolution);
+      buffer.open(QIODevice::WriteOnly);
+      if (!painter.begin(writer.get())) return nullptr;
+    }
+    painter.scale(0.75 * resolution / 72, 0.75 * resolution / 72);
+    return &painter;
+  }
+
+  QSizeF points;
+  QString title;
   QByteArray bytes;
   QBuffer buffer{&bytes};
-  QPdfWriter writer{&buffer};
+  std::unique_ptr<QPdfWriter> writer;
+  std::unique_ptr<PdfInkPage> ink;
   QPainter painter;
 };
 
 void finishPdfPage(PdfPageWriter& page) {
   if (!page.painter.end()) throw std::runtime_error("Could not finish the PDF");
+  if (page.ink) {
+    page.bytes = page.ink->finish(page.title);
+    page.ink.reset();
+  }
 }
 
 // Each item is one page of its padded size at 0.75 point per unit, painted
@@ -79,21 +110,20 @@ QCoro::Task<ExportOutput> buildPdf(ExportSource& source, std::vector<ExportItem>
       const QSizeF points((options.width() + p.left() + p.right()) * 0.75,
                           (options.height() + p.top() + p.bottom()) * 0.75);
       if (!(points.width() > 0) || !(points.height() > 0)) failInvalid();
-      auto page = std::make_shared<PdfPageWriter>();
-      page->buffer.open(QIODevice::WriteOnly);
-      page->writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-      page->writer.setCreator(QStringLiteral("Quillet"));
-      page->writer.setTitle(source.documentName());
-      page->writer.setPageSize(QPageSize(points, QPageSize::Point));
-      auto start = [page](bool offThread) -> QPainter* {
-        const int resolution = offThread ? kInkPdfResolution : 72;
-        page->writer.setResolution(resolution);
-        if (!page->painter.begin(&page->writer)) return nullptr;
-        page->painter.scale(0.75 * resolution / 72, 0.75 * resolution / 72);
-        return &page->painter;
+      auto page = std::make_shared<PdfPageWriter>(points, source.documentName());
+      bool inkOnly = true;
+      auto start = [page, &inkOnly](bool offThread) -> QPainter* {
+        return page->begin(offThread && inkOnly, offThread ? kInkPdfResolution : 72);
       };
+      if (i + 1 < items.size()) source.readAhead(items[i + 1].pageName());
       auto painting = source.renderPdfPage(item, start);
-      const PdfPagePaint painted = co_await painting;
+      PdfPagePaint painted = co_await painting;
+      if (painted.painted && page->ink && !page->ink->complete()) {
+        page->painter.end();
+        inkOnly = false;
+        auto again = source.renderPdfPage(item, start);
+        painted = co_await again;
+      }
       if (!page->painter.isActive()) throw std::runtime_error("Could not start the PDF");
       if (!painted.painted) {
         page->painter.end();

@@ -93,12 +93,15 @@ QCoro::Task<std::vector<ExportItem>> ExportSource::items(ExportScope scope) {
     }
     case ExportScope::area:
     case ExportScope::pageAreas: made = areas(currentPageName()); break;
-    case ExportScope::allPages:
-      for (const PageName& pair : pages()) {
-        auto bounding = page(pair.stem);
+    case ExportScope::allPages: {
+      const std::vector<PageName> all = pages();
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i + 1 < all.size()) readAhead(all[i + 1].stem);
+        auto bounding = page(all[i].stem);
         made.push_back(co_await bounding);
       }
       break;
+    }
     case ExportScope::allAreas:
       for (const PageName& pair : pages())
         for (ExportItem& item : areas(pair.stem)) made.push_back(std::move(item));
@@ -173,9 +176,22 @@ DocumentPage DocumentExportSource::resolvePage(const QString& pageName) const {
   failState(QStringLiteral("Page no longer exists: ") + pageName);
 }
 
-QCoro::Task<DocumentPage> DocumentExportSource::readPage(QString pageName) const {
+void DocumentExportSource::readAhead(const QString& pageName) {
+  if (!workers_ || pageName == currentPageName()) return;
+  for (const auto& [name, reading] : readingAhead_)
+    if (name == pageName) return;
+  if (readingAhead_.size() >= 2) readingAhead_.erase(readingAhead_.begin());
+  readingAhead_.emplace_back(pageName, workers_->run([data = document(), pageName] { return data.getPage(pageName); }));
+}
+
+QCoro::Task<DocumentPage> DocumentExportSource::readPage(QString pageName) {
   if (!workers_ || pageName == currentPageName()) co_return resolvePage(pageName);
-  auto reading = workers_->run([data = document(), pageName] { return data.getPage(pageName); });
+  auto ahead = std::find_if(readingAhead_.begin(), readingAhead_.end(),
+                            [&](const auto& reading) { return reading.first == pageName; });
+  QCoro::Task<std::optional<DocumentPage>> reading =
+      ahead != readingAhead_.end() ? std::move(ahead->second)
+                                   : workers_->run([data = document(), pageName] { return data.getPage(pageName); });
+  if (ahead != readingAhead_.end()) readingAhead_.erase(ahead);
   std::optional<DocumentPage> page = co_await reading;
   if (!page) failState(QStringLiteral("Page no longer exists: ") + pageName);
   co_return std::move(*page);

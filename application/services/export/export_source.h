@@ -67,6 +67,9 @@ class ExportSource {
   // Paints the item at quality 1 as vectors (a PDF page) through the painter
   // that start gives; not painted when start gives none.
   virtual QCoro::Task<PdfPagePaint> renderPdfPage(ExportItem item, PdfPageStart start) = 0;
+  // A hint that the page is wanted next: a source that reads pages off the
+  // UI thread may start reading it while the one before is worked on.
+  virtual void readAhead(const QString& pageName) { (void)pageName; }
 
   // The items of a preset, in its order; fails whole on an area that no
   // longer exists.
@@ -94,6 +97,7 @@ class DocumentExportSource : public ExportSource {
   QCoro::Task<std::optional<QByteArray>> renderPng(ExportItem item, bool preview = false) override;
   QCoro::Task<QString> renderSvg(ExportItem item) override;
   QCoro::Task<PdfPagePaint> renderPdfPage(ExportItem item, PdfPageStart start) override;
+  void readAhead(const QString& pageName) override;
 
   const std::vector<ExportPreset>& presets() const { return presets_; }
   void savePreset(const ExportPreset& preset);
@@ -111,7 +115,7 @@ class DocumentExportSource : public ExportSource {
   QSet<QString> hiddenLayers() const;
   DocumentPage resolvePage(const QString& pageName) const;
   // resolvePage, on the workers when there are any.
-  QCoro::Task<DocumentPage> readPage(QString pageName) const;
+  QCoro::Task<DocumentPage> readPage(QString pageName);
   RendererCubit& renderer() const;
   // What a render of the item needs: its page, and for a page other than the
   // current one a viewport of its own, disposed with the returned guard.
@@ -123,6 +127,9 @@ class DocumentExportSource : public ExportSource {
   ImageExportOptions defaultOptions_;
   RendererCubit* renderer_ = nullptr;
   Workers* workers_ = nullptr;
+  // Pages being read ahead of their turn, by name: two at most. One never
+  // asked for is left to finish on its own (it holds nothing of this).
+  std::vector<std::pair<QString, QCoro::Task<std::optional<DocumentPage>>>> readingAhead_;
   // One page-bounds computation or render at a time, in arrival order.
   std::shared_ptr<AsyncMutex> lock_ = std::make_shared<AsyncMutex>();
   std::vector<ExportPreset> presets_;

@@ -3,6 +3,7 @@
 
 #include <application/services/export/batch_export.h>
 #include <application/services/export/export_source.h>
+#include <application/services/export/pdf_ink_page.h>
 #include <async_state/workers/pool_workers.h>
 #include <tov_file_system/api/file_system_errors.h>
 #include <QTest>
@@ -12,6 +13,9 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPdfDocument>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -64,6 +68,11 @@ class DrawingSource : public ExportSource {
     QPainter* painter = start(ink);
     if (!painter) co_return PdfPagePaint{};
     painter->fillRect(QRectF(0, 0, item.options.width() / 2, item.options.height() / 2), Qt::red);
+    if (item.name() == "Ink with a gradient") {
+      QLinearGradient blue(0, 0, item.options.width(), 0);
+      blue.setStops({{0, Qt::blue}, {1, Qt::blue}});
+      painter->fillRect(QRectF(item.options.width() / 2, 0, item.options.width() / 2, item.options.height()), blue);
+    }
     if (ink) co_return PdfPagePaint{.painted = true, .offThread = true};
     painter->setPen(Qt::black);
     painter->drawText(QPointF(10, item.options.height() - 10), QStringLiteral("Quillet page text"));
@@ -309,6 +318,131 @@ TEST(BatchExportTest, APdfOfPagesFinishedOnTheWorkersKeepsTheirOrder) {
     EXPECT_EQ(shown.pixelColor(int(w / 2) + 3, int(h / 4)), QColor(Qt::white));
     EXPECT_EQ(shown.pixelColor(int(w * 3 / 4), int(h / 2) + 3), QColor(Qt::white));
   }
+}
+
+// Paints what pages of ink hold: fills of one colour, some translucent, one
+// even-odd, ruled lines, under a clip and a rotation.
+void paintInk(QPainter& painter, QSizeF size) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(QRectF(QPointF(), size), QColor(0xFFFDF6E3));
+  painter.save();
+  painter.setClipRect(QRectF(10, 10, size.width() - 20, size.height() - 20));
+  painter.setPen(QPen(QColor(0xFF90CAF9), 1.5));
+  for (double y = 20; y < size.height(); y += 24) painter.drawLine(QPointF(0, y), QPointF(size.width(), y));
+  painter.setPen(Qt::NoPen);
+  painter.translate(size.width() / 2, size.height() / 2);
+  painter.rotate(7);
+  painter.translate(-size.width() / 2, -size.height() / 2);
+  for (int i = 0; i < 6; ++i) {
+    QPainterPath stroke;
+    stroke.moveTo(20, 30 + 25 * i);
+    for (int x = 20; x <= 220; x += 5) stroke.lineTo(x, 30 + 25 * i + 8 * std::sin(x / 17.0 + i));
+    for (int x = 220; x >= 20; x -= 5) stroke.lineTo(x, 34 + 25 * i + 8 * std::sin(x / 17.0 + i));
+    stroke.closeSubpath();
+    painter.setBrush(i % 2 ? QColor(0x801565C0) : QColor(0xFFC62828));
+    painter.drawPath(stroke);
+  }
+  QPainterPath ring;
+  ring.setFillRule(Qt::OddEvenFill);
+  ring.addEllipse(QPointF(190, 120), 40, 40);
+  ring.addEllipse(QPointF(190, 120), 20, 20);
+  painter.setBrush(QColor(0xFF2E7D32));
+  painter.setPen(QPen(QColor(0xFF000000), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPath(ring);
+  painter.restore();
+  painter.setOpacity(0.5);
+  painter.fillRect(QRectF(0, size.height() - 30, 60, 30), Qt::black);
+}
+
+QImage shownPdf(const QByteArray& bytes, QSize size) {
+  QBuffer source;
+  source.setData(bytes);
+  source.open(QIODevice::ReadOnly);
+  QPdfDocument document;
+  document.load(&source);
+  if (document.pageCount() != 1) return {};
+  QImage page(size, QImage::Format_ARGB32_Premultiplied);
+  page.fill(Qt::white);
+  QPainter onWhite(&page);
+  onWhite.drawImage(0, 0, document.render(0, size));
+  return page;
+}
+
+// An ink page shows what Qt's writer shows of the same painting, to within
+// the rounding of its corners to hundredths of a point.
+TEST(PdfInkPageTest, ShowsWhatQtsWriterShowsOfTheSamePainting) {
+  const QSizeF points(260, 200);
+  const QSize shown(520, 400);
+  PdfInkPage ink(points, 7200);
+  {
+    QPainter painter(&ink);
+    painter.scale(100, 100);
+    paintInk(painter, points);
+  }
+  ASSERT_TRUE(ink.complete());
+  const QByteArray ours = ink.finish(QStringLiteral("Ink (1) <page>"));
+  QByteArray qts;
+  {
+    QBuffer buffer(&qts);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(7200);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(points, QPageSize::Point));
+    QPainter painter(&writer);
+    painter.scale(100, 100);
+    paintInk(painter, points);
+  }
+  const QImage a = shownPdf(ours, shown), b = shownPdf(qts, shown);
+  ASSERT_FALSE(a.isNull());
+  ASSERT_FALSE(b.isNull());
+  int apart = 0, inked = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      if (q != QColor(0xFFFDF6E3) && q != QColor(Qt::white)) ++inked;
+      if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 24) ++apart;
+    }
+  EXPECT_GT(inked, 20000);
+  EXPECT_LT(apart, shown.width() * shown.height() / 1000);
+  if (!has("qpdf") || !has("pdfinfo")) return;
+  QTemporaryDir dir;
+  const QString path = write(dir, "ink.pdf", ours);
+  const ProcessRun checked = run("qpdf", {"--check", path});
+  EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
+  EXPECT_TRUE(run("pdfinfo", {path}).out.contains(QRegularExpression("Title:\\s+Ink \\(1\\) <page>")));
+}
+
+// Text, images, gradients and dashes are Qt's writer's to write: the ink
+// page says it is incomplete, and the export paints that page again there.
+TEST(PdfInkPageTest, WhatItCannotWriteGoesToQtsWriter) {
+  const std::vector<std::pair<const char*, std::function<void(QPainter&)>>> cases = {
+      {"text", [](QPainter& p) { p.drawText(QPointF(10, 20), QStringLiteral("text")); }},
+      {"image", [](QPainter& p) { p.drawImage(QPointF(0, 0), QImage(4, 4, QImage::Format_ARGB32)); }},
+      {"gradient", [](QPainter& p) { p.fillRect(QRectF(0, 0, 9, 9), QLinearGradient(0, 0, 9, 9)); }},
+      {"dashes", [](QPainter& p) { p.setPen(QPen(Qt::black, 1, Qt::DashLine)); p.drawLine(0, 0, 9, 9); }},
+  };
+  for (const auto& [name, paint] : cases) {
+    SCOPED_TRACE(name);
+    PdfInkPage ink(QSizeF(40, 40), 7200);
+    QPainter painter(&ink);
+    paint(painter);
+    painter.end();
+    EXPECT_FALSE(ink.complete());
+  }
+  DrawingSource source;
+  PoolWorkers workers;
+  const ExportOutput pdf =
+      awaitExport(buildExport(source, {item("Ink with a gradient", 100, 40)}, ExportFormat::pdf, {}, &workers));
+  EXPECT_EQ(source.renders, 2);
+  if (!has("pdftoppm")) return;
+  QTemporaryDir dir;
+  const QString prefix = dir.filePath("page");
+  run("pdftoppm", {"-r", "72", "-png", "-singlefile", write(dir, "out.pdf", pdf.bytes), prefix});
+  const QImage shown(prefix + ".png");
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.pixelColor(10, 5), QColor(Qt::red));
+  EXPECT_EQ(shown.pixelColor(60, 20), QColor(Qt::blue));
 }
 
 TEST(BatchExportTest, SvgItemsAreWrittenAsTheirText) {

@@ -95,11 +95,8 @@ std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(const ArchiveSour
 
   // The local headers: their names must agree, their extra fields may
   // differ. The headers of small entries lie close together, so one read
-  // takes those that follow within reach, not a read for each; one that
-  // lies further from the last than a read of its own costs is read alone,
-  // so that a document of many pages is not read whole for its headers.
+  // takes those that follow within reach, not a read for each.
   constexpr std::uint64_t kReach = std::uint64_t(64) << 10;
-  constexpr std::uint64_t kGap = std::uint64_t(2) << 10;
   ArchiveSourceWindow window(source);
   std::size_t reached = 0;
   std::uint64_t ahead = 0;
@@ -110,8 +107,7 @@ std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(const ArchiveSour
       ahead = localOffset + guess;
       for (reached = i + 1; reached < locals.size(); ++reached) {
         const auto [next, nextGuess] = locals[reached];
-        const auto [last, lastGuess] = locals[reached - 1];
-        if (next < last || next > last + lastGuess + kGap || next + nextGuess > localOffset + kReach) break;
+        if (next < locals[reached - 1].first || next + nextGuess > localOffset + kReach) break;
         ahead = next + nextGuess;
       }
     }

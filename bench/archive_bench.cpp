@@ -11,8 +11,8 @@
 // the entries it needs read where they lie, one page replaced, the save
 // streamed through the atomic write as the local store streams it; a program
 // that links what that work needs, as zip does), against zip updating that
-// entry, also one whole process; medians of 5, with peak memory. The ratio
-// printed is the worst of the like-for-like ones.
+// entry, also one whole process; medians of 5, the sides taking turns, with
+// peak memory. The ratio printed is the worst of the like-for-like ones.
 
 #include "bench_support.h"
 
@@ -39,6 +39,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace quillet;
 
@@ -121,17 +122,24 @@ double childrenCpuSeconds() {
   return secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
 }
 
-// The median of runs by wall time.
-TimedRun medianRun(int runs, const std::string& command) {
-  std::vector<TimedRun> all;
+// Each command's median run by wall time, the commands taking turns, so
+// that what the machine does meanwhile falls on every side alike.
+std::vector<TimedRun> medianRuns(int runs, const std::vector<std::string>& commands) {
+  std::vector<std::vector<TimedRun>> all(commands.size());
   for (int i = 0; i < runs; ++i) {
-    const double before = childrenCpuSeconds();
-    TimedRun run{bench::commandRun(command)};
-    run.cpuSeconds = childrenCpuSeconds() - before;
-    all.push_back(run);
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+      const double before = childrenCpuSeconds();
+      TimedRun run{bench::commandRun(commands[c])};
+      run.cpuSeconds = childrenCpuSeconds() - before;
+      all[c].push_back(run);
+    }
   }
-  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
-  return all[all.size() / 2];
+  std::vector<TimedRun> medians;
+  for (auto& runsOfOne : all) {
+    std::sort(runsOfOne.begin(), runsOfOne.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    medians.push_back(runsOfOne[runsOfOne.size() / 2]);
+  }
+  return medians;
 }
 
 // "Open, change a page, save" on the archive at path, each side a whole
@@ -148,15 +156,18 @@ WholeProcesses openChangeSave(const QTemporaryDir& dir, const QString& path, con
   QFile::remove(theirs);
   QFile::copy(path, ours);
   QFile::copy(path, theirs);
+  // Both copies on the disk before either side runs, so that writing them
+  // back does not fall on whichever side is measured first.
+  for (const QString& copy : {ours, theirs}) {
+    QFile file(copy);
+    if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0) std::exit(1);
+  }
   const std::string edit = quoted(QStringLiteral(QUILLET_ARCHIVE_EDIT)) + " " + quoted(ours) + " " + quoted(stem) +
                            " " + quoted(tree + "/" + entry);
-  WholeProcesses out;
-  out.ours = medianRun(5, edit);
-  out.whole = medianRun(5, edit + " whole");
   const std::string zip = "cd " + quoted(tree) + " && zip -q " + quoted(theirs) + " " + quoted(entry);
-  out.zip = medianRun(5, zip);
-  // Our atomic save syncs the file before renaming it over: so does this one.
-  out.zipSynced = medianRun(5, zip + " && sync " + quoted(theirs));
+  // Our atomic save syncs the file before renaming it over: so does the last one.
+  const std::vector<TimedRun> runs = medianRuns(5, {edit, edit + " whole", zip, zip + " && sync " + quoted(theirs)});
+  WholeProcesses out{runs[0], runs[1], runs[2], runs[3]};
   // Both results hold the new page and the same pages besides.
   const NoteData a = NoteData::fromArchiveFile(ours), b = NoteData::fromArchiveFile(theirs);
   if (a.getRawPage(stem) != pageJson || b.getRawPage(stem) != pageJson || a.getPages(true) != b.getPages(true))

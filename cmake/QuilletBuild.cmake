@@ -17,6 +17,14 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
+# Each function and object in a section of its own, so that a program can
+# leave out at link time (--gc-sections) what it never reaches, and with it
+# the shared libraries only that code needed: archive_edit links the
+# document model without loading the toolkit's image and network parts.
+if(NOT MSVC)
+  add_compile_options(-ffunction-sections -fdata-sections)
+endif()
+
 # Qt's lower-case keywords (emit, slots, signals) are macros that clash with
 # ordinary names; we spell them Q_EMIT, Q_SLOTS and Q_SIGNALS instead.
 add_compile_definitions(QT_NO_KEYWORDS)

@@ -122,6 +122,7 @@ class FileSource final : public ArchiveSource {
     modified_ = st.st_mtim;
   }
   ~FileSource() override { ::close(fd_); }
+  int descriptor() const override { return fd_; }
 
   void readAt(std::uint64_t offset, char* into, std::size_t length) const override {
     checkRange(offset, length, size_);

@@ -27,6 +27,9 @@ class ArchiveSource {
   QByteArray read(std::uint64_t offset, std::size_t length) const;
   // All the bytes where they lie in memory; null for a file.
   virtual const char* inMemory() const { return nullptr; }
+  // The file's handle, open for reading, for a copy the system makes
+  // itself; -1 for bytes in memory and where the system copies no files.
+  virtual int descriptor() const { return -1; }
   // Throws ArchiveError when the bytes are no longer those it was opened with
   // (another program wrote into the file): checked before a save copies
   // stored entries from it unread.

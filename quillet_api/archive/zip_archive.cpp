@@ -344,6 +344,56 @@ struct SourceFree {
 };
 using SourceHandle = std::unique_ptr<zip_source_t, SourceFree>;
 
+// libzip's reading of the archive, its directory read where it lies.
+ZipHandle openWithLibzip(const std::shared_ptr<const ArchiveSource>& from, const std::optional<QString>& password) {
+  zip_error_t error;
+  zip_error_init(&error);
+  SourceReader* reader = nullptr;
+  SourceHandle source(SourceReader::create(from, &error, &reader));
+  if (!source) {
+    zip_error_fini(&error);
+    throw ArchiveError("Could not read the archive");
+  }
+  zip_t* zip = zip_open_from_source(source.get(), ZIP_RDONLY, &error);
+  if (!zip) {
+    const std::string detail = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw ArchiveFormatError("Not a readable ZIP archive: " + detail);
+  }
+  source.release();  // the archive owns it now
+  if (reader) reader->directoryRead();
+  zip_error_fini(&error);
+  if (password) {
+    const QByteArray utf8 = password->toUtf8();
+    zip_set_default_password(zip, utf8.constData());
+  }
+  return ZipHandle(zip);
+}
+
+bool isAsciiName(const QByteArray& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+bool hasExtraField(const QByteArray& extra, std::uint16_t wanted) {
+  for (qsizetype at = 0; at + 4 <= extra.size();) {
+    const auto id = std::uint16_t(std::uint8_t(extra[at]) | std::uint8_t(extra[at + 1]) << 8);
+    if (id == wanted) return true;
+    at += 4 + qsizetype(std::uint8_t(extra[at + 2]) | std::uint8_t(extra[at + 3]) << 8);
+  }
+  return false;
+}
+
+// Whether libzip would read this entry of a directory we read as we do: not
+// encrypted, stored or deflated, and named in ASCII or flagged UTF-8 (without
+// Info-ZIP's Unicode path, which libzip prefers), so that its name, sizes and
+// checksum are the directory's own.
+bool readAsLibzipReads(const ZipDirectoryEntry& e) {
+  constexpr std::uint16_t kEncrypted = 1, kUtf8 = 1 << 11;
+  if ((e.flags & kEncrypted) || (e.method != ZIP_CM_STORE && e.method != ZIP_CM_DEFLATE)) return false;
+  if (hasExtraField(e.centralExtra, 0x7075)) return false;
+  return isAsciiName(e.name) || ((e.flags & kUtf8) && QString::fromUtf8(e.name).toUtf8() == e.name);
+}
+
 }  // namespace
 
 struct ZipArchive::Impl {
@@ -366,6 +416,12 @@ struct ZipArchive::Impl {
   // libzip handles are not thread-safe: every use of `zip` holds `mutex`.
   std::mutex mutex;
   ZipHandle zip;
+  // libzip's handle, opened on first use where the directory was read
+  // without it (the caller holds `mutex`).
+  zip_t* handle() {
+    if (!zip) zip = openWithLibzip(source, password);
+    return zip.get();
+  }
   // Where each entry's stored data lies, read on the first save or read.
   std::once_flag directoryOnce;
   std::optional<std::vector<ZipDirectoryEntry>> directory;
@@ -391,6 +447,27 @@ struct ZipArchive::Impl {
   }
 };
 
+namespace {
+
+// Refuses an entry outside the archive's folders or beyond the limits; the
+// total unpacked size with it.
+template <class Stored>
+std::uint64_t admit(const ZipArchive::Entry& entry, const Stored& stored, std::uint64_t total,
+                    const ZipLimits& limits) {
+  if (!isSafeEntryPath(entry.name, entry.isFolder))
+    throw ArchiveFormatError("The archive holds an entry outside its folders: " + quoted(entry.name));
+  if (entry.size > limits.maxEntrySize)
+    throw ArchiveLimitError("The entry " + quoted(entry.name) + " is larger than " + sizeText(limits.maxEntrySize));
+  total += entry.size;
+  if (total > limits.maxTotalSize) throw ArchiveLimitError("The archive is larger than " + sizeText(limits.maxTotalSize));
+  if (limits.beyondRatio(entry.size, stored.storedSize))
+    throw ArchiveLimitError("The entry " + quoted(entry.name) + " unpacks to more than " +
+                            std::to_string(limits.maxRatio) + " times its stored size");
+  return total;
+}
+
+}  // namespace
+
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
 ZipArchive::~ZipArchive() = default;
 
@@ -411,29 +488,41 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(std::shared_ptr<const Archive
   impl->password = std::move(password);
   if (!impl->source) return std::shared_ptr<const ZipArchive>(new ZipArchive(std::move(impl)));
 
-  zip_error_t error;
-  zip_error_init(&error);
-  SourceReader* reader = nullptr;
-  SourceHandle source(SourceReader::create(impl->source, &error, &reader));
-  if (!source) {
-    zip_error_fini(&error);
-    throw ArchiveError("Could not read the archive");
+  // A plain archive, every entry of which libzip would read as we do, is
+  // opened from the directory we read: libzip's own reading of it, a
+  // thousand entries' worth of allocations and a time conversion each, waits
+  // for an entry that needs it.
+  std::optional<std::vector<ZipDirectoryEntry>> plain;
+  try {
+    plain = readZipDirectory(*impl->source);
+  } catch (const ArchiveError&) {
+    // libzip's reading names the fault.
   }
-  zip_t* zip = zip_open_from_source(source.get(), ZIP_RDONLY, &error);
-  if (!zip) {
-    const std::string detail = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    throw ArchiveFormatError("Not a readable ZIP archive: " + detail);
-  }
-  source.release();  // the archive owns it now
-  if (reader) reader->directoryRead();
-  impl->zip.reset(zip);
-  zip_error_fini(&error);
-  if (impl->password) {
-    const QByteArray utf8 = impl->password->toUtf8();
-    zip_set_default_password(zip, utf8.constData());
+  if (plain && std::all_of(plain->begin(), plain->end(), readAsLibzipReads)) {
+    impl->entries.reserve(plain->size());
+    impl->stored.reserve(plain->size());
+    impl->index.reserve(qsizetype(plain->size()));
+    std::uint64_t total = 0;
+    for (const ZipDirectoryEntry& e : *plain) {
+      Entry entry;
+      entry.name = QString::fromUtf8(e.name);
+      entry.isFolder = entry.name.endsWith(u'/');
+      entry.size = e.size;
+      entry.isSymlink = e.versionMadeBy >> 8 == ZIP_OPSYS_UNIX && ((e.externalAttributes >> 16) & 0170000) == 0120000;
+      Impl::Stored stored;
+      stored.compression = e.method;
+      stored.storedSize = e.compressedSize;
+      stored.crc = e.crc;
+      total = admit(entry, stored, total, limits);
+      impl->stored.push_back(stored);
+      if (!impl->index.contains(entry.name)) impl->index.insert(entry.name, impl->entries.size());
+      impl->entries.push_back(std::move(entry));
+    }
+    std::call_once(impl->directoryOnce, [&] { impl->directory = std::move(plain); });
+    return std::shared_ptr<const ZipArchive>(new ZipArchive(std::move(impl)));
   }
 
+  zip_t* zip = impl->handle();
   const zip_int64_t count = zip_get_num_entries(zip, 0);
   if (count < 0) throw ArchiveFormatError("Not a readable ZIP archive");
   impl->entries.reserve(std::size_t(count));
@@ -448,18 +537,11 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(std::shared_ptr<const Archive
     Entry entry;
     entry.name = QString::fromUtf8(rawName);
     entry.isFolder = entry.name.endsWith(u'/');
-    if (!isSafeEntryPath(entry.name, entry.isFolder))
-      throw ArchiveFormatError("The archive holds an entry outside its folders: " + quoted(entry.name));
     entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(zip, zip_uint64_t(i), 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX)
       entry.isSymlink = ((attributes >> 16) & 0170000) == 0120000;
-    if (entry.size > limits.maxEntrySize)
-      throw ArchiveLimitError("The entry " + quoted(entry.name) + " is larger than " + sizeText(limits.maxEntrySize));
-    total += entry.size;
-    if (total > limits.maxTotalSize)
-      throw ArchiveLimitError("The archive is larger than " + sizeText(limits.maxTotalSize));
     Impl::Stored stored;
     if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) stored.encryption = st.encryption_method;
     if (st.valid & ZIP_STAT_COMP_METHOD) stored.compression = st.comp_method;
@@ -467,9 +549,7 @@ std::shared_ptr<const ZipArchive> ZipArchive::open(std::shared_ptr<const Archive
     if (st.valid & ZIP_STAT_CRC) stored.crc = st.crc;
     if (st.valid & ZIP_STAT_MTIME) stored.timeCheck = dosTimeCheck(st.mtime);
     entry.isEncrypted = stored.encryption != ZIP_EM_NONE;
-    if (limits.beyondRatio(entry.size, stored.storedSize))
-      throw ArchiveLimitError("The entry " + quoted(entry.name) + " unpacks to more than " +
-                              std::to_string(limits.maxRatio) + " times its stored size");
+    total = admit(entry, stored, total, limits);
     impl->stored.push_back(stored);
     if (!impl->index.contains(entry.name)) impl->index.insert(entry.name, impl->entries.size());
     impl->entries.push_back(std::move(entry));
@@ -756,7 +836,7 @@ QByteArray ZipArchive::readDecoded(std::size_t index) const {
   QByteArray out;
   out.reserve(qsizetype(std::min<std::uint64_t>(entry.size, std::uint64_t(64) << 20)));
   std::lock_guard lock(d_->mutex);
-  zip_t* zip = d_->zip.get();
+  zip_t* zip = d_->handle();
   zip_file_t* file = zip_fopen_index(zip, index, 0);
   if (!file) throwEntryError(zip_error_code_zip(zip_get_error(zip)), zip_strerror(zip), entry.name);
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
@@ -780,7 +860,7 @@ QByteArray ZipArchive::readDecoded(std::size_t index) const {
 QByteArray ZipArchive::readStored(std::size_t index, qsizetype limit) const {
   const Entry& entry = d_->entries.at(index);
   std::lock_guard lock(d_->mutex);
-  zip_t* zip = d_->zip.get();
+  zip_t* zip = d_->handle();
   zip_file_t* file = zip_fopen_index(zip, index, ZIP_FL_ENCRYPTED);
   if (!file) throwEntryError(zip_error_code_zip(zip_get_error(zip)), zip_strerror(zip), entry.name);
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);

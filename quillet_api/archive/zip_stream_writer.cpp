@@ -7,6 +7,7 @@
 #include <quillet_api/archive/zip_pieces.h>
 
 #include <record_kit/core/spread_work.h>
+#include <tov_file_system_api/storage/file_copy_target.h>
 
 #include <QIODevice>
 
@@ -87,6 +88,13 @@ void compressPiece(const ZipContent& content, Piece& piece, int level) {
 void DeviceSink::write(const char* data, std::size_t size) {
   if (device_.write(data, qint64(size)) != qint64(size))
     throw ArchiveError("Could not write the archive: " + device_.errorString().toStdString());
+}
+
+std::uint64_t DeviceSink::copyFromFile(int descriptor, std::uint64_t offset, std::uint64_t length) {
+  auto* target = dynamic_cast<FileCopyTarget*>(&device_);
+  if (!target) return 0;
+  // A target that failed fails the write of the rest, which names it.
+  return target->appendFromFile(descriptor, offset, length);
 }
 
 std::vector<EncodedZipEntry> encodeZipEntries(const std::vector<ZipContent>& contents, int level, bool parallel) {
@@ -217,6 +225,11 @@ void ZipStreamWriter::copyRange(ZipSink& sink, const ArchiveSource& source, std:
     sink.write(bytes + begin, std::size_t(end - begin));
     return;
   }
+  // Copied by the system where it can, file to file; what it leaves goes
+  // through a buffer.
+  if (const int descriptor = source.descriptor(); descriptor >= 0)
+    begin += sink.copyFromFile(descriptor, begin, end - begin);
+  if (begin >= end) return;
   // A file goes through in pieces, never whole in memory; pieces small
   // enough to stay in the processor's cache between the read and the write
   // (a piece of 4 MiB made both run from memory, and cost a fresh mapping

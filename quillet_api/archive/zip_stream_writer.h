@@ -24,6 +24,15 @@ class ZipSink {
   virtual void expect(std::uint64_t total) { (void)total; }
   // Throws ArchiveError when the bytes cannot be written.
   virtual void write(const char* data, std::size_t size) = 0;
+  // Appends up to length bytes of the file open as descriptor, from offset,
+  // copied by the system; returns how many (none where it cannot), leaving
+  // the rest to write(). Throws as write().
+  virtual std::uint64_t copyFromFile(int descriptor, std::uint64_t offset, std::uint64_t length) {
+    (void)descriptor;
+    (void)offset;
+    (void)length;
+    return 0;
+  }
 };
 
 class ByteSink : public ZipSink {
@@ -37,6 +46,7 @@ class DeviceSink : public ZipSink {
  public:
   explicit DeviceSink(QIODevice& device) : device_(device) {}
   void write(const char* data, std::size_t size) override;
+  std::uint64_t copyFromFile(int descriptor, std::uint64_t offset, std::uint64_t length) override;
 
  private:
   QIODevice& device_;

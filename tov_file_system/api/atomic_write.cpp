@@ -1,6 +1,7 @@
 #include <tov_file_system/api/atomic_write.h>
 
 #include <tov_file_system/api/file_system_errors.h>
+#include <tov_file_system_api/storage/file_copy_target.h>
 
 #include <QDir>
 #include <QFile>
@@ -44,8 +45,10 @@ int writeAll(int fd, const char* data, qsizetype size) {
 // The temporary file as a device for a writer. Small writes (the headers of
 // an archive) are gathered into one system call; large ones go straight to
 // the file. The first error stops every later write and is kept, so that a
-// writer that ignores a failed write still fails the whole.
-class DescriptorDevice final : public QIODevice {
+// writer that ignores a failed write still fails the whole. Ranges of
+// another file are copied by the system where it can (kept entries of the
+// document a save replaces).
+class DescriptorDevice final : public QIODevice, public FileCopyTarget {
  public:
   explicit DescriptorDevice(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
 
@@ -56,6 +59,37 @@ class DescriptorDevice final : public QIODevice {
     return error_;
   }
   int error() const { return error_; }
+
+  std::uint64_t appendFromFile(int descriptor, std::uint64_t offset, std::uint64_t length) override {
+    std::uint64_t copied = 0;
+#ifdef __linux__
+    if (!copyInKernel_ || !drain()) return 0;
+    while (copied < length) {
+      loff_t from = loff_t(offset + copied);
+      const std::size_t chunk = std::size_t(std::min<std::uint64_t>(length - copied, std::uint64_t(kSlice)));
+      const ssize_t n = ::copy_file_range(descriptor, &from, fd_, nullptr, chunk, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        // Files the system cannot copy between (another file system, an
+        // older kernel): this one is written through the buffer from now on.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)
+          copyInKernel_ = false;
+        else
+          fail(errno);
+        break;
+      }
+      // The source ended early: the caller's own read names that.
+      if (n == 0) break;
+      copied += std::uint64_t(n);
+      advance(qsizetype(n));
+    }
+#else
+    (void)descriptor;
+    (void)offset;
+    (void)length;
+#endif
+    return copied;
+  }
 
  protected:
   qint64 readData(char*, qint64) override { return -1; }
@@ -109,6 +143,7 @@ class DescriptorDevice final : public QIODevice {
 
   int fd_;
   int error_ = 0;
+  bool copyInKernel_ = true;
   std::vector<char> pending_;
   off_t written_ = 0;
   off_t started_ = 0;

@@ -1,5 +1,7 @@
+#include <tov_file_system/api/atomic_write.h>
 #include <tov_file_system/api/file_system_errors.h>
 #include <tov_file_system/api/io_directory_file_system.h>
+#include <tov_file_system_api/storage/file_copy_target.h>
 #include <tov_file_system/dav/dav_remote_directory_file_system.h>
 
 #include <async_state/workers/inline_workers.h>
@@ -25,6 +27,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -179,6 +182,22 @@ TEST_F(IODirectory, AFullDiskFailsTheSaveAndKeepsTheDocument) {
     EXPECT_THROW(await(small.updateFile("/doc.qlet", QByteArray(size, 'N'))), FileSystemError);
     EXPECT_EQ(await(small.readAsset("/doc.qlet"))->asFile()->data(), QByteArray("the document as last saved"));
   }
+  // Bytes the system copies from another file of that disk fail the same way.
+  const int source = ::open(point.constData(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(source, 0);
+  const int filler = ::openat(source, "filler", O_RDONLY);
+  ::close(source);
+  ASSERT_GE(filler, 0);
+  EXPECT_THROW(await(small.updateFileStreamed("/doc.qlet",
+                                              [&](QIODevice& out) {
+                                                auto* target = dynamic_cast<FileCopyTarget*>(&out);
+                                                ASSERT_TRUE(target);
+                                                const std::uint64_t copied = target->appendFromFile(filler, 0, 200 << 10);
+                                                out.write(QByteArray(qsizetype((200 << 10) - copied), 'N'));
+                                              })),
+               FileSystemError);
+  ::close(filler);
+  EXPECT_EQ(await(small.readAsset("/doc.qlet"))->asFile()->data(), QByteArray("the document as last saved"));
   EXPECT_EQ(QDir(mountPoint.path() + "/store").entryList(QDir::Files | QDir::Hidden), QStringList{"doc.qlet"});
 }
 
@@ -373,6 +392,52 @@ TEST_F(IODirectory, StreamedWritesFillTheFileOrLeaveThePreviousOne) {
   EXPECT_EQ(await(pooled.loadAbsolute(outside)), QByteArray("outside"));
   EXPECT_THROW(await(pooled.saveAbsoluteStreamed(outside, [](QIODevice&) { throw WriterGaveUp(); })), WriterGaveUp);
   EXPECT_EQ(await(pooled.loadAbsolute(outside)), QByteArray("outside"));
+}
+
+// Ranges of another file, copied by the system between the writer's own
+// writes, land in order byte for byte; from another file system (where the
+// system copies nothing) and past that file's end the writer writes the rest.
+TEST_F(IODirectory, RangesOfAnotherFileAreCopiedInOrderOrLeftToTheWriter) {
+  QByteArray bytes((9 << 20) + 5, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919) >> 5);
+  struct Range {
+    std::uint64_t offset, length;
+  };
+  const std::vector<Range> ranges{{3, 10}, {100, 64 << 10}, {7, (9 << 20) - 7}, {std::uint64_t(bytes.size()) - 4, 64}};
+  for (const QString& folder : {temp.path(), QStringLiteral("/dev/shm")}) {
+    SCOPED_TRACE(folder.toStdString());
+    QTemporaryDir sourceDir(folder + "/copy-XXXXXX");
+    ASSERT_TRUE(sourceDir.isValid());
+    {
+      QFile file(sourceDir.filePath("source"));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const int source = ::open(QFile::encodeName(sourceDir.filePath("source")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(source, 0);
+    QByteArray expected;
+    std::uint64_t copiedInAll = 0;
+    writeFileAtomically(at("/copied.qlet"), [&](QIODevice& out) {
+      auto* target = dynamic_cast<FileCopyTarget*>(&out);
+      ASSERT_TRUE(target);
+      for (std::size_t k = 0; k < ranges.size(); ++k) {
+        const QByteArray own(qsizetype(k * 1000 + 1), char('a' + k));
+        out.write(own);
+        expected += own;
+        const Range r = ranges[k];
+        const QByteArray wanted = bytes.mid(qsizetype(r.offset), qsizetype(r.length));
+        const std::uint64_t copied = target->appendFromFile(source, r.offset, r.length);
+        ASSERT_LE(copied, std::uint64_t(wanted.size()));
+        copiedInAll += copied;
+        out.write(wanted.mid(qsizetype(copied)));
+        expected += wanted;
+      }
+    });
+    ::close(source);
+    EXPECT_TRUE(contentOf("/copied.qlet") == expected);
+    if (folder == temp.path()) {
+      EXPECT_GT(copiedInAll, 0u) << "within one file system the system copies";
+    }
+  }
 }
 
 TEST_F(IODirectory, BackgroundWritesRunOnAWorkerAndStaySerialised) {

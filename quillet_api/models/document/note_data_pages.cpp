@@ -36,6 +36,9 @@ std::vector<PageName> NoteData::getPagesWithNames() const {
 QString NoteData::getPageNameFromRealName(const QString& stem) { return PageStem::parse(stem).name; }
 
 std::optional<QString> NoteData::pageFileName(const QString& stemOrName) const {
+  // A stem whose entry is there needs no index: a page changed in a document
+  // just opened does not list all its pages first.
+  if (!stemOrName.contains(u'/') && hasEntry(pagePath(stemOrName))) return stemOrName;
   const PageIndex& index = pageIndex();
   if (index.hasStem(stemOrName)) return stemOrName;
   if (auto page = index.withName(stemOrName)) return std::move(page->stem);

@@ -6,14 +6,18 @@
 #include <application/views/editor/editor_document_loader.h>
 #include <quillet_api/archive/archive_source.h>
 #include <quillet_api/archive/zip_archive.h>
+#include <quillet_api/archive/zip_directory.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
+#include <tov_file_system/api/atomic_write.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quillet::test_support {
 namespace {
@@ -75,6 +79,36 @@ TEST_F(EditorLoaderTest, ALargeDocumentIsReadWhereItLiesAndADamagedOneIsStillAnE
     EXPECT_EQ(opening->data.getMetadata()->name(), QStringLiteral("Big"));
     EXPECT_EQ(opening->data.getAsset(QStringLiteral("QLET/images/big.png"))->size(),
               qsizetype(NoteFile::kReadWhereItLiesFrom) + 4096);
+  }
+  {
+    SCOPED_TRACE("a page changed and saved over the file it was read from");
+    const auto result = load(absolute(outside));
+    const auto* opening = std::get_if<EditorOpening>(&result);
+    ASSERT_TRUE(opening);
+    const QString stem = opening->data.getPages(true).front();
+    const NoteData edited = opening->data.setRawPage(R"({"layers":[]})", stem).first;
+    writeFileAtomically(outside, [&](QIODevice& out) { edited.exportTo(out); });
+    // Every entry the change did not write (the page and the metadata it
+    // touches), its local header and its stored data, is what it was.
+    const QByteArray saved = readBytes(outside);
+    const auto before = readZipDirectory(bytes), after = readZipDirectory(saved);
+    ASSERT_TRUE(before && after);
+    const auto stored = [](const QByteArray& archive, const ZipDirectoryEntry& e) {
+      const qsizetype header = e.storedLocalHeader.size();
+      return archive.mid(qsizetype(e.dataOffset) - header, header + qsizetype(e.compressedSize));
+    };
+    std::size_t kept = 0;
+    for (const ZipDirectoryEntry& old : *before) {
+      if (edited.state().added().contains(QString::fromUtf8(old.name))) continue;
+      const auto now = std::find_if(after->begin(), after->end(), [&](const auto& e) { return e.name == old.name; });
+      ASSERT_NE(now, after->end()) << old.name.toStdString();
+      EXPECT_TRUE(stored(bytes, old) == stored(saved, *now)) << old.name.toStdString();
+      ++kept;
+    }
+    // The picture among them, larger than the pieces the system copies in.
+    EXPECT_FALSE(edited.state().added().contains(QStringLiteral("QLET/images/big.png")));
+    EXPECT_GE(kept + 2, before->size());
+    EXPECT_EQ(NoteData::fromArchiveBytes(saved).getRawPage(stem), QByteArray(R"({"layers":[]})"));
   }
   // Cut short, it fails to open as a small damaged file does.
   writeBytes(outside, bytes.left(bytes.size() - 100));

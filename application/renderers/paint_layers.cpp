@@ -12,14 +12,34 @@ namespace quillet {
 
 namespace {
 
-// The part of the device, in device pixels, that a local rectangle covers.
-QRect deviceRectOf(const QPainter& painter, const std::optional<QRectF>& local, int margin) {
+// Rasters made for a vector device (a blur's mask, a group's layer) have at
+// most this many pixels per point: a PDF page of ink is written in
+// hundredths of a point, where a raster of the device's own pixels would
+// take gigabytes for one stroke. 300 dpi is far finer than a blur shows.
+constexpr double kMaxVectorRasterPerPoint = 300.0 / 72;
+
+// The scale from the device's pixels to those of a raster made for it.
+double rasterScaleOf(const QPainter& painter) {
+  if (!paintsVectors(painter)) return 1;
   const QPaintDevice* device = painter.device();
-  const double ratio = device->devicePixelRatioF();
+  const double perPoint = std::max(device->logicalDpiX(), device->logicalDpiY()) / 72.0;
+  return perPoint > kMaxVectorRasterPerPoint ? kMaxVectorRasterPerPoint / perPoint : 1;
+}
+
+// From the painter's local units to a raster's pixels at the given scale.
+QTransform rasterTransformOf(const QPainter& painter, double scale) {
+  return scale == 1 ? painter.deviceTransform() : painter.deviceTransform() * QTransform::fromScale(scale, scale);
+}
+
+// The part of the device, in raster pixels (device pixels times the scale),
+// that a local rectangle covers.
+QRect deviceRectOf(const QPainter& painter, const std::optional<QRectF>& local, int margin, double scale) {
+  const QPaintDevice* device = painter.device();
+  const double ratio = device->devicePixelRatioF() * scale;
   const QRect whole(0, 0, static_cast<int>(std::ceil(device->width() * ratio)),
                     static_cast<int>(std::ceil(device->height() * ratio)));
   if (!local) return whole;
-  const QRectF mapped = painter.deviceTransform().mapRect(*local);
+  const QRectF mapped = rasterTransformOf(painter, scale).mapRect(*local);
   if (!std::isfinite(mapped.left()) || !std::isfinite(mapped.right()) || !std::isfinite(mapped.top()) ||
       !std::isfinite(mapped.bottom()))
     return whole;
@@ -27,10 +47,12 @@ QRect deviceRectOf(const QPainter& painter, const std::optional<QRectF>& local, 
   return bounds.intersected(whole);
 }
 
-// Draws an image given in device pixels at its device position.
-void drawAtDevicePixels(QPainter& painter, QPoint origin, const QImage& image, QPainter::CompositionMode mode) {
+// Draws an image given in raster pixels at its raster position.
+void drawAtDevicePixels(QPainter& painter, QPoint origin, const QImage& image, QPainter::CompositionMode mode,
+                        double scale) {
   painter.save();
-  painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+  const QTransform toDevice = painter.deviceTransform().inverted() * painter.worldTransform();
+  painter.setWorldTransform(scale == 1 ? toDevice : QTransform::fromScale(1 / scale, 1 / scale) * toDevice);
   painter.setCompositionMode(mode);
   painter.drawImage(origin, image);
   painter.restore();
@@ -66,10 +88,10 @@ QPainterPath polygonPath(const std::vector<QPointF>& polygon) {
   return path;
 }
 
-// The paint's blur in device pixels.
-double blurOnDevice(const QPainter& painter, const Paint& paint) {
+// The paint's blur in device pixels, or in a raster's at the given scale.
+double blurOnDevice(const QPainter& painter, const Paint& paint, double rasterScale = 1) {
   const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
-  return std::min(paint.blur * scale, kMaxBlurSigma);
+  return std::min(paint.blur * scale * rasterScale, kMaxBlurSigma);
 }
 
 // Draws with the paint's brush and mode and no pen. Only what this changes
@@ -235,15 +257,16 @@ void fillPathWithPaint(QPainter& painter, const QPainterPath& source, const Pain
     rewound->setFillRule(Qt::WindingFill);
   }
   const QPainterPath& path = rewound ? *rewound : source;
-  const double sigma = blurOnDevice(painter, paint);
-  if (!(sigma > 0.01)) {
+  if (!(blurOnDevice(painter, paint) > 0.01)) {
     fillSharp(painter, paint, [&path](QPainter& p) { p.drawPath(path); });
     return;
   }
+  const double scale = rasterScaleOf(painter);
+  const double sigma = blurOnDevice(painter, paint, scale);
   const int margin = static_cast<int>(std::ceil(3 * sigma));
-  const QRect area = deviceRectOf(painter, path.boundingRect(), margin);
+  const QRect area = deviceRectOf(painter, path.boundingRect(), margin, scale);
   if (area.isEmpty()) return;
-  const QTransform toArea = painter.deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y());
+  const QTransform toArea = rasterTransformOf(painter, scale) * QTransform::fromTranslate(-area.x(), -area.y());
 
   QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
   mask.fill(Qt::transparent);
@@ -270,22 +293,23 @@ void fillPathWithPaint(QPainter& painter, const QPainterPath& source, const Pain
   if (paint.mode == QPainter::CompositionMode_Source) {
     // Source replaces what lies under the shape by its coverage, not the
     // whole rectangle of the layer: clear by the mask, then add the colour.
-    drawAtDevicePixels(painter, area.topLeft(), mask, QPainter::CompositionMode_DestinationOut);
-    drawAtDevicePixels(painter, area.topLeft(), layer, QPainter::CompositionMode_Plus);
+    drawAtDevicePixels(painter, area.topLeft(), mask, QPainter::CompositionMode_DestinationOut, scale);
+    drawAtDevicePixels(painter, area.topLeft(), layer, QPainter::CompositionMode_Plus, scale);
   } else {
-    drawAtDevicePixels(painter, area.topLeft(), layer, paint.mode);
+    drawAtDevicePixels(painter, area.topLeft(), layer, paint.mode, scale);
   }
 }
 
-OffscreenLayer::OffscreenLayer(QPainter& target, const std::optional<QRectF>& bounds) : target_(target) {
-  const QRect area = deviceRectOf(target, bounds, 2);
+OffscreenLayer::OffscreenLayer(QPainter& target, const std::optional<QRectF>& bounds)
+    : target_(target), scale_(rasterScaleOf(target)) {
+  const QRect area = deviceRectOf(target, bounds, 2, scale_);
   if (area.isEmpty()) return;
   origin_ = area.topLeft();
   image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
   image_.fill(Qt::transparent);
   painter_ = std::make_unique<QPainter>(&image_);
   painter_->setRenderHints(target.renderHints());
-  painter_->setTransform(target.deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y()));
+  painter_->setTransform(rasterTransformOf(target, scale_) * QTransform::fromTranslate(-area.x(), -area.y()));
 }
 
 OffscreenLayer::~OffscreenLayer() { end(); }
@@ -294,7 +318,7 @@ void OffscreenLayer::end() {
   if (!painter_) return;
   painter_->end();
   painter_.reset();
-  drawAtDevicePixels(target_, origin_, image_, QPainter::CompositionMode_SourceOver);
+  drawAtDevicePixels(target_, origin_, image_, QPainter::CompositionMode_SourceOver, scale_);
 }
 
 }  // namespace quillet

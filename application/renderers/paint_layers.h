@@ -77,6 +77,9 @@ class OffscreenLayer {
 
  private:
   QPainter& target_;
+  // Raster pixels per device pixel: under one on a vector device of a fine
+  // resolution, where the layer is drawn scaled up.
+  double scale_ = 1;
   QImage image_;
   QPoint origin_;
   std::unique_ptr<QPainter> painter_;

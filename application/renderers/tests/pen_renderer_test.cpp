@@ -1,15 +1,19 @@
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/paint_layers.h>
+#include <application/renderers/tests/media_test_support.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <quillet_api/models/page/document_page.h>
 
 #include <application/helpers/xml_helper.h>
 #include <QBuffer>
+#include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,15 @@ TEST(PenRenderer, APdfPageShowsTheStrokesWhereTheCanvasPaintsThem) {
     painter.rotate(4);
     painter.translate(-120, -100);
     for (auto& renderer : strokes) renderer->build(painter, QSizeF(size), CameraTransform(), nullptr);
+    // A layer whose two fills replace each other where they overlap, as a
+    // group of strokes paints.
+    OffscreenLayer layer(painter, QRectF(20, 176, 200, 18));
+    if (QPainter* inner = layer.painter()) {
+      inner->setCompositionMode(QPainter::CompositionMode_Source);
+      inner->fillRect(QRectF(20, 178, 120, 14), QColor(0, 0, 0, 160));
+      inner->fillRect(QRectF(100, 178, 120, 14), QColor(0, 0, 0, 160));
+    }
+    layer.end();
   };
   for (auto& renderer : strokes) test_support::await(renderer->setup(NoteData(), nullptr, DocumentPage()));
   QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
@@ -158,6 +171,25 @@ TEST(PenRenderer, APdfPageShowsTheStrokesWhereTheCanvasPaintsThem) {
       }
     EXPECT_GT(inked, 2000);
     EXPECT_LT(apart, inked / 50) << apart << " of " << inked;
+    // The blur and the layer are rasters: at the page's own resolution they
+    // would take gigabytes at 7200 dpi; they stay within 300 pixels per inch.
+    if (!test_support::haveProgram("pdfimages")) continue;
+    QTemporaryDir dir;
+    QFile file(dir.filePath("page.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QProcess list;
+    list.start("pdfimages", {"-list", file.fileName()});
+    ASSERT_TRUE(list.waitForFinished(60000));
+    const QStringList rows = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
+    EXPECT_GE(rows.size(), 2);
+    for (const QString& row : rows) {
+      const QStringList columns = row.split(' ', Qt::SkipEmptyParts);
+      ASSERT_GT(columns.size(), 13) << row.toStdString();
+      EXPECT_LE(columns[12].toInt(), 301) << row.toStdString();
+      EXPECT_LE(columns[13].toInt(), 301) << row.toStdString();
+    }
   }
 }
 

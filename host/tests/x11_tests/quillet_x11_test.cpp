@@ -1415,6 +1415,9 @@ TEST(QuilletX11Test, AnImageImportedWithTheAssetToolLandsWhereTheTapWas) {
 
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
   ASSERT_TRUE(quillet.waitUntilShown());
+  // The note is open, not still loading: a tap on the loading screen is
+  // taken once the editor is laid out, where the page lies elsewhere.
+  ASSERT_TRUE(waitFor([&] { return inkIn(quillet, QRect(370, 20, 560, 45)) > 100; }));
   quillet.keys("ctrl+7");
   const QPoint first(600, 420);
   const QPoint second = first + QPoint(150, 90);

@@ -63,17 +63,25 @@ QHash<QString, QString> moveTargets(const ArchiveState& overlay) {
   return out;
 }
 
+// Calls fn(id, at, size) for each extra field, its header at `at` and `size`
+// bytes of data after it; the last one's size may run past the end.
+template <class Fn>
+void forEachExtraField(const QByteArray& extra, Fn fn) {
+  for (qsizetype at = 0; at + 4 <= extra.size();) {
+    const auto id = std::uint16_t(std::uint8_t(extra[at]) | std::uint8_t(extra[at + 1]) << 8);
+    const qsizetype size = qsizetype(std::uint8_t(extra[at + 2]) | std::uint8_t(extra[at + 3]) << 8);
+    fn(id, at, size);
+    at += 4 + size;
+  }
+}
+
 // An entry's extra fields without Info-ZIP's Unicode path (0x7075), which
 // would name the entry by its old path after a rename.
 QByteArray withoutUnicodePath(const QByteArray& extra) {
   QByteArray out;
-  for (qsizetype at = 0; at + 4 <= extra.size();) {
-    const auto id = std::uint16_t(std::uint8_t(extra[at]) | std::uint8_t(extra[at + 1]) << 8);
-    const qsizetype size = qsizetype(std::uint8_t(extra[at + 2]) | std::uint8_t(extra[at + 3]) << 8);
-    if (at + 4 + size > extra.size()) return out;
-    if (id != 0x7075) out.append(extra.mid(at, 4 + size));
-    at += 4 + size;
-  }
+  forEachExtraField(extra, [&](std::uint16_t id, qsizetype at, qsizetype size) {
+    if (id != 0x7075 && at + 4 + size <= extra.size()) out.append(extra.mid(at, 4 + size));
+  });
   return out;
 }
 
@@ -375,12 +383,9 @@ bool isAsciiName(const QByteArray& name) {
 }
 
 bool hasExtraField(const QByteArray& extra, std::uint16_t wanted) {
-  for (qsizetype at = 0; at + 4 <= extra.size();) {
-    const auto id = std::uint16_t(std::uint8_t(extra[at]) | std::uint8_t(extra[at + 1]) << 8);
-    if (id == wanted) return true;
-    at += 4 + qsizetype(std::uint8_t(extra[at + 2]) | std::uint8_t(extra[at + 3]) << 8);
-  }
-  return false;
+  bool found = false;
+  forEachExtraField(extra, [&](std::uint16_t id, qsizetype, qsizetype) { found = found || id == wanted; });
+  return found;
 }
 
 // Whether libzip would read this entry of a directory we read as we do: not

@@ -147,7 +147,7 @@ TEST(CompactJsonObjectTest, ReadObjectsWriteBackAsTheirParsedValues) {
     EXPECT_EQ(compact.hash(), CompactJsonObject(parsed).hash());
     EXPECT_EQ(compact.toString(), JsonValue(parsed).toString());
     EXPECT_EQ(compact.object().entries().size(), parsed.size());
-    EXPECT_TRUE(equalValues(compact.object(), parsed));
+    EXPECT_EQ(JsonValue(compact.object()), JsonValue(parsed));
     EXPECT_TRUE(compact.parsed());
     // Read again from what it wrote, it holds the same text.
     const auto again = json::Document::parse(written);

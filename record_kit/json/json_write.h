@@ -5,6 +5,7 @@
 #include <record_kit/color/srgb_color.h>
 #include <record_kit/core/list.h>
 #include <record_kit/core/map.h>
+#include <record_kit/json/compact_json_object.h>
 #include <record_kit/json/json_spread_write.h>
 #include <record_kit/json/json_value.h>
 #include <record_kit/json/json_writer.h>
@@ -31,6 +32,7 @@ void write(JsonWriter& w, const QByteArray& v);  // base64
 void write(JsonWriter& w, const QDateTime& v);   // ms since the epoch, rounded down
 void write(JsonWriter& w, const QPointF& v);     // {"x", "y"}
 void write(JsonWriter& w, const JsonObject& v);
+inline void write(JsonWriter& w, const CompactJsonObject& v) { v.write(w); }
 
 template <class T>
 requires std::is_enum_v<T>

@@ -216,6 +216,13 @@ void JsonWriter::appendItems(std::string_view items, std::string_view lastKey) {
   lastKey_ = lastKey;
 }
 
+void JsonWriter::rawValue(std::string_view json) {
+  separate();
+  out_.append(json);
+  // As after writing the value's own keys, which are QStrings.
+  if (json.size() > 2 && json.front() == '{') lastKey_ = {};
+}
+
 void JsonWriter::value(const JsonValue& v) {
   switch (v.kind()) {
     case JsonValue::Kind::Null: null(); break;

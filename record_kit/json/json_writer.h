@@ -38,6 +38,8 @@ class JsonWriter {
   void value(std::string_view utf8);
   void value(const char* utf8) { value(std::string_view(utf8)); }
   void value(const JsonValue& v);
+  // A value given as compact JSON text this writer made before, as it is.
+  void rawValue(std::string_view json);
 
   // Appends items written elsewhere (by another JsonWriter, as an array's
   // items: comma-separated, no brackets) as the next items of the open

@@ -1,11 +1,16 @@
 #include <record_kit/core/errors.h>
+#include <record_kit/json/compact_json_object.h>
+#include <record_kit/json/json_in.h>
 #include <record_kit/json/json_value.h>
+#include <record_kit/json/json_writer.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace quillet {
 namespace {
@@ -106,5 +111,75 @@ TEST(JsonValueTest, RepeatedShortStringsReadTheSameOverManyDocuments) {
     EXPECT_EQ(value.toJsonText(), text);
   }
 }
+// An object read into the compact form writes the same bytes as the parsed
+// object it stands for, reads back equal to it, and parses only when asked.
+TEST(CompactJsonObjectTest, ReadObjectsWriteBackAsTheirParsedValues) {
+  const char* cases[] = {
+      R"({"xopp:type":"stroke","xopp:attributes":{"tool":"pen","color":"#000000ff","width":"0.8 0.320 0.635"}})",
+      R"({"b": 1, "a": 2.0, "c": 5.5, "d": -0.0, "e": 1e2, "f": 9007199254740993})",
+      R"({"s": "quote \" slash \\ tab \t nl \n \u0001 \u2028 é 🖊"})",
+      R"({"a": [1, [2, {"x": null}], true, false, ""], "o": {}, "n": null})",
+      R"({"twice": 1, "other": 2, "twice": 3})",
+      R"({"": "empty key", "k": {"deep": {"deeper": [[]]}}})",
+  };
+  for (const char* input : cases) {
+    SCOPED_TRACE(input);
+    const auto document = json::Document::parse(input);
+    const JsonObject parsed = document.root().toValue().toObject();
+    std::string expected;
+    JsonWriter(expected).value(JsonValue(parsed));
+
+    const CompactJsonObject compact = CompactJsonObject::read(document.root(), "extra");
+    EXPECT_EQ(compact.text(), expected);
+    EXPECT_FALSE(compact.parsed());
+    std::string written;
+    JsonWriter writer(written);
+    writer.beginObject();
+    writer.key("extra");
+    compact.write(writer);
+    writer.key("after");
+    writer.value(1);
+    writer.endObject();
+    EXPECT_EQ(written, R"({"extra":)" + expected + R"(,"after":1})");
+    // Equal both ways to the object, to a copy, and to the object built in code.
+    EXPECT_TRUE(compact == CompactJsonObject(parsed));
+    EXPECT_TRUE(CompactJsonObject(parsed) == compact);
+    EXPECT_EQ(compact.hash(), CompactJsonObject(parsed).hash());
+    EXPECT_EQ(compact.toString(), JsonValue(parsed).toString());
+    EXPECT_EQ(compact.object().entries().size(), parsed.size());
+    EXPECT_EQ(JsonValue(compact.object()), JsonValue(parsed));
+    EXPECT_TRUE(compact.parsed());
+    // Read again from what it wrote, it holds the same text.
+    const auto again = json::Document::parse(written);
+    EXPECT_EQ(CompactJsonObject::read(*again.root().find("extra"), "extra").text(), expected);
+  }
+  // An empty object keeps no text and writes as one.
+  const auto empty = json::Document::parse("{}");
+  const CompactJsonObject none = CompactJsonObject::read(empty.root(), "extra");
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(none.text().empty());
+  EXPECT_TRUE(none == CompactJsonObject());
+  // A value that is no object is a type error naming the key.
+  const auto number = json::Document::parse("5");
+  EXPECT_THROW(CompactJsonObject::read(number.root(), "extra"), JsonTypeError);
+}
+
+TEST(CompactJsonObjectTest, CopiesShareOneTextAndParseItOnceAcrossThreads) {
+  const auto document = json::Document::parse(R"({"k": "v", "n": [1, 2, 3]})");
+  const CompactJsonObject compact = CompactJsonObject::read(document.root(), "extra");
+  std::vector<CompactJsonObject> copies(8, compact);
+  CompactJsonObject moved = std::move(copies.back());
+  copies.back() = moved;
+  std::vector<std::thread> threads;
+  std::vector<const JsonObject*> seen(copies.size());
+  for (std::size_t i = 0; i < copies.size(); ++i)
+    threads.emplace_back([&, i] { seen[i] = &copies[i].object(); });
+  for (auto& t : threads) t.join();
+  for (const JsonObject* s : seen) EXPECT_EQ(s, seen.front());
+  ASSERT_NE(compact.find(QStringLiteral("k")), nullptr);
+  EXPECT_EQ(compact.find(QStringLiteral("k"))->toQString(), QStringLiteral("v"));
+  EXPECT_EQ(compact.inserted(QStringLiteral("x"), JsonValue(true)).size(), 3u);
+}
+
 }  // namespace
 }  // namespace quillet

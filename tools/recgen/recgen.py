@@ -43,7 +43,7 @@ BUILTIN_CPP = {
     "colorNumber": "SRGBColor",
     "id": "std::optional<QString>",
     "json": "JsonValue",
-    "jsonmap": "JsonObject",
+    "jsonmap": "CompactJsonObject",
 }
 
 BUILTIN_READ = {
@@ -57,7 +57,7 @@ BUILTIN_READ = {
     "color": "json::readColor",
     "colorNumber": "json::readColorNumber",
     "json": "json::readAny",
-    "jsonmap": "json::readJsonObject",
+    "jsonmap": "CompactJsonObject::read",
 }
 
 # Both colour types hold 0xAARRGGBB; "color" reads only JSON integers,
@@ -183,7 +183,7 @@ class Generator:
     def generate(self, sf: SchemaFile) -> tuple[str, str]:
         h: list[str] = []
         c: list[str] = []
-        includes = {"<record_kit/core/value_ops.h>", "<record_kit/json/json_value.h>"}
+        includes = {"<record_kit/core/value_ops.h>", "<record_kit/json/compact_json_object.h>"}
         for d in sf.decls:
             fields = []
             if isinstance(d, Record):

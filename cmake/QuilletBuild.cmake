@@ -218,12 +218,78 @@ function(_quillet_precompile target)
     file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header of the targets that use ${shared}.\n")
     add_library(${shared} OBJECT ${source})
     target_link_libraries(${shared} PRIVATE ${libraries} quillet_warnings)
-    target_precompile_headers(${shared} PRIVATE ${headers})
     target_compile_options(${shared} PRIVATE ${level})
     set_property(GLOBAL PROPERTY QUILLET_PCH_${key} ${shared})
+    set_property(GLOBAL PROPERTY QUILLET_PCH_HEADERS_${shared} ${headers})
   endif()
-  target_precompile_headers(${target} REUSE_FROM ${shared})
+  _quillet_units(units ${target})
+  get_property(total GLOBAL PROPERTY QUILLET_PCH_UNITS_${shared})
+  math(EXPR total "0${total} + ${units}")
+  set_property(GLOBAL PROPERTY QUILLET_PCH_UNITS_${shared} ${total})
+  set_property(GLOBAL APPEND PROPERTY QUILLET_PCH_USERS_${shared} ${target})
 endfunction()
+
+# The translation units TARGET compiles: its batches when sources are
+# batched (those already grouped, the rest QUILLET_UNITY_SOURCE_BATCH to a
+# batch, as _quillet_batch will group them), else its files.
+function(_quillet_units out target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(NOT QUILLET_UNITY)
+    set(${out} ${count} PARENT_SCOPE)
+    return()
+  endif()
+  set(groups)
+  set(loose 0)
+  set(alone 0)
+  foreach(source IN LISTS sources)
+    get_source_file_property(group ${source} UNITY_GROUP)
+    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      math(EXPR alone "${alone} + 1")
+    elseif(group)
+      list(APPEND groups ${group})
+    else()
+      math(EXPR loose "${loose} + 1")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES groups)
+  list(LENGTH groups grouped)
+  math(EXPR units "${grouped} + ${alone} + (${loose} + ${QUILLET_UNITY_SOURCE_BATCH} - 1) / ${QUILLET_UNITY_SOURCE_BATCH}")
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# A precompiled header costs 10 to 17 CPU s to make (the header and the
+# empty object of its target) and saved 0 to 4 s in each batch that loaded
+# it: one whose users compile fewer than QUILLET_PCH_MIN_UNITS units in all
+# costs more than it saves, and is left out once every target is known (so
+# the headers are given to the targets only then). Its
+# number stays taken, so that the others keep their paths (and the compiler
+# cache its entries).
+set(QUILLET_PCH_MIN_UNITS 3 CACHE STRING "Fewest translation units a shared precompiled header is made for")
+function(_quillet_drop_small_precompiled_headers)
+  get_property(made GLOBAL PROPERTY QUILLET_PCH_COUNT)
+  if(NOT made)
+    return()
+  endif()
+  foreach(index RANGE 1 ${made})
+    set(shared quillet_pch_${index})
+    get_property(total GLOBAL PROPERTY QUILLET_PCH_UNITS_${shared})
+    if(total LESS QUILLET_PCH_MIN_UNITS)
+      set_property(TARGET ${shared} PROPERTY EXCLUDE_FROM_ALL ON)
+      continue()
+    endif()
+    get_property(headers GLOBAL PROPERTY QUILLET_PCH_HEADERS_${shared})
+    target_precompile_headers(${shared} PRIVATE ${headers})
+    get_property(users GLOBAL PROPERTY QUILLET_PCH_USERS_${shared})
+    foreach(user IN LISTS users)
+      target_precompile_headers(${user} REUSE_FROM ${shared})
+    endforeach()
+  endforeach()
+endfunction()
+# After every directory's own deferred calls (the root defines no target).
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _quillet_drop_small_precompiled_headers)
 
 # Puts the hand-written sources of TARGET into batches of neighbours (sorted
 # by path, so a batch mostly shares one folder's headers). A source that

@@ -7,7 +7,7 @@
 #include <application/cubits/editor_session.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <quillet_api/converter/derived_documents.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <quillet_api/models/document/file_metadata.h>
 
 namespace quillet {

@@ -5,7 +5,7 @@
 #include <application/dialogs/packs/asset_dialog.h>
 #include <application/services/stored_packs.h>
 #include <async_state/core/log_sink.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QWidget>
 

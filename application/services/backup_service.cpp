@@ -7,8 +7,7 @@
 #include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
 #include <quillet_api/models/document/note_file.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_file_system_api/location/universal_path.h>
 
 

@@ -7,8 +7,7 @@
 #include <quillet_api/models/document/note_file.h>
 #include <tov_file_system/api/directory_file_system.h>
 #include <tov_file_system/api/key_file_system.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <exception>
 #include <optional>

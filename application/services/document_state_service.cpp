@@ -5,7 +5,7 @@
 #include <quillet_api/models/state/document_state_keys.h>
 #include <record_kit/core/errors.h>
 #include <tov_file_system/api/file_system_errors.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_file_system/api/key_file_system.h>
 #include <tov_file_system/remote/network_exception.h>
 #include <tov_file_system/remote/remote_file_system.h>

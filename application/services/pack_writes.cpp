@@ -1,7 +1,7 @@
 #include <application/services/pack_writes.h>
 
 #include <async_state/async/async_mutex.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <cstdint>
 #include <map>

@@ -19,8 +19,7 @@
 #include <record_kit/core/errors.h>
 #include <tov_file_system/api/mock_file_system.h>
 #include <tov_file_system/api/mock_key_file_system.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_file_system/models/password_storage.h>
 #include <tov_file_system/models/storage_directories.h>
 #include <tov_file_system_api/location/universal_path.h>
@@ -31,6 +30,13 @@
 #include <QStandardPaths>
 
 namespace quillet {
+
+template class GeneralDirectoryFileSystem<NoteFile>;
+template class TypedDirectoryFileSystem<NoteFile>;
+template class GeneralKeyFileSystem<NoteData>;
+template class TypedKeyFileSystem<NoteData>;
+template class GeneralKeyFileSystem<PersistedDocumentState>;
+template class TypedKeyFileSystem<PersistedDocumentState>;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <async_state/core/log_sink.h>
 #include <quillet_api/helpers/pack_items.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <algorithm>
 

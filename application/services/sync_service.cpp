@@ -8,8 +8,7 @@
 #include <async_state/core/log_sink.h>
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/models/state/persisted_document_state.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <algorithm>
 #include <exception>

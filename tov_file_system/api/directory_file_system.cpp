@@ -2,6 +2,8 @@
 
 namespace quillet {
 
+template class GeneralDirectoryFileSystem<QByteArray>;
+
 DirectoryFileSystem::DirectoryFileSystem(FileSystemConfig config, DirectoryDefault createDefault)
     : GeneralDirectoryFileSystem(std::move(config)), createDefault_(std::move(createDefault)) {}
 

@@ -30,6 +30,10 @@ struct PlatformOptions {
   std::shared_ptr<Workers> workers;
 };
 
+// Compiled once, in directory_file_system.cpp: its coroutines cost every
+// file that calls them a copy otherwise.
+extern template class GeneralDirectoryFileSystem<QByteArray>;
+
 class DirectoryFileSystem : public GeneralDirectoryFileSystem<QByteArray> {
  public:
   explicit DirectoryFileSystem(FileSystemConfig config, DirectoryDefault createDefault = {});

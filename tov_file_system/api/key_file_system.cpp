@@ -4,6 +4,8 @@
 
 namespace quillet {
 
+template class GeneralKeyFileSystem<QByteArray>;
+
 KeyFileSystem::KeyFileSystem(FileSystemConfig config, KeyDefault createDefault)
     : GeneralKeyFileSystem(std::move(config)), createDefault_(std::move(createDefault)) {}
 

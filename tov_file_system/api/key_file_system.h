@@ -21,6 +21,9 @@ class KeyFileSystem;
 // Run with the key system after the first initialisation of its store.
 using KeyDefault = DefaultHook<KeyFileSystem>;
 
+// Compiled once, in key_file_system.cpp.
+extern template class GeneralKeyFileSystem<QByteArray>;
+
 class KeyFileSystem : public GeneralKeyFileSystem<QByteArray> {
  public:
   explicit KeyFileSystem(FileSystemConfig config, KeyDefault createDefault = {});

@@ -15,7 +15,7 @@
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/models/state/document_state_keys.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_file_system/remote/network_exception.h>
 #include <tov_file_system_api/names/file_names.h>
 

@@ -18,7 +18,7 @@
 #include <quillet_api/models/document/note_file.h>
 #include <application/models/document_defaults.h>
 #include <tov_file_system/api/file_system_errors.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QImage>
 

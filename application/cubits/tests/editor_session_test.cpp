@@ -7,7 +7,7 @@
 #include <application/services/document_state_service.h>
 #include <application/services/tests/storage_fixture.h>
 #include <quillet_api/models/state/document_state_keys.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QDirIterator>
 

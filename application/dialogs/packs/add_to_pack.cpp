@@ -15,7 +15,7 @@
 #include <material_vireo/widgets/snack_bar.h>
 #include <quillet_api/helpers/pack_items.h>
 #include <quillet_api/models/export/export_options.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QPointer>
 #include <QWidget>

@@ -23,7 +23,7 @@
 #include <quillet_api/helpers/stored_packs.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/protocol/document_event.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_sysapi/api/export_file.h>
 #include <tov_sysapi/files/system_file_dialogs.h>
 

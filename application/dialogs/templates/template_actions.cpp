@@ -11,7 +11,7 @@
 #include <quillet_api/models/page/document_page.h>
 #include <quillet_api/protocol/asset_update_fields.h>
 #include <material_vireo/widgets/snack_bar.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QPointer>
 #include <QUrl>

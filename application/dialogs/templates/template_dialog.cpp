@@ -22,7 +22,7 @@
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/kit_texts.h>
 #include <quillet_api/models/document/file_metadata.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -16,7 +16,7 @@
 #include <material_vireo/widgets/menu_button.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/page/document_page.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QAction>
 #include <QCheckBox>

@@ -20,7 +20,7 @@
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/models/tool/drawing_tools.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QApplication>
 #include <QComboBox>

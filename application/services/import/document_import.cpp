@@ -12,8 +12,7 @@
 #include <quillet_api/converter/note_data_migrator.h>
 #include <quillet_api/helpers/stored_packs.h>
 #include <quillet_api/models/document/file_metadata.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_file_system_api/location/universal_path.h>
 
 #include <exception>

@@ -9,7 +9,7 @@
 #include <application/renderers/renderer.h>
 #include <application/services/import/import_types.h>
 #include <application/services/quillet_file_system.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <quillet_api/archive/archive_source.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/pack/pack_item.h>

@@ -5,7 +5,7 @@
 #include <async_state/async/async_mutex.h>
 #include <async_state/tests/task_probe.h>
 #include <quillet_api/models/state/document_state_keys.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QDirIterator>
 

@@ -13,8 +13,7 @@
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/helpers/tests/damaged_entry.h>
 #include <record_kit/core/errors.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include "storage_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <application/services/connectivity_monitor.h>
 #include <application/services/sync_service.h>
 #include <quillet_api/models/document/note_file.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_file_system/tests/dav_server.h>
 
 #include <QApplication>

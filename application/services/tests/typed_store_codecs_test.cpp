@@ -10,7 +10,7 @@
 #include <record_kit/core/errors.h>
 #include <tov_file_system/api/key_file_system.h>
 #include <tov_file_system/api/mock_key_file_system.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_file_system/tests/test_support.h>
 
 #include <QTemporaryDir>

@@ -8,7 +8,7 @@
 #include <application/views/editor/editor_actions.h>
 #include <application/widgets/plain_text.h>
 #include <async_state/async/detach.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <application/views/editor/editor_runtime.h>
 #include <quillet_api/helpers/asset_file_type.h>
 #include <quillet_api/protocol/document_event.h>

@@ -7,7 +7,7 @@
 #include <material_vireo/dialogs/responsive_dialog.h>
 #include <material_vireo/widgets/kit_texts.h>
 #include <quillet_api/models/document/note_file.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QPointer>
 #include <QPushButton>

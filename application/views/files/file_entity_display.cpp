@@ -4,7 +4,7 @@
 #include <async_state/workers/workers.h>
 #include <quillet_api/models/document/note_display.h>
 #include <quillet_api/models/document/note_file.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QTimer>
 

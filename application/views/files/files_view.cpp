@@ -35,8 +35,7 @@
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/document/note_file.h>
 #include <tov_file_system/api/general_file_system.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_file_system_api/names/name_validators.h>
 
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_display.h>
 #include <quillet_api/models/document/note_file.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -14,7 +14,7 @@
 #include <quillet_api/converter/derived_documents.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

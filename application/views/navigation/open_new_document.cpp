@@ -11,7 +11,7 @@
 #include <quillet_api/models/document/note_file.h>
 #include <quillet_api/models/page/document_page.h>
 #include <record_kit/core/errors.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QLoggingCategory>
 #include <QUrlQuery>

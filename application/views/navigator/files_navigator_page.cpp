@@ -13,7 +13,7 @@
 #include <async_state/core/log_sink.h>
 #include <async_state/workers/workers.h>
 #include <quillet_api/models/document/file_metadata.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QVBoxLayout>
 

@@ -13,7 +13,7 @@
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/pack/quillet_component.h>
 #include <tov_file_system/api/mock_key_file_system.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_file_system/tests/test_support.h>
 
 #include <gtest/gtest.h>

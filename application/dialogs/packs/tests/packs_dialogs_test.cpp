@@ -30,7 +30,7 @@
 #include <quillet_api/helpers/stored_packs.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_sysapi/channel/sysapi_protocol.h>
 #include <tov_sysapi/tests/sysapi_test_support.h>
 

@@ -7,8 +7,7 @@
 #include <application/services/tests/storage_fixture.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_file_system/tests/dav_server.h>
 
 #include <QProcess>

@@ -13,7 +13,7 @@
 #include <material_vireo/widgets/kit_icons.h>
 #include <material_vireo/widgets/kit_texts.h>
 #include <material_vireo/widgets/list_tile.h>
-#include <tov_file_system/api/typed_directory_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_sysapi/files/system_file_dialogs.h>
 
 #include <QDir>

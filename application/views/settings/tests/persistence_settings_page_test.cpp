@@ -11,7 +11,7 @@
 #include <material_vireo/settings/settings_vireo_generated_page.h>
 #include <material_vireo/widgets/exact_slider.h>
 #include <material_vireo/widgets/snack_bar.h>
-#include <tov_file_system/api/typed_key_file_system.h>
+#include <application/services/typed_file_systems.h>
 
 #include <QApplication>
 #include <QCheckBox>

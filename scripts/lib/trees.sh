@@ -10,6 +10,12 @@
 # tests and the fuzz targets with AddressSanitizer and
 # UndefinedBehaviorSanitizer at -O1 with line tables, the test code at -O0
 # (half its compile time, and the tests took no more CPU); no benchmarks.
+# Its libraries stay at -O1: at -O0 they compiled in about 45 % less CPU (a
+# quarter of the tree's build), but the tests took about half as much CPU
+# again and the real-window entries, which run one at a time, twice the wall
+# time (so the run's wall time was about the same), a context-menu test of
+# the slower program failed every time, and the fuzzers, which run for a
+# fixed time on the same libraries, ran 18 to 40 times fewer inputs.
 
 quillet_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 quillet_gcc_tree=${QUILLET_BUILD:-$quillet_root/build}

@@ -901,8 +901,7 @@ int inkAround(const QuilletRun& quillet, QPoint centre, QSize size) {
 // A note the program itself saved, with one stroke: drawn, Ctrl+S, closed.
 QString saveANote(const QString& home, const QString& data, const std::vector<QPoint>& stroke) {
   QuilletRun quillet(home, {"-p", data});
-  if (!quillet.waitUntilShown()) return {};
-  quillet.keys("ctrl+2");
+  if (!quillet.waitUntilShown() || !quillet.chooseTool("ctrl+2")) return {};
   quillet.drag(stroke);
   quillet.keys("ctrl+s");
   QString note;

@@ -404,7 +404,8 @@ function(quillet_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# quillet_x11_test(NAME TARGET [SHARDS n] [TIMEOUT seconds] [ENVIRONMENT vars...] [ARGS arguments...])
+# quillet_x11_test(NAME TARGET [SHARDS n] [LANES lane...] [TIMEOUT seconds] [ENVIRONMENT vars...]
+#                  [ARGS arguments...])
 # Registers a GoogleTest program that runs on a private X server with a
 # window manager (material_vireo's run_under_x.sh, which skips where they are
 # missing). SHARDS splits its cases into that many entries, each a
@@ -412,9 +413,11 @@ endfunction()
 # beside each other and beside the rest: the cases wait on the program more
 # than they compute, and one entry of them all would leave a core idle for
 # minutes. The cases wait on conditions, never for fixed times, so load
-# beside them slows them and changes nothing else.
+# beside them slows them and changes nothing else. LANES (0 or 1, one for each
+# shard) places the shards in the sanitizer tree's two lanes (below) where
+# dealing them in turn would leave the lanes' costs uneven.
 function(quillet_x11_test name target)
-  cmake_parse_arguments(ARG "" "SHARDS;TIMEOUT" "ENVIRONMENT;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;TIMEOUT" "LANES;ENVIRONMENT;ARGS" ${ARGN})
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
   endif()
@@ -434,13 +437,26 @@ function(quillet_x11_test name target)
     # Started before the short entries, as the ALONE suites are.
     set_tests_properties(${entry} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${ARG_TIMEOUT} COST 100)
     # Under the sanitizers a program starts several times slower, and with
-    # several of these entries side by side (an X server, a window manager
-    # and the program each) the cases' waits for a window or a menu ran out:
-    # there they run one at a time among themselves, but beside the other
-    # entries, which leave a core of two idle otherwise (they wait on the
-    # program more than they compute).
+    # many of these entries side by side (an X server, a window manager and
+    # the program each) the cases' waits for a window or a menu ran out on a
+    # loaded machine: there at most two run at once, one in each of two
+    # lanes, whatever the parallel level; on CI's two cores that is as many
+    # as run at all, and one at a time left a core idle while the program
+    # was waited on. The entries are dealt to the lanes in turn, unless
+    # LANES places them.
     if(QUILLET_SANITIZE)
-      set_tests_properties(${entry} PROPERTIES RESOURCE_LOCK quillet_sanitized_program)
+      get_property(dealt GLOBAL PROPERTY quillet_x11_entries_dealt)
+      if(NOT dealt)
+        set(dealt 0)
+      endif()
+      math(EXPR lane "${dealt} % 2")
+      math(EXPR dealt "${dealt} + 1")
+      set_property(GLOBAL PROPERTY quillet_x11_entries_dealt ${dealt})
+      if(ARG_LANES)
+        math(EXPR shard "${index} - 1")
+        list(GET ARG_LANES ${shard} lane)
+      endif()
+      set_tests_properties(${entry} PROPERTIES RESOURCE_LOCK quillet_sanitized_program_${lane})
     endif()
     if(environment)
       set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")

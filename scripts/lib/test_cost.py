@@ -5,13 +5,17 @@ environment and working directory; its CPU is that of its whole process tree
 (the X server and window manager a real-window entry starts included), taken
 from the kernel's accounting of waited-for children. Entries marked
 RUN_SERIAL run alone after the others, and entries that share a
-RESOURCE_LOCK never side by side, as CTest runs them.
+RESOURCE_LOCK never side by side, as CTest runs them. The output of an
+entry that fails is kept in <tree>/test-cost-output/<entry>.log, so the
+failing case can be named without another run.
 """
 
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -35,7 +39,7 @@ def entries(tree, pattern):
         }
 
 
-def run(entry):
+def run(entry, kept):
     env = dict(os.environ)
     for item in entry["env"]:
         key, _, value = item.partition("=")
@@ -45,11 +49,15 @@ def run(entry):
         return entry["name"], 0.0, 0.0, "not built"
     # Popen + wait4 on the child: the rusage covers the child and every
     # descendant it waited for.
+    # The output goes to a file, not a pipe: nothing has to drain it while
+    # the entry runs, and only a failure's is kept.
+    output = tempfile.TemporaryFile()
     try:
         proc = subprocess.Popen(entry["command"], cwd=entry["cwd"], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                stdout=output, stderr=subprocess.STDOUT,
                                 start_new_session=True)
     except OSError as error:
+        output.close()
         return entry["name"], 0.0, 0.0, f"failed({error.strerror})"
     deadline = start + entry["timeout"]
     while True:
@@ -64,10 +72,16 @@ def run(entry):
     code = proc.returncode = os.waitstatus_to_exitcode(status)
     wall = time.monotonic() - start
     outcome = "ok" if code == 0 else ("skipped" if entry["skip"] is not None and code == int(entry["skip"]) else f"failed({code})")
+    if outcome.startswith("failed"):
+        os.makedirs(kept, exist_ok=True)
+        output.seek(0)
+        with open(os.path.join(kept, entry["name"].replace("/", "_") + ".log"), "wb") as log:
+            shutil.copyfileobj(output, log)
+    output.close()
     return entry["name"], wall, usage.ru_utime + usage.ru_stime, outcome
 
 
-def run_all(todo, jobs):
+def run_all(todo, jobs, kept):
     """Runs the entries `jobs` at a time, costliest first; a free worker takes
     the first entry none of whose locks another running entry holds."""
     pending, held, results = list(todo), set(), []
@@ -85,7 +99,7 @@ def run_all(todo, jobs):
                     ready.wait()
                 pending.remove(entry)
                 held.update(entry["locks"])
-            result = run(entry)
+            result = run(entry, kept)
             with ready:
                 held.difference_update(entry["locks"])
                 results.append(result)
@@ -103,9 +117,12 @@ def main():
     tree, jobs, top = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     pattern = sys.argv[4] if len(sys.argv) > 4 else ""
     todo = sorted(entries(tree, pattern), key=lambda e: -e["cost"])
+    # A previous run's logs would name failures this run did not have.
+    kept = os.path.join(tree, "test-cost-output")
+    shutil.rmtree(kept, ignore_errors=True)
     started = time.monotonic()
-    results = run_all([e for e in todo if not e["serial"]], jobs)
-    results += [run(e) for e in todo if e["serial"]]
+    results = run_all([e for e in todo if not e["serial"]], jobs, kept)
+    results += [run(e, kept) for e in todo if e["serial"]]
     total_wall = time.monotonic() - started
     print(f"{len(results)} entries, {total_wall:.1f} s wall, {sum(r[2] for r in results):.1f} CPU s, {jobs} at a time")
     for title, key in (("CPU", 2), ("wall", 1)):
@@ -115,6 +132,7 @@ def main():
     failed = [r[0] for r in results if r[3].startswith("failed")]
     if failed:
         print("\nfailed: " + " ".join(failed))
+        print(f"their output: {kept}/")
     with open(os.path.join(tree, "test-cost.tsv"), "w") as out:
         for name, wall, cpu, outcome in results:
             out.write(f"{name}\t{wall:.2f}\t{cpu:.2f}\t{outcome}\n")

@@ -66,11 +66,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$quillet_root/scripts/lib/lsan.supp:print_suppressions=0}
 
 # test_environment tree: what a tree's tests run with (scripts/test and
-# scripts/test-cost): no display but the offscreen one, and in the clang tree
-# LeakSanitizer's suppressions of the system libraries' leaks at exit.
+# scripts/test-cost): no display but the offscreen one. LeakSanitizer's
+# suppressions (above) are one file, scripts/lib/lsan.supp.
 test_environment() {
   export QT_QPA_PLATFORM=offscreen
-  if [[ $1 == "$quillet_clang_tree" ]]; then
-    export LSAN_OPTIONS="suppressions=$quillet_root/scripts/lsan-suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-  fi
 }

@@ -323,6 +323,20 @@ class QuilletRun {
     run("xdotool", activate() + QStringList{"key", "--clearmodifiers"} + combinations.split(' '));
   }
 
+  // A tool's shortcut, and a wait until the app bar's tool buttons show
+  // another tool chosen: a press or drag sent before that might reach the
+  // tool chosen before (the key is the program's once it shows, as it is a
+  // user's once they see it). Only for a tool not chosen already.
+  bool chooseTool(const QString& combination) const {
+    const QRect tools = QRect(360, 8, 640, 62).translated(origin());
+    const QImage before = ScreenPart(tools).copy(tools);
+    keys(combination);
+    return waitFor([&] {
+      const ScreenPart now(tools);
+      return !before.isNull() && !now.isNull() && now.copy(tools) != before;
+    });
+  }
+
   // Keys to whatever has the keyboard now, such as an open menu.
   void press(const QString& keys) const { run("xdotool", QStringList{"key"} + keys.split(' ')); }
 
@@ -860,6 +874,21 @@ int darkPixels(const Shot& image, const QRect& region) {
 // On the screen as it is now.
 int darkPixels(const QRect& region) { return darkPixels(ScreenPart(region), region); }
 
+// How many pixels of the screen's region have the selection frame's colour,
+// an orange (its rotate handle's stem: the selection shows), dimmed too, as
+// the page is while a context menu is open.
+int framePixels(const QRect& region) {
+  const ScreenPart shot(region);
+  int frame = 0;
+  const QRect area = region & shot.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c(shot.pixel(x, y));
+      if (c.red() > c.blue() + 60 && c.green() > c.blue() + 30) ++frame;
+    }
+  return frame;
+}
+
 // How many pixels of the window's region are dark, and of the region of that
 // size about a point of the window.
 int inkIn(const QuilletRun& quillet, QRect region) {
@@ -872,8 +901,7 @@ int inkAround(const QuilletRun& quillet, QPoint centre, QSize size) {
 // A note the program itself saved, with one stroke: drawn, Ctrl+S, closed.
 QString saveANote(const QString& home, const QString& data, const std::vector<QPoint>& stroke) {
   QuilletRun quillet(home, {"-p", data});
-  if (!quillet.waitUntilShown()) return {};
-  quillet.keys("ctrl+2");
+  if (!quillet.waitUntilShown() || !quillet.chooseTool("ctrl+2")) return {};
   quillet.drag(stroke);
   quillet.keys("ctrl+s");
   QString note;
@@ -1189,16 +1217,20 @@ TEST(QuilletX11Test, TwoStrokesAreSelectedMovedTurnedUndoneCutAndPastedBack) {
   };
   // Two slanted strokes; the checks look at their middle parts, clear of the
   // selection box's frame and handles.
-  quillet.keys("ctrl+2");  // the pen
+  ASSERT_TRUE(quillet.chooseTool("ctrl+2"));  // the pen
   quillet.drag(line({300, 320}, {450, 360}, 15));
   quillet.drag(line({300, 400}, {450, 440}, 15));
   const QRect first(341, 328, 68, 24), second(341, 408, 68, 24);
   ASSERT_TRUE(waitFor([&] { return inkIn(first) > 15 && inkIn(second) > 15; }));
 
-  // The first tool selects by lasso: a loop around both strokes.
-  quillet.keys("ctrl+1");
+  // The first tool selects by lasso: a loop around both strokes. The box
+  // shows, its rotate handle's stem above its top centre (clear of the
+  // loop), before the box is taken.
+  ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
   quillet.drag(
       {{270, 280}, {370, 270}, {480, 280}, {490, 370}, {480, 470}, {370, 480}, {270, 470}, {260, 370}, {270, 285}});
+  const QRect stem(372, 285, 7, 30);
+  ASSERT_TRUE(waitFor([&] { return framePixels(stem.translated(quillet.origin())) > 10; })) << "the box shows";
   // Moved by its box 150 pixels to the right.
   quillet.drag(line({375, 380}, {525, 380}, 15));
   const QRect movedFirst = first.translated(150, 0), movedSecond = second.translated(150, 0);
@@ -1257,7 +1289,7 @@ TEST(QuilletX11Test, ARightClickedStrokeIsDeletedFromItsContextMenu) {
   ASSERT_TRUE(quillet.waitUntilShown());
   // Two pen strokes far enough apart for the menu to open between them.
   const QRect first(341, 328, 68, 24), second(341, 608, 68, 24);
-  quillet.keys("ctrl+2");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+2"));
   for (const QRect& middle : {first, second})
     quillet.drag(line(middle.topLeft() - QPoint(41, 8), middle.bottomRight() + QPoint(41, 8), 15));
   const auto inkIn = [&](const QRect& inWindow) {
@@ -1267,7 +1299,7 @@ TEST(QuilletX11Test, ARightClickedStrokeIsDeletedFromItsContextMenu) {
 
   // With the select tool a right click on the first stroke selects it and
   // opens the menu below the pointer, where the page was blank.
-  quillet.keys("ctrl+1");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
   const QRect menuText(390, 370, 120, 150);
   ASSERT_EQ(inkIn(menuText), 0);
   const QPoint at = quillet.toScreen({375, 340});
@@ -1317,7 +1349,7 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
   ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {600, 500}, {600, 20}) > 100; }));
 
   // The cutting eraser (radius 8), in one move from above the upper stroke to below it.
-  quillet.keys("ctrl+3");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+3"));
   quillet.drag({{600, 240}, {600, 380}});
   EXPECT_TRUE(waitFor([&] {
     return inkAround(quillet, {600, 300}, {8, 20}) == 0 && inkAround(quillet, {400, 300}, {20, 20}) > 0 &&
@@ -1325,7 +1357,7 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
   })) << "the stroke is cut where the eraser crossed it and stays on both sides";
 
   // The removing eraser, crossing the lower stroke in one move.
-  quillet.keys("ctrl+4");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+4"));
   quillet.drag({{450, 420}, {450, 580}});
   EXPECT_TRUE(waitFor([&] {
     return inkAround(quillet, {600, 500}, {640, 24}) == 0;
@@ -1336,7 +1368,7 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
   })) << elementTypes(note).join(", ").toStdString();
 
   // The laser draws in red and its trail fades away on its own.
-  quillet.keys("ctrl+5");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+5"));
   const std::vector<QPoint> pointer = line({300, 450}, {900, 450}, 30);
   const auto redAlong = [&] {
     const QImage shot = screenshot();
@@ -1352,7 +1384,7 @@ TEST(QuilletX11Test, OneFastEraserMoveCutsOrRemovesAStrokeTheLaserFadesAndTheSpa
   EXPECT_TRUE(waitFor([&] { return redAlong() == 0; })) << "and is gone after its time";
 
   // The spacer dragged down from above the pieces of the upper stroke moves them down.
-  quillet.keys("ctrl+6");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+6"));
   quillet.drag(line({200, 260}, {200, 360}, 10));
   EXPECT_TRUE(waitFor([&] {
     return inkAround(quillet, {400, 300}, {20, 20}) == 0 && inkAround(quillet, {400, 400}, {20, 20}) > 0 &&
@@ -1418,7 +1450,7 @@ TEST(QuilletX11Test, AnImageImportedWithTheAssetToolLandsWhereTheTapWas) {
   // The note is open, not still loading: a tap on the loading screen is
   // taken once the editor is laid out, where the page lies elsewhere.
   ASSERT_TRUE(waitFor([&] { return inkIn(quillet, QRect(370, 20, 560, 45)) > 100; }));
-  quillet.keys("ctrl+7");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+7"));
   const QPoint first(600, 420);
   const QPoint second = first + QPoint(150, 90);
   quillet.click(first);
@@ -1677,7 +1709,7 @@ TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsD
   ASSERT_TRUE(showsPlacingNote(quillet)) << "the stored stroke shows";
 
   // Shift keeps a square of the drag's larger side.
-  quillet.keys("ctrl+3");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+3"));
   run("xdotool", {"keydown", "shift"});
   quillet.drag(line({300, 150}, {420, 210}, 12));
   run("xdotool", {"keyup", "shift"});
@@ -1686,13 +1718,13 @@ TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsD
   })) << "the square's left and bottom sides show";
 
   // A tool drawing from the centre: the press point is the middle.
-  quillet.keys("ctrl+4");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+4"));
   quillet.drag(line({700, 200}, {760, 240}, 6));
   ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {640, 200}, {8, 40}) > 0; })) << "the left side, mirrored";
 
   // A polygon: two points, handles pulled out of the second and one of them
   // dragged, a third point; choosing the next tool finishes it.
-  quillet.keys("ctrl+5");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+5"));
   quillet.click({300, 400});
   quillet.click({450, 400});
   quillet.drag(line({520, 470}, {500, 460}, 4));
@@ -1701,7 +1733,7 @@ TEST(QuilletX11Test, ASquareWithShiftACentredShapeABezierPolygonAndAStampLandAsD
   ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {450, 480}, {60, 20}) > 0; })) << "the polygon's last side shows";
 
   // The stamp: fitted to a drag, then at its own size where clicked.
-  quillet.keys("ctrl+6");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+6"));
   quillet.drag(line({800, 450}, {900, 500}, 10));
   quillet.click({1000, 450});
   ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {1000, 460}, {8, 20}) > 0; })) << "the clicked stamp shows";
@@ -1798,18 +1830,23 @@ TEST(QuilletX11Test, APolygonOpenedFromItsContextMenuIsEditedInPlace) {
   ASSERT_TRUE(showsPlacingNote(quillet)) << "the stored stroke shows";
 
   // Three points; choosing the select tool finishes the polygon.
-  quillet.keys("ctrl+5");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+5"));
   quillet.click({300, 400});
   quillet.click({450, 400});
   quillet.click({450, 550});
-  quillet.keys("ctrl+1");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
   ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {450, 475}, {10, 60}) > 0; })) << "the polygon shows";
 
-  // Its menu: Cut, Copy, Duplicate, Delete, Arrange, Operations, Edit.
+  // Its menu: Cut, Copy, Duplicate, Delete, Arrange, Operations, Edit. The
+  // right click selects it: its box's rotate handle stands above its top.
   const QPoint at = quillet.toScreen({375, 400});
   run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
   ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {440, 500}, {100, 150}) > 20; })) << "the menu opens";
+  const QRect stem = QRect(372, 350, 7, 40).translated(quillet.origin());
+  ASSERT_TRUE(waitFor([&] { return framePixels(stem) > 10; })) << "the box shows";
+  // Editing its points takes the box away, the drag after it moves a point.
   quillet.press("Down Down Down Down Down Down Down Return");
+  ASSERT_TRUE(waitFor([&] { return framePixels(stem) == 0; })) << "the edit begins";
   // The last point, current, is dragged away; the next press ends the edit.
   quillet.drag(line({450, 550}, {550, 600}, 10));
   ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {500, 500}, {20, 20}) > 0; })) << "the moved side shows";
@@ -2702,7 +2739,7 @@ TEST(QuilletX11Test, AnAreaDrawnAtARatioIsAsLargeAsTheDragAndMovesWithItsBox) {
   ASSERT_TRUE(showsPlacingNote(quillet));
 
   // 300 by 100 at a ratio of 2: 300 by 150, from where the press was.
-  quillet.keys("ctrl+3");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+3"));
   quillet.drag(line({300, 200}, {600, 300}, 15));
   quillet.keys("ctrl+s");
   QJsonObject drawn;
@@ -2838,7 +2875,7 @@ TEST(QuilletX11Test, ATableIsDrawnResizedByItsLineAndGivenARowEachOneUndoStep) {
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
   ASSERT_TRUE(showsPlacingNote(quillet));
 
-  quillet.keys("ctrl+3");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+3"));
   quillet.drag(line({300, 200}, {700, 400}, 12));
   ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {400, 300}, {3, 60}) > 10; })) << "the table shows";
   quillet.keys("ctrl+s");
@@ -3010,7 +3047,7 @@ TEST(QuilletX11Test, AStrokesCardChangesItsWidthInOneUndoStepAndThePenToolsCardW
   ASSERT_EQ(inkIn(card), 0);
 
   // The select tool's menu on the stroke; its last entry, Properties, opens the stroke's card.
-  quillet.keys("ctrl+1");
+  ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
   const QRect menu(395, 330, 120, 250);
   const QPoint at = quillet.toScreen({390, 320});
   run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});

@@ -45,6 +45,17 @@ endif()
 # compiling on its own.
 option(QUILLET_PCH "Precompile the common headers of each package and test program" ON)
 option(QUILLET_UNITY "Compile sources in batches" ON)
+# clang's -fpch-codegen (the header's inline functions generated once, in an
+# object compiled from the empty source of its set with -Xclang
+# -building-pch-with-obj, linked into each user) was measured in the
+# sanitizer tree and does not pay: a batch at -O1 still makes its own
+# available_externally copy of every inline function it uses, for inlining,
+# so only the final machine code is saved (paired batches: no change); a
+# test batch at -O0 lost 2 to 4 % of its code and no clear time, while
+# each set's object, holding every inline function of its headers, cost 8 to
+# 22 CPU s. It also fails to link a test program: GoogleTest's char8_t
+# printers call functions that Debian's libgtest, built without char8_t,
+# does not define.
 # Half of a batch of hand-written sources is the project's headers past the
 # precompiled ones, and loading the precompiled header costs a batch about a
 # second: two neighbouring batches of 8 compiled as one took 10 and 17 % less

@@ -71,6 +71,15 @@ if(QUILLET_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # without batches still warns where that matters.
   target_compile_options(quillet_warnings INTERFACE -Wno-subobject-linkage)
 endif()
+# gcc collects its heap when it first passes 128 MiB and again each time it
+# has doubled, and a batch of ours grows to 1.5 GiB: collecting first at
+# 512 MiB took a heavy test batch 18 % less CPU time (a bloc batch at -O1
+# 7 %) for 5 % more peak memory; 0 keeps gcc's own rule.
+set(QUILLET_GCC_HEAP_MIB 512 CACHE STRING "Heap size in MiB at which gcc first collects its garbage (0: gcc's default)")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND QUILLET_GCC_HEAP_MIB GREATER 0)
+  math(EXPR quillet_gcc_heap_kib "${QUILLET_GCC_HEAP_MIB} * 1024")
+  add_compile_options(--param=ggc-min-heapsize=${quillet_gcc_heap_kib})
+endif()
 # lld links a test program in a third of the CPU time of the default
 # linker, and every test program and benchmark links the whole application.
 # Without it, relative relocations packed (DT_RELR, binutils 2.38 and glibc

@@ -27,9 +27,7 @@ inline quint32 byteMul(quint32 x, quint32 a) {
   return quint32(t) | quint32(t >> 24);
 }
 
-// Floor and ceiling of a number above -1 (below zero, both are zero),
-// without the library's calls: the baseline x86-64 has no instruction
-// for them.
+// Floor and ceiling of a number not below zero, by a cut.
 inline int floorOf(double v) { return int(v); }
 inline int ceilOf(double v) {
   const int i = int(v);
@@ -135,15 +133,15 @@ void addSide(const Cells& cells, int columns, int rows, QPointF a, QPointF b) {
 }
 
 // The raster painter's level for a winding-weighted coverage (nonzero
-// rule): its cells' fixed point shifted down (so a negative one rounds
+// rule): its fixed point shifted down (a floor, so a negative one rounds
 // away from zero), 256 levels, a full pixel 255. The slack absorbs the
 // float sums' error: a pixel beside the shape sums to a hair off zero.
 inline int levelOf(float coverage) {
-  constexpr float kSlack = 0.01f;
-  const float scaled = coverage * 256;
-  // Above -1 before its ceiling: a hair below zero is zero.
-  const int level = scaled >= 0 ? int(scaled + kSlack) : ceilOf(-scaled - kSlack);
-  return std::min(level, 255);
+  // A floor by a shift into the positive numbers, where a cut is one; no
+  // winding reaches this far.
+  constexpr float kShift = 4096;
+  const float scaled = std::clamp(coverage * 256 + 0.01f, 1 - kShift, kShift);
+  return std::min(std::abs(int(scaled + kShift) - int(kShift)), 255);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 // prints a budget, not a ratio.
 
 #include "bench_support.h"
+#include "dense_page_stroke.h"
 
 #include <application/api/preferences/json_file_preferences_store.h>
 #include <application/bloc/document_bloc.h>
@@ -48,26 +49,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWidth = bench::kDenseViewWidth, kHeight = bench::kDenseViewHeight;
 
 class NoVersion final : public PackageVersion {
  public:
   QCoro::Task<QString> version() override { co_return QStringLiteral("0"); }
 };
 
-PadElement strokeAt(QRandomGenerator& random, int id) {
-  const double x0 = random.bounded(kWidth - 80) + 20, y0 = random.bounded(kHeight - 40) + 20;
-  const double phase = random.generateDouble() * 6.28;
-  std::vector<PathPoint> points;
-  for (int i = 0; i < 12; ++i) {
-    const double t = i / 11.0;
-    points.emplace_back(x0 + 50 * t, y0 + 8 * std::sin(phase + 9 * t), 0.2 + 0.7 * std::sin(3.14 * t));
-  }
-  return PenElement({.id = QString::number(id),
-                     .zoom = 1.0,
-                     .points = List<PathPoint>(std::move(points)),
-                     .property = PenProperty({.strokeWidth = 2})});
-}
+PadElement strokeAt(QRandomGenerator& random, int id) { return bench::denseStroke(random, id); }
 
 // The CPU time of every thread of the process: the work of a bake on a
 // loaded machine, where its wall time is what the other processes leave.

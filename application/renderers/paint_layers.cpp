@@ -1,5 +1,7 @@
 #include <application/renderers/paint_layers.h>
 
+#include <application/renderers/small_polygon_fill.h>
+
 #include <QPaintDevice>
 #include <QPaintEngine>
 
@@ -114,11 +116,38 @@ void fillSharp(QPainter& painter, const Paint& paint, const Draw& draw) {
   painter.setBrush(brush);
 }
 
+// Fills the polygon with the renderers' own small-polygon fill where the
+// painter would do the same: a solid colour composed source over, with
+// antialiasing, onto an image of premultiplied ARGB32 without a clip.
+// False where it does not apply, for QPainter to fill.
+bool fillSmallOnImage(QPainter& painter, const std::vector<QPointF>& polygon, const Paint& paint) {
+  if (paint.mode != QPainter::CompositionMode_SourceOver || paint.brush.style() != Qt::SolidPattern) return false;
+  if (!painter.testRenderHint(QPainter::Antialiasing) || painter.hasClipping() || painter.opacity() != 1) return false;
+  const QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = painter.device();
+  if (!engine || engine->type() != QPaintEngine::Raster || !device || device->devType() != QInternal::Image)
+    return false;
+  auto& image = *static_cast<QImage*>(device);
+  if (image.format() != QImage::Format_ARGB32_Premultiplied || image.devicePixelRatio() != 1) return false;
+  const QTransform transform = painter.deviceTransform();
+  if (!transform.isAffine()) return false;
+  // Kept per thread: the bake's workers fill many strokes each.
+  thread_local std::vector<QPointF> onDevice;
+  onDevice.resize(polygon.size());
+  for (std::size_t i = 0; i < polygon.size(); ++i) onDevice[i] = transform.map(polygon[i]);
+  // The colour as the painter blends it: premultiplied from 16 bits.
+  const QRgb colour = paint.brush.color().rgba64().premultiplied().toArgb32();
+  const bool done = fillSmallPolygon(image, image.rect(), onDevice.data(), int(onDevice.size()), colour);
+  if (onDevice.capacity() > (std::size_t(1) << 16)) onDevice = {};
+  return done;
+}
+
 }  // namespace
 
 void fillPolygonWithPaint(QPainter& painter, const std::vector<QPointF>& polygon, const Paint& paint) {
   if (polygon.size() < 3) return;
   if (!(blurOnDevice(painter, paint) > 0.01)) {
+    if (fillSmallOnImage(painter, polygon, paint)) return;
     fillSharp(painter, paint,
               [&polygon](QPainter& p) { p.drawPolygon(polygon.data(), int(polygon.size()), Qt::WindingFill); });
     return;

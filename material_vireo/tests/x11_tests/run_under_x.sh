@@ -42,4 +42,11 @@ for _ in $(seq 300); do [ -e "$started" ] && { ready=1; break; }; sleep 0.1; don
 rm -f "$started"
 [ -n "$ready" ] || { echo "the window manager did not start"; exit 1; }
 
+# No session bus: on a desktop the user's own would reach its portals and
+# keyring from the private server's programs, and with none named libdbus
+# looks for one through the X server at each program's start and keeps a
+# buffer of the attempt, which the sanitizer tree's leak checker then has to
+# match at every exit (starting its symbolizer: about a second of each
+# program's close under load).
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
 QT_QPA_PLATFORM=xcb "$@"

@@ -3,6 +3,8 @@
 #include <QPointF>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -20,19 +22,25 @@ class KeptOutline {
   KeptOutline() = default;
   explicit KeptOutline(const std::vector<QPointF>& points);
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const {
+    if (!offsets_) return 0;
+    std::uint32_t count;
+    std::memcpy(&count, offsets_.get(), sizeof count);
+    return count;
+  }
+  bool empty() const { return !offsets_; }
   QPointF origin() const { return origin_; }
   QPointF operator[](std::size_t i) const {
-    return QPointF(origin_.x() + double(offsets_[2 * i]), origin_.y() + double(offsets_[2 * i + 1]));
+    return QPointF(origin_.x() + double(offsets_[2 * i + 2]), origin_.y() + double(offsets_[2 * i + 3]));
   }
   // The corners as QPointF, for the callers that need that form.
   std::vector<QPointF> points() const;
 
  private:
   QPointF origin_;
+  // The count in the first pair of slots, then the offsets: a renderer
+  // holding one is no larger than with a vector.
   std::unique_ptr<float[]> offsets_;
-  std::size_t size_ = 0;
 };
 
 }  // namespace quillet

@@ -43,7 +43,7 @@ std::optional<double> largestStretch(const QTransform& t) {
 // painter would store each piece as a cubic and flatten it again, at every
 // fill, although at the usual scales nearly every piece is a few pixels
 // long and one side is as close to it as its flattening would be.
-void flattenOutline(const std::vector<QPointF>& outline, double tolerance, std::vector<QPointF>& polygon) {
+void flattenOutline(const KeptOutline& outline, double tolerance, std::vector<QPointF>& polygon) {
   polygon.clear();
   // As in the path: a move alone fills nothing.
   if (outline.size() < 3) return;
@@ -59,7 +59,7 @@ void flattenOutline(const std::vector<QPointF>& outline, double tolerance, std::
   constexpr int kMostSides = 1024;
   QPointF from = outline[0];
   for (std::size_t i = 1; i + 1 < outline.size(); ++i) {
-    const QPointF control = outline[i], to = (outline[i] + outline[i + 1]) / 2;
+    const QPointF control = outline[i], to = (control + outline[i + 1]) / 2;
     const QPointF bend = from - 2 * control + to;
     const double stray = (std::abs(bend.x()) + std::abs(bend.y())) / 4;
     const int sides = stray > tolerance && std::isfinite(stray)
@@ -71,6 +71,39 @@ void flattenOutline(const std::vector<QPointF>& outline, double tolerance, std::
     }
     add(to);
     from = to;
+  }
+}
+
+QPainterPath outlinePath(const KeptOutline& outline) {
+  QPainterPath path;
+  if (outline.empty()) return path;
+  // Each quadratic piece is stored as a cubic one: three elements.
+  path.reserve(int(3 * outline.size()));
+  // The end cap turns one and a half times: only the winding rule fills it whole.
+  path.setFillRule(Qt::WindingFill);
+  path.moveTo(outline[0]);
+  for (std::size_t i = 1; i + 1 < outline.size(); ++i) path.quadTo(outline[i], (outline[i] + outline[i + 1]) / 2);
+  return path;
+}
+
+// Fills an outline the way the device needs it: its
+// polygon for vectors, flattened once at the device's scale for pixels.
+void paintOutline(QPainter& painter, const KeptOutline& outline, const Paint& paint) {
+  // A PDF gets the outline polygon itself, as the SVG does: the curves
+  // through its dense corners cannot be told apart from it, and they
+  // would triple the size of every page of ink.
+  const std::optional<double> stretch = largestStretch(painter.deviceTransform());
+  if (paintsVectors(painter)) {
+    fillPolygonOnDevice(painter, outline.points(), paint);
+  } else if (stretch) {
+    // Kept per thread: the bake's workers fill many strokes each.
+    thread_local std::vector<QPointF> polygon;
+    flattenOutline(outline, kFlatteningTolerance / *stretch, polygon);
+    fillPolygonWithPaint(painter, polygon, paint);
+    // One very long stroke keeps no large buffer on the thread.
+    if (polygon.capacity() > (std::size_t(1) << 16)) polygon = {};
+  } else {
+    fillPathWithPaint(painter, outlinePath(outline), paint);
   }
 }
 
@@ -135,6 +168,12 @@ double PenRenderer::outlineFactor() const {
 }
 
 std::vector<QPointF> PenRenderer::outlinePoints() const {
+  std::vector<QPointF> outline;
+  makeOutline(outline);
+  return outline;
+}
+
+void PenRenderer::makeOutline(std::vector<QPointF>& outline) const {
   const double factor = outlineFactor();
   const QPointF c = rect_.center();
   const PenProperty& property = element().property();
@@ -153,12 +192,10 @@ std::vector<QPointF> PenRenderer::outlinePoints() const {
   options.smoothing = std::clamp(property.smoothing(), 0.0, 1.0);
   options.streamline = std::clamp(property.streamline(), 0.1, 1.0);
   options.simulatePressure = shouldSimulatePressure();
-  std::vector<QPointF> outline;
   inkline::getStroke(points, options, buffers, outline);
   buffers.trim();
   if (points.capacity() > (std::size_t(1) << 14)) points = {};
   for (QPointF& q : outline) q = OffsetHelper::scaleFromCenter(q, c, 1 / factor);
-  return outline;
 }
 
 QPainterPath PenRenderer::pointsPath(const List<PathPoint>& points) {
@@ -170,18 +207,6 @@ QPainterPath PenRenderer::pointsPath(const List<PathPoint>& points) {
   return path;
 }
 
-QPainterPath PenRenderer::outlinePath(const std::vector<QPointF>& outline) {
-  QPainterPath path;
-  if (outline.empty()) return path;
-  // Each quadratic piece is stored as a cubic one: three elements.
-  path.reserve(int(3 * outline.size()));
-  // The end cap turns one and a half times: only the winding rule fills it whole.
-  path.setFillRule(Qt::WindingFill);
-  path.moveTo(outline[0]);
-  for (std::size_t i = 1; i + 1 < outline.size(); ++i) path.quadTo(outline[i], (outline[i] + outline[i + 1]) / 2);
-  return path;
-}
-
 void PenRenderer::computePaths() {
   const List<PathPoint>& points = element().points();
   if (points.empty()) return;
@@ -190,8 +215,11 @@ void PenRenderer::computePaths() {
   if (!isVisiblePaint(property.paint())) return;
   // Written only when there is something to keep: a stroke without outline
   // comes back here at every paint, possibly on several threads at once.
-  std::vector<QPointF> outline = outlinePoints();
-  if (!outline.empty()) strokeOutline_ = std::move(outline);
+  // Made in a buffer of the thread's, kept in one exact allocation.
+  thread_local std::vector<QPointF> outline;
+  makeOutline(outline);
+  if (!outline.empty()) strokeOutline_ = KeptOutline(outline);
+  if (outline.capacity() > (std::size_t(1) << 14)) outline = {};
 }
 
 bool PenRenderer::paintsOffThread() const {
@@ -218,25 +246,6 @@ void PenRenderer::paintWith(QPainter& painter, QPainter::CompositionMode mode) {
   }
 }
 
-void PenRenderer::paintOutline(QPainter& painter, const std::vector<QPointF>& outline, const Paint& paint) {
-  // A PDF gets the outline polygon itself, as the SVG does: the curves
-  // through its dense corners cannot be told apart from it, and they
-  // would triple the size of every page of ink.
-  const std::optional<double> stretch = largestStretch(painter.deviceTransform());
-  if (paintsVectors(painter)) {
-    fillPolygonOnDevice(painter, outline, paint);
-  } else if (stretch) {
-    // Kept per thread: the bake's workers fill many strokes each.
-    thread_local std::vector<QPointF> polygon;
-    flattenOutline(outline, kFlatteningTolerance / *stretch, polygon);
-    fillPolygonWithPaint(painter, polygon, paint);
-    // One very long stroke keeps no large buffer on the thread.
-    if (polygon.capacity() > (std::size_t(1) << 16)) polygon = {};
-  } else {
-    fillPathWithPaint(painter, outlinePath(outline), paint);
-  }
-}
-
 void PenRenderer::buildOnce(QPainter& painter) {
   if (hasCachedPaths()) {
     paintWith(painter, QPainter::CompositionMode_SourceOver);
@@ -248,8 +257,13 @@ void PenRenderer::buildOnce(QPainter& painter) {
   if (isVisiblePaint(property.fillPaint()))
     fillPathWithPaint(painter, pointsPath(points), fillPaintRenderer_.build(property.fillPaint(), rect_));
   if (!isVisiblePaint(property.paint())) return;
-  const std::vector<QPointF> outline = outlinePoints();
-  if (outline.size() < 2) return;
+  // Through the kept form, as build() paints: a render of the page shows
+  // the very pixels of the screen.
+  thread_local std::vector<QPointF> made;
+  makeOutline(made);
+  if (made.size() < 2) return;
+  const KeptOutline outline(made);
+  if (made.capacity() > (std::size_t(1) << 14)) made = {};
   paintOutline(painter, outline, strokePaintRenderer_.build(property.paint(), expandedRect_));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <application/renderers/element_paint_renderer.h>
+#include <application/renderers/kept_outline.h>
 #include <application/renderers/renderer.h>
 #include <quillet_api/models/element/pen_element.h>
 
@@ -66,10 +67,8 @@ class PenRenderer : public Renderer<PenElement> {
  private:
   void paintWith(QPainter& painter, QPainter::CompositionMode mode);
   void computePaths();
-  // Fills an outline the way the device needs it: its polygon for vectors,
-  // flattened once at the device's scale for pixels.
-  static void paintOutline(QPainter& painter, const std::vector<QPointF>& outline, const Paint& paint);
-  static QPainterPath outlinePath(const std::vector<QPointF>& outline);
+  // The outline in document coordinates into `outline`.
+  void makeOutline(std::vector<QPointF>& outline) const;
   // The polygon through the points, which the fill paint fills; not empty.
   static QPainterPath pointsPath(const List<PathPoint>& points);
   void clearCachedPaths();
@@ -80,7 +79,7 @@ class PenRenderer : public Renderer<PenElement> {
   std::optional<QPainterPath> fillPath_;
   // The outline's points, not its path: a path and the copy a painter makes
   // of it take eight times the memory, too much for a page of many strokes.
-  std::vector<QPointF> strokeOutline_;
+  KeptOutline strokeOutline_;
   ElementPaintRenderer strokePaintRenderer_;
   ElementPaintRenderer fillPaintRenderer_;
 };

@@ -1,4 +1,5 @@
 #include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/kept_outline.h>
 #include <application/renderers/paint_layers.h>
 #include <application/renderers/tests/media_test_support.h>
 #include <application/renderers/tests/render_test_support.h>
@@ -303,6 +304,85 @@ TEST(PenRenderer, ARasterFillPaintsWhatTheExactCurvesPaint) {
     EXPECT_LE(worst, 56) << c.name;
     EXPECT_LT(apart, inked / 20) << c.name << ": " << apart << " of " << inked;
     EXPECT_LT(double(total) / inked, 4.0) << c.name;
+  }
+}
+
+// A kept outline holds floats relative to its own origin: anywhere on the
+// unbounded canvas each corner comes back within 2^-24 of half its extent.
+TEST(KeptOutline, CornersComeBackWithinAFloatOfHalfTheExtent) {
+  struct Case {
+    const char* name;
+    QPointF at;
+    double extent;
+  };
+  const Case cases[] = {
+      {"near the origin", QPointF(3, -7), 40},
+      {"far off", QPointF(1e9, -3e8), 40},
+      {"a long stroke far off", QPointF(-5e7, 2e7), 20000},
+      {"tiny", QPointF(0.001, 0.002), 1e-4},
+  };
+  for (const Case& c : cases) {
+    QRandomGenerator random(5);
+    std::vector<QPointF> points;
+    for (int i = 0; i < 66; ++i)
+      points.emplace_back(c.at.x() + random.generateDouble() * c.extent, c.at.y() + random.generateDouble() * c.extent);
+    const KeptOutline kept(points);
+    ASSERT_EQ(kept.size(), points.size()) << c.name;
+    const double bound = c.extent / 2 * std::ldexp(1.0, -24) * 1.0001;
+    double worst = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      worst = std::max({worst, std::abs(kept[i].x() - points[i].x()), std::abs(kept[i].y() - points[i].y())});
+    }
+    EXPECT_LE(worst, bound) << c.name;
+    EXPECT_EQ(kept.points().size(), points.size()) << c.name;
+  }
+  EXPECT_TRUE(KeptOutline().empty());
+  EXPECT_TRUE(KeptOutline(std::vector<QPointF>{}).empty());
+  // A corner that is not finite stays so and moves no other.
+  const KeptOutline odd({QPointF(1, 2), QPointF(qQNaN(), 0), QPointF(3, 4)});
+  EXPECT_EQ(odd[0], QPointF(1, 2));
+  EXPECT_TRUE(std::isnan(odd[1].x()));
+  EXPECT_EQ(odd[2], QPointF(3, 4));
+}
+
+// The outline a renderer keeps paints the same far from the canvas's
+// origin as near it, at the editor's largest zoom too: its floats are
+// relative to the stroke.
+TEST(PenRenderer, AKeptOutlinePaintsTheSameFarOff) {
+  test_support::ensureGuiApplication();
+  const QSize size(320, 240);
+  for (const double zoom : {1.0, 10.0}) {
+    auto painted = [&](QPointF at) {
+      QImage image(size, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setTransform(QTransform::fromScale(zoom, zoom).translate(-at.x(), -at.y()));
+      QRandomGenerator random(3);
+      for (int k = 0; k < 80; ++k) {
+        const QPointF origin = at + QPointF(random.bounded(28), random.bounded(20));
+        std::vector<PathPoint> points;
+        for (int i = 0; i < 12; ++i)
+          points.emplace_back(origin.x() + 4 * i / 11.0, origin.y() + std::sin(k + i), 0.2 + 0.07 * i);
+        PenRenderer renderer(stroke(points, PenProperty({.strokeWidth = 0.4})));
+        test_support::await(renderer.setup(NoteData(), nullptr, DocumentPage()));
+        renderer.build(painter, QSizeF(size), CameraTransform(), nullptr);
+        EXPECT_TRUE(renderer.hasCachedPaths());
+      }
+      return image;
+    };
+    const QImage near = painted(QPointF(0, 0)), far = painted(QPointF(3e6, -7e6));
+    int worst = 0, apart = 0, inked = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const int a = qGray(near.pixel(x, y)), b = qGray(far.pixel(x, y));
+        inked += a < 250;
+        worst = std::max(worst, std::abs(a - b));
+        apart += a != b;
+      }
+    EXPECT_GT(inked, 200) << zoom;
+    EXPECT_LE(worst, 2) << zoom;
+    EXPECT_LT(apart, inked / 100 + 1) << zoom << ": " << apart << " of " << inked;
   }
 }
 

@@ -10,7 +10,7 @@ namespace quillet {
 
 namespace {
 
-// The largest box, in pixels inside the clip, filled here. Larger shapes
+// The largest box of a polygon, in pixels, filled here. Larger shapes
 // (a wide stroke at a high zoom) go to QPainter, whose set-up then costs
 // little beside their pixels.
 constexpr int kMostColumns = 512;
@@ -44,12 +44,15 @@ struct Cells {
   int* to;
 };
 
-// Adds a side lying inside the box (x in [0, columns], y in [0, rows]) to
-// the cells: in each row it crosses, its height there (signed by its
-// direction) spread over the cells of that row by the part of each cell
-// to the side's right, as differences that a sum along the row turns into
-// each pixel's winding-weighted coverage.
-void addInsideSide(const Cells& cells, double x0, double y0, double x1, double y1) {
+// Adds a side, in the pixels of the polygon's whole box, to the cells of the
+// rows [first, end) of that box (those in the clip): in each row it crosses,
+// its height there (signed by its direction) spread over the cells of that
+// row by the part of each cell to the side's right, as differences that a
+// sum along the row turns into each pixel's winding-weighted coverage.
+// Where it enters and leaves a row is worked out from its ends alone, and
+// the box is the whole polygon's, so a pixel gets the same sum whatever
+// clip (a tile, a band) it is painted through.
+void addSide(const Cells& cells, int first, int end, double x0, double y0, double x1, double y1) {
   if (y0 == y1) return;
   double direction = 1;
   if (y0 > y1) {
@@ -58,19 +61,20 @@ void addInsideSide(const Cells& cells, double x0, double y0, double x1, double y
     direction = -1;
   }
   const double dxdy = (x1 - x0) / (y1 - y0);
-  const int first = floorOf(y0), end = ceilOf(y1);
-  double x = x0;
-  for (int y = first; y < end; ++y) {
-    float* row = cells.area + std::ptrdiff_t(y) * cells.stride;
-    const double bottom = std::min(y + 1.0, y1);
-    const double dy = bottom - std::max(double(y), y0);
-    const double next = bottom == y1 ? x1 : x + dxdy * dy;
-    const double d = dy * direction;
+  const int from = std::max(floorOf(y0), first), to = std::min(ceilOf(y1), end);
+  for (int y = from; y < to; ++y) {
+    float* row = cells.area + std::ptrdiff_t(y - first) * cells.stride;
+    const double upper = std::max(double(y), y0), lower = std::min(y + 1.0, y1);
+    const double x = upper == y0 ? x0 : x0 + (upper - y0) * dxdy;
+    const double next = lower == y1 ? x1 : x0 + (lower - y0) * dxdy;
+    const double d = (lower - upper) * direction;
     const double lo = std::min(x, next), hi = std::max(x, next);
     const int loCell = floorOf(lo), hiCell = ceilOf(hi);
     const double loFloor = loCell, hiCeil = hiCell;
-    cells.from[y] = std::min(cells.from[y], loCell);
-    cells.to[y] = std::max(cells.to[y], std::max(hiCell, loCell + 1) + 1);
+    int& reachedFrom = cells.from[y - first];
+    int& reachedTo = cells.to[y - first];
+    reachedFrom = std::min(reachedFrom, loCell);
+    reachedTo = std::max(reachedTo, std::max(hiCell, loCell + 1) + 1);
     if (hiCell <= loCell + 1) {
       // Within one cell: the part right of the side's middle.
       const double middle = 0.5 * (x + next) - loFloor;
@@ -95,40 +99,6 @@ void addInsideSide(const Cells& cells, double x0, double y0, double x1, double y
       }
       row[hiCell] += float(d * lastArea);
     }
-    x = next;
-  }
-}
-
-// Adds a side given in the box's pixels, clipped to it: the parts above and
-// below drop out, the parts left of it fold onto its left side (they cover
-// the whole row after them), the parts right of it onto its right side.
-void addSide(const Cells& cells, int columns, int rows, QPointF a, QPointF b) {
-  double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
-  if (y0 == y1 || (y0 <= 0 && y1 <= 0) || (y0 >= rows && y1 >= rows)) return;
-  const double ax = x0, ay = y0, bx = x1, by = y1;
-  auto xAt = [ax, ay, bx, by](double y) { return ax + (bx - ax) * ((y - ay) / (by - ay)); };
-  if (y0 < 0 || y0 > rows) {
-    y0 = std::clamp(y0, 0.0, double(rows));
-    x0 = xAt(y0);
-  }
-  if (y1 < 0 || y1 > rows) {
-    y1 = std::clamp(y1, 0.0, double(rows));
-    x1 = xAt(y1);
-  }
-  // Where it crosses the box's left and right sides, in order along it.
-  double cuts[2];
-  int count = 0;
-  for (const double side : {0.0, double(columns)})
-    if ((x0 < side && side < x1) || (x1 < side && side < x0)) cuts[count++] = (side - x0) / (x1 - x0);
-  if (count == 2 && cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
-  auto clampX = [columns](double x) { return std::clamp(x, 0.0, double(columns)); };
-  double fromX = x0, fromY = y0;
-  for (int i = 0; i <= count; ++i) {
-    const double t = i < count ? cuts[i] : 1;
-    const double toX = i < count ? x0 + (x1 - x0) * t : x1, toY = i < count ? y0 + (y1 - y0) * t : y1;
-    addInsideSide(cells, clampX(fromX), fromY, clampX(toX), toY);
-    fromX = toX;
-    fromY = toY;
   }
 }
 
@@ -164,11 +134,16 @@ bool fillSmallPolygon(QImage& image, const QRect& clip, const QPointF* corners, 
     minY = std::min(minY, onGrid.y());
     maxY = std::max(maxY, onGrid.y());
   }
-  const int left = std::max(int(std::floor(minX)), area.left()), right = std::min(int(std::ceil(maxX)), area.right() + 1);
-  const int top = std::max(int(std::floor(minY)), area.top()), bottom = std::min(int(std::ceil(maxY)), area.bottom() + 1);
+  // The whole polygon's box decides, not its part in the clip, so a shape
+  // is filled the same way in every tile it crosses.
+  const int boxLeft = int(std::floor(minX)), boxTop = int(std::floor(minY));
+  const int columns = int(std::ceil(maxX)) - boxLeft, boxRows = int(std::ceil(maxY)) - boxTop;
+  if (columns <= 0 || boxRows <= 0) return true;
+  if (columns > kMostColumns || double(columns) * boxRows > kMostCells) return false;
+  const int left = std::max(boxLeft, area.left()), right = std::min(boxLeft + columns, area.right() + 1);
+  const int top = std::max(boxTop, area.top()), bottom = std::min(boxTop + boxRows, area.bottom() + 1);
   if (right <= left || bottom <= top) return true;
-  const int columns = right - left, rows = bottom - top;
-  if (columns > kMostColumns || columns * rows > kMostCells) return false;
+  const int rows = bottom - top;
   // Two cells more per row: a side on the box's right side adds there.
   const int stride = columns + 2;
   // Kept per thread between polygons, every cell back at zero.
@@ -179,33 +154,44 @@ bool fillSmallPolygon(QImage& image, const QRect& clip, const QPointF* corners, 
   std::fill_n(reached.begin(), rows, stride);
   std::fill_n(reached.begin() + rows, rows, 0);
   const Cells cells{sums.data(), stride, reached.data(), reached.data() + rows};
-  const QPointF origin(left, top);
-  for (int i = 0; i < count; ++i)
-    addSide(cells, columns, rows, grid[std::size_t(i)] - origin, grid[std::size_t((i + 1) % count)] - origin);
+  const int firstRow = top - boxTop, endRow = bottom - boxTop;
+  for (int i = 0; i < count; ++i) {
+    const QPointF& a = grid[std::size_t(i)];
+    const QPointF& b = grid[std::size_t((i + 1) % count)];
+    addSide(cells, firstRow, endRow, a.x() - boxLeft, a.y() - boxTop, b.x() - boxLeft, b.y() - boxTop);
+  }
 
   const bool opaque = qAlpha(premultiplied) == 255;
   uchar* bits = const_cast<uchar*>(std::as_const(image).constBits());
   const qsizetype bytesPerLine = image.bytesPerLine();
+  // Columns of the box inside the clip; the sum runs over the cells before
+  // them too, so that what lies left of the clip still counts.
+  const int shownFrom = left - boxLeft, shownTo = right - boxLeft;
   for (int y = 0; y < rows; ++y) {
     float* row = sums.data() + std::ptrdiff_t(y) * stride;
     const int from = cells.from[y], to = cells.to[y];
     if (from >= to) continue;
-    auto* pixels = reinterpret_cast<quint32*>(bits + (top + y) * bytesPerLine) + left;
+    quint32* pixels = reinterpret_cast<quint32*>(bits + (top + y) * bytesPerLine) + left;
     float coverage = 0;
-    const int last = std::min(to, columns);
-    for (int x = from; x < last; ++x) {
+    const int last = std::min(to, shownTo);
+    int x = from;
+    for (; x < shownFrom && x < last; ++x) {
+      coverage += row[x];
+      row[x] = 0;
+    }
+    for (; x < last; ++x) {
       coverage += row[x];
       row[x] = 0;
       const int level = levelOf(coverage);
       if (level == 0) continue;
       if (level == 255 && opaque) {
-        pixels[x] = premultiplied;
+        pixels[x - shownFrom] = premultiplied;
         continue;
       }
       const quint32 colour = level == 255 ? premultiplied : byteMul(premultiplied, quint32(level));
-      pixels[x] = colour + byteMul(pixels[x], qAlpha(~colour));
+      pixels[x - shownFrom] = colour + byteMul(pixels[x - shownFrom], qAlpha(~colour));
     }
-    std::fill(row + last, row + to, 0.0f);
+    std::fill(row + std::max(last, from), row + to, 0.0f);
   }
   return true;
 }

@@ -14,7 +14,7 @@ namespace quillet {
 // shapes of ink (nearly every stroke of a page) this costs a fraction of
 // QPainter's fill, whose set-up per polygon outweighs the few cells such a
 // shape covers. Returns false, having drawn nothing, where it does not
-// apply (another format, a shape whose box in the clip is large, a corner
+// apply (another format, a shape whose box is large, a corner
 // that is not finite or far off): the caller then fills through QPainter.
 bool fillSmallPolygon(QImage& image, const QRect& clip, const QPointF* corners, int count, QRgb premultiplied);
 

@@ -167,5 +167,37 @@ TEST(SmallPolygonFillTest, ClipsToTheGivenRectangle) {
           << x << "," << y;
 }
 
+TEST(SmallPolygonFillTest, TilesPutTogetherAreTheWholeImage) {
+  // The editor paints a page in tiles, each an image of its own with the
+  // corners moved by its origin: the tiles put together must be the image
+  // painted whole, to the bit, wherever their edges cut a shape.
+  std::vector<QPointF> wave, star;
+  for (int i = 0; i <= 30; ++i) wave.emplace_back(1.3 + i * 1.21, 9.7 + 6.1 * std::sin(i * 0.43));
+  for (int i = 30; i >= 0; --i) wave.emplace_back(1.3 + i * 1.21, 12.9 + 6.1 * std::sin(i * 0.43) + 0.05 * i);
+  for (int i = 0; i < 14; ++i) {
+    const double angle = i * 0.4487989505, radius = i % 2 ? 5.3 : 14.2;
+    star.emplace_back(20.4 + radius * std::cos(angle), 15.2 + radius * std::sin(angle));
+  }
+  for (const auto* polygon : {&wave, &star}) {
+    QImage whole(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    paintBackground(whole);
+    QImage tiled = whole.copy();
+    ASSERT_TRUE(fillSmallPolygon(whole, whole.rect(), polygon->data(), int(polygon->size()), 0xff203040));
+    for (const int left : {0, 13, 27})
+      for (const int top : {0, 11, 19}) {
+        const QRect at(left, top, (left == 27 ? kWidth : left == 13 ? 27 : 13) - left,
+                       (top == 19 ? kHeight : top == 11 ? 19 : 11) - top);
+        QImage tile = tiled.copy(at);
+        std::vector<QPointF> moved;
+        for (const QPointF& p : *polygon) moved.push_back(p - QPointF(at.topLeft()));
+        ASSERT_TRUE(fillSmallPolygon(tile, tile.rect(), moved.data(), int(moved.size()), 0xff203040));
+        QPainter painter(&tiled);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(at.topLeft(), tile);
+      }
+    EXPECT_EQ(differenceOf(whole, tiled).pixels, 0) << (polygon == &wave ? "wave" : "star");
+  }
+}
+
 }  // namespace
 }  // namespace quillet

@@ -6,6 +6,7 @@
 // document layer painted anew (what a canvas without its cached layer pays).
 
 #include "bench_support.h"
+#include "dense_page_stroke.h"
 
 #include <application/api/preferences/json_file_preferences_store.h>
 #include <application/cubits/editor_input.h>
@@ -64,17 +65,8 @@ class BenchEditor : public test_support::HandlerTestHost,
   static DocumentPage page() {
     QRandomGenerator random(24);
     std::vector<PadElement> elements;
-    for (int s = 0; s < kStrokes; ++s) {
-      const double x0 = random.bounded(kWidth - 80) + 20, y0 = random.bounded(kHeight - 40) + 20;
-      const double phase = random.generateDouble() * 6.28;
-      std::vector<PathPoint> points;
-      for (int i = 0; i < 40; ++i) {
-        const double t = i / 39.0;
-        points.emplace_back(x0 + 50 * t, y0 + 8 * std::sin(phase + 9 * t), 0.2 + 0.7 * std::sin(3.14 * t));
-      }
-      elements.push_back(PadElement(
-          PenElement({.zoom = 1.0, .points = List<PathPoint>(points), .property = PenProperty({.strokeWidth = 2})})));
-    }
+    // Handwriting of 40 points a stroke.
+    for (int s = 0; s < kStrokes; ++s) elements.push_back(PadElement(bench::denseStroke(random, std::nullopt, 40)));
     return DocumentPage(
         {.layers = List<DocumentLayer>({DocumentLayer({.id = "l", .content = List<PadElement>(elements)})})});
   }

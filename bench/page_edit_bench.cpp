@@ -56,7 +56,7 @@ class NoVersion final : public PackageVersion {
   QCoro::Task<QString> version() override { co_return QStringLiteral("0"); }
 };
 
-PadElement strokeAt(QRandomGenerator& random, int id) { return bench::denseStroke(random, id); }
+PadElement strokeAt(QRandomGenerator& random, int id) { return bench::denseStroke(random, QString::number(id)); }
 
 // The CPU time of every thread of the process: the work of a bake on a
 // loaded machine, where its wall time is what the other processes leave.

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   QRandomGenerator random(43);
   std::vector<std::vector<QPointF>> polygons;
   polygons.reserve(std::size_t(count));
-  for (int k = 0; k < count; ++k) polygons.push_back(PenRenderer(bench::denseStroke(random, k)).outlinePoints());
+  for (int k = 0; k < count; ++k) polygons.push_back(PenRenderer(bench::denseStroke(random, QString::number(k))).outlinePoints());
 
   // Tile by tile, as the bake paints: each tile gets the polygons whose box
   // reaches it, drawn in the page's pixels moved to the tile's.

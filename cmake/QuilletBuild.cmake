@@ -25,6 +25,15 @@ if(NOT MSVC)
   add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 
+# A target's moc step would wait for every library the target links to be
+# built (CMake forwards the target's dependencies to it), and its objects wait
+# for the moc step: each tier of the application waited for the whole tier
+# below, and on two cores the last batch of a tier compiled alone for up to
+# two minutes. moc reads only the target's own headers and passes over an
+# include it cannot find; the objects still wait for the headers generated
+# below them.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # Qt's lower-case keywords (emit, slots, signals) are macros that clash with
 # ordinary names; we spell them Q_EMIT, Q_SLOTS and Q_SIGNALS instead.
 add_compile_definitions(QT_NO_KEYWORDS)

@@ -2037,33 +2037,39 @@ TEST(QuilletX11Test, ARichMarkdownLabelShowsAndStaysSharpZoomedIn) {
   ASSERT_GT(tableTop, 0);
   quillet.wheel(QPoint(before.left + 30, tableTop - 18) - quillet.origin(), 4, 9, "ctrl");
   const QRect view(quillet.toScreen({100, 150}), quillet.toScreen({830, 600}));
+  // Drawn anew, the way from ink to paper along a row is a pixel or two
+  // however large the glyphs grew; a picture of 1x blown up 7.5 times
+  // would fade over about seven. The blown-up picture may show first, while
+  // the sharp one is drawn: waited for until it is replaced.
+  int edges = 0, edgePixels = 0;
+  const auto measureEdges = [&] {
+    edges = edgePixels = 0;
+    for (int y = view.top(); y <= view.bottom(); ++y) {
+      int run = -1;
+      for (int x = view.left(); x <= view.right(); ++x) {
+        const int lightness = QColor(shot.pixel(x, y)).lightness();
+        if (lightness <= 40) {
+          run = 0;
+        } else if (lightness < 215) {
+          if (run >= 0) ++run;
+        } else {
+          if (run > 0) ++edges, edgePixels += run;
+          run = -1;
+        }
+      }
+    }
+  };
   Ink zoomed;
   EXPECT_TRUE(waitFor([&] {
     shot = screenshot();
     zoomed = inkOf(shot, view);
     const bool settled = shot == previous && zoomed.width() > 200;
     previous = shot;
-    return settled;
+    if (!settled) return false;
+    measureEdges();
+    return edges > 50 && double(edgePixels) / edges < 3;
   }));
   if (!kept.isEmpty()) shot.save(kept + ".markdown-zoomed.png");
-  // Drawn anew, the way from ink to paper along a row is a pixel or two
-  // however large the glyphs grew; a picture of 1x blown up 7.5 times
-  // would fade over about seven.
-  int edges = 0, edgePixels = 0;
-  for (int y = view.top(); y <= view.bottom(); ++y) {
-    int run = -1;
-    for (int x = view.left(); x <= view.right(); ++x) {
-      const int lightness = QColor(shot.pixel(x, y)).lightness();
-      if (lightness <= 40) {
-        run = 0;
-      } else if (lightness < 215) {
-        if (run >= 0) ++run;
-      } else {
-        if (run > 0) ++edges, edgePixels += run;
-        run = -1;
-      }
-    }
-  }
   ASSERT_GT(edges, 50);
   EXPECT_LT(double(edgePixels) / edges, 3) << "text and formulas blown up instead of drawn anew";
   EXPECT_TRUE(quillet.close());

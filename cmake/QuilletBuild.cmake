@@ -25,6 +25,15 @@ if(NOT MSVC)
   add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 
+# A target's moc step would wait for every library the target links to be
+# built (CMake forwards the target's dependencies to it), and its objects wait
+# for the moc step: each tier of the application waited for the whole tier
+# below, and on two cores the last batch of a tier compiled alone for up to
+# two minutes. moc reads only the target's own headers and passes over an
+# include it cannot find; the objects still wait for the headers generated
+# below them.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # Qt's lower-case keywords (emit, slots, signals) are macros that clash with
 # ordinary names; we spell them Q_EMIT, Q_SLOTS and Q_SIGNALS instead.
 add_compile_definitions(QT_NO_KEYWORDS)
@@ -150,6 +159,13 @@ if(NOT QUILLET_TEST_OPTIMIZE MATCHES "^[0123gs]?$")
   message(FATAL_ERROR "QUILLET_TEST_OPTIMIZE must be empty, 0, 1, 2, 3, g or s, not ${QUILLET_TEST_OPTIMIZE}")
 endif()
 
+# Packages compiled at -O0 whatever the tree's level (their precompiled
+# header is made at that level too). The sanitizer tree lists the tiers of
+# widgets, holders and handlers there: under the sanitizers optimising them
+# is half their compile time, and the tests spend little of their time in
+# them (scripts/lib/trees.sh says which and why).
+set(QUILLET_UNOPTIMIZED_PACKAGES "" CACHE STRING "Packages compiled at -O0 whatever the tree's level")
+
 # The libraries reached from the given ones: those and, through every package
 # among them, what it links PUBLIC. What a target may include, and so what
 # its precompiled header may hold and what the layering check allows.
@@ -187,6 +203,9 @@ function(_quillet_precompile target)
   if(NOT QUILLET_TEST_OPTIMIZE STREQUAL "" AND GTest::gtest IN_LIST reach)
     set(level -O${QUILLET_TEST_OPTIMIZE})
     target_compile_options(${target} PRIVATE ${level})
+  elseif(target IN_LIST QUILLET_UNOPTIMIZED_PACKAGES)
+    set(level -O0)
+    target_compile_options(${target} PRIVATE ${level})
   endif()
   if(NOT QUILLET_PCH)
     return()
@@ -221,7 +240,11 @@ function(_quillet_precompile target)
     list(APPEND headers <gtest/gtest.h>)
     list(APPEND libraries GTest::gtest)
   endif()
-  string(MD5 key "${headers}")
+  set(key_text "${headers}")
+  if(target IN_LIST QUILLET_UNOPTIMIZED_PACKAGES)
+    string(APPEND key_text ${level})
+  endif()
+  string(MD5 key "${key_text}")
   get_property(shared GLOBAL PROPERTY QUILLET_PCH_${key})
   if(NOT shared)
     if(count LESS 4)

@@ -1,5 +1,6 @@
 #include <quillet_api/helpers/content_digest.h>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <memory>
@@ -7,6 +8,15 @@
 
 namespace quillet {
 namespace {
+
+// libcrypto sets itself up on its first use: the error state its
+// configuration load makes belongs to the thread of that use, and its exit
+// handler is registered then, so it runs before the exit handlers registered
+// earlier, some of which stop threads. A worker that made that state and
+// ended after the handler had run lost it (the leak checker's 904 bytes from
+// CRYPTO_zalloc). Set up before main, on the main thread, the state is the
+// main thread's, which the handler frees, and the handler runs after the others.
+[[maybe_unused]] const bool cryptoReady = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
 
 QString hexOf(const unsigned char* digest, unsigned int length) {
   return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());

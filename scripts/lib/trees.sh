@@ -10,12 +10,16 @@
 # tests and the fuzz targets with AddressSanitizer and
 # UndefinedBehaviorSanitizer at -O1 with line tables, the test code at -O0
 # (half its compile time, and the tests took no more CPU); no benchmarks.
-# Its libraries stay at -O1: at -O0 they compiled in about 45 % less CPU (a
-# quarter of the tree's build), but the tests took about half as much CPU
-# again and the real-window entries, which run one at a time, twice the wall
-# time (so the run's wall time was about the same), a context-menu test of
-# the slower program failed every time, and the fuzzers, which run for a
-# fixed time on the same libraries, ran 18 to 40 times fewer inputs.
+# Its libraries stay at -O1 but for the application's tiers of widgets,
+# holders and handlers and the packages beside them that are mostly glue
+# between Qt calls (quillet_sanitized_unoptimized): those compile in about
+# half the CPU at -O0 (a quarter of the tree's build), while the tests spend
+# their time below them. With every library at -O0 the tests took about half
+# as much CPU again, the real-window entries twice the wall time, and the
+# fuzzers, which run for a fixed time on the same libraries, ran 18 to 40
+# times fewer inputs; with only these at -O0 the same tests took 5 % more CPU
+# and the fuzzed readers, the records, the storage and the renderers keep
+# their speed.
 
 quillet_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 quillet_gcc_tree=${QUILLET_BUILD:-$quillet_root/build}
@@ -46,6 +50,9 @@ configure_gcc_tree() {
     >/dev/null
 }
 
+quillet_sanitized_unoptimized="application_base;application_settings;application_document;application_runtime;\
+application_ui;application;host;material_vireo;chordkit;tov_sysapi"
+
 # configure_clang_tree [cmake arguments...]
 configure_clang_tree() {
   local flags
@@ -53,6 +60,7 @@ configure_clang_tree() {
   cmake -S "$quillet_root" -B "$quillet_clang_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLET_SANITIZE=address,undefined "${flags[@]}" \
     -DQUILLET_DEBUG_INFO=lines -DQUILLET_OPTIMIZE=1 -DQUILLET_TEST_OPTIMIZE=0 \
+    "-DQUILLET_UNOPTIMIZED_PACKAGES=$quillet_sanitized_unoptimized" \
     -DQUILLET_BUILD_TESTS=ON -DQUILLET_BUILD_BENCH=OFF -DQUILLET_BUILD_FUZZ=ON "$@" >/dev/null
 }
 

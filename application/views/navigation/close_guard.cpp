@@ -84,7 +84,10 @@ bool CloseGuard::eventFilter(QObject* watched, QEvent* event) {
   // While a guard exists the window never closes by itself.
   if (watched == window_ && event->type() == QEvent::Close && !allowClose_ && !entries_.empty()) {
     event->ignore();
-    requestClose();
+    // Answered once the event that asked is over: the close drops the page's
+    // views, and the title bar's close button, whose click sent the event and
+    // which still runs its own handler, is one of them.
+    QMetaObject::invokeMethod(this, &CloseGuard::requestClose, Qt::QueuedConnection);
     return true;
   }
   return QObject::eventFilter(watched, event);

@@ -231,19 +231,25 @@ int darkenedPoints(const QImage& before, const std::vector<QPoint>& points) {
 }
 
 // A run whose preferences choose no start page opens a new note, which is
-// where these tests draw; a test of the home page names it.
-void startOnNewNoteUnlessChosen(const QString& home) {
+// where these tests draw; a test of the home page names it. The autosave
+// writes a second after an edit rather than three, so the cases that wait
+// for it wait less; one that needs another delay names it.
+void useTestPreferencesUnlessChosen(const QString& home) {
   const QString support = home + "/.local/share/Tovari/Quillet";
   QDir().mkpath(support);
   QFile prefs(support + "/preferences.json");
   QJsonObject values;
   if (prefs.open(QIODevice::ReadOnly)) values = QJsonDocument::fromJson(prefs.readAll()).object();
   prefs.close();
-  if (!values.contains("on_startup")) {
-    values.insert("on_startup", "openNewNote");
-    if (prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(QJsonDocument(values).toJson());
-    prefs.close();
+  const QJsonObject defaults{{"on_startup", "openNewNote"}, {"autosave_delay_seconds", 1}};
+  bool added = false;
+  for (auto it = defaults.begin(); it != defaults.end(); ++it) {
+    if (values.contains(it.key())) continue;
+    values.insert(it.key(), it.value());
+    added = true;
   }
+  if (added && prefs.open(QIODevice::WriteOnly | QIODevice::Truncate)) prefs.write(QJsonDocument(values).toJson());
+  prefs.close();
   // A test may start the program as another user (setpriv): what was made
   // here for it stays its to write.
   const auto everyone = QFileDevice::Permissions(0x7777);
@@ -258,7 +264,7 @@ class QuilletRun {
  public:
   // `runAs` is a command that starts the program as another user (setpriv).
   QuilletRun(const QString& home, const QStringList& arguments, const QStringList& runAs = {}) {
-    startOnNewNoteUnlessChosen(home);
+    useTestPreferencesUnlessChosen(home);
     // The pointer stays where the case before left it, on the close button
     // perhaps, which is over this run's app bar: its hover look there would
     // change the bar under this case. It starts in the screen's far corner.
@@ -2031,33 +2037,39 @@ TEST(QuilletX11Test, ARichMarkdownLabelShowsAndStaysSharpZoomedIn) {
   ASSERT_GT(tableTop, 0);
   quillet.wheel(QPoint(before.left + 30, tableTop - 18) - quillet.origin(), 4, 9, "ctrl");
   const QRect view(quillet.toScreen({100, 150}), quillet.toScreen({830, 600}));
+  // Drawn anew, the way from ink to paper along a row is a pixel or two
+  // however large the glyphs grew; a picture of 1x blown up 7.5 times
+  // would fade over about seven. The blown-up picture may show first, while
+  // the sharp one is drawn: waited for until it is replaced.
+  int edges = 0, edgePixels = 0;
+  const auto measureEdges = [&] {
+    edges = edgePixels = 0;
+    for (int y = view.top(); y <= view.bottom(); ++y) {
+      int run = -1;
+      for (int x = view.left(); x <= view.right(); ++x) {
+        const int lightness = QColor(shot.pixel(x, y)).lightness();
+        if (lightness <= 40) {
+          run = 0;
+        } else if (lightness < 215) {
+          if (run >= 0) ++run;
+        } else {
+          if (run > 0) ++edges, edgePixels += run;
+          run = -1;
+        }
+      }
+    }
+  };
   Ink zoomed;
   EXPECT_TRUE(waitFor([&] {
     shot = screenshot();
     zoomed = inkOf(shot, view);
     const bool settled = shot == previous && zoomed.width() > 200;
     previous = shot;
-    return settled;
+    if (!settled) return false;
+    measureEdges();
+    return edges > 50 && double(edgePixels) / edges < 3;
   }));
   if (!kept.isEmpty()) shot.save(kept + ".markdown-zoomed.png");
-  // Drawn anew, the way from ink to paper along a row is a pixel or two
-  // however large the glyphs grew; a picture of 1x blown up 7.5 times
-  // would fade over about seven.
-  int edges = 0, edgePixels = 0;
-  for (int y = view.top(); y <= view.bottom(); ++y) {
-    int run = -1;
-    for (int x = view.left(); x <= view.right(); ++x) {
-      const int lightness = QColor(shot.pixel(x, y)).lightness();
-      if (lightness <= 40) {
-        run = 0;
-      } else if (lightness < 215) {
-        if (run >= 0) ++run;
-      } else {
-        if (run > 0) ++edges, edgePixels += run;
-        run = -1;
-      }
-    }
-  }
   ASSERT_GT(edges, 50);
   EXPECT_LT(double(edgePixels) / edges, 3) << "text and formulas blown up instead of drawn anew";
   EXPECT_TRUE(quillet.close());

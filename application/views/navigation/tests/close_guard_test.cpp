@@ -57,10 +57,12 @@ struct GuardRig : test_support::WidgetApplication {
     return guard->onPreventClose(&window, [request] { return requestOf(request); });
   }
 
-  // The window manager's close: the event the close button sends.
+  // The window manager's close: the event the close button sends, then the
+  // turn of the event loop that answers it.
   void closeWindow() {
     QCloseEvent event;
     QCoreApplication::sendEvent(&window, &event);
+    QCoreApplication::sendPostedEvents(guard, QEvent::MetaCall);
   }
   void answer(CloseAnswer a) {
     ASSERT_FALSE(pending.empty());
@@ -92,6 +94,28 @@ TEST_F(CloseGuardTest, RootGuardAloneClosesAtOnceAfterTheFlush) {
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("flush"), QStringLiteral("exit 0")}));
   EXPECT_TRUE(goneLog.empty());
+}
+
+TEST_F(CloseGuardTest, TheFlushWaitsUntilTheButtonThatAskedIsDoneWithItsClick) {
+  // The flush drops the page's views, the title bar's close button with
+  // them: while its click is still handled it must stay.
+  auto* button = new QPushButton(&window);
+  bool clicking = false;
+  QObject::connect(button, &QPushButton::clicked, &window, [&] {
+    clicking = true;
+    window.close();
+    clicking = false;
+  });
+  std::vector<bool> flushedWhileClicking;
+  guard->addFlush([&] {
+    flushedWhileClicking.push_back(clicking);
+    delete button;
+    return recordFlush(&log);
+  });
+  window.show();
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exited(); }, 5000));
+  EXPECT_EQ(flushedWhileClicking, std::vector<bool>{false});
 }
 
 TEST_F(CloseGuardTest, CancelKeepsTheWindowAndTheNextCloseAsksAgain) {

@@ -237,23 +237,45 @@ void paintViewInto(QImage& image, double pixelRatio, const ViewPainter& view, QS
   });
 }
 
-std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, int side) {
+std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, QSize tile, std::size_t halved) {
   std::vector<QRect> tiles;
-  if (pixels.isEmpty() || side <= 0) return tiles;
-  for (int y = 0; y < pixels.height(); y += side)
-    for (int x = 0; x < pixels.width(); x += side)
-      tiles.emplace_back(x, y, std::min(side, pixels.width() - x), std::min(side, pixels.height() - y));
+  if (pixels.isEmpty() || tile.isEmpty()) return tiles;
+  for (int y = 0; y < pixels.height(); y += tile.height())
+    for (int x = 0; x < pixels.width(); x += tile.width())
+      tiles.emplace_back(x, y, std::min(tile.width(), pixels.width() - x), std::min(tile.height(), pixels.height() - y));
   const QPointF centre = QRectF(first).center();
-  auto distance = [&centre](const QRect& tile) {
-    const QPointF d = QRectF(tile).center() - centre;
+  auto distance = [&centre](const QRect& t) {
+    const QPointF d = QRectF(t).center() - centre;
     return d.x() * d.x() + d.y() * d.y();
   };
-  std::stable_sort(tiles.begin(), tiles.end(), [&](const QRect& a, const QRect& b) {
+  auto nearer = [&](const QRect& a, const QRect& b) {
     const bool aFirst = a.intersects(first), bFirst = b.intersects(first);
     if (aFirst != bFirst) return aFirst;
     return distance(a) < distance(b);
-  });
+  };
+  std::stable_sort(tiles.begin(), tiles.end(), nearer);
+  // The first ones cut in two across their width, nearer half first.
+  std::vector<QRect> halves;
+  const std::size_t cut = std::min(halved, tiles.size());
+  for (std::size_t i = 0; i < cut; ++i) {
+    const QRect& t = tiles[i];
+    if (t.width() < 2) {
+      halves.push_back(t);
+      continue;
+    }
+    const int left = t.width() / 2;
+    QRect a(t.x(), t.y(), left, t.height()), b(t.x() + left, t.y(), t.width() - left, t.height());
+    if (nearer(b, a)) std::swap(a, b);
+    halves.push_back(a);
+    halves.push_back(b);
+  }
+  tiles.erase(tiles.begin(), tiles.begin() + std::ptrdiff_t(cut));
+  tiles.insert(tiles.begin(), halves.begin(), halves.end());
   return tiles;
+}
+
+std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, int side) {
+  return tilesNearestFirst(pixels, first, QSize(side, side), 0);
 }
 
 void paintViewTiles(const ViewPainter& view, double pixelRatio, QSizeF logicalSize, const std::vector<QRect>& tiles,

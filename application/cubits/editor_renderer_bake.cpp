@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -40,10 +41,15 @@ bool positiveFinite(double v) { return std::isfinite(v) && v > 0; }
 // instructions to fill.
 constexpr QSize kTileSize(512, 256);
 
+// The list itself where every renderer is kept (a page of one layer): a
+// list shared with the visible one lets the unbaked view skip matching
+// the two renderer by renderer, a set of the whole page.
 ViewportRenderers filtered(const ViewportRenderers& list, const std::function<bool(const RendererBase&)>& keep) {
-  RendererList result;
-  for (const auto& r : list)
-    if (keep(*r)) result.push_back(r);
+  auto dropped = std::find_if_not(list.begin(), list.end(), [&keep](const auto& r) { return keep(*r); });
+  if (dropped == list.end()) return list;
+  RendererList result(list.begin(), dropped);
+  for (auto it = dropped; it != list.end(); ++it)
+    if (keep(**it)) result.push_back(*it);
   return ViewportRenderers(std::move(result));
 }
 

@@ -1,5 +1,6 @@
 #include <application/renderers/banded_view_painter.h>
 
+#include <application/helpers/index_marks.h>
 #include <application/models/viewport.h>
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/renderer.h>
@@ -40,7 +41,9 @@ void paintWhole(QPainter& painter, double pixelRatio, const ViewPainter& view, Q
 // first band or tile that paints it, so the tiles in view need not wait for
 // the outlines of the whole page.
 struct PreparedRenderers {
-  std::vector<std::shared_ptr<RendererBase>> renderers;
+  // Into the view's list, which outlives this: a copy of every pointer
+  // would touch each renderer's count, twice, before the first tile starts.
+  std::vector<const std::shared_ptr<RendererBase>*> renderers;
   // Normalized; none for a renderer that reaches everywhere.
   std::vector<std::optional<QRectF>> reaches;
   // Per renderer: nothing to do, not made ready yet, being made ready, ready.
@@ -62,7 +65,7 @@ struct PreparedRenderers {
       }
       if (!state.compare_exchange_strong(seen, kPreparing, std::memory_order_acquire)) continue;
       try {
-        renderers[i]->prepareToPaint();
+        (*renderers[i])->prepareToPaint();
       } catch (...) {
         state.store(kPending, std::memory_order_release);
         state.notify_all();
@@ -139,19 +142,17 @@ std::vector<std::vector<std::uint32_t>> candidatesPerArea(const PreparedRenderer
       for (int column = x.first; column <= x.last; ++column)
         cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)].push_back(std::uint32_t(i));
   }
+  // Back in the renderers' order, each once.
+  IndexMarks marks(all.renderers.size());
   for (std::size_t a = 0; a < reaches.size(); ++a) {
     const Span x = span(reaches[a].left(), reaches[a].right(), whole.left(), cellWidth, columns);
     const Span y = span(reaches[a].top(), reaches[a].bottom(), whole.top(), cellHeight, rows);
-    std::vector<std::uint32_t>& mine = result[a];
-    mine = everywhere;
+    for (const std::uint32_t i : everywhere) marks.mark(i);
     for (int row = y.first; row <= y.last; ++row)
-      for (int column = x.first; column <= x.last; ++column) {
-        const auto& cell = cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
-        mine.insert(mine.end(), cell.begin(), cell.end());
-      }
-    // Back in the renderers' order, each once.
-    std::sort(mine.begin(), mine.end());
-    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+      for (int column = x.first; column <= x.last; ++column)
+        for (const std::uint32_t i : cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)])
+          marks.mark(i);
+    marks.takeInto(result[a]);
   }
   return result;
 }
@@ -168,7 +169,7 @@ void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewP
     const std::optional<QRectF>& bounds = all.reaches[i];
     if (bounds && !overlaps(*bounds, reach)) return;
     all.prepare(i);
-    mine.push_back(all.renderers[i]);
+    mine.push_back(*all.renderers[i]);
   };
   if (candidates)
     for (const std::uint32_t i : *candidates) consider(i);
@@ -188,17 +189,25 @@ void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewP
 // paths has its pen strokes make theirs as they paint instead, in each band
 // they reach.
 PreparedRenderers preparedRenderers(const ViewPainter& view) {
-  PreparedRenderers all{.renderers = view.cameraViewport->visibleUnbakedElements.toVector(), .reaches = {}, .states = {}};
+  PreparedRenderers all;
+  const CameraViewport::Renderers& list = view.cameraViewport->visibleUnbakedElements;
+  all.renderers.reserve(list.size());
+  for (const auto& r : list) all.renderers.push_back(&r);
   const std::size_t count = all.renderers.size();
   all.reaches.resize(count);
   all.states = std::make_unique<std::atomic<std::uint8_t>[]>(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    RendererBase& renderer = *all.renderers[i];
-    const bool prepared = view.keepPaths || !dynamic_cast<const PenRenderer*>(&renderer);
-    all.states[i].store(prepared ? PreparedRenderers::kPending : PreparedRenderers::kNothing,
-                        std::memory_order_relaxed);
-    if (const auto bounds = renderer.expandedRect()) all.reaches[i] = bounds->normalized();
-  }
+  // On every core, each block of renderers by one thread: the first tiles
+  // wait for this walk of the whole page.
+  constexpr std::size_t kBlock = 4096;
+  spreadWork((count + kBlock - 1) / kBlock, spareCores(), [&all, &view, count](std::size_t block) {
+    for (std::size_t i = block * kBlock; i < std::min(count, (block + 1) * kBlock); ++i) {
+      RendererBase& renderer = **all.renderers[i];
+      const bool prepared = view.keepPaths || !dynamic_cast<const PenRenderer*>(&renderer);
+      all.states[i].store(prepared ? PreparedRenderers::kPending : PreparedRenderers::kNothing,
+                          std::memory_order_relaxed);
+      if (const auto bounds = renderer.expandedRect()) all.reaches[i] = bounds->normalized();
+    }
+  });
   return all;
 }
 

@@ -164,21 +164,20 @@ void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewP
                const PreparedRenderers& all, const QImage* under,
                const std::vector<std::uint32_t>* candidates = nullptr) {
   const QRectF reach = reachOf(area, pixelRatio, view);
-  std::vector<std::shared_ptr<RendererBase>> mine;
+  // The view's viewport holds them: no count of each is taken.
+  std::vector<RendererBase*> mine;
   auto consider = [&](std::size_t i) {
     const std::optional<QRectF>& bounds = all.reaches[i];
     if (bounds && !overlaps(*bounds, reach)) return;
     all.prepare(i);
-    mine.push_back(*all.renderers[i]);
+    mine.push_back(all.renderers[i]->get());
   };
   if (candidates)
     for (const std::uint32_t i : *candidates) consider(i);
   else
     for (std::size_t i = 0; i < all.renderers.size(); ++i) consider(i);
-  CameraViewport viewport = *view.cameraViewport;
-  viewport.visibleUnbakedElements = CameraViewport::Renderers(std::move(mine));
   ViewPainter part = view;
-  part.cameraViewport = std::make_shared<const CameraViewport>(std::move(viewport));
+  part.someRenderers = std::make_shared<const std::vector<RendererBase*>>(std::move(mine));
   QPainter painter(&target);
   painter.translate(-area.left(), -area.top());
   paintWhole(painter, pixelRatio, part, logicalSize, under);

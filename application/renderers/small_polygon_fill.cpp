@@ -75,17 +75,6 @@ struct Cells {
   int shownFrom, shownTo;
 };
 
-// Adds a side, in the pixels of the polygon's whole box, to the cells of the
-// rows [first, end) of that box (those in the clip): in each row it crosses,
-// its height there (signed by its direction) spread over the cells of that
-// row by the part of each cell to the side's right, as differences that a
-// sum along the row turns into each pixel's winding-weighted coverage.
-// Where it enters and leaves a row is worked out from its ends alone, and
-// the box is the whole polygon's, so a pixel gets the same sum whatever
-// clip (a tile, a band) it is painted through. A row's parts add up to its
-// height exactly (a whole number of units: corners lie on a 64th of a
-// pixel), so past the side the sum is exact and a pixel beside the shape
-// is exactly clear.
 // Adds the part of a side within one row, from x to next across it, of the
 // height d (signed by the side's direction), to that row's cells. A part
 // wholly right of the clip changes no sum the clip shows, and one wholly

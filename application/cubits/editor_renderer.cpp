@@ -66,6 +66,11 @@ void RendererCubit::ShownSet::remove(const RendererBase* r) {
   items_.pop_back();
 }
 
+void RendererCubit::ShownSet::reserve(std::size_t count) {
+  items_.reserve(count);
+  members_.reserve(count);
+}
+
 void RendererCubit::ShownSet::clear() {
   items_.clear();
   members_.clear();
@@ -240,13 +245,17 @@ QCoro::Task<> RendererCubit::updateOnVisible(CameraViewport viewport, RuntimeDoc
       std::all_of(viewport.visibleElements.begin(), viewport.visibleElements.end(),
                   [this](const auto& r) { return shown_.contains(r.get()); }))
     co_return;
-  std::unordered_set<const RendererBase*> visible;
-  for (const auto& r : viewport.visibleElements) visible.insert(r.get());
   RendererList entering, leaving;
   for (const auto& r : viewport.visibleElements)
     if (!shown_.contains(r.get())) entering.push_back(r);
-  for (const auto& r : shown_.items())
-    if (!visible.contains(r.get())) leaving.push_back(r);
+  // Nothing shown yet (a page's first bake): nothing leaves, and no set of
+  // the whole page is built to say so.
+  if (shown_.size() > 0) {
+    std::unordered_set<const RendererBase*> visible;
+    for (const auto& r : viewport.visibleElements) visible.insert(r.get());
+    for (const auto& r : shown_.items())
+      if (!visible.contains(r.get())) leaving.push_back(r);
+  }
   if (entering.empty() && leaving.empty()) co_return;
   const CameraTransform transform = transformFor(renderTransform);
   for (const auto& r : leaving) shown_.remove(r.get());
@@ -306,6 +315,7 @@ QCoro::Task<bool> RendererCubit::enter(RuntimeDocument document, RendererList en
     }
   }
   if (!*alive || hostGone() || isClosed()) co_return false;
+  shown_.reserve(shown_.size() + entering.size());
   for (std::size_t i = 0; i < entering.size(); ++i)
     if (succeeded[i]) shown_.add(entering[i]);
   repaint_.emitState(repaint_.state() + 1);

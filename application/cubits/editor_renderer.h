@@ -173,6 +173,8 @@ class RendererCubit : public LayerViewRuntime {
     std::size_t size() const { return items_.size(); }
     void add(const std::shared_ptr<RendererBase>& r);
     void remove(const RendererBase* r);
+    // Room for that many members, rehashing once for a page's first bake.
+    void reserve(std::size_t count);
     void clear();
     const std::vector<std::shared_ptr<RendererBase>>& items() const { return items_; }
 

@@ -10,10 +10,12 @@
 #include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
 #include <async_state/workers/workers.h>
+#include <record_kit/core/spread_work.h>
 
 #include <QCoreApplication>
 #include <QPainter>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -32,13 +34,22 @@ using RendererList = std::vector<std::shared_ptr<RendererBase>>;
 bool positiveFinite(double v) { return std::isfinite(v) && v > 0; }
 
 // Small enough that the screen's tiles keep every core busy, large enough
-// that each stroke is set up in few of them.
-constexpr int kTileSide = 256;
+// that few strokes are painted in two of them: wider than tall, since a
+// line of handwriting is, and the first ones, one per painting thread, cut
+// in two so that the screen's first tiles come as early as with squares of
+// the height. On a page of 100,000 strokes squares of 256 px took 6 % more
+// instructions to fill.
+constexpr QSize kTileSize(512, 256);
 
+// The list itself where every renderer is kept (a page of one layer): a
+// list shared with the visible one lets the unbaked view skip matching
+// the two renderer by renderer, a set of the whole page.
 ViewportRenderers filtered(const ViewportRenderers& list, const std::function<bool(const RendererBase&)>& keep) {
-  RendererList result;
-  for (const auto& r : list)
-    if (keep(*r)) result.push_back(r);
+  auto dropped = std::find_if_not(list.begin(), list.end(), [&keep](const auto& r) { return keep(*r); });
+  if (dropped == list.end()) return list;
+  RendererList result(list.begin(), dropped);
+  for (auto it = dropped; it != list.end(); ++it)
+    if (keep(**it)) result.push_back(*it);
   return ViewportRenderers(std::move(result));
 }
 
@@ -446,7 +457,7 @@ QCoro::Task<bool> RendererCubit::bakeTiled(const BakeRun& run, ViewPainter view,
   const QRectF screen = run.camera.localToGlobalRect(QRectF(QPointF(), screenSize));
   const QRectF inImage = run.bakeCamera.globalToLocalRect(screen);
   const QRect first = QRectF(inImage.topLeft() * run.pixelRatio, inImage.size() * run.pixelRatio).toAlignedRect();
-  auto tiles = tilesNearestFirst(QSize(run.width, run.height), first, kTileSide);
+  auto tiles = tilesNearestFirst(QSize(run.width, run.height), first, kTileSize, spareCores() + 1);
   auto inbox = std::make_shared<TileInbox>();
   const auto alive = alive_;
   // Each finished tile reaches the UI thread through its event loop; one

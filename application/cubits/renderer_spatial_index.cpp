@@ -1,5 +1,6 @@
 #include <application/cubits/renderer_spatial_index.h>
 
+#include <application/helpers/index_marks.h>
 #include <application/renderers/renderer.h>
 
 #include <algorithm>
@@ -69,15 +70,18 @@ CameraViewport::Renderers RendererSpatialIndex::query(const QRectF& rect) const 
       if (matches(i++)) result.push_back(renderer);
     return CameraViewport::Renderers::chunked(std::move(result));
   }
-  std::vector<std::uint32_t> candidates(large_);
-  candidates.insert(candidates.end(), unbounded_.begin(), unbounded_.end());
+  // In the list's order, each once: a renderer lies in every cell it meets.
+  IndexMarks marks(rects_.size());
+  for (auto i : large_) marks.mark(i);
+  for (auto i : unbounded_) marks.mark(i);
   for (auto c = range->c0; c <= range->c1; ++c)
     for (auto r = range->r0; r <= range->r1; ++r) {
       const auto cell = cells_.find(key(c, r));
-      if (cell != cells_.end()) candidates.insert(candidates.end(), cell->second.begin(), cell->second.end());
+      if (cell != cells_.end())
+        for (auto i : cell->second) marks.mark(i);
     }
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  std::vector<std::uint32_t> candidates;
+  marks.takeInto(candidates);
   for (auto i : candidates)
     if (matches(i)) result.push_back(renderers_[i]);
   // Chunked: the next stroke appends to the visible list.

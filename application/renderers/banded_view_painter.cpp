@@ -1,5 +1,6 @@
 #include <application/renderers/banded_view_painter.h>
 
+#include <application/helpers/index_marks.h>
 #include <application/models/viewport.h>
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/renderer.h>
@@ -40,7 +41,9 @@ void paintWhole(QPainter& painter, double pixelRatio, const ViewPainter& view, Q
 // first band or tile that paints it, so the tiles in view need not wait for
 // the outlines of the whole page.
 struct PreparedRenderers {
-  std::vector<std::shared_ptr<RendererBase>> renderers;
+  // Into the view's list, which outlives this: a copy of every pointer
+  // would touch each renderer's count, twice, before the first tile starts.
+  std::vector<const std::shared_ptr<RendererBase>*> renderers;
   // Normalized; none for a renderer that reaches everywhere.
   std::vector<std::optional<QRectF>> reaches;
   // Per renderer: nothing to do, not made ready yet, being made ready, ready.
@@ -62,7 +65,7 @@ struct PreparedRenderers {
       }
       if (!state.compare_exchange_strong(seen, kPreparing, std::memory_order_acquire)) continue;
       try {
-        renderers[i]->prepareToPaint();
+        (*renderers[i])->prepareToPaint();
       } catch (...) {
         state.store(kPending, std::memory_order_release);
         state.notify_all();
@@ -139,19 +142,17 @@ std::vector<std::vector<std::uint32_t>> candidatesPerArea(const PreparedRenderer
       for (int column = x.first; column <= x.last; ++column)
         cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)].push_back(std::uint32_t(i));
   }
+  // Back in the renderers' order, each once.
+  IndexMarks marks(all.renderers.size());
   for (std::size_t a = 0; a < reaches.size(); ++a) {
     const Span x = span(reaches[a].left(), reaches[a].right(), whole.left(), cellWidth, columns);
     const Span y = span(reaches[a].top(), reaches[a].bottom(), whole.top(), cellHeight, rows);
-    std::vector<std::uint32_t>& mine = result[a];
-    mine = everywhere;
+    for (const std::uint32_t i : everywhere) marks.mark(i);
     for (int row = y.first; row <= y.last; ++row)
-      for (int column = x.first; column <= x.last; ++column) {
-        const auto& cell = cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
-        mine.insert(mine.end(), cell.begin(), cell.end());
-      }
-    // Back in the renderers' order, each once.
-    std::sort(mine.begin(), mine.end());
-    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+      for (int column = x.first; column <= x.last; ++column)
+        for (const std::uint32_t i : cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)])
+          marks.mark(i);
+    marks.takeInto(result[a]);
   }
   return result;
 }
@@ -163,21 +164,20 @@ void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewP
                const PreparedRenderers& all, const QImage* under,
                const std::vector<std::uint32_t>* candidates = nullptr) {
   const QRectF reach = reachOf(area, pixelRatio, view);
-  std::vector<std::shared_ptr<RendererBase>> mine;
+  // The view's viewport holds them: no count of each is taken.
+  std::vector<RendererBase*> mine;
   auto consider = [&](std::size_t i) {
     const std::optional<QRectF>& bounds = all.reaches[i];
     if (bounds && !overlaps(*bounds, reach)) return;
     all.prepare(i);
-    mine.push_back(all.renderers[i]);
+    mine.push_back(all.renderers[i]->get());
   };
   if (candidates)
     for (const std::uint32_t i : *candidates) consider(i);
   else
     for (std::size_t i = 0; i < all.renderers.size(); ++i) consider(i);
-  CameraViewport viewport = *view.cameraViewport;
-  viewport.visibleUnbakedElements = CameraViewport::Renderers(std::move(mine));
   ViewPainter part = view;
-  part.cameraViewport = std::make_shared<const CameraViewport>(std::move(viewport));
+  part.someRenderers = std::make_shared<const std::vector<RendererBase*>>(std::move(mine));
   QPainter painter(&target);
   painter.translate(-area.left(), -area.top());
   paintWhole(painter, pixelRatio, part, logicalSize, under);
@@ -188,17 +188,25 @@ void paintArea(QImage& target, const QRect& area, double pixelRatio, const ViewP
 // paths has its pen strokes make theirs as they paint instead, in each band
 // they reach.
 PreparedRenderers preparedRenderers(const ViewPainter& view) {
-  PreparedRenderers all{.renderers = view.cameraViewport->visibleUnbakedElements.toVector(), .reaches = {}, .states = {}};
+  PreparedRenderers all;
+  const CameraViewport::Renderers& list = view.cameraViewport->visibleUnbakedElements;
+  all.renderers.reserve(list.size());
+  for (const auto& r : list) all.renderers.push_back(&r);
   const std::size_t count = all.renderers.size();
   all.reaches.resize(count);
   all.states = std::make_unique<std::atomic<std::uint8_t>[]>(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    RendererBase& renderer = *all.renderers[i];
-    const bool prepared = view.keepPaths || !dynamic_cast<const PenRenderer*>(&renderer);
-    all.states[i].store(prepared ? PreparedRenderers::kPending : PreparedRenderers::kNothing,
-                        std::memory_order_relaxed);
-    if (const auto bounds = renderer.expandedRect()) all.reaches[i] = bounds->normalized();
-  }
+  // On every core, each block of renderers by one thread: the first tiles
+  // wait for this walk of the whole page.
+  constexpr std::size_t kBlock = 4096;
+  spreadWork((count + kBlock - 1) / kBlock, spareCores(), [&all, &view, count](std::size_t block) {
+    for (std::size_t i = block * kBlock; i < std::min(count, (block + 1) * kBlock); ++i) {
+      RendererBase& renderer = **all.renderers[i];
+      const bool prepared = view.keepPaths || !dynamic_cast<const PenRenderer*>(&renderer);
+      all.states[i].store(prepared ? PreparedRenderers::kPending : PreparedRenderers::kNothing,
+                          std::memory_order_relaxed);
+      if (const auto bounds = renderer.expandedRect()) all.reaches[i] = bounds->normalized();
+    }
+  });
   return all;
 }
 
@@ -237,23 +245,45 @@ void paintViewInto(QImage& image, double pixelRatio, const ViewPainter& view, QS
   });
 }
 
-std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, int side) {
+std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, QSize tile, std::size_t halved) {
   std::vector<QRect> tiles;
-  if (pixels.isEmpty() || side <= 0) return tiles;
-  for (int y = 0; y < pixels.height(); y += side)
-    for (int x = 0; x < pixels.width(); x += side)
-      tiles.emplace_back(x, y, std::min(side, pixels.width() - x), std::min(side, pixels.height() - y));
+  if (pixels.isEmpty() || tile.isEmpty()) return tiles;
+  for (int y = 0; y < pixels.height(); y += tile.height())
+    for (int x = 0; x < pixels.width(); x += tile.width())
+      tiles.emplace_back(x, y, std::min(tile.width(), pixels.width() - x), std::min(tile.height(), pixels.height() - y));
   const QPointF centre = QRectF(first).center();
-  auto distance = [&centre](const QRect& tile) {
-    const QPointF d = QRectF(tile).center() - centre;
+  auto distance = [&centre](const QRect& t) {
+    const QPointF d = QRectF(t).center() - centre;
     return d.x() * d.x() + d.y() * d.y();
   };
-  std::stable_sort(tiles.begin(), tiles.end(), [&](const QRect& a, const QRect& b) {
+  auto nearer = [&](const QRect& a, const QRect& b) {
     const bool aFirst = a.intersects(first), bFirst = b.intersects(first);
     if (aFirst != bFirst) return aFirst;
     return distance(a) < distance(b);
-  });
+  };
+  std::stable_sort(tiles.begin(), tiles.end(), nearer);
+  // The first ones cut in two across their width, nearer half first.
+  std::vector<QRect> halves;
+  const std::size_t cut = std::min(halved, tiles.size());
+  for (std::size_t i = 0; i < cut; ++i) {
+    const QRect& t = tiles[i];
+    if (t.width() < 2) {
+      halves.push_back(t);
+      continue;
+    }
+    const int left = t.width() / 2;
+    QRect a(t.x(), t.y(), left, t.height()), b(t.x() + left, t.y(), t.width() - left, t.height());
+    if (nearer(b, a)) std::swap(a, b);
+    halves.push_back(a);
+    halves.push_back(b);
+  }
+  tiles.erase(tiles.begin(), tiles.begin() + std::ptrdiff_t(cut));
+  tiles.insert(tiles.begin(), halves.begin(), halves.end());
   return tiles;
+}
+
+std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, int side) {
+  return tilesNearestFirst(pixels, first, QSize(side, side), 0);
 }
 
 void paintViewTiles(const ViewPainter& view, double pixelRatio, QSizeF logicalSize, const std::vector<QRect>& tiles,

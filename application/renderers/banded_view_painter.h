@@ -5,6 +5,7 @@
 #include <QSizeF>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -24,6 +25,9 @@ void paintViewInto(QImage& image, double pixelRatio, const ViewPainter& view, QS
 // its right and bottom edges: those that meet `first` come first, then the
 // rest, each group nearest the centre of `first` first.
 std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, int side);
+// The same with tiles of a given size, the first `halved` of the order each
+// cut in two across its width, the nearer half first.
+std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, QSize tile, std::size_t halved);
 
 // Whether the view's renderers can all paint on other threads, and are many
 // enough for the threads to pay.

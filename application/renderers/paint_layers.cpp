@@ -134,7 +134,15 @@ bool fillSmallOnImage(QPainter& painter, const std::vector<QPointF>& polygon, co
   // Kept per thread: the bake's workers fill many strokes each.
   thread_local std::vector<QPointF> onDevice;
   onDevice.resize(polygon.size());
-  for (std::size_t i = 0; i < polygon.size(); ++i) onDevice[i] = transform.map(polygon[i]);
+  // The affine map written out: QTransform::map costs as much again per
+  // corner as the rest of this loop, for the same values (where a part is
+  // zero it adds only a zero).
+  const double m11 = transform.m11(), m12 = transform.m12(), m21 = transform.m21(), m22 = transform.m22();
+  const double dx = transform.dx(), dy = transform.dy();
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const QPointF& p = polygon[i];
+    onDevice[i] = QPointF(m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy);
+  }
   // The colour as the painter blends it: premultiplied from 16 bits.
   const QRgb colour = paint.brush.color().rgba64().premultiplied().toArgb32();
   const bool done = fillSmallPolygon(image, image.rect(), onDevice.data(), int(onDevice.size()), colour);

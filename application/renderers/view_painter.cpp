@@ -45,10 +45,11 @@ void drawAreaFrame(QPainter& painter, const Area& area, QColor color, double zoo
   painter.restore();
 }
 
-}  // namespace
-
-void paintRenderers(QPainter& painter, QSizeF size, const CameraTransform& camera, const ColorScheme* colors,
-                    const std::vector<std::shared_ptr<RendererBase>>& renderers, bool keepPaths) {
+// paintRenderers on renderers that their owners keep alive meanwhile: a
+// tile of a dense page paints thousands, and a count taken and given back
+// for each would reach into each renderer twice more.
+void paintEach(QPainter& painter, QSizeF size, const CameraTransform& camera, const ColorScheme* colors,
+               const std::vector<RendererBase*>& renderers, bool keepPaths) {
   // Each renderer is asked once whether it is a pen stroke and in a group:
   // a dense page paints many, and in every tile they reach.
   struct Entry {
@@ -59,9 +60,9 @@ void paintRenderers(QPainter& painter, QSizeF size, const CameraTransform& camer
   std::vector<Entry> entries;
   entries.reserve(renderers.size());
   QHash<QString, std::vector<Entry>> groups;
-  for (const auto& renderer : renderers) {
-    auto* pen = dynamic_cast<PenRenderer*>(renderer.get());
-    const Entry entry{renderer.get(), pen, combineIdOf(pen)};
+  for (RendererBase* renderer : renderers) {
+    auto* pen = dynamic_cast<PenRenderer*>(renderer);
+    const Entry entry{renderer, pen, combineIdOf(pen)};
     entries.push_back(entry);
     if (entry.combineId) groups[*entry.combineId].push_back(entry);
   }
@@ -93,6 +94,16 @@ void paintRenderers(QPainter& painter, QSizeF size, const CameraTransform& camer
         paintOne(*inner, *member.renderer, member.pen, size, camera, colors, true, keepPaths);
     layer.end();
   }
+}
+
+}  // namespace
+
+void paintRenderers(QPainter& painter, QSizeF size, const CameraTransform& camera, const ColorScheme* colors,
+                    const std::vector<std::shared_ptr<RendererBase>>& renderers, bool keepPaths) {
+  std::vector<RendererBase*> each;
+  each.reserve(renderers.size());
+  for (const auto& renderer : renderers) each.push_back(renderer.get());
+  paintEach(painter, size, camera, colors, each, keepPaths);
 }
 
 void ViewPainter::paint(QPainter& painter, QSizeF size) const {
@@ -141,21 +152,25 @@ void ViewPainter::paint(QPainter& painter, QSizeF size) const {
     painter.setClipRect(current, Qt::IntersectClip);
   }
 
-  if (renderBakedImage && viewport.image &&
-      (!viewport.bakedElements.empty() || !viewport.visibleUnbakedElements.empty()))
-    drawPicture(*viewport.image);
+  const bool unbaked = someRenderers ? !someRenderers->empty() : !viewport.visibleUnbakedElements.empty();
+  if (renderBakedImage && viewport.image && (!viewport.bakedElements.empty() || unbaked)) drawPicture(*viewport.image);
 
-  std::vector<std::shared_ptr<RendererBase>> live;
-  live.reserve(viewport.visibleUnbakedElements.size());
-  for (const auto& renderer : viewport.visibleUnbakedElements) {
-    if (renderer->layer() && invisibleLayers.contains(*renderer->layer())) continue;
+  // The viewport holds them while they paint.
+  std::vector<RendererBase*> live;
+  live.reserve(someRenderers ? someRenderers->size() : viewport.visibleUnbakedElements.size());
+  auto consider = [&](RendererBase* renderer) {
+    if (renderer->layer() && invisibleLayers.contains(*renderer->layer())) return;
     if (!viewport.rendererStates.isEmpty()) {
       const auto state = viewport.rendererStates.find(renderer->id());
-      if (state != viewport.rendererStates.end() && *state == RendererState::hidden) continue;
+      if (state != viewport.rendererStates.end() && *state == RendererState::hidden) return;
     }
     live.push_back(renderer);
-  }
-  paintRenderers(painter, size, transform, colors, live, keepPaths);
+  };
+  if (someRenderers)
+    for (RendererBase* renderer : *someRenderers) consider(renderer);
+  else
+    for (const auto& renderer : viewport.visibleUnbakedElements) consider(renderer.get());
+  paintEach(painter, size, transform, colors, live, keepPaths);
 
   if (renderLayerImages && viewport.aboveLayerImage) drawPicture(*viewport.aboveLayerImage);
   painter.restore();
@@ -165,8 +180,8 @@ bool ViewPainter::shouldRepaint(const ViewPainter& previous) const {
   return !(page == previous.page) || renderBackground != previous.renderBackground ||
          renderBakedImage != previous.renderBakedImage || renderLayerImages != previous.renderLayerImages ||
          !(transform == previous.transform) || cameraViewport != previous.cameraViewport ||
-         invisibleLayers != previous.invisibleLayers || currentArea != previous.currentArea ||
-         colorScheme != previous.colorScheme;
+         someRenderers != previous.someRenderers || invisibleLayers != previous.invisibleLayers ||
+         currentArea != previous.currentArea || colorScheme != previous.colorScheme;
 }
 
 void ForegroundPainter::paint(QPainter& painter, QSizeF size) const {

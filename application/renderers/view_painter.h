@@ -39,6 +39,9 @@ struct ViewPainter {
   // so the render holds one stroke's outline at a time, not every stroke's.
   bool keepPaths = true;
   std::shared_ptr<const CameraViewport> cameraViewport;
+  // When set, painted in place of the viewport's visible unbaked renderers:
+  // some of them (a tile's), which the viewport keeps alive meanwhile.
+  std::shared_ptr<const std::vector<RendererBase*>> someRenderers;
   CameraTransform transform;
   std::optional<ColorScheme> colorScheme;
   QSet<QString> invisibleLayers;

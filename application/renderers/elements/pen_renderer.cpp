@@ -115,6 +115,11 @@ PenRenderer::PenRenderer(PenElement element, std::optional<QString> layer, std::
       rect_(rect.value_or(calculateRect(this->element().points()))),
       expandedRect_(expandedRect.value_or(QRectF())),
       unrotatedExpandedRect_(expandedRect_) {
+  auto plain = [](const ElementPaint& paint) {
+    return !(paint.as<ImageElementPaint>() || paint.as<SvgElementPaint>());
+  };
+  const PenProperty& property = this->element().property();
+  paintsOffThread_ = plain(property.paint()) && plain(property.fillPaint());
   if (rotation() != 0 || shear() != 0)
     unrotatedExpandedRect_ = inverseAabbFor(expandedRect_, rect_.center(), degreesToRadians(rotation()), shear());
 }
@@ -220,14 +225,6 @@ void PenRenderer::computePaths() {
   makeOutline(outline);
   if (!outline.empty()) strokeOutline_ = KeptOutline(outline);
   if (outline.capacity() > (std::size_t(1) << 14)) outline = {};
-}
-
-bool PenRenderer::paintsOffThread() const {
-  auto plain = [](const ElementPaint& paint) {
-    return !(paint.as<ImageElementPaint>() || paint.as<SvgElementPaint>());
-  };
-  const PenProperty& property = element().property();
-  return plain(property.paint()) && plain(property.fillPaint());
 }
 
 void PenRenderer::paintWith(QPainter& painter, QPainter::CompositionMode mode) {

@@ -42,7 +42,7 @@ class PenRenderer : public Renderer<PenElement> {
   void dispose() override;
   // Solid and gradient paints hold no image: such a stroke paints anywhere
   // once its paths are made.
-  bool paintsOffThread() const override;
+  bool paintsOffThread() const override { return paintsOffThread_; }
   void prepareToPaint() override {
     if (!hasCachedPaths()) computePaths();
   }
@@ -76,6 +76,9 @@ class PenRenderer : public Renderer<PenElement> {
   QRectF rect_;
   QRectF expandedRect_;
   QRectF unrotatedExpandedRect_;
+  // Known from the element's paints, which never change: a page's bake
+  // asks every renderer, and reaching each paint costs it more than this.
+  bool paintsOffThread_ = false;
   std::optional<QPainterPath> fillPath_;
   // The outline's points, not its path: a path and the copy a painter makes
   // of it take eight times the memory, too much for a page of many strokes.

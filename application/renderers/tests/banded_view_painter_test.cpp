@@ -113,26 +113,43 @@ TEST(BandedViewPainter, TilesInViewComeFirstNearestItsCentre) {
   struct Case {
     QSize pixels;
     QRect first;
-    int side;
+    QSize tile;
+    std::size_t halved;
     std::vector<QRect> start;  // the order's beginning
     std::size_t count;
   };
   const std::vector<Case> cases = {
       // Cut at the edges: 250 = 100 + 100 + 50.
-      {QSize(250, 100), QRect(0, 0, 250, 100), 100, {QRect(100, 0, 100, 100), QRect(0, 0, 100, 100)}, 3},
+      {QSize(250, 100), QRect(0, 0, 250, 100), QSize(100, 100), 0, {QRect(100, 0, 100, 100), QRect(0, 0, 100, 100)}, 3},
       // The view in the bottom right corner of a larger image.
-      {QSize(400, 400), QRect(300, 300, 100, 100), 100, {QRect(300, 300, 100, 100), QRect(300, 200, 100, 100)}, 16},
+      {QSize(400, 400), QRect(300, 300, 100, 100), QSize(100, 100), 0,
+       {QRect(300, 300, 100, 100), QRect(300, 200, 100, 100)}, 16},
       // A view that meets two tiles: both before any other, however near.
-      {QSize(300, 100), QRect(90, 0, 20, 100), 100, {QRect(0, 0, 100, 100), QRect(100, 0, 100, 100)}, 3},
-      {QSize(0, 100), QRect(), 100, {}, 0},
+      {QSize(300, 100), QRect(90, 0, 20, 100), QSize(100, 100), 0, {QRect(0, 0, 100, 100), QRect(100, 0, 100, 100)}, 3},
+      {QSize(0, 100), QRect(), QSize(100, 100), 0, {}, 0},
+      // Wide tiles, the first two cut in two, the half nearer the view's
+      // centre first; the rest whole, the one cut at the edge too.
+      {QSize(500, 200), QRect(0, 0, 500, 200), QSize(200, 100), 2,
+       {QRect(200, 0, 100, 100), QRect(300, 0, 100, 100), QRect(200, 100, 100, 100), QRect(300, 100, 100, 100),
+        QRect(0, 0, 200, 100), QRect(0, 100, 200, 100)},
+       8},
+      // More to cut than there are tiles, and a tile one pixel wide stays whole.
+      {QSize(201, 100), QRect(0, 0, 201, 100), QSize(200, 100), 5,
+       {QRect(100, 0, 100, 100), QRect(0, 0, 100, 100), QRect(200, 0, 1, 100)}, 3},
   };
   for (const Case& c : cases) {
-    const auto tiles = tilesNearestFirst(c.pixels, c.first, c.side);
+    const auto tiles = tilesNearestFirst(c.pixels, c.first, c.tile, c.halved);
     ASSERT_EQ(tiles.size(), c.count) << c.pixels.width() << "x" << c.pixels.height();
     for (std::size_t i = 0; i < c.start.size(); ++i) EXPECT_EQ(tiles[i], c.start[i]) << i;
     QRegion covered;
-    for (const QRect& t : tiles) covered += t;
+    int area = 0;
+    for (const QRect& t : tiles) {
+      covered += t;
+      area += t.width() * t.height();
+    }
     EXPECT_EQ(covered, c.pixels.isEmpty() ? QRegion() : QRegion(QRect(QPoint(), c.pixels)));
+    // No pixel in two tiles.
+    EXPECT_EQ(area, c.pixels.width() * c.pixels.height());
   }
 }
 

@@ -72,6 +72,21 @@ Difference differenceOf(const QImage& a, const QImage& b) {
   return d;
 }
 
+// A ribbon along a wave, as a pen stroke's outline is: `sides` steps along
+// 50 pixels each way, `width` across.
+std::vector<QPointF> ribbon(QPointF start, double phase, double width, int sides) {
+  std::vector<QPointF> corners;
+  for (int i = 0; i <= sides; ++i) {
+    const double t = double(i) / sides;
+    corners.emplace_back(start.x() + 50 * t, start.y() + 8 * std::sin(phase + 9 * t) - width / 2);
+  }
+  for (int i = sides; i >= 0; --i) {
+    const double t = double(i) / sides;
+    corners.emplace_back(start.x() + 50 * t, start.y() + 8 * std::sin(phase + 9 * t) + width / 2);
+  }
+  return corners;
+}
+
 struct FillCase {
   const char* name;
   std::vector<QPointF> polygon;
@@ -96,6 +111,12 @@ TEST(SmallPolygonFillTest, FillsAsQPainterDoesWithinALevelOrTwo) {
       {"half-transparent", {{3.3, 4.1}, {30.7, 6.2}, {31.4, 19.9}, {2.9, 18.8}}, QColor(200, 40, 90, 100)},
       {"a stroke's end cap turning one and a half times",
        {{5, 10}, {20, 9}, {24, 11}, {22, 15}, {18, 13}, {21, 8}, {25, 12}, {20, 14}, {5, 13}}},
+      // Where a side crosses into the next row is worked out a hair past
+      // its end, one cell beyond the box: the sums must not run into the
+      // next row's cells.
+      {"a stroke's outline reaching past the image", ribbon({10.0027, 15.1732}, 0.2453, 1.2437, 20),
+       QColor(166, 59, 167)},
+      {"a thin stroke's outline", ribbon({-3.71, 11.06}, 2.1, 0.31, 33)},
   };
   for (const FillCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -48,7 +48,8 @@ TEST(ViewPainter, WithoutBackgroundOnlyElementsArePainted) {
 TEST(ViewPainter, InvisibleLayersAndHiddenRenderersAreSkipped) {
   auto viewport = liveViewport({box(QRectF(0, 0, 20, 20), 0xFFFF0000, "hidden-layer", "a"),
                                 box(QRectF(30, 0, 20, 20), 0xFF00FF00, "shown", "b"),
-                                box(QRectF(60, 0, 20, 20), 0xFF0000FF, "shown", "c")});
+                                box(QRectF(60, 0, 20, 20), 0xFF0000FF, "shown", "c"),
+                                box(QRectF(0, 40, 20, 20), 0xFFFFFF00, "shown", "d")});
   viewport->rendererStates.insert("c", RendererState::hidden);
   ViewPainter view;
   view.renderBackground = false;
@@ -58,6 +59,17 @@ TEST(ViewPainter, InvisibleLayersAndHiddenRenderersAreSkipped) {
   EXPECT_EQ(qAlpha(image.pixel(10, 10)), 0);
   EXPECT_EQ(image.pixel(40, 10), 0xFF00FF00u);
   EXPECT_EQ(qAlpha(image.pixel(70, 10)), 0);
+  EXPECT_EQ(image.pixel(10, 50), 0xFFFFFF00u);
+  // Some of them, as a tile paints: only those, and of those only the ones
+  // the whole view paints.
+  const auto& all = viewport->visibleUnbakedElements;
+  view.someRenderers = std::make_shared<const std::vector<RendererBase*>>(
+      std::vector<RendererBase*>{all[0].get(), all[2].get(), all[3].get()});
+  const QImage some = paintView(view);
+  EXPECT_EQ(qAlpha(some.pixel(10, 10)), 0);
+  EXPECT_EQ(qAlpha(some.pixel(40, 10)), 0);
+  EXPECT_EQ(qAlpha(some.pixel(70, 10)), 0);
+  EXPECT_EQ(some.pixel(10, 50), 0xFFFFFF00u);
 }
 
 TEST(ViewPainter, AreaFramesAndClip) {
@@ -137,6 +149,9 @@ TEST(ViewPainter, RepaintsOnlyForRealChanges) {
   ViewPainter c = a;
   c.cameraViewport = std::make_shared<CameraViewport>();
   EXPECT_TRUE(c.shouldRepaint(a));
+  ViewPainter d = a;
+  d.someRenderers = std::make_shared<const std::vector<RendererBase*>>();
+  EXPECT_TRUE(d.shouldRepaint(a));
 }
 
 TEST(ForegroundPainter, SelectionFrameSkipsTheNavigator) {

@@ -1972,7 +1972,9 @@ TEST(QuilletX11Test, ImagesSvgAndPdfPagesShowAndABrokenOneLeavesTheRest) {
       << pixelsNear(shot, QColor(20, 40, 220));
   const QString kept = qEnvironmentVariable("QUILLET_X11_SCREENSHOT");
   if (!kept.isEmpty()) shot.save(kept);
-  EXPECT_TRUE(logOf(home.path()).contains("Failed to set up the renderer of the \\\"svg\\\" element broken"))
+  // The log's file is written by its own thread, a moment after the entry.
+  EXPECT_TRUE(waitFor(
+      [&] { return logOf(home.path()).contains("Failed to set up the renderer of the \\\"svg\\\" element broken"); }))
       << logOf(home.path()).toStdString();
   EXPECT_TRUE(quillet.close());
 }

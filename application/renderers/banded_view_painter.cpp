@@ -282,10 +282,6 @@ std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, QSize til
   return tiles;
 }
 
-std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, int side) {
-  return tilesNearestFirst(pixels, first, QSize(side, side), 0);
-}
-
 void paintViewTiles(const ViewPainter& view, double pixelRatio, QSizeF logicalSize, const std::vector<QRect>& tiles,
                     const std::function<void(const QRect&, QImage)>& done, const std::atomic<bool>& cancelled) {
   if (!view.cameraViewport || tiles.empty()) return;

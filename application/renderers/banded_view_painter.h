@@ -21,13 +21,11 @@ struct ViewPainter;
 void paintViewInto(QImage& image, double pixelRatio, const ViewPainter& view, QSizeF logicalSize,
                    const QImage* under = nullptr);
 
-// The tiles of an image of that pixel size, squares of `side` pixels cut at
-// its right and bottom edges: those that meet `first` come first, then the
-// rest, each group nearest the centre of `first` first.
-std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, int side);
-// The same with tiles of a given size, the first `halved` of the order each
-// cut in two across its width, the nearer half first.
-std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, QSize tile, std::size_t halved);
+// The tiles of an image of that pixel size, of `tile` pixels cut at its
+// right and bottom edges: those that meet `first` come first, then the rest,
+// each group nearest the centre of `first` first; the first `halved` of that
+// order each cut in two across its width, the nearer half first.
+std::vector<QRect> tilesNearestFirst(QSize pixels, const QRect& first, QSize tile, std::size_t halved = 0);
 
 // Whether the view's renderers can all paint on other threads, and are many
 // enough for the threads to pay.

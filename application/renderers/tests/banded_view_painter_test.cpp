@@ -97,7 +97,7 @@ TEST(BandedViewPainter, PaintsTheSamePixelsAsOnePainter) {
     QImage tiled = test_support::transparentImage(one.width(), one.height());
     std::atomic<bool> cancelled{false};
     std::mutex mutex;
-    paintViewTiles(turned, 1.5, size, tilesNearestFirst(tiled.size(), QRect(100, 100, 200, 200), 97),
+    paintViewTiles(turned, 1.5, size, tilesNearestFirst(tiled.size(), QRect(100, 100, 200, 200), QSize(97, 97)),
                    [&](const QRect& at, QImage tile) {
                      std::lock_guard lock(mutex);
                      QPainter painter(&tiled);

@@ -108,6 +108,13 @@ else()
   endif()
 endif()
 
+# Static libraries are thin archives, which name their objects instead of
+# holding copies: a build tree was twice its objects (the sanitizer tree's
+# libraries alone 0.8 GB), and CI builds two trees on one disk. Nothing
+# installs them; they are read only by the links of this tree.
+set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+set(CMAKE_CXX_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+
 # The sanitizers of every target of the tree (CI's clang tree: address and
 # undefined). A finding ends the test that made it: UBSan does not recover,
 # so a report cannot scroll past in a passing test.
@@ -136,6 +143,16 @@ elseif(QUILLET_DEBUG_INFO STREQUAL "none")
   string(REGEX REPLACE "(^| )-g( |$)" " " CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
 elseif(NOT QUILLET_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "QUILLET_DEBUG_INFO must be full, lines or none, not ${QUILLET_DEBUG_INFO}")
+endif()
+# Every test program and benchmark links the whole application, and its
+# debug information was three quarters of it (95 MB for a benchmark with
+# line tables): compressed, the program is a third of the size and links in
+# the same time. Debuggers and the sanitizers' symbolizer read it as it is.
+if(NOT QUILLET_DEBUG_INFO STREQUAL "none" AND NOT MSVC)
+  check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" QUILLET_LINKER_COMPRESSES_DEBUG)
+  if(QUILLET_LINKER_COMPRESSES_DEBUG)
+    add_link_options("-Wl,--compress-debug-sections=zlib")
+  endif()
 endif()
 
 # The optimisation of RelWithDebInfo builds; empty keeps the flags as given

@@ -56,11 +56,16 @@ using quillet::zipEntryNames;
 // sanitizers, where the program starts several times slower.
 constexpr int kWait = quillet::test_support::kSanitized ? 60000 : 30000;
 
+// Looks again soon at first, then less often: most conditions hold a few
+// milliseconds after the action waited on, and a pen traced point by point
+// waited a whole period at every point.
 bool waitFor(const std::function<bool()>& condition) {
   QDeadlineTimer deadline(kWait);
+  unsigned long pause = 5;
   while (!deadline.hasExpired()) {
     if (condition()) return true;
-    QThread::msleep(100);
+    QThread::msleep(pause);
+    pause = std::min(2 * pause, 100ul);
   }
   return condition();
 }

@@ -56,12 +56,14 @@ using quillet::zipEntryNames;
 // sanitizers, where the program starts several times slower.
 constexpr int kWait = quillet::test_support::kSanitized ? 60000 : 30000;
 
-// Looks again soon at first, then less often: most conditions hold a few
-// milliseconds after the action waited on, and a pen traced point by point
-// waited a whole period at every point.
-bool waitFor(const std::function<bool()>& condition) {
+// Looks every 100 ms, or first after firstPause ms and then twice as long
+// each time up to 100. Some conditions take two looks in a row for a steady
+// screen, which a look soon after the action can catch between two paints;
+// a wait after each of many small moves (a pen traced point by point) asks
+// for the quick start, where it held a whole period at every point.
+bool waitFor(const std::function<bool()>& condition, unsigned long firstPause = 100) {
   QDeadlineTimer deadline(kWait);
-  unsigned long pause = 5;
+  unsigned long pause = firstPause;
   while (!deadline.hasExpired()) {
     if (condition()) return true;
     QThread::msleep(pause);
@@ -404,7 +406,7 @@ class QuilletRun {
       // The stroke's end is drawn smoothed: it reaches the middle of the last
       // step once the move to its end arrived.
       const QPoint middle = (origin + points[i - 1] + at) / 2;
-      if (!waitFor([&] { return darkenedPoints(before, {middle}) == 1; })) return false;
+      if (!waitFor([&] { return darkenedPoints(before, {middle}) == 1; }, 5)) return false;
     }
     return true;
   }
@@ -904,6 +906,18 @@ int framePixels(const QRect& region) {
 // size about a point of the window.
 int inkIn(const QuilletRun& quillet, QRect region) {
   return darkPixels(region.translated(quillet.origin()));
+}
+// How many pixels of the window's region show something on the white page:
+// not white, as a preview's grey stand-ins or its coloured pages are.
+int shownPixels(const QuilletRun& quillet, QRect region) {
+  const QRect onScreen = region.translated(quillet.origin());
+  const ScreenPart shot(onScreen);
+  int shown = 0;
+  const QRect area = onScreen & shot.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (QColor(shot.pixel(x, y)).lightness() < 230) ++shown;
+  return shown;
 }
 int inkAround(const QuilletRun& quillet, QPoint centre, QSize size) {
   return inkIn(quillet, QRect(centre - QPoint(size.width() / 2, size.height() / 2), size));
@@ -2571,7 +2585,16 @@ TEST(QuilletX11Test, AnImportedPdfTakesThePagesOfTheTypedRange) {
   run("xdotool", {"windowactivate", "--sync", four, "key", "Return"});
   ASSERT_TRUE(windowGone("4 pages"));
 
-  // The pages follow the pointer until a tap places them.
+  // The pages follow the pointer until a tap places them, once the import
+  // has made them: under the sanitizers that can be a while after the
+  // chooser closed, and a tap before places nothing. The preview follows
+  // moves, so the pointer moves a little at each look.
+  int look = 0;
+  ASSERT_TRUE(waitFor([&] {
+    const QPoint at = quillet.toScreen({500 + look++ % 2 * 4, 300});
+    run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+    return shownPixels(quillet, QRect(200, 100, 600, 400)) > 5000;
+  }));
   quillet.click({500, 300});
   quillet.keys("ctrl+s");
   std::vector<int> imported;

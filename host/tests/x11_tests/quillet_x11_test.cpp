@@ -874,18 +874,19 @@ TEST(QuilletX11Test, ACircleDrawnAndHeldStillBecomesAShape) {
   EXPECT_TRUE(quillet.close());
 }
 
-// How many pixels of the region are dark, as ink on the page is.
+// How many pixels of the region are darker than `below`: dark, as ink on
+// the page is, by default.
 template <typename Shot>
-int darkPixels(const Shot& image, const QRect& region) {
+int darkPixels(const Shot& image, const QRect& region, int below = 80) {
   int dark = 0;
   const QRect area = region & image.rect();
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x)
-      if (QColor(image.pixel(x, y)).lightness() < 80) ++dark;
+      if (QColor(image.pixel(x, y)).lightness() < below) ++dark;
   return dark;
 }
 // On the screen as it is now.
-int darkPixels(const QRect& region) { return darkPixels(ScreenPart(region), region); }
+int darkPixels(const QRect& region, int below = 80) { return darkPixels(ScreenPart(region), region, below); }
 
 // How many pixels of the screen's region have the selection frame's colour,
 // an orange (its rotate handle's stem: the selection shows), dimmed too, as
@@ -910,14 +911,7 @@ int inkIn(const QuilletRun& quillet, QRect region) {
 // How many pixels of the window's region show something on the white page:
 // not white, as a preview's grey stand-ins or its coloured pages are.
 int shownPixels(const QuilletRun& quillet, QRect region) {
-  const QRect onScreen = region.translated(quillet.origin());
-  const ScreenPart shot(onScreen);
-  int shown = 0;
-  const QRect area = onScreen & shot.rect();
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (QColor(shot.pixel(x, y)).lightness() < 230) ++shown;
-  return shown;
+  return darkPixels(region.translated(quillet.origin()), 230);
 }
 int inkAround(const QuilletRun& quillet, QPoint centre, QSize size) {
   return inkIn(quillet, QRect(centre - QPoint(size.width() / 2, size.height() / 2), size));

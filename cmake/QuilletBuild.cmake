@@ -68,12 +68,12 @@ option(QUILLET_UNITY "Compile sources in batches" ON)
 # Half of a batch of hand-written sources is the project's headers past the
 # precompiled ones, and loading the precompiled header costs a batch about a
 # second: two neighbouring batches of 8 compiled as one took 10 and 17 % less
-# CPU time than apart. A batch of records is mostly their own code (1.5 %
-# less merged). The defaults are for CI's empty cache on two cores; a
-# smaller batch rebuilds less after an edit (a tree keeps the value it was
-# configured with).
+# CPU time than apart, two of 16 of the widget tier 21 % less. A batch of
+# records is mostly their own code (1.5 % less merged). The defaults are for
+# CI's empty cache on two cores; a smaller batch rebuilds less after an edit
+# (a tree keeps the value it was configured with).
 set(QUILLET_UNITY_BATCH 8 CACHE STRING "Generated record sources per batch")
-set(QUILLET_UNITY_SOURCE_BATCH 16 CACHE STRING "Hand-written sources per batch")
+set(QUILLET_UNITY_SOURCE_BATCH 32 CACHE STRING "Hand-written sources per batch")
 # A test batch is mostly what its cases instantiate of the standard library,
 # GoogleTest and the project's templates, compiled at -O0 into every batch
 # that uses them: two neighbouring batches of 16 compiled as one took 30 %

@@ -23,7 +23,7 @@ namespace {
 
 // Beyond this many pixels the raster back end gives a smaller image, which
 // the rendering then retries at the quality that fits.
-constexpr double kMaxExportPixels = 16384.0 * 16384.0 / 4;
+constexpr double kMaxRasterPixels = 16384.0 * 16384.0 / 4;
 
 QSizeF exportSize(const ExportOptions& options) {
   const ExportPadding& p = options.padding();
@@ -42,8 +42,8 @@ QImage rasterize(const std::shared_ptr<const CameraViewport>& viewport, const Ru
                  const QSet<QString>& hidden, bool background, const CameraTransform& transform, QSizeF size,
                  double quality, int width, int height) {
   const double pixels = double(width) * double(height);
-  if (pixels > kMaxExportPixels) {
-    const double fit = std::sqrt(kMaxExportPixels / pixels);
+  if (pixels > kMaxRasterPixels) {
+    const double fit = std::sqrt(kMaxRasterPixels / pixels);
     width = std::max(1, int(width * fit));
     height = std::max(1, int(height * fit));
   }

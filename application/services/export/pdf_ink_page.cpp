@@ -177,7 +177,8 @@ class PdfInkEngine final : public QPaintEngine {
   }
 
   void setColor(std::string& current, const QColor& color, const char* op) {
-    std::string wanted = colorOperands(color) + op;
+    std::string wanted = colorOperands(color);
+    wanted += op;
     if (wanted == current) return;
     content_ += wanted;
     content_ += '\n';

@@ -37,8 +37,8 @@ enum class ColorPickerToolbarAction { pin, eyeDropper, delete_ };
 // The bar compares and stores palette colours as plain ARGB numbers, the pack's own form.
 std::int64_t argb(std::int64_t value) { return value & 0xFFFFFFFF; }
 std::int64_t argb(SRGBColor value) { return std::int64_t(value.value()); }
-std::int64_t opaque(std::int64_t value) { return argb(value) | 0xFF000000; }
-std::int64_t opaque(SRGBColor value) { return opaque(argb(value)); }
+std::int64_t opaqueArgb(std::int64_t value) { return argb(value) | 0xFF000000; }
+std::int64_t opaqueArgb(SRGBColor value) { return opaqueArgb(argb(value)); }
 QColor qcolor(std::int64_t value) { return QColor::fromRgba(QRgb(std::uint32_t(argb(value)))); }
 SRGBColor srgb(std::int64_t value) { return SRGBColor(std::uint32_t(argb(value))); }
 
@@ -165,7 +165,7 @@ std::vector<std::int64_t> ColorToolbarView::paletteColors() const {
 
 bool ColorToolbarView::toolColorInPalette() const {
   const std::vector<std::int64_t> colors = paletteColors();
-  return std::find(colors.begin(), colors.end(), opaque(toolbar_->color)) != colors.end();
+  return std::find(colors.begin(), colors.end(), opaqueArgb(toolbar_->color)) != colors.end();
 }
 
 void ColorToolbarView::rebuild() {
@@ -269,7 +269,7 @@ void ColorToolbarView::rebuild() {
 }
 
 void ColorToolbarView::refreshSelection() {
-  const std::int64_t tool = opaque(toolbar_->color);
+  const std::int64_t tool = opaqueArgb(toolbar_->color);
   if (toolSwatch_) toolSwatch_->setColor(ColorHelper::toColor(toolbar_->color));
   const std::vector<std::int64_t> colors = paletteColors();
   for (std::size_t i = 0; i < swatches_.size() && i < colors.size(); ++i) swatches_[i]->setSelected(colors[i] == tool);

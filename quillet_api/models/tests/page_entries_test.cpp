@@ -12,7 +12,7 @@ namespace {
 using Renames = std::vector<std::pair<QString, QString>>;
 
 // A page whose extra data names it, to tell pages apart after moves.
-DocumentPage page(const QString& tag) { return DocumentPage({.extra = {{"tag", JsonValue(tag)}}}); }
+DocumentPage taggedPage(const QString& tag) { return DocumentPage({.extra = {{"tag", JsonValue(tag)}}}); }
 
 QString tagOf(const NoteData& doc, const QString& stemOrName) {
   const auto p = doc.getPage(stemOrName);
@@ -20,7 +20,7 @@ QString tagOf(const NoteData& doc, const QString& stemOrName) {
 }
 
 QByteArray entryText(const QString& stem) {
-  return QByteArray::fromStdString(page(NoteData::getPageNameFromRealName(stem)).toJsonText());
+  return QByteArray::fromStdString(taggedPage(NoteData::getPageNameFromRealName(stem)).toJsonText());
 }
 
 NoteData withPages(const QStringList& stems) {
@@ -65,32 +65,32 @@ TEST(PageEntriesTest, PagesAreFoundByStemOrName) {
 }
 
 TEST(PageEntriesTest, AddingFindsAFreeName) {
-  auto [one, s1] = NoteData().addPage(page("p"), "Page");
-  auto [two, s2] = one.addPage(page("p"), "Page");
-  auto [three, s3] = two.addPage(page("p"), "Page", false);
+  auto [one, s1] = NoteData().addPage(taggedPage("p"), "Page");
+  auto [two, s2] = one.addPage(taggedPage("p"), "Page");
+  auto [three, s3] = two.addPage(taggedPage("p"), "Page", false);
   EXPECT_EQ(three.getPages(true), (QStringList{"0.Page", "1.Page 1", "2.Page 2"}));
   EXPECT_EQ(s2, "1.Page 1");
 
-  auto [e1, t1] = NoteData().addPage(page(""), "");
-  auto [e2, t2] = e1.addPage(page(""), "");
+  auto [e1, t1] = NoteData().addPage(taggedPage(""), "");
+  auto [e2, t2] = e1.addPage(taggedPage(""), "");
   EXPECT_EQ(e2.getPages(), (QStringList{"1", "2"}));
 
   // After a removal the new page takes the count as its index.
-  auto [gap, g] = withPages({"0.a", "2.b"}).addPage(page("c"), "c");
+  auto [gap, g] = withPages({"0.a", "2.b"}).addPage(taggedPage("c"), "c");
   EXPECT_EQ(g, "2.c");
   EXPECT_EQ(gap.getPageIndex("2.c"), 2);
 
   // A name that is another page's stem would write over that page.
-  auto [safe, s] = withPages({"0.a"}).addPage(page("new"), "0.a");
+  auto [safe, s] = withPages({"0.a"}).addPage(taggedPage("new"), "0.a");
   EXPECT_EQ(s, "1.0.a 1");
   EXPECT_EQ(tagOf(safe, "0.a"), "a");
 
-  EXPECT_THROW(NoteData().addPage(page(""), "a/b"), InvalidEntryNameError);
-  EXPECT_THROW(NoteData().addPage(page(""), "..\\x"), InvalidEntryNameError);
+  EXPECT_THROW(NoteData().addPage(taggedPage(""), "a/b"), InvalidEntryNameError);
+  EXPECT_THROW(NoteData().addPage(taggedPage(""), "..\\x"), InvalidEntryNameError);
 }
 
 TEST(PageEntriesTest, AnEmptyNameGivesTheStemWithADot) {
-  auto [doc, stem] = NoteData().setPage(page("e"), "");
+  auto [doc, stem] = NoteData().setPage(taggedPage("e"), "");
   EXPECT_EQ(stem, "0.");
   EXPECT_TRUE(doc.getAsset("QLET/pages/0..json"));
   EXPECT_EQ(doc.getPages(), QStringList{""});
@@ -98,7 +98,7 @@ TEST(PageEntriesTest, AnEmptyNameGivesTheStemWithADot) {
 
 TEST(PageEntriesTest, InsertingShiftsThePagesAbove) {
   Renames renames;
-  auto [doc, stem] = withPages({"0.a", "1.b", "2.c"}).setPage(page("n"), "n", 1, recordInto(renames));
+  auto [doc, stem] = withPages({"0.a", "1.b", "2.c"}).setPage(taggedPage("n"), "n", 1, recordInto(renames));
   EXPECT_EQ(stem, "1.n");
   EXPECT_EQ(doc.getPages(true), (QStringList{"0.a", "1.n", "2.b", "3.c"}));
   EXPECT_EQ(renames, (Renames{{"1.b", "2.b"}, {"2.c", "3.c"}}));
@@ -107,7 +107,7 @@ TEST(PageEntriesTest, InsertingShiftsThePagesAbove) {
 
 TEST(PageEntriesTest, WritingAnExistingPageStaysInPlace) {
   Renames renames;
-  auto [doc, stem] = withPages({"0.a", "1.b", "2.c"}).setPage(page("B"), "b", 0, recordInto(renames));
+  auto [doc, stem] = withPages({"0.a", "1.b", "2.c"}).setPage(taggedPage("B"), "b", 0, recordInto(renames));
   EXPECT_EQ(stem, "1.b");
   EXPECT_EQ(doc.getPages(true), (QStringList{"0.a", "1.b", "2.c"}));
   EXPECT_EQ(tagOf(doc, "b"), "B");
@@ -155,7 +155,7 @@ TEST(PageEntriesTest, MovingRenumbersAndReports) {
 TEST(PageEntriesTest, ShiftedPagesKeepWhatTheirRecordCannotRead) {
   // A page that does not read as a record still moves with its bytes intact.
   const NoteData doc = withPages({"0.a"}).setAsset("QLET/pages/1.odd.json", R"({"layers":"not a list"})");
-  auto [shifted, stem] = doc.setPage(page("n"), "n", 0);
+  auto [shifted, stem] = doc.setPage(taggedPage("n"), "n", 0);
   EXPECT_EQ(shifted.getPages(true), (QStringList{"0.n", "1.a", "2.odd"}));
   EXPECT_EQ(shifted.getAsset("QLET/pages/2.odd.json"), R"({"layers":"not a list"})");
 }

@@ -16,7 +16,7 @@
 namespace quillet {
 namespace {
 
-void ensureApplication() {
+void ensureErrorPageApplication() {
   static int argc = 1;
   static char name[] = "error_page_tests";
   static char* argv[] = {name, nullptr};
@@ -34,7 +34,7 @@ struct RouterFixture {
 };
 
 TEST(ErrorPageTest, ShowsTheMessageAndCopiesExactlyTheShownTexts) {
-  ensureApplication();
+  ensureErrorPageApplication();
   ErrorPage withoutTrace(QStringLiteral("Could not open"), std::nullopt, nullptr);
   EXPECT_EQ(withoutTrace.messageLabel()->text(), "Could not open");
   EXPECT_EQ(withoutTrace.stackTraceLabel(), nullptr);
@@ -53,7 +53,7 @@ TEST(ErrorPageTest, ShowsTheMessageAndCopiesExactlyTheShownTexts) {
 }
 
 TEST(ErrorPageTest, TheReasonShownIsAlsoLogged) {
-  ensureApplication();
+  ensureErrorPageApplication();
   ErrorPage page(QStringLiteral("Could not open \"a.qlet\": the file is empty"), std::nullopt, nullptr);
   const std::vector<LogEntry> history = Logger::instance().history();
   EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const LogEntry& entry) {
@@ -62,7 +62,7 @@ TEST(ErrorPageTest, TheReasonShownIsAlsoLogged) {
 }
 
 TEST(ErrorPageTest, ContentStaysWithinItsWidthOnAWideWindow) {
-  ensureApplication();
+  ensureErrorPageApplication();
   ErrorPage page(QString(200, QLatin1Char('x')), std::nullopt, nullptr);
   page.resize(1400, 700);
   page.show();
@@ -72,7 +72,7 @@ TEST(ErrorPageTest, ContentStaysWithinItsWidthOnAWideWindow) {
 }
 
 TEST(ErrorPageTest, BackOnTheFirstPageGoesHomeAndOtherwiseReturns) {
-  ensureApplication();
+  ensureErrorPageApplication();
   RouterFixture first;
   first.router.go(QStringLiteral("/nothing"));
   auto* page = qobject_cast<ErrorPage*>(first.router.currentPage());
@@ -93,7 +93,7 @@ TEST(ErrorPageTest, BackOnTheFirstPageGoesHomeAndOtherwiseReturns) {
 }
 
 TEST(AppRouterTest, LogsEveryOpenAndCloseWithPathArgumentsOnly) {
-  ensureApplication();
+  ensureErrorPageApplication();
   RouterFixture fixture;
   fixture.router.go(QStringLiteral("/"));
   fixture.router.push(QStringLiteral("/remote/dav/notes/a.qlet"));
@@ -112,7 +112,7 @@ TEST(AppRouterTest, LogsEveryOpenAndCloseWithPathArgumentsOnly) {
 }
 
 TEST(AppRouterTest, APageThatFailsToBuildShowsTheErrorPage) {
-  ensureApplication();
+  ensureErrorPageApplication();
   Logger logger;
   AppRouter router(
       [](const RouteMatch& match, AppRouter& r) -> QWidget* {

@@ -210,7 +210,7 @@ struct PersistenceLimit {
   std::function<P(const P&, std::int64_t)> write;
 };
 
-QFrame* divider(QWidget* parent) {
+QFrame* outlineDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
@@ -241,7 +241,7 @@ class PersistenceSettingsSection final : public QWidget {
     for (const PersistenceSwitch& spec : categorySwitches()) {
       switches_.push_back({spec, addSwitch(spec, l, content)});
       column->addWidget(switches_.back().tile);
-      if (std::string_view(spec.name) == "enabled") column->addWidget(divider(content));
+      if (std::string_view(spec.name) == "enabled") column->addWidget(outlineDivider(content));
     }
 
     framing_ = new VireoListTile(l.automaticThumbnailFraming(), content);
@@ -258,7 +258,7 @@ class PersistenceSettingsSection final : public QWidget {
       change([framing](const P& p) { return p.withThumbnailFraming(framing); });
     });
     column->addWidget(framing_);
-    column->addWidget(divider(content));
+    column->addWidget(outlineDivider(content));
 
     // The default locks: a group that opens below its heading.
     auto* locksHeader = new VireoListTile(l.persistentStateDefaultLocks(), content);
@@ -279,7 +279,7 @@ class PersistenceSettingsSection final : public QWidget {
     locksGroup_->setVisible(false);
     connect(locksHeader, &VireoListTile::tapped, this, [this] { locksGroup_->setVisible(!locksGroup_->isVisible()); });
     column->addWidget(locksGroup_);
-    column->addWidget(divider(content));
+    column->addWidget(outlineDivider(content));
 
     for (const PersistenceLimit& spec :
          {PersistenceLimit{"maxEntries", &AppLocalizations::persistentStateMaxRecords,

@@ -342,7 +342,18 @@ class QuilletRun {
   // user's once they see it). Only for a tool not chosen already.
   bool chooseTool(const QString& combination) const {
     const QRect tools = QRect(360, 8, 640, 62).translated(origin());
-    const QImage before = ScreenPart(tools).copy(tools);
+    // The look to compare with is one the bar holds between two looks: a
+    // change on its way (the undo button enabled by a stroke just drawn)
+    // must not pass for the tool's.
+    QImage before;
+    const bool still = waitFor([&] {
+      const ScreenPart now(tools);
+      QImage look = now.isNull() ? QImage() : now.copy(tools);
+      const bool same = !look.isNull() && look == before;
+      before = std::move(look);
+      return same;
+    });
+    if (!still) return false;
     keys(combination);
     return waitFor([&] {
       const ScreenPart now(tools);

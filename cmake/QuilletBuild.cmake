@@ -68,17 +68,15 @@ option(QUILLET_UNITY "Compile sources in batches" ON)
 # Half of a batch of hand-written sources is the project's headers past the
 # precompiled ones, and loading the precompiled header costs a batch about a
 # second: two neighbouring batches of 8 compiled as one took 10 and 17 % less
-# CPU time than apart, two of 16 of the widget tier 21 % less. A batch of
-# records is mostly their own code (1.5 % less merged). The defaults are for
-# CI's empty cache on two cores; a smaller batch rebuilds less after an edit
-# (a tree keeps the value it was configured with).
+# CPU time than apart, two of 16 of the widget tier 21 % less, and two of 16
+# of a test program 30 % less (a test batch is mostly what its cases
+# instantiate of the standard library, GoogleTest and our templates, at -O0,
+# in every batch that uses them). A batch of records is mostly their own
+# code (1.5 % less merged). The defaults are for CI's empty cache on two
+# cores; a smaller batch rebuilds less after an edit (a tree keeps the value
+# it was configured with).
 set(QUILLET_UNITY_BATCH 8 CACHE STRING "Generated record sources per batch")
 set(QUILLET_UNITY_SOURCE_BATCH 32 CACHE STRING "Hand-written sources per batch")
-# A test batch is mostly what its cases instantiate of the standard library,
-# GoogleTest and the project's templates, compiled at -O0 into every batch
-# that uses them: two neighbouring batches of 16 compiled as one took 30 %
-# less CPU time than apart.
-set(QUILLET_UNITY_TEST_BATCH 32 CACHE STRING "Hand-written test sources per batch")
 if(QUILLET_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # gcc takes the files of a batch for headers and would warn of every type
   # of an anonymous namespace kept in a coroutine frame or a class; a build
@@ -294,19 +292,9 @@ function(_quillet_precompile target)
   set_property(GLOBAL APPEND PROPERTY QUILLET_PCH_USERS_${shared} ${target})
 endfunction()
 
-# How many hand-written sources of TARGET share a batch: its property
-# QUILLET_BATCH_SIZE (set for test programs) or QUILLET_UNITY_SOURCE_BATCH.
-function(_quillet_batch_size out target)
-  get_target_property(size ${target} QUILLET_BATCH_SIZE)
-  if(NOT size)
-    set(size ${QUILLET_UNITY_SOURCE_BATCH})
-  endif()
-  set(${out} ${size} PARENT_SCOPE)
-endfunction()
-
 # The translation units TARGET compiles: its batches when sources are
-# batched (those already grouped, the rest as many to a batch as
-# _quillet_batch will group them), else its files.
+# batched (those already grouped, the rest QUILLET_UNITY_SOURCE_BATCH to a
+# batch, as _quillet_batch will group them), else its files.
 function(_quillet_units out target)
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
@@ -331,8 +319,7 @@ function(_quillet_units out target)
   endforeach()
   list(REMOVE_DUPLICATES groups)
   list(LENGTH groups grouped)
-  _quillet_batch_size(size ${target})
-  math(EXPR units "${grouped} + ${alone} + (${loose} + ${size} - 1) / ${size}")
+  math(EXPR units "${grouped} + ${alone} + (${loose} + ${QUILLET_UNITY_SOURCE_BATCH} - 1) / ${QUILLET_UNITY_SOURCE_BATCH}")
   set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
@@ -393,12 +380,11 @@ function(_quillet_batch target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  _quillet_batch_size(size ${target})
   set(index 0)
   foreach(source IN LISTS written)
     get_source_file_property(alone ${source} SKIP_UNITY_BUILD_INCLUSION)
     if(NOT alone)
-      math(EXPR batch "${index} / ${size}")
+      math(EXPR batch "${index} / ${QUILLET_UNITY_SOURCE_BATCH}")
       set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_sources_${batch})
     endif()
     math(EXPR index "${index} + 1")
@@ -454,7 +440,6 @@ function(quillet_test name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ALONE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  set_property(TARGET ${name} PROPERTY QUILLET_BATCH_SIZE ${QUILLET_UNITY_TEST_BATCH})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock quillet_warnings)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_precompile [[${name}]] ${ARG_LIBS} GTest::gtest)")
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quillet_batch [[${name}]])")

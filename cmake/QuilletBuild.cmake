@@ -179,6 +179,15 @@ if(NOT QUILLET_TEST_OPTIMIZE MATCHES "^[0123gs]?$")
   message(FATAL_ERROR "QUILLET_TEST_OPTIMIZE must be empty, 0, 1, 2, 3, g or s, not ${QUILLET_TEST_OPTIMIZE}")
 endif()
 
+# The sanitizers' checks test code goes without (as for -fno-sanitize=);
+# empty: all of them. The sanitizer tree leaves out UndefinedBehaviorSanitizer's
+# null and alignment checks there: at -O0 they guard every access of the
+# cases' own code and were a seventh of a test batch's compile time (most of
+# what that sanitizer costs it), while the code under test keeps them, a
+# null pointer the cases follow still stops the test (AddressSanitizer
+# reports the fault), and a misaligned access does no harm on x86-64.
+set(QUILLET_TEST_NO_SANITIZE "" CACHE STRING "Sanitizer checks left out of test code, as for -fno-sanitize=; empty for none")
+
 # Packages compiled at -O0 whatever the tree's level (their precompiled
 # header is made at that level too). The sanitizer tree lists the tiers of
 # widgets, holders and handlers there: under the sanitizers optimising them
@@ -218,10 +227,15 @@ endfunction()
 function(_quillet_precompile target)
   _quillet_reach(reach ${ARGN})
   # Test code is known here by what it can include, and its precompiled
-  # header (shared only with other test code) must be made at its level.
+  # header (shared only with other test code) must be made with its flags.
   set(level)
-  if(NOT QUILLET_TEST_OPTIMIZE STREQUAL "" AND GTest::gtest IN_LIST reach)
-    set(level -O${QUILLET_TEST_OPTIMIZE})
+  if(GTest::gtest IN_LIST reach)
+    if(NOT QUILLET_TEST_OPTIMIZE STREQUAL "")
+      list(APPEND level -O${QUILLET_TEST_OPTIMIZE})
+    endif()
+    if(QUILLET_SANITIZE AND QUILLET_TEST_NO_SANITIZE)
+      list(APPEND level -fno-sanitize=${QUILLET_TEST_NO_SANITIZE})
+    endif()
     target_compile_options(${target} PRIVATE ${level})
   elseif(target IN_LIST QUILLET_UNOPTIMIZED_PACKAGES)
     set(level -O0)

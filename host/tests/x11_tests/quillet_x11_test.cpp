@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -96,6 +97,32 @@ QImage screenshot() {
   QScreen* screen = theScreen();
   return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
 }
+
+// A failing case keeps the screen as its first failure found it, in a file
+// the output names: a wait that ran out says only that the look it waited
+// for never came, the screen says what came instead.
+class ScreenAtFailure : public testing::EmptyTestEventListener {
+ public:
+  // The case is named here: while a result is reported the test runner
+  // holds the lock its own accessors take.
+  void OnTestStart(const testing::TestInfo& info) override {
+    name_ = QStringLiteral("%1.%2").arg(info.test_suite_name(), info.name());
+  }
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (name_.isEmpty() || !result.failed()) return;
+    const QString path = QDir::temp().filePath(name_ + QStringLiteral(".png"));
+    name_.clear();
+    if (screenshot().save(path)) std::cerr << "the screen at the failure: " << path.toStdString() << '\n';
+  }
+
+ private:
+  QString name_;
+};
+
+[[maybe_unused]] const bool screenAtFailure = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new ScreenAtFailure);
+  return true;
+}();
 
 // A part of the screen grabbed alone, read in screen coordinates. The waits
 // that look at a few points or one region poll this: a whole screen is 4 MB

@@ -926,6 +926,27 @@ int darkPixels(const Shot& image, const QRect& region, int below = 80) {
 // On the screen as it is now.
 int darkPixels(const QRect& region, int below = 80) { return darkPixels(ScreenPart(region), region, below); }
 
+// Where a stroke crosses a column of the window, as the screen shows it: the
+// middle of the dark pixels up to `reach` above and below a point. A mouse
+// stroke's width follows the drawing speed, which a loaded machine changes,
+// and a click must land on the stroke to pick it: a point computed from the
+// drag lay a pixel beside a thin one.
+std::optional<QPoint> inkInColumn(const QuilletRun& quillet, QPoint inWindow, int reach) {
+  const QRect column(quillet.toScreen(inWindow - QPoint(0, reach)), QSize(1, 2 * reach + 1));
+  const ScreenPart shot(column);
+  if (shot.isNull()) return std::nullopt;
+  int sum = 0;
+  int count = 0;
+  for (int y = column.top(); y <= column.bottom(); ++y) {
+    if (QColor(shot.pixel(column.left(), y)).lightness() < 80) {
+      sum += y;
+      ++count;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  return QPoint(inWindow.x(), sum / count - quillet.origin().y());
+}
+
 // How many pixels of the screen's region have the selection frame's colour,
 // an orange (its rotate handle's stem: the selection shows), dimmed too, as
 // the page is while a context menu is open.
@@ -1359,7 +1380,9 @@ TEST(QuilletX11Test, ARightClickedStrokeIsDeletedFromItsContextMenu) {
   ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
   const QRect menuText(390, 370, 120, 150);
   ASSERT_EQ(inkIn(menuText), 0);
-  const QPoint at = quillet.toScreen({375, 340});
+  const std::optional<QPoint> onStroke = inkInColumn(quillet, {375, 340}, 8);
+  ASSERT_TRUE(onStroke) << "the first stroke crosses its middle";
+  const QPoint at = quillet.toScreen(*onStroke);
   run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
   ASSERT_TRUE(waitFor([&] { return inkIn(menuText) > 20; }));
   // Cut, Copy, Duplicate, Delete.
@@ -3123,7 +3146,9 @@ TEST(QuilletX11Test, AStrokesCardChangesItsWidthInOneUndoStepAndThePenToolsCardW
   // The select tool's menu on the stroke; its last entry, Properties, opens the stroke's card.
   ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
   const QRect menu(395, 330, 120, 250);
-  const QPoint at = quillet.toScreen({390, 320});
+  const std::optional<QPoint> onStroke = inkInColumn(quillet, {390, 320}, 8);
+  ASSERT_TRUE(onStroke) << "the stroke crosses its middle";
+  const QPoint at = quillet.toScreen(*onStroke);
   run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
   ASSERT_TRUE(waitFor([&] { return inkIn(menu) > 20; })) << "the menu opens";
   quillet.press("Up Return");

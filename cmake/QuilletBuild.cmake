@@ -77,6 +77,21 @@ option(QUILLET_UNITY "Compile sources in batches" ON)
 # it was configured with).
 set(QUILLET_UNITY_BATCH 8 CACHE STRING "Generated record sources per batch")
 set(QUILLET_UNITY_SOURCE_BATCH 32 CACHE STRING "Hand-written sources per batch")
+# Test programs gain more from larger batches, as a test batch at -O0 is
+# mostly code every batch generates again: in batches of 64 rather than 32
+# (both trees built from scratch side by side), application_tests took 16 %
+# less CPU time with gcc and 29 % less under the sanitizers, the whole trees
+# 3 and 5 % less; a gcc batch then peaks at 2.7 rather than 2.2 GiB. The
+# libraries' batches of 64 gained a few percent or lost as much.
+set(QUILLET_UNITY_TEST_BATCH 64 CACHE STRING "Hand-written sources per batch of a program that links GoogleTest")
+# Those batches become ready together at the end of a build and each peaks
+# near 3 GiB: no more of them compile at once than the memory holds (ninja).
+cmake_host_system_information(RESULT quillet_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR quillet_test_batch_jobs "${quillet_memory_mib} / 3072")
+if(quillet_test_batch_jobs LESS 1)
+  set(quillet_test_batch_jobs 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS quillet_test_batches=${quillet_test_batch_jobs})
 if(QUILLET_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # gcc takes the files of a batch for headers and would warn of every type
   # of an anonymous namespace kept in a coroutine frame or a class; a build
@@ -394,11 +409,17 @@ function(_quillet_batch target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(size ${QUILLET_UNITY_SOURCE_BATCH})
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if(GTest::gtest IN_LIST links)
+    set(size ${QUILLET_UNITY_TEST_BATCH})
+    set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE quillet_test_batches)
+  endif()
   set(index 0)
   foreach(source IN LISTS written)
     get_source_file_property(alone ${source} SKIP_UNITY_BUILD_INCLUSION)
     if(NOT alone)
-      math(EXPR batch "${index} / ${QUILLET_UNITY_SOURCE_BATCH}")
+      math(EXPR batch "${index} / ${size}")
       set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_sources_${batch})
     endif()
     math(EXPR index "${index} + 1")

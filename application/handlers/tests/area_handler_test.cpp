@@ -13,7 +13,7 @@ namespace {
 
 using test_support::DocumentHandlerHost;
 
-Area area(QString name, double x, double y, double w, double h) {
+Area namedArea(QString name, double x, double y, double w, double h) {
   return Area({.name = std::move(name), .width = w, .height = h, .position = QPointF(x, y)});
 }
 
@@ -45,7 +45,7 @@ TEST(AreaConstraints, TheToolsSizesAndRatioHoldTheDraggedCorner) {
 }
 
 TEST(AreaNames, ANewOrChangedNameIsNotEmptyAndNotTaken) {
-  const DocumentPage page({.areas = {area("Area 1", 0, 0, 1, 1), area("Plan", 0, 0, 1, 1)}});
+  const DocumentPage page({.areas = {namedArea("Area 1", 0, 0, 1, 1), namedArea("Plan", 0, 0, 1, 1)}});
   EXPECT_FALSE(validateAreaName(page, "Area 2"));
   for (const QString& name : {QString(), QString("  "), QString("Plan")})
     EXPECT_TRUE(validateAreaName(page, name)) << name.toStdString();
@@ -71,7 +71,7 @@ class AreaHandlerTest : public test_support::BlocFixture {
 };
 
 TEST_F(AreaHandlerTest, ADragDrawsANamedAreaHeldToTheRatio) {
-  openWith({area("Area 1", 0, 0, 10, 10), area("Area 3", 20, 0, 10, 10)});
+  openWith({namedArea("Area 1", 0, 0, 10, 10), namedArea("Area 3", 20, 0, 10, 10)});
   AreaHandler handler(AreaTool({.color = SRGBColor(0xFF00FF00u), .constrainedAspectRatio = 2}));
   drag(handler, QPointF(100, 100), QPointF(400, 250));
 
@@ -84,7 +84,7 @@ TEST_F(AreaHandlerTest, ADragDrawsANamedAreaHeldToTheRatio) {
 }
 
 TEST_F(AreaHandlerTest, AskedNamesAreCheckedAndACancelCreatesNothing) {
-  openWith({area("Plan", 0, 0, 10, 10)});
+  openWith({namedArea("Plan", 0, 0, 10, 10)});
   AreaHandler handler(AreaTool({.askForName = true}));
 
   host.nameAnswers = {std::nullopt};
@@ -104,7 +104,7 @@ TEST_F(AreaHandlerTest, AskedNamesAreCheckedAndACancelCreatesNothing) {
 }
 
 TEST_F(AreaHandlerTest, MovingTheSelectedAreaChangesItOnlyWhenItMoved) {
-  openWith({area("Plan", 100, 100, 200, 100)});
+  openWith({namedArea("Plan", 100, 100, 200, 100)});
   AreaHandler handler{AreaTool()};
   handler.onTapUp(TapUpDetails{.localPosition = QPointF(150, 150)}, host.context());
   ASSERT_TRUE(handler.currentArea());
@@ -119,7 +119,7 @@ TEST_F(AreaHandlerTest, MovingTheSelectedAreaChangesItOnlyWhenItMoved) {
   const auto changes = host.eventsOf<AreaChanged>();
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_TRUE(changes[0].moveContents());
-  EXPECT_EQ(page().areas()[0], area("Plan", 160, 140, 200, 100));
+  EXPECT_EQ(page().areas()[0], namedArea("Plan", 160, 140, 200, 100));
   EXPECT_EQ(bloc->undoCount(), 1u);
   follow(handler, before);
   EXPECT_EQ(handler.currentArea(), page().areas()[0]);
@@ -132,19 +132,19 @@ TEST_F(AreaHandlerTest, MovingTheSelectedAreaChangesItOnlyWhenItMoved) {
 }
 
 TEST_F(AreaHandlerTest, TheSelectionFollowsTheDocumentByName) {
-  openWith({area("Plan", 0, 0, 100, 100), area("Yard", 200, 0, 100, 100)});
+  openWith({namedArea("Plan", 0, 0, 100, 100), namedArea("Yard", 200, 0, 100, 100)});
   AreaHandler handler{AreaTool()};
   handler.onTapUp(TapUpDetails{.localPosition = QPointF(50, 50)}, host.context());
   ASSERT_EQ(handler.currentArea()->name(), "Plan");
 
   DocumentLoadSuccessPtr before = editing();
-  add(AreaChanged({.name = "Plan", .area = area("Plan", 10, 10, 50, 50)}));
+  add(AreaChanged({.name = "Plan", .area = namedArea("Plan", 10, 10, 50, 50)}));
   settle();
   follow(handler, before);
   EXPECT_EQ(handler.transformManager().selectionBox(), QRectF(10, 10, 50, 50));
 
   before = editing();
-  add(AreaChanged({.name = "Plan", .area = area("Field", 10, 10, 50, 50)}));
+  add(AreaChanged({.name = "Plan", .area = namedArea("Field", 10, 10, 50, 50)}));
   settle();
   follow(handler, before);
   EXPECT_FALSE(handler.currentArea());
@@ -152,7 +152,7 @@ TEST_F(AreaHandlerTest, TheSelectionFollowsTheDocumentByName) {
 }
 
 TEST_F(AreaHandlerTest, TheMenuRenamesToAFreeNameAndDeletes) {
-  openWith({area("Plan", 0, 0, 100, 100), area("Yard", 200, 0, 100, 100)});
+  openWith({namedArea("Plan", 0, 0, 100, 100), namedArea("Yard", 200, 0, 100, 100)});
   AreaHandler handler{AreaTool()};
   handler.onSecondaryTapUp(TapUpDetails{.localPosition = QPointF(50, 50)}, host.context());
   ASSERT_EQ(host.menus.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(AreaHandlerTest, TheMenuRenamesToAFreeNameAndDeletes) {
 }
 
 TEST_F(AreaHandlerTest, SeveralAreasUnderTheTapAskWhichOneTheMenuIsFor) {
-  openWith({area("Plan", 0, 0, 100, 100), area("Yard", 50, 50, 100, 100)});
+  openWith({namedArea("Plan", 0, 0, 100, 100), namedArea("Yard", 50, 50, 100, 100)});
   AreaHandler handler{AreaTool()};
   handler.onSecondaryTapUp(TapUpDetails{.localPosition = QPointF(20, 20)}, host.context());
   settle();
@@ -202,8 +202,8 @@ TEST_F(AreaHandlerTest, SeveralAreasUnderTheTapAskWhichOneTheMenuIsFor) {
 TEST_F(AreaHandlerTest, TheMenuEntersLeavesDuplicatesAndRecollectsOnlyItsOwnElements) {
   const DocumentPage first({.layers = {test_support::layerOf("l", {test_support::stroke("in", 10),
                                                                     test_support::stroke("out", 500)})},
-                            .areas = {area("Plan", 0, 0, 100, 100)}});
-  open({{"One", first}, {"Two", DocumentPage({.areas = {area("Plan", 0, 0, 5, 5)}})}, {"Three", DocumentPage()}});
+                            .areas = {namedArea("Plan", 0, 0, 100, 100)}});
+  open({{"One", first}, {"Two", DocumentPage({.areas = {namedArea("Plan", 0, 0, 5, 5)}})}, {"Three", DocumentPage()}});
   const DocumentLoadSuccessPtr state = editing();
   const Area plan = page().areas()[0];
   auto labels = [](const ContextMenuEntries& entries) {
@@ -277,7 +277,7 @@ TEST_F(AreaHandlerTest, TheMenuEntersLeavesDuplicatesAndRecollectsOnlyItsOwnElem
 }
 
 TEST_F(AreaHandlerTest, ForegroundsShowTheAreasTheDrawingAndTheBox) {
-  openWith({area("Plan", 0, 0, 100, 100), area("Yard", 200, 0, 100, 100)});
+  openWith({namedArea("Plan", 0, 0, 100, 100), namedArea("Yard", 200, 0, 100, 100)});
   AreaHandler handler{AreaTool()};
   handler.onTapUp(TapUpDetails{.localPosition = QPointF(50, 50)}, host.context());
   const Renderers shown = handler.createForegrounds(host, page(), std::nullopt);
@@ -286,7 +286,7 @@ TEST_F(AreaHandlerTest, ForegroundsShowTheAreasTheDrawingAndTheBox) {
   EXPECT_EQ(dynamic_cast<AreaForegroundRenderer&>(*shown[1]).element().name(), "Plan");
   EXPECT_TRUE(dynamic_cast<RectSelectionForegroundRenderer*>(shown[2].get()));
   // Inside an entered area only the areas overlapping it show.
-  EXPECT_EQ(handler.createForegrounds(host, page(), area("In", 0, 0, 100, 100)).size(), 2u);
+  EXPECT_EQ(handler.createForegrounds(host, page(), namedArea("In", 0, 0, 100, 100)).size(), 2u);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace quillet {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
 CameraTransform cameraAt(double zoom, QPointF position = {}) {
   CameraTransform camera;
@@ -94,12 +94,12 @@ TEST(GridLinesTest, TinySpacingsAreThinnedToTwoPixelsOnScreen) {
 }
 
 TEST(GridLinesTest, SpacingsThatAreNotFinitePositiveNumbersDrawNothing) {
-  for (double spacing : {0.0, -20.0, nan, inf, -inf})
+  for (double spacing : {0.0, -20.0, kNan, inf, -inf})
     EXPECT_FALSE(gridLines(0, spacing, 0, 100, 1)) << spacing;
-  EXPECT_FALSE(gridLines(nan, 20, 0, 100, 1));
+  EXPECT_FALSE(gridLines(kNan, 20, 0, 100, 1));
   EXPECT_FALSE(gridLines(0, 20, 0, inf, 1));
   // The painter gets no line at all from such a grid, and no stroke of no width.
-  GridRenderer broken(GridTool({.xSize = nan, .ySize = inf, .stroke = nan}));
+  GridRenderer broken(GridTool({.xSize = kNan, .ySize = inf, .stroke = kNan}));
   const QImage image = paintOverlay(broken, QSize(50, 50), cameraAt(1));
   for (int y = 0; y < 50; y += 7)
     for (int x = 0; x < 50; x += 7) ASSERT_EQ(image.pixel(x, y), QColor(Qt::white).rgba());
@@ -111,7 +111,7 @@ TEST(GridSnapTest, AnAxisWhoseSpacingIsNotFiniteIsLeftAlone) {
     double xSize;
     QPointF expected;
   };
-  for (const Case& c : std::vector<Case>{{inf, QPointF(13, 20)}, {nan, QPointF(13, 20)}, {-inf, QPointF(13, 20)},
+  for (const Case& c : std::vector<Case>{{inf, QPointF(13, 20)}, {kNan, QPointF(13, 20)}, {-inf, QPointF(13, 20)},
                                          {10, QPointF(10, 20)}}) {
     const QPointF snapped = snapToGrid(GridTool({.xSize = c.xSize, .ySize = 20}), QPointF(13, 17), camera);
     EXPECT_EQ(snapped, c.expected) << c.xSize;
@@ -197,7 +197,7 @@ TEST(UserCursorTest, APeersPointerKeepsItsScreenSizeAtEveryZoomWithItsNameBeside
   const QRect withName = paintedBounds(paintOverlay(named, QSize(200, 100), cameraAt(1)));
   EXPECT_GT(withName.right(), one.right() + 15);
   // A pointer that is no number draws nothing.
-  UserCursor lost({.peerId = 7, .position = QPointF(nan, 0)});
+  UserCursor lost({.peerId = 7, .position = QPointF(kNan, 0)});
   EXPECT_TRUE(paintedBounds(paintOverlay(lost, QSize(50, 50), cameraAt(1))).isEmpty());
 }
 

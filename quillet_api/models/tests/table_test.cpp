@@ -18,7 +18,7 @@ void PrintTo(const TableElement& table, std::ostream* os) { *os << table.toStrin
 namespace {
 
 const TableBorderProperty kThick({.width = 3});
-const TableBorderProperty kRed({.color = SRGBColor(0xFFFF0000)});
+const TableBorderProperty kRedBorder({.color = SRGBColor(0xFFFF0000)});
 const TableCellProperty kA(SRGBColor(1)), kB(SRGBColor(2)), kC(SRGBColor(3)), kD(SRGBColor(4)), kDefault;
 
 TableElement table(std::int64_t rows, std::int64_t columns, QPointF second = QPointF(100, 90)) {
@@ -77,7 +77,7 @@ TEST(TableJsonTest, ListsAreKeptAsReadAndWritten) {
                                     R"("verticalBorders":[],"cells":[],"fillColor":0)"),
             std::string::npos);
   EXPECT_EQ(TableElement::fromJsonText(empty.toJsonText()), empty);
-  EXPECT_EQ(kRed.toString(),
+  EXPECT_EQ(kRedBorder.toString(),
             "TableBorderProperty(width: 1.0, color: 4294901760, strokeStyle: StrokeStyle.solid, dashMultiplier: 1.0, "
             "gapMultiplier: 1.0)");
   EXPECT_EQ(kA.toString(), "TableCellProperty(fillColor: 1)");
@@ -131,13 +131,13 @@ TEST(TableJsonTest, SizesOutsideTheLimitsAreNotWritten) {
 
 TEST(TableJsonTest, EqualityAndSegmentIndexes) {
   const auto a = table(2, 3).setBorder(TableAxis::vertical, 0, 0, kThick);
-  const auto b = table(2, 3).setBorder(TableAxis::vertical, 0, 0, kRed);
+  const auto b = table(2, 3).setBorder(TableAxis::vertical, 0, 0, kRedBorder);
   EXPECT_NE(a, b);
   EXPECT_NE(a.hash(), b.hash());
   // The bottom edge under column 1 of a 2 by 3 table is entry 2 * 3 + 1.
-  EXPECT_EQ(table(2, 3).setBorder(TableAxis::horizontal, 2, 1, kRed).horizontalBorders()[7], kRed);
+  EXPECT_EQ(table(2, 3).setBorder(TableAxis::horizontal, 2, 1, kRedBorder).horizontalBorders()[7], kRedBorder);
   // The right edge beside row 0 is entry 3 * 2 + 0.
-  EXPECT_EQ(table(2, 3).setBorder(TableAxis::vertical, 3, 0, kRed).verticalBorders()[6], kRed);
+  EXPECT_EQ(table(2, 3).setBorder(TableAxis::vertical, 3, 0, kRedBorder).verticalBorders()[6], kRedBorder);
 }
 
 TEST(TableCellTest, NormalizedWeightsAndCells) {
@@ -158,8 +158,8 @@ TEST(TableCellTest, LookupsOutsideTheTableGiveDefaults) {
   for (auto [row, column] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {2, 0}, {0, 2}, {-1, 5}})
     EXPECT_EQ(t.cellAt(row, column), kDefault);
 
-  const auto bordered = table(3, 3).withBorder(kThick).setBorder(TableAxis::horizontal, 3, 0, kRed);
-  EXPECT_EQ(bordered.borderAt(TableAxis::horizontal, 3, 0), kRed);
+  const auto bordered = table(3, 3).withBorder(kThick).setBorder(TableAxis::horizontal, 3, 0, kRedBorder);
+  EXPECT_EQ(bordered.borderAt(TableAxis::horizontal, 3, 0), kRedBorder);
   EXPECT_EQ(bordered.borderAt(TableAxis::horizontal, 4, 0), kThick);
   EXPECT_EQ(bordered.borderAt(TableAxis::vertical, 0, 3), kThick);
   EXPECT_EQ(bordered.borderAt(TableAxis::vertical, -1, 0), kThick);
@@ -172,27 +172,27 @@ TEST(TableCellTest, SettingCellsAndBorders) {
   EXPECT_EQ(set.cells()[0], kDefault);
   EXPECT_EQ(table(1, 2).withCells({kA, kB, kC, kD}).setCell(0, 0, kD).cells().size(), 2u);
 
-  const auto vertical = table(3, 3).withBorder(kThick).setBorder(TableAxis::vertical, 3, 0, kRed);
+  const auto vertical = table(3, 3).withBorder(kThick).setBorder(TableAxis::vertical, 3, 0, kRedBorder);
   ASSERT_EQ(vertical.verticalBorders().size(), 12u);
-  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(vertical.verticalBorders()[i], i == 9 ? kRed : kThick) << i;
+  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(vertical.verticalBorders()[i], i == 9 ? kRedBorder : kThick) << i;
   EXPECT_TRUE(vertical.horizontalBorders().empty());
 
   const auto base = table(3, 3);
   for (const auto& unchanged :
-       {base.setBorder(TableAxis::vertical, 4, 0, kRed), base.setBorder(TableAxis::vertical, 0, 3, kRed),
-        base.setCell(3, 0, kA), base.setCell(0, -1, kA), base.setBorderLine(TableAxis::horizontal, 4, kRed),
-        base.setCellBorders(0, 3, kRed)})
+       {base.setBorder(TableAxis::vertical, 4, 0, kRedBorder), base.setBorder(TableAxis::vertical, 0, 3, kRedBorder),
+        base.setCell(3, 0, kA), base.setCell(0, -1, kA), base.setBorderLine(TableAxis::horizontal, 4, kRedBorder),
+        base.setCellBorders(0, 3, kRedBorder)})
     EXPECT_EQ(unchanged, base);
 
-  const auto cell = base.setCellBorders(0, 0, kRed);
+  const auto cell = base.setCellBorders(0, 0, kRedBorder);
   ASSERT_EQ(cell.horizontalBorders().size(), 12u);
   ASSERT_EQ(cell.verticalBorders().size(), 12u);
   for (std::size_t i = 0; i < 12; ++i) {
-    EXPECT_EQ(cell.horizontalBorders()[i] == kRed, i == 0 || i == 3) << i;
-    EXPECT_EQ(cell.verticalBorders()[i] == kRed, i == 0 || i == 3) << i;
+    EXPECT_EQ(cell.horizontalBorders()[i] == kRedBorder, i == 0 || i == 3) << i;
+    EXPECT_EQ(cell.verticalBorders()[i] == kRedBorder, i == 0 || i == 3) << i;
   }
-  const auto line = base.setBorderLine(TableAxis::horizontal, 0, kRed);
-  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(line.horizontalBorders()[i] == kRed, i < 3) << i;
+  const auto line = base.setBorderLine(TableAxis::horizontal, 0, kRedBorder);
+  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(line.horizontalBorders()[i] == kRedBorder, i < 3) << i;
 }
 
 TEST(TableCellTest, RowAndColumnExtents) {
@@ -234,9 +234,9 @@ TEST(TableRowTest, InsertingColumns) {
   EXPECT_EQ(t.insertColumn(-5).cells()[0], kDefault);
   EXPECT_EQ(t.insertColumn(10).cells()[2], kDefault);
 
-  const auto first = t.withVerticalBorders({kRed}).insertColumn(0);
+  const auto first = t.withVerticalBorders({kRedBorder}).insertColumn(0);
   ASSERT_EQ(first.verticalBorders().size(), 8u);
-  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(first.verticalBorders()[i], i == 0 ? kRed : TableBorderProperty()) << i;
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(first.verticalBorders()[i], i == 0 ? kRedBorder : TableBorderProperty()) << i;
 }
 
 TEST(TableRowTest, BorderLinesMoveWithTheirRowsAndColumns) {

@@ -912,10 +912,13 @@ TEST(QuilletX11Test, ACircleDrawnAndHeldStillBecomesAShape) {
   EXPECT_TRUE(quillet.close());
 }
 
+// Below this lightness a pixel is ink on the page.
+constexpr int kInkLightness = 80;
+
 // How many pixels of the region are darker than `below`: dark, as ink on
 // the page is, by default.
 template <typename Shot>
-int darkPixels(const Shot& image, const QRect& region, int below = 80) {
+int darkPixels(const Shot& image, const QRect& region, int below = kInkLightness) {
   int dark = 0;
   const QRect area = region & image.rect();
   for (int y = area.top(); y <= area.bottom(); ++y)
@@ -924,7 +927,7 @@ int darkPixels(const Shot& image, const QRect& region, int below = 80) {
   return dark;
 }
 // On the screen as it is now.
-int darkPixels(const QRect& region, int below = 80) { return darkPixels(ScreenPart(region), region, below); }
+int darkPixels(const QRect& region, int below = kInkLightness) { return darkPixels(ScreenPart(region), region, below); }
 
 // Where a stroke crosses a column of the window, as the screen shows it: the
 // middle of the dark pixels up to `reach` above and below a point. A mouse
@@ -938,7 +941,7 @@ std::optional<QPoint> inkInColumn(const QuilletRun& quillet, QPoint inWindow, in
   int sum = 0;
   int count = 0;
   for (int y = column.top(); y <= column.bottom(); ++y) {
-    if (QColor(shot.pixel(column.left(), y)).lightness() < 80) {
+    if (QColor(shot.pixel(column.left(), y)).lightness() < kInkLightness) {
       sum += y;
       ++count;
     }

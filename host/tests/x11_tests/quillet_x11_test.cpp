@@ -929,25 +929,15 @@ int darkPixels(const Shot& image, const QRect& region, int below = kInkLightness
 // On the screen as it is now.
 int darkPixels(const QRect& region, int below = kInkLightness) { return darkPixels(ScreenPart(region), region, below); }
 
-// Where a stroke crosses a column of the window, as the screen shows it: the
-// middle of the dark pixels up to `reach` above and below a point. A mouse
-// stroke's width follows the drawing speed, which a loaded machine changes,
-// and a click must land on the stroke to pick it: a point computed from the
-// drag lay a pixel beside a thin one.
-std::optional<QPoint> inkInColumn(const QuilletRun& quillet, QPoint inWindow, int reach) {
-  const QRect column(quillet.toScreen(inWindow - QPoint(0, reach)), QSize(1, 2 * reach + 1));
-  const ScreenPart shot(column);
-  if (shot.isNull()) return std::nullopt;
-  int sum = 0;
-  int count = 0;
-  for (int y = column.top(); y <= column.bottom(); ++y) {
-    if (QColor(shot.pixel(column.left(), y)).lightness() < kInkLightness) {
-      sum += y;
-      ++count;
-    }
-  }
-  if (count == 0) return std::nullopt;
-  return QPoint(inWindow.x(), sum / count - quillet.origin().y());
+// A right click that picks a pen stroke. The select tool picks a stroke
+// where its centre line runs, within half a pixel, however wide the stroke
+// shows, and the one point surely on that line is where the drag pressed:
+// a loaded machine merges the moves after it, and the line then runs
+// between the points that were kept (a click on the middle of the ink
+// missed about once in ten loaded runs).
+void rightClickStrokeAt(const QuilletRun& quillet, QPoint pressedInWindow) {
+  const QPoint at = quillet.toScreen(pressedInWindow);
+  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
 }
 
 // How many pixels of the screen's region have the selection frame's colour,
@@ -1379,14 +1369,12 @@ TEST(QuilletX11Test, ARightClickedStrokeIsDeletedFromItsContextMenu) {
   ASSERT_TRUE(waitFor([&] { return inkIn(first) > 15 && inkIn(second) > 15; }));
 
   // With the select tool a right click on the first stroke selects it and
-  // opens the menu below the pointer, where the page was blank.
+  // opens the menu below the pointer, where the page was blank (below the
+  // stroke and its selection frame).
   ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
-  const QRect menuText(390, 370, 120, 150);
+  const QRect menuText(315, 385, 120, 130);
   ASSERT_EQ(inkIn(menuText), 0);
-  const std::optional<QPoint> onStroke = inkInColumn(quillet, {375, 340}, 8);
-  ASSERT_TRUE(onStroke) << "the first stroke crosses its middle";
-  const QPoint at = quillet.toScreen(*onStroke);
-  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+  rightClickStrokeAt(quillet, first.topLeft() - QPoint(41, 8));
   ASSERT_TRUE(waitFor([&] { return inkIn(menuText) > 20; }));
   // Cut, Copy, Duplicate, Delete.
   quillet.press("Down Down Down Down Return");
@@ -3148,11 +3136,9 @@ TEST(QuilletX11Test, AStrokesCardChangesItsWidthInOneUndoStepAndThePenToolsCardW
 
   // The select tool's menu on the stroke; its last entry, Properties, opens the stroke's card.
   ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
-  const QRect menu(395, 330, 120, 250);
-  const std::optional<QPoint> onStroke = inkInColumn(quillet, {390, 320}, 8);
-  ASSERT_TRUE(onStroke) << "the stroke crosses its middle";
-  const QPoint at = quillet.toScreen(*onStroke);
-  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+  // Below the stroke and its selection frame.
+  const QRect menu(305, 375, 120, 200);
+  rightClickStrokeAt(quillet, {290, 290});
   ASSERT_TRUE(waitFor([&] { return inkIn(menu) > 20; })) << "the menu opens";
   quillet.press("Up Return");
   ASSERT_TRUE(waitFor([&] { return inkIn(card) > 100; })) << "the card slides in";

@@ -391,9 +391,11 @@ class QuilletRun {
   // Keys to whatever has the keyboard now, such as an open menu.
   void press(const QString& keys) const { run("xdotool", QStringList{"key"} + keys.split(' ')); }
 
-  void click(QPoint inWindow) const {
+  // Button 1 is the primary button, 3 the secondary.
+  void click(QPoint inWindow, int button = 1) const {
     const QPoint at = toScreen(inWindow);
-    run("xdotool", activate() + QStringList{"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    run("xdotool", activate() + QStringList{"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+                                            QString::number(button)});
   }
 
   // Turns the wheel `notches` times (button 4 up, 5 down) at a window point,
@@ -935,10 +937,7 @@ int darkPixels(const QRect& region, int below = kInkLightness) { return darkPixe
 // a loaded machine merges the moves after it, and the line then runs
 // between the points that were kept (a click on the middle of the ink
 // missed about once in ten loaded runs).
-void rightClickStrokeAt(const QuilletRun& quillet, QPoint pressedInWindow) {
-  const QPoint at = quillet.toScreen(pressedInWindow);
-  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
-}
+void rightClickStrokeAt(const QuilletRun& quillet, QPoint pressedInWindow) { quillet.click(pressedInWindow, 3); }
 
 // How many pixels of the screen's region have the selection frame's colour,
 // an orange (its rotate handle's stem: the selection shows), dimmed too, as

@@ -166,7 +166,13 @@ endif()
 # debug information was three quarters of it (95 MB for a benchmark with
 # line tables): compressed, the program is a third of the size and links in
 # the same time. Debuggers and the sanitizers' symbolizer read it as it is.
-if(NOT QUILLET_DEBUG_INFO STREQUAL "none" AND NOT MSVC)
+# The sanitizer tree leaves it plain: its leak checker starts the symbolizer
+# at the exit of each widget test program (for the system libraries' leaks it
+# is told to pass over), which read a compressed program in twice the time
+# (0.86 against 0.43 CPU s for the largest, 15 % larger plain), and a large
+# program links in a fifth less CPU time.
+option(QUILLET_COMPRESS_DEBUG_INFO "Compress the debug information of linked programs" ON)
+if(NOT QUILLET_DEBUG_INFO STREQUAL "none" AND QUILLET_COMPRESS_DEBUG_INFO AND NOT MSVC)
   check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" QUILLET_LINKER_COMPRESSES_DEBUG)
   if(QUILLET_LINKER_COMPRESSES_DEBUG)
     add_link_options("-Wl,--compress-debug-sections=zlib")

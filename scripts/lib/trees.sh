@@ -8,9 +8,10 @@
 # fifths of a test batch's compile time; the code under test keeps the tree's level.
 # The clang tree ($QUILLET_CLANG_BUILD, default build-clang/) builds the
 # tests and the fuzz targets with AddressSanitizer and
-# UndefinedBehaviorSanitizer at -O1 with line tables, the test code at -O0
-# (half its compile time, and the tests took no more CPU) and without the
-# null and alignment checks (cmake/QuilletBuild.cmake says why); no benchmarks.
+# UndefinedBehaviorSanitizer at -O1 with line tables (uncompressed), the
+# test code at -O0 (half its compile time, and the tests took no more CPU)
+# and without the null and alignment checks (cmake/QuilletBuild.cmake says
+# why); no benchmarks.
 # Its libraries stay at -O1 but for the application's tiers of widgets,
 # holders and handlers and the packages beside them that are mostly glue
 # between Qt calls (quillet_sanitized_unoptimized): those compile in about
@@ -60,7 +61,7 @@ configure_clang_tree() {
   mapfile -t flags < <(_tree_flags "$quillet_clang_tree" QUILLET_WERROR)
   cmake -S "$quillet_root" -B "$quillet_clang_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLET_SANITIZE=address,undefined "${flags[@]}" \
-    -DQUILLET_DEBUG_INFO=lines -DQUILLET_OPTIMIZE=1 -DQUILLET_TEST_OPTIMIZE=0 -DQUILLET_TEST_NO_SANITIZE=null,alignment \
+    -DQUILLET_DEBUG_INFO=lines -DQUILLET_COMPRESS_DEBUG_INFO=OFF -DQUILLET_OPTIMIZE=1 -DQUILLET_TEST_OPTIMIZE=0 -DQUILLET_TEST_NO_SANITIZE=null,alignment \
     "-DQUILLET_UNOPTIMIZED_PACKAGES=$quillet_sanitized_unoptimized" \
     -DQUILLET_BUILD_TESTS=ON -DQUILLET_BUILD_BENCH=OFF -DQUILLET_BUILD_FUZZ=ON "$@" >/dev/null
 }

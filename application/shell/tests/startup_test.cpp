@@ -212,8 +212,8 @@ TEST_F(StartupTest, AFileNamedThatIsNotThereIsSaidAndTheNewNoteIsSavedUnderItsNa
 
 TEST_F(StartupTest, EndingTheRunClosesItsDocumentsFirst) {
   writePreferences(support.path(), R"({"delayed_autosave":false})");
-  // Several runs in one process, as the tests have them, each ending while
-  // its document is being saved.
+  // Several runs in one process, as the tests have them, each ending soon
+  // after an edit, most often while its document is being saved.
   for (int i = 1; i <= 3; ++i) {
     SCOPED_TRACE(i);
     run = startQuillet({"-p", data.path(), data.filePath("Documents/notes/a.qlet")}, window, platform, support.path());
@@ -221,10 +221,14 @@ TEST_F(StartupTest, EndingTheRunClosesItsDocumentsFirst) {
     ASSERT_TRUE(page);
     ASSERT_EQ(page->face(), EditorPage::Face::editor);
     page->runtime()->transform().teleport(QPointF(1000 * i, 0), 1.0);
+    // Watched rather than polled: a small note's save can start and end
+    // between two looks, and the state is then saved again.
+    bool edited = false;
+    const auto watch = page->runtime()->saveCubit().holder().subscribe(
+        [&](const DocumentSaveState& state) { edited = edited || state.saved() != SaveState::saved; });
     page->runtime()->bloc().add(
         ElementsCreated({.elements = Elements{test_support::stroke(QStringLiteral("s%1").arg(i))}}));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return page->runtime()->saveCubit().state().saved() != SaveState::saved; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edited; }, 10000));
     run.reset();
     // The document's close ran to its end: the view state it writes last is stored.
     QByteArray states;

@@ -166,6 +166,12 @@ QCoro::Task<SyncResults> RemoteSync::performSync(std::shared_ptr<RemoteSync> sel
   SyncResults results;
   std::optional<QString> failure;
   for (const SyncFileSystemType kind : kKinds) {
+    // A connection removed or replaced meanwhile starts nothing more: its
+    // folders may have moved or gone, and its sync time is not the new record's.
+    if (self->disposed_) {
+      results.insert_or_assign(kind, std::nullopt);
+      continue;
+    }
     try {
       auto syncing = self->syncFileSystem(kind);
       std::optional<FullSyncResult> result = co_await syncing;
@@ -179,6 +185,7 @@ QCoro::Task<SyncResults> RemoteSync::performSync(std::shared_ptr<RemoteSync> sel
   }
   auto refreshing = self->refreshFiles();
   co_await refreshing;
+  if (self->disposed_) co_return results;
   RemoteSyncState done = self->state_;
   done.isSyncing = false;
   done.lastError = failure;
@@ -239,6 +246,7 @@ QCoro::Task<> RemoteSync::refreshFiles() {
   std::map<SyncFileSystemType, std::vector<SyncFile>> files;
   // One kind after the other: the lists are short and each store serialises its own work.
   for (const SyncFileSystemType kind : kKinds) {
+    if (self->disposed_) co_return;
     try {
       auto listing = self->getSyncFiles(kind);
       std::vector<SyncFile> listed = co_await listing;

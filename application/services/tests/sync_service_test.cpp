@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <iostream>
 
 #include "storage_fixture.h"
@@ -58,8 +59,16 @@ class SyncServiceTest : public test_support::StorageTest {
       for (const auto& line : log.lines)
         std::cerr << line.message.toStdString() << " | " << line.detail.toStdString() << "\n";
     }
-    if (service) service->dispose();
+    if (service) {
+      for (const auto& sync : service->syncs()) started.push_back(sync);
+      service->dispose();
+    }
     service.reset();
+    // Work a sync started may still be on its way: it ends before the folders
+    // it reads go, or it makes them again after the test.
+    EXPECT_TRUE(waitFor([&] {
+      return std::all_of(started.begin(), started.end(), [](const auto& sync) { return sync.expired(); });
+    })) << "a sync's work runs on after the service was disposed";
   }
 
   void start(SyncMode mode) {
@@ -67,6 +76,7 @@ class SyncServiceTest : public test_support::StorageTest {
       return s.withSyncMode(mode).withConnections(List<ExternalStorage>({ExternalStorage(*dav)}));
     });
     service = std::make_unique<SyncService>(*fs, scheduler, connectivity);
+    for (const auto& sync : service->syncs()) started.push_back(sync);
   }
 
   int syncsStarted() const {
@@ -104,6 +114,7 @@ class SyncServiceTest : public test_support::StorageTest {
   std::optional<DavRemoteStorage> dav;
   std::shared_ptr<SwitchedConnectivity> connectivity = std::make_shared<SwitchedConnectivity>();
   std::unique_ptr<SyncService> service;
+  std::vector<std::weak_ptr<RemoteSync>> started;
 };
 
 TEST_F(SyncServiceTest, StartUpSyncKeepsOneSyncAndOneStorePerConnection) {
@@ -193,6 +204,28 @@ TEST_F(SyncServiceTest, RecordChangesKeepOrReplaceTheSync) {
   EXPECT_TRUE(service->syncs().empty());
   EXPECT_EQ(service->overviewStream().latest()->cachedFiles, 0);
   EXPECT_FALSE(service->getSync("Dav")) << "an unknown identifier has no sync";
+}
+
+// The replaced sync finishes the kind on its way and starts no other: the
+// new record's folders and sync time are not the old server's to touch.
+TEST_F(SyncServiceTest, ASyncWhoseConnectionIsReplacedMeanwhileStopsAfterTheKindOnItsWay) {
+  dav = dav->withPaths(dav->paths().inserted("templates", ""));
+  auto other = std::make_unique<DavServer>(DavServerKind::rclone);
+  ASSERT_TRUE(other->ok());
+  test_support::await(passwords->write(dav->withUrl(other->url()), "p"));
+  start(SyncMode::manual);
+  auto first = service->getSync("Dav");
+  test_support::TaskProbe<SyncResults> running(first->sync());
+  ASSERT_FALSE(running.done()) << "the first kind waits for the server";
+  setConnections({dav->withUrl(other->url())});
+  ASSERT_TRUE(first->isDisposed());
+  ASSERT_TRUE(waitFor([&] { return running.done(); }));
+  ASSERT_FALSE(running.failed());
+  const SyncResults& results = *running.value();
+  for (const SyncFileSystemType kind :
+       {SyncFileSystemType::documentStates, SyncFileSystemType::templates, SyncFileSystemType::packs})
+    EXPECT_FALSE(results.at(kind).has_value()) << toString(kind).toStdString();
+  EXPECT_FALSE(storedLastSynced().has_value());
 }
 
 TEST_F(SyncServiceTest, ConflictIsListedOnceAndResolvingRemovesIt) {

@@ -9,7 +9,6 @@
 #include <tov_file_system/remote/network_exception.h>
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -78,7 +77,7 @@ class StubbedStore {
   }
   ~StubbedStore() { await(fs->close()); }
 
-  QTemporaryDir cache;
+  test_support::CacheFolder cache;
   std::shared_ptr<InMemoryPasswordStorage> passwords = std::make_shared<InMemoryPasswordStorage>();
   DavRemoteStorage record;
   std::unique_ptr<DavRemoteDirectoryFileSystem> fs;
@@ -202,7 +201,7 @@ TEST(DavTransportSafety, RedirectsAreNeverFollowed) {
 using DavProxiedTest = test_support::ProxiedDavTest;
 
 TEST_P(DavProxiedTest, DeletesAnswered200Or202Succeed) {
-  QTemporaryDir cache;
+  test_support::CacheFolder cache;
   auto fs = device(cache);
   await(fs->updateFile("/ok.qlet", "a", {.forceSync = true}));
   await(fs->updateFile("/accepted.qlet", "b", {.forceSync = true}));
@@ -232,7 +231,7 @@ TEST_P(DavProxiedTest, AHostileNameInAListingIsSkippedAndTheRestSyncs) {
   const ScopedLogSink capture([&](LogLevel level, const QString& message, const QString& detail) {
     if (level == LogLevel::Warning) warnings.push_back(message + ' ' + detail);
   });
-  QTemporaryDir second;
+  test_support::CacheFolder second;
   auto reader = device(second);
   const auto outcome = await(reader->fullSync());
   EXPECT_EQ(outcome.failureCount(), 0) << outcome.describe().toStdString();
@@ -270,7 +269,7 @@ TEST_P(DavProxiedTest, RelativeHrefsResolveAndForeignOnesAreRefused) {
     }
     a.body = out.toUtf8();
   };
-  QTemporaryDir second;
+  test_support::CacheFolder second;
   auto reader = device(second);
   const auto listing = await(reader->readAsset("/", {.readData = false, .forceRemote = true}));
   ASSERT_TRUE(listing && listing->asDirectory());

@@ -60,6 +60,16 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
 // Whether the queue ran empty and the sync loop is idle.
 inline bool queueDrained(const RemoteFileSystem& fs) { return !fs.isSyncing() && fs.queuedOperations().empty(); }
 
+// A device's cache folder, inside a temporary folder of its own: the store
+// keeps its journal beside the cache, which must go with it.
+class CacheFolder {
+ public:
+  QString path() const { return parent_.path() + "/cache"; }
+
+ private:
+  QTemporaryDir parent_;
+};
+
 // A WebDAV connection to the documents folder "Documents" of a server,
 // pinned at its root, with the password "p" for the user "u".
 inline DavRemoteStorage davRecord(const QString& url) {
@@ -97,7 +107,7 @@ class ProxiedDavTest : public ::testing::TestWithParam<DavServerKind> {
   }
 
   // The store of one device, with a cache of its own.
-  std::unique_ptr<DavRemoteDirectoryFileSystem> device(const QTemporaryDir& cache) {
+  std::unique_ptr<DavRemoteDirectoryFileSystem> device(const CacheFolder& cache) {
     auto fs = davStore(cache.path(), record_, passwords_);
     await(fs->initialize());
     return fs;

@@ -4,7 +4,6 @@
 
 #include <tov_file_system/remote/network_exception.h>
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "dav_fixture.h"
@@ -32,7 +31,7 @@ class DavSyncTest : public test_support::ProxiedDavTest {
 };
 
 TEST_P(DavSyncTest, ASaveWhileTheOtherVersionDownloadsKeepsBoth) {
-  QTemporaryDir cacheB;
+  test_support::CacheFolder cacheB;
   auto b = device(cacheB);
   await(b->updateFile("/a.qlet", "v1", {.forceSync = true}));
   writeBehind("/a.qlet", "v2 from A");
@@ -59,7 +58,7 @@ TEST_P(DavSyncTest, ASaveWhileTheOtherVersionDownloadsKeepsBoth) {
 }
 
 TEST_P(DavSyncTest, ADeleteRemovesOnlyTheVersionItSynced) {
-  QTemporaryDir cache;
+  test_support::CacheFolder cache;
   auto fs = device(cache);
   await(fs->updateFile("/d.qlet", "v1", {.forceSync = true}));
   await(fs->updateFile("/folder/mine.qlet", "mine", {.forceSync = true}));
@@ -91,7 +90,7 @@ TEST_P(DavSyncTest, ADeleteRemovesOnlyTheVersionItSynced) {
 TEST_P(DavSyncTest, FoldersOfAConnectionThatNeverSyncedSyncOnce) {
   writeBehind("/F1/a.qlet", "a");
   writeBehind("/F1/F2/b.qlet", "b");
-  QTemporaryDir cache;
+  test_support::CacheFolder cache;
   auto fs = device(cache);
   ASSERT_FALSE(record_.lastSynced());
   const auto first = await(fs->fullSync());
@@ -112,7 +111,7 @@ TEST_P(DavSyncTest, FoldersOfAConnectionThatNeverSyncedSyncOnce) {
 }
 
 TEST_P(DavSyncTest, AnUploadTakesItsVersionFromItsOwnAnswer) {
-  QTemporaryDir cache;
+  test_support::CacheFolder cache;
   auto fs = device(cache);
   // Another device writes right after our PUT is answered, before anything
   // else of ours reaches the server.
@@ -131,7 +130,7 @@ TEST_P(DavSyncTest, AnUploadTakesItsVersionFromItsOwnAnswer) {
 }
 
 TEST_P(DavSyncTest, ARenameOntoANameAnotherDeviceTookKeepsTheRenamedFileAsACopy) {
-  QTemporaryDir cache;
+  test_support::CacheFolder cache;
   auto fs = device(cache);
   await(fs->updateFile("/r.qlet", "mine", {.forceSync = true}));
   writeBehind("/taken.qlet", "theirs");
@@ -171,7 +170,7 @@ TEST_P(DavSyncTest, ARenameOntoANameAnotherDeviceTookKeepsTheRenamedFileAsACopy)
 }
 
 TEST_P(DavSyncTest, AFullSyncSeesWhatOnlyOneSideHolds) {
-  QTemporaryDir cache;
+  test_support::CacheFolder cache;
   auto fs = device(cache);
   await(fs->updateFile("/gone.qlet", "gone", {.forceSync = true}));
   await(fs->updateFile("/kept.qlet", "kept", {.forceSync = true}));

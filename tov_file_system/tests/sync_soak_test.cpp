@@ -10,7 +10,6 @@
 
 #include <QDirIterator>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -36,7 +35,7 @@ constexpr int kKills[] = {kSteps * 3 / 10, kSteps * 13 / 20};
 constexpr int kRestarts[] = {kSteps * 19 / 40, kSteps * 33 / 40};
 
 struct Device {
-  QTemporaryDir cache;
+  test_support::CacheFolder cache;
   std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
   std::unique_ptr<DavRemoteDirectoryFileSystem> fs;
 };

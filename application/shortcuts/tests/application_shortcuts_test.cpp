@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -97,12 +98,17 @@ TEST(ApplicationShortcutDefinitionsTest, NamesComeFromTheCatalogue) {
 
 class ApplicationChordkitTest : public ::testing::Test {
  protected:
-  QString file() const { return dir.filePath(QStringLiteral("prefs.json")); }
+  // The folder is made on first use: the death test's child runs the case
+  // from its start and ends without taking its fixture down.
+  QString file() {
+    if (!dir) dir.emplace();
+    return dir->filePath(QStringLiteral("prefs.json"));
+  }
   std::unique_ptr<JsonFilePreferencesStore> openPreferences() {
     return std::make_unique<JsonFilePreferencesStore>(file(), scheduler, workers);
   }
 
-  QTemporaryDir dir;
+  std::optional<QTemporaryDir> dir;
   ManualScheduler scheduler;
   InlineWorkers workers;
   test_support::LogCapture log;

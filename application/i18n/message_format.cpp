@@ -77,24 +77,29 @@ class Formatter {
   }
 
   QStringView choose(const std::vector<Form>& forms, qint64 count, const QString& countRef) const {
-    const Form* zero = nullptr;
-    const Form* one = nullptr;
-    const Form* other = nullptr;
-    for (const Form& form : forms) {
-      if (form.name == u"zero") zero = &form;
-      if (form.name == u"one") one = &form;
-      if (form.name == u"other") other = &form;
-    }
+    const auto find = [&](QStringView name) -> const Form* {
+      for (const Form& form : forms)
+        if (form.name == name) return &form;
+      return nullptr;
+    };
+    const Form* zero = find(u"zero");
+    const Form* one = find(u"one");
+    const Form* other = find(u"other");
     if (!other) return {};
     if (count == 0 && zero) return zero->body;
     if (count == 1 && one) return one->body;
+    const auto orOther = [&](const Form* form) { return form ? form->body : other->body; };
     switch (pluralCategory(pluralLocale_, count)) {
-      case PluralCategory::zero: return zero ? zero->body : other->body;
+      case PluralCategory::zero: return orOther(zero);
       case PluralCategory::one:
         // "1 page" must not stand for 21 pages.
         return one && one->body.contains(countRef) ? one->body : other->body;
-      default: return other->body;
+      case PluralCategory::two: return orOther(find(u"two"));
+      case PluralCategory::few: return orOther(find(u"few"));
+      case PluralCategory::many: return orOther(find(u"many"));
+      case PluralCategory::other: break;
     }
+    return other->body;
   }
 
   std::vector<MessageArgument> arguments_;

@@ -17,12 +17,13 @@ struct MessageArgument {
 };
 
 // Builds a message from its stored pattern. "{0}" inserts the first argument;
-// "{0,plural,zero{..}one{..}other{..}}" chooses a form by the first argument:
-// the zero form for 0 and the one form for 1 where the message has them, else
-// the CLDR plural category of the count in pluralLocale ("pt_BR"), where zero
-// and one pick their forms and every other category the other form. A one
-// form that does not show the count stands for exactly one, so a rule whose
-// "one" also covers 0 or 21 gets the other form there. Patterns are checked
+// "{0,plural,zero{..}one{..}few{..}other{..}}" chooses a form by the first
+// argument: the zero form for 0 and the one form for 1 where the message has
+// them, else the CLDR plural category of the count in pluralLocale ("pt_BR"):
+// the form of that category (zero, one, two, few, many) where the message has
+// it, else the other form. A one form that does not show the count stands
+// for exactly one, so a rule whose "one" also covers 0 or 21 gets the other
+// form there. Patterns are checked
 // when they are generated; a malformed one is copied as it is.
 QString formatMessage(QStringView pattern, std::initializer_list<MessageArgument> arguments,
                       const QString& pluralLocale);

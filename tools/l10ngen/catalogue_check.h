@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -19,22 +20,33 @@ inline QJsonObject readTexts(const QString& folder, const QString& locale) {
   return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+// A locale's texts as the catalogue reads them: an empty one counts as
+// missing, unless `keptEmpty` (the catalogue's "emptyTexts") names it.
+inline QJsonObject readOwnTexts(const QString& folder, const QString& locale, const QJsonObject& keptEmpty) {
+  QJsonObject texts = readTexts(folder, locale);
+  const QJsonArray kept = keptEmpty.value(locale).toArray();
+  for (const QString& key : texts.keys())
+    if (texts.value(key).toString().isEmpty() && !kept.contains(QJsonValue(key))) texts.remove(key);
+  return texts;
+}
+
 // Every variant of Catalogue gives, for every English key, its own text, else
 // (Brazilian Portuguese, Traditional Chinese) its parent's, else the English
 // one; every key of a locale's file is an English key. Messages named in
 // `patterns` are compared with their stored patterns only by their keys.
 template <typename Catalogue, typename Lookup>
-void expectMatchesData(const QString& folder, Lookup lookup, const QJsonObject& patterns = {}) {
+void expectMatchesData(const QString& folder, Lookup lookup, const QJsonObject& patterns = {},
+                       const QJsonObject& keptEmpty = {}) {
   const QJsonObject english = readTexts(folder, QStringLiteral("en"));
   ASSERT_EQ(english.size(), Catalogue::messageCount);
   for (const auto& locale : Catalogue::supportedLocales()) {
     const auto catalogue = lookup(locale);
     const QString name = catalogue->variantName();
-    const QJsonObject own = readTexts(folder, name);
+    const QJsonObject own = readOwnTexts(folder, name, keptEmpty);
     const QString parentName = name == u"pt_BR"     ? QStringLiteral("pt")
                                : name == u"zh_Hant" ? QStringLiteral("zh")
                                                     : QString();
-    const QJsonObject parent = parentName.isEmpty() ? QJsonObject() : readTexts(folder, parentName);
+    const QJsonObject parent = parentName.isEmpty() ? QJsonObject() : readOwnTexts(folder, parentName, keptEmpty);
     for (auto it = own.begin(); it != own.end(); ++it) {
       EXPECT_TRUE(english.contains(it.key())) << name.toStdString() << " " << it.key().toStdString();
     }

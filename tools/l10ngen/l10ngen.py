@@ -19,12 +19,16 @@ arguments of the messages that take any, in order, with their kinds ("int" or
                      languages that the catalogue lacks)
     canonicalLocale  whether the catalogue keeps its locale name (needed by
                      the plural rules of messages with arguments)
+    emptyTexts       per locale, the messages whose empty text is meant
 
 A message with arguments is a pattern: "{name}" inserts an argument and
-"{count, plural, zero{...} one{...} other{...}}" chooses a form by an integer
-argument (see application/i18n/message_format.h). Patterns are checked here
-and stored with their arguments numbered, so nothing is parsed by name at run
-time. Files whose text is unchanged are not rewritten.
+"{count, plural, zero{...} one{...} few{...} other{...}}" chooses a form by an
+integer argument (see application/i18n/message_format.h). Patterns are checked
+here and stored with their arguments numbered, so nothing is parsed by name at
+run time; a locale's pattern must name the same arguments as the English one.
+An empty text counts as missing (the locale reads its parent's or the English
+text) unless the catalogue file lists it under "emptyTexts". Files whose text
+is unchanged are not rewritten.
 """
 
 from __future__ import annotations
@@ -35,7 +39,9 @@ import re
 import sys
 from pathlib import Path
 
-PLURAL_FORMS = ("zero", "one", "other")
+# The CLDR categories, in their order; a message may give any of them besides
+# its one and other forms (Russian "few" and "many", Arabic "two").
+PLURAL_FORMS = ("zero", "one", "two", "few", "many", "other")
 LANGUAGE_REPLACEMENTS = {"in": "id", "iw": "he", "ji": "yi", "jw": "jv", "mo": "ro"}
 REGION_REPLACEMENTS = {"BU": "MM", "DD": "DE", "FX": "FR", "TP": "TL", "YD": "YE", "ZR": "CD"}
 TOOL_NAME = "l10ngen"
@@ -57,9 +63,11 @@ def read_object(path: Path) -> dict:
 
 # --- patterns -----------------------------------------------------------------
 
-def compile_pattern(text: str, arguments: list[tuple[str, str]], where: str) -> str:
+def compile_pattern(text: str, arguments: list[tuple[str, str]], where: str,
+                    plurals: dict[int, dict[str, str]] | None = None) -> str:
     """Checks a pattern and returns it with numbered arguments, without blanks
-    inside its braces."""
+    inside its braces; `plurals` collects each plural's compiled forms by its
+    argument's number."""
     index = {name: i for i, (name, _) in enumerate(arguments)}
     pos = 0
 
@@ -126,9 +134,34 @@ def compile_pattern(text: str, arguments: list[tuple[str, str]], where: str) -> 
             pos += 1  # '}'
         if "other" not in forms or "one" not in forms:
             fail("a plural needs its one and other forms")
+        if plurals is not None:
+            plurals[index[arg]] = forms
         return "{%d,plural," % index[arg] + "".join(f"{f}{{{forms[f]}}}" for f in PLURAL_FORMS if f in forms) + "}"
 
     return body(False)
+
+
+def argument_names(compiled: str) -> set[int]:
+    """The numbers of the arguments a compiled pattern inserts or counts by."""
+    return {int(n) for n in re.findall(r"\{(\d+)(?=[,}])", compiled)}
+
+
+def check_arguments(compiled: str, forms: dict[int, dict[str, str]], english: str,
+                    arguments: list[tuple[str, str]], where: str) -> None:
+    """A translation names the English text's arguments, and where the English
+    plural shows its count for many, so does each of its forms but zero and one."""
+    english_forms: dict[int, dict[str, str]] = {}
+    wanted = argument_names(compile_pattern(english, arguments, where, english_forms))
+    named = argument_names(compiled)
+    if named != wanted:
+        raise CatalogueError(f"{where} names the arguments {sorted(named)} where English names {sorted(wanted)}")
+    for number, english_plural in english_forms.items():
+        shown = "{%d}" % number
+        if shown not in english_plural["other"]:
+            continue
+        for form, body in forms.get(number, {}).items():
+            if form not in ("zero", "one") and shown not in body:
+                raise CatalogueError(f"{where}: its {form} form does not show the count")
 
 
 # --- reading a catalogue -------------------------------------------------------
@@ -163,16 +196,27 @@ class Catalogue:
                     raise CatalogueError(f"{argfile}: {key}.{n} has kind {k!r}")
         if self.arguments and not self.canonical:
             raise CatalogueError(f"{path}: messages with arguments need canonicalLocale")
+        empty_texts: dict[str, list[str]] = config.get("emptyTexts", {})
         self.texts: dict[str, dict[str, str]] = {}
         for loc in self.locales:
             table = read_object(folder / f"{loc}.json")
-            for key, text in table.items():
+            for key, text in list(table.items()):
                 if key not in english:
                     raise CatalogueError(f"{folder / (loc + '.json')}: unknown message {key}")
                 if not isinstance(text, str):
                     raise CatalogueError(f"{folder / (loc + '.json')}: {key} is not a text")
+                # A text left empty while translating reads as untranslated,
+                # never as an empty label.
+                if text == "":
+                    if key not in empty_texts.get(loc, []):
+                        del table[key]
+                    continue
                 if key in self.arguments:
-                    table[key] = compile_pattern(text, self.arguments[key], f"{loc}.json {key}")
+                    forms: dict[int, dict[str, str]] = {}
+                    table[key] = compile_pattern(text, self.arguments[key], f"{loc}.json {key}", forms)
+                    if loc != "en":
+                        check_arguments(table[key], forms, english[key], self.arguments[key],
+                                        f"{folder / (loc + '.json')}: {key}")
             self.texts[loc] = table
         for child, parent in self.parents.items():
             if child not in self.locales or parent not in self.locales or parent in self.parents:

@@ -1,14 +1,21 @@
 #include <application/i18n/app_localizations.h>
 #include <application/i18n/locale_resolution.h>
+#include <application/i18n/message_format.h>
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QObject>
+#include <QRegularExpression>
 
 #include <tools/l10ngen/catalogue_check.h>
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace quillet {
 namespace {
@@ -19,12 +26,87 @@ std::shared_ptr<const AppLocalizations> app(const char* tag) {
   return lookupAppLocalizations(LocaleTag::parse(QString::fromLatin1(tag)));
 }
 
+// The argument names of a message in the order arguments.json gives them.
+QStringList orderedArgumentNames(const QString& key) {
+  static const QMap<QString, QStringList> names = [] {
+    QFile file(QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/i18n/messages/arguments.json"));
+    QMap<QString, QStringList> found;
+    if (!file.open(QIODevice::ReadOnly)) return found;
+    // QJsonObject sorts its keys; the declared order is read off the text.
+    const QString text = QString::fromUtf8(file.readAll());
+    const QRegularExpression entry(QStringLiteral("\"(\\w+)\":\\s*\\{([^}]*)\\}"));
+    const QRegularExpression name(QStringLiteral("\"(\\w+)\":"));
+    for (auto match = entry.globalMatch(text); match.hasNext();) {
+      const auto m = match.next();
+      QStringList order;
+      for (auto inner = name.globalMatch(m.captured(2)); inner.hasNext();) order << inner.next().captured(1);
+      found.insert(m.captured(1), order);
+    }
+    return found;
+  }();
+  return names.value(key);
+}
+
+QString formatWith(const QString& pattern, const std::vector<MessageArgument>& values, const QString& locale) {
+  switch (values.size()) {
+    case 1: return formatMessage(pattern, {values[0]}, locale);
+    case 2: return formatMessage(pattern, {values[0], values[1]}, locale);
+    case 3: return formatMessage(pattern, {values[0], values[1], values[2]}, locale);
+    default: ADD_FAILURE() << values.size() << " arguments"; return pattern;
+  }
+}
+
 TEST(AppLocalizationsData, everyLocaleReadsItsOwnTextsThenItsParentsThenEnglish) {
   ASSERT_EQ(AppLocalizations::messageCount, 862);
   const QString folder = QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/i18n/messages");
   // Patterns are stored with numbered arguments; the examples below check them.
-  l10ncheck::expectMatchesData<AppLocalizations>(folder, lookupAppLocalizations,
-                                                 l10ncheck::readTexts(folder, QStringLiteral("arguments")));
+  QFile config(QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/i18n/app_localizations.json"));
+  ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+  const QJsonObject keptEmpty = QJsonDocument::fromJson(config.readAll()).object().value("emptyTexts").toObject();
+  l10ncheck::expectMatchesData<AppLocalizations>(
+      folder, lookupAppLocalizations, l10ncheck::readTexts(folder, QStringLiteral("arguments")), keptEmpty);
+}
+
+// Every message with arguments, in every locale, for counts that reach each
+// plural category: it formats (a pattern the formatter cannot read comes back
+// raw, with its numbered placeholders), shows each text argument, and shows a
+// count wherever a form other than zero and one is chosen.
+TEST(AppLocalizationsData, everyPatternFormatsInEveryLocaleAndKeepsItsArguments) {
+  const QString folder = QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/i18n/messages");
+  const QJsonObject arguments = l10ncheck::readTexts(folder, QStringLiteral("arguments"));
+  const QRegularExpression raw(QStringLiteral("\\{\\d"));
+  for (const LocaleTag& locale : catalogueLocales()) {
+    const auto catalogue = lookupAppLocalizations(locale);
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+      const auto message = AppLocalizations::messageForKey(it.key());
+      ASSERT_TRUE(message) << it.key().toStdString();
+      const QString pattern = catalogue->messageText(*message);
+      // A text meant to be empty ("emptyTexts": the Chinese welcome) shows nothing.
+      if (pattern.isEmpty()) continue;
+      const QJsonObject kinds = it.value().toObject();
+      for (const qint64 count : {0, 1, 2, 3, 5, 11, 21, 101}) {
+        std::vector<MessageArgument> values;
+        QStringList texts;
+        // The arguments in their declared order (a JSON object keeps it in the file only).
+        const QStringList names = orderedArgumentNames(it.key());
+        for (const QString& name : names) {
+          if (kinds.value(name).toString() == u"int") {
+            values.emplace_back(count);
+          } else {
+            texts << QStringLiteral("\u2039%1\u203a").arg(name);
+            values.emplace_back(texts.back());
+          }
+        }
+        const QString text = formatWith(pattern, values, catalogue->canonicalLocale());
+        const std::string where = catalogue->variantName().toStdString() + " " + it.key().toStdString() + " " +
+                                  std::to_string(count);
+        EXPECT_FALSE(text.contains(raw)) << where << ": " << text.toStdString();
+        for (const QString& shown : texts) EXPECT_TRUE(text.contains(shown)) << where << ": " << text.toStdString();
+        if (count >= 2 && !names.isEmpty() && kinds.value(names.front()).toString() == u"int")
+          EXPECT_TRUE(text.contains(QString::number(count))) << where << ": " << text.toStdString();
+      }
+    }
+  }
 }
 
 TEST(AppLocalizationsData, textsKeepTheirSpecialCharacters) {

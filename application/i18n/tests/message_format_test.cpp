@@ -23,6 +23,22 @@ TEST(MessageFormat, oneFormWithoutTheCountStandsForExactlyOne) {
   EXPECT_EQ(format(u"{0,plural,one{{0} page} other{{0} pages}}", 21, "uk"), QStringLiteral("21 page"));
 }
 
+TEST(MessageFormat, eachCategoryPicksItsOwnFormOrElseTheOther) {
+  const char16_t* russian = u"{0,plural,one{{0} страница} few{{0} страницы} many{{0} страниц} other{{0} страницы}}";
+  struct Case {
+    qint64 count;
+    const char* expected;
+  };
+  for (const Case& c : {Case{1, "1 страница"}, Case{2, "2 страницы"}, Case{5, "5 страниц"}, Case{11, "11 страниц"},
+                        Case{21, "21 страница"}, Case{22, "22 страницы"}, Case{101, "101 страница"}}) {
+    EXPECT_EQ(format(russian, c.count, "ru"), QString::fromUtf8(c.expected)) << c.count;
+  }
+  // A language's category the message has no form for reads the other form.
+  EXPECT_EQ(format(u"{0,plural,one{{0} a} two{{0} b} other{{0} c}}", 2, "he"), QStringLiteral("2 b"));
+  EXPECT_EQ(format(u"{0,plural,one{{0} a} other{{0} c}}", 3, "ru"), QStringLiteral("3 c"));
+  EXPECT_EQ(format(u"{0,plural,one{{0} a} few{{0} b} other{{0} c}}", 2, "en"), QStringLiteral("2 c"));
+}
+
 TEST(MessageFormat, zeroCategoryAndMalformedPatterns) {
   // Arabic 0 is the zero category; without a zero form it reads the other form.
   EXPECT_EQ(pluralCategory(QStringLiteral("ar"), 0), PluralCategory::zero);

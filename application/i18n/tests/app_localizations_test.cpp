@@ -102,8 +102,9 @@ TEST(AppLocalizationsData, everyPatternFormatsInEveryLocaleAndKeepsItsArguments)
                                   std::to_string(count);
         EXPECT_FALSE(text.contains(raw)) << where << ": " << text.toStdString();
         for (const QString& shown : texts) EXPECT_TRUE(text.contains(shown)) << where << ": " << text.toStdString();
-        if (count >= 2 && !names.isEmpty() && kinds.value(names.front()).toString() == u"int")
+        if (count >= 2 && !names.isEmpty() && kinds.value(names.front()).toString() == u"int") {
           EXPECT_TRUE(text.contains(QString::number(count))) << where << ": " << text.toStdString();
+        }
       }
     }
   }

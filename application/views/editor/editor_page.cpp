@@ -600,10 +600,20 @@ bool EditorPage::isEditingText() const {
   return runtime_ && runtime_->isEditingText();
 }
 
+bool EditorPage::focusIsInNestedPage() const {
+  for (const QWidget* at = QApplication::focusWidget(); at && at != this; at = at->parentWidget()) {
+    if (qobject_cast<const EditorPage*>(at)) return true;
+  }
+  return false;
+}
+
 bool EditorPage::shortcutsEnabled(const ShortcutIntent& intent) const {
   if (!isVisible() || face_ != Face::editor || !runtime_) return false;
-  // A dialog above the editor keeps its keys to itself.
-  if (QApplication::activeModalWidget()) return false;
+  // A dialog above the editor keeps its keys to itself, and so do a popup,
+  // another window and a preview of another document inside this page.
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+  if (const QWidget* active = QApplication::activeWindow(); active && active != window()) return false;
+  if (focusIsInNestedPage()) return false;
   if (options_.embedding && embeddedDroppedIntents().contains(intent.type)) return false;
   if (isEditingText()) return false;
   return actions_.has(intent.type);

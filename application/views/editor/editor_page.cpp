@@ -514,31 +514,34 @@ EditorPage::ToolbarPlace EditorPage::toolbarPlace() const {
 }
 
 NavigatorSources EditorPage::navigatorSources() {
-  return NavigatorSources{.bloc = runtime_->bloc(),
-                          .transform = runtime_->transform(),
-                          .view = viewCubit(),
-                          .settings = environment_.context.settings,
-                          .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
-                          .cameraConstraints =
-                              [this] { return runtime_ ? runtime_->cameraConstraints() : CameraConstraints(); },
-                          .host = runtime_->handlerHost(),
-                          .bake =
-                              [this] {
-                                if (runtime_) runtime_->bakeViewport();
-                              },
-                          .embedded = runtime_->saveCubit().state().embedding().has_value(),
-                          .tools = runtime_->tools(),
-                          .controller = runtime_->controller(),
-                          .fileSystem = environment_.context.fileSystem,
-                          .pages = navigator_,
-                          .messages = environment_.context.messages,
-                          .documentLocation =
-                              [this] { return runtime_ ? runtime_->saveCubit().state().location() : AssetLocation::local(QString()); },
-                          .previewDocument =
-                              [this](const ReadOnlyPreview& preview, QWidget* parent) -> QWidget* {
-                            return createReadOnlyPreview(environment_, navigator_, preview, parent);
-                          },
-                          .workers = environment_.context.workers};
+  NavigatorSources sources{
+      .bloc = runtime_->bloc(),
+      .transform = runtime_->transform(),
+      .view = viewCubit(),
+      .settings = environment_.context.settings,
+      .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
+      .cameraConstraints = [this] { return runtime_ ? runtime_->cameraConstraints() : CameraConstraints(); },
+      .host = runtime_->handlerHost(),
+      .bake =
+          [this] {
+            if (runtime_) runtime_->bakeViewport();
+          },
+      .embedded = runtime_->saveCubit().state().embedding().has_value(),
+      .tools = runtime_->tools(),
+      .controller = runtime_->controller(),
+      .fileSystem = environment_.context.fileSystem,
+      .pages = navigator_,
+      .messages = environment_.context.messages,
+      .documentLocation =
+          [this] { return runtime_ ? runtime_->saveCubit().state().location() : AssetLocation::local(QString()); },
+      .workers = environment_.context.workers};
+  // A preview opens no further preview.
+  if (!options_.embedding) {
+    sources.previewDocument = [this](const ReadOnlyPreview& preview, QWidget* parent) -> QWidget* {
+      return createReadOnlyPreview(environment_, navigator_, preview, parent);
+    };
+  }
+  return sources;
 }
 
 NavigatorPlacement EditorPage::placeNavigator() const {
@@ -654,8 +657,9 @@ void EditorPage::buildDocumentActions() {
   actions_.set(QStringLiteral("SearchIntent"), [this](const QVariantMap&) {
     if (searchButton_ && searchButton_->isVisibleTo(this)) searchButton_->openView();
   });
+  // Both change the document: a read-only preview has neither.
   actions_.set(QStringLiteral("BackgroundIntent"), [this](const QVariantMap&) {
-    if (!runtime_ || !asLoaded(runtime_->bloc().state())) return;
+    if (!runtime_ || !asLoaded(runtime_->bloc().state()) || !chromeHost_->editable()) return;
     HandlerHost* host = runtime_->handlerHost();
     openBackgroundDialog(
         this, runtime_->bloc(),
@@ -665,7 +669,7 @@ void EditorPage::buildDocumentActions() {
   });
   // The pack manager with the document's own packs; the palette dialog only to view and edit.
   actions_.set(QStringLiteral("PacksIntent"), [this](const QVariantMap&) {
-    if (!runtime_) return;
+    if (!runtime_ || !chromeHost_->editable()) return;
     openPacksDialog(this, {.hideDocumentActions = false,
                            .context = {.fileSystem = environment_.context.fileSystem,
                                        .bloc = &runtime_->bloc(),

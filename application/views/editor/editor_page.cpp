@@ -340,17 +340,19 @@ void EditorPage::installAppBar(QVBoxLayout& column, QWidget* editor) {
 void EditorPage::installCanvasControls(QWidget* editor) {
   zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, editor);
   refreshDisplayCalibration();
-  zoomPanel_->setSources({.bloc = &runtime_->bloc(),
-                          .settings = environment_.context.settings,
-                          .window = environment_.context.windowCubit,
-                          .save = &runtime_->saveCubit(),
-                          .input = runtime_->input(),
-                          .view = &viewCubit(),
-                          .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
-                          .bake =
-                              [this] {
-                                if (runtime_) runtime_->bakeViewport();
-                              }});
+  zoomPanel_->setSources(
+      {.bloc = &runtime_->bloc(),
+       .settings = environment_.context.settings,
+       .window = environment_.context.windowCubit,
+       .save = &runtime_->saveCubit(),
+       .input = runtime_->input(),
+       .view = &viewCubit(),
+       .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
+       .bake =
+           [this] {
+             if (runtime_) runtime_->bakeViewport();
+           },
+       .constraints = [this] { return runtime_ ? runtime_->cameraConstraints() : CameraConstraints(); }});
   if (EditorInputCubit* input = runtime_->input()) {
     penOnlyToggle_ = new PenOnlyToggle(runtime_->bloc(), *input, *environment_.context.settings, editor);
   }

@@ -108,4 +108,98 @@ TEST(EditorShellX11Test,
   EXPECT_TRUE(quillet.close());
 }
 
+constexpr QPoint kLockButton{907, 37};
+// The zoom panel with its rotation row above the zoom row.
+const QRect kZoomPanel(832, 554, 432, 150);
+const QRect kRotationField(907, 580, 128, 44);
+const QRect kZoomField(907, 650, 128, 44);
+constexpr QPoint kRotateRight{1049, 602};
+constexpr QPoint kRotateLeft{892, 602};
+constexpr QPoint kZoomIn{1048, 672};
+constexpr QPoint kZoomOut{892, 672};
+
+// The region once two looks in a row agree, with the pointer away from it.
+QImage steady(const QuilletRun &quillet, const QRect &region) {
+  const QSize screen = screenSize();
+  run("xdotool", {"mousemove", QString::number(screen.width() - 1),
+                  QString::number(screen.height() - 1)});
+  QImage last, now;
+  waitFor([&] {
+    now = grab(quillet, region);
+    const bool same = !now.isNull() && now == last;
+    last = now;
+    return same;
+  });
+  return now;
+}
+
+bool looksAs(const QuilletRun &quillet, const QRect &region,
+             const QImage &expected) {
+  return waitFor([&] { return grab(quillet, region) == expected; });
+}
+
+// With zoom and rotation locked, the zoom panel is greyed and none of its
+// routes (the step buttons, the typed value, the slider) zooms or turns;
+// unlocked, one step goes from where it was.
+TEST(EditorShellX11Test,
+     TheZoomPanelGreysWhatIsLockedAndNoneOfItsRoutesMovesIt) {
+  QTemporaryDir home, data;
+  writePreferences(home.path(), {{"on_startup", "openNewNote"},
+                                 {"autosave_delay_seconds", 1},
+                                 {"rotation_display", "always"}});
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  // What one step from 100 % and from 0° shows, and back.
+  const QImage zoomAt100 = steady(quillet, kZoomField),
+               rotationAt0 = steady(quillet, kRotationField);
+  const QImage unlocked = steady(quillet, kZoomPanel);
+  quillet.click(kZoomIn);
+  ASSERT_TRUE(settledChange(quillet, kZoomField, zoomAt100));
+  const QImage zoomStep = grab(quillet, kZoomField);
+  quillet.click(kRotateRight);
+  ASSERT_TRUE(settledChange(quillet, kRotationField, rotationAt0));
+  const QImage rotationStep = grab(quillet, kRotationField);
+  quillet.click(kZoomOut);
+  quillet.click(kRotateLeft);
+  ASSERT_TRUE(looksAs(quillet, kZoomField, zoomAt100) &&
+              looksAs(quillet, kRotationField, rotationAt0));
+
+  // The lock menu of the tool bar: Collection, Layer, Zoom, Rotation, ...
+  const auto toggleLock = [&](const QString &downs) {
+    const QRect menu(900, 70, 150, 240);
+    const QImage shut = grab(quillet, menu);
+    quillet.click(kLockButton);
+    if (!settledChange(quillet, menu, shut))
+      return false;
+    quillet.press(downs + " Return");
+    return looksAs(quillet, menu, shut);
+  };
+  ASSERT_TRUE(toggleLock("Down Down Down")) << "the zoom lock";
+  ASSERT_TRUE(toggleLock("Down Down Down Down")) << "the rotation lock";
+  EXPECT_TRUE(steady(quillet, kZoomPanel) != unlocked)
+      << "the locked rows look disabled";
+
+  quillet.click(kZoomIn);
+  quillet.click(kRotateRight);
+  quillet.drag(line({1092, 662}, {1240, 662}, 10));
+  quillet.drag(line({1157, 592}, {1240, 592}, 10));
+  const QPoint field = kZoomField.center() + quillet.origin();
+  run("xdotool", {"mousemove", QString::number(field.x()),
+                  QString::number(field.y()), "click", "--repeat", "3", "1"});
+  run("xdotool", {"type", "500"});
+  quillet.press("Return");
+
+  // Unlocked, each row takes one step from 100 % and 0°, not from where the
+  // routes above would have taken it.
+  ASSERT_TRUE(toggleLock("Down Down Down"));
+  quillet.click(kZoomIn);
+  EXPECT_TRUE(looksAs(quillet, kZoomField, zoomStep))
+      << "the zoom moved while locked";
+  ASSERT_TRUE(toggleLock("Down Down Down Down"));
+  quillet.click(kRotateRight);
+  EXPECT_TRUE(looksAs(quillet, kRotationField, rotationStep))
+      << "the rotation moved while locked";
+  EXPECT_TRUE(quillet.close());
+}
+
 } // namespace

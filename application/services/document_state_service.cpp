@@ -305,6 +305,93 @@ QCoro::Task<> DocumentStateService::save(PersistedDocumentState state, std::opti
   scheduleCleanupAfterSave(state.contentHash(), state.pathKey());
 }
 
+struct DocumentStateService::PlacedState {
+  QString key;
+  QString place;
+  PersistedDocumentState state;
+};
+
+QCoro::Task<std::optional<AsyncMutexLock>> DocumentStateService::lockedStore() {
+  auto locking = lock_->lock();
+  AsyncMutexLock held = co_await locking;
+  if (unavailable_) co_return std::nullopt;
+  auto initializing = store_->initialize();
+  co_await initializing;
+  co_return std::move(held);
+}
+
+QCoro::Task<std::vector<DocumentStateService::PlacedState>> DocumentStateService::readPathStates(AssetLocation at,
+                                                                                                 bool directory) {
+  std::vector<PlacedState> found;
+  auto opening = lockedStore();
+  const std::optional<AsyncMutexLock> held = co_await opening;
+  if (!held) co_return found;
+  const QString place = documentStatePlace(at, options_.remoteStore);
+  QStringList keys{documentStatePathKeyOfPlace(place)};
+  if (directory) {
+    // A folder's documents each have a key of their own, found by the place it names.
+    auto listing = store_->getKeys();
+    const QStringList stored = co_await listing;
+    keys.clear();
+    for (const QString& key : stored) {
+      const std::optional<QString> named = documentStatePlaceOfKey(key);
+      if (named && (*named == place || named->startsWith(place + u'/'))) keys << bareKey(key);
+    }
+  }
+  for (const QString& key : keys) {
+    auto reading = readKey(store_, key);
+    if (std::optional<PersistedDocumentState> state = co_await reading)
+      found.push_back({key, documentStatePlaceOfKey(key).value_or(place), std::move(*state)});
+  }
+  co_return found;
+}
+
+QCoro::Task<bool> DocumentStateService::writePathStates(std::vector<PlacedState> states, QString fromPlace,
+                                                        AssetLocation to) {
+  auto opening = lockedStore();
+  const std::optional<AsyncMutexLock> held = co_await opening;
+  if (!held) co_return false;
+  const QString toPlace = documentStatePlace(to, options_.remoteStore);
+  for (const PlacedState& placed : states) {
+    const QString place = toPlace + placed.place.mid(fromPlace.size());
+    auto writing = writeEntry(store_, documentStatePathKeyOfPlace(place), placed.state);
+    co_await writing;
+  }
+  co_return true;
+}
+
+QCoro::Task<> DocumentStateService::deleteKeys(QStringList keys) {
+  auto locking = lock_->lock();
+  AsyncMutexLock held = co_await locking;
+  for (const QString& key : keys) {
+    auto deleting = store_->deleteFile(key);
+    co_await deleting;
+  }
+}
+
+QCoro::Task<int> DocumentStateService::movePathStates(AssetLocation from, std::optional<AssetLocation> to,
+                                                      bool directory, DocumentStateService* target) {
+  DocumentStateService& into = target ? *target : *this;
+  auto reading = readPathStates(from, directory);
+  std::vector<PlacedState> states = co_await reading;
+  if (states.empty()) co_return 0;
+  QStringList old;
+  for (const PlacedState& placed : states) old << placed.key;
+  // Written where they go before they leave, so a failed write (or a store
+  // that keeps nothing) loses none.
+  if (to) {
+    auto writing = into.writePathStates(states, documentStatePlace(from, options_.remoteStore), *to);
+    if (!co_await writing) co_return 0;
+    // A move onto itself keeps what it wrote.
+    if (&into == this &&
+        documentStatePlace(*to, options_.remoteStore) == documentStatePlace(from, options_.remoteStore))
+      co_return 0;
+  }
+  auto deleting = deleteKeys(old);
+  co_await deleting;
+  co_return int(states.size());
+}
+
 QCoro::Task<int> DocumentStateService::cleanup(std::optional<QString> contentHash, std::optional<QString> pathKey) {
   auto locking = lock_->lock();
   AsyncMutexLock held = co_await locking;

@@ -9,6 +9,7 @@
 #include <application/cubits/settings/document_state_persistence_settings.h>
 #include <async_state/async/async_mutex.h>
 #include <quillet_api/models/state/persisted_document_state.h>
+#include <tov_file_system_api/location/asset_location.h>
 
 #include <QDateTime>
 #include <QSet>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillet {
 
@@ -62,6 +64,14 @@ class DocumentStateService {
   };
   QCoro::Task<> save(PersistedDocumentState state, std::optional<QString> pathKey, bool force, SaveKeys keys = {});
 
+  // The states kept under the path keys of the documents at `from` (and
+  // below it, for a folder) follow them to the same places below `to`, in
+  // the store of `target` (this one when none); without `to` they are
+  // removed. The number of states moved or removed. Works whatever the
+  // persistence settings say: it keeps what is stored true, it adds nothing.
+  QCoro::Task<int> movePathStates(AssetLocation from, std::optional<AssetLocation> to, bool directory,
+                                  DocumentStateService* target = nullptr);
+
   // The number of removed entries. The current document's keys are kept.
   // The limits are at least 1: a count or age of 0 would empty the store.
   QCoro::Task<int> cleanup(std::optional<QString> contentHash = std::nullopt,
@@ -81,6 +91,13 @@ class DocumentStateService {
  private:
   struct Schedule;
   QCoro::Task<std::optional<PersistedDocumentState>> readOrNull(QString key);
+  // The lock, held, over the initialised store; none while the store keeps no states.
+  QCoro::Task<std::optional<AsyncMutexLock>> lockedStore();
+  struct PlacedState;
+  QCoro::Task<std::vector<PlacedState>> readPathStates(AssetLocation at, bool directory);
+  // False when this store keeps no states (it could not be written before).
+  QCoro::Task<bool> writePathStates(std::vector<PlacedState> states, QString fromPlace, AssetLocation to);
+  QCoro::Task<> deleteKeys(QStringList keys);
   QCoro::Task<> updateEntry(std::optional<QString> previous, std::optional<QString> next,
                             const PersistedDocumentState& state, bool force,
                             const DocumentStatePersistenceSettings& settings);

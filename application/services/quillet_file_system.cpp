@@ -1,5 +1,6 @@
 #include <application/services/quillet_file_system.h>
 
+#include <application/services/document_references.h>
 #include <application/services/pack_writes.h>
 
 #include <application/cubits/settings/settings_cubit.h>
@@ -285,6 +286,12 @@ std::shared_ptr<QuilletFileSystem::DocumentStateSystem> QuilletFileSystem::build
   return store;
 }
 
+Subscription QuilletFileSystem::onDocumentWritten(std::function<void()> listener) {
+  return writes_.subscribe([listener = std::move(listener)](const std::uint64_t&) { listener(); });
+}
+
+void QuilletFileSystem::reportDocumentWritten() { writes_.emitState(writes_.state() + 1); }
+
 std::shared_ptr<AsyncMutex> QuilletFileSystem::documentStateLock(const std::optional<ExternalStorage>& connection) {
   std::shared_ptr<AsyncMutex>& lock = documentStateLocks_[cacheKey(connection)];
   if (!lock) lock = std::make_shared<AsyncMutex>();
@@ -514,8 +521,8 @@ QCoro::Task<std::optional<NoteData>> loadFileSystemNoteData(std::shared_ptr<Quil
 }
 
 QCoro::Task<std::optional<FileSystemEntity<NoteFile>>> renameDocumentAsset(
-    std::shared_ptr<QuilletFileSystem::DocumentSystem> store, SettingsCubit& settings, FileSystemEntity<NoteFile> entry,
-    QString newName) {
+    std::shared_ptr<QuilletFileSystem::DocumentSystem> store, QuilletFileSystem& fileSystem,
+    FileSystemEntity<NoteFile> entry, QString newName) {
   const AssetLocation from = entry.location();
   const bool directory = entry.isDirectory();
   std::optional<QString> suffix;
@@ -529,7 +536,7 @@ QCoro::Task<std::optional<FileSystemEntity<NoteFile>>> renameDocumentAsset(
   auto moving = store->moveAsset(from.path(), free);
   auto moved = co_await moving;
   if (!moved) co_return std::nullopt;
-  auto updating = settings.moveAssetReferences(from, moved->location(), directory);
+  auto updating = moveDocumentReferences(fileSystem, from, moved->location(), directory);
   co_await updating;
   co_return moved;
 }

@@ -8,6 +8,7 @@
 
 #include <async_state/async/async_mutex.h>
 #include <async_state/core/subscription.h>
+#include <async_state/state/holder.h>
 #include <quillet_api/models/pack/color_palette.h>
 #include <quillet_api/models/pack/pack_item.h>
 #include <quillet_api/models/text/text_style_sheet.h>
@@ -18,6 +19,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -147,6 +149,12 @@ class QuilletFileSystem {
   // date name when it is empty or cannot be resolved.
   QString unnamedDocumentName() const;
 
+  // Told after a document was written (a save, the thumbnail a closing note
+  // stores once its page is gone), so that lists showing documents read
+  // them again.
+  [[nodiscard]] Subscription onDocumentWritten(std::function<void()> listener);
+  void reportDocumentWritten();
+
   // Stops following the settings and empties the caches; a second call does nothing.
   void dispose();
 
@@ -179,6 +187,8 @@ class QuilletFileSystem {
   Cache<AsyncMutex> documentStateLocks_;
   std::unique_ptr<QuilletSettings> lastSettings_;
   Subscription subscription_;
+  // How many documents were written: a new count tells the listeners.
+  Holder<std::uint64_t> writes_{0};
   bool disposed_ = false;
 };
 
@@ -204,10 +214,11 @@ QString getPackDisplayName(const NoteDisplay& pack, const QString& key);
 QCoro::Task<std::optional<NoteData>> loadFileSystemNoteData(std::shared_ptr<QuilletFileSystem::DocumentSystem> store,
                                                             FileSystemEntity<NoteFile> entry);
 // Renames a file (its extension kept) or folder to a free name in its
-// folder and points the settings' references at the new place; the entry
-// unchanged when the name is the same, none when nothing moved.
+// folder and points the settings' references and the view states at the
+// new place; the entry unchanged when the name is the same, none when
+// nothing moved.
 QCoro::Task<std::optional<FileSystemEntity<NoteFile>>> renameDocumentAsset(
-    std::shared_ptr<QuilletFileSystem::DocumentSystem> store, SettingsCubit& settings, FileSystemEntity<NoteFile> entry,
-    QString newName);
+    std::shared_ptr<QuilletFileSystem::DocumentSystem> store, QuilletFileSystem& fileSystem,
+    FileSystemEntity<NoteFile> entry, QString newName);
 
 }  // namespace quillet

@@ -289,6 +289,7 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
       std::tie(target, encoded.contentHash) = co_await writing;
     }
     written = true;
+    fileSystem_->reportDocumentWritten();
     auto reporting = reportSaved(target, plan.remote, encoded.contentHash, session);
     co_await reporting;
     co_return target;

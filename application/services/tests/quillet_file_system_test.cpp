@@ -206,11 +206,11 @@ TEST_F(QuilletFileSystemTest, RenameKeepsExtensionFindsFreeNameAndMovesReference
   await(documents->createFile("/b.qlet", bytes));
   finish(cubit->addRecentHistory(a.location()));
 
-  auto same = run(renameDocumentAsset(documents, *cubit, FileSystemEntity<NoteFile>(a), "a"));
+  auto same = run(renameDocumentAsset(documents, *fs, FileSystemEntity<NoteFile>(a), "a"));
   ASSERT_TRUE(same.has_value());
   EXPECT_EQ(same->location().path(), "/a.qlet");
 
-  auto moved = run(renameDocumentAsset(documents, *cubit, FileSystemEntity<NoteFile>(a), "b"));
+  auto moved = run(renameDocumentAsset(documents, *fs, FileSystemEntity<NoteFile>(a), "b"));
   ASSERT_TRUE(moved.has_value());
   EXPECT_EQ(moved->location().path(), "/b (1).qlet");
   EXPECT_EQ(cubit->state().history().front().path(), "/b (1).qlet");

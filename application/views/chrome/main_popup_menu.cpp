@@ -84,8 +84,9 @@ void MainPopupMenu::populate() {
 
   if (!s.embedded)
     entry(menu_, QStringLiteral("home"), l.home(), {}, [this] { host_.guardLeave([this] { host_.leaveEditor(); }); });
-  intentEntry(menu_, QStringLiteral("background"), l.background(), QStringLiteral("Ctrl+B"),
-              QStringLiteral("BackgroundIntent"));
+  if (s.editable)
+    intentEntry(menu_, QStringLiteral("background"), l.background(), QStringLiteral("Ctrl+B"),
+                QStringLiteral("BackgroundIntent"));
   QMenu* exports = menu_->addMenu(l.export_());
   exports->menuAction()->setObjectName(QStringLiteral("export"));
   exports->setIcon(icon(QStringLiteral("export")));
@@ -99,10 +100,13 @@ void MainPopupMenu::populate() {
   intentEntry(exports, QStringLiteral("pdf"), l.pdf(), QStringLiteral("Ctrl+Shift+P"),
               QStringLiteral("PdfExportIntent"));
   entry(exports, QStringLiteral("xopp"), QStringLiteral("Xournal++"), {}, [this] { host_.exportXopp(); });
-  intentEntry(menu_, QStringLiteral("packs"), l.packs(), QStringLiteral("Ctrl+Alt+P"), QStringLiteral("PacksIntent"));
+  if (s.editable)
+    intentEntry(menu_, QStringLiteral("packs"), l.packs(), QStringLiteral("Ctrl+Alt+P"), QStringLiteral("PacksIntent"));
   menu_->addSeparator();
 
-  if (s.navigatorEntries) {
+  // The navigator's pages are there to change the document (areas, layers,
+  // pages, waypoints, components): a read-only preview lists none of them.
+  if (s.navigatorEntries && s.editable) {
     const struct {
       NavigatorPage page;
       QString label;

@@ -23,6 +23,9 @@ namespace quillet {
 // What the menu shows, read from the editor's holders each time it opens.
 struct MainMenuState {
   bool embedded = false;
+  // False in a read-only embedding (the navigator's preview): nothing that
+  // would change the document is offered.
+  bool editable = true;
   // The window, or the embedding's own full-screen state.
   bool fullScreen = false;
   // Embedded editors toggle full screen only when the embedding lets them.

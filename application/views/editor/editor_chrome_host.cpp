@@ -59,6 +59,7 @@ MainMenuState EditorChromeHost::menuState() const {
   if (!page_) return state;
   EditorPage& page = *page_;
   state.embedded = page.options_.embedding.has_value();
+  state.editable = editable();
   state.canOpen = state.embedded && bool(page.environment_.openFromEmbedding);
   state.fullScreen = fullScreen();
   state.canToggleFullScreen = bool(page.environment_.toggleFullScreen);

@@ -323,6 +323,14 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
           auto importing = importSource(Source{*asset->asFile()->data(), std::nullopt}, importTypeOf(options, fileType),
                                         fileSystem, connection, prepared, hooks.dialogs);
           imported = co_await importing;
+        } else if (!asset && fileType) {
+          // A file that is not there (deleted, moved away) is said so and
+          // opens nothing: taken for a folder, the new note's first save
+          // would make a folder of its name.
+          const QString path = location.path().startsWith(u'/') ? location.path().mid(1) : location.path();
+          co_return EditorLoadFailure{
+              cannotOpen(path, QStringLiteral("there is no such file; it may have been moved or deleted")),
+              std::nullopt};
         }
       }
     }

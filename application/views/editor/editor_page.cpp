@@ -340,17 +340,19 @@ void EditorPage::installAppBar(QVBoxLayout& column, QWidget* editor) {
 void EditorPage::installCanvasControls(QWidget* editor) {
   zoomPanel_ = new ZoomPanel(runtime_->transform(), actions_, 1, editor);
   refreshDisplayCalibration();
-  zoomPanel_->setSources({.bloc = &runtime_->bloc(),
-                          .settings = environment_.context.settings,
-                          .window = environment_.context.windowCubit,
-                          .save = &runtime_->saveCubit(),
-                          .input = runtime_->input(),
-                          .view = &viewCubit(),
-                          .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
-                          .bake =
-                              [this] {
-                                if (runtime_) runtime_->bakeViewport();
-                              }});
+  zoomPanel_->setSources(
+      {.bloc = &runtime_->bloc(),
+       .settings = environment_.context.settings,
+       .window = environment_.context.windowCubit,
+       .save = &runtime_->saveCubit(),
+       .input = runtime_->input(),
+       .view = &viewCubit(),
+       .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
+       .bake =
+           [this] {
+             if (runtime_) runtime_->bakeViewport();
+           },
+       .constraints = [this] { return runtime_ ? runtime_->cameraConstraints() : CameraConstraints(); }});
   if (EditorInputCubit* input = runtime_->input()) {
     penOnlyToggle_ = new PenOnlyToggle(runtime_->bloc(), *input, *environment_.context.settings, editor);
   }
@@ -514,31 +516,34 @@ EditorPage::ToolbarPlace EditorPage::toolbarPlace() const {
 }
 
 NavigatorSources EditorPage::navigatorSources() {
-  return NavigatorSources{.bloc = runtime_->bloc(),
-                          .transform = runtime_->transform(),
-                          .view = viewCubit(),
-                          .settings = environment_.context.settings,
-                          .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
-                          .cameraConstraints =
-                              [this] { return runtime_ ? runtime_->cameraConstraints() : CameraConstraints(); },
-                          .host = runtime_->handlerHost(),
-                          .bake =
-                              [this] {
-                                if (runtime_) runtime_->bakeViewport();
-                              },
-                          .embedded = runtime_->saveCubit().state().embedding().has_value(),
-                          .tools = runtime_->tools(),
-                          .controller = runtime_->controller(),
-                          .fileSystem = environment_.context.fileSystem,
-                          .pages = navigator_,
-                          .messages = environment_.context.messages,
-                          .documentLocation =
-                              [this] { return runtime_ ? runtime_->saveCubit().state().location() : AssetLocation::local(QString()); },
-                          .previewDocument =
-                              [this](const ReadOnlyPreview& preview, QWidget* parent) -> QWidget* {
-                            return createReadOnlyPreview(environment_, navigator_, preview, parent);
-                          },
-                          .workers = environment_.context.workers};
+  NavigatorSources sources{
+      .bloc = runtime_->bloc(),
+      .transform = runtime_->transform(),
+      .view = viewCubit(),
+      .settings = environment_.context.settings,
+      .viewportSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); },
+      .cameraConstraints = [this] { return runtime_ ? runtime_->cameraConstraints() : CameraConstraints(); },
+      .host = runtime_->handlerHost(),
+      .bake =
+          [this] {
+            if (runtime_) runtime_->bakeViewport();
+          },
+      .embedded = runtime_->saveCubit().state().embedding().has_value(),
+      .tools = runtime_->tools(),
+      .controller = runtime_->controller(),
+      .fileSystem = environment_.context.fileSystem,
+      .pages = navigator_,
+      .messages = environment_.context.messages,
+      .documentLocation =
+          [this] { return runtime_ ? runtime_->saveCubit().state().location() : AssetLocation::local(QString()); },
+      .workers = environment_.context.workers};
+  // A preview opens no further preview.
+  if (!options_.embedding) {
+    sources.previewDocument = [this](const ReadOnlyPreview& preview, QWidget* parent) -> QWidget* {
+      return createReadOnlyPreview(environment_, navigator_, preview, parent);
+    };
+  }
+  return sources;
 }
 
 NavigatorPlacement EditorPage::placeNavigator() const {
@@ -600,10 +605,20 @@ bool EditorPage::isEditingText() const {
   return runtime_ && runtime_->isEditingText();
 }
 
+bool EditorPage::focusIsInNestedPage() const {
+  for (const QWidget* at = QApplication::focusWidget(); at && at != this; at = at->parentWidget()) {
+    if (qobject_cast<const EditorPage*>(at)) return true;
+  }
+  return false;
+}
+
 bool EditorPage::shortcutsEnabled(const ShortcutIntent& intent) const {
   if (!isVisible() || face_ != Face::editor || !runtime_) return false;
-  // A dialog above the editor keeps its keys to itself.
-  if (QApplication::activeModalWidget()) return false;
+  // A dialog above the editor keeps its keys to itself, and so do a popup,
+  // another window and a preview of another document inside this page.
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+  if (const QWidget* active = QApplication::activeWindow(); active && active != window()) return false;
+  if (focusIsInNestedPage()) return false;
   if (options_.embedding && embeddedDroppedIntents().contains(intent.type)) return false;
   if (isEditingText()) return false;
   return actions_.has(intent.type);
@@ -644,8 +659,9 @@ void EditorPage::buildDocumentActions() {
   actions_.set(QStringLiteral("SearchIntent"), [this](const QVariantMap&) {
     if (searchButton_ && searchButton_->isVisibleTo(this)) searchButton_->openView();
   });
+  // Both change the document: a read-only preview has neither.
   actions_.set(QStringLiteral("BackgroundIntent"), [this](const QVariantMap&) {
-    if (!runtime_ || !asLoaded(runtime_->bloc().state())) return;
+    if (!runtime_ || !asLoaded(runtime_->bloc().state()) || !chromeHost_->editable()) return;
     HandlerHost* host = runtime_->handlerHost();
     openBackgroundDialog(
         this, runtime_->bloc(),
@@ -655,7 +671,7 @@ void EditorPage::buildDocumentActions() {
   });
   // The pack manager with the document's own packs; the palette dialog only to view and edit.
   actions_.set(QStringLiteral("PacksIntent"), [this](const QVariantMap&) {
-    if (!runtime_) return;
+    if (!runtime_ || !chromeHost_->editable()) return;
     openPacksDialog(this, {.hideDocumentActions = false,
                            .context = {.fileSystem = environment_.context.fileSystem,
                                        .bloc = &runtime_->bloc(),

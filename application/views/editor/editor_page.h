@@ -164,6 +164,9 @@ class EditorPage : public QWidget {
   void buildToolActions();
   void bindShortcuts();
   bool shortcutsEnabled(const ShortcutIntent& intent) const;
+  // The keyboard focus lies in another editor page inside this one (the
+  // navigator's read-only preview of another document).
+  bool focusIsInNestedPage() const;
   bool isEditingText() const;
   void setFace(Face face);
   // Reads which display shows the page, for the calibrated zoom; only while that is turned on.

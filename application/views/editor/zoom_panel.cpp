@@ -145,19 +145,23 @@ QPointF ZoomPanel::center() const {
   return QPointF(size.width() / 2, size.height() / 2);
 }
 
+CameraConstraints ZoomPanel::constraints() const {
+  return sources_.constraints ? sources_.constraints() : CameraConstraints{};
+}
+
 void ZoomPanel::zoomTo(double percent) {
   if (transform_.isClosed()) return;
   const double zoom = displayZoom();
   double scale = percent / 100 * zoom;
   if (percent <= 0.1 / zoom * 100) scale = 0.1;
   if (percent >= 10 / zoom * 100) scale = 10;
-  transform_.sizeConstrained(center(), CameraConstraints{}, scale, true);
+  transform_.sizeConstrained(center(), constraints(), scale);
 }
 
 void ZoomPanel::rotateTo(double degrees) {
   if (transform_.isClosed()) return;
   const double delta = degrees * std::numbers::pi / 180 - transform_.state().rotation;
-  transform_.rotateConstrained(center(), CameraConstraints{}, delta, true);
+  transform_.rotateConstrained(center(), constraints(), delta);
 }
 
 void ZoomPanel::bake() {
@@ -273,6 +277,11 @@ void ZoomPanel::refresh() {
   rotationParams.step = settings ? settings->rotationStep() : 5;
   rotationParams.value = camera.rotation * 180 / std::numbers::pi;
   rotationRow_->setParams(std::move(rotationParams));
+  // What is locked refuses the panel as it refuses the keys and the wheel, and looks so.
+  const PersistentLockState locks =
+      sources_.view && !sources_.view->isClosed() ? sources_.view->state().locks : PersistentLockState();
+  zoomRow_->setEnabled(!locks.lockZoom());
+  rotationRow_->setEnabled(!locks.lockRotation());
   const RotationDisplay display = settings ? settings->rotationDisplay() : RotationDisplay::whenRotated;
   const bool rotationShown = showsRotation(display, camera.rotation, rotationFocused_, rotationDragging_);
   if (rotationShown == rotationRow_->isHidden()) {

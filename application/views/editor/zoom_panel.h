@@ -29,6 +29,7 @@ class SettingsCubit;
 class TransformCubit;
 class WindowCubit;
 class ZoomControlRow;
+struct CameraConstraints;
 
 // The camera zoom as a percentage of the display zoom, rounded: "100 %".
 QString zoomPercentText(double cameraZoom, double displayZoom);
@@ -50,6 +51,8 @@ struct ZoomPanelSources {
   std::function<QSizeF()> viewportSize;
   // A new baked image of the viewport, once per finished change.
   std::function<void()> bake;
+  // The view locks and limits that every route of the camera obeys; none: no limits.
+  std::function<CameraConstraints()> constraints;
 };
 
 class ZoomPanel : public QWidget {
@@ -91,7 +94,8 @@ class ZoomPanel : public QWidget {
   static bool showsRotation(RotationDisplay display, double rotationRadians, bool focused, bool dragging);
 
   // Zoom to a percentage of the display zoom, rotate to an angle in degrees;
-  // both at the viewport's centre and past the view locks.
+  // both at the viewport's centre, within the view locks and limits (a
+  // locked quantity stays, and its row is disabled).
   void zoomTo(double percent);
   void rotateTo(double degrees);
 
@@ -120,6 +124,7 @@ class ZoomPanel : public QWidget {
   void refresh();
   void rebuildRows(ZoomPanelControls controls);
   QPointF center() const;
+  CameraConstraints constraints() const;
   void bake();
   bool loaded() const;
 

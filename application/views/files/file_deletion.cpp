@@ -3,6 +3,7 @@
 #include <application/api/messages/user_messages.h>
 #include <application/dialogs/dialog_run.h>
 #include <application/i18n/app_localizations.h>
+#include <application/services/document_references.h>
 #include <async_state/core/failure.h>
 #include <material_vireo/dialogs/responsive_dialog.h>
 #include <material_vireo/widgets/kit_texts.h>
@@ -37,10 +38,21 @@ QCoro::Task<DeletionOutcome> deletePaths(QStringList paths, PathDeleter deleter)
   co_return outcome;
 }
 
-QCoro::Task<> deleteEntities(QWidget* anchor, std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> store,
-                             QStringList paths, UserMessages* messages,
+namespace {
+
+QCoro::Task<> deleteOne(DeletionStore store, QString path) {
+  auto deleting = store.documents->deleteAsset(path);
+  co_await deleting;
+  if (!store.fileSystem) co_return;
+  auto forgetting = removeDocumentReferences(*store.fileSystem, AssetLocation({.remote = store.remote, .path = path}));
+  co_await forgetting;
+}
+
+}  // namespace
+
+QCoro::Task<> deleteEntities(QWidget* anchor, DeletionStore store, QStringList paths, UserMessages* messages,
                              std::function<void(const QStringList& deleted)> done) {
-  if (paths.isEmpty() || !store) co_return;
+  if (paths.isEmpty() || !store.documents) co_return;
   const AppLocalizations& l = AppLocalizations::of(anchor);
   auto* cancel = dialogButton(KitTexts::cancel(), "deleteCancel");
   auto* confirm = dialogButton(l.delete_(), "deleteConfirm", true);
@@ -52,7 +64,7 @@ QCoro::Task<> deleteEntities(QWidget* anchor, std::shared_ptr<TypedDirectoryFile
   QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
   auto asking = runDialog(dialog);
   if (co_await asking != QDialog::Accepted) co_return;
-  auto deleting = deletePaths(paths, [store](QString path) { return store->deleteAsset(path); });
+  auto deleting = deletePaths(paths, [store](QString path) { return deleteOne(store, std::move(path)); });
   const DeletionOutcome outcome = co_await deleting;
   if (done) done(outcome.deleted);
   if (!outcome.failed.isEmpty() && messages) {

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace quillet {
 
+class QuilletFileSystem;
 class UserMessages;
 template <class T>
 class TypedDirectoryFileSystem;
@@ -28,11 +29,21 @@ struct DeletionOutcome {
 using PathDeleter = std::function<QCoro::Task<>(QString path)>;
 QCoro::Task<DeletionOutcome> deletePaths(QStringList paths, PathDeleter deleter);
 
-// After "Are you sure?" at the anchor, deletes the paths from the store;
-// `done` gets every path that went (also when some failed), and the failed
-// ones are told through `messages`. Nothing happens when the user declines.
-QCoro::Task<> deleteEntities(QWidget* anchor, std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> store,
-                             QStringList paths, UserMessages* messages,
+// The store a deletion works on: the documents of one connection.
+struct DeletionStore {
+  std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> documents;
+  // What follows each deleted path out of the settings and the view states
+  // (its recent files below it too); none keeps them.
+  QuilletFileSystem* fileSystem = nullptr;
+  // The connection's identifier, "" for the built-in local storage.
+  QString remote;
+};
+
+// After "Are you sure?" at the anchor, deletes the paths from the store,
+// with their recent-file entries and view states; `done` gets every path
+// that went (also when some failed), and the failed ones are told through
+// `messages`. Nothing happens when the user declines.
+QCoro::Task<> deleteEntities(QWidget* anchor, DeletionStore store, QStringList paths, UserMessages* messages,
                              std::function<void(const QStringList& deleted)> done);
 
 }  // namespace quillet

@@ -476,14 +476,14 @@ void FileEntityItem::toggleStar() {
 
 void FileEntityItem::rename() {
   std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> documents = store();
-  if (!documents || !context_.settings) return;
+  if (!documents || !context_.fileSystem) return;
   const QString current = entry_.isDirectory() ? baseNameOfPath(entry_.location().path())
                                                : entry_.location().fileNameWithoutExtension();
   QPointer<FileEntityItem> self(this);
   runFileAction(
       QStringLiteral("rename"),
       [](QPointer<FileEntityItem> self, std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> documents,
-         SettingsCubit* settings, FileEntry entry, QString current) -> QCoro::Task<> {
+         QuilletFileSystem* fileSystem, FileEntry entry, QString current) -> QCoro::Task<> {
         const AppLocalizations& l = AppLocalizations::of(self);
         NameDialogOptions options = fileNameDialogOptions(l.rename(), current);
         options.button = l.rename();
@@ -492,14 +492,14 @@ void FileEntityItem::rename() {
         auto asking = runDialogReading(dialog, [](NameDialog& d) { return d.text(); });
         const std::optional<QString> name = co_await asking;
         if (!name || *name == current) co_return;
-        auto renaming = renameDocumentAsset(documents, *settings, entry, *name);
+        auto renaming = renameDocumentAsset(documents, *fileSystem, entry, *name);
         const std::optional<FileEntry> renamed = co_await renaming;
         if (self && renamed && self->actions_.changed) {
           // The callback may delete this item.
           std::function<void(std::optional<FileEntry>)> changed = self->actions_.changed;
           changed(renamed);
         }
-      }(self, documents, context_.settings, entry_, current),
+      }(self, documents, context_.fileSystem, entry_, current),
       context_.messages, this);
 }
 
@@ -508,7 +508,8 @@ void FileEntityItem::remove() {
   if (!documents) return;
   std::function<void(std::optional<FileEntry>)> changed = actions_.changed;
   runFileAction(QStringLiteral("delete"),
-                deleteEntities(this, documents, {entry_.location().path()}, context_.messages,
+                deleteEntities(this, {documents, context_.fileSystem, entry_.location().remote()},
+                               {entry_.location().path()}, context_.messages,
                                [changed](const QStringList& deleted) {
                                  if (!deleted.isEmpty() && changed) changed(std::nullopt);
                                }),

@@ -11,6 +11,7 @@
 #include <material_vireo/widgets/kit_texts.h>
 #include <quillet_api/models/document/note_file.h>
 #include <tov_file_system/api/general_file_system.h>
+#include <application/services/document_references.h>
 #include <application/services/typed_file_systems.h>
 #include <tov_file_system_api/names/name_validators.h>
 
@@ -296,7 +297,6 @@ QCoro::Task<> FileSystemAssetMoveDialog::run(bool duplicate) {
     }
     plan.push_back(Planned{item, *entry, destination, source});
   }
-  SettingsCubit& settings = fileSystem_.settings();
   std::vector<AssetLocation> moved;
   for (const Planned& step : plan) {
     const bool sameConnection = step.item.remote() == remote;
@@ -319,7 +319,7 @@ QCoro::Task<> FileSystemAssetMoveDialog::run(bool duplicate) {
         co_await deleting;
       }
       const AssetLocation to({.remote = remote, .path = step.destination});
-      auto updating = settings.moveAssetReferences(step.item, to, step.entry.isDirectory());
+      auto updating = moveDocumentReferences(fileSystem_, step.item, to, step.entry.isDirectory());
       co_await updating;
     }
     moved.push_back(AssetLocation({.remote = remote, .path = step.destination}));

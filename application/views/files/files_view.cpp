@@ -11,6 +11,7 @@
 #include <application/i18n/app_localizations.h>
 #include <application/models/document_defaults.h>
 #include <application/renderers/visualizer/icon_font.h>
+#include <application/services/document_references.h>
 #include <application/services/import/import_service.h>
 #include <application/services/quillet_file_system.h>
 #include <application/views/editor/import_file_dialog.h>
@@ -724,8 +725,7 @@ QCoro::Task<> FilesView::createNoteFrom(std::optional<NoteData> chosen, bool tex
   const FileSystemFile<NoteFile> created = co_await creating;
   if (environment_.context.settings) {
     // A new note starts with automatic thumbnails on.
-    auto seeding = seedNewDocumentState(*environment_.context.fileSystem, *environment_.context.settings, remote,
-                                        created.location());
+    auto seeding = seedNewDocumentState(*environment_.context.fileSystem, remote, created.location());
     co_await seeding;
   }
   if (!self) co_return;
@@ -804,8 +804,8 @@ QCoro::Task<> FilesView::deleteSelection() {
   QStringList paths(selection_.begin(), selection_.end());
   paths.sort();
   const QString remote = listingConnectionId(remote_);
-  auto deleting = deleteEntities(selectionBar_, documents(), paths, environment_.context.messages,
-                                 [self, remote](const QStringList& deleted) {
+  auto deleting = deleteEntities(selectionBar_, {documents(), environment_.context.fileSystem, remote}, paths,
+                                 environment_.context.messages, [self, remote](const QStringList& deleted) {
                                    if (!self) return;
                                    for (const QString& path : deleted) {
                                      self->updateAsset(AssetLocation({.remote = remote, .path = path}), std::nullopt);
@@ -841,7 +841,8 @@ QCoro::Task<> FilesView::exportSelection() {
 QCoro::Task<> FilesView::moveInto(QString path, QString folder) {
   QPointer<FilesView> self(this);
   std::shared_ptr<QuilletFileSystem::DocumentSystem> store = documents();
-  if (!store || !environment_.context.settings) co_return;
+  QuilletFileSystem* fileSystem = environment_.context.fileSystem;
+  if (!store || !fileSystem) co_return;
   auto reading = store->getAsset(path, FetchOptions{.listLevel = 0, .readData = false});
   const std::optional<FileEntry> entry = co_await reading;
   if (!entry) co_return;
@@ -856,8 +857,8 @@ QCoro::Task<> FilesView::moveInto(QString path, QString folder) {
   auto moving = store->moveAsset(path, target);
   co_await moving;
   const QString remote = listingConnectionId(remote_);
-  auto updating = environment_.context.settings->moveAssetReferences(
-      AssetLocation({.remote = remote, .path = path}),
+  auto updating = moveDocumentReferences(
+      *fileSystem, AssetLocation({.remote = remote, .path = path}),
       AssetLocation({.remote = remote, .path = GeneralFileSystem::normalizePath(target)}), entry->isDirectory());
   co_await updating;
   if (self) reloadFileSystem();

@@ -4,6 +4,7 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/handlers/handler_host.h>
 #include <application/models/document_defaults.h>
+#include <application/services/document_references.h>
 #include <application/services/document_state_service.h>
 #include <application/services/import/import_service.h>
 #include <application/services/quillet_file_system.h>
@@ -22,18 +23,15 @@
 
 namespace quillet {
 
-QCoro::Task<bool> seedNewDocumentState(QuilletFileSystem& fileSystem, SettingsCubit& settings,
-                                       std::optional<ExternalStorage> connection, AssetLocation location) {
+QCoro::Task<bool> seedNewDocumentState(QuilletFileSystem& fileSystem, std::optional<ExternalStorage> connection,
+                                       AssetLocation location) {
   const bool remoteStorage = connection && connection->is<DavRemoteStorage>();
   const std::optional<QString> pathKey = documentStatePathKeyOrNull(location, remoteStorage);
   if (!pathKey) co_return true;
   try {
-    DocumentStateService service(
-        fileSystem.buildDocumentStateSystem(connection),
-        [&settings] { return settings.state().documentStatePersistence(); },
-        DocumentStateServiceOptions{.remoteStore = remoteStorage, .lock = fileSystem.documentStateLock(connection)});
+    const std::unique_ptr<DocumentStateService> service = documentStateServiceFor(fileSystem, connection);
     const PersistedDocumentState state = PersistedDocumentState().withAutoThumbnail(true).touch(pathKey);
-    auto saving = service.save(state, pathKey, true);
+    auto saving = service->save(state, pathKey, true);
     co_await saving;
   } catch (const std::exception& error) {
     logLine(LogLevel::Debug,

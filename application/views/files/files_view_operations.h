@@ -23,7 +23,6 @@ namespace quillet {
 struct ImportContext;
 class NoteData;
 class QuilletFileSystem;
-class SettingsCubit;
 class ZipWriter;
 struct PickedFile;
 template <class T>
@@ -33,8 +32,8 @@ class TypedDirectoryFileSystem;
 // path key in its connection's view-state store (nothing while the settings
 // keep no view states). False when it could not be written; the note is
 // made all the same.
-QCoro::Task<bool> seedNewDocumentState(QuilletFileSystem& fileSystem, SettingsCubit& settings,
-                                       std::optional<ExternalStorage> connection, AssetLocation location);
+QCoro::Task<bool> seedNewDocumentState(QuilletFileSystem& fileSystem, std::optional<ExternalStorage> connection,
+                                       AssetLocation location);
 
 // Adds the entry under name (a folder with everything in it, depth first),
 // reading what the listing did not; a name already written is skipped.

@@ -77,13 +77,29 @@ HomePage::HomePage(HomeEnvironment environment, QWidget* parent)
   } else {
     banner_ = BannerVisibility::always;
   }
+  if (environment_.context.fileSystem) {
+    // A note closed on the way here writes its thumbnail after this page
+    // listed it: the cards follow, without a manual refresh. A hidden page
+    // reads them again when it shows.
+    writes_ = environment_.context.fileSystem->onDocumentWritten([this] {
+      if (reloadQueued_ || !isVisible()) return;
+      reloadQueued_ = true;
+      QTimer::singleShot(0, this, [this] {
+        reloadQueued_ = false;
+        reloadFiles();
+      });
+    });
+  }
   // The router may not be laid out yet; the window is.
   const QSize start = parent && !parent->window()->size().isEmpty() ? parent->window()->size() : QSize(1280, 720);
   layout_ = homeLayoutFor(start);
   rebuild();
 }
 
-HomePage::~HomePage() { subscription_.cancel(); }
+HomePage::~HomePage() {
+  subscription_.cancel();
+  writes_.cancel();
+}
 
 void HomePage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -212,6 +228,7 @@ void HomePage::setTab(HomeTab tab) {
 void HomePage::rebuild() {
   files_ = nullptr;
   quickstart_ = nullptr;
+  recent_ = nullptr;
   if (content_) {
     content_->hide();
     content_->deleteLater();
@@ -222,6 +239,7 @@ void HomePage::rebuild() {
 
 void HomePage::reloadFiles() {
   if (files_) files_->reloadFileSystem();
+  if (recent_) recent_->reload();
 }
 
 QWidget* HomePage::buildFiles(bool popoverAbove, bool showAppBar, QWidget* parent) {
@@ -373,7 +391,8 @@ QWidget* HomePage::buildMobile() {
       auto* inner = new QVBoxLayout(body);
       quickstart_ = new QuickstartView(environment_.context, environment_.navigator, true, body);
       inner->addWidget(quickstart_);
-      inner->addWidget(new RecentFilesView(environment_.context, environment_.navigator, true, {}, body));
+      recent_ = new RecentFilesView(environment_.context, environment_.navigator, true, {}, body);
+      inner->addWidget(recent_);
       inner->addStretch(1);
       column->addWidget(homeScrolling(body, home), 1);
       shown = home;

@@ -82,6 +82,10 @@ class HomePage : public QWidget {
   FilesView* files_ = nullptr;
   QuickstartView* quickstart_ = nullptr;
   Subscription subscription_;
+  Subscription writes_;
+  // A reload after a document was written is on its way.
+  bool reloadQueued_ = false;
+  RecentFilesView* recent_ = nullptr;
   BannerVisibility banner_;
   std::optional<QString> lastVersion_;
   // Until the first answer a newer version counts as none.

@@ -266,6 +266,14 @@ TEST(QuilletX11Test, WithTheZoomLockedNoInputZoomsAndAKeyZoomLeavesASharpStroke)
     return true;
   };
   ASSERT_TRUE(toggleZoomLock()) << "the lock menu did not open";
+  // The locked zoom row looks disabled: its value is compared in that look.
+  QImage lockedField;
+  ASSERT_TRUE(waitFor([&] {
+    QImage now = ScreenPart(zoomField).copy(zoomField);
+    const bool steady = now == lockedField && now != before.copy(zoomField);
+    lockedField = std::move(now);
+    return steady;
+  })) << "the zoom row looks locked";
   quillet.wheel({500, 400}, 4, 3, "ctrl");
   quillet.keys("ctrl+plus ctrl+plus ctrl+minus");
   // A plain wheel pans: once the stroke moved down, every input before it was taken.
@@ -277,7 +285,7 @@ TEST(QuilletX11Test, WithTheZoomLockedNoInputZoomsAndAKeyZoomLeavesASharpStroke)
   }));
   EXPECT_EQ(panned.left, drawn.left);
   EXPECT_EQ(panned.right, drawn.right);
-  EXPECT_TRUE(screenshot().copy(zoomField) == before.copy(zoomField)) << "the zoom panel shows another zoom";
+  EXPECT_TRUE(screenshot().copy(zoomField) == lockedField) << "the zoom panel shows another zoom";
 
   // Unlocked, five steps of 10 % zoom; the stroke is then drawn anew at 150 %.
   ASSERT_TRUE(toggleZoomLock()) << "the lock menu did not open";

@@ -18,17 +18,28 @@ QString _normalizeDocumentStatePath(const QString& path) {
   return out;
 }
 
-QString documentStatePathKey(const AssetLocation& location, bool remoteStorage) {
+QString documentStatePlace(const AssetLocation& location, bool remoteStorage) {
   const QString path = _normalizeDocumentStatePath(location.path());
-  QString text;
-  if (location.absolute()) {
-    text = QStringLiteral("absolute:") + path;
-  } else if (remoteStorage) {
-    text = QStringLiteral("remote:") + path;
-  } else {
-    text = location.remote() + u':' + path;
-  }
-  return QStringLiteral("path/") + QString::fromLatin1(text.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+  if (location.absolute()) return QStringLiteral("absolute:") + path;
+  if (remoteStorage) return QStringLiteral("remote:") + path;
+  return location.remote() + u':' + path;
+}
+
+QString documentStatePathKeyOfPlace(const QString& place) {
+  return QStringLiteral("path/") + QString::fromLatin1(place.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+}
+
+QString documentStatePathKey(const AssetLocation& location, bool remoteStorage) {
+  return documentStatePathKeyOfPlace(documentStatePlace(location, remoteStorage));
+}
+
+std::optional<QString> documentStatePlaceOfKey(const QString& key) {
+  const QString bare = key.startsWith(u'/') ? key.mid(1) : key;
+  if (!bare.startsWith(QStringLiteral("path/"))) return std::nullopt;
+  const auto decoded = QByteArray::fromBase64Encoding(
+      bare.mid(5).toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  return QString::fromUtf8(*decoded);
 }
 
 std::optional<QString> documentStatePathKeyOrNull(const AssetLocation& location, bool remoteStorage) {

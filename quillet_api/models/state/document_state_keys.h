@@ -17,6 +17,13 @@ QString _normalizeDocumentStatePath(const QString& path);
 // "<connection id>:<path>". WebDAV connections pass remoteStorage: each has a
 // state store of its own, so the connection is not part of the key.
 QString documentStatePathKey(const AssetLocation& location, bool remoteStorage = false);
+// What a path key encodes: "absolute:<path>", "remote:<path>" or
+// "<connection id>:<path>", the path normalised.
+QString documentStatePlace(const AssetLocation& location, bool remoteStorage = false);
+QString documentStatePathKeyOfPlace(const QString& place);
+// The place a path key names (with or without a store's leading "/"); none
+// for a content key or a key that is no path key.
+std::optional<QString> documentStatePlaceOfKey(const QString& key);
 // None for a location with an empty path.
 std::optional<QString> documentStatePathKeyOrNull(const AssetLocation& location, bool remoteStorage = false);
 QString documentStateContentHash(const QByteArray& bytes);

@@ -11,11 +11,13 @@
 #include <application/cubits/editor_view.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/views/canvas/editor_canvas.h>
+#include <application/views/editor/zoom_control_row.h>
 #include <application/views/editor/zoom_panel.h>
 #include <quillet_api/models/element/pen_element.h>
 #include <quillet_api/protocol/document_event.h>
 
 #include <QNativeGestureEvent>
+#include <QSlider>
 #include <QPointingDevice>
 #include <QWheelEvent>
 
@@ -23,6 +25,7 @@
 
 #include <chrono>
 #include <memory>
+#include <numbers>
 
 namespace quillet::test_support {
 namespace {
@@ -85,9 +88,29 @@ TEST_F(EditorCameraTest, TheViewLocksHoldOnEveryRoute) {
   EXPECT_EQ(camera().state().size, zoom) << "the zoom keys";
   intent("RotateIntent", {{QStringLiteral("right"), true}});
   EXPECT_EQ(camera().state().rotation, 0) << "the rotation keys";
-  // The zoom panel is the one control that sets the zoom past its lock.
-  page->zoomPanel()->zoomTo(200);
+  // The zoom panel as well, greyed out: its step, field and slider all end in zoomTo.
+  ZoomPanel& panel = *page->zoomPanel();
+  EXPECT_FALSE(panel.zoomRow()->isEnabled());
+  panel.zoomTo(200);
+  panel.zoomRow()->slider()->setValue(panel.zoomRow()->slider()->maximum());
+  EXPECT_EQ(camera().state().size, zoom) << "the zoom panel";
+  panel.rotateTo(45);
+  EXPECT_EQ(camera().state().rotation, 0) << "the rotation row";
+  // Each lock holds its own quantity only.
+  lock(PersistentLockState({.lockZoom = true}));
+  panel.rotateTo(45);
+  EXPECT_NEAR(camera().state().rotation, std::numbers::pi / 4, 1e-9);
+  lock(PersistentLockState({.lockRotation = true}));
+  ASSERT_TRUE(panel.rotationRow());
+  EXPECT_FALSE(panel.rotationRow()->isEnabled());
+  EXPECT_TRUE(panel.zoomRow()->isEnabled());
+  panel.rotateTo(0);
+  EXPECT_NEAR(camera().state().rotation, std::numbers::pi / 4, 1e-9) << "the rotation row";
+  panel.zoomTo(200);
   EXPECT_DOUBLE_EQ(camera().state().size, 2);
+  lock(PersistentLockState());
+  panel.rotateTo(0);
+  EXPECT_NEAR(camera().state().rotation, 0, 1e-9);
 
   lock(PersistentLockState({.lockHorizontal = true}));
   const QPointF at = camera().state().position;

@@ -197,6 +197,8 @@ TEST_F(EditorLoaderTest, AFileThatCannotBeOpenedIsNamedWithItsReason) {
       {local(QStringLiteral("notes/Empty.qlet")), QStringLiteral("notes/Empty.qlet"), QStringLiteral("empty")},
       {local(QStringLiteral("notes/Text.qlet")), QStringLiteral("notes/Text.qlet"), QStringLiteral("neither")},
       {local(QStringLiteral("notes/Bare.qlet")), QStringLiteral("notes/Bare.qlet"), QStringLiteral("META-INF")},
+      // Deleted or moved away: no folder of its name for a new note.
+      {local(QStringLiteral("/notes/Gone.qlet")), QStringLiteral("notes/Gone.qlet"), QStringLiteral("no such file")},
       {absolute(folder + QStringLiteral("/Empty.qlet")), folder + QStringLiteral("/Empty.qlet"),
        QStringLiteral("empty")},
       // A link that leads nowhere is no missing file: a new document there would replace the link.
@@ -212,6 +214,7 @@ TEST_F(EditorLoaderTest, AFileThatCannotBeOpenedIsNamedWithItsReason) {
         << failure->message.toStdString();
     EXPECT_TRUE(failure->message.contains(c.reason)) << failure->message.toStdString();
   }
+  EXPECT_FALSE(QFileInfo::exists(documents() + QStringLiteral("/notes/Gone.qlet")));
   EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Link.qlet")).isSymLink());
   EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/gone.qlet")));
 }

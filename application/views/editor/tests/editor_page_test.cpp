@@ -50,6 +50,7 @@
 #include <vireo_core/locale/locale_tag.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -998,6 +999,16 @@ TEST_F(EditorPageTest, TheFilesPageShowsADocumentReadOnlyWhoseMenuGoesBackOrOpen
   shown->runtime()->bloc().add(DocumentDescriptionChanged({.name = QStringLiteral("Renamed")}));
   run(shown->runtime()->bloc().idle());
   EXPECT_EQ(shown->runtime()->saveCubit().state().saved(), SaveState::saved) << "the edit is refused";
+  // It offers what leaves the document as it is, and nothing that would change it.
+  EXPECT_TRUE(entry(shown, QStringLiteral("export")));
+  EXPECT_FALSE(entry(shown, QStringLiteral("background")));
+  EXPECT_FALSE(entry(shown, QStringLiteral("packs")));
+  EXPECT_FALSE(entry(shown, QStringLiteral("navigator-layers")));
+  for (const char* intent : {"BackgroundIntent", "PacksIntent"})
+    shown->actions().invoke({QString::fromLatin1(intent), {}});
+  QApplication::processEvents();
+  for (QDialog* dialog : shown->findChildren<QDialog*>())
+    EXPECT_FALSE(dialog->isVisible()) << dialog->metaObject()->className();
 
   QAction* exit = entry(shown, QStringLiteral("exit"));
   ASSERT_TRUE(exit);

@@ -36,4 +36,10 @@ std::optional<std::uint64_t> ReplayWindow::highest() const {
   return highest_;
 }
 
+std::uint64_t ReplayWindow::top() const {
+  std::uint64_t out = floor_.value_or(0);
+  if (started_ && highest_ > out) out = highest_;
+  return out;
+}
+
 }  // namespace quillet

@@ -21,6 +21,8 @@ class ReplayWindow {
   void raiseFloor(std::uint64_t floor);
   // The highest counter recorded; none before the first.
   std::optional<std::uint64_t> highest() const;
+  // The highest counter recorded or refused by the floor; 0 for neither.
+  std::uint64_t top() const;
 
  private:
   bool started_ = false;

@@ -57,6 +57,20 @@ bool RpcNetweavePipeMixin::isValidCall(int function, int caller, int target) con
   return false;
 }
 
+void RpcNetweavePipeMixin::guardFunction(int function, CallGuard guard) {
+  if (auto found = functions_.find(function); found != functions_.end()) found->second->guard = std::move(guard);
+}
+
+bool RpcNetweavePipeMixin::passesGuard(int function, const QByteArray& data, int caller) const {
+  auto found = functions_.find(function);
+  if (found == functions_.end() || !found->second->guard) return true;
+  try {
+    return found->second->guard(data, caller);
+  } catch (...) {
+    return false;
+  }
+}
+
 std::optional<RpcNetweavePacket> RpcNetweavePipe::receiveFrame(const QByteArray& data, int channel) {
   std::optional<RpcNetweavePacket> frame;
   try {
@@ -71,7 +85,9 @@ std::optional<RpcNetweavePacket> RpcNetweavePipe::receiveFrame(const QByteArray&
 void RpcClientNetweavePipe::onMessage(const QByteArray& data, int channel) {
   auto frame = receiveFrame(data, channel);
   if (!frame) return;
-  runFunction(*frame, config().channelField ? frame->channel : channel);
+  const int caller = config().channelField ? frame->channel : channel;
+  if (!isValidCall(frame->function, caller) || !passesGuard(frame->function, frame->data, caller)) return;
+  runFunction(*frame, caller);
 }
 
 void RpcServerNetweavePipe::onMessage(const QByteArray& data, int channel) {
@@ -79,7 +95,7 @@ void RpcServerNetweavePipe::onMessage(const QByteArray& data, int channel) {
   if (!frame) return;
   const int target = std::abs(frame->channel);
   const auto call = frame->withChannel(channel);
-  if (!isValidCall(call.function, channel, target)) return;
+  if (!isValidCall(call.function, channel, target) || !passesGuard(call.function, call.data, channel)) return;
   if (target == anyChannel || target == authorityChannel) runFunction(call);
   if (target == authorityChannel) return;
   try {

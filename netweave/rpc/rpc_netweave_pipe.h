@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -49,6 +50,12 @@ class RpcNetweavePipeMixin {
   bool callFunction(int function, const QByteArray& data, int caller);
   bool isValidCall(int function, int caller, int target = anyChannel) const;
 
+  // What a received call of the function must pass besides its mode before
+  // it is run here or forwarded: told the payload and the caller, false
+  // drops the call. The application's own limits on what a peer may send.
+  using CallGuard = std::function<bool(const QByteArray& data, int caller)>;
+  void guardFunction(int function, CallGuard guard);
+
   virtual bool isServer() const = 0;
   int defaultReceiverChannel() const { return isServer() ? authorityChannel : anyChannel; }
   const RpcConfig& config() const { return config_; }
@@ -56,12 +63,15 @@ class RpcNetweavePipeMixin {
  protected:
   // Sends a frame down to `destination`: the pipe's sendMessage.
   virtual void sendRpcFrame(const RpcNetweavePacket& frame, int destination) = 0;
+  // Whether a received call passes its function's guard (true without one).
+  bool passesGuard(int function, const QByteArray& data, int caller) const;
 
  private:
   struct RpcFunction {
     RpcNetweaveMode mode = RpcNetweaveMode::authority;
     RawNetweavePipe pipe;
     Subscription writes;
+    CallGuard guard;
   };
 
   RpcConfig config_;
@@ -85,7 +95,7 @@ class RpcNetweavePipe : public NetweavePipe<QByteArray, RpcNetweavePacket>, publ
 
 // A participant's pipe: runs every frame that arrives as a call from the
 // peer the frame names (with the channel field) or from the transport's
-// channel (without it).
+// channel (without it), when it passes the function's guard.
 class RpcClientNetweavePipe : public RpcNetweavePipe {
  public:
   using RpcNetweavePipe::RpcNetweavePipe;
@@ -93,9 +103,9 @@ class RpcClientNetweavePipe : public RpcNetweavePipe {
   void onMessage(const QByteArray& data, int channel = anyChannel) override;
 };
 
-// The server's pipe: admits a client's call by its function's mode and
-// target, runs it here (target 0 or 1) and forwards it (target n to client
-// n; target 0 to every client but the sender), every copy naming the
+// The server's pipe: admits a client's call by its function's mode, target
+// and guard, runs it here (target 0 or 1) and forwards it (target n to
+// client n; target 0 to every client but the sender), every copy naming the
 // sender as caller.
 class RpcServerNetweavePipe : public RpcNetweavePipe {
  public:

@@ -166,6 +166,26 @@ TEST(RpcNetweavePipeTest, ServerRefusesWhatAClientMayNotCallAndDoesNotForwardIt)
   }
 }
 
+// A call its function's guard refuses is neither run on the server nor
+// passed on; a client's guard refuses what the server passes it.
+TEST(RpcNetweavePipeTest, AGuardedFunctionRunsAndForwardsOnlyWhatItsGuardLetsThrough) {
+  RpcRig rig;
+  std::vector<std::pair<QByteArray, int>> weighed;
+  const auto small = [&](const QByteArray& data, int caller) {
+    weighed.emplace_back(data, caller);
+    return data.size() < 4;
+  };
+  rig.serverPipe.guardFunction(int(TestEvent::shout), small);
+  rig.clientPipes[2]->guardFunction(int(TestEvent::shout), [](const QByteArray& data, int) { return data != "no"; });
+  for (const char* text : {"too long", "no", "ok"}) rig.clientPipes[0]->getNamedFunction(TestEvent::shout)->sendMessage(text);
+  runPendingDeliveries();
+  using Calls = RpcRig::Calls;
+  EXPECT_EQ(weighed, (Calls{{"too long", 2}, {"no", 2}, {"ok", 2}}));
+  EXPECT_EQ(rig.serverPeer.calls[TestEvent::shout], (Calls{{"no", 2}, {"ok", 2}}));
+  EXPECT_EQ(rig.clientPeers[1].calls[TestEvent::shout], (Calls{{"no", 2}, {"ok", 2}}));
+  EXPECT_EQ(rig.clientPeers[2].calls[TestEvent::shout], (Calls{{"ok", 2}}));
+}
+
 TEST(RpcNetweavePipeTest, ClientMayAddressAnAnyFunctionToEveryoneOnly) {
   // A frame aimed at client 3 is refused; the one to everyone reaches 3
   // naming the sender.

@@ -114,6 +114,45 @@ TEST(E2EENetweavePipeTest, ALateJoinerSeededWithTheHostsCountersRefusesOlderBoxe
   EXPECT_TRUE(late.take(carol.seal("first", 0), 4));
 }
 
+// The first box of a peer that opens is its proof of the key; an empty one
+// proves and carries nothing. A peer retired (gone from its id) proves
+// nothing with what it sealed, even a box this pipe never saw, and whoever
+// takes its id counts on above it.
+TEST(E2EENetweavePipeTest, AnOpenedBoxProvesItsSenderOnceAndARetiredPeersBoxesStayShut) {
+  Peer host(1), alice(2), stranger(2, QByteArray(32, 'k'));
+  std::vector<int> proven;
+  host.pipe.setPeerProven([&](int peer) { proven.push_back(peer); });
+  EXPECT_FALSE(host.take(stranger.seal({}, 1), 2));
+  EXPECT_TRUE(proven.empty());
+  EXPECT_FALSE(host.take(alice.seal({}, 1), 2)) << "an empty box climbs no further";
+  EXPECT_TRUE(host.take(alice.seal("x", 0), 2));
+  EXPECT_EQ(proven, std::vector<int>{2});
+  EXPECT_TRUE(host.pipe.isProven(2));
+
+  // Alice's clock runs ahead of the next peer's.
+  alice.pipe.raiseOwnCounter(E2EENetweavePipe::boxCounter(alice.seal({}, 0)) + 1'000'000'000);
+  const QByteArray unseen = alice.seal("held back", 0);
+  const QByteArray last = alice.seal("last", 0);
+  EXPECT_TRUE(host.take(last, 2));
+  const std::uint64_t floor = host.pipe.retirePeer(2);
+  EXPECT_EQ(floor, E2EENetweavePipe::boxCounter(last));
+  EXPECT_FALSE(host.pipe.isProven(2));
+  EXPECT_FALSE(host.take(unseen, 2));
+
+  // The next on id 2 is heard once it counts above the floor, and proves
+  // itself anew.
+  Peer next(2);
+  EXPECT_FALSE(host.take(next.seal("behind", 0), 2));
+  next.pipe.raiseOwnCounter(floor);
+  EXPECT_TRUE(host.take(next.seal("above", 0), 2));
+  EXPECT_EQ(proven, (std::vector<int>{2, 2}));
+  // A server's "every client but 3" seals one box for everyone.
+  const auto allBut = host.pipe.encodeChannel("all but 3", -3);
+  EXPECT_EQ(allBut.channel, -3);
+  EXPECT_EQ(E2EENetweavePipe::boxTarget(allBut.data), 0);
+  EXPECT_TRUE(alice.take(allBut.data, 1));
+}
+
 TEST(E2EENetweavePipeTest, NothingIsSealedBeforeTheOwnIdIsKnown) {
   E2EENetweavePipe pipe(roomKey);
   EXPECT_THROW(pipe.sendMessage("early"), std::logic_error);

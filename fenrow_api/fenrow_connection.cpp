@@ -14,6 +14,12 @@ namespace {
 
 const char* const secureAddressError = "Secure Fenrow addresses must include a room id and key";
 
+// The largest relay frame this connection assembles: a guest receives the
+// whole document in one. (The host's peers send far less, but a frame over
+// a lower cap would end the host's one connection, and so everyone's
+// session, so its cap is the same and the budget of a change refuses.)
+constexpr quint64 frameBytes = quint64(1) << 30;
+
 QByteArray strictBase64(const QString& text) {
   auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || text.isEmpty() || decoded.decoded.isEmpty()) throw FenrowFormatError(secureAddressError);
@@ -68,6 +74,7 @@ FenrowConnection::FenrowConnection(QUrl base, std::optional<QByteArray> roomId, 
   getFunction(int(FenrowEvent::message))->connect(channels_);
   channels_.connect(e2ee_);
   e2ee_.connect(application_);
+  e2ee_.setPeerProven([this](int id) { playerProven(id); });
 }
 
 FenrowConnection::~FenrowConnection() {
@@ -106,6 +113,8 @@ void FenrowConnection::startOpening() {
   closeNotified_ = false;
   socket_ = std::make_unique<QWebSocket>();
   auto* socket = socket_.get();
+  socket->setMaxAllowedIncomingMessageSize(frameBytes);
+  socket->setMaxAllowedIncomingFrameSize(frameBytes);
   QObject::connect(socket, &QWebSocket::connected, &context_, [this] {
     open_ = true;
     if (requestedRoom_) {
@@ -150,14 +159,7 @@ void FenrowConnection::handleRelayEvent(const RpcNetweavePacket& frame) {
     case FenrowEvent::message:
       break;
     case FenrowEvent::roomInfo:
-      try {
-        roomInfo_ = RoomInfo::fromBytes(payload);
-      } catch (const FenrowFormatError&) {
-        return;
-      }
-      e2ee_.setLocalChannel(roomInfo_->playerId);
-      if (!onRoomInfo_.isClosed()) onRoomInfo_.add(*roomInfo_);
-      firstRoom_.complete(*roomInfo_);
+      takeRoomInfo(payload);
       break;
     case FenrowEvent::welcome:
       break;
@@ -174,18 +176,66 @@ void FenrowConnection::handleRelayEvent(const RpcNetweavePacket& frame) {
       closeWith(QStringLiteral("The relay could not create a room"));
       break;
     case FenrowEvent::playerJoined:
-      if (payload.size() >= 2) {
-        const int id = fenrowPlayerId(payload, 0);
-        if (id != anyChannel) addClientConnection(std::make_shared<FenrowPlayerConnection>(application_, id), id);
-      }
+      if (payload.size() >= 2) listPlayer(fenrowPlayerId(payload, 0));
       break;
     case FenrowEvent::playerLeft:
-      if (payload.size() >= 2) removeConnection(fenrowPlayerId(payload, 0));
+      if (payload.size() >= 2) unlistPlayer(fenrowPlayerId(payload, 0));
       break;
     case FenrowEvent::playerList:
       setPlayers(payload);
       break;
   }
+}
+
+void FenrowConnection::takeRoomInfo(const QByteArray& payload) {
+  RoomInfo info;
+  try {
+    info = RoomInfo::fromBytes(payload);
+  } catch (const FenrowFormatError&) {
+    return;
+  }
+  if (roomInfo_) {
+    // Once in a room, this participant stays who and where it is: a relay
+    // that says otherwise would leave it refusing every box as its own, or
+    // speaking to nobody.
+    if (info != *roomInfo_)
+      closeWith(QStringLiteral("The relay changed this participant's room or player id, so the connection was ended"));
+    return;
+  }
+  roomInfo_ = info;
+  e2ee_.setLocalChannel(info.playerId);
+
+  if (!onRoomInfo_.isClosed()) onRoomInfo_.add(info);
+  // A guest shows the host at once that it holds the key: a box of nothing.
+  if (info.playerId != authorityChannel) {
+    try {
+      e2ee_.sendMessage(QByteArray(), authorityChannel);
+    } catch (const std::exception&) {
+      // A relay that is gone already: the close says so.
+    }
+  }
+  firstRoom_.complete(info);
+}
+
+// A player is a client connection once the relay lists it and a box from
+// it opened, in either order.
+void FenrowConnection::listPlayer(int id) {
+  if (id == anyChannel) return;
+  listed_.insert(id);
+  if (e2ee_.isProven(id) && !getConnectionInfo(id))
+    addClientConnection(std::make_shared<FenrowPlayerConnection>(application_, id), id);
+}
+
+void FenrowConnection::unlistPlayer(int id) {
+  listed_.erase(id);
+  // Whoever the relay seats under this id next proves itself again.
+  e2ee_.forgetPeer(id);
+  removeConnection(id);
+}
+
+void FenrowConnection::playerProven(int id) {
+  if (listed_.contains(id) && !getConnectionInfo(id))
+    addClientConnection(std::make_shared<FenrowPlayerConnection>(application_, id), id);
 }
 
 void FenrowConnection::setPlayers(const QByteArray& payload) {
@@ -194,13 +244,10 @@ void FenrowConnection::setPlayers(const QByteArray& payload) {
   if (payload.size() < 2 + 2 * qsizetype(count)) return;
   std::set<int> listed;
   for (int i = 0; i < count; ++i) listed.insert(fenrowPlayerId(payload, 2 + 2 * i));
-  listed.erase(anyChannel);
-  for (int id : clientConnections()) {
-    if (!listed.contains(id)) removeConnection(id);
+  for (int id : std::set<int>(listed_)) {
+    if (!listed.contains(id)) unlistPlayer(id);
   }
-  for (int id : listed) {
-    if (!getConnectionInfo(id)) addClientConnection(std::make_shared<FenrowPlayerConnection>(application_, id), id);
-  }
+  for (int id : listed) listPlayer(id);
 }
 
 void FenrowConnection::sendPacket(const QByteArray& data, int) {

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <qcoro/qcorotask.h>
 
@@ -30,6 +31,12 @@ namespace quillet {
 //
 //   relay frames -> the `message` function -> InternalChannelPipe (peer id)
 //   -> E2EENetweavePipe -> applicationPipe() -> the application's RPC pipe
+//
+// The relay cannot make up participants: a player it lists becomes a client
+// connection only once a box from that player opens with the key (a guest
+// sends one, empty, as soon as it is in the room). Nor can it move this
+// participant: a room information that names another player or room than
+// the first one ends the connection.
 class FenrowConnection : public RawNetweavePipe,
                          public NetweaveBase,
                          public NetweaveServerMixin,
@@ -85,6 +92,10 @@ class FenrowConnection : public RawNetweavePipe,
   void startOpening();
   void handleRelayEvent(const RpcNetweavePacket& frame);
   void setPlayers(const QByteArray& payload);
+  void takeRoomInfo(const QByteArray& payload);
+  void listPlayer(int id);
+  void unlistPlayer(int id);
+  void playerProven(int id);
   void notifyClosed(std::optional<QString> error);
   void closeWith(std::optional<QString> error);
   QUrl webSocketAddress() const;
@@ -95,6 +106,8 @@ class FenrowConnection : public RawNetweavePipe,
   E2EENetweavePipe e2ee_;
   RawNetweavePipe application_;
   std::optional<RoomInfo> roomInfo_;
+  // The players the relay says are in the room, proven or not.
+  std::set<int> listed_;
   BroadcastStream<RoomInfo> onRoomInfo_;
   Completer<RoomInfo> firstRoom_;
   QObject context_;

@@ -103,8 +103,9 @@ TEST(FenrowConnectionTest, ApplicationTrafficIsSealedAndNamesItsSender) {
     EXPECT_FALSE(payload.contains("secret")) << "the relay saw plaintext";
     EXPECT_FALSE(payload.contains("guest")) << "the relay saw plaintext";
   }
-  // A box the relay replays, or relabels as from another player, is dropped.
-  const QByteArray box = room.relay.forwarded.at(0);
+  // A box the relay replays, or relabels as from another player, is dropped
+  // (the first it forwarded is the guest's proof of the key).
+  const QByteArray box = room.relay.forwarded.at(1);
   room.relay.sendTo(1, QByteArray(1, 0) + QByteArray::fromHex("0002") + box);
   room.relay.sendTo(1, QByteArray(1, 0) + QByteArray::fromHex("0003") + box);
   guest->applicationPipe().sendMessage("after", 0);
@@ -113,17 +114,76 @@ TEST(FenrowConnectionTest, ApplicationTrafficIsSealedAndNamesItsSender) {
   EXPECT_EQ(atHost.size(), 2u);
 }
 
-TEST(FenrowConnectionTest, PlayerListReplacesThePlayersOnlyWhenWhole) {
+// The relay lists players; a listed player is a client connection only once
+// a box from it opens with the room's key, and a list replaces the players
+// only when it is whole.
+TEST(FenrowConnectionTest, AListedPlayerIsAClientOnlyOnceItsBoxOpens) {
   RelayRoom room;
+  std::vector<int> connected;
+  auto c = room.host->clientConnect().listen([&](const ConnectionEvent& e) { connected.push_back(e.channel); });
   const auto list = [&](const char* hex) { room.relay.sendTo(1, QByteArray(1, 8) + QByteArray::fromHex(hex)); };
-  list("000200050006");  // 2 players: 5 and 6
-  ASSERT_TRUE(waitUntil([&] { return room.host->clientConnections() == std::set<int>{5, 6}; }));
-  list("0002000700");  // claims 2, holds 1.5
-  list("00010006");    // just 6
-  ASSERT_TRUE(waitUntil([&] { return room.host->clientConnections() == std::set<int>{6}; }));
+  list("000200050006");  // 2 players: 5 and 6, neither of them there
+  auto guest = room.join();  // player 2, who proves itself
+  ASSERT_TRUE(waitUntil([&] { return room.host->clientConnections() == std::set<int>{2}; }));
+
+  // Someone in the room with another key: listed, never a client.
+  QUrl wrongKey = room.host->secureAddress();
+  wrongKey.setFragment(wrongKey.fragment().section(':', 0, 0) + ':' + QString::fromLatin1(QByteArray(32, 'k').toBase64()));
+  auto stranger = FenrowConnection::buildSecure(wrongKey);
+  EXPECT_EQ(failureOfTask(stranger->init()), "");
+  EXPECT_EQ(failureOfTask(awaitRoom(stranger.get())), "");
+  ASSERT_TRUE(waitUntil([&] { return room.relay.forwarded.size() == 2; })) << "the relay passed on its proof";
+  // The guest's proof, relabelled by the relay as from player 5.
+  room.relay.sendTo(1, QByteArray(1, 0) + QByteArray::fromHex("0005") + room.relay.forwarded.at(0));
+  std::vector<QByteArray> atHost;
+  auto h = room.host->applicationPipe().read().listen([&](const NetweavePacket<QByteArray>& p) { atHost.push_back(p.data); });
+  guest->applicationPipe().sendMessage("still here", 1);
+  ASSERT_TRUE(waitUntil([&] { return atHost.size() == 1; }));
+  runPendingDeliveries();
+  EXPECT_EQ(connected, std::vector<int>{2});
+
+  list("0002000700");  // claims 2, holds 1.5: ignored
+  list("000200020006");
+  ASSERT_TRUE(waitUntil([&] { return room.host->clientConnections() == std::set<int>{2}; }));
   room.relay.sendTo(1, QByteArray(1, 6) + QByteArray::fromHex("0000"));  // player 0 is no player
-  room.relay.sendTo(1, QByteArray(1, 7) + QByteArray::fromHex("0006"));
+  room.relay.sendTo(1, QByteArray(1, 7) + QByteArray::fromHex("0002"));
   ASSERT_TRUE(waitUntil([&] { return room.host->clientConnections().empty(); }));
+  EXPECT_EQ(connected, std::vector<int>{2});
+}
+
+// Once in a room a participant stays who it is: the same room information
+// again changes nothing, another player or room ends the connection.
+TEST(FenrowConnectionTest, ARoomInfoThatMovesTheParticipantEndsTheConnection) {
+  RelayRoom room;
+  const auto roomInfo = [&](int to, int player, const QByteArray& id) {
+    room.relay.sendTo(to, QByteArray(1, 1) + QByteArray(3, '\0') + char(player >> 8) + char(player & 0xff) + id);
+  };
+  auto guest = room.join();  // player 2
+  std::vector<int> senders;
+  auto h = room.host->applicationPipe().read().listen([&](const NetweavePacket<QByteArray>& p) { senders.push_back(p.channel); });
+  roomInfo(2, 2, room.relay.roomId);
+  guest->applicationPipe().sendMessage("same as before", 1);
+  ASSERT_TRUE(waitUntil([&] { return senders.size() == 1; }));
+  EXPECT_EQ(senders[0], 2);
+
+  struct Case {
+    const char* what;
+    int player;  // 0: the one it has
+    QByteArray room;
+  };
+  for (const Case& c : {Case{"made the host", 1, room.relay.roomId}, Case{"another player", 9, room.relay.roomId},
+                        Case{"another room", 0, "other"}}) {
+    auto moved = room.join();
+    const int was = moved->roomInfo()->playerId;
+    std::optional<QString> error;
+    auto watch = moved->onClosed().listen([&](const ClosedEvent& e) { error = e.error.value_or("none"); });
+    roomInfo(was, c.player == 0 ? was : c.player, c.room);
+    ASSERT_TRUE(waitUntil([&] { return error.has_value(); })) << c.what;
+    EXPECT_TRUE(error->contains("changed this participant's room or player id")) << c.what;
+    EXPECT_TRUE(moved->isClosed()) << c.what;
+    EXPECT_EQ(moved->roomInfo()->playerId, was) << c.what;
+  }
+  EXPECT_TRUE(guest->isOpen());
 }
 
 TEST(FenrowConnectionTest, TheRelayEndsTheConnectionByKickOrRefusal) {

@@ -1,5 +1,5 @@
 // One participant's small document events reaching another through the
-// collaboration server on loopback: 1,000 events, each sent once the one
+// collaboration server on loopback, sealed end to end as every session is: 1,000 events, each sent once the one
 // before it arrived (the latency a peer sees), then 1,000 sent at once (the
 // rate one connection carries). The budget is a median latency of 5 ms.
 // Everything runs in one process and one event loop, as the two peers and
@@ -10,7 +10,7 @@
 #include <netweave/rpc/rpc_netweave_pipe.h>
 #include <netweave_socket/netweave_socket_client.h>
 #include <netweave_socket/netweave_socket_server.h>
-#include <netweave_socket/session_secret.h>
+#include <netweave_crypto/aes_gcm.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -92,16 +92,16 @@ double loopbackRoundTripMs() {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  NetweaveSocketServer server(QHostAddress::LocalHost, 0, generateSessionSecret());
+  NetweaveSocketServer server(QHostAddress::LocalHost, 0, aes_gcm::generateKey());
   server.init();
   RpcServerNetweavePipe serverRpc;
-  server.connect(serverRpc);
+  server.applicationPipe().connect(serverRpc);
   serverRpc.registerFunction(0, RpcNetweaveMode::any);
 
   NetweaveSocketClient sender(server.address()), receiver(server.address());
   RpcClientNetweavePipe senderRpc, receiverRpc;
-  sender.connect(senderRpc);
-  receiver.connect(receiverRpc);
+  sender.applicationPipe().connect(senderRpc);
+  receiver.applicationPipe().connect(receiverRpc);
   auto& events = senderRpc.registerFunction(0, RpcNetweaveMode::any);
   auto& arrivals = receiverRpc.registerFunction(0, RpcNetweaveMode::any);
   if (!connectClient(sender) || !connectClient(receiver) ||

@@ -1,8 +1,10 @@
 #include <netweave_socket/netweave_socket_client.h>
 
 #include <netweave/pipe/text_message_bytes.h>
+#include <netweave_socket/session_key.h>
 
 #include <QWebSocket>
+#include <QtEndian>
 
 #include <stdexcept>
 
@@ -26,10 +28,16 @@ std::optional<QString> closeDescription(QWebSocketProtocol::CloseCode code, cons
   }
 }
 
+const char* const wrongKeyText =
+    "The collaboration server does not open with this link's key; ask for a new link.";
+
 }  // namespace
 
 NetweaveSocketClient::NetweaveSocketClient(QUrl uri, SocketClientLimits limits)
-    : uri_(std::move(uri)), limits_(limits) {}
+    : uri_(std::move(uri)), limits_(limits), e2ee_(sessionKeyOf(uri_)) {
+  connect(e2ee_);
+  e2ee_.connect(application_);
+}
 
 NetweaveSocketClient::~NetweaveSocketClient() {
   lifetime_.reset();
@@ -61,11 +69,6 @@ void NetweaveSocketClient::startAttempt() {
   // A handler may run after an earlier one dropped this client (a failed
   // join ends its session): each first checks that the client is still there.
   const std::weak_ptr<char> alive = lifetime_;
-  QObject::connect(socket, &QWebSocket::connected, &context_, [this, alive] {
-    if (alive.expired()) return;
-    connected_ = true;
-    attempt_.succeed();
-  });
   QObject::connect(socket, &QWebSocket::binaryMessageReceived, &context_, [this, alive](const QByteArray& data) {
     if (!alive.expired()) handleData(data);
   });
@@ -79,10 +82,61 @@ void NetweaveSocketClient::startAttempt() {
   QObject::connect(socket, &QWebSocket::disconnected, &context_, [this, alive, socket] {
     if (!alive.expired()) notifyClosed(closeDescription(socket->closeCode(), socket->closeReason()));
   });
-  socket->open(uri_);
+  // The key stays here: the request names the server's address only.
+  socket->open(withoutSessionKey(uri_));
 }
 
-void NetweaveSocketClient::handleData(const QByteArray& data) { onMessage(data, anyChannel); }
+void NetweaveSocketClient::handleData(const QByteArray& data) {
+  if (!connected_) {
+    takeHello(data);
+    return;
+  }
+  onMessage(data, authorityChannel);
+}
+
+// The server's first box: sealed for this client's id, with the counter
+// its own boxes must lie above. It opens only under the session's key.
+void NetweaveSocketClient::takeHello(const QByteArray& box) {
+  if (!socket_ || !attempt_.running()) return;
+  const int id = E2EENetweavePipe::boxTarget(box);
+  if (id < firstClientChannel) {
+    fail(QString::fromLatin1(wrongKeyText));
+    return;
+  }
+  e2ee_.setLocalChannel(id);
+  NetweavePacket<QByteArray> hello;
+  try {
+    hello = e2ee_.decodeChannel(box, authorityChannel);
+  } catch (const std::exception&) {
+    fail(QString::fromLatin1(wrongKeyText));
+    return;
+  }
+  if (hello.data.size() != 8) {
+    fail(QString::fromLatin1(wrongKeyText));
+    return;
+  }
+  e2ee_.raiseOwnCounter(qFromBigEndian<quint64>(hello.data.constData()));
+  // Nothing the server sealed before this hello is for this connection.
+  e2ee_.seedCounters({{authorityChannel, E2EENetweavePipe::boxCounter(box)}});
+  connected_ = true;
+  try {
+    // An empty box: the answer that proves the key.
+    e2ee_.sendMessage(QByteArray(), authorityChannel);
+  } catch (const std::exception& e) {
+    fail(QString::fromUtf8(e.what()));
+    return;
+  }
+  attempt_.succeed();
+}
+
+void NetweaveSocketClient::fail(const QString& error) {
+  if (auto socket = std::move(socket_)) {
+    QObject::disconnect(socket.get(), nullptr, &context_, nullptr);
+    socket->abort();
+    socket.release()->deleteLater();
+  }
+  notifyClosed(error);
+}
 
 void NetweaveSocketClient::sendPacket(const QByteArray& data, int) {
   if (socket_ && connected_) socket_->sendBinaryMessage(data);

@@ -1,16 +1,15 @@
 #include <netweave_socket/netweave_socket_server.h>
 
-#include <netweave_socket/session_secret.h>
 #include <netweave/pipe/text_message_bytes.h>
+#include <netweave_socket/session_key.h>
 
 #include <async_state/core/log_sink.h>
 
-#include <QPointer>
 #include <QTimer>
-#include <QUrlQuery>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
+#include <QtEndian>
 
 #include <stdexcept>
 
@@ -32,7 +31,7 @@ void closeAndRelease(QWebSocket* socket, QWebSocketProtocol::CloseCode code, con
   socket->close(code, reason);
 }
 
-// One accepted client.
+// One admitted client.
 class NetweaveSocketInfo : public ConnectionInfo {
  public:
   explicit NetweaveSocketInfo(QWebSocket* socket) : socket_(socket) {}
@@ -46,17 +45,29 @@ class NetweaveSocketInfo : public ConnectionInfo {
       closeAndRelease(socket, QWebSocketProtocol::CloseCodeNormal, {}, servedCloseGraceMs);
     }
   }
+  QWebSocket* socket() const { return socket_.data(); }
 
  private:
   QPointer<QWebSocket> socket_;
 };
 
+// The hello's message: the counter that the newcomer's own boxes must lie
+// above, 8 bytes big-endian.
+QByteArray helloMessage(std::uint64_t floor) {
+  QByteArray out(8, Qt::Uninitialized);
+  qToBigEndian<quint64>(floor, out.data());
+  return out;
+}
+
 }  // namespace
 
-NetweaveSocketServer::NetweaveSocketServer(QHostAddress address, quint16 port, QString sessionSecret,
+NetweaveSocketServer::NetweaveSocketServer(QHostAddress address, quint16 port, QByteArray key,
                                            SocketServerLimits limits)
-    : bindAddress_(std::move(address)), requestedPort_(port), secret_(std::move(sessionSecret)), limits_(limits) {
-  if (secret_.isEmpty()) throw std::invalid_argument("A collaboration server needs a session secret");
+    : bindAddress_(std::move(address)), requestedPort_(port), limits_(limits), e2ee_(std::move(key)) {
+  e2ee_.setLocalChannel(authorityChannel);
+  e2ee_.setPeerProven([this](int channel) { admit(channel); });
+  connect(e2ee_);
+  e2ee_.connect(application_);
 }
 
 NetweaveSocketServer::~NetweaveSocketServer() {
@@ -91,6 +102,12 @@ void NetweaveSocketServer::init() {
 void NetweaveSocketServer::close() {
   if (closed_) return;
   closed_ = true;
+  for (auto& [channel, pending] : std::exchange(pending_, {})) {
+    if (auto* socket = pending.socket.data()) {
+      QObject::disconnect(socket, nullptr, &context_, nullptr);
+      closeAndRelease(socket, QWebSocketProtocol::CloseCodeGoingAway, {}, refusedCloseGraceMs);
+    }
+  }
   std::exception_ptr failure;
   try {
     closeServer();
@@ -116,9 +133,7 @@ QUrl NetweaveSocketServer::shareAddress(const QHostAddress& host) const {
     url.setPort(server_->serverPort());
   }
   url.setPath(QStringLiteral("/"));
-  QUrlQuery query;
-  query.addQueryItem(QString::fromLatin1(sessionQueryKey), secret_);
-  url.setQuery(query);
+  url.setFragment(sessionKeyFragment(key()));
   return url;
 }
 
@@ -133,12 +148,7 @@ bool NetweaveSocketServer::admits(const QWebSocket& socket, QString* why, bool* 
     *why = QStringLiteral("a browser origin");
     return false;
   }
-  const QString presented = QUrlQuery(socket.requestUrl()).queryItemValue(QString::fromLatin1(sessionQueryKey));
-  if (!sessionSecretMatches(secret_, presented)) {
-    *why = QStringLiteral("no valid session secret");
-    return false;
-  }
-  if (connectionCount() >= limits_.maxClients) {
+  if (connectionCount() + pendingCount() >= limits_.maxClients) {
     *why = QStringLiteral("the server is full");
     *full = true;
     return false;
@@ -146,11 +156,19 @@ bool NetweaveSocketServer::admits(const QWebSocket& socket, QString* why, bool* 
   return true;
 }
 
+int NetweaveSocketServer::freeChannel() const {
+  for (int channel = firstClientChannel; channel <= lastClientChannel; ++channel) {
+    if (!getConnectionInfo(channel) && !pending_.contains(channel)) return channel;
+  }
+  return anyChannel;
+}
+
 void NetweaveSocketServer::accept(QWebSocket* socket) {
   if (!socket) return;
   QString why = QStringLiteral("the server is closing");
   bool full = false;
-  if (closed_ || !admits(*socket, &why, &full)) {
+  const int channel = closed_ ? anyChannel : freeChannel();
+  if (channel == anyChannel || !admits(*socket, &why, &full)) {
     logLine(LogLevel::Warning, QStringLiteral("Refused a collaboration client from %1: %2")
                                    .arg(socket->peerAddress().toString(), why));
     closeAndRelease(socket, QWebSocketProtocol::CloseCodePolicyViolated,
@@ -159,22 +177,67 @@ void NetweaveSocketServer::accept(QWebSocket* socket) {
   }
   socket->setMaxAllowedIncomingMessageSize(quint64(limits_.maxMessageBytes));
   socket->setMaxAllowedIncomingFrameSize(quint64(limits_.maxMessageBytes));
-  auto info = std::make_shared<NetweaveSocketInfo>(socket);
-  const int channel = addClientConnection(info);
-  if (channel == anyChannel) {
-    info->close();
+  pending_[channel] = {socket};
+  QObject::connect(socket, &QWebSocket::binaryMessageReceived, &context_,
+                   [this, channel](const QByteArray& data) { receiveFrom(channel, data); });
+  QObject::connect(socket, &QWebSocket::textMessageReceived, &context_,
+                   [this, channel](const QString& text) { receiveFrom(channel, bytesOfTextMessage(text)); });
+  QObject::connect(socket, &QWebSocket::disconnected, &context_, [this, channel, socket] { dropped(channel, socket); });
+  // Whoever had this channel before is gone for good: nothing it sealed
+  // opens any more, and the newcomer counts on above it.
+  const std::uint64_t floor = e2ee_.retirePeer(channel);
+  try {
+    socket->sendBinaryMessage(e2ee_.encodeChannel(helloMessage(floor), channel).data);
+  } catch (const std::exception& e) {
+    refuse(channel, QString::fromUtf8(e.what()));
     return;
   }
-  std::weak_ptr<ConnectionInfo> weak = info;
-  QObject::connect(socket, &QWebSocket::binaryMessageReceived, &context_,
-                   [this, channel](const QByteArray& data) { onMessage(data, channel); });
-  QObject::connect(socket, &QWebSocket::textMessageReceived, &context_,
-                   [this, channel](const QString& text) { onMessage(bytesOfTextMessage(text), channel); });
-  QObject::connect(socket, &QWebSocket::disconnected, &context_, [this, channel, weak] {
-    // Only the connection this socket was: the channel may serve another by now.
-    auto current = getConnectionInfo(channel);
-    if (current && current == weak.lock()) removeConnection(channel);
+  QPointer<QWebSocket> watched(socket);
+  QTimer::singleShot(limits_.proofTimeout, &context_, [this, channel, watched] {
+    auto found = pending_.find(channel);
+    if (found != pending_.end() && found->second.socket == watched)
+      refuse(channel, QStringLiteral("it did not show the session key in time"));
   });
+}
+
+void NetweaveSocketServer::receiveFrom(int channel, const QByteArray& data) {
+  onMessage(data, channel);
+  // A socket's first message is its proof of the key; one that does not
+  // open ends it.
+  if (pending_.contains(channel)) refuse(channel, QStringLiteral("its first message does not open with the session key"));
+}
+
+void NetweaveSocketServer::admit(int channel) {
+  auto found = pending_.find(channel);
+  if (found == pending_.end()) return;
+  QPointer<QWebSocket> socket = found->second.socket;
+  pending_.erase(found);
+  if (!socket) return;
+  addClientConnection(std::make_shared<NetweaveSocketInfo>(socket.data()), channel);
+}
+
+void NetweaveSocketServer::refuse(int channel, const QString& why) {
+  auto found = pending_.find(channel);
+  if (found == pending_.end()) return;
+  QPointer<QWebSocket> socket = found->second.socket;
+  pending_.erase(found);
+  if (!socket) return;
+  logLine(LogLevel::Warning,
+          QStringLiteral("Refused a collaboration client from %1: %2").arg(socket->peerAddress().toString(), why));
+  QObject::disconnect(socket.data(), nullptr, &context_, nullptr);
+  closeAndRelease(socket.data(), QWebSocketProtocol::CloseCodePolicyViolated, QString::fromLatin1(notAdmittedReason),
+                  refusedCloseGraceMs);
+}
+
+void NetweaveSocketServer::dropped(int channel, QWebSocket* socket) {
+  if (auto found = pending_.find(channel); found != pending_.end() && found->second.socket == socket) {
+    pending_.erase(found);
+    socket->deleteLater();
+    return;
+  }
+  // Only the connection this socket was: the channel may serve another by now.
+  auto current = std::dynamic_pointer_cast<NetweaveSocketInfo>(getConnectionInfo(channel));
+  if (current && current->socket() == socket) removeConnection(channel);
 }
 
 }  // namespace quillet

@@ -1,7 +1,5 @@
 #include <netweave_socket/share_address.h>
 
-#include <netweave_socket/socket_limits.h>
-
 #include <QFile>
 #include <QNetworkInterface>
 #include <QUrlQuery>
@@ -65,7 +63,8 @@ QHostAddress shareHostFor(const QHostAddress& bound, const std::vector<ShareHost
 QString redactedAddress(const QUrl& address) {
   QUrl url = address;
   QUrlQuery query(url);
-  const QString key = QString::fromLatin1(sessionQueryKey);
+  // Older links carried a session secret in the query under this name.
+  const QString key = QStringLiteral("session");
   if (query.hasQueryItem(key)) {
     query.removeAllQueryItems(key);
     query.addQueryItem(key, QStringLiteral("redacted"));

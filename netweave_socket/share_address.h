@@ -34,7 +34,8 @@ std::vector<ShareHost> shareHostCandidates();
 QHostAddress shareHostFor(const QHostAddress& bound, const std::vector<ShareHost>& candidates);
 
 // A collaboration address as it may be written to a log or shown in a
-// route: the session secret and the fragment (a relay room's key) replaced
+// route: the fragment (the session key of a direct session, a relay room's
+// key) and the secret an older link held in its query replaced
 // by "redacted".
 QString redactedAddress(const QUrl& address);
 

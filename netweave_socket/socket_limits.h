@@ -7,13 +7,18 @@
 namespace quillet {
 
 // What a collaboration server accepts before it has looked at a peer: at
-// most this many clients, messages up to this size (a whole document from
-// a client is never needed; its events carry images at most), and this long
-// for the WebSocket handshake of a connection that was opened.
+// most this many sockets (proven or not), messages up to this size (a whole
+// document from a client is never needed, and the collaboration service
+// takes no change of a peer over 16 MiB: what is larger is not even
+// assembled),
+// this long for the WebSocket handshake of a connection that was opened,
+// and this long for the socket's first sealed box, which proves that it
+// holds the session key.
 struct SocketServerLimits {
   int maxClients = 32;
-  qint64 maxMessageBytes = qint64(128) << 20;
+  qint64 maxMessageBytes = qint64(32) << 20;
   std::chrono::milliseconds handshakeTimeout{5000};
+  std::chrono::milliseconds proofTimeout{30000};
 };
 
 // A client receives the whole document as one message.
@@ -21,8 +26,6 @@ struct SocketClientLimits {
   qint64 maxMessageBytes = qint64(1) << 30;
 };
 
-// The query key of the share address that carries the session secret.
-inline constexpr const char* sessionQueryKey = "session";
 // The close reasons of a refused client (code 1008): a full session, and
 // anyone else the server does not admit.
 inline constexpr const char* sessionFullReason = "full";

@@ -5,6 +5,7 @@
 
 #include <netweave_socket/netweave_socket_client.h>
 #include <netweave_socket/netweave_socket_server.h>
+#include <netweave_socket/session_key.h>
 #include <netweave/tests/qt_event_loop.h>
 
 #include <QFileInfo>
@@ -19,11 +20,18 @@
 
 namespace quillet::test_support {
 
+inline const QByteArray testSessionKey = QByteArray::fromHex("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+
 inline std::unique_ptr<NetweaveSocketServer> startLoopbackServer(SocketServerLimits limits = {}) {
   ensureNetweaveApplication();
-  auto server = std::make_unique<NetweaveSocketServer>(QHostAddress::LocalHost, 0, QStringLiteral("s3cret-for-tests"), limits);
+  auto server = std::make_unique<NetweaveSocketServer>(QHostAddress::LocalHost, 0, testSessionKey, limits);
   server->init();
   return server;
+}
+
+// The Node peer's arguments that make it speak the sealed session.
+inline QStringList nodeKey(const QByteArray& key = testSessionKey) {
+  return {QStringLiteral("--key"), QString::fromLatin1(key.toHex())};
 }
 
 // A Node.js process running tests/node/ws_peer.mjs with the `ws` package.
@@ -44,7 +52,9 @@ class NodePeer {
         events_.push_back(QJsonDocument::fromJson(process_.readLine()).object());
       }
     });
-    process_.start(QStringLiteral("node"), QStringList{QStringLiteral("ws_peer.mjs"), url.toString()} + extra);
+    // The key stays out of the address, as with every peer (Node's client
+    // refuses an address with a fragment).
+    process_.start(QStringLiteral("node"), QStringList{QStringLiteral("ws_peer.mjs"), withoutSessionKey(url).toString()} + extra);
   }
   ~NodePeer() {
     if (process_.state() != QProcess::NotRunning) {

@@ -2,7 +2,6 @@
 #include <netweave/rpc/rpc_netweave_pipe.h>
 
 #include <QTcpSocket>
-#include <QUrlQuery>
 
 #include "socket_test_support.h"
 
@@ -11,13 +10,13 @@ namespace {
 
 using test_support::NodePeer;
 using test_support::failureOfTask;
+using test_support::nodeKey;
 using test_support::startLoopbackServer;
+using test_support::testSessionKey;
 using test_support::waitUntil;
 
-QUrl withSecret(QUrl url, const QString& secret) {
-  QUrlQuery query;
-  if (!secret.isNull()) query.addQueryItem("session", secret);
-  url.setQuery(query);
+QUrl withKey(QUrl url, const QByteArray& key) {
+  url.setFragment(sessionKeyFragment(key));
   return url;
 }
 
@@ -29,21 +28,24 @@ struct CallLog {
   Subscription subscription;
 };
 
+// Node seals with its own AES-GCM: the wire form is what both ends read,
+// and the server routes between a peer that is not ours and ours.
 TEST(SocketTransportTest, NodeClientReachesChannelTwoAndSeesForwarding) {
   if (auto why = NodePeer::missing(); !why.isEmpty()) FAIL() << why.toStdString();
   auto server = startLoopbackServer();
   RpcServerNetweavePipe serverRpc;
-  server->connect(serverRpc);
+  server->applicationPipe().connect(serverRpc);
   CallLog atServer(serverRpc.registerFunction(0, RpcNetweaveMode::any));
 
-  NodePeer node(server->address());
-  node.waitFor("open");
+  NodePeer node(server->address(), nodeKey());
+  EXPECT_EQ(node.waitFor("hello").value("id").toInt(), 2);
   ASSERT_TRUE(waitUntil([&] { return server->clientConnections() == std::set<int>{2}; }));
 
   NetweaveSocketClient client(server->address());
   ASSERT_EQ(failureOfTask(client.init()), "");
+  EXPECT_EQ(client.localChannel(), 3);
   RpcClientNetweavePipe clientRpc;
-  client.connect(clientRpc);
+  client.applicationPipe().connect(clientRpc);
   auto& clientEvents = clientRpc.registerFunction(0, RpcNetweaveMode::any);
   CallLog atClient(clientEvents);
   ASSERT_TRUE(waitUntil([&] { return server->clientConnections().size() == 2; }));
@@ -60,63 +62,103 @@ TEST(SocketTransportTest, NodeClientReachesChannelTwoAndSeesForwarding) {
   EXPECT_EQ(message.value("hex").toString(), "000003" + QString::fromLatin1(QByteArray("yo").toHex()));
   EXPECT_TRUE(message.value("binary").toBool());
 
-  // A text message is read byte by byte.
+  // A text message is read byte by byte; a proven peer's box that does not
+  // open is dropped, and the peer stays.
   std::vector<QByteArray> raw;
   auto rawSub = server->read().listen([&](const NetweavePacket<QByteArray>& p) { raw.push_back(p.data); });
   node.command("text AB");
   ASSERT_TRUE(waitUntil([&] { return !raw.empty(); }));
   EXPECT_EQ(raw[0], QByteArray("AB"));
+  EXPECT_EQ(server->clientConnections().size(), 2u);
   node.command("quit");
   EXPECT_EQ(node.waitFor("close").value("code").toInt(), 1000);
   EXPECT_TRUE(waitUntil([&] { return server->clientConnections() == std::set<int>{3}; }));
 }
 
+// Only a socket whose first message opens with the session key becomes a
+// client; the others are closed before anything but the hello reached them,
+// and a socket that takes over a channel cannot open what was sealed for
+// the one before.
 TEST(SocketTransportTest, StrangersAreTurnedAwayBeforeTheyAreServed) {
   if (auto why = NodePeer::missing(); !why.isEmpty()) FAIL() << why.toStdString();
   SocketServerLimits limits;
   limits.maxMessageBytes = 1024;
+  limits.proofTimeout = std::chrono::milliseconds(300);
   auto server = startLoopbackServer(limits);
   int connects = 0;
   auto counting = server->clientConnect().listen([&](const ConnectionEvent&) { ++connects; });
   const QUrl base = server->address();
+  const QStringList wrongKey = nodeKey(QByteArray(32, 'k'));
   struct Case {
     const char* what;
-    QUrl url;
-    QStringList extra;
-    int closeCode;  // 0: refused in the handshake
+    QStringList flags;
+    QByteArray first;  // what the peer sends once the server spoke; empty: nothing
+    int closeCode;     // 0: refused in the handshake
   };
   const std::vector<Case> cases = {
-      {"no secret", withSecret(base, QString()), {}, 1008},
-      {"wrong secret", withSecret(base, "s3cret-for-testS"), {}, 1008},
-      {"a prefix of the secret", withSecret(base, "s3cret"), {}, 1008},
-      {"a web page", base, {"--origin", "http://127.0.0.1:8080"}, 0},
+      {"no key, any bytes", {}, "raw 000000", 1008},
+      {"another key", wrongKey, {}, 1008},
+      {"silent", {}, {}, 1008},
+      {"a web page", {"--origin", "http://127.0.0.1:8080"}, {}, 0},
   };
   for (const auto& c : cases) {
-    NodePeer node(c.url, c.extra);
+    NodePeer node(base, c.flags);
     if (c.closeCode == 0) {
       EXPECT_EQ(node.waitFor("refused").value("status").toInt(), 403) << c.what;
-    } else {
-      EXPECT_EQ(node.waitFor("close").value("code").toInt(), c.closeCode) << c.what;
-      EXPECT_EQ(node.count("message"), 0) << c.what;
+      continue;
     }
+    if (c.flags == wrongKey) {
+      EXPECT_FALSE(node.waitFor("unopened").isEmpty()) << c.what;
+    }
+    if (!c.first.isEmpty()) {
+      node.waitFor("message");
+      node.command(c.first);
+    }
+    EXPECT_EQ(node.waitFor("close").value("code").toInt(), 1008) << c.what;
   }
   runPendingDeliveries();
   EXPECT_EQ(connects, 0);
+  EXPECT_EQ(server->pendingCount(), 0);
 
-  // Our own client, with an old link, is told so.
-  NetweaveSocketClient stale(withSecret(base, "an-old-secret"));
+  // Our own client with another key knows at the hello, and says so.
+  NetweaveSocketClient stale(withKey(base, QByteArray(32, 'k')));
   std::vector<ClosedEvent> staleClosed;
   auto staleSub = stale.onClosed().listen([&](const ClosedEvent& e) { staleClosed.push_back(e); });
-  failureOfTask(stale.init());
-  ASSERT_TRUE(waitUntil([&] { return !staleClosed.empty(); }));
-  EXPECT_EQ(staleClosed[0].error, QString("The collaboration server refused this link; ask for a new one."));
+  EXPECT_EQ(failureOfTask(stale.init()),
+            "The collaboration server does not open with this link's key; ask for a new link.");
+  EXPECT_TRUE(waitUntil([&] { return staleClosed.size() == 1; }));
+  // An address without a key is refused before anything connects.
+  EXPECT_THROW(NetweaveSocketClient(withoutSessionKey(base)), SessionKeyError);
 
   // An admitted client that sends more than the cap is cut off.
-  NodePeer big(base);
-  big.waitFor("open");
+  NodePeer big(base, nodeKey());
+  big.waitFor("hello");
+  ASSERT_TRUE(waitUntil([&] { return server->clientConnections() == std::set<int>{2}; }));
   big.command("big 2048");
   EXPECT_EQ(big.waitFor("close").value("code").toInt(), 1009);
   EXPECT_TRUE(waitUntil([&] { return server->clientConnections().empty(); }));
+
+  // A box of a client that left, replayed by a stranger who takes over its
+  // channel, proves nothing; the next one there with the key is admitted.
+  std::vector<QByteArray> fromTwo;
+  auto tap = server->read().listen([&](const NetweavePacket<QByteArray>& p) {
+    if (p.channel == 2) fromTwo.push_back(p.data);
+  });
+  auto gone = std::make_unique<NetweaveSocketClient>(base);
+  ASSERT_EQ(failureOfTask(gone->init()), "");
+  ASSERT_TRUE(waitUntil([&] { return fromTwo.size() == 1 && server->clientConnections() == std::set<int>{2}; }));
+  gone.reset();
+  ASSERT_TRUE(waitUntil([&] { return server->clientConnections().empty(); }));
+  NodePeer replayer(base);
+  replayer.waitFor("message");
+  replayer.command("raw " + fromTwo[0].toHex());
+  EXPECT_EQ(replayer.waitFor("close").value("code").toInt(), 1008);
+  NetweaveSocketClient next(base);
+  ASSERT_EQ(failureOfTask(next.init()), "");
+  EXPECT_EQ(next.localChannel(), 2);
+  EXPECT_TRUE(waitUntil([&] { return server->clientConnections() == std::set<int>{2}; }));
+  runPendingDeliveries();
+  EXPECT_EQ(connects, 3) << "the three with the key, no one else";
 }
 
 TEST(SocketTransportTest, ServerCapsClientsAndDropsASilentHandshake) {
@@ -132,7 +174,7 @@ TEST(SocketTransportTest, ServerCapsClientsAndDropsASilentHandshake) {
   failureOfTask(second.init());
   ASSERT_TRUE(waitUntil([&] { return !secondClosed.empty(); }));
   EXPECT_EQ(secondClosed[0].error, QString("The collaboration session is full."));
-  EXPECT_EQ(server->clientConnections(), std::set<int>{2});
+  EXPECT_TRUE(waitUntil([&] { return server->clientConnections() == std::set<int>{2}; }));
 
   QTcpSocket silent;
   silent.connectToHost(QHostAddress::LocalHost, server->port());
@@ -142,14 +184,15 @@ TEST(SocketTransportTest, ServerCapsClientsAndDropsASilentHandshake) {
 
 TEST(SocketTransportTest, APortInUseFailsInitAndLeavesTheServerUnbound) {
   auto first = startLoopbackServer();
-  NetweaveSocketServer second(QHostAddress::LocalHost, first->port(), QStringLiteral("other"));
+  NetweaveSocketServer second(QHostAddress::LocalHost, first->port(), QByteArray(32, 'o'));
   EXPECT_THROW(second.init(), std::runtime_error);
   EXPECT_TRUE(second.isClosed());
   EXPECT_FALSE(second.address().port() > 0);
-  EXPECT_TRUE(second.address().toString().contains("session=other"));
+  EXPECT_EQ(sessionKeyOf(second.address()), QByteArray(32, 'o'));
+  // The key is the fragment, in Base64; nothing of it in the path or query.
   EXPECT_EQ(first->shareAddress(QHostAddress("::1")).toString(),
-            QString("ws://[::1]:%1/?session=s3cret-for-tests").arg(first->port()));
-  EXPECT_THROW(NetweaveSocketServer(QHostAddress::LocalHost, 0, QString()), std::invalid_argument);
+            QString("ws://[::1]:%1/#%2").arg(first->port()).arg(QString::fromLatin1(testSessionKey.toBase64())));
+  EXPECT_THROW(NetweaveSocketServer(QHostAddress::LocalHost, 0, QByteArray(31, 'k')), std::invalid_argument);
 }
 
 TEST(SocketTransportTest, ClientSharesOneAttemptAndReportsTheEndOnce) {

@@ -19,7 +19,7 @@ TEST(SocketTwoProcessTest, PeersExchangeDocumentEventsInOrder) {
   auto server = startLoopbackServer();
   RpcServerNetweavePipe rpc;
   RawJsonNetweavePlugin events;
-  server->connect(rpc);
+  server->applicationPipe().connect(rpc);
   rpc.registerFunction(0, RpcNetweaveMode::any).connect(events);
   std::vector<std::pair<JsonValue, int>> received;
   auto s = events.read().listen([&](const NetweavePacket<JsonValue>& p) { received.emplace_back(p.data, p.channel); });

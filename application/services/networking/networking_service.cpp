@@ -8,7 +8,7 @@
 #include <fenrow_api/fenrow_connection.h>
 #include <netweave_socket/netweave_socket_client.h>
 #include <netweave_socket/netweave_socket_server.h>
-#include <netweave_socket/session_secret.h>
+#include <netweave_crypto/aes_gcm.h>
 #include <netweave_socket/share_address.h>
 #include <quillet_api/protocol/document_event.h>
 
@@ -290,12 +290,14 @@ QCoro::Task<> NetworkingService::createSocketServer(QString address, int port) {
   if (port < 0 || port > 65535) throw std::invalid_argument("Port out of range");
   auto session = std::make_shared<CollaborationSession>();
   session->hosting = true;
-  session->socketServer = std::make_unique<NetweaveSocketServer>(host, quint16(port), generateSessionSecret());
+  // A key of the session's own, which only its share address carries.
+  session->socketServer = std::make_unique<NetweaveSocketServer>(
+      host, quint16(port), aes_gcm::generateKey(), SocketServerLimits{.proofTimeout = options_.timeLimit});
   session->pipe = std::make_unique<RpcServerNetweavePipe>(RpcConfig{.channelField = true});
   session_ = session;
   setupServer(*session);
   setupRpc(*session);
-  session->socketServer->connect(*session->pipe);
+  session->socketServer->applicationPipe().connect(*session->pipe);
   try {
     session->socketServer->init();
   } catch (...) {
@@ -437,9 +439,10 @@ QCoro::Task<QByteArray> NetworkingService::createClient(QUrl uri, std::optional<
       uri = QUrl(QStringLiteral("ws://") + uri.toString());
     }
     if (uri.port() < 0) uri.setPort(defaultClientPort);
+    // Refuses an address without the session's key.
     session->socketClient = std::make_unique<NetweaveSocketClient>(uri);
     session->pipe = std::make_unique<RpcClientNetweavePipe>(RpcConfig{.channelField = true});
-    session->socketClient->connect(*session->pipe);
+    session->socketClient->applicationPipe().connect(*session->pipe);
   } else {
     if (uri.authority().isEmpty()) uri = QUrl(QStringLiteral("wss://") + uri.toString());
     session->fenrow = FenrowConnection::buildSecure(uri);

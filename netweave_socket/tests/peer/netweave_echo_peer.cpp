@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   NetweaveSocketClient client(QUrl(QString::fromLocal8Bit(argv[1])));
   RpcClientNetweavePipe rpc;
   RawJsonNetweavePlugin events;
-  client.connect(rpc);
+  client.applicationPipe().connect(rpc);
   rpc.registerFunction(0, RpcNetweaveMode::any).connect(events);
   auto echoing = events.read().listen([&](const NetweavePacket<JsonValue>& packet) {
     events.sendMessage(JsonValue(JsonObject({{"echo", packet.data}})));

@@ -49,7 +49,8 @@ TEST(CollaborationChecksTest, FieldsAreCheckedAsTyped) {
 }
 
 TEST(CollaborationChecksTest, TheConnectFieldTakesALaunchLinkOrABareAddressTrimmed) {
-  const QString address = "ws://127.0.0.1:56010/?session=abc";
+  // A direct session's key is the address's own fragment, in Base64.
+  const QString address = "ws://127.0.0.1:56010/#q+/w8Tz9AB1xYz0rKpL3mN6oPq5rSt4uVw7yZa2bCd8=";
   EXPECT_EQ(checkConnectText("  " + getConnectUri(address).toString(QUrl::FullyEncoded) + " ", "e", "i").address,
             address);
   EXPECT_EQ(checkConnectText(address, "e", "i").address, address);

@@ -3,6 +3,7 @@
 #include <application/renderers/renderer.h>
 
 #include <QHash>
+#include <QSet>
 
 namespace quillet {
 
@@ -33,6 +34,20 @@ RendererList orderRenderersByPage(const DocumentPage& page, const RendererList& 
         if (auto found = byElement.value(QPair<QString, QString>(*element.id(), layer.id().value_or(QString()))))
           ordered.push_back(found);
   return ordered;
+}
+
+std::optional<QString> clashingElementId(const DocumentPage& page, const List<PadElement>& elements) {
+  QSet<QString> ids;
+  for (const PadElement& element : elements) {
+    if (!element.id() || element.id()->isEmpty()) continue;
+    if (ids.contains(*element.id())) return *element.id();
+    ids.insert(*element.id());
+  }
+  if (ids.isEmpty()) return std::nullopt;
+  for (const DocumentLayer& layer : page.layers())
+    for (const PadElement& element : layer.content())
+      if (element.id() && ids.contains(*element.id())) return *element.id();
+  return std::nullopt;
 }
 
 }  // namespace quillet

@@ -24,4 +24,9 @@ QString getInitialArea(const std::optional<DocumentPage>& page);
 // id), in page paint order; the others are dropped.
 RendererList orderRenderersByPage(const DocumentPage& page, const RendererList& renderers);
 
+// An id that two of the elements share, or one of them shares with an
+// element of the page; none when every id is new there. Elements without
+// an id are left out.
+std::optional<QString> clashingElementId(const DocumentPage& page, const List<PadElement>& elements);
+
 }  // namespace quillet

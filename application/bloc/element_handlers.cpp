@@ -2,6 +2,7 @@
 
 #include <application/bloc/asset_cleanup.h>
 #include <application/bloc/document_bloc_core.h>
+#include <application/bloc/document_queries.h>
 #include <application/bloc/element_arrangement.h>
 #include <application/renderers/asset_service.h>
 
@@ -116,6 +117,13 @@ QCoro::Task<DocumentCommit> prepareCreated(std::shared_ptr<DocumentBlocCore> cor
   co_return core->write([=](const DocumentStatePtr& current) -> std::optional<StateWrite> {
     const auto pageState = pageStateOf(current, pageName);
     if (!pageState) return std::nullopt;
+    // A page never holds two elements under one id (a peer may send the
+    // same creation twice): such a creation is refused whole.
+    if (const auto clash = clashingElementId(pageState->page(), elements)) {
+      logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: ElementsCreated refused"),
+              QStringLiteral("The id \"%1\" is taken on the page").arg(*clash));
+      return std::nullopt;
+    }
     const QString layer = layerId.value_or(pageState->currentLayer());
     const DocumentPage page = pageState->page().mapLayer(
         layer, [&](const DocumentLayer& target) { return target.withContent(target.content().appended(elements)); });

@@ -96,6 +96,27 @@ TEST_F(ElementEventsTest, CoordinatesThatAreNoNumberAreRefused) {
   EXPECT_FALSE(saving.failed()) << "the document can be saved";
 }
 
+// A page never holds two elements under one id (a peer may send the same
+// creation twice): a creation of an id the page holds, or of one id twice,
+// is refused whole with a warning, also when it was queued before the
+// first one was in.
+TEST_F(ElementEventsTest, ACreationUnderAnIdThePageHoldsIsRefusedWhole) {
+  const DocumentStatePtr before = bloc->state();
+  add(ElementsCreated({.elements = Elements{stroke("new"), stroke("a", 5)}}));
+  add(ElementsCreated({.elements = Elements{stroke("twin"), stroke("twin", 3)}}));
+  settle();
+  EXPECT_EQ(bloc->state(), before);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const auto& line) { return line.message.contains("ElementsCreated refused"); }),
+            2);
+  add(ElementsCreated({.elements = Elements{stroke("twice")}}));
+  add(ElementsCreated({.elements = Elements{stroke("twice", 7)}}));
+  settle();
+  QStringList ids;
+  for (const QStringList& layer : idsOf(page())) ids += layer;
+  EXPECT_EQ(ids.count("twice"), 1);
+}
+
 TEST_F(ElementEventsTest, ChangedElementsAreReplacedInPlaceWithTheirRenderers) {
   const auto oldB = runtime->list[1];
   runtime->selection = RendererList{oldB, runtime->list[3]};

@@ -1,6 +1,7 @@
 #include <application/services/networking/networking_service.h>
 
 #include <application/bloc/document_bloc.h>
+#include <application/bloc/document_queries.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/services/networking/networking_user_json.h>
 #include <async_state/async/completer.h>
@@ -18,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace quillet {
@@ -39,11 +41,6 @@ QByteArray numberedEvent(const DocumentEvent& event, std::int64_t sequence) {
   const QByteArray key = "{\"sequence\":" + QByteArray::number(sequence);
   if (text == "{}") return key + '}';
   return key + ',' + text.mid(1);
-}
-
-std::int64_t sequenceOf(const QByteArray& payload) {
-  const QJsonDocument document = QJsonDocument::fromJson(payload);
-  return document.isObject() ? std::int64_t(document.object().value(QStringLiteral("sequence")).toDouble()) : 0;
 }
 
 QByteArray countersJson(const std::map<int, std::int64_t>& events, const std::map<int, std::uint64_t>& boxes) {
@@ -159,22 +156,32 @@ bool NetworkingService::isClient() const {
   return kind_ == NetworkStateKind::client || kind_ == NetworkStateKind::disconnected;
 }
 
-Subscription NetworkingService::subscribe(std::function<void()> listener) {
-  const std::uint64_t id = nextListener_++;
-  listeners_.emplace_back(id, std::move(listener));
-  return Subscription([this, id, alive = std::weak_ptr<bool>(alive_)] {
+namespace {
+
+// Adds a listener to one of the service's lists until its subscription ends
+// (or the service does).
+template <class Listener>
+Subscription listenOn(std::vector<std::pair<std::uint64_t, Listener>>& listeners, std::uint64_t id,
+                      Listener listener, std::weak_ptr<bool> alive) {
+  listeners.emplace_back(id, std::move(listener));
+  return Subscription([&listeners, id, alive] {
     if (auto live = alive.lock(); live && *live)
-      std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+      std::erase_if(listeners, [id](const auto& entry) { return entry.first == id; });
   });
 }
 
+}  // namespace
+
+Subscription NetworkingService::subscribe(std::function<void()> listener) {
+  return listenOn(listeners_, nextListener_++, std::move(listener), alive_);
+}
+
+Subscription NetworkingService::subscribeNotice(std::function<void(const Notice&)> listener) {
+  return listenOn(noticeListeners_, nextListener_++, std::move(listener), alive_);
+}
+
 Subscription NetworkingService::subscribeEnded(std::function<void(const QString&)> listener) {
-  const std::uint64_t id = nextListener_++;
-  endedListeners_.emplace_back(id, std::move(listener));
-  return Subscription([this, id, alive = std::weak_ptr<bool>(alive_)] {
-    if (auto live = alive.lock(); live && *live)
-      std::erase_if(endedListeners_, [id](const auto& entry) { return entry.first == id; });
-  });
+  return listenOn(endedListeners_, nextListener_++, std::move(listener), alive_);
 }
 
 void NetworkingService::notify() {
@@ -243,6 +250,16 @@ void NetworkingService::setupRpc(CollaborationSession& session) {
           }
         }));
   };
+  // What a peer sends is weighed before it is run here or passed on.
+  const std::weak_ptr<bool> alive = alive_;
+  pipe.guardFunction(int(NetworkEvent::event), [this, alive](const QByteArray& data, int sender) {
+    auto live = alive.lock();
+    return live && *live && admitEvent(data, sender);
+  });
+  pipe.guardFunction(int(NetworkEvent::user), [this, alive](const QByteArray& data, int sender) {
+    auto live = alive.lock();
+    return live && *live && admitPresence(data, sender);
+  });
   listen(NetworkEvent::event, [this](const QByteArray& data, int sender) { receiveEvent(data, sender); });
   listen(NetworkEvent::connections, [this](const QByteArray& data, int) {
     const QJsonDocument document = QJsonDocument::fromJson(data);
@@ -252,7 +269,7 @@ void NetworkingService::setupRpc(CollaborationSession& session) {
     setConnections(std::move(ids));
   });
   listen(NetworkEvent::user, [this](const QByteArray& data, int sender) {
-    users_[sender] = networkingUserFromJson(data);
+    users_[sender] = readPeerPresence(data, options_.budget);
     notify();
   });
   listen(NetworkEvent::undo, [this](const QByteArray&, int) { stepHistory(true); });
@@ -538,30 +555,84 @@ void NetworkingService::receiveJoinState(const QByteArray& payload) {
   // Events that came before the snapshot and that it already holds go.
   std::erase_if(pending_, [this](const PendingEvent& event) {
     auto floor = joinFloors_.find(event.sender);
-    return floor != joinFloors_.end() && event.sequence <= floor->second;
+    return floor != joinFloors_.end() && event.received.sequence <= floor->second;
   });
 }
 
+bool NetworkingService::admitEvent(const QByteArray& payload, int sender) {
+  std::optional<QString> refusal;
+  try {
+    const PeerEvent received = readPeerEvent(payload, options_.budget);
+    if (auto clash = clashingElementId(received.event))
+      refusal = QStringLiteral("it creates an element under the id \"%1\", which the page holds already").arg(*clash);
+  } catch (const PeerBudgetError& error) {
+    refusal = QString::fromUtf8(error.what());
+  } catch (const std::exception& error) {
+    qCInfo(networkingLog) << "Dropped a collaboration event that does not read:" << error.what();
+    return false;
+  }
+  if (!refusal) return true;
+  qCWarning(networkingLog).noquote() << "Refused a change of collaborator" << sender << "because" << *refusal;
+  tell({.kind = Notice::Kind::refused, .reason = *refusal});
+  return false;
+}
+
+bool NetworkingService::admitPresence(const QByteArray& payload, int sender) {
+  try {
+    (void)readPeerPresence(payload, options_.budget);
+    return true;
+  } catch (const PeerBudgetError& error) {
+    qCWarning(networkingLog).noquote() << "Refused the presence of collaborator" << sender << "because" << error.what();
+  } catch (const std::exception& error) {
+    qCInfo(networkingLog) << "Dropped a presence that does not read:" << error.what();
+  }
+  return false;
+}
+
+std::optional<QString> NetworkingService::clashingElementId(const DocumentEvent& event) const {
+  const auto* created = event.as<ElementsCreated>();
+  if (!created || !bloc_ || bloc_->isClosed()) return std::nullopt;
+  const auto editing = asEditing(bloc_->state());
+  // Another page is not read here: the bloc's commit refuses there too.
+  if (!editing || (created->pageName() && *created->pageName() != editing->pageName())) return std::nullopt;
+  return quillet::clashingElementId(editing->page(), created->elements());
+}
+
+void NetworkingService::tell(Notice notice) {
+  const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+  auto [last, first] = lastNotice_.try_emplace(notice.kind, now);
+  if (!first && now - last->second < options_.noticeInterval.count()) return;
+  last->second = now;
+  const auto listeners = noticeListeners_;
+  for (const auto& [id, listener] : listeners) listener(notice);
+}
+
 void NetworkingService::receiveEvent(const QByteArray& payload, int sender) {
-  const std::int64_t sequence = sequenceOf(payload);
+  applyReceived(readPeerEvent(payload, options_.budget), sender);
+}
+
+void NetworkingService::applyReceived(PeerEvent received, int sender) {
   // A client holds what arrives until its document exists.
   if (isClient() && (!bloc_ || bloc_->isClosed())) {
-    pending_.push_back({sender, sequence, payload});
+    pending_.push_back({sender, std::move(received)});
     return;
   }
+  const std::int64_t sequence = received.sequence;
   if (auto floor = appliedSequences_.find(sender);
       sequence > 0 && floor != appliedSequences_.end() && sequence <= floor->second)
     return;
   if (sequence > 0) appliedSequences_[sender] = sequence;
-  onMessage(DocumentEvent::fromJsonText(payload.toStdString()));
+  onMessage(received.event);
 }
 
 void NetworkingService::applyPending() {
   if (!bloc_ || pending_.empty()) return;
   auto pending = std::exchange(pending_, {});
-  for (const PendingEvent& event : pending) {
+  for (PendingEvent& event : pending) {
     try {
-      receiveEvent(event.payload, event.sender);
+      applyReceived(std::move(event.received), event.sender);
     } catch (const std::exception& e) {
       qCInfo(networkingLog) << "Dropped a collaboration event:" << e.what();
     }
@@ -589,7 +660,16 @@ bool NetworkingService::shouldSync(const DocumentEvent& event) const {
 
 void NetworkingService::onEvent(const DocumentEvent& event) {
   if (applying_ || !isActive() || !shouldSync(event)) return;
-  send(NetworkEvent::event, numberedEvent(event, nextSequence_++));
+  const QByteArray text = numberedEvent(event, nextSequence_++);
+  // What every peer would refuse is not sent; this user hears of it.
+  std::optional<QString> over = overPeerBudget(event, options_.budget);
+  if (!over) over = overPeerBudget(text, options_.budget);
+  if (over) {
+    qCWarning(networkingLog).noquote() << "A change was not shared because" << *over;
+    tell({.kind = Notice::Kind::notShared, .reason = *over});
+    return;
+  }
+  send(NetworkEvent::event, text);
 }
 
 void NetworkingService::onMessage(const DocumentEvent& event) {
@@ -669,7 +749,13 @@ void NetworkingService::sendUser(NetworkingUser user, bool hasCursor) {
   PeerPresence presence{.user = std::move(user), .hasCursor = hasCursor};
   // The page is the bound document's, whatever the caller thought.
   if (const DocumentLoaded* loaded = bloc_ ? asLoaded(bloc_->state()) : nullptr) presence.pageName = loaded->pageName();
-  send(NetworkEvent::user, networkingUserToJson(presence));
+  QByteArray text = networkingUserToJson(presence);
+  // A stroke in progress too large for the peers: they see the cursor only.
+  if (overPeerBudget(presence, options_.budget) || overPeerBudget(text, options_.budget)) {
+    presence.user.foreground.clear();
+    text = networkingUserToJson(presence);
+  }
+  send(NetworkEvent::user, text);
 }
 
 void NetworkingService::setName(const QString& name) {
@@ -711,6 +797,7 @@ QCoro::Task<> NetworkingService::close() {
   closed_ = true;
   listeners_.clear();
   endedListeners_.clear();
+  noticeListeners_.clear();
 }
 
 QUrl NetworkingService::shareAddress(std::optional<QHostAddress> host) const {

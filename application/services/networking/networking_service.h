@@ -10,6 +10,7 @@
 #include <application/cubits/settings/collaboration_settings.h>
 #include <application/services/networking/network_event.h>
 #include <application/services/networking/networking_user_json.h>
+#include <application/services/networking/peer_budget.h>
 
 #include <async_state/core/subscription.h>
 
@@ -41,8 +42,22 @@ class NetworkingService : public CollaborationChannel {
   struct Options {
     SettingsCubit* settingsCubit = nullptr;
     std::optional<CollaborationSettings> initialSettings;
-    // Hosting, joining and the wait for the document are each limited so.
+    // Hosting, joining and the wait for the document are each limited so,
+    // and so is the wait of a direct session's host for a new socket to
+    // show the session key before it is refused.
     std::chrono::milliseconds timeLimit = std::chrono::seconds(30);
+    // What one event or presence of a peer may cost.
+    PeerMessageBudget budget;
+    // Notices of one kind closer together than this are only logged.
+    std::chrono::milliseconds noticeInterval = std::chrono::seconds(5);
+  };
+
+  // What the user is told of a change the session did not take: a peer's
+  // that was refused, or the user's own that was too large to share.
+  struct Notice {
+    enum class Kind { refused, notShared };
+    Kind kind = Kind::refused;
+    QString reason;
   };
 
   NetworkingService();
@@ -61,6 +76,9 @@ class NetworkingService : public CollaborationChannel {
   // Told when a session ended without the user asking: a hosted relay room
   // or server that closed, a joined session whose host went away.
   [[nodiscard]] Subscription subscribeEnded(std::function<void(const QString& reason)> listener);
+  // Told of each notice, at most one of a kind every noticeInterval (a peer
+  // that floods the session with refused changes is told of once).
+  [[nodiscard]] Subscription subscribeNotice(std::function<void(const Notice& notice)> listener);
 
   CollaborationSettings settings() const;
   void setSessionSettings(std::optional<CollaborationSettings> settings);
@@ -92,12 +110,15 @@ class NetworkingService : public CollaborationChannel {
   const std::map<int, PeerPresence>& users() const { return users_; }
   // A user named "" for an id without presence.
   PeerPresence getUser(int id) const;
+  // Sent without its foreground when that is over the budget.
   void sendUser(NetworkingUser user, bool hasCursor = true);
   void setName(const QString& name);
   const QString& name() const { return name_; }
 
   bool shouldSync(const DocumentEvent& event) const;
-  // A peer's event: applied through the bloc, never sent back.
+  // A peer's event: applied through the bloc, never sent back. Events of
+  // peers reach it only within the budget (Options::budget), and one that
+  // creates an element under an id the page holds is refused.
   void onMessage(const DocumentEvent& event);
   // Sends the whole document to every client (after an undo or redo here).
   void sendInit(const DocumentStatePtr& state);
@@ -128,6 +149,11 @@ class NetworkingService : public CollaborationChannel {
   QCoro::Task<QByteArray> initializeClient(std::shared_ptr<CollaborationSession> session);
   void clientClosed(CollaborationSession& session, std::optional<QString> error);
   void receiveEvent(const QByteArray& payload, int sender);
+  void applyReceived(PeerEvent received, int sender);
+  bool admitEvent(const QByteArray& payload, int sender);
+  bool admitPresence(const QByteArray& payload, int sender);
+  std::optional<QString> clashingElementId(const DocumentEvent& event) const;
+  void tell(Notice notice);
   void receiveJoinState(const QByteArray& payload);
   void receiveReset(const QByteArray& payload);
   void applyPending();
@@ -157,13 +183,15 @@ class NetworkingService : public CollaborationChannel {
   // A client's events that arrived before the document could take them.
   struct PendingEvent {
     int sender = 0;
-    std::int64_t sequence = 0;
-    QByteArray payload;
+    PeerEvent received;
   };
   std::vector<PendingEvent> pending_;
   std::map<int, std::int64_t> joinFloors_;
   std::vector<std::pair<std::uint64_t, std::function<void()>>> listeners_;
   std::vector<std::pair<std::uint64_t, std::function<void(const QString&)>>> endedListeners_;
+  std::vector<std::pair<std::uint64_t, std::function<void(const Notice&)>>> noticeListeners_;
+  // When each kind of notice was last told (ms since the epoch).
+  std::map<Notice::Kind, qint64> lastNotice_;
   std::uint64_t nextListener_ = 1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

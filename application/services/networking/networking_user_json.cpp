@@ -1,10 +1,13 @@
 #include <application/services/networking/networking_user_json.h>
 
+#include <record_kit/json/json_in.h>
+#include <record_kit/json/json_read.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <stdexcept>
+#include <string_view>
 
 namespace quillet {
 
@@ -32,26 +35,27 @@ QByteArray networkingUserToJson(const PeerPresence& presence) {
 }
 
 PeerPresence networkingUserFromJson(const QByteArray& text) {
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) {
-    throw std::runtime_error("A presence is a JSON object");
-  }
-  const QJsonObject object = document.object();
+  const auto document = json::Document::parse(std::string_view(text.constData(), std::size_t(text.size())));
+  return networkingUserFromJson(document.root());
+}
+
+PeerPresence networkingUserFromJson(const json::In& object) {
+  if (!object.isObject()) json::throwTypeError(object, "presence", "an object");
   PeerPresence presence;
   NetworkingUser& user = presence.user;
-  user.name = object.value(QStringLiteral("name")).toString();
-  const QJsonValue cursor = object.value(QStringLiteral("cursor"));
-  if (cursor.isObject()) {
+  if (auto name = object.find("name"); name && name->isString()) user.name = name->stringValue();
+  if (auto cursor = object.find("cursor"); cursor && cursor->isObject()) {
     presence.hasCursor = true;
-    user.cursor = QPointF(cursor.toObject().value(QStringLiteral("x")).toDouble(),
-                          cursor.toObject().value(QStringLiteral("y")).toDouble());
+    const auto coordinate = [&](std::string_view key) {
+      const auto value = cursor->find(key);
+      return value && value->isNumber() ? value->numberValue() : 0.0;
+    };
+    user.cursor = QPointF(coordinate("x"), coordinate("y"));
   }
-  const QJsonValue page = object.value(QStringLiteral("pageName"));
-  if (page.isString()) presence.pageName = page.toString();
-  for (const QJsonValue item : object.value(QStringLiteral("foreground")).toArray()) {
-    const QByteArray element = QJsonDocument(item.toObject()).toJson(QJsonDocument::Compact);
-    user.foreground.push_back(PadElement::fromJsonText(element.toStdString()));
+  if (auto page = object.find("pageName"); page && page->isString()) presence.pageName = page->stringValue();
+  if (auto foreground = object.find("foreground"); foreground && foreground->isArray()) {
+    json::ArrayCursor items(*foreground);
+    while (items.next()) user.foreground.push_back(json::readRecord<PadElement>(items.value(), "foreground"));
   }
   return presence;
 }

@@ -11,6 +11,10 @@
 
 namespace quillet {
 
+namespace json {
+class In;
+}
+
 // One participant's presence as it travels: the editor's record with the
 // page it is on, and whether its pointer is known at all.
 struct PeerPresence {
@@ -20,7 +24,9 @@ struct PeerPresence {
 };
 
 QByteArray networkingUserToJson(const PeerPresence& presence);
-// Throws std::runtime_error for text that is no presence object.
+// Throw JsonReadError for text that is no presence object (a peer's text is
+// read within its budget: peer_budget.h).
 PeerPresence networkingUserFromJson(const QByteArray& text);
+PeerPresence networkingUserFromJson(const json::In& object);
 
 }  // namespace quillet

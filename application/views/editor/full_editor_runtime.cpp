@@ -98,6 +98,13 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
       const AppLocalizations& texts = canvas_ ? AppLocalizations::of(canvas_.data()) : AppLocalizations::english();
       showMessage(texts.collaborationEnded(reason));
     });
+    // Nor a change the session did not take, a peer's or this user's.
+    noticeSubscription_ = networking_->subscribeNotice([this](const NetworkingService::Notice& notice) {
+      const AppLocalizations& texts = canvas_ ? AppLocalizations::of(canvas_.data()) : AppLocalizations::english();
+      showMessage(notice.kind == NetworkingService::Notice::Kind::refused
+                      ? texts.collaborationChangeRefused(notice.reason)
+                      : texts.collaborationChangeNotShared(notice.reason));
+    });
     // The peers see this user's pointer and strokes in progress; this canvas
     // shows theirs, following every change of their presence.
     document_->controller().setPresenceSink([this](NetworkingUser user) {
@@ -270,6 +277,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
                                  QString::fromUtf8(error.what()));
     }
     endedSubscription_.cancel();
+    noticeSubscription_.cancel();
     presenceSubscription_.cancel();
     document_->controller().setPresenceSink({});
     networking_->unbind();
@@ -474,6 +482,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Subscription blocSubscription_;
   Subscription endedSubscription_;
+  Subscription noticeSubscription_;
   Subscription presenceSubscription_;
   std::function<bool(const ShortcutIntent&)> intents_;
   bool closed_ = false;

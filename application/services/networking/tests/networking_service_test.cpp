@@ -1,69 +1,21 @@
-#include <application/services/networking/networking_service.h>
+#include <application/services/networking/tests/collaboration_test_support.h>
 
-#include <application/bloc/tests/bloc_test_support.h>
 #include <application/shell/tests/widget_application.h>
-#include <async_state/time/timer_scheduler.h>
 #include <fenrow_api/tests/test_relay.h>
-#include <netweave/tests/qt_event_loop.h>
-#include <quillet_api/models/document/note_data.h>
+#include <netweave_socket/session_key.h>
 
 #include <gtest/gtest.h>
 
 namespace quillet {
 namespace {
 
-using test_support::RecordingRuntime;
+using test_support::addStroke;
 using test_support::failureOfTask;
 using test_support::stroke;
+using test_support::joinFailure;
+using test_support::Participant;
 using test_support::TestRelay;
 using test_support::waitUntil;
-
-// One participant: its collaboration service and, once it has a document,
-// the bloc that the service feeds.
-struct Participant {
-  Participant() = default;
-  void open(NoteData data) {
-    DocumentPorts ports;
-    ports.runtime = runtime;
-    ports.collaboration = &service;
-    bloc = std::make_unique<DocumentBloc>(nullptr, ports, nullptr, AssetLocation::local("/notes/a.qlet"), assets,
-                                          DocumentBloc::Opening{.data = std::move(data)},
-                                          DocumentBloc::Options{.scheduler = &scheduler});
-    failureOfTask(bloc->load());
-    service.setup(*bloc, nullptr, name);
-  }
-  void openPage() {
-    NoteData data;
-    data = data.addPage(DocumentPage(), QStringLiteral("One")).first;
-    open(data);
-  }
-  QStringList ids() const {
-    QStringList out;
-    const auto* editing = asEditing(bloc->state()).get();
-    if (!editing) return out;
-    for (const QStringList& layer : test_support::idsOf(editing->page())) out += layer;
-    return out;
-  }
-  QByteArray join(const QUrl& address) {
-    QByteArray bytes;
-    auto joining = [](NetworkingService& service, QUrl address, QByteArray* out) -> QCoro::Task<> {
-      *out = co_await service.createClient(address);
-    };
-    EXPECT_EQ(failureOfTask(joining(service, address, &bytes)), "");
-    return bytes;
-  }
-
-  QString name;
-  TimerScheduler scheduler;
-  std::shared_ptr<RecordingRuntime> runtime = std::make_shared<RecordingRuntime>();
-  std::shared_ptr<AssetService> assets = std::make_shared<AssetService>();
-  NetworkingService service;
-  std::unique_ptr<DocumentBloc> bloc;
-};
-
-void addStroke(Participant& who, const QString& id) {
-  ASSERT_TRUE(who.bloc->add(ElementsCreated({.elements = Elements{stroke(id)}})));
-}
 
 class NetworkingServiceTest : public ::testing::Test {
  protected:
@@ -225,10 +177,7 @@ TEST_F(NetworkingServiceTest, ThroughTheRelayTheDocumentTravelsSealedAndALateJoi
   QUrl wrongKey = secure;
   wrongKey.setFragment(secure.fragment().section(':', 0, 0) + ':' +
                        QString::fromLatin1(QByteArray(32, 'k').toBase64()));
-  auto joining = [](NetworkingService& service, QUrl address) -> QCoro::Task<> {
-    co_await service.createClient(address);
-  };
-  EXPECT_NE(failureOfTask(joining(stranger, wrongKey)), "");
+  EXPECT_NE(joinFailure(stranger, wrongKey), "");
   EXPECT_FALSE(stranger.state().has_value());
   addStroke(host, "after");
   EXPECT_TRUE(waitUntil([&] { return late.ids().contains("after"); }));
@@ -252,11 +201,13 @@ TEST_F(NetworkingServiceTest, HostingRefusesAHostNameAndAJoinWithoutAHostFails) 
   EXPECT_NE(failureOfTask(service.createSocketServer("example.org", 0)), "");
   EXPECT_FALSE(service.state().has_value());
   NetworkingService guest({.timeLimit = std::chrono::milliseconds(500)});
-  auto joining = [](NetworkingService& service) -> QCoro::Task<> {
-    co_await service.createClient(QUrl("ws://127.0.0.1:9/?session=x"));
-  };
-  EXPECT_NE(failureOfTask(joining(guest)), "");
+  QUrl nobody("ws://127.0.0.1:9/");
+  nobody.setFragment(sessionKeyFragment(QByteArray(32, 'k')));
+  EXPECT_NE(joinFailure(guest, nobody), "");
   EXPECT_FALSE(guest.state().has_value());
+  // A link of the kind that carried a secret in its query holds no key.
+  EXPECT_EQ(joinFailure(guest, QUrl("ws://127.0.0.1:9/?session=x")),
+            "This collaboration link holds no session key; ask for a new one.");
 }
 
 }  // namespace

@@ -23,6 +23,11 @@ constexpr int servedCloseGraceMs = 2000;
 constexpr int refusedCloseGraceMs = 250;
 
 void closeAndRelease(QWebSocket* socket, QWebSocketProtocol::CloseCode code, const QString& reason, int graceMs) {
+  // One whose peer has gone already has nothing to wait for.
+  if (socket->state() == QAbstractSocket::UnconnectedState) {
+    socket->deleteLater();
+    return;
+  }
   QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
   QTimer::singleShot(graceMs, socket, [socket] {
     socket->abort();

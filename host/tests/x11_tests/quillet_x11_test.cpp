@@ -1661,23 +1661,6 @@ QJsonArray preferenceFlags(const QString& home) {
   return QJsonDocument::fromJson(prefs.readAll()).object().value("flags").toArray();
 }
 
-// The main menu's button: the logo at the left end of the title bar, the
-// one warm patch there. Its centre on the screen, or none.
-std::optional<QPoint> mainMenuButton(const QByteArray& window) {
-  const QRect geometry = windowGeometry(window);
-  const QImage shot = screenshot();
-  const QRect corner = QRect(geometry.left(), geometry.top(), 72, 56) & shot.rect();
-  QRect logo;
-  for (int y = corner.top(); y <= corner.bottom(); ++y) {
-    for (int x = corner.left(); x <= corner.right(); ++x) {
-      const QColor c(shot.pixel(x, y));
-      if (c.red() > 120 && c.red() > c.blue() + 80) logo |= QRect(x, y, 1, 1);
-    }
-  }
-  if (logo.isEmpty()) return std::nullopt;
-  return logo.center();
-}
-
 template <typename Shot>
 int lightnessAt(const Shot& shot, int x, int y) {
   return QColor(shot.pixel(x, y)).lightness();
@@ -1824,10 +1807,6 @@ class SettingsOnScreen {
 
   const QuilletRun& quillet_;
 };
-
-void resizeWindow(const QuilletRun& quillet, int width, int height) {
-  run("xdotool", {"windowsize", quillet.window(), QString::number(width), QString::number(height)});
-}
 
 }  // namespace
 
@@ -2461,36 +2440,6 @@ class RelayRun {
   QProcess process_;
   QString url_;
 };
-
-// What the QR code on the screen says, read by zbarimg; empty while none reads.
-QString screenQrCode() {
-  QTemporaryDir scratch;
-  const QString file = scratch.filePath("screen.png");
-  if (!screenshot().save(file)) return {};
-  return QString::fromUtf8(run("zbarimg", {"--raw", "-q", file}));
-}
-
-// Opens the collaboration dialog from the main menu, where it is the last entry.
-QByteArray openCollaboration(const QuilletRun& quillet) {
-  std::optional<QPoint> menu;
-  if (!waitFor([&] { return (menu = mainMenuButton(quillet.window())).has_value(); })) return {};
-  const QImage before = screenshot();
-  quillet.click(*menu - quillet.origin());
-  const QRect belowTheButton(menu->x(), menu->y() + 40, 200, 300);
-  if (!waitFor([&] { return !sameIn(before, belowTheButton); })) return {};
-  quillet.press("Up Return");
-  return waitForWindow("Collaboration");
-}
-
-// The window manager may still place a window it has just mapped, so the
-// move is asked again until it holds.
-bool placeWindow(const QuilletRun& quillet, int x) {
-  return waitFor([&] {
-    run("xdotool", {"windowmove", quillet.window(), QString::number(x), "0"});
-    resizeWindow(quillet, 640, 800);
-    return windowGeometry(quillet.window()) == QRect(x, 0, 640, 800);
-  });
-}
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <async_state/tests/sanitized.h>
@@ -671,6 +672,57 @@ inline QByteArray waitForWindow(const QString& name) {
 
 inline bool windowGone(const QString& name) {
   return waitFor([&] { return shownWindows("^" + name + "$").isEmpty(); });
+}
+
+// The main menu's button: the logo at the left end of the title bar, the
+// one warm patch there. Its centre on the screen, or none.
+inline std::optional<QPoint> mainMenuButton(const QByteArray& window) {
+  const QRect geometry = windowGeometry(window);
+  const QImage shot = screenshot();
+  const QRect corner = QRect(geometry.left(), geometry.top(), 72, 56) & shot.rect();
+  QRect logo;
+  for (int y = corner.top(); y <= corner.bottom(); ++y) {
+    for (int x = corner.left(); x <= corner.right(); ++x) {
+      const QColor c(shot.pixel(x, y));
+      if (c.red() > 120 && c.red() > c.blue() + 80) logo |= QRect(x, y, 1, 1);
+    }
+  }
+  if (logo.isEmpty()) return std::nullopt;
+  return logo.center();
+}
+
+inline void resizeWindow(const QuilletRun& quillet, int width, int height) {
+  run("xdotool", {"windowsize", quillet.window(), QString::number(width), QString::number(height)});
+}
+
+// What the QR code on the screen says, read by zbarimg; empty while none reads.
+inline QString screenQrCode() {
+  QTemporaryDir scratch;
+  const QString file = scratch.filePath("screen.png");
+  if (!screenshot().save(file)) return {};
+  return QString::fromUtf8(run("zbarimg", {"--raw", "-q", file}));
+}
+
+// Opens the collaboration dialog from the main menu, where it is the last entry.
+inline QByteArray openCollaboration(const QuilletRun& quillet) {
+  std::optional<QPoint> menu;
+  if (!waitFor([&] { return (menu = mainMenuButton(quillet.window())).has_value(); })) return {};
+  const QImage before = screenshot();
+  quillet.click(*menu - quillet.origin());
+  const QRect belowTheButton(menu->x(), menu->y() + 40, 200, 300);
+  if (!waitFor([&] { return !sameIn(before, belowTheButton); })) return {};
+  quillet.press("Up Return");
+  return waitForWindow("Collaboration");
+}
+
+// The window manager may still place a window it has just mapped, so the
+// move is asked again until it holds.
+inline bool placeWindow(const QuilletRun& quillet, int x) {
+  return waitFor([&] {
+    run("xdotool", {"windowmove", quillet.window(), QString::number(x), "0"});
+    resizeWindow(quillet, 640, 800);
+    return windowGeometry(quillet.window()) == QRect(x, 0, 640, 800);
+  });
 }
 
 }  // namespace quillet::x11_test

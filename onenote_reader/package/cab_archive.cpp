@@ -93,8 +93,13 @@ void* memoryAlloc(mspack_system*, size_t bytes) { return std::malloc(bytes); }
 void memoryFree(void* pointer) { std::free(pointer); }
 void memoryCopy(void* source, void* target, size_t bytes) { std::memmove(target, source, bytes); }
 
-// "a\b\c" as "a/b/c"; empty when the name is absolute or climbs out.
-std::string safeMemberPath(std::string name) {
+struct DecompressorDeleter {
+  void operator()(mscab_decompressor* decompressor) const { mspack_destroy_cab_decompressor(decompressor); }
+};
+
+}  // namespace
+
+std::string safePackagePath(std::string name) {
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
@@ -109,12 +114,6 @@ std::string safeMemberPath(std::string name) {
   }
   return name;
 }
-
-struct DecompressorDeleter {
-  void operator()(mscab_decompressor* decompressor) const { mspack_destroy_cab_decompressor(decompressor); }
-};
-
-}  // namespace
 
 UnpackedPackage unpackCabinet(Bytes bytes) {
   if (bytes.size() < 4 || std::memcmp(bytes.data(), "MSCF", 4) != 0) {
@@ -147,7 +146,7 @@ UnpackedPackage unpackCabinet(Bytes bytes) {
     if ((file->attribs & MSCAB_ATTRIB_UTF_NAME) == 0) {
       name = latin1ToUtf8(Bytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
     }
-    std::string path = safeMemberPath(name);
+    std::string path = safePackagePath(name);
     if (path.empty()) {
       result.warnings.push_back("The package member \"" + name + "\" has an unsafe name and was left out");
       continue;

@@ -27,4 +27,8 @@ inline constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{1} << 30;
 
 UnpackedPackage unpackCabinet(Bytes bytes);
 
+// "a\\b\\c" as "a/b/c"; empty when the name is absolute, names a drive or
+// climbs out with "..".
+std::string safePackagePath(std::string name);
+
 }  // namespace quillet::onenote_reader

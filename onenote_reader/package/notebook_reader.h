@@ -1,9 +1,10 @@
 #pragma once
 
-// Reads a notebook from the files of an unpacked package: the table of
-// contents at the top gives the order of the sections and section groups
-// (sub-folders with their own table of contents); the recycle bin is left
-// out. A section that cannot be read is left out with a notebook warning.
+// Reads a notebook from the files of an unpacked package: its sections and
+// section groups (sub-folders) are those its folders hold; the table of
+// contents at the top (and each group's own) only orders them, the ones it
+// does not list coming after the ones it does. The recycle bin is left out.
+// A section that cannot be read is left out with a notebook warning.
 
 #include <onenote_reader/one/reader_values.h>
 #include <onenote_reader/package/cab_archive.h>
@@ -16,5 +17,8 @@ inline constexpr int kMaxSectionGroupDepth = 32;
 ReaderNotebook readNotebook(UnpackedPackage&& package);
 // Unpacks the cabinet, then reads the notebook.
 ReaderNotebook readNotebookPackage(Bytes bytes);
+// The same for the files of a notebook's folder, by their paths below the
+// folder of its table of contents; a path that would leave it is left out.
+ReaderNotebook readNotebookFiles(std::vector<PackageFile> files);
 
 }  // namespace quillet::onenote_reader

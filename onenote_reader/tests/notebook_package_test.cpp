@@ -40,6 +40,39 @@ TEST(NotebookPackage, APackageMadeByGcabReadsAsItsNotebookWithoutTheRecycleBin) 
   EXPECT_TRUE(notebook.warnings.empty());
 }
 
+TEST(NotebookPackage, SectionsAndGroupsItsTableOfContentsDoesNotNameFollowTheOnesItNames) {
+  REQUIRE_GCAB();
+  // The table of contents names "Neuer Abschnitt 1.one" only (here in
+  // other letters' case); a folder of other files is no group.
+  const auto package = buildPackage({{"Notizbuch öffnen.onetoc2", testData("ink_notebook.onetoc2")},
+                                     {"Anhang.one", testData("one_paragraph.one")},
+                                     {"neuer abschnitt 1.one", testData("ink_drawing.one")},
+                                     {"Gruppe/Innen.one", testData("four_paragraphs.one")},
+                                     {"Bilder/Skizze.png", {0x89, 'P', 'N', 'G'}}});
+  const OneNoteNotebook notebook = convertNotebook(readNotebookPackage(package));
+  ASSERT_EQ(notebook.entries.size(), 3u);
+  EXPECT_EQ(notebook.entries[0].asSection().name, "neuer abschnitt 1");
+  EXPECT_EQ(notebook.entries[1].asSection().name, "Anhang");
+  const OneNoteSectionGroup& group = notebook.entries[2].asSectionGroup();
+  EXPECT_EQ(group.name, "Gruppe");
+  ASSERT_EQ(group.entries.size(), 1u);
+  EXPECT_EQ(group.entries[0].asSection().pageSeries.at(0).pages.at(0).title, "Section2HeaderTitle ");
+  EXPECT_TRUE(notebook.warnings.empty()) << notebook.warnings.at(0).message;
+}
+
+TEST(NotebookPackage, TheFilesOfANotebooksFolderReadAsItsPackageWithoutPathsThatLeaveIt) {
+  std::vector<PackageFile> files{{"Open Notebook.onetoc2", testData("ink_notebook.onetoc2")},
+                                 {"Neuer Abschnitt 1.one", testData("ink_drawing.one")},
+                                 {"Group\\Inner.one", testData("one_paragraph.one")},
+                                 {"../Outside.one", testData("picture.one")}};
+  const OneNoteNotebook notebook = convertNotebook(readNotebookFiles(std::move(files)));
+  ASSERT_EQ(notebook.entries.size(), 2u);
+  EXPECT_EQ(notebook.entries[0].asSection().name, "Neuer Abschnitt 1");
+  EXPECT_EQ(notebook.entries[1].asSectionGroup().entries.at(0).asSection().name, "Inner");
+  ASSERT_EQ(notebook.warnings.size(), 1u);
+  EXPECT_NE(notebook.warnings[0].message.find("\"../Outside.one\" has an unsafe name"), std::string::npos);
+}
+
 TEST(NotebookPackage, WithoutEntriesInItsTableOfContentsFoldersBecomeSectionGroupsByName) {
   REQUIRE_GCAB();
   const auto package = buildPackage({{"Open Notebook.onetoc2", testData("empty_contents.onetoc2")},

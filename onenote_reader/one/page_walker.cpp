@@ -21,6 +21,9 @@ constexpr char kInkX[] = "598A6A8F-52C0-4BA0-93AF-AF357411A561";
 constexpr char kInkY[] = "B53F9F75-04E0-4498-A7EE-C30DBB5A9011";
 constexpr std::size_t kInkDimensionSize = 32;
 
+// What a style without a size is set in (11 pt), in half-points.
+constexpr std::uint16_t kDefaultHalfPoints = 22;
+
 // Marks of fields and embedded objects inside paragraph text.
 bool isTextMarker(char16_t unit) { return unit == 0xFDDF || (unit >= 0xFDE0 && unit <= 0xFDEF); }
 
@@ -247,31 +250,118 @@ OneNoteRichText PageWalker::richText(const PropertySet& set) {
     out.textRunIndices.push_back(0);
     for (std::uint32_t end : ends) out.textRunIndices.push_back(shift(end));
   }
-  out.textRunStyles.reserve(formatting.size());
-  bool embedsObjects = !propertyIds(set, prop::textRunDataObject).empty();
-  for (const ExGuid& id : formatting) {
-    const std::optional<PropertySet> style = styleSet(id);
-    out.textRunStyles.push_back(style ? textStyle(*style) : OneNoteTextStyle{});
-    embedsObjects = embedsObjects || (style && propertyBool(*style, prop::textRunIsEmbeddedObject));
-  }
-  // Where such objects lie among the runs and how ink inside text is laid
-  // out is not known well enough to read them.
-  if (embedsObjects) warn("Ink or other objects written inside a paragraph's text could not be read and were left out");
 
   ParagraphAlignment alignment = ParagraphAlignment::left;
+  std::optional<PropertySet> paragraph;
   const auto& paragraphIds = propertyIds(set, prop::paragraphStyle);
-  if (!paragraphIds.empty()) {
-    if (const std::optional<PropertySet> style = styleSet(paragraphIds.front())) {
-      out.paragraphStyle = textStyle(*style);
-      out.paragraphSpaceBefore = propertyF32(*style, prop::paragraphSpaceBefore).value_or(0.0f);
-      out.paragraphSpaceAfter = propertyF32(*style, prop::paragraphSpaceAfter).value_or(0.0f);
-      out.paragraphLineSpacing = propertyF32(*style, prop::paragraphLineSpacingExact);
-      if (auto stored = propertyU8(*style, prop::paragraphAlignment)) alignment = paragraphAlignmentFromStored(*stored);
-    }
+  if (!paragraphIds.empty()) paragraph = styleSet(paragraphIds.front());
+  if (paragraph) {
+    out.paragraphStyle = textStyle(*paragraph);
+    out.paragraphSpaceBefore = propertyF32(*paragraph, prop::paragraphSpaceBefore).value_or(0.0f);
+    out.paragraphSpaceAfter = propertyF32(*paragraph, prop::paragraphSpaceAfter).value_or(0.0f);
+    out.paragraphLineSpacing = propertyF32(*paragraph, prop::paragraphLineSpacingExact);
+    if (auto stored = propertyU8(*paragraph, prop::paragraphAlignment)) alignment = paragraphAlignmentFromStored(*stored);
   }
   if (auto stored = propertyU8(set, prop::paragraphAlignment)) alignment = paragraphAlignmentFromStored(*stored);
   out.paragraphAlignment = paragraphAlignmentName(alignment);
+
+  // A run's style holds what it changes: what it leaves out is the
+  // paragraph's (a run of a paragraph set in 20 pt that names no size is
+  // 20 pt, not the default).
+  std::vector<bool> embedded;
+  std::vector<float> runPoints;
+  out.textRunStyles.reserve(formatting.size());
+  for (const ExGuid& id : formatting) {
+    std::optional<PropertySet> style = styleSet(id);
+    embedded.push_back(style && propertyBool(*style, prop::textRunIsEmbeddedObject));
+    if (style && paragraph) {
+      for (const Property& property : paragraph->properties)
+        if (style->find(property.id) == nullptr) style->properties.push_back(property);
+    }
+    out.textRunStyles.push_back(style ? textStyle(*style) : out.paragraphStyle);
+    runPoints.push_back(out.textRunStyles.back().fontSize.value_or(kDefaultHalfPoints) / 2.0f);
+  }
+  out.embeddedObjects = embeddedObjects(text, ends, embedded, runPoints, propertyIds(set, prop::textRunDataObject));
   return out;
+}
+
+std::vector<OneNoteEmbeddedObject> PageWalker::embeddedObjects(const std::u16string& text,
+                                                                const std::vector<std::uint32_t>& ends,
+                                                                const std::vector<bool>& embedded,
+                                                                const std::vector<float>& runPoints,
+                                                                const std::vector<ExGuid>& dataObjects) {
+  std::vector<OneNoteEmbeddedObject> objects;
+  if (std::find(embedded.begin(), embedded.end(), true) == embedded.end() && dataObjects.empty()) return objects;
+  // Runs in reading order: an embedded object's run takes the next of the
+  // paragraph's data objects; between them, blanks space the ink by the
+  // width of a blank at the run's size and line breaks start a new line.
+  bool anyInk = false, typed = false, other = false;
+  std::size_t nextObject = 0;
+  // The next data object, when it is ink; anything else is left out.
+  const auto takeObject = [&] {
+    const StoredObject* object = nullptr;
+    PropertySet container;
+    const std::size_t index = nextObject++;
+    if (index >= dataObjects.size()) {
+      other = true;
+      return;
+    }
+    if (!enter(dataObjects[index], object, container)) return;
+    Visit visit{*this};
+    if (object->jcid.value != jcid::inkContainer) {
+      other = true;
+      return;
+    }
+    objects.push_back(OneNoteEmbeddedObject::ink({ink(container), inkBox(container)}));
+    anyInk = true;
+  };
+  std::size_t start = 0;
+  for (std::size_t run = 0; run < std::max<std::size_t>(embedded.size(), 1); ++run) {
+    const std::size_t end = std::clamp<std::size_t>(run < ends.size() ? ends[run] : text.size(), start, text.size());
+    if (run < embedded.size() && embedded[run]) {
+      takeObject();
+    } else {
+      const float points = run < runPoints.size() ? runPoints[run] : kDefaultHalfPoints / 2.0f;
+      for (std::size_t i = start; i < end; ++i) {
+        const char16_t unit = text[i];
+        if (isTextMarker(unit)) continue;
+        if (unit == u'\n' || unit == u'\r' || unit == u'\v' || unit == 0x2028 || unit == 0x2029) {
+          // "\r\n" is one break.
+          if (!(unit == u'\n' && i > start && text[i - 1] == u'\r'))
+            objects.push_back(OneNoteEmbeddedObject::inkLineBreak());
+        } else if (unit == u' ' || unit == u'\t' || unit == 0x00A0 || unit == 0x3000) {
+          // A blank is about a quarter of an em wide; its line, 1.2 em high.
+          const float width = (unit == u'\t' || unit == 0x3000 ? 1.0f : 0.25f) * points / 36.0f;
+          if (!objects.empty() && objects.back().isInkSpace()) {
+            objects.back().asInkSpace().width += width;
+          } else {
+            objects.push_back(OneNoteEmbeddedObject::inkSpace({width, 1.2f * points / 36.0f}));
+          }
+        } else {
+          typed = true;
+        }
+      }
+    }
+    start = end;
+  }
+  // Data objects that no run places: ink follows the rest.
+  while (nextObject < dataObjects.size()) takeObject();
+  if (other) warn("Objects other than ink inside a paragraph's text could not be read and were left out");
+  if (!anyInk) return {};
+  if (typed) warn("A paragraph holding both typed text and ink written into it shows its ink only");
+  return objects;
+}
+
+std::optional<OneNoteInkBoundingBox> PageWalker::inkBox(const PropertySet& container) {
+  const auto x = propertyF32(container, prop::embeddedInkStartX);
+  const auto y = propertyF32(container, prop::embeddedInkStartY);
+  const auto width = propertyF32(container, prop::embeddedInkWidth);
+  const auto height = propertyF32(container, prop::embeddedInkHeight);
+  if (!x || !y || !width || !height) return std::nullopt;
+  // Stored in half-inches; the model's boxes are in ink units.
+  constexpr float kInkUnitsPerHalfInch = 1270.0f;
+  return OneNoteInkBoundingBox{*x * kInkUnitsPerHalfInch, *y * kInkUnitsPerHalfInch, *height * kInkUnitsPerHalfInch,
+                               *width * kInkUnitsPerHalfInch};
 }
 
 OneNoteTable PageWalker::table(const PropertySet& set) {
@@ -323,8 +413,13 @@ void PageWalker::storedData(const PropertySet& set, std::uint32_t id, std::optio
     if (stored.front() == '.') stored.erase(0, 1);
     *extension = stored;
   }
+  fileData(*object, bytes, size);
+}
+
+void PageWalker::fileData(const StoredObject& object, std::optional<std::vector<std::uint8_t>>& bytes,
+                          std::optional<std::uint64_t>& size) {
   try {
-    if (auto data = store_.fileData(*object)) {
+    if (auto data = store_.fileData(object)) {
       size = data->size();
       if (store_.claimCopy(data->size())) {
         bytes = std::vector<std::uint8_t>(data->begin(), data->end());
@@ -352,19 +447,41 @@ OneNoteImage PageWalker::image(const PropertySet& set) {
   out.offsetHorizontal = propertyF32(set, prop::offsetFromParentHoriz);
   out.offsetVertical = propertyF32(set, prop::offsetFromParentVert);
   out.isBackground = propertyBool(set, prop::isBackground);
-  // A printout: the picture of one page of a printed document, which is
-  // kept beside it with the page's number in a form not known well enough
-  // to read.
-  std::string extension = out.extension.value_or("");
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-  bool printout = extension == "xps";
+  // A printout: the picture of one page of a printed document. The XPS file
+  // of the document is kept beside the picture in a container of its own
+  // (whichever of the picture's references names it) or is the picture's
+  // own data; the pictures of one document are its pages, in page order.
+  const StoredObject* printed = nullptr;
   for (const Property& property : set.properties) {
+    if (property.id == prop::pictureContainer) continue;
     for (const ExGuid& id : property.ids) {
       const StoredObject* object = store_.object(space_, id);
-      printout = printout || (object != nullptr && object->jcid.value == jcid::xpsContainer);
+      if (object != nullptr && object->jcid.value == jcid::xpsContainer && printed == nullptr) printed = object;
     }
   }
-  if (printout) warn("The printed document of a printout and its page numbers could not be read; only its pictures were kept");
+  std::string key;
+  if (printed != nullptr) {
+    std::optional<std::vector<std::uint8_t>> document;
+    std::optional<std::uint64_t> size;
+    fileData(*printed, document, size);
+    if (document && !document->empty()) {
+      out.data = std::move(document);
+      out.size = size;
+      out.extension = "xps";
+      key = printed->fileDataReference;
+    } else {
+      warn("The printed document of a printout is not in the file: its pages show as the pictures OneNote made of them");
+    }
+  }
+  std::string extension = out.extension.value_or("");
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (extension == "xps" && out.data) {
+    if (key.empty()) {
+      const auto& ids = propertyIds(set, prop::pictureContainer);
+      if (const StoredObject* object = ids.empty() ? nullptr : store_.object(space_, ids.front())) key = object->fileDataReference;
+    }
+    out.displayedPageNumber = printoutPages_[key]++;
+  }
   return out;
 }
 
@@ -384,27 +501,27 @@ OneNoteEmbeddedFile PageWalker::embeddedFile(const PropertySet& set) {
   return out;
 }
 
+namespace {
+
+// The box that boxes cover, or none for none.
+std::optional<OneNoteInkBoundingBox> unitedBox(const std::optional<OneNoteInkBoundingBox>& a,
+                                               const std::optional<OneNoteInkBoundingBox>& b) {
+  if (!a || !b) return a ? a : b;
+  const float left = std::min(a->x, b->x), top = std::min(a->y, b->y);
+  const float right = std::max(a->x + a->width, b->x + b->width);
+  const float bottom = std::max(a->y + a->height, b->y + b->height);
+  return OneNoteInkBoundingBox{left, top, bottom - top, right - left};
+}
+
+}  // namespace
+
 OneNoteInk PageWalker::ink(const PropertySet& set) {
   OneNoteInk out;
   const auto& data = propertyIds(set, prop::inkData);
   if (!data.empty()) out.strokes = inkStrokes(data.front());
-  // Nested ink containers make a group of drawings.
-  for (const ExGuid& id : propertyIds(set, prop::elementChildNodes)) {
-    const StoredObject* object;
-    PropertySet child;
-    if (!enter(id, object, child)) continue;
-    Visit visit{*this};
-    if (object->jcid.value == jcid::inkContainer) out.children.push_back(ink(child));
-  }
-  if (!out.children.empty() && !out.strokes.empty()) {
-    out.children.insert(out.children.begin(), OneNoteInk{std::move(out.strokes), {}, std::nullopt, std::nullopt, std::nullopt});
-    out.strokes.clear();
-  }
   const float scaleX = propertyF32(set, prop::inkScalingX).value_or(1.0f);
   const float scaleY = propertyF32(set, prop::inkScalingY).value_or(1.0f);
   // The box the strokes cover, their steps summed up.
-  bool any = false;
-  float minX = 0, minY = 0, maxX = 0, maxY = 0;
   for (OneNoteInkStroke& stroke : out.strokes) {
     float x = 0, y = 0;
     for (OneNoteInkPoint& point : stroke.path) {
@@ -412,18 +529,28 @@ OneNoteInk PageWalker::ink(const PropertySet& set) {
       point.y *= scaleY;
       x += point.x;
       y += point.y;
-      if (!any) {
-        minX = maxX = x;
-        minY = maxY = y;
-        any = true;
-      }
-      minX = std::min(minX, x);
-      maxX = std::max(maxX, x);
-      minY = std::min(minY, y);
-      maxY = std::max(maxY, y);
+      out.boundingBox = unitedBox(out.boundingBox, OneNoteInkBoundingBox{x, y, 0, 0});
     }
   }
-  if (any) out.boundingBox = OneNoteInkBoundingBox{minX, minY, maxY - minY, maxX - minX};
+  // Nested ink containers make a group of drawings; a group's box covers
+  // its drawings'.
+  std::vector<OneNoteInk> children;
+  for (const ExGuid& id : propertyIds(set, prop::elementChildNodes)) {
+    const StoredObject* object;
+    PropertySet child;
+    if (!enter(id, object, child)) continue;
+    Visit visit{*this};
+    if (object->jcid.value == jcid::inkContainer) children.push_back(ink(child));
+  }
+  if (!children.empty()) {
+    if (!out.strokes.empty()) {
+      children.insert(children.begin(), OneNoteInk{std::move(out.strokes), {}, out.boundingBox, std::nullopt, std::nullopt});
+      out.strokes.clear();
+    }
+    out.boundingBox.reset();
+    for (const OneNoteInk& child : children) out.boundingBox = unitedBox(out.boundingBox, child.boundingBox);
+    out.children = std::move(children);
+  }
   out.offsetHorizontal = propertyF32(set, prop::offsetFromParentHoriz);
   out.offsetVertical = propertyF32(set, prop::offsetFromParentVert);
   return out;

@@ -13,6 +13,7 @@
 #include <onenote_reader/one/reader_values.h>
 #include <onenote_reader/store/revision_store.h>
 
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -52,6 +53,15 @@ class PageWalker {
   Content contentOf(const StoredObject& object, const PropertySet& set);
   onenote::OneNoteOutline outline(const PropertySet& set);
   onenote::OneNoteRichText richText(const PropertySet& set);
+  // The ink written into a paragraph, in reading order; empty when the
+  // paragraph holds none.
+  std::vector<onenote::OneNoteEmbeddedObject> embeddedObjects(const std::u16string& text,
+                                                              const std::vector<std::uint32_t>& ends,
+                                                              const std::vector<bool>& embedded,
+                                                              const std::vector<float>& runPoints,
+                                                              const std::vector<ExGuid>& dataObjects);
+  // An ink container's own box, in ink units; none unless it states one.
+  static std::optional<onenote::OneNoteInkBoundingBox> inkBox(const PropertySet& container);
   // A style's property set; nullopt, noted, when it is missing or damaged.
   std::optional<PropertySet> styleSet(const ExGuid& id);
   onenote::OneNoteTextStyle textStyle(const PropertySet& set);
@@ -64,6 +74,8 @@ class PageWalker {
   // is set whenever there is stored data, bytes only when it could be read.
   void storedData(const PropertySet& set, std::uint32_t id, std::optional<std::vector<std::uint8_t>>& bytes,
                   std::optional<std::uint64_t>& size, std::optional<std::string>* extension);
+  void fileData(const StoredObject& object, std::optional<std::vector<std::uint8_t>>& bytes,
+                std::optional<std::uint64_t>& size);
 
   const RevisionStore& store_;
   const ObjectSpace& space_;
@@ -72,6 +84,8 @@ class PageWalker {
   std::size_t missing_ = 0;
   std::vector<std::string> warnings_;
   std::set<std::string> warned_;
+  // The pictures of each printed document met so far, by its stored data.
+  std::map<std::string, std::uint32_t> printoutPages_;
 };
 
 }  // namespace quillet::onenote_reader

@@ -28,6 +28,8 @@ inline constexpr std::uint32_t inkStrokeNode = 0x00020047;
 inline constexpr std::uint32_t tocContainer = 0x00020001;
 // The printed document of a printout (a file data object).
 inline constexpr std::uint32_t xpsContainer = 0x0008003A;
+// A run's formatting.
+inline constexpr std::uint32_t paragraphStyleObject = 0x0012004D;
 
 }  // namespace quillet::onenote_reader::jcid
 
@@ -118,6 +120,12 @@ inline constexpr std::uint32_t inkTransparency = 0x0C003414;
 inline constexpr std::uint32_t inkPenTip = 0x0C003412;
 inline constexpr std::uint32_t inkScalingX = 0x14001C46;
 inline constexpr std::uint32_t inkScalingY = 0x14001C47;
+// The box of an ink drawing, in half-inches (on the page, or in the line of
+// the paragraph it is written into).
+inline constexpr std::uint32_t embeddedInkStartX = 0x1400349E;
+inline constexpr std::uint32_t embeddedInkStartY = 0x1400349F;
+inline constexpr std::uint32_t embeddedInkWidth = 0x140034A0;
+inline constexpr std::uint32_t embeddedInkHeight = 0x140034A1;
 // Notebook table of contents.
 inline constexpr std::uint32_t tocChildren = 0x24001CF6;
 inline constexpr std::uint32_t folderChildFilename = 0x1C001D6B;

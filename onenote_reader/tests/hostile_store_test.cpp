@@ -238,15 +238,17 @@ TEST(HostileStore, ContentNamedOverAndOverIsRefusedAsTooComplexWhileModestSharin
   EXPECT_EQ(contents[2].asImage().altText, std::string(100, 'a'));
 }
 
-TEST(HostileStore, ContentInsideParagraphsAndPrintoutsThatIsNotReadIsNamedInAPageWarning) {
+TEST(HostileStore, ObjectsInsideParagraphsAndPrintoutsThatCannotBeReadAreNamedInAPageWarning) {
   constexpr std::uint32_t paragraphStyleObject = 0x0012004D;
   TestProperty embedded{prop::textRunIsEmbeddedObject};
   embedded.boolValue = true;
   const TestObject embeddingStyle{pageObject(6), paragraphStyleObject, {embedded}, {}};
-  const TestObject plainStyle{pageObject(6), paragraphStyleObject, {TestProperty::u32(prop::languageId, 1033)}, {}};
+  const TestObject plainStyle{pageObject(7), paragraphStyleObject, {TestProperty::u32(prop::languageId, 1033)}, {}};
+  // Two runs: the first an embedded object, the second "b".
   auto paragraph = [](std::vector<TestProperty> extra) {
     std::vector<TestProperty> properties{TestProperty::text(prop::richEditTextUnicode, u"ab"),
-                                         TestProperty::ids(prop::textRunFormatting, {pageObject(6)})};
+                                         TestProperty{prop::textRunIndex, {1, 0, 0, 0}, {}, {}, false},
+                                         TestProperty::ids(prop::textRunFormatting, {pageObject(6), pageObject(7)})};
     properties.insert(properties.end(), extra.begin(), extra.end());
     return TestObject{pageObject(4), jcid::richTextNode, properties, {}};
   };
@@ -254,6 +256,7 @@ TEST(HostileStore, ContentInsideParagraphsAndPrintoutsThatIsNotReadIsNamedInAPag
   auto storedObject = [](std::uint32_t type, const char* extension) {
     return TestObject{pageObject(8), type, {}, {}, "<ifndf>{00000000-0000-0000-0000-000000000001}", extension};
   };
+  const TestObject ink{pageObject(8), jcid::inkContainer, {}, {}};
   constexpr std::uint32_t pictureFile = 0x00080039;
   // An object-id property that the reader does not know.
   constexpr std::uint32_t unknownReference = 0x20003FF0;
@@ -261,17 +264,20 @@ TEST(HostileStore, ContentInsideParagraphsAndPrintoutsThatIsNotReadIsNamedInAPag
     const char* name;
     std::vector<TestObject> objects;
     const char* warning;  // null: none
+    bool inkRead;
   };
   const std::vector<Case> cases{
-      {"run of an embedded object", {paragraph({}), embeddingStyle}, "inside a paragraph"},
-      {"embedded object data", {paragraph({TestProperty::ids(prop::textRunDataObject, {pageObject(8)})}), plainStyle,
-                                storedObject(pictureFile, ".png")}, "inside a paragraph"},
-      {"plain paragraph", {paragraph({}), plainStyle}, nullptr},
-      {"printed document beside the picture",
-       {picture({TestProperty::ids(unknownReference, {pageObject(8)})}), storedObject(jcid::xpsContainer, ".xps")}, "printout"},
-      {"printed document as the picture",
-       {picture({TestProperty::ids(prop::pictureContainer, {pageObject(8)})}), storedObject(pictureFile, ".XPS")}, "printout"},
-      {"plain picture", {picture({TestProperty::ids(prop::pictureContainer, {pageObject(8)})}), storedObject(pictureFile, ".png")}, nullptr},
+      {"an embedded object's run without its object", {paragraph({}), embeddingStyle, plainStyle}, "other than ink", false},
+      {"an embedded picture", {paragraph({TestProperty::ids(prop::textRunDataObject, {pageObject(8)})}), embeddingStyle,
+                               plainStyle, storedObject(pictureFile, ".png")}, "other than ink", false},
+      {"typed text beside ink", {paragraph({TestProperty::ids(prop::textRunDataObject, {pageObject(8)})}), embeddingStyle,
+                                 plainStyle, ink}, "shows its ink only", true},
+      {"plain paragraph", {paragraph({}), plainStyle, TestObject{pageObject(6), paragraphStyleObject, {}, {}}}, nullptr, false},
+      {"printed document beside the picture, not stored",
+       {picture({TestProperty::ids(unknownReference, {pageObject(8)})}), storedObject(jcid::xpsContainer, ".xps")},
+       "printout is not in the file", false},
+      {"plain picture", {picture({TestProperty::ids(prop::pictureContainer, {pageObject(8)})}), storedObject(pictureFile, ".png")},
+       nullptr, false},
   };
   for (const Case& c : cases) {
     std::vector<TestObject> objects = c.objects;
@@ -280,7 +286,12 @@ TEST(HostileStore, ContentInsideParagraphsAndPrintoutsThatIsNotReadIsNamedInAPag
     const OneNoteSection section = readBuilt(builder.section(pageWithOutline(objects, {pageObject(1)}), pageObject(1000)));
     const OneNotePage& page = section.pageSeries.at(0).pages.at(0);
     // What can be read still is.
-    EXPECT_EQ(page.contents.at(0).asOutline().items.at(0).asElement().contents.size(), 1u) << c.name;
+    const auto& contents = page.contents.at(0).asOutline().items.at(0).asElement().contents;
+    ASSERT_EQ(contents.size(), 1u) << c.name;
+    if (contents[0].isRichText()) {
+      EXPECT_EQ(contents[0].asRichText().text, "ab") << c.name;
+      EXPECT_EQ(contents[0].asRichText().embeddedObjects.size(), c.inkRead ? 1u : 0u) << c.name;
+    }
     if (c.warning == nullptr) {
       EXPECT_TRUE(section.warnings.empty()) << c.name << ": " << section.warnings.at(0).message;
       continue;

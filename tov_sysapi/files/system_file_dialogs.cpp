@@ -38,7 +38,8 @@ SystemFileDialogs::SystemFileDialogs(PlatformMessenger* messenger)
 
 QCoro::Task<std::vector<SelectedFile>> SystemFileDialogs::pickFiles(QStringList extensions, bool multiple,
                                                                    std::optional<QString> dialogTitle) {
-  QStringList normalized;
+  // A channel list is a QVariantList: the plug-in takes nothing else for one.
+  QVariantList normalized;
   for (const QString& extension : extensions) {
     const QString clean = normalizeFileExtension(extension);
     if (!normalized.contains(clean)) normalized.push_back(clean);

@@ -1,5 +1,6 @@
 #include <tov_sysapi/channel/method_channel.h>
 #include <tov_sysapi/channel/sysapi_protocol.h>
+#include <tov_sysapi/files/system_file_dialogs.h>
 #include <tov_sysapi/plugin/drop_extraction.h>
 #include <tov_sysapi/plugin/qt_sysapi_plugin.h>
 #include <tov_sysapi/tests/sysapi_test_support.h>
@@ -255,6 +256,31 @@ TEST_F(PluginTest, AnOpenDialogAnswersItsFilesInOrderAndAnAcceptWithoutFilesIsAn
   ASSERT_TRUE(QTest::qWaitFor([&] { return nothing.done; }));
   ASSERT_TRUE(nothing.error);
   EXPECT_EQ(nothing.error->message(), "Cannot read the selected files");
+}
+
+// What the application's side of a picker answered.
+struct PendingPick {
+  std::vector<SelectedFile> files;
+  bool done = false;
+};
+QCoro::Task<> pickInto(SystemFileDialogs* dialogs, QStringList extensions, PendingPick* pick) {
+  auto asking = dialogs->pickFiles(std::move(extensions), false, QString("OneNote"));
+  pick->files = co_await asking;
+  pick->done = true;
+}
+
+TEST_F(PluginTest, ThePickersExtensionsReachTheDialogAsItsFilter) {
+  // As the application asks: through the file dialogs of its side.
+  SystemFileDialogs dialogs(&messenger);
+  PendingPick pick;
+  auto picking = pickInto(&dialogs, {"one", "onepkg", "onetoc2"}, &pick);
+  QFileDialog* dialog = openDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->windowTitle(), "OneNote");
+  EXPECT_EQ(dialog->nameFilters(), QStringList{"*.one;*.onepkg;*.onetoc2 (*.one *.onepkg *.onetoc2)"});
+  dialog->reject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pick.done; }));
+  EXPECT_TRUE(pick.files.empty());
 }
 
 }  // namespace

@@ -96,6 +96,23 @@ wire::WireBuffer runParsePackageBytes(std::vector<std::uint8_t> packageBytes) {
   });
 }
 
+wire::WireBuffer runParseNotebookFiles(std::vector<std::string> paths, std::vector<std::vector<std::uint8_t>> files) {
+  return guarded([&] {
+    ReaderNotebook notebook;
+    try {
+      if (paths.size() != files.size()) throw ParseError("The notebook's files and their paths do not match");
+      std::vector<PackageFile> named;
+      named.reserve(files.size());
+      for (std::size_t i = 0; i < files.size(); ++i) named.push_back({std::move(paths[i]), std::move(files[i])});
+      notebook = readNotebookFiles(std::move(named));
+    } catch (const ParseError& error) {
+      return encoded([&](wire::WireWriter& writer) { wire::writeParseNotebookFilesError(writer, error.what()); });
+    }
+    onenote::OneNoteNotebook converted = convertNotebook(std::move(notebook));
+    return encoded([&](wire::WireWriter& writer) { wire::writeParseNotebookFilesSuccess(writer, std::move(converted)); });
+  });
+}
+
 wire::WireBuffer runParseSectionBytes(std::vector<std::uint8_t> sectionBytes, std::string fileName) {
   return guarded([&] {
     ReaderSection section;

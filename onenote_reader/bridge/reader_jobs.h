@@ -1,8 +1,9 @@
 #pragma once
 
-// The bodies of the library's three calls, each ending in its finished
-// result message (status byte, then the payload): init_app, reading a
-// notebook package and reading a section file. A parser error is an error
+// The bodies of the library's calls, each ending in its finished result
+// message (status byte, then the payload): init_app, reading a notebook
+// package, reading a section file and reading the files of a notebook's
+// folder. A parser error is an error
 // result with its description; anything else thrown inside is a failure
 // result, with the recorded stack trace when there is one.
 
@@ -18,6 +19,8 @@ namespace quillet::onenote_reader {
 onenote::wire::WireBuffer runInitApp();
 onenote::wire::WireBuffer runParsePackageBytes(std::vector<std::uint8_t> packageBytes);
 onenote::wire::WireBuffer runParseSectionBytes(std::vector<std::uint8_t> sectionBytes, std::string fileName);
+onenote::wire::WireBuffer runParseNotebookFiles(std::vector<std::string> paths,
+                                                std::vector<std::vector<std::uint8_t>> files);
 onenote::wire::WireBuffer failureResult(std::string_view message);
 
 // The file name without every trailing ".one" (matched with its case).

@@ -105,6 +105,13 @@ ONENOTE_READER_EXPORT void bridge_dispatch(int32_t functionId, int64_t replyPort
         };
         break;
       }
+      case wire::CallId::parseNotebookFiles: {
+        auto arguments = std::make_shared<wire::ParseNotebookFilesArguments>(wire::readParseNotebookFilesArguments(reader));
+        job = [replyPort, arguments] {
+          post(replyPort, runParseNotebookFiles(std::move(arguments->paths), std::move(arguments->files)));
+        };
+        break;
+      }
       default:
         throw std::invalid_argument("The OneNote reader has no function " + std::to_string(functionId));
     }

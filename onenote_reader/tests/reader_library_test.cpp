@@ -154,6 +154,31 @@ TEST_F(ReaderLibrary, ASectionComesBackAsTheModelNamedAfterItsFile) {
   EXPECT_EQ(section, convertSection(readSectionBytes(bytes, "中文")));
 }
 
+TEST_F(ReaderLibrary, TheFilesOfANotebooksFolderComeBackAsItsNotebookWhenEachHasItsPath) {
+  const auto toc = testData("ink_notebook.onetoc2");
+  const auto section = testData("ink_drawing.one");
+  const auto call = [&](std::vector<std::string_view> paths) {
+    const std::vector<std::span<const std::uint8_t>> files{toc, section};
+    const std::int64_t port = nextPort();
+    wire::WireWriter arguments(8, libraryHeap());
+    wire::writeParseNotebookFilesArguments(arguments, paths, files);
+    dispatch(wire::CallId::parseNotebookFiles, port, arguments);
+    const auto message = awaitMessage(port);
+    wire::WireReader reader(message.data(), message.size());
+    return wire::readParseNotebookFilesResult(reader);
+  };
+  const onenote::OneNoteNotebook notebook = call({"Notizbuch öffnen.onetoc2", "Neuer Abschnitt 1.one"});
+  ASSERT_EQ(notebook.entries.size(), 1u);
+  EXPECT_EQ(notebook.entries[0].asSection().name, "Neuer Abschnitt 1");
+  try {
+    call({"Notizbuch öffnen.onetoc2"});
+    ADD_FAILURE() << "a path short answered";
+  } catch (const wire::BridgeCallError& error) {
+    EXPECT_EQ(error.kind(), wire::BridgeCallError::Kind::error);
+    EXPECT_EQ(error.message(), "The notebook's files and their paths do not match");
+  }
+}
+
 TEST_F(ReaderLibrary, ParserErrorsAreErrorsAndMalformedArgumentsFailures) {
   auto errorText = [](const std::vector<std::uint8_t>& message) {
     wire::WireReader reader(message.data(), message.size());

@@ -480,6 +480,11 @@ class Generator:
             return f"std::span<const std::uint8_t> {a.name}"
         if a.type.kind == "text":
             return f"std::string_view {a.name}"
+        # Lists of texts or bytes are written from views of the caller's own.
+        if a.type.kind == "list" and a.type.item.kind == "bytes":
+            return f"std::span<const std::span<const std::uint8_t>> {a.name}"
+        if a.type.kind == "list" and a.type.item.kind == "text":
+            return f"std::span<const std::string_view> {a.name}"
         return f"{cpp_type(a.type)} {a.name}"
 
     def call_decls(self, call: Call) -> str:
@@ -590,8 +595,12 @@ class Generator:
             if a.type.kind in ("bytes", "text", "scalar"):
                 kind = "Bytes" if a.type.kind == "bytes" else "Text" if a.type.kind == "text" else SCALARS[a.type.name][1]
                 out.append(f"  writer.write{kind}({a.name});\n")
+            elif a.type.kind == "list" and a.type.item.kind in ("bytes", "text"):
+                kind = "Bytes" if a.type.item.kind == "bytes" else "Text"
+                out.append(f"  writer.writeCount({a.name}.size());\n"
+                           f"  for (const auto& item : {a.name}) writer.write{kind}(item);\n")
             else:
-                raise WireError(f"call {call.name}: arguments are scalars, texts or bytes")
+                raise WireError(f"call {call.name}: arguments are scalars, texts, bytes or lists of texts or bytes")
         out.append("}\n\n")
         out.append(f"{up}Arguments read{up}Arguments(WireReader& reader) {{\n  {up}Arguments arguments;\n")
         if not call.args:

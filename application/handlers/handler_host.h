@@ -33,10 +33,12 @@ class Scheduler;
 // How long a temporary tool stays.
 enum class TemporaryState { allowClick, removeAfterClick, removeAfterRelease };
 
-// A file the user chose in a file dialog: its name and its bytes.
+// A file the user chose in a file dialog: its name and its bytes, and
+// where it lies (empty when the dialog did not say).
 struct PickedFile {
   QString name;
   QByteArray bytes;
+  QString path = QString();
 };
 // What a file dialog asks for: its title, its name filters ("Images (*.png
 // *.jpg)") and whether several files may be chosen.

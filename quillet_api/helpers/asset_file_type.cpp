@@ -30,7 +30,9 @@ const std::array<TypeInfo, 12>& types() {
       {AssetFileType::svg, "svg", {"svg"}, {"image/svg+xml"}},
       {AssetFileType::xopp, "xopp", {"xopp"}, {"application/zip"}},
       {AssetFileType::oneNote, "oneNote", {"one"}, oneNoteMimes},
-      {AssetFileType::oneNotePackage, "oneNotePackage", {"onepkg"}, oneNoteMimes},
+      // A notebook opens from its package, or from the table of contents in
+      // the folder of its sections.
+      {AssetFileType::oneNotePackage, "oneNotePackage", {"onepkg", "onetoc2"}, oneNoteMimes},
       {AssetFileType::archive,
        "archive",
        {"zip"},

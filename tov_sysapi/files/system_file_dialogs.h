@@ -23,6 +23,7 @@ class SelectedFile {
  public:
   SelectedFile(QString name, QString path) : name_(std::move(name)), path_(std::move(path)) {}
   const QString& name() const { return name_; }
+  const QString& path() const { return path_; }
   QCoro::Task<QByteArray> readAsBytes() const;
   // The bytes, or FileSystemError "File is too large" beyond the limit,
   // found before anything is read.

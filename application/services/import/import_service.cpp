@@ -165,7 +165,7 @@ QCoro::Task<std::optional<ImportResult>> ImportService::import(AssetFileType typ
       if (!name && arguments.document)
         if (const auto metadata = arguments.document->getMetadata()) name = metadata->name();
       auto importing = importOneNote(std::move(bytes), arguments.advanced, type == AssetFileType::oneNotePackage,
-                                     std::move(name));
+                                     std::move(name), std::move(arguments.sourcePath));
       co_return co_await importing;
     }
     case AssetFileType::archive: {
@@ -178,7 +178,8 @@ QCoro::Task<std::optional<ImportResult>> ImportService::import(AssetFileType typ
 }
 
 QCoro::Task<std::optional<ImportResult>> ImportService::load(LoadContent content, std::optional<NoteData> document,
-                                                            QString type, bool preserveEncrypted) {
+                                                            QString type, bool preserveEncrypted,
+                                                            std::optional<QString> sourcePath) {
   auto keep = shared_from_this();
   QByteArray bytes;
   const NoteFile* file = std::get_if<NoteFile>(&content);
@@ -202,7 +203,10 @@ QCoro::Task<std::optional<ImportResult>> ImportService::load(LoadContent content
     co_await reporting;
     co_return std::nullopt;
   }
-  Arguments arguments{.advanced = false, .document = std::move(document), .preserveEncrypted = preserveEncrypted};
+  Arguments arguments{.advanced = false,
+                      .document = std::move(document),
+                      .preserveEncrypted = preserveEncrypted,
+                      .sourcePath = std::move(sourcePath)};
   // A stored document is opened as its file lies, not read whole first.
   if (file && (*found == AssetFileType::note || *found == AssetFileType::textNote)) {
     if (file->source()->size() == 0) co_return std::nullopt;
@@ -222,8 +226,11 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importBatch(std::vector<
   std::vector<ImportResult> results;
   for (ImportItem& item : items) {
     auto importing = import(item.type, std::move(item.bytes),
-                            Arguments{.advanced = advanced, .document = document, .name = item.name,
-                                      .position = position});
+                            Arguments{.advanced = advanced,
+                                      .document = document,
+                                      .name = item.name,
+                                      .position = position,
+                                      .sourcePath = std::move(item.sourcePath)});
     std::optional<ImportResult> result = co_await importing;
     if (result) results.push_back(std::move(*result));
   }
@@ -285,7 +292,7 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importContents(std::vect
       continue;
     }
     found.push_back({std::get<AssetFileType>(type), std::move(item.content.data),
-                     item.name ? std::optional(baseNameOf(*item.name)) : std::nullopt});
+                     item.name ? std::optional(baseNameOf(*item.name)) : std::nullopt, std::move(item.sourcePath)});
   }
   auto importing = importBatch(std::move(found), true, std::move(document), position);
   co_return co_await importing;

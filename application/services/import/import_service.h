@@ -44,16 +44,20 @@ struct ImportContent {
   QByteArray data;
   QString type;
 };
-// One dropped or pasted item; the name is a file name with its extension.
+// One dropped or pasted item; the name is a file name with its extension,
+// the path where a dropped file lies.
 struct DroppedItem {
   ImportContent content;
   std::optional<QString> name;
+  std::optional<QString> sourcePath = std::nullopt;
 };
-// One item of a batch: its kind, bytes and base name (no extension).
+// One item of a batch: its kind, bytes and base name (no extension), and
+// where it was read from when it is a file on this computer.
 struct ImportItem {
   AssetFileType type;
   QByteArray bytes;
   std::optional<QString> name;
+  std::optional<QString> sourcePath = std::nullopt;
 };
 
 // What the service reaches of the application around it.
@@ -97,6 +101,9 @@ class ImportService : public std::enable_shared_from_this<ImportService> {
     // documents inside it is not unpacked again, so a ZIP that holds
     // itself cannot loop and folders are not flattened.
     bool insideArchive = false;
+    // Where the bytes were read from on this computer, when they are a file
+    // there: a notebook's table of contents reads the sections beside it.
+    std::optional<QString> sourcePath;
   };
 
   // What load takes: bytes, text, a stored file, or a document (imported
@@ -124,7 +131,8 @@ class ImportService : public std::enable_shared_from_this<ImportService> {
 
   QCoro::Task<std::optional<ImportResult>> import(AssetFileType type, QByteArray bytes, Arguments arguments);
   QCoro::Task<std::optional<ImportResult>> load(LoadContent content, std::optional<NoteData> document, QString type,
-                                                bool preserveEncrypted = false);
+                                                bool preserveEncrypted = false,
+                                                std::optional<QString> sourcePath = std::nullopt);
   QCoro::Task<std::optional<ImportResult>> importBatch(std::vector<ImportItem> items, bool advanced,
                                                        std::optional<NoteData> document,
                                                        std::optional<QPointF> position);
@@ -147,9 +155,12 @@ class ImportService : public std::enable_shared_from_this<ImportService> {
                                                       std::optional<QPointF> position);
   QCoro::Task<std::optional<ImportResult>> importXopp(QByteArray bytes);
   // A OneNote section, or a notebook package (package, or bytes that begin
-  // with a cabinet's "MSCF"), as a new document named name or "OneNote".
+  // with a cabinet's "MSCF"), as a new document named name or "OneNote". A
+  // notebook's table of contents (.onetoc2) reads as the notebook of the
+  // sections in its folder, which sourcePath names.
   QCoro::Task<std::optional<ImportResult>> importOneNote(QByteArray bytes, bool advanced, bool package,
-                                                         std::optional<QString> name);
+                                                         std::optional<QString> name,
+                                                         std::optional<QString> sourcePath = std::nullopt);
   QCoro::Task<std::optional<ImportResult>> importPdf(QByteArray bytes, std::optional<NoteData> document,
                                                      bool advanced, std::optional<QString> name,
                                                      std::optional<QPointF> position);

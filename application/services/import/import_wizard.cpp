@@ -116,7 +116,8 @@ QCoro::Task<> showImportAssetWizard(std::shared_ptr<ImportService> service, Impo
     if (files.empty() || !document) co_return;
     std::vector<ImportItem> items;
     for (PickedFile& file : files)
-      items.push_back({pickedFileType(file.name), std::move(file.bytes), baseName(file.name)});
+      items.push_back({pickedFileType(file.name), std::move(file.bytes), baseName(file.name),
+                       file.path.isEmpty() ? std::nullopt : std::optional<QString>(file.path)});
     auto importing = service->importBatch(std::move(items), advanced, document, position);
     result = co_await importing;
   }

@@ -373,16 +373,15 @@ struct PageBuilder::Parts {
     for (const OneNoteEmbeddedObject& object : objects) {
       if (object.isInk()) {
         const OneNoteEmbeddedInk& embedded = object.asInk();
+        // Both boxes are in ink units: the one the line gives the ink is
+        // scaled like the drawing's own.
         double iw = 0, ih = 0;
-        if (embedded.drawing.boundingBox) {
-          iw = embedded.drawing.boundingBox->width * kInkUnit;
-          ih = embedded.drawing.boundingBox->height * kInkUnit;
-        } else if (embedded.boundingBox) {
-          iw = embedded.boundingBox->width;
-          ih = embedded.boundingBox->height;
+        if (const auto& box = embedded.drawing.boundingBox ? embedded.drawing.boundingBox : embedded.boundingBox) {
+          iw = finiteOr(box->width, 0) * kInkUnit;
+          ih = finiteOr(box->height, 0) * kInkUnit;
         }
         if (cursor > origin.x() && std::isfinite(width) && cursor + iw > origin.x() + width) newLine();
-        addInkAt(embedded.drawing, QPointF(cursor, lineTop), true, embedded.boundingBox, 1.0);
+        addInkAt(embedded.drawing, QPointF(cursor, lineTop), true, embedded.boundingBox);
         cursor += iw;
         lineHeight = std::max(lineHeight, ih);
         bottom = std::max(bottom, lineTop + ih);

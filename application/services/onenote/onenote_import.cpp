@@ -12,6 +12,7 @@
 #include <qcoro/qcoroprocess.h>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -141,22 +142,62 @@ bool isPdfData(const QByteArray& bytes) {
   return at >= 0;
 }
 
+namespace {
+
+// What a file that gave no page says: its warnings name why, when any do.
+void requirePages(const NoteData& document, const char* kind, const std::vector<OneNoteWarning>& warnings) {
+  if (!document.getPages().isEmpty()) return;
+  std::string message = std::string("The OneNote ") + kind + " holds no pages";
+  for (std::size_t i = 0; i < warnings.size(); ++i) message += (i == 0 ? ": " : "; ") + warnings[i].message;
+  throw OneNoteEmptyError(message);
+}
+
+QCoro::Task<NoteData> convertNotebook(OneNoteNotebook notebook, OneNotePrintoutCallback callback, QString name) {
+  auto converting = convertOneNoteXpsFiles(notebookImages(notebook), std::move(callback));
+  const OneNotePrintouts printouts = co_await converting;
+  NoteData document = convertOneNoteNotebook(notebook, name, printouts);
+  std::vector<OneNoteWarning> warnings = notebook.warnings;
+  // A notebook without a section that could be read says why of each.
+  std::function<void(const std::vector<OneNoteSectionEntry>&)> collect = [&](const auto& entries) {
+    for (const OneNoteSectionEntry& entry : entries) {
+      if (entry.isSection()) warnings.insert(warnings.end(), entry.asSection().warnings.begin(), entry.asSection().warnings.end());
+      else collect(entry.asSectionGroup().entries);
+    }
+  };
+  collect(notebook.entries);
+  requirePages(document, "notebook", warnings);
+  co_return document;
+}
+
+}  // namespace
+
 QCoro::Task<NoteData> parseOneNoteData(OneNoteBridge& bridge, QByteArray bytes, OneNotePrintoutCallback callback,
                                        bool package, QString name) {
   auto initializing = bridge.ensureInitialized();
   co_await initializing;
   if (package) {
     auto parsing = bridge.parsePackageBytes(std::move(bytes));
-    const OneNoteNotebook notebook = co_await parsing;
-    auto converting = convertOneNoteXpsFiles(notebookImages(notebook), std::move(callback));
-    const OneNotePrintouts printouts = co_await converting;
-    co_return convertOneNoteNotebook(notebook, name, printouts);
+    OneNoteNotebook notebook = co_await parsing;
+    auto converting = convertNotebook(std::move(notebook), std::move(callback), name);
+    co_return co_await converting;
   }
   auto parsing = bridge.parseSectionBytes(std::move(bytes), name + QStringLiteral(".one"));
   const OneNoteSection section = co_await parsing;
   auto converting = convertOneNoteXpsFiles(sectionImages(section), std::move(callback));
   const OneNotePrintouts printouts = co_await converting;
-  co_return convertOneNoteSection(section, name, printouts);
+  NoteData document = convertOneNoteSection(section, name, printouts);
+  requirePages(document, "section", section.warnings);
+  co_return document;
+}
+
+QCoro::Task<NoteData> parseOneNoteNotebookFiles(OneNoteBridge& bridge, std::vector<OneNoteNotebookFile> files,
+                                                OneNotePrintoutCallback callback, QString name) {
+  auto initializing = bridge.ensureInitialized();
+  co_await initializing;
+  auto parsing = bridge.parseNotebookFiles(std::move(files));
+  OneNoteNotebook notebook = co_await parsing;
+  auto converting = convertNotebook(std::move(notebook), std::move(callback), name);
+  co_return co_await converting;
 }
 
 }  // namespace quillet

@@ -5,6 +5,7 @@
 // the caller's callback, and the model into a new document.
 
 #include <application/services/onenote/onenote_converter.h>
+#include <application/services/onenote/onenote_reader_bridge.h>
 
 #include <QByteArray>
 #include <QString>
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace quillet {
-
-class OneNoteBridge;
 
 // PDF bytes for a printout's XPS bytes and file name; none skips it.
 using OneNotePrintoutCallback = std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray xps, QString fileName)>;
@@ -39,9 +38,19 @@ class XpsToPdfFailedError : public std::runtime_error {
 };
 
 // Initialises the bridge once, parses and converts. Printouts are all
-// converted, one after the other, before the first page is built.
+// converted, one after the other, before the first page is built. A file
+// that gives no page fails with a OneNoteEmptyError.
 QCoro::Task<NoteData> parseOneNoteData(OneNoteBridge& bridge, QByteArray bytes, OneNotePrintoutCallback callback,
                                        bool package, QString name);
+// The same for the files of a notebook's folder (readOneNoteNotebookFolder).
+QCoro::Task<NoteData> parseOneNoteNotebookFiles(OneNoteBridge& bridge, std::vector<OneNoteNotebookFile> files,
+                                                OneNotePrintoutCallback callback, QString name);
+
+// A section or notebook that gave no page, saying why when it knows.
+class OneNoteEmptyError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 std::vector<onenote::OneNoteImage> sectionImages(const onenote::OneNoteSection& section);
 std::vector<onenote::OneNoteImage> notebookImages(const onenote::OneNoteNotebook& notebook);

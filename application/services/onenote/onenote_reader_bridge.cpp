@@ -332,4 +332,27 @@ QCoro::Task<onenote::OneNoteSection> OneNoteBridge::parseSectionBytes(QByteArray
   co_return co_await decoding;
 }
 
+QCoro::Task<onenote::OneNoteNotebook> OneNoteBridge::parseNotebookFiles(std::vector<OneNoteNotebookFile> files) {
+  auto state = state_;
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const OneNoteNotebookFile& file : files) paths.push_back(file.path.toStdString());
+  auto answering = sendCall(state, wire::CallId::parseNotebookFiles, "parse_notebook_files",
+                            [&files, &paths](wire::WireWriter& w) {
+                              const std::vector<std::string_view> names(paths.begin(), paths.end());
+                              std::vector<std::span<const std::uint8_t>> contents;
+                              contents.reserve(files.size());
+                              for (const OneNoteNotebookFile& file : files)
+                                contents.emplace_back(reinterpret_cast<const std::uint8_t*>(file.bytes.constData()),
+                                                      std::size_t(file.bytes.size()));
+                              wire::writeParseNotebookFilesArguments(w, names, contents);
+                            });
+  // The library has its own copy now.
+  std::vector<OneNoteNotebookFile>().swap(files);
+  auto decoding = decodeCall<onenote::OneNoteNotebook>(std::move(answering), [](wire::WireReader& reader) {
+    return wire::readParseNotebookFilesResult(reader);
+  });
+  co_return co_await decoding;
+}
+
 }  // namespace quillet

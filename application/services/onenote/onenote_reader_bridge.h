@@ -2,7 +2,8 @@
 
 // The application's side of the OneNote reader library (onenote_reader.so):
 // it opens the library from a fixed place, checks that it is a library of
-// this interface, and hands it the bytes of a section or notebook package.
+// this interface, and hands it the bytes of a section, of a notebook package
+// or of the files of a notebook's folder.
 // The library parses on its own threads and answers each call with one
 // message, which reaches the UI thread through Qt's event loop. A call that
 // gets no answer within its time limit fails. UI thread only.
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace quillet {
 
@@ -27,6 +29,13 @@ namespace quillet {
 class OneNoteBridgeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// One file of a notebook's folder: its path below the folder of the
+// notebook's table of contents, with "/" between folders.
+struct OneNoteNotebookFile {
+  QString path;
+  QByteArray bytes;
 };
 
 class OneNoteBridge {
@@ -70,6 +79,8 @@ class OneNoteBridge {
   QCoro::Task<onenote::OneNoteNotebook> parsePackageBytes(QByteArray bytes);
   // fileName: the section's name followed by ".one".
   QCoro::Task<onenote::OneNoteSection> parseSectionBytes(QByteArray bytes, QString fileName);
+  // The notebook of a folder's files: its table of contents and sections.
+  QCoro::Task<onenote::OneNoteNotebook> parseNotebookFiles(std::vector<OneNoteNotebookFile> files);
 
   // The path of the file the system actually loaded, once initialised.
   std::optional<QString> loadedPath() const;

@@ -15,7 +15,7 @@ std::vector<DroppedItem> droppedItems(const DroppedContent& content) {
   items.reserve(content.entries.size());
   for (const DropReadEntry& entry : content.entries) {
     if (entry.content.data.isEmpty()) continue;
-    items.push_back({{entry.content.data, entry.content.type}, entry.name});
+    items.push_back({{entry.content.data, entry.content.type}, entry.name, entry.path});
   }
   return items;
 }

@@ -34,6 +34,8 @@ Q_LOGGING_CATEGORY(loaderLog, "quillet.editor.loader")
 struct Source {
   std::optional<NoteFile> file;
   std::optional<NoteData> data;
+  // Where the file lies on this computer, when it is a file there.
+  std::optional<QString> path;
 };
 
 std::optional<Source> sourceOf(const std::any& value) {
@@ -151,7 +153,7 @@ QCoro::Task<Imported> importSource(Source source, QString importType, QuilletFil
                                                     .fileSystem = &fileSystem,
                                                     .dialogs = opening},
                                         .storage = std::move(connection)});
-  auto loading = service->load(*source.file, prepared, importType);
+  auto loading = service->load(*source.file, prepared, importType, false, source.path);
   const std::optional<ImportResult> result = co_await loading;
   if (!result) {
     if (opening->error) co_return Imported{.reason = *opening->error};
@@ -297,8 +299,8 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
         if (!stored) notFound = true;
         if (stored) {
           triedImport = true;
-          auto importing = importSource(Source{*stored, std::nullopt}, importTypeOf(options, fileType), fileSystem,
-                                        connection, prepared, hooks.dialogs);
+          auto importing = importSource(Source{*stored, std::nullopt, location.path()}, importTypeOf(options, fileType),
+                                        fileSystem, connection, prepared, hooks.dialogs);
           imported = co_await importing;
         }
       } else {

@@ -46,7 +46,7 @@ QCoro::Task<std::vector<PickedFile>> pickImportFilesAsync(QWidget* parent, FileP
     try {
       auto reading = file.readAsBytes(kMaxImportFileBytes);
       QByteArray bytes = co_await reading;
-      files.push_back({file.name(), std::move(bytes)});
+      files.push_back({file.name(), std::move(bytes), file.path()});
     } catch (const std::exception& error) {
       failed.push_back(QStringLiteral("%1 could not be read: %2").arg(file.name(), QString::fromUtf8(error.what())));
     }

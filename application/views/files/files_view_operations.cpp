@@ -101,7 +101,8 @@ QCoro::Task<PickedImportOutcome> importPickedFiles(std::shared_ptr<TypedDirector
     std::shared_ptr<ImportService> service = ImportService::create(ImportService::Options{
         .context = context, .bloc = nullptr, .storage = connection, .directory = folder, .useDefaultStorage = false});
     const NoteData document = base ? createDocument(*base, file.name) : DocumentDefaults::createDocument(file.name);
-    auto loading = service->load(file.bytes, document, extension, true);
+    auto loading = service->load(file.bytes, document, extension, true,
+                                 picked.path.isEmpty() ? std::nullopt : std::optional<QString>(picked.path));
     const std::optional<ImportResult> result = co_await loading;
     if (!result) continue;
     auto exporting = result->exportFile();

@@ -24,7 +24,10 @@ namespace quillet {
 namespace {
 
 using namespace onenote;
+using test_support::elementsOf;
+using test_support::only;
 using test_support::runWithEvents;
+using test_support::textOf;
 
 OneNoteContent paragraph(const std::string& text) {
   OneNoteRichText rich;
@@ -60,27 +63,6 @@ OneNoteSection sectionOf(std::string name, std::vector<OneNotePage> pages) {
   series.pages = std::move(pages);
   section.pageSeries = {series};
   return section;
-}
-
-std::vector<PadElement> elementsOf(const NoteData& document, const QString& page) {
-  const std::optional<DocumentPage> found = document.getPage(page);
-  if (!found || found->layers().empty()) return {};
-  const auto content = found->layers()[0].content();
-  return std::vector<PadElement>(content.begin(), content.end());
-}
-
-template <class T>
-std::vector<T> only(const std::vector<PadElement>& elements) {
-  std::vector<T> found;
-  for (const PadElement& element : elements)
-    if (const auto typed = element.as<T>()) found.push_back(*typed);
-  return found;
-}
-
-QString textOf(const TextElement& text) {
-  QString all;
-  for (const InlineSpan& span : text.area().paragraph().textSpans()) all += span.text();
-  return all;
 }
 
 class OneNoteConverterTest : public ::testing::Test {
@@ -195,6 +177,24 @@ TEST_F(OneNoteConverterTest, InkStrokesAreColouredSizedAndPlaced) {
   ASSERT_EQ(pens[0].points().size(), 3u);
   EXPECT_NEAR(pens[0].points()[0].x(), 96 + 100 * 0.03779527559055118, 1e-9);
   EXPECT_NEAR(pens[0].points()[2].y(), 48 + 210 * 0.03779527559055118, 1e-9);
+}
+
+TEST_F(OneNoteConverterTest, InlineInkWithoutABoxOfItsOwnAdvancesByItsLinesBoxInInkUnits) {
+  // A group of drawings has no box of its own; the line's box is 1 cm wide.
+  OneNoteInkStroke stroke;
+  stroke.path = {{0, 0}, {1000, 0}};
+  OneNoteInk word;
+  word.children = {OneNoteInk{{stroke}, {}, std::nullopt, std::nullopt, std::nullopt}};
+  const OneNoteInkBoundingBox line{0, 0, 1000, 1000};
+  OneNoteRichText rich;
+  rich.embeddedObjects = {OneNoteEmbeddedObject::ink({word, line}), OneNoteEmbeddedObject::ink({word, line})};
+  const NoteData document = convertOneNoteSection(
+      sectionOf("S", {pageOf("I", {outlineOf({elementOf({OneNoteContent::richText(rich)})})})}), "x", {});
+  const auto pens = only<PenElement>(elementsOf(document, "S › I"));
+  ASSERT_EQ(pens.size(), 2u);
+  const double centimetre = 1000 * 0.03779527559055118;
+  EXPECT_NEAR(pens[0].points()[1].x(), centimetre, 1e-9);
+  EXPECT_NEAR(pens[1].points()[0].x(), centimetre, 1e-9);
 }
 
 TEST_F(OneNoteConverterTest, PrintoutsAreToldApartByContentAlone) {

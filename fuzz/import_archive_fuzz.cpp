@@ -1,4 +1,5 @@
-// The import of a dropped or opened ZIP of documents: any bytes are refused
+// The import of a dropped or opened archive of documents (a ZIP, a tar plain
+// or compressed, a 7z, a compressed single file): any bytes are refused
 // with an error, or give entries that all stay inside the chosen folder
 // (no "..", no absolute path, no drive, no link) and documents that load or
 // fail cleanly; never a crash. The storage writes themselves are left out.
@@ -6,6 +7,7 @@
 #include <application/services/import/archive_entries.h>
 #include <application/services/import/import_types.h>
 #include <quillet_api/archive/archive_error.h>
+#include <quillet_api/archive/packed_archive.h>
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/converter/load_limits.h>
 #include <quillet_api/models/document/note_file.h>
@@ -37,6 +39,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (contentTypeOf(QStringLiteral("dropped.zip"), QStringLiteral("application/octet-stream")) !=
       ContentType(AssetFileType::archive))
     std::abort();
+  if (!bytes.startsWith("PK") && PackedArchive::recognizes(bytes)) {
+    try {
+      const auto archive = PackedArchive::open(bytes);
+      const std::vector<ArchiveDocumentEntry> entries =
+          archive->isSingleFile() ? std::vector<ArchiveDocumentEntry>{} : documentEntries(*archive);
+      PackedArchive::Reader reader = archive->reader();
+      std::uint64_t toRead = kMaxReadPerInput;
+      for (const ArchiveDocumentEntry& entry : entries) {
+        checkStaysInside(entry.path);
+        const PackedArchive::Entry& found = archive->entries()[entry.index];
+        if (found.isLink) std::abort();
+        if (found.size > toRead) break;
+        toRead -= found.size;
+        if (std::uint64_t(reader.read(entry.index).size()) != found.size) std::abort();
+      }
+      if (archive->isSingleFile() && archive->entries()[0].size <= toRead) (void)reader.read(0);
+    } catch (const UnsafeArchiveEntryError&) {
+    } catch (const ArchiveError&) {
+    }
+    return 0;
+  }
   try {
     const std::shared_ptr<const ZipArchive> archive = ZipArchive::open(bytes);
     const std::vector<ArchiveDocumentEntry> entries = documentEntries(*archive);

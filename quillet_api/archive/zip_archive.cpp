@@ -1,6 +1,7 @@
 #include <quillet_api/archive/zip_archive.h>
 
 #include <quillet_api/archive/archive_error.h>
+#include <quillet_api/archive/archive_texts.h>
 #include <quillet_api/archive/archive_source.h>
 #include <quillet_api/archive/winzip_aes.h>
 #include <quillet_api/archive/zip_crypto.h>
@@ -30,12 +31,8 @@ namespace quillet {
 
 namespace {
 
-std::string quoted(const QString& name) { return "\"" + name.toStdString() + "\""; }
-
-std::string sizeText(std::uint64_t bytes) {
-  if (bytes % (std::uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
+using archive_texts::quoted;
+using archive_texts::sizeText;
 
 // Entries whose content is compressed already gain nothing from deflate, which
 // would only cost time on every save.

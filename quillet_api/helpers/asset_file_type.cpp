@@ -33,11 +33,13 @@ const std::array<TypeInfo, 12>& types() {
       // A notebook opens from its package, or from the table of contents in
       // the folder of its sections.
       {AssetFileType::oneNotePackage, "oneNotePackage", {"onepkg", "onetoc2"}, oneNoteMimes},
+      // Archives of documents: ZIP, tar (plain or compressed), 7z, and one
+      // document compressed on its own.
       {AssetFileType::archive,
        "archive",
-       {"zip"},
-       // Only ZIP is read; other archive formats are refused by the importer.
-       {"application/zip"}},
+       {"zip", "tar", "tgz", "gz", "tbz", "tbz2", "bz2", "7z"},
+       {"application/zip", "application/x-tar", "application/x-gzip", "application/gzip", "application/x-bzip2",
+        "application/x-7z-compressed"}},
   }};
   return table;
 }

@@ -1,5 +1,6 @@
 #include <application/services/import/archive_entries.h>
 
+#include <quillet_api/archive/packed_archive.h>
 #include <quillet_api/archive/zip_archive.h>
 
 #include <QStringList>
@@ -9,15 +10,20 @@ namespace quillet {
 UnsafeArchiveEntryError::UnsafeArchiveEntryError(const QString& name)
     : std::runtime_error(QStringLiteral("Unsafe archive entry: \"%1\"").arg(name).toStdString()), name_(name) {}
 
-std::vector<ArchiveDocumentEntry> documentEntries(const ZipArchive& archive) {
+namespace {
+
+bool isLink(const ZipArchive::Entry& entry) { return entry.isSymlink; }
+bool isLink(const PackedArchive::Entry& entry) { return entry.isLink; }
+
+template <class Entries>
+std::vector<ArchiveDocumentEntry> documentsOf(const Entries& entries) {
   std::vector<ArchiveDocumentEntry> found;
-  const auto& entries = archive.entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const ZipArchive::Entry& entry = entries[i];
+    const auto& entry = entries[i];
     if (entry.isFolder || !entry.name.toLower().endsWith(QStringLiteral(".qlet"))) continue;
     QString path = entry.name;
     path.replace(u'\\', u'/');
-    bool unsafe = entry.isSymlink || path.contains(QChar(0)) || path.startsWith(u'/') || path.contains(u':');
+    bool unsafe = isLink(entry) || path.contains(QChar(0)) || path.startsWith(u'/') || path.contains(u':');
     for (const QString& segment : path.split(u'/'))
       if (segment == u"..") unsafe = true;
     if (unsafe) throw UnsafeArchiveEntryError(entry.name);
@@ -25,5 +31,10 @@ std::vector<ArchiveDocumentEntry> documentEntries(const ZipArchive& archive) {
   }
   return found;
 }
+
+}  // namespace
+
+std::vector<ArchiveDocumentEntry> documentEntries(const ZipArchive& archive) { return documentsOf(archive.entries()); }
+std::vector<ArchiveDocumentEntry> documentEntries(const PackedArchive& archive) { return documentsOf(archive.entries()); }
 
 }  // namespace quillet

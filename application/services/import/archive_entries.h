@@ -1,7 +1,8 @@
 #pragma once
 
-// Which entries of a ZIP of documents are unpacked, and where: the files
-// ending in ".qlet", each checked before anything is written. Pure.
+// Which entries of an archive of documents (a ZIP, a tar or a 7z) are
+// unpacked, and where: the files ending in ".qlet", each checked before
+// anything is written. Pure.
 
 #include <QString>
 
@@ -11,6 +12,7 @@
 
 namespace quillet {
 
+class PackedArchive;
 class ZipArchive;
 
 struct ArchiveDocumentEntry {
@@ -33,5 +35,6 @@ class UnsafeArchiveEntryError : public std::runtime_error {
 // symbolic link, holds a NUL or a ":", begins with "/" or has a ".." segment;
 // entries that are no documents are never unpacked and never checked.
 std::vector<ArchiveDocumentEntry> documentEntries(const ZipArchive& archive);
+std::vector<ArchiveDocumentEntry> documentEntries(const PackedArchive& archive);
 
 }  // namespace quillet

@@ -7,6 +7,8 @@
 #include <application/services/import/archive_entries.h>
 #include <application/services/import/import_types.h>
 #include <application/services/quillet_file_system.h>
+#include <async_state/workers/pool_workers.h>
+#include <quillet_api/archive/packed_archive.h>
 #include <quillet_api/archive/zip_archive.h>
 #include <quillet_api/converter/derived_documents.h>
 #include <quillet_api/converter/note_data_migrator.h>
@@ -178,8 +180,30 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importPack(NoteData pack
   co_return std::nullopt;
 }
 
+namespace {
+
+QCoro::Task<QByteArray> readZipEntry(std::shared_ptr<const ZipArchive> archive, std::size_t index) {
+  co_return archive->read(index);
+}
+
+// Unpacking runs on a worker; the reader is used by one at a time.
+QCoro::Task<QByteArray> readPackedEntry(Workers* workers, std::shared_ptr<PackedArchive::Reader> reader,
+                                        std::size_t index) {
+  auto reading = workers->run([reader, index] { return reader->read(index); });
+  co_return co_await reading;
+}
+
+bool isZipBytes(const QByteArray& bytes) { return bytes.startsWith("PK"); }
+
+}  // namespace
+
 QCoro::Task<bool> ImportService::importArchive(QByteArray bytes) {
   auto keep = shared_from_this();
+  // Tar (plain, gzip, bzip2) and 7z archives unpack under a ZIP's rules.
+  if (!isZipBytes(bytes) && PackedArchive::recognizes(bytes)) {
+    auto unpacking = unpackPackedArchive(std::move(bytes));
+    co_return co_await unpacking;
+  }
   bool isDocument = false;
   QString failure;
   try {
@@ -227,6 +251,11 @@ QCoro::Task<bool> ImportService::importArchive(QByteArray bytes) {
   co_return true;
 }
 
+Workers& ImportService::workers() {
+  static PoolWorkers pool;
+  return pool;
+}
+
 QCoro::Task<bool> ImportService::unpackArchive(QByteArray bytes) {
   auto keep = shared_from_this();
   QString failure;
@@ -239,24 +268,8 @@ QCoro::Task<bool> ImportService::unpackArchive(QByteArray bytes) {
     if (entries.empty())
       throw std::invalid_argument(
           "It holds no documents, and its description (META-INF/quillet.json) is missing or cannot be read");
-    auto opening = documentStore();
-    auto store = co_await opening;
-    int stored = 0;
-    for (const ArchiveDocumentEntry& entry : entries) {
-      const QByteArray content = archive->read(entry.index);
-      if (content.isEmpty()) continue;
-      auto importing = importQlet(
-          NoteFile(content), Arguments{.advanced = false, .preserveEncrypted = true, .packsToStore = true, .insideArchive = true});
-      const std::optional<ImportResult> result = co_await importing;
-      if (!result) continue;
-      auto exporting = result->exportFile();
-      const NoteFile file = co_await exporting;
-      auto creating = store->createFile(joinedPath(options_.directory, entry.path), file);
-      co_await creating;
-      ++stored;
-    }
-    dialogs().tell(stored == 1 ? QStringLiteral("1 document was imported")
-                               : QStringLiteral("%1 documents were imported").arg(stored));
+    auto storing = storeArchiveDocuments(entries, [archive](std::size_t index) { return readZipEntry(archive, index); });
+    co_await storing;
   } catch (const std::exception& error) {
     failure = errorText(error);
   }
@@ -264,6 +277,67 @@ QCoro::Task<bool> ImportService::unpackArchive(QByteArray bytes) {
   auto reporting = reportError(failure);
   co_await reporting;
   co_return false;
+}
+
+QCoro::Task<bool> ImportService::unpackPackedArchive(QByteArray bytes) {
+  auto keep = shared_from_this();
+  QString failure;
+  std::optional<QByteArray> compressed;
+  try {
+    // Every header is read, and checked as a ZIP's directory is, before
+    // anything is written; a compressed stream is unpacked off the UI thread.
+    auto opening = workers().run([bytes = std::move(bytes)]() mutable { return PackedArchive::open(std::move(bytes)); });
+    const std::shared_ptr<const PackedArchive> archive = co_await opening;
+    auto reader = std::make_shared<PackedArchive::Reader>(archive->reader());
+    if (archive->isSingleFile()) {
+      auto reading = readPackedEntry(&workers(), reader, 0);
+      compressed = co_await reading;
+    } else {
+      const std::vector<ArchiveDocumentEntry> entries = documentEntries(*archive);
+      if (entries.empty()) throw std::invalid_argument("It holds no documents (.qlet files)");
+      Workers* pool = &workers();
+      auto storing =
+          storeArchiveDocuments(entries, [pool, reader](std::size_t index) { return readPackedEntry(pool, reader, index); });
+      co_await storing;
+    }
+  } catch (const std::exception& error) {
+    failure = errorText(error);
+  }
+  // A document or a ZIP of documents, compressed as one file.
+  if (failure.isEmpty() && compressed && !isZipBytes(*compressed))
+    failure = QStringLiteral("The compressed file holds neither a document nor a ZIP archive of documents");
+  if (failure.isEmpty() && compressed) {
+    auto importing = importArchive(std::move(*compressed));
+    co_return co_await importing;
+  }
+  if (failure.isEmpty()) co_return true;
+  auto reporting = reportError(failure);
+  co_await reporting;
+  co_return false;
+}
+
+QCoro::Task<> ImportService::storeArchiveDocuments(std::vector<ArchiveDocumentEntry> entries,
+                                                   std::function<QCoro::Task<QByteArray>(std::size_t)> read) {
+  auto keep = shared_from_this();
+  auto opening = documentStore();
+  auto store = co_await opening;
+  int stored = 0;
+  for (const ArchiveDocumentEntry& entry : entries) {
+    auto reading = read(entry.index);
+    const QByteArray content = co_await reading;
+    if (content.isEmpty()) continue;
+    auto importing = importQlet(
+        NoteFile(content), Arguments{.advanced = false, .preserveEncrypted = true, .packsToStore = true, .insideArchive = true});
+    const std::optional<ImportResult> result = co_await importing;
+    if (!result) continue;
+    auto exporting = result->exportFile();
+    const NoteFile file = co_await exporting;
+    auto creating = store->createFile(joinedPath(options_.directory, entry.path), file);
+    co_await creating;
+    ++stored;
+  }
+  dialogs().tell(stored == 1 ? QStringLiteral("1 document was imported")
+                             : QStringLiteral("%1 documents were imported").arg(stored));
 }
 
 }  // namespace quillet

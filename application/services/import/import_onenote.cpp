@@ -5,7 +5,7 @@
 #include <application/services/onenote/onenote_import.h>
 #include <application/services/onenote/onenote_notebook_folder.h>
 #include <application/services/onenote/onenote_reader_bridge.h>
-#include <async_state/workers/pool_workers.h>
+#include <async_state/workers/workers.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,8 +85,7 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importOneNote(QByteArray
       // A notebook is named by its folder; its table by the language of
       // the OneNote that made it ("Open Notebook").
       const QString folderName = QFileInfo(*sourcePath).absoluteDir().dirName();
-      static PoolWorkers workers;
-      auto reading = workers.run([path = *sourcePath, table = std::move(bytes)]() mutable {
+      auto reading = workers().run([path = *sourcePath, table = std::move(bytes)]() mutable {
         return readOneNoteNotebookFolder(path, std::move(table));
       });
       OneNoteNotebookFolder folder = co_await reading;

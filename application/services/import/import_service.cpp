@@ -191,11 +191,6 @@ QCoro::Task<std::optional<ImportResult>> ImportService::load(LoadContent content
     auto importing = importDocument(*data, false);
     co_return co_await importing;
   }
-  if (auto message = unsupportedArchiveMessage(type)) {
-    auto reporting = reportError(*message);
-    co_await reporting;
-    co_return std::nullopt;
-  }
   const std::optional<AssetFileType> found = importTypeOfText(type);
   if (!found) {
     auto reporting = reportError(mounted() ? dialogs().localizations().unknownImportType()

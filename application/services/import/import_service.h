@@ -34,6 +34,8 @@ class QuilletFileSystem;
 class QuilletSettings;
 class SettingsCubit;
 class TextStyleSheet;
+class Workers;
+struct ArchiveDocumentEntry;
 template <class T>
 class TypedDirectoryFileSystem;
 template <class T>
@@ -164,8 +166,10 @@ class ImportService : public std::enable_shared_from_this<ImportService> {
   QCoro::Task<std::optional<ImportResult>> importPdf(QByteArray bytes, std::optional<NoteData> document,
                                                      bool advanced, std::optional<QString> name,
                                                      std::optional<QPointF> position);
-  // Unpacks a ZIP of documents into the document store, or stores a ZIP
-  // that is itself a document; true when something was stored.
+  // Unpacks an archive of documents (ZIP, tar plain or compressed with gzip
+  // or bzip2, 7z) into the document store, or stores one that is itself a
+  // document (a ZIP, or one compressed as a single file); true when
+  // something was stored.
   QCoro::Task<bool> importArchive(QByteArray bytes);
 
  private:
@@ -173,6 +177,13 @@ class ImportService : public std::enable_shared_from_this<ImportService> {
   QCoro::Task<std::optional<ImportResult>> importTemplate(NoteData templ);
   QCoro::Task<std::optional<ImportResult>> importPack(NoteData pack, bool toStore);
   QCoro::Task<bool> unpackArchive(QByteArray bytes);
+  QCoro::Task<bool> unpackPackedArchive(QByteArray bytes);
+  // Writes the documents of checked entries, each read by read(index), into
+  // the document store below the directory, and tells how many it wrote.
+  QCoro::Task<> storeArchiveDocuments(std::vector<ArchiveDocumentEntry> entries,
+                                      std::function<QCoro::Task<QByteArray>(std::size_t)> read);
+  // Where the import unpacks and reads files off the UI thread.
+  static Workers& workers();
   QCoro::Task<std::optional<ImportResult>> importPageContent(DocumentPage page, std::optional<NoteData> document,
                                                              std::optional<QPointF> position);
   QCoro::Task<std::optional<NamedItem<TextStyleSheet>>> findStyleSheet() const;

@@ -19,11 +19,6 @@ namespace quillet {
 // is a note.
 std::optional<AssetFileType> importTypeOfText(const QString& text);
 
-// The archive format named by a MIME type or extension that is not ZIP (tar,
-// gzip, bzip2, 7z): only ZIP archives are read, so these are refused with
-// this message rather than handed to the ZIP reader.
-std::optional<QString> unsupportedArchiveMessage(const QString& typeText);
-
 // The type of a dropped or pasted item, or the error that reports it.
 using ContentType = std::variant<AssetFileType, QString>;
 ContentType contentTypeOf(const std::optional<QString>& name, const QString& mimeType);

@@ -21,7 +21,7 @@ QString filterLabel(AssetFileType type) {
     case AssetFileType::xopp: return QStringLiteral("Xournal++");
     case AssetFileType::oneNote: return QStringLiteral("OneNote sections");
     case AssetFileType::oneNotePackage: return QStringLiteral("OneNote notebooks");
-    case AssetFileType::archive: return QStringLiteral("ZIP archives");
+    case AssetFileType::archive: return QStringLiteral("Archives");
   }
   return QString();
 }

@@ -20,20 +20,12 @@ TEST(ImportTypes, TypeTextsResolveToTheFirstKindInDeclarationOrder) {
       {"md", AssetFileType::markdown},
       {"image/jpeg", AssetFileType::image},
       {"json", std::nullopt},
-      {"application/x-tar", std::nullopt},
+      {"application/x-tar", AssetFileType::archive},
+      {"7z", AssetFileType::archive},
+      {"gz", AssetFileType::archive},
+      {"onetoc2", AssetFileType::oneNotePackage},
   };
   for (const auto& [text, type] : cases) EXPECT_EQ(importTypeOfText(text), type) << text.toStdString();
-}
-
-TEST(ImportTypes, ArchivesOtherThanZipAreRefusedByName) {
-  for (const QString text : {"application/x-tar", "application/gzip", "application/x-bzip2",
-                             "application/x-7z-compressed", "tgz", "7z"}) {
-    const auto message = unsupportedArchiveMessage(text);
-    ASSERT_TRUE(message) << text.toStdString();
-    EXPECT_TRUE(message->contains("not supported"));
-  }
-  EXPECT_FALSE(unsupportedArchiveMessage("application/zip"));
-  EXPECT_FALSE(AssetFileTypeHelper::isMimeType(AssetFileType::archive, "application/x-tar"));
 }
 
 TEST(ImportTypes, DroppedItemsAreTypedByNameThenByMimeType) {
@@ -51,15 +43,15 @@ TEST(ImportTypes, DroppedItemsAreTypedByNameThenByMimeType) {
       {"Scan.PDF", "application/octet-stream", AssetFileType::pdf},
       {std::nullopt, "image/svg+xml", AssetFileType::svg},
       {std::nullopt, "text/plain", AssetFileType::rawText},
+      {"backup.tar", "application/x-tar", AssetFileType::archive},
+      {"notes.tar.gz", "application/octet-stream", AssetFileType::archive},
+      {std::nullopt, "application/x-7z-compressed", AssetFileType::archive},
+      {"Open Notebook.onetoc2", "application/octet-stream", AssetFileType::oneNotePackage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.value_or("(no name)").toStdString() + " " + c.mime.toStdString());
     EXPECT_EQ(contentTypeOf(c.name, c.mime), c.expected);
   }
-  // A tarball is told as such, not as an unknown type.
-  const auto tar = contentTypeOf(QString("backup.tar"), "application/x-tar");
-  ASSERT_TRUE(std::holds_alternative<QString>(tar));
-  EXPECT_TRUE(std::get<QString>(tar).startsWith("tar archives are not supported"));
 }
 
 TEST(ImportTypes, NamesBecomeSafeFileAndEntryNames) {

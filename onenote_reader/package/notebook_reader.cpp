@@ -46,8 +46,9 @@ class NotebookBuilder {
         RevisionStore store(file->bytes);
         order = readTableOfContents(store);
       } catch (const ParseError& error) {
-        warnings_.push_back({"The table of contents of \"" + path + "\" could not be read (" + error.what() +
-                                 "); its sections are listed by name",
+        warnings_.push_back({(path.empty() ? std::string("The notebook's table of contents")
+                                           : "The table of contents of \"" + path + "\"") +
+                                 " could not be read (" + error.what() + "); its sections are listed by name",
                              std::nullopt});
       }
       break;

@@ -20,6 +20,8 @@ struct Walk {
   std::vector<OneNoteNotebookFile>& files;
   int& sections;
   std::uint64_t bytes = 0;
+  // The table opened, taken already (whatever its name ends in).
+  QString table;
 
   void take(const QFileInfo& entry, const QString& path) {
     if (int(files.size()) >= kMaxNotebookFolderFiles)
@@ -47,6 +49,7 @@ struct Walk {
       if (entry.isSymLink()) continue;
       const QString name = entry.fileName();
       const QString path = prefix.isEmpty() ? name : prefix + u'/' + name;
+      if (entry.canonicalFilePath() == table) continue;
       if (entry.isDir()) {
         // A section group's folder holds sections or a table of its own;
         // other folders beside the notebook are not walked.
@@ -77,8 +80,12 @@ bool isOneNoteTableOfContents(const QByteArray& bytes) {
 OneNoteNotebookFolder readOneNoteNotebookFolder(const QString& tablePath, QByteArray tableBytes) {
   const QFileInfo table(tablePath);
   OneNoteNotebookFolder found;
-  found.files.push_back({table.fileName(), std::move(tableBytes)});
-  Walk walk{found.files, found.sections, std::uint64_t(found.files.front().bytes.size())};
+  // The reader knows a table by its ending: one named otherwise (a table
+  // saved as "x.one") is handed over as the table it is.
+  QString name = table.fileName();
+  if (!name.endsWith(u".onetoc2", Qt::CaseInsensitive)) name = table.completeBaseName() + QStringLiteral(".onetoc2");
+  found.files.push_back({name, std::move(tableBytes)});
+  Walk walk{found.files, found.sections, std::uint64_t(found.files.front().bytes.size()), table.canonicalFilePath()};
   walk.folder(table.absoluteDir(), QString(), 0);
   return found;
 }

@@ -192,6 +192,19 @@ TEST_F(OneNoteNotebookImportTest, ATableOfContentsOpenedFromItsFolderReadsAsTheN
   EXPECT_EQ(result->document->getPages(),
             (QStringList{"Neuer Abschnitt 1 › Drawing", "Extra › So good", "Group › Inner › Plan"}));
   EXPECT_TRUE(dialogs->errors.isEmpty());
+
+  // A damaged table saved under a section's ending is read as the table it
+  // is, never as a section; its folder's sections are listed by name.
+  const QString other = home.filePath("Other/Copy.one");
+  ASSERT_TRUE(write(other, oneNoteSample("damaged_contents.onetoc2")));
+  ASSERT_TRUE(write(home.filePath("Other/Only.one"), oneNoteSample("one_paragraph.one")));
+  const auto copied = run(service()->load(oneNoteSample("damaged_contents.onetoc2"), std::nullopt, "one", false, other));
+  ASSERT_TRUE(copied && copied->document) << dialogs->errors.join("; ").toStdString();
+  EXPECT_EQ(copied->document->getPages(), QStringList{"Only › So good"});
+  const JsonValue warnings = *copied->document->getInfo()->extra().find("onenote:warnings");
+  ASSERT_EQ(warnings.toArray().size(), 1);
+  EXPECT_TRUE(warnings.toArray()[0].toString().startsWith("The notebook's table of contents could not be read"))
+      << warnings.toArray()[0].toString().toStdString();
 }
 
 TEST_F(OneNoteNotebookImportTest, ANotebookThatGivesNoPageSaysSoAndWhy) {

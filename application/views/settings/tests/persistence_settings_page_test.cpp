@@ -27,7 +27,7 @@ namespace {
 
 using P = DocumentStatePersistenceSettings;
 
-const QDateTime kNow = QDateTime::currentDateTimeUtc();
+const QDateTime kPageOpenedAt = QDateTime::currentDateTimeUtc();
 
 class PersistencePageTest : public StorageTest {
  protected:
@@ -193,9 +193,9 @@ TEST_F(PersistencePageTest, TheCleanUpWaitsForTheEditorsLockAndReportsAFailingTa
   given([](const QuilletSettings& s) {
     return s.withDocumentStatePersistence(s.documentStatePersistence().withMaxEntries(20).withMaxAgeDays(30));
   });
-  for (int i = 0; i < 22; ++i) putState(std::nullopt, QStringLiteral("path/n%1").arg(i, 2, 10, QLatin1Char('0')), kNow.addSecs(-i));
-  putState(std::nullopt, QStringLiteral("path/ancient"), kNow.addDays(-40));
-  putState(ExternalStorage(vault), QStringLiteral("path/v"), kNow);
+  for (int i = 0; i < 22; ++i) putState(std::nullopt, QStringLiteral("path/n%1").arg(i, 2, 10, QLatin1Char('0')), kPageOpenedAt.addSecs(-i));
+  putState(std::nullopt, QStringLiteral("path/ancient"), kPageOpenedAt.addDays(-40));
+  putState(ExternalStorage(vault), QStringLiteral("path/v"), kPageOpenedAt);
 
   // The open editor holds the local store's lock: the clean-up waits for it.
   std::optional<AsyncMutexLock> editor = fs->documentStateLock(std::nullopt)->tryLock();

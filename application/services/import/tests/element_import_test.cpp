@@ -151,7 +151,8 @@ TEST_F(ElementImportTest, LoadTellsUnknownAndUnsupportedTypes) {
   EXPECT_FALSE(run(service()->load(QByteArray("x"), std::nullopt, "application/x-7z-compressed")));
   ASSERT_EQ(dialogs->errors.size(), 2);
   EXPECT_EQ(dialogs->errors[0], "Unknown import type");
-  EXPECT_TRUE(dialogs->errors[1].startsWith("7z archives are not supported"));
+  // A 7z archive is read, as any archive the picker offers; these bytes are none.
+  EXPECT_TRUE(dialogs->errors[1].startsWith("Not a readable")) << dialogs->errors[1].toStdString();
 }
 
 TEST_F(ElementImportTest, AXournalFileLoadsThroughTheChooserOrNotAtAll) {

@@ -54,20 +54,44 @@ PackDialog::PackDialog(QWidget* parent, std::optional<NoteData> pack, PackEditor
   setWindowTitle(creating_ ? texts.createPack() : texts.editPack());
   auto* layout = new QVBoxLayout(content());
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(build());
+  layout->addWidget(buildLayout());
   setSection(PackSection::general);
   // A new pack starts with its name.
   if (auto* general = qobject_cast<GeneralPackView*>(view_.data()); general && creating_ && general->nameField())
     general->nameField()->setFocus();
 }
 
-QWidget* PackDialog::build() {
-  const AppLocalizations& texts = AppLocalizations::of(this);
+QWidget* PackDialog::buildLayout() {
   auto* column = new EditorColumn;
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  layout->addLayout(buildTitleBar(column));
 
+  body_ = new QWidget(column);
+  auto* body = new QHBoxLayout(body_);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  body->addWidget(buildSideNavigation());
+  body->addWidget(verticalDivider(body_));
+  body->addWidget(buildSectionPage(), 1);
+  layout->addWidget(body_, 1);
+
+  // The drawer of the narrow form lies over the body.
+  drawer_ = new QFrame(this);
+  drawer_->setObjectName(QStringLiteral("packDrawer"));
+  static_cast<QFrame*>(drawer_)->setFrameShape(QFrame::StyledPanel);
+  drawer_->setAutoFillBackground(true);
+  new QVBoxLayout(drawer_);
+  drawer_->hide();
+
+  layout->addLayout(buildButtons());
+  return column;
+}
+
+QFont PackDialog::headingFont(const QWidget* widget) { return scaledFont(widget->font(), 1.3); }
+
+QHBoxLayout* PackDialog::buildTitleBar(QWidget* column) {
   auto* top = new QHBoxLayout;
   top->setContentsMargins(16, 12, 16, 12);
   menu_ = new QToolButton(column);
@@ -83,18 +107,14 @@ QWidget* PackDialog::build() {
   title_ = new QLabel(column);
   title_->setObjectName(QStringLiteral("packEditorTitle"));
   title_->setTextFormat(Qt::PlainText);
-  QFont heading = title_->font();
-  heading = scaledFont(heading, 1.3);
-  title_->setFont(heading);
+  title_->setFont(headingFont(title_));
   top->addWidget(close);
   top->addWidget(menu_);
   top->addWidget(title_, 1);
-  layout->addLayout(top);
+  return top;
+}
 
-  body_ = new QWidget(column);
-  auto* body = new QHBoxLayout(body_);
-  body->setContentsMargins(0, 0, 0, 0);
-  body->setSpacing(0);
+QWidget* PackDialog::buildSideNavigation() {
   sideNavigation_ = new QWidget(body_);
   sideNavigation_->setObjectName(QStringLiteral("packNavigation"));
   sideNavigation_->setFixedWidth(kNavigationWidth);
@@ -102,7 +122,7 @@ QWidget* PackDialog::build() {
   navigationTitle_ = new QLabel(sideNavigation_);
   navigationTitle_->setObjectName(QStringLiteral("packNavigationTitle"));
   navigationTitle_->setTextFormat(Qt::PlainText);
-  navigationTitle_->setFont(heading);
+  navigationTitle_->setFont(headingFont(navigationTitle_));
   navigationAuthor_ = new QLabel(sideNavigation_);
   navigationAuthor_->setTextFormat(Qt::PlainText);
   navigationAuthor_->setStyleSheet(
@@ -122,9 +142,10 @@ QWidget* PackDialog::build() {
   side->addWidget(navigationTitle_);
   side->addWidget(navigationAuthor_);
   side->addWidget(navigation_, 1);
-  body->addWidget(sideNavigation_);
-  body->addWidget(verticalDivider(body_));
+  return sideNavigation_;
+}
 
+QWidget* PackDialog::buildSectionPage() {
   auto* page = new QWidget(body_);
   auto* pageLayout = new QVBoxLayout(page);
   pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -140,17 +161,11 @@ QWidget* PackDialog::build() {
   pageLayout->addLayout(pageBar);
   holder_ = new QStackedWidget(page);
   pageLayout->addWidget(holder_, 1);
-  body->addWidget(page, 1);
-  layout->addWidget(body_, 1);
+  return page;
+}
 
-  // The drawer of the narrow form lies over the body.
-  drawer_ = new QFrame(this);
-  drawer_->setObjectName(QStringLiteral("packDrawer"));
-  static_cast<QFrame*>(drawer_)->setFrameShape(QFrame::StyledPanel);
-  drawer_->setAutoFillBackground(true);
-  new QVBoxLayout(drawer_);
-  drawer_->hide();
-
+QHBoxLayout* PackDialog::buildButtons() {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   auto* bottom = new QHBoxLayout;
   bottom->setContentsMargins(24, 12, 24, 24);
   bottom->addStretch(1);
@@ -160,8 +175,7 @@ QWidget* PackDialog::build() {
   connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
   bottom->addWidget(cancel);
   bottom->addWidget(confirm_);
-  layout->addLayout(bottom);
-  return column;
+  return bottom;
 }
 
 void PackDialog::setSection(PackSection section) {

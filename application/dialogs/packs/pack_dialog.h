@@ -13,6 +13,8 @@
 
 #include <optional>
 
+class QFont;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -47,7 +49,14 @@ class PackDialog : public ResponsiveDialog {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QWidget* build();
+  // The dialog from its parts: title bar, section navigation, the section's
+  // page, the narrow form's drawer and the buttons.
+  QWidget* buildLayout();
+  QHBoxLayout* buildTitleBar(QWidget* column);
+  QWidget* buildSideNavigation();
+  QWidget* buildSectionPage();
+  QHBoxLayout* buildButtons();
+  static QFont headingFont(const QWidget* widget);
   void applyWidth(int width);
   void refreshNavigation();
 

@@ -97,7 +97,7 @@ PacksDialog::PacksDialog(QWidget* parent, PacksDialogOptions options)
     connection_ = fileSystem->settings().state().getDefaultRemote();
   auto* layout = new QVBoxLayout(content());
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(build());
+  layout->addWidget(buildLayout());
   // Typing searches; Enter creates a pack.
   search_->setFocus();
   launch(refresh(), QStringLiteral("listing the packs"));
@@ -105,12 +105,21 @@ PacksDialog::PacksDialog(QWidget* parent, PacksDialogOptions options)
 
 PacksDialog::~PacksDialog() { *alive_ = false; }
 
-QWidget* PacksDialog::build() {
-  const AppLocalizations& texts = AppLocalizations::of(this);
+QWidget* PacksDialog::buildLayout() {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(16, 12, 16, 16);
+  layout->addLayout(buildHeader(column));
+  buildSearch(column);
+  layout->addWidget(search_);
+  layout->addWidget(leftOut_);
+  layout->addWidget(buildPackList(column), 1);
+  layout->addLayout(buildFooter());
+  return column;
+}
 
+QHBoxLayout* PacksDialog::buildHeader(QWidget* column) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   auto* header = new QHBoxLayout;
   auto* close = new QToolButton(column);
   close->setObjectName(QStringLiteral("closePacks"));
@@ -160,8 +169,11 @@ QWidget* PacksDialog::build() {
   header->addWidget(help);
   header->addWidget(export_);
   header->addWidget(connections_);
-  layout->addLayout(header);
+  return header;
+}
 
+void PacksDialog::buildSearch(QWidget* column) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   search_ = new QLineEdit(column);
   search_->setObjectName(QStringLiteral("packsSearch"));
   search_->setPlaceholderText(texts.search());
@@ -169,13 +181,13 @@ QWidget* PacksDialog::build() {
   search_->addAction(packIcon("pack.search", this), QLineEdit::LeadingPosition);
   // Searching only filters what is listed; it never reads the store again.
   connect(search_, &QLineEdit::textChanged, this, [this] { showPacks(); });
-  layout->addWidget(search_);
   leftOut_ = textLabel(QString(), column, "packsLeftOut");
   leftOut_->setWordWrap(true);
   leftOut_->setStyleSheet(QStringLiteral("color: %1;").arg(VireoTheme::of(this).scheme.error.name()));
   leftOut_->hide();
-  layout->addWidget(leftOut_);
+}
 
+QWidget* PacksDialog::buildPackList(QWidget* column) {
   scroll_ = new QScrollArea(column);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
@@ -185,8 +197,11 @@ QWidget* PacksDialog::build() {
   areaLayout_ = new QVBoxLayout(area_);
   areaLayout_->setContentsMargins(0, 8, 0, 8);
   scroll_->setWidget(area_);
-  layout->addWidget(scroll_, 1);
+  return scroll_;
+}
 
+QHBoxLayout* PacksDialog::buildFooter() {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   auto* footer = new QHBoxLayout;
   footer->addStretch(1);
   if (!options_.hideDocumentActions) {
@@ -205,8 +220,7 @@ QWidget* PacksDialog::build() {
   connect(create_, &QPushButton::clicked, this, [this] { launch(createPack(), QStringLiteral("creating a pack")); });
   footer->addWidget(import_);
   footer->addWidget(create_);
-  layout->addLayout(footer);
-  return column;
+  return footer;
 }
 
 std::shared_ptr<QuilletFileSystem::NoteDataSystem> PacksDialog::store() const {

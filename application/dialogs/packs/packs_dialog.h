@@ -27,6 +27,7 @@
 
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -93,7 +94,13 @@ class PacksDialog : public ResponsiveDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QWidget* build();
+  // The manager from its parts: the header with its actions, the search,
+  // the list of packs and the footer's buttons.
+  QWidget* buildLayout();
+  QHBoxLayout* buildHeader(QWidget* column);
+  void buildSearch(QWidget* column);
+  QWidget* buildPackList(QWidget* column);
+  QHBoxLayout* buildFooter();
   std::shared_ptr<QuilletFileSystem::NoteDataSystem> store() const;
   QCoro::Task<> addPack(NoteData pack, std::optional<QString> name);
   std::optional<NoteData> packOf(const QString& key) const;

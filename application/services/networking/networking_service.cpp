@@ -278,9 +278,9 @@ void NetworkingService::setupRpc(CollaborationSession& session) {
 }
 
 void NetworkingService::stepHistory(bool undo) {
+  // The bloc asks this service back (sendUndo below), which marks the state
+  // to be sent to every client when the step is taken.
   if (!isServer() || !bloc_ || bloc_->isClosed()) return;
-  if (undo ? !bloc_->canSendUndo() : !bloc_->canSendRedo()) return;
-  reinit_ = true;
   if (undo) {
     bloc_->sendUndo();
   } else {

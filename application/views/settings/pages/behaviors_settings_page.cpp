@@ -99,13 +99,8 @@ std::shared_ptr<SettingsVireoCustomSetting<S>> behaviorSliderEntry(BehaviorSlide
   return entry;
 }
 
-std::shared_ptr<SettingsPageNode> buildBehaviorsSettingsPage() {
-  auto page = std::make_shared<SettingsPageNode>();
-  page->titleBuilder = settingsMessage(&AppLocalizations::behaviors);
-  page->icon = settingsIcon(SettingsGlyph::behaviors);
-  page->appBarBuilder = quilletSettingsAppBar;
-
-  SettingsVireoSection<S> behavior;
+// What the autosave choice offers and writes.
+auto autosaveEntry() {
   auto autosave = settingsEntry<SettingsVireoListSetting<S, AutosaveMode>>(&AppLocalizations::autosave, nullptr,
                                                                           QStringLiteral("autosave"));
   autosave->keywordsBuilder = [](SettingsVireoContext context) { return QStringList{settingsMessages(context).save()}; };
@@ -123,8 +118,11 @@ std::shared_ptr<SettingsPageNode> buildBehaviorsSettingsPage() {
     changeSettings(context, QStringLiteral("Change autosave"),
                    [mode](SettingsCubit& cubit) { return writeAutosaveMode(cubit, mode); });
   };
-  behavior.settings.push_back(autosave);
+  return autosave;
+}
 
+// The autosave delay, enabled only while autosave waits.
+auto autosaveDelayEntry() {
   auto delay = behaviorSliderEntry({&AppLocalizations::autosaveDelay, nullptr, 1, 10, 3, QString(),
                                     [](const S& s) { return double(s.autosaveDelaySeconds()); },
                                     [](SettingsCubit& cubit, double seconds) {
@@ -135,8 +133,10 @@ std::shared_ptr<SettingsPageNode> buildBehaviorsSettingsPage() {
   delay->enabled = [](SettingsVireoContext, const S& s) {
     return std::optional<bool>(s.autosave() && s.delayedAutosave());
   };
-  behavior.settings.push_back(delay);
+  return delay;
+}
 
+auto startupEntry() {
   auto startup = choiceEntry<StartupBehavior>(
       &AppLocalizations::onStartup, nullptr,
       {StartupBehavior::openHomeScreen, StartupBehavior::openLastNote, StartupBehavior::openNewNote},
@@ -159,8 +159,11 @@ std::shared_ptr<SettingsPageNode> buildBehaviorsSettingsPage() {
     }
     return l.onStartupNewNoteDescription();
   };
-  behavior.settings.push_back(startup);
+  return startup;
+}
 
+// The rows that open the persistence page and the collaboration options.
+void addLinkEntries(SettingsVireoSection<S>& behavior) {
   auto persistence = settingsEntry<SettingsVireoActionSetting<S>>(
       &AppLocalizations::persistenceDocumentStates, &AppLocalizations::persistenceDocumentStatesDescription);
   persistence->onTap = [](SettingsVireoContext context) {
@@ -176,12 +179,9 @@ std::shared_ptr<SettingsPageNode> buildBehaviorsSettingsPage() {
            QStringLiteral("collaboration options"));
   };
   behavior.settings.push_back(collaboration);
+}
 
-  behavior.settings.push_back(switchEntry(&AppLocalizations::startInFullScreen,
-                                          &AppLocalizations::startInFullScreenDescription,
-                                          [](const S& s) { return s.startInFullScreen(); },
-                                          &SettingsCubit::changeStartInFullScreen));
-
+auto contentViewportEntry() {
   auto viewport = settingsEntry<SettingsVireoListSetting<S, std::optional<double>>>(
       &AppLocalizations::contentViewport, &AppLocalizations::contentViewportDescription,
       QStringLiteral("contentViewport"));
@@ -199,13 +199,10 @@ std::shared_ptr<SettingsPageNode> buildBehaviorsSettingsPage() {
     changeSettings(context, QStringLiteral("Change content viewport"),
                    [multiplier](SettingsCubit& cubit) { return cubit.changeLimitViewportMultiplier(multiplier); });
   };
-  behavior.settings.push_back(viewport);
+  return viewport;
+}
 
-  behavior.settings.push_back(switchEntry(&AppLocalizations::limitViewportToPositiveCoordinates,
-                                          &AppLocalizations::limitViewportPositiveDescription,
-                                          [](const S& s) { return s.limitViewportPositive(); },
-                                          &SettingsCubit::changeLimitViewportPositive));
-
+auto renderResolutionEntry() {
   auto resolution = choiceEntry<RenderResolution>(
       &AppLocalizations::renderResolution, nullptr,
       {RenderResolution::performance, RenderResolution::normal, RenderResolution::high},
@@ -228,8 +225,66 @@ std::shared_ptr<SettingsPageNode> buildBehaviorsSettingsPage() {
     }
     return l.highDescription();
   };
-  behavior.settings.push_back(resolution);
+  return resolution;
+}
 
+SettingsVireoSection<S> importSection() {
+  SettingsVireoSection<S> imports;
+  imports.titleBuilder = settingsMessage(&AppLocalizations::import);
+  imports.settings.push_back(switchEntry(&AppLocalizations::spreadToPages, &AppLocalizations::spreadPagesDescription,
+                                        [](const S& s) { return s.spreadPages(); }, &SettingsCubit::changeSpreadPages));
+  // From 1 %: an image imported at scale 0 would vanish.
+  imports.settings.push_back(behaviorSliderEntry(
+      {&AppLocalizations::imageScale, nullptr, 1, 100, 50, QString(), [](const S& s) { return s.imageScale() * 100; },
+       [](SettingsCubit& cubit, double percent) { return cubit.changeImageScale(percent / 100); }}));
+  return imports;
+}
+
+// Reset takes back every setting this page shows.
+void resetBehaviors(SettingsVireoContext context) {
+  resetSettingsPage(context, [](const S& current, const S& defaults) {
+    return current.withAutosave(defaults.autosave())
+        .withShowSaveButton(defaults.showSaveButton())
+        .withDelayedAutosave(defaults.delayedAutosave())
+        .withAutosaveDelaySeconds(defaults.autosaveDelaySeconds())
+        .withOnStartup(defaults.onStartup())
+        .withStartInFullScreen(defaults.startInFullScreen())
+        .withLimitViewportMultiplier(defaults.limitViewportMultiplier())
+        .withLimitViewportPositive(defaults.limitViewportPositive())
+        .withRenderResolution(defaults.renderResolution())
+        .withBringMovedElementsToFront(defaults.bringMovedElementsToFront())
+        .withSpreadPages(defaults.spreadPages())
+        .withImageScale(defaults.imageScale())
+        .withRotationStep(defaults.rotationStep())
+        .withZoomStep(defaults.zoomStep())
+        .withCollaboration(defaults.collaboration());
+  });
+}
+
+std::shared_ptr<SettingsPageNode> buildBehaviorsSettingsPage() {
+  auto page = std::make_shared<SettingsPageNode>();
+  page->titleBuilder = settingsMessage(&AppLocalizations::behaviors);
+  page->icon = settingsIcon(SettingsGlyph::behaviors);
+  page->appBarBuilder = quilletSettingsAppBar;
+
+  SettingsVireoSection<S> behavior;
+  behavior.settings.push_back(autosaveEntry());
+  behavior.settings.push_back(autosaveDelayEntry());
+  behavior.settings.push_back(startupEntry());
+  addLinkEntries(behavior);
+
+  behavior.settings.push_back(switchEntry(&AppLocalizations::startInFullScreen,
+                                          &AppLocalizations::startInFullScreenDescription,
+                                          [](const S& s) { return s.startInFullScreen(); },
+                                          &SettingsCubit::changeStartInFullScreen));
+
+  behavior.settings.push_back(contentViewportEntry());
+  behavior.settings.push_back(switchEntry(&AppLocalizations::limitViewportToPositiveCoordinates,
+                                          &AppLocalizations::limitViewportPositiveDescription,
+                                          [](const S& s) { return s.limitViewportPositive(); },
+                                          &SettingsCubit::changeLimitViewportPositive));
+
+  behavior.settings.push_back(renderResolutionEntry());
   behavior.settings.push_back(switchEntry(&AppLocalizations::bringMovedElementsToFront,
                                           &AppLocalizations::bringMovedElementsToFrontDescription,
                                           [](const S& s) { return s.bringMovedElementsToFront(); },
@@ -244,36 +299,9 @@ std::shared_ptr<SettingsPageNode> buildBehaviorsSettingsPage() {
        [](SettingsCubit& cubit, double percent) { return cubit.changeZoomStep(percent / 100); }}));
   page->sections.add(QStringLiteral("behavior"), behavior);
 
-  SettingsVireoSection<S> imports;
-  imports.titleBuilder = settingsMessage(&AppLocalizations::import);
-  imports.settings.push_back(switchEntry(&AppLocalizations::spreadToPages, &AppLocalizations::spreadPagesDescription,
-                                        [](const S& s) { return s.spreadPages(); }, &SettingsCubit::changeSpreadPages));
-  // From 1 %: an image imported at scale 0 would vanish.
-  imports.settings.push_back(behaviorSliderEntry(
-      {&AppLocalizations::imageScale, nullptr, 1, 100, 50, QString(), [](const S& s) { return s.imageScale() * 100; },
-       [](SettingsCubit& cubit, double percent) { return cubit.changeImageScale(percent / 100); }}));
-  page->sections.add(QStringLiteral("import"), imports);
-
+  page->sections.add(QStringLiteral("import"), importSection());
   page->subPages.add(QStringLiteral("persistence"), persistenceSettingsPage());
-  page->onReset = [](SettingsVireoContext context, const S&) {
-    resetSettingsPage(context, [](const S& current, const S& defaults) {
-      return current.withAutosave(defaults.autosave())
-          .withShowSaveButton(defaults.showSaveButton())
-          .withDelayedAutosave(defaults.delayedAutosave())
-          .withAutosaveDelaySeconds(defaults.autosaveDelaySeconds())
-          .withOnStartup(defaults.onStartup())
-          .withStartInFullScreen(defaults.startInFullScreen())
-          .withLimitViewportMultiplier(defaults.limitViewportMultiplier())
-          .withLimitViewportPositive(defaults.limitViewportPositive())
-          .withRenderResolution(defaults.renderResolution())
-          .withBringMovedElementsToFront(defaults.bringMovedElementsToFront())
-          .withSpreadPages(defaults.spreadPages())
-          .withImageScale(defaults.imageScale())
-          .withRotationStep(defaults.rotationStep())
-          .withZoomStep(defaults.zoomStep())
-          .withCollaboration(defaults.collaboration());
-    });
-  };
+  page->onReset = [](SettingsVireoContext context, const S&) { resetBehaviors(context); };
   return page;
 }
 

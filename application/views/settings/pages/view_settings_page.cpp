@@ -76,13 +76,7 @@ QWidget* toolbarRowsSlider(SettingsVireoContext context, const S& settings) {
   return slider;
 }
 
-std::shared_ptr<SettingsPageNode> buildViewSettingsPage() {
-  auto page = std::make_shared<SettingsPageNode>();
-  page->titleBuilder = settingsMessage(&AppLocalizations::view);
-  page->icon = settingsIcon(SettingsGlyph::view);
-  page->appBarBuilder = quilletSettingsAppBar;
-
-  SettingsVireoSection<S> interface;
+auto calibrationEntry() {
   // Shown only with the calibrated-zoom experiment: the calibration of the
   // current display (the switch lives with the document's camera).
   auto calibration = settingsEntry<SettingsVireoCustomSetting<S>>(&AppLocalizations::calibrateDisplay, nullptr,
@@ -95,20 +89,11 @@ std::shared_ptr<SettingsPageNode> buildViewSettingsPage() {
   };
   // The block follows the holder itself.
   calibration->update = [](QWidget*, SettingsVireoContext, const S&) {};
-  interface.settings.push_back(calibration);
+  return calibration;
+}
 
-  interface.settings.push_back(choiceEntry<CameraControlsVisibility>(
-      &AppLocalizations::zoomControl, &AppLocalizations::cameraControlsVisibilityDescription,
-      {CameraControlsVisibility::mobile, CameraControlsVisibility::hidden, CameraControlsVisibility::temporary,
-       CameraControlsVisibility::always},
-      [](const S& s) { return s.cameraControlsVisibility(); }, &SettingsCubit::changeCameraControlsVisibility,
-      enumLabel<CameraControlsVisibility>(), QStringLiteral("zoomControl")));
-  const std::vector<ZoomPosition> corners = {ZoomPosition::topRight, ZoomPosition::topLeft, ZoomPosition::bottomRight,
-                                             ZoomPosition::bottomLeft};
-  interface.settings.push_back(choiceEntry<ZoomPosition>(
-      &AppLocalizations::zoomPosition, nullptr, corners, [](const S& s) { return s.zoomPosition(); },
-      &SettingsCubit::changeZoomPosition, enumLabel<ZoomPosition>(), QStringLiteral("zoomPosition")));
-
+// Which parts the zoom panel shows: slider, input, buttons.
+auto zoomPanelEntry() {
   auto panel = settingsEntry<SettingsVireoMultiSelectSetting<S, ZoomPanelPart>>(
       &AppLocalizations::zoomPanelControls, &AppLocalizations::zoomPanelControlsDescription,
       QStringLiteral("zoomPanelControls"));
@@ -124,7 +109,94 @@ std::shared_ptr<SettingsPageNode> buildViewSettingsPage() {
     changeSettings(context, QStringLiteral("Change camera controls"),
                    [controls](SettingsCubit& cubit) { return cubit.changeZoomPanelControls(controls); });
   };
-  interface.settings.push_back(panel);
+  return panel;
+}
+
+auto toolbarRowsEntry() {
+  auto rows = settingsEntry<SettingsVireoCustomSetting<S>>(&AppLocalizations::toolbarRows);
+  rows->builder = toolbarRowsSlider;
+  rows->update = [](QWidget* row, SettingsVireoContext, const S& s) {
+    if (auto* slider = qobject_cast<ExactSlider*>(row)) slider->setValue(double(s.toolbarRows()));
+  };
+  return rows;
+}
+
+// The rail's switch with the side it stands on.
+auto navigationRailEntry() {
+  auto rail = settingsEntry<SettingsVireoAdvancedSwitchSetting<S, NavigatorPosition>>(
+      &AppLocalizations::navigationRail, &AppLocalizations::navigationRailDescription,
+      QStringLiteral("navigationRail"));
+  rail->value = [](const S& s) { return s.navigationRail(); };
+  rail->onChanged = [](SettingsVireoContext context, bool on) {
+    changeSettings(context, QStringLiteral("Change navigation rail"),
+                   [on](SettingsCubit& cubit) { return cubit.changeNavigationRail(on); });
+  };
+  rail->options = {navigatorOption("left", NavigatorPosition::left, &AppLocalizations::left),
+                   navigatorOption("right", NavigatorPosition::right, &AppLocalizations::right)};
+  rail->optionValue = [](const S& s) { return s.navigatorPosition(); };
+  rail->onOptionChanged = [](SettingsVireoContext context, NavigatorPosition position) {
+    changeSettings(context, QStringLiteral("Change navigator position"),
+                   [position](SettingsCubit& cubit) { return cubit.changeNavigatorPosition(position); });
+  };
+  return rail;
+}
+
+SettingsVireoSection<S> homeSection() {
+  SettingsVireoSection<S> home;
+  home.titleBuilder = settingsMessage(&AppLocalizations::home);
+  home.settings.push_back(switchEntry(&AppLocalizations::showThumbnails, nullptr,
+                                      [](const S& s) { return s.showThumbnails(); },
+                                      &SettingsCubit::changeShowThumbnails));
+  home.settings.push_back(switchEntry(&AppLocalizations::hideFileExtension, nullptr,
+                                      [](const S& s) { return s.hideExtension(); },
+                                      &SettingsCubit::changeHideExtension));
+  return home;
+}
+
+// Reset takes back every setting this page shows.
+void resetView(SettingsVireoContext context) {
+  resetSettingsPage(context, [](const S& current, const S& defaults) {
+    return current.withCameraControlsVisibility(defaults.cameraControlsVisibility())
+        .withRotationDisplay(defaults.rotationDisplay())
+        .withZoomPanelControls(defaults.zoomPanelControls())
+        .withZoomPosition(defaults.zoomPosition())
+        .withUseCalibratedZoom(defaults.useCalibratedZoom())
+        .withPropertyPosition(defaults.propertyPosition())
+        .withToolbarPosition(defaults.toolbarPosition())
+        .withToolbarSize(defaults.toolbarSize())
+        .withToolbarRows(defaults.toolbarRows())
+        .withNavigationRail(defaults.navigationRail())
+        .withNavigatorPosition(defaults.navigatorPosition())
+        .withOptionsPanelPosition(defaults.optionsPanelPosition())
+        .withSimpleToolbarVisibility(defaults.simpleToolbarVisibility())
+        .withShowNavigatorPreviews(defaults.showNavigatorPreviews())
+        .withShowThumbnails(defaults.showThumbnails())
+        .withHideExtension(defaults.hideExtension());
+  });
+}
+
+std::shared_ptr<SettingsPageNode> buildViewSettingsPage() {
+  auto page = std::make_shared<SettingsPageNode>();
+  page->titleBuilder = settingsMessage(&AppLocalizations::view);
+  page->icon = settingsIcon(SettingsGlyph::view);
+  page->appBarBuilder = quilletSettingsAppBar;
+
+  SettingsVireoSection<S> interface;
+  interface.settings.push_back(calibrationEntry());
+
+  interface.settings.push_back(choiceEntry<CameraControlsVisibility>(
+      &AppLocalizations::zoomControl, &AppLocalizations::cameraControlsVisibilityDescription,
+      {CameraControlsVisibility::mobile, CameraControlsVisibility::hidden, CameraControlsVisibility::temporary,
+       CameraControlsVisibility::always},
+      [](const S& s) { return s.cameraControlsVisibility(); }, &SettingsCubit::changeCameraControlsVisibility,
+      enumLabel<CameraControlsVisibility>(), QStringLiteral("zoomControl")));
+  const std::vector<ZoomPosition> corners = {ZoomPosition::topRight, ZoomPosition::topLeft, ZoomPosition::bottomRight,
+                                             ZoomPosition::bottomLeft};
+  interface.settings.push_back(choiceEntry<ZoomPosition>(
+      &AppLocalizations::zoomPosition, nullptr, corners, [](const S& s) { return s.zoomPosition(); },
+      &SettingsCubit::changeZoomPosition, enumLabel<ZoomPosition>(), QStringLiteral("zoomPosition")));
+
+  interface.settings.push_back(zoomPanelEntry());
 
   interface.settings.push_back(choiceEntry<RotationDisplay>(
       &AppLocalizations::rotationDisplay, &AppLocalizations::rotationDisplayDescription,
@@ -147,29 +219,8 @@ std::shared_ptr<SettingsPageNode> buildViewSettingsPage() {
        ToolbarSize::large},
       [](const S& s) { return s.toolbarSize(); }, &SettingsCubit::changeToolbarSize, enumLabel<ToolbarSize>()));
 
-  auto rows = settingsEntry<SettingsVireoCustomSetting<S>>(&AppLocalizations::toolbarRows);
-  rows->builder = toolbarRowsSlider;
-  rows->update = [](QWidget* row, SettingsVireoContext, const S& s) {
-    if (auto* slider = qobject_cast<ExactSlider*>(row)) slider->setValue(double(s.toolbarRows()));
-  };
-  interface.settings.push_back(rows);
-
-  auto rail = settingsEntry<SettingsVireoAdvancedSwitchSetting<S, NavigatorPosition>>(
-      &AppLocalizations::navigationRail, &AppLocalizations::navigationRailDescription,
-      QStringLiteral("navigationRail"));
-  rail->value = [](const S& s) { return s.navigationRail(); };
-  rail->onChanged = [](SettingsVireoContext context, bool on) {
-    changeSettings(context, QStringLiteral("Change navigation rail"),
-                   [on](SettingsCubit& cubit) { return cubit.changeNavigationRail(on); });
-  };
-  rail->options = {navigatorOption("left", NavigatorPosition::left, &AppLocalizations::left),
-                   navigatorOption("right", NavigatorPosition::right, &AppLocalizations::right)};
-  rail->optionValue = [](const S& s) { return s.navigatorPosition(); };
-  rail->onOptionChanged = [](SettingsVireoContext context, NavigatorPosition position) {
-    changeSettings(context, QStringLiteral("Change navigator position"),
-                   [position](SettingsCubit& cubit) { return cubit.changeNavigatorPosition(position); });
-  };
-  interface.settings.push_back(rail);
+  interface.settings.push_back(toolbarRowsEntry());
+  interface.settings.push_back(navigationRailEntry());
 
   interface.settings.push_back(choiceEntry<OptionsPanelPosition>(
       &AppLocalizations::optionsPanelPosition, &AppLocalizations::optionsPanelPositionDescription,
@@ -186,35 +237,10 @@ std::shared_ptr<SettingsPageNode> buildViewSettingsPage() {
                                            &SettingsCubit::changeShowNavigatorPreviews));
   page->sections.add(QStringLiteral("interface"), interface);
 
-  SettingsVireoSection<S> home;
-  home.titleBuilder = settingsMessage(&AppLocalizations::home);
-  home.settings.push_back(switchEntry(&AppLocalizations::showThumbnails, nullptr,
-                                      [](const S& s) { return s.showThumbnails(); },
-                                      &SettingsCubit::changeShowThumbnails));
-  home.settings.push_back(switchEntry(&AppLocalizations::hideFileExtension, nullptr,
-                                      [](const S& s) { return s.hideExtension(); },
-                                      &SettingsCubit::changeHideExtension));
-  page->sections.add(QStringLiteral("home"), home);
+  page->sections.add(QStringLiteral("home"), homeSection());
 
   page->onReset = [](SettingsVireoContext context, const S&) {
-    resetSettingsPage(context, [](const S& current, const S& defaults) {
-      return current.withCameraControlsVisibility(defaults.cameraControlsVisibility())
-          .withRotationDisplay(defaults.rotationDisplay())
-          .withZoomPanelControls(defaults.zoomPanelControls())
-          .withZoomPosition(defaults.zoomPosition())
-          .withUseCalibratedZoom(defaults.useCalibratedZoom())
-          .withPropertyPosition(defaults.propertyPosition())
-          .withToolbarPosition(defaults.toolbarPosition())
-          .withToolbarSize(defaults.toolbarSize())
-          .withToolbarRows(defaults.toolbarRows())
-          .withNavigationRail(defaults.navigationRail())
-          .withNavigatorPosition(defaults.navigatorPosition())
-          .withOptionsPanelPosition(defaults.optionsPanelPosition())
-          .withSimpleToolbarVisibility(defaults.simpleToolbarVisibility())
-          .withShowNavigatorPreviews(defaults.showNavigatorPreviews())
-          .withShowThumbnails(defaults.showThumbnails())
-          .withHideExtension(defaults.hideExtension());
-    });
+    resetView(context);
   };
   return page;
 }

@@ -191,15 +191,7 @@ QWidget* CollaborationDialog::buildStart() {
   const AppLocalizations& l = AppLocalizations::of(parentWidget());
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  auto* header = new QHBoxLayout;
-  startClose_ = collaborationCloseButton(parentWidget(), "startClose");
-  connect(startClose_, &QToolButton::clicked, this, &QDialog::reject);
-  header->addWidget(startClose_);
-  header->addWidget(titleLabel(l.collaboration(), page), 1);
-  startOptions_ = optionsButton("startOptions");
-  header->addWidget(startOptions_);
-  header->addWidget(collaborationHelpButton(parentWidget(), "startHelp"));
-  layout->addLayout(header);
+  layout->addLayout(buildStartHeader(page));
 
   const QColor iconTint = VireoTheme::of(parentWidget()).scheme.onSurfaceVariant;
   technology_ = new QComboBox(page);
@@ -210,6 +202,53 @@ QWidget* CollaborationDialog::buildStart() {
                        l.webSocket());
   layout->addWidget(plainLabel(l.collaboration(), page));
   layout->addWidget(technology_);
+  layout->addWidget(buildInformationCard(page));
+
+  if (settings_ && !settings_->state().fenrows().empty()) defaultRelay_ = settings_->state().fenrows()[0];
+  relay_ = new QLineEdit(defaultRelay_, page);
+  relay_->setObjectName(QStringLiteral("relayAddress"));
+  relay_->setPlaceholderText(QStringLiteral("wss://relay.example.org"));
+  relay_->setToolTip(l.address());
+  relayLabel_ = plainLabel(l.address(), page);
+  layout->addWidget(relayLabel_);
+  layout->addWidget(relay_);
+
+  QPushButton* advancedToggle = dialogButton(l.advanced(), "advancedToggle");
+  layout->addWidget(advancedToggle);
+  layout->addWidget(buildDirectAddress(page));
+  advancedToggle->hide();
+  connect(advancedToggle, &QPushButton::clicked, this, [this] { advanced_->setVisible(!advanced_->isVisible()); });
+  connect(technology_, &QComboBox::currentIndexChanged, this, [this, advancedToggle](int) {
+    advancedToggle->setVisible(technology_->currentIndex() == 1);
+    showTechnology();
+  });
+
+  startError_ = plainLabel(QString(), page);
+  startError_->setObjectName(QStringLiteral("startError"));
+  startError_->hide();
+  layout->addWidget(startError_);
+  layout->addStretch(1);
+  layout->addLayout(buildStartActions());
+  showTechnology();
+  return page;
+}
+
+QHBoxLayout* CollaborationDialog::buildStartHeader(QWidget* page) {
+  const AppLocalizations& l = AppLocalizations::of(parentWidget());
+  auto* header = new QHBoxLayout;
+  startClose_ = collaborationCloseButton(parentWidget(), "startClose");
+  connect(startClose_, &QToolButton::clicked, this, &QDialog::reject);
+  header->addWidget(startClose_);
+  header->addWidget(titleLabel(l.collaboration(), page), 1);
+  startOptions_ = optionsButton("startOptions");
+  header->addWidget(startOptions_);
+  header->addWidget(collaborationHelpButton(parentWidget(), "startHelp"));
+  return header;
+}
+
+QWidget* CollaborationDialog::buildInformationCard(QWidget* page) {
+  const AppLocalizations& l = AppLocalizations::of(parentWidget());
+  const QColor iconTint = VireoTheme::of(parentWidget()).scheme.onSurfaceVariant;
   auto* card = new QFrame(page);
   card->setObjectName(QStringLiteral("informationCard"));
   card->setFrameShape(QFrame::StyledPanel);
@@ -225,19 +264,11 @@ QWidget* CollaborationDialog::buildStart() {
   description_->setWordWrap(true);
   description_->setObjectName(QStringLiteral("description"));
   cardLayout->addWidget(description_);
-  layout->addWidget(card);
+  return card;
+}
 
-  if (settings_ && !settings_->state().fenrows().empty()) defaultRelay_ = settings_->state().fenrows()[0];
-  relay_ = new QLineEdit(defaultRelay_, page);
-  relay_->setObjectName(QStringLiteral("relayAddress"));
-  relay_->setPlaceholderText(QStringLiteral("wss://relay.example.org"));
-  relay_->setToolTip(l.address());
-  relayLabel_ = plainLabel(l.address(), page);
-  layout->addWidget(relayLabel_);
-  layout->addWidget(relay_);
-
-  QPushButton* advancedToggle = dialogButton(l.advanced(), "advancedToggle");
-  layout->addWidget(advancedToggle);
+QWidget* CollaborationDialog::buildDirectAddress(QWidget* page) {
+  const AppLocalizations& l = AppLocalizations::of(parentWidget());
   advanced_ = new QWidget(page);
   auto* advancedLayout = new QVBoxLayout(advanced_);
   advancedLayout->setContentsMargins(0, 0, 0, 0);
@@ -259,19 +290,11 @@ QWidget* CollaborationDialog::buildStart() {
   advancedLayout->addWidget(plainLabel(l.port(), advanced_));
   advancedLayout->addWidget(port_);
   advanced_->hide();
-  layout->addWidget(advanced_);
-  advancedToggle->hide();
-  connect(advancedToggle, &QPushButton::clicked, this, [this] { advanced_->setVisible(!advanced_->isVisible()); });
-  connect(technology_, &QComboBox::currentIndexChanged, this, [this, advancedToggle](int) {
-    advancedToggle->setVisible(technology_->currentIndex() == 1);
-    showTechnology();
-  });
+  return advanced_;
+}
 
-  startError_ = plainLabel(QString(), page);
-  startError_->setObjectName(QStringLiteral("startError"));
-  startError_->hide();
-  layout->addWidget(startError_);
-  layout->addStretch(1);
+QHBoxLayout* CollaborationDialog::buildStartActions() {
+  const AppLocalizations& l = AppLocalizations::of(parentWidget());
   startButton_ = dialogButton(l.start(), "start", true);
   startButton_->setIcon(iconOf(iconGlyph("collaboration.start"), VireoTheme::of(parentWidget()).scheme.onPrimary, 20,
                                QStringLiteral(">")));
@@ -294,9 +317,7 @@ QWidget* CollaborationDialog::buildStart() {
   });
   actions->addWidget(joinButton);
   actions->addWidget(startButton_);
-  layout->addLayout(actions);
-  showTechnology();
-  return page;
+  return actions;
 }
 
 void CollaborationDialog::showTechnology() {

@@ -25,6 +25,7 @@
 class QBoxLayout;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,7 +78,13 @@ class CollaborationDialog : public ResponsiveDialog {
 
  private:
   QToolButton* optionsButton(const char* name);
+  // The start page: header, the technology with its information card, the
+  // relay's address or the direct server's address and port, the actions.
   QWidget* buildStart();
+  QHBoxLayout* buildStartHeader(QWidget* page);
+  QWidget* buildInformationCard(QWidget* page);
+  QWidget* buildDirectAddress(QWidget* page);
+  QHBoxLayout* buildStartActions();
   QWidget* buildView();
   QWidget* buildSharePanel();
   void follow();

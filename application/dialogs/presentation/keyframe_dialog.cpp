@@ -61,6 +61,17 @@ KeyframeConfigurationDialog::KeyframeConfigurationDialog(QWidget* parent, const 
   connect(breakpoint_, &QCheckBox::toggled, this, [this](bool on) { breakpointValue_ = on; });
   layout->addWidget(breakpoint_);
 
+  addPositionRows(texts, host, layout);
+  addZoomRows(texts, host, layout);
+  addRotationRows(texts, host, layout);
+
+  connect(findChild<QPushButton*>(QStringLiteral("cancel")), &QPushButton::clicked, this, &QDialog::reject);
+  connect(findChild<QPushButton*>(QStringLiteral("save")), &QPushButton::clicked, this, &QDialog::accept);
+  showValues();
+}
+
+// The position's switch and its X and Y fields.
+void KeyframeConfigurationDialog::addPositionRows(const AppLocalizations& texts, QWidget* host, QVBoxLayout* layout) {
   positionSwitch_ = new QCheckBox(texts.position(), host);
   positionSwitch_->setObjectName(QStringLiteral("keyframePosition"));
   layout->addWidget(positionSwitch_);
@@ -84,7 +95,10 @@ KeyframeConfigurationDialog::KeyframeConfigurationDialog(QWidget* parent, const 
   connect(y_, &NumberInput::valueChanged, this, [this](double value) {
     if (position_) position_->setY(value);
   });
+}
 
+// The zoom's switch and its field, held within the zoom range.
+void KeyframeConfigurationDialog::addZoomRows(const AppLocalizations& texts, QWidget* host, QVBoxLayout* layout) {
   zoomSwitch_ = new QCheckBox(texts.zoom(), host);
   zoomSwitch_->setObjectName(QStringLiteral("keyframeZoom"));
   layout->addWidget(zoomSwitch_);
@@ -101,7 +115,10 @@ KeyframeConfigurationDialog::KeyframeConfigurationDialog(QWidget* parent, const 
     zoom_ = std::clamp(value, kMinZoom, kMaxZoom);
     if (*zoom_ != value) zoomInput_->setValue(*zoom_);
   });
+}
 
+// The rotation's switch and its slider in whole degrees.
+void KeyframeConfigurationDialog::addRotationRows(const AppLocalizations& texts, QWidget* host, QVBoxLayout* layout) {
   rotationSwitch_ = new QCheckBox(texts.rotation(), host);
   rotationSwitch_->setObjectName(QStringLiteral("keyframeRotation"));
   layout->addWidget(rotationSwitch_);
@@ -127,10 +144,6 @@ KeyframeConfigurationDialog::KeyframeConfigurationDialog(QWidget* parent, const 
     rotation_ = double(degrees) * std::numbers::pi / 180;
     rotationLabel_->setText(QStringLiteral("%1°").arg(shownDegrees(*rotation_)));
   });
-
-  connect(findChild<QPushButton*>(QStringLiteral("cancel")), &QPushButton::clicked, this, &QDialog::reject);
-  connect(findChild<QPushButton*>(QStringLiteral("save")), &QPushButton::clicked, this, &QDialog::accept);
-  showValues();
 }
 
 void KeyframeConfigurationDialog::showValues() {

@@ -14,11 +14,13 @@
 #include <optional>
 
 class QCheckBox;
+class QVBoxLayout;
 class QLabel;
 class QSlider;
 
 namespace quillet {
 
+class AppLocalizations;
 class NumberInput;
 
 class KeyframeConfigurationDialog : public ResponsiveAlertDialog {
@@ -43,6 +45,9 @@ class KeyframeConfigurationDialog : public ResponsiveAlertDialog {
   static long long shownDegrees(double radians);
 
  private:
+  void addPositionRows(const AppLocalizations& texts, QWidget* host, QVBoxLayout* layout);
+  void addZoomRows(const AppLocalizations& texts, QWidget* host, QVBoxLayout* layout);
+  void addRotationRows(const AppLocalizations& texts, QWidget* host, QVBoxLayout* layout);
   void showValues();
 
   CameraTransform camera_;

@@ -139,10 +139,12 @@ struct EditCase {
 TEST(RichTextEditingTest, EditsJoinSplitAndRestyleSpans) {
   const auto whole = para({T("ab", P), M("x", P), T("cd", Q)});
   const EditCase cases[] = {
-      {"text put at the end stays its own span", para({T("abc", P)}), [](auto& p) { return p.replace(T("x", P), 3); },
-       para({T("abc", P), T("x", P)})},
-      {"inserting into the last span splits it", para({T("abc", P)}),
-       [](auto& p) { return p.replaceText("x", 1, std::nullopt, false); }, para({T("a", P), T("xbc", P)})},
+      {"text put at the end joins an equal last span", para({T("abc", P)}),
+       [](auto& p) { return p.replace(T("x", P), 3); }, para({T("abcx", P)})},
+      {"text put at the end keeps a span of another style", para({T("abc", P)}),
+       [](auto& p) { return p.replace(T("x", Q), 3); }, para({T("abc", P), T("x", Q)})},
+      {"inserting into the last span keeps it whole", para({T("abc", P)}),
+       [](auto& p) { return p.replaceText("x", 1, std::nullopt, false); }, para({T("axbc", P)})},
       {"inserting before a following span joins backward", para({T("abc", P), T("d", Q)}),
        [](auto& p) { return p.replaceText("x", 1, std::nullopt, false); }, para({T("axbc", P), T("d", Q)})},
       {"typing at the start", para({T("abc", P)}), [](auto& p) { return p.replaceText("x", 0, std::nullopt, false); },
@@ -245,7 +247,7 @@ TEST(RichTextEditingTest, OffsetsNeverSplitASurrogatePair) {
       {"remove the low half", p.remove(2, 1), para({T("ab", P)})},
       {"remove the high half", p.remove(1, 1), para({T("ab", P)})},
       {"remove from inside to the end", p.remove(2, 2), para({T("a", P)})},
-      {"insert inside the pair", p.replaceText("x", 2, std::nullopt, false), para({T("a", P), T("x😀b", P)})},
+      {"insert inside the pair", p.replaceText("x", 2, std::nullopt, false), para({T("ax😀b", P)})},
       {"style half the pair", p.applyStyle(Q, 0, 2), para({T("a😀", Q), T("b", P)})},
       {"style nothing inside the pair", p.applyStyle(Q, 2, 0), para({T("a", P), T("", Q), T("😀b", P)})},
       {"replace inside the pair", p.replace(T("x", Q), 2, 0), para({T("a", P), T("x", Q), T("😀b", P)})},

@@ -142,7 +142,9 @@ TextParagraph TextParagraph::replace(const InlineSpan& span, qsizetype start, st
     after.erase(after.begin());
   }
   auto before = getSpans(0, range.start, true).toVector();
-  if (!before.empty() && sameStyledText(before.back(), placed) && !after.empty() && after.back().is<TextSpan>()) {
+  // Also at the end of the text: typing on there extends the last span
+  // rather than adding a span per character.
+  if (!before.empty() && sameStyledText(before.back(), placed)) {
     placed = before.back().withText(before.back().text() + placed.text());
     before.pop_back();
   }

@@ -1,8 +1,12 @@
 #include <application/handlers/eraser_geometry.h>
 
+#include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/renderer.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace quillet {
 
@@ -95,7 +99,37 @@ PathPoint capsuleLerp(const PathPoint& a, const PathPoint& b, double t) {
                    a.pressure() + (b.pressure() - a.pressure()) * t);
 }
 
+// The centre of the stroke's rectangle, about which it turns and shears.
+QPointF boundsCentre(const PathPoints& points) { return PenRenderer::calculateRect(List<PathPoint>(points)).center(); }
+
 }  // namespace
+
+std::optional<std::vector<PathPoints>> cutTransformedPenPointsForEraser(const PathPoints& points, double degrees,
+                                                                        double shear, QPointF from, QPointF to,
+                                                                        double radius) {
+  if (points.empty()) return std::nullopt;
+  if (degrees == 0 && shear == 0) return cutPenPointsForEraser(points, from, to, radius);
+  const double angle = degrees * std::numbers::pi / 180;
+  const QPointF centre = boundsCentre(points);
+  // Shown at c + R·K·(p − c): the segment goes back through R⁻¹, then K⁻¹.
+  const auto toStroke = [&](QPointF shown) {
+    const QPointF d = shown - centre;
+    const double cs = std::cos(-angle), sn = std::sin(-angle);
+    const QPointF unturned(d.x() * cs - d.y() * sn, d.x() * sn + d.y() * cs);
+    return centre + QPointF(unturned.x() - shear * unturned.y(), unturned.y());
+  };
+  auto pieces = cutPenPointsForEraser(points, toStroke(from), toStroke(to), radius);
+  if (!pieces) return pieces;
+  for (PathPoints& piece : *pieces) {
+    if (piece.empty()) continue;
+    // Where the piece's centre shows in the whole stroke is where it must
+    // show about itself: it moves by the difference.
+    const QPointF own = boundsCentre(piece);
+    const QPointF shift = RendererBase::transformPointAbout(own, centre, angle, shear) - own;
+    for (PathPoint& p : piece) p = PathPoint(p.x() + shift.x(), p.y() + shift.y(), p.pressure());
+  }
+  return pieces;
+}
 
 std::optional<std::vector<PathPoints>> cutPenPointsForEraser(const PathPoints& points, QPointF from, QPointF to,
                                                              double radius) {

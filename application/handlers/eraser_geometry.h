@@ -24,6 +24,15 @@ using PathPoints = std::vector<PathPoint>;
 std::optional<std::vector<PathPoints>> cutPenPointsForEraser(const PathPoints& points, QPointF from, QPointF to,
                                                              double radius);
 
+// The same for a stroke turned by `degrees` and sheared by `shear` about the
+// centre of its points' bounds, the segment given where the stroke shows.
+// Each piece keeps the turn and shear, which act about its own centre, so
+// its points are moved by what keeps them showing where they showed as part
+// of the whole stroke.
+std::optional<std::vector<PathPoints>> cutTransformedPenPointsForEraser(const PathPoints& points, double degrees,
+                                                                        double shear, QPointF from, QPointF to,
+                                                                        double radius);
+
 // The query polygon of a step: the convex hull of the squares of side
 // 2 × radius about both ends, each upright on the screen under the camera
 // rotation (radians).

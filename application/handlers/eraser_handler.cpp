@@ -11,7 +11,6 @@
 #include <QSet>
 
 #include <cmath>
-#include <numbers>
 
 namespace quillet {
 
@@ -21,16 +20,6 @@ bool eraserFinite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y(
 
 bool isDrawnElement(const PadElement& element) {
   return element.is<PenElement>() || element.is<ShapeElement>() || element.is<PolygonElement>();
-}
-
-// A document point in the unrotated frame of a turned element.
-QPointF eraserElementFrame(QPointF point, const RendererBase& renderer) {
-  const double degrees = renderer.rotation();
-  if (degrees == 0) return point;
-  const QPointF c = renderer.rect().value_or(QRectF()).center();
-  const double a = -degrees * std::numbers::pi / 180, cs = std::cos(a), sn = std::sin(a);
-  const QPointF d = point - c;
-  return c + QPointF(d.x() * cs - d.y() * sn, d.x() * sn + d.y() * cs);
 }
 
 }  // namespace
@@ -209,10 +198,9 @@ QCoro::Task<> EraserHandler::eraseAt(std::shared_ptr<Shared> shared, std::shared
       changed = true;
       continue;
     }
-    const QPointF a = eraserElementFrame(from, *renderer), b = eraserElementFrame(g, *renderer);
     auto cutPen = [&](const PenElement& pen) -> std::optional<std::vector<PadElement>> {
       const PathPoints points(pen.points().begin(), pen.points().end());
-      const auto pieces = cutPenPointsForEraser(points, a, b, radius);
+      const auto pieces = cutTransformedPenPointsForEraser(points, pen.rotation(), pen.shear(), from, g, radius);
       if (!pieces) return std::nullopt;
       std::vector<PadElement> result;
       for (const PathPoints& piece : *pieces)

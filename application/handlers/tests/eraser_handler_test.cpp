@@ -1,10 +1,14 @@
 #include <application/handlers/eraser_geometry.h>
 #include <application/handlers/eraser_handler.h>
 #include <application/handlers/tests/document_handler_host.h>
+#include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <quillet_api/models/element/shape_element.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 namespace quillet {
 namespace {
@@ -130,6 +134,58 @@ TEST_F(EraserDocumentTest, ADisposedEraserDrawsNoCursorAndErasesNothing) {
   EXPECT_TRUE(eraser.createForegrounds(host, page(), std::nullopt).empty());
   EXPECT_TRUE(eraser.rendererStates().isEmpty());
   EXPECT_TRUE(host.events.empty());
+}
+
+class EraserTurnedStrokeTest : public test_support::BlocFixture {
+ protected:
+  void SetUp() override { test_support::ensureGuiApplication(); }
+};
+
+// A stroke turned and sheared about its centre, cut across the middle of
+// where it shows: each piece keeps showing on the line the whole one showed.
+TEST_F(EraserTurnedStrokeTest, EachPieceOfATurnedOrShearedStrokeStaysWhereItShowed) {
+  struct Case {
+    double degrees, shear;
+  };
+  for (const Case c : {Case{45, 0}, Case{0, 0.5}, Case{30, -0.4}}) {
+    SCOPED_TRACE(testing::Message() << c.degrees << " degrees, shear " << c.shear);
+    test_support::BlocFixture& document = *this;
+    std::vector<PathPoint> points;
+    for (int y = 0; y <= 100; y += 5) points.emplace_back(50, y, 0.5);
+    const PenElement stroke(
+        {.rotation = c.degrees, .shear = c.shear, .id = QString("s"), .points = List<PathPoint>(points)});
+    document.open({{"Page", DocumentPage({.layers = {test_support::layerOf("l", {PadElement(stroke)})}})}});
+    const double angle = c.degrees * std::numbers::pi / 180;
+    const QPointF centre(50, 50);
+    const auto shown = [&](const PenElement& pen, const PathPoint& p) {
+      return RendererBase::transformPointAbout(p.toPoint(), PenRenderer::calculateRect(pen.points()).center(), angle,
+                                               pen.shear());
+    };
+    // The shown line through the centre, and a swipe across it there.
+    const QPointF along = shown(stroke, points.back()) - centre;
+    const QPointF unit = along / std::hypot(along.x(), along.y());
+    const QPointF across(-unit.y(), unit.x());
+
+    DocumentHandlerHost host(document);
+    EraserHandler eraser{EraserTool({.mode = EraserMode::stroke, .strokeWidth = 5})};
+    eraser.onPointerDown(PointerEvent{.localPosition = centre - 30 * across}, host.context());
+    eraser.onPointerMove(PointerEvent{.localPosition = centre + 30 * across}, host.context());
+    eraser.onPointerUp(PointerEvent{.localPosition = centre + 30 * across}, host.context());
+    document.settle();
+
+    const List<PadElement>& content = document.page().layers()[0].content();
+    ASSERT_EQ(content.size(), 2u) << "a piece each side of the cut";
+    for (const PadElement& element : content) {
+      const PenElement& piece = *element.as<PenElement>();
+      EXPECT_EQ(piece.rotation(), c.degrees);
+      EXPECT_EQ(piece.shear(), c.shear);
+      for (const PathPoint& p : piece.points()) {
+        const QPointF d = shown(piece, p) - centre;
+        EXPECT_NEAR(d.x() * across.x() + d.y() * across.y(), 0, 1e-6) << "off the line";
+        EXPECT_GT(std::abs(d.x() * unit.x() + d.y() * unit.y()), 4.5) << "inside the cut";
+      }
+    }
+  }
 }
 
 TEST(EraserGeometryTest, CutsWhatTheCapsuleCovers) {

@@ -35,7 +35,7 @@ class ScrollingChooser : public ImportDialogs {
     co_return;
   }
   void showErrorLater(QString text) override { std::fprintf(stderr, "import error: %s\n", qPrintable(text)); }
-  QCoro::Task<std::optional<QString>> askPassword() override { co_return std::nullopt; }
+  QCoro::Task<std::optional<QString>> askPassword(std::optional<QString>) override { co_return std::nullopt; }
   QCoro::Task<std::optional<bool>> confirmTemplate(FileMetadata) override { co_return std::nullopt; }
   QCoro::Task<bool> confirmPack(FileMetadata) override { co_return false; }
   QCoro::Task<std::optional<NoteDialogCallback>> chooseDocumentParts(QStringList, QStringList) override {

@@ -101,6 +101,7 @@ PasswordDialog::PasswordDialog(QWidget* parent, PasswordDialogOptions options)
   } else {
     connect(password_, &QLineEdit::returnPressed, this, &PasswordDialog::submit);
   }
+  if (options.error) showError(passwordError_, options.error);
   password_->setFocus();
 }
 

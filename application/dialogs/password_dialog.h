@@ -22,6 +22,8 @@ struct PasswordDialogOptions {
   QString label;
   bool confirm = false;
   std::optional<QString> warning;
+  // Why the password given before was refused, shown under the field.
+  std::optional<QString> error;
 };
 
 class PasswordDialog : public ResponsiveAlertDialog {

@@ -127,10 +127,11 @@ void WidgetImportDialogs::showErrorLater(QString text) {
   detach(showError(std::move(text)), QStringLiteral("show an import error"));
 }
 
-QCoro::Task<std::optional<QString>> WidgetImportDialogs::askPassword() {
+QCoro::Task<std::optional<QString>> WidgetImportDialogs::askPassword(std::optional<QString> refused) {
   if (!parent_) co_return std::nullopt;
   const AppLocalizations& texts = AppLocalizations::of(parent_);
-  auto asking = showPasswordDialog(parent_, {.title = texts.encrypted(), .label = texts.password()});
+  auto asking =
+      showPasswordDialog(parent_, {.title = texts.encrypted(), .label = texts.password(), .error = std::move(refused)});
   co_return co_await asking;
 }
 

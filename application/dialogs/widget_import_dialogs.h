@@ -21,7 +21,7 @@ class WidgetImportDialogs : public ImportDialogs {
   bool mounted() const override { return !parent_.isNull(); }
   QCoro::Task<> showError(QString text) override;
   void showErrorLater(QString text) override;
-  QCoro::Task<std::optional<QString>> askPassword() override;
+  QCoro::Task<std::optional<QString>> askPassword(std::optional<QString> refused) override;
   QCoro::Task<std::optional<bool>> confirmTemplate(FileMetadata metadata) override;
   QCoro::Task<bool> confirmPack(FileMetadata metadata) override;
   QCoro::Task<std::optional<NoteDialogCallback>> chooseDocumentParts(QStringList pages, QStringList packs) override;

@@ -140,6 +140,16 @@ TEST_F(DialogTest, PasswordsAreCheckedOnSubmit) {
     EXPECT_EQ(dialog.confirmError()->text(), "The passwords do not match");
     EXPECT_NE(dialog.result(), QDialog::Accepted);
   }
+  {
+    // Asked again after a refused password: why, under the field, which stays empty.
+    PasswordDialog dialog(&window, {.title = "Open", .label = "Password", .error = "The password is wrong"});
+    EXPECT_FALSE(dialog.passwordError()->isHidden());
+    EXPECT_EQ(dialog.passwordError()->text(), "The password is wrong");
+    EXPECT_TRUE(dialog.password().isEmpty());
+    dialog.passwordField()->setText("again");
+    dialog.submit();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  }
 }
 
 TEST_F(DialogTest, EachPasswordFieldShowsAndHidesOnItsOwnWithAnIconPerState) {

@@ -42,20 +42,23 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importQlet(NoteFile file
     if (encrypted && arguments.preserveEncrypted) co_return ImportResult::ofFile(file, keep);
 
     std::optional<NoteData> opened;
-    bool wrongPassword = false;
     if (encrypted) {
       if (const std::optional<QString> stored = readConnectionEncryptionPassword(effectiveStorage())) {
         opened = file.load(*stored);
         if (opened && !opened->getMetadata()) opened.reset();
       }
-      if (!opened) {
+      // A mistyped password is asked again, saying so, until one opens the
+      // document or the question is cancelled.
+      std::optional<QString> refused;
+      while (!opened) {
         if (!mounted()) co_return std::nullopt;
-        auto asking = dialogs().askPassword();
+        auto asking = dialogs().askPassword(refused);
         const std::optional<QString> typed = co_await asking;
         if (!typed) co_return std::nullopt;
         const NoteLoadResult loaded = file.loadResult(*typed);
         opened = loaded.document;
-        wrongPassword = loaded.failure == NoteLoadResult::Failure::wrongPassword;
+        if (loaded.failure != NoteLoadResult::Failure::wrongPassword) break;
+        refused = QStringLiteral("The password is wrong");
       }
     } else {
       const NoteLoadResult loaded = file.loadResult();
@@ -81,10 +84,7 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importQlet(NoteFile file
         }
       }
     }
-    if (wrongPassword) {
-      // A mistyped password is not an unknown file.
-      failure = QStringLiteral("The password is wrong");
-    } else if (opened && !metadata && !encrypted && arguments.insideArchive) {
+    if (opened && !metadata && !encrypted && arguments.insideArchive) {
       failure = QStringLiteral("An archive inside the archive is not unpacked");
     } else if (opened && !metadata && !encrypted) {
       // An archive without a description is no document but a ZIP of them.

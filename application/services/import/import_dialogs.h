@@ -88,8 +88,9 @@ class ImportDialogs {
   virtual QCoro::Task<> showError(QString text) = 0;
   // The same, not waited for (several failing pages stack several dialogs).
   virtual void showErrorLater(QString text) = 0;
-  // The password of an encrypted document; none when cancelled.
-  virtual QCoro::Task<std::optional<QString>> askPassword() = 0;
+  // The password of an encrypted document; none when cancelled. Asked again
+  // after a wrong one, with why it was refused.
+  virtual QCoro::Task<std::optional<QString>> askPassword(std::optional<QString> refused) = 0;
   // Whether the imported template is to be kept as a template; none when dismissed.
   virtual QCoro::Task<std::optional<bool>> confirmTemplate(FileMetadata metadata) = 0;
   // Whether the imported pack is to be installed.

@@ -79,9 +79,9 @@ class OpeningDialogs : public ImportDialogs {
   void showErrorLater(QString text) override {
     if (!error) error = std::move(text);
   }
-  QCoro::Task<std::optional<QString>> askPassword() override {
+  QCoro::Task<std::optional<QString>> askPassword(std::optional<QString> refused) override {
     if (!inner_) co_return std::nullopt;
-    auto asking = inner_->askPassword();
+    auto asking = inner_->askPassword(std::move(refused));
     co_return co_await asking;
   }
   QCoro::Task<std::optional<bool>> confirmTemplate(FileMetadata metadata) override {

@@ -19,7 +19,7 @@ class DocumentImportTest : public ImportServiceTest {
   static QByteArray documentBytes(const QString& name) { return DocumentDefaults::createDocument(name).exportAsBytes(); }
 };
 
-TEST_F(DocumentImportTest, AnEncryptedDocumentAsksItsPasswordAndSaysWhenItIsWrong) {
+TEST_F(DocumentImportTest, AnEncryptedDocumentAsksItsPasswordAgainWhileItIsWrong) {
   const QByteArray locked = DocumentDefaults::createDocument("Secret").changePassword("pw").exportAsBytes();
 
   // Kept as it is for the file browser, without a question.
@@ -28,15 +28,15 @@ TEST_F(DocumentImportTest, AnEncryptedDocumentAsksItsPasswordAndSaysWhenItIsWron
   EXPECT_EQ(run(kept->exportFile()).data(), locked);
   EXPECT_EQ(dialogs->passwordQuestions, 0);
 
-  dialogs->passwords = {QString("wrong")};
-  EXPECT_FALSE(run(service()->import(AssetFileType::note, locked, {.advanced = false})));
-  EXPECT_EQ(dialogs->passwordQuestions, 1) << "one attempt";
-  EXPECT_EQ(dialogs->errors, QStringList{"The password is wrong"});
-
-  dialogs->passwords = {QString("pw")};
+  // A mistyped password is asked again, saying why, until the right one.
+  dialogs->passwords = {QString("wrong"), QString("also wrong"), QString("pw")};
   const auto opened = run(service()->import(AssetFileType::note, locked, {.advanced = false}));
   ASSERT_TRUE(opened && opened->document);
   EXPECT_EQ(run(opened->exportDocument()).getMetadata()->name(), "Secret");
+  EXPECT_EQ(dialogs->passwordQuestions, 3);
+  EXPECT_EQ(dialogs->refusals, (std::vector<std::optional<QString>>{std::nullopt, QString("The password is wrong"),
+                                                                    QString("The password is wrong")}));
+  EXPECT_TRUE(dialogs->errors.isEmpty());
 
   dialogs->passwords = {std::nullopt};
   dialogs->errors.clear();

@@ -22,6 +22,8 @@ class ScriptedImportDialogs : public ImportDialogs {
   QStringList told;
   int passwordQuestions = 0;
   std::deque<std::optional<QString>> passwords;
+  // Why each question said the password before it was refused.
+  std::vector<std::optional<QString>> refusals;
   std::optional<bool> templateAnswer = false;
   bool packAnswer = true;
   int packQuestions = 0;
@@ -39,8 +41,9 @@ class ScriptedImportDialogs : public ImportDialogs {
     co_return;
   }
   void showErrorLater(QString text) override { errors << text; }
-  QCoro::Task<std::optional<QString>> askPassword() override {
+  QCoro::Task<std::optional<QString>> askPassword(std::optional<QString> refused) override {
     ++passwordQuestions;
+    refusals.push_back(std::move(refused));
     std::optional<QString> answer;
     if (!passwords.empty()) {
       answer = passwords.front();

@@ -29,7 +29,7 @@ class ScriptedPrintoutDialogs : public ImportDialogs {
   bool mounted() const override { return true; }
   QCoro::Task<> showError(QString) override { co_return; }
   void showErrorLater(QString) override {}
-  QCoro::Task<std::optional<QString>> askPassword() override { co_return std::nullopt; }
+  QCoro::Task<std::optional<QString>> askPassword(std::optional<QString>) override { co_return std::nullopt; }
   QCoro::Task<std::optional<bool>> confirmTemplate(FileMetadata) override { co_return false; }
   QCoro::Task<bool> confirmPack(FileMetadata) override { co_return false; }
   QCoro::Task<std::optional<NoteDialogCallback>> chooseDocumentParts(QStringList, QStringList) override {

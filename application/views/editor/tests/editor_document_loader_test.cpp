@@ -2,6 +2,7 @@
 
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/models/document_defaults.h>
+#include <application/services/import/tests/import_test_support.h>
 #include <application/services/tests/storage_fixture.h>
 #include <application/views/editor/editor_document_loader.h>
 #include <quillet_api/archive/archive_source.h>
@@ -217,6 +218,25 @@ TEST_F(EditorLoaderTest, AFileThatCannotBeOpenedIsNamedWithItsReason) {
   EXPECT_FALSE(QFileInfo::exists(documents() + QStringLiteral("/notes/Gone.qlet")));
   EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Link.qlet")).isSymLink());
   EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/gone.qlet")));
+}
+
+TEST_F(EditorLoaderTest, AMistypedDocumentPasswordIsAskedAgainSayingWhyAndTheRightOneOpens) {
+  writeBytes(documents() + QStringLiteral("/Secret.qlet"),
+             DocumentDefaults::createDocument(QStringLiteral("Secret")).changePassword(QStringLiteral("pw")).exportAsBytes());
+  auto dialogs = std::make_shared<ScriptedImportDialogs>();
+  dialogs->passwords = {QStringLiteral("wrong"), QStringLiteral("pw")};
+  const auto opened = load(local(QStringLiteral("Secret.qlet")), {.dialogs = dialogs});
+  const auto* opening = std::get_if<EditorOpening>(&opened);
+  ASSERT_TRUE(opening);
+  EXPECT_EQ(opening->data.getMetadata()->name(), QStringLiteral("Secret"));
+  EXPECT_EQ(dialogs->refusals,
+            (std::vector<std::optional<QString>>{std::nullopt, QStringLiteral("The password is wrong")}));
+
+  // Giving up after a wrong one is no error: the editor goes back.
+  dialogs->passwords = {QStringLiteral("wrong"), std::nullopt};
+  EXPECT_TRUE(std::holds_alternative<EditorLoadCancelled>(
+      load(local(QStringLiteral("Secret.qlet")), {.dialogs = dialogs})));
+  EXPECT_TRUE(dialogs->errors.isEmpty());
 }
 
 TEST_F(EditorLoaderTest, UnknownConnectionFailsNamingIt) {

@@ -31,8 +31,11 @@ bool hasConnectionFolder(const ConnectionForm& form) {
 }
 
 DavRemoteStorage buildDavRemoteStorage(const ConnectionForm& form, const QString& url) {
-  JsonObject extra;
-  if (!form.encryptionPassword.isEmpty()) extra = extra.inserted(QStringLiteral("quillet:encryptionEnabled"), JsonValue(true));
+  // Built whole rather than inserted into an empty map: gcc 12 at -O2 took
+  // the moved-from value for an uninitialised string.
+  const JsonObject extra = form.encryptionPassword.isEmpty()
+                               ? JsonObject()
+                               : JsonObject({{QStringLiteral("quillet:encryptionEnabled"), JsonValue(true)}});
   return DavRemoteStorage({.name = form.name.trimmed(),
                            .paths = connectionFormPaths(form),
                            .extra = extra,

@@ -3,6 +3,7 @@
 #include <application/helpers/rect_helper.h>
 #include <application/renderers/elements/element_renderer_helpers.h>
 #include <application/renderers/svg_writer.h>
+#include <quillet_api/models/table/table_limits.h>
 #include <quillet_api/models/table/table_weights.h>
 #include <record_kit/color/srgb_color.h>
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <stdexcept>
 #include <cmath>
 
 namespace quillet {
@@ -120,6 +122,9 @@ class TableBorderPainter {
 TableRenderer::TableRenderer(TableElement element, std::optional<QString> layer)
     : Renderer(std::move(element), std::move(layer)) {
   const TableElement& e = this->element();
+  // Its rows and columns would be walked cell by cell: the runtime shows a
+  // placeholder instead, and the table stays as stored.
+  if (!e.withinLimits()) throw std::range_error(tableSizeError(e.rows(), e.columns()));
   rect_ = RectHelper::normalized(QRectF(e.firstPosition(), e.secondPosition()));
   rowBoundaries_ = tableBoundaries(e.normalizedRowSizes(), rect_.top(), rect_.height());
   columnBoundaries_ = tableBoundaries(e.normalizedColumnSizes(), rect_.left(), rect_.width());

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <cstdlib>
 
 namespace quillet {
@@ -139,19 +141,19 @@ TEST(TableRenderer, HostileTablesPaintInBoundedWork) {
   for (int i = 0; i < 1001 * 100; ++i)
     alternating.push_back(i % 2 ? thin : TableBorderProperty({.width = 1e-9 * (i + 1)}));
   many = many.withHorizontalBorders(List<TableBorderProperty>(alternating));
-  const TableElement built = plainTable(QRectF(0, 0, 1e6, 1e6), 2'000'000'000, 2'000'000'000).withBorder(thin);
-  for (const TableElement& t : {many, built}) {
-    for (double zoom : {1e-4, 1.0, 1e4}) {
-      QPicture picture;
-      QPainter painter(&picture);
-      painter.scale(zoom, zoom);
-      TableRenderer renderer(t);
-      renderer.build(painter, QSizeF(800, 600), CameraTransform(), nullptr);
-      painter.end();
-      EXPECT_LT(picture.size(), 64u << 20) << zoom;
-    }
-    EXPECT_LE(TableRenderer(t).rowCount(), kMaxTableRows);
+  for (double zoom : {1e-4, 1.0, 1e4}) {
+    QPicture picture;
+    QPainter painter(&picture);
+    painter.scale(zoom, zoom);
+    TableRenderer renderer(many);
+    renderer.build(painter, QSizeF(800, 600), CameraTransform(), nullptr);
+    painter.end();
+    EXPECT_LT(picture.size(), 64u << 20) << zoom;
   }
+  EXPECT_LE(TableRenderer(many).rowCount(), kMaxTableRows);
+  // Beyond the limits there is no renderer: the runtime shows a placeholder.
+  const TableElement built = plainTable(QRectF(0, 0, 1e6, 1e6), 2'000'000'000, 2'000'000'000).withBorder(thin);
+  EXPECT_THROW(TableRenderer{built}, std::range_error);
 }
 
 TEST(TableRenderer, TransformKeepsBorderWidths) {

@@ -12,13 +12,6 @@
 
 namespace quillet {
 
-void TableElement::checkTableSize(const Fields& fields) { requireReadableTableSize(fields.rows, fields.columns); }
-
-void TableElement::writeRows(JsonWriter& writer, std::int64_t rows) const {
-  requireWritableTableSize(rows, columns());
-  json::write(writer, rows);
-}
-
 List<double> TableElement::normalizedRowSizes() const { return table_weights::normalized(rowSizes(), rows()); }
 
 List<double> TableElement::normalizedColumnSizes() const { return table_weights::normalized(columnSizes(), columns()); }

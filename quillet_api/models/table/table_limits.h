@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace quillet {
 
@@ -16,9 +17,14 @@ constexpr bool tableSizeAllowed(std::int64_t rows, std::int64_t columns) {
          rows * columns <= kMaxTableCells;
 }
 
-// Tables and table tools are checked where they are read and where they are
-// written, so that nothing writes a size its own reader refuses. Reading
-// throws JsonRangeError, writing JsonWriteError, both with the same text.
+// "A table of R rows and C columns is outside the supported size (...)".
+std::string tableSizeError(std::int64_t rows, std::int64_t columns);
+
+// Table tools are checked where they are read and where they are written, so
+// that nothing writes a size its own reader refuses. Reading throws
+// JsonRangeError, writing JsonWriteError, both with the same text. A table
+// element outside the limits is kept as stored instead: one such table
+// makes no page unreadable, and is shown as a placeholder.
 void requireReadableTableSize(std::int64_t rows, std::int64_t columns);
 void requireWritableTableSize(std::int64_t rows, std::int64_t columns);
 

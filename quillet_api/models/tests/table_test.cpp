@@ -90,37 +90,33 @@ TEST(TableJsonTest, ValuesOfTheWrongKind) {
     EXPECT_THROW(TableElement::fromJsonText(json), JsonReadError) << json;
 }
 
-// A document must not demand rows * columns cells that overflow or exhaust
-// memory in the first operation, nor negative sizes: the reader refuses
-// counts outside 1 to 1000 per axis and tables of more than 100,000 cells.
-TEST(TableJsonTest, ReaderRefusesTablesOutsideTheLimits) {
+// A table outside the limits (negative, too many rows, columns or cells) is
+// read and written back as stored: it makes no page unreadable, and only its
+// renderer refuses it. The table tool's size is held to the limits both ways.
+TEST(TableJsonTest, TablesOutsideTheLimitsAreKeptAsStoredAndToolsAreRefused) {
   for (const char* json : {R"({"rows":0})", R"({"columns":-3})", R"({"rows":1001})", R"({"rows":400,"columns":400})",
-                           R"({"rows":9223372036854775807,"columns":9223372036854775807})", R"({"rows":1e18})"})
-    EXPECT_THROW(PadElement::fromJsonText(std::string(R"({"type":"table",)") + (json + 1)), JsonRangeError) << json;
-  EXPECT_EQ(TableElement::fromJsonText(R"({"rows":100,"columns":1000})").columns(), 1000);
-  EXPECT_EQ(TableElement::fromJsonText(R"({"rows":1000,"columns":1})").rows(), 1000);
-}
+                           R"({"rows":9223372036854775807,"columns":9223372036854775807})"}) {
+    const PadElement read = PadElement::fromJsonText(std::string(R"({"type":"table",)") + (json + 1));
+    const TableElement& table = *read.as<TableElement>();
+    EXPECT_FALSE(table.withinLimits()) << json;
+    const PadElement again = PadElement::fromJsonText(read.toJsonText());
+    EXPECT_EQ(again, read) << json;
+  }
+  EXPECT_TRUE(TableElement::fromJsonText(R"({"rows":100,"columns":1000})").withinLimits());
+  EXPECT_TRUE(TableElement::fromJsonText(R"({"rows":1000,"columns":1})").withinLimits());
 
-// A table built in code past the limits is refused on writing, with the
-// reader's own text, so no saved page holds a table its reader refuses; the
-// table tool's size is held to the same limits both ways.
-TEST(TableJsonTest, SizesOutsideTheLimitsAreNotWritten) {
   const std::string message =
-      "A table of 400 rows and 400 columns is outside the supported size (1 to 1000 rows, 1 to 1000 columns, at "
+      "A table of 1000000000 rows and 1 columns is outside the supported size (1 to 1000 rows, 1 to 1000 columns, at "
       "most 100000 cells)";
   try {
-    PadElement(table(400, 400)).toJsonText();
+    TableTool().withRows(1000000000).withColumns(1).toJsonText();
     ADD_FAILURE() << "written";
   } catch (const JsonWriteError& error) {
     EXPECT_EQ(error.what(), message);
   }
-  for (const auto& [rows, columns] : {std::pair{0, 3}, {3, -5}, {1001, 1}, {1000000000, 1}}) {
-    EXPECT_THROW(table(rows, columns).toJsonText(), JsonWriteError) << rows << " x " << columns;
+  for (const auto& [rows, columns] : {std::pair{0, 3}, {3, -5}, {1001, 1}, {400, 400}})
     EXPECT_THROW(TableTool().withRows(rows).withColumns(columns).toJsonText(), JsonWriteError)
         << rows << " x " << columns;
-  }
-  EXPECT_EQ(TableElement::fromJsonText(table(100, 1000).toJsonText()).columns(), 1000);
-
   const std::string tool = R"({"name":"","displayIcon":"","id":"t","type":"table",)";
   for (const char* json : {R"("rows":1000000000})", R"("columns":-5})", R"("rows":400,"columns":400})"})
     EXPECT_THROW(Tool::fromJsonText(tool + json), JsonRangeError) << json;

@@ -15,6 +15,10 @@
 #include <application/handlers/ruler_handler.h>
 #include <application/i18n/app_localizations.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/cubits/editor_controller.h>
+#include <application/cubits/editor_renderer.h>
+#include <application/renderers/elements/pen_renderer.h>
+#include <application/renderers/elements/placeholder_renderer.h>
 #include <application/dialogs/add_dialog.h>
 #include <application/views/chrome/document_search.h>
 #include <application/views/chrome/edit_toolbar.h>
@@ -40,7 +44,9 @@
 #include <material_vireo/window/window_title_bar.h>
 #include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/document/note_data.h>
+#include <quillet_api/models/element/pen_element.h>
 #include <quillet_api/models/element/text_element.h>
+#include <quillet_api/models/table/table_element.h>
 #include <quillet_api/models/texture/pattern_template.h>
 #include <quillet_api/models/tool/drawing_tools.h>
 #include <quillet_api/protocol/document_event.h>
@@ -156,6 +162,17 @@ class EditorPageTest : public WidgetApplication, public StorageTest {
   void edit(const QString& name) {
     page->runtime()->bloc().add(DocumentDescriptionChanged({.name = name}));
     run(page->runtime()->bloc().idle());
+  }
+  // Whether the task ends while the test's clock turns (a change of the
+  // page's elements or areas is baked anew on it).
+  bool onTheClock(QCoro::Task<> task) {
+    TaskProbe<void> done(std::move(task));
+    return QTest::qWaitFor(
+        [&] {
+          scheduler.advance(std::chrono::milliseconds(1));
+          return done.done();
+        },
+        5000);
   }
   SaveState saveState() const { return page->runtime()->saveCubit().state().saved(); }
   QStringList documentFiles() const {
@@ -436,6 +453,44 @@ TEST_F(EditorPageTest, APageThatCannotBeReadIsToldAndMarkedOnTheCanvas) {
   ASSERT_TRUE(note);
   EXPECT_TRUE(note->isVisible());
   EXPECT_TRUE(note->text().contains(QStringLiteral("cannot be changed")));
+}
+
+TEST_F(EditorPageTest, AnOversizedTableIsAPlaceholderAndTheRestOfItsPageDrawsStaysEditableAndKeepsIt) {
+  factory = createEditorRuntime;
+  const TableElement huge({.id = QStringLiteral("huge"),
+                           .firstPosition = QPointF(10, 10),
+                           .secondPosition = QPointF(300, 200),
+                           .rows = 5000,
+                           .columns = 5000});
+  const PenElement ink({.id = QStringLiteral("ink"), .points = List<PathPoint>({PathPoint(400, 50, 0.5), PathPoint(450, 80, 0.5)})});
+  const auto [withPage, stem] = DocumentDefaults::createDocument(QStringLiteral("Big"), false)
+                                    .addPage(DocumentPage({.layers = {DocumentLayer(
+                                                               {.id = QStringLiteral("a"),
+                                                                .content = {PadElement(ink), PadElement(huge)}})}}),
+                                             QStringLiteral("Page"));
+  writeBytes(data + QStringLiteral("/Documents/Big.qlet"), DocumentSaveCubit::toFileWithContentHash(withPage, false).bytes);
+  ASSERT_TRUE(openEditor({.location = AssetLocation::local(QStringLiteral("Big.qlet"))}));
+  EXPECT_FALSE(messages.any(QStringLiteral("could not be read"))) << messages.shown.join(u'|').toStdString();
+  const auto editing = asEditing(page->runtime()->bloc().state());
+  ASSERT_TRUE(editing);
+  EXPECT_FALSE(editing->pageReadError());
+  int placeholders = 0, strokes = 0;
+  for (const auto& renderer : page->runtime()->controller()->rendererCubit().renderers().vec()) {
+    placeholders += dynamic_cast<const PlaceholderRenderer*>(renderer.get()) ? 1 : 0;
+    strokes += dynamic_cast<const PenRenderer*>(renderer.get()) ? 1 : 0;
+  }
+  EXPECT_EQ(placeholders, 1) << "the table";
+  EXPECT_EQ(strokes, 1);
+
+  page->runtime()->bloc().add(ElementsRemoved({.elements = List<QString>({QStringLiteral("ink")})}));
+  ASSERT_TRUE(onTheClock(page->runtime()->bloc().idle()));
+  EXPECT_EQ(run(page->saveBeforeClose()), true);
+  ASSERT_TRUE(onTheClock(page->flush()));
+  QFile stored(data + QStringLiteral("/Documents/Big.qlet"));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  const List<PadElement> kept = NoteData::fromArchiveBytes(stored.readAll()).getPage(stem)->content();
+  ASSERT_EQ(kept.size(), 1u) << "the stroke went, the table stays";
+  EXPECT_EQ(kept[0], PadElement(huge));
 }
 
 TEST_F(EditorPageTest, NewIntentGoesThroughTheLeaveGuard) {

@@ -120,6 +120,7 @@ class EditorController::Host : public HandlerHost {
     if (owner_.disposed_) return;
     detach(owner_.tools_->refreshToolbar(owner_), QStringLiteral("Refreshing the option bar"));
   }
+  void pendingEditChanged() override { owner_.pendingEditChanged(); }
   bool isInBounds(QPointF point) const override {
     const DocumentLoadSuccessPtr editing = state();
     if (!editing || editing->currentAreaName().isEmpty()) return true;
@@ -311,6 +312,8 @@ EditorController::EditorController(SettingsCubit& settings, TransformCubit& came
   view_ = std::make_unique<EditorViewCubit>(
       EditorViewState::fromSession(session_ ? std::optional(session_->state()) : std::nullopt), session_);
   host_ = std::make_unique<Host>(*this);
+  // Every save, asked for or automatic, takes the edit under way along.
+  save_->setBeforeWrite([this] { return commitPendingEdits(); });
 
   renderer_->bindController(*this);
   tools_->bindController(this);
@@ -439,18 +442,42 @@ void EditorController::attach(DocumentBloc& bloc) {
   edits_ = bloc.subscribeEdits([this](const DocumentStatePtr& state) { documentEdited(state); });
 }
 
-void EditorController::documentEdited(const DocumentStatePtr& state) {
+void EditorController::documentEdited(const DocumentStatePtr& state) { markUnsaved(state, false); }
+
+void EditorController::markUnsaved(const DocumentStatePtr& state, bool editInProgress) {
   if (disposed_) return;
   save_->setSaveState({.saved = SaveState::unsaved});
   // An embedded document reaches its host another way.
   if (save_->state().embedding() || !save_->hasAutosave(collaboration_)) return;
   // Not awaited: its outcome shows in the save state.
-  detach(autosave(weak_from_this().lock(), saveSource(state)), QStringLiteral("Autosaving the document"));
+  detach(autosave(weak_from_this().lock(), saveSource(state), editInProgress),
+         QStringLiteral("Autosaving the document"));
+}
+
+void EditorController::pendingEditChanged() {
+  if (disposed_) return;
+  const ToolRuntimeState& tools = tools_->state();
+  const bool pending = (tools.handler && tools.handler->hasPendingEdit()) ||
+                       (tools.temporaryHandler && tools.temporaryHandler->hasPendingEdit());
+  if (pending) markUnsaved(documentState(), true);
+}
+
+QCoro::Task<> EditorController::commitPendingEdits() {
+  DocumentBloc* bloc = activeDocumentBloc();
+  if (disposed_ || !bloc) co_return;
+  const ToolRuntimeState& tools = tools_->state();
+  for (const HandlerPtr& handler : {tools.handler, tools.temporaryHandler})
+    if (handler && handler->hasPendingEdit()) handler->commitPendingEdit(*host_);
+  // What is written is every edit sent so far, that one included, once the
+  // bloc has handled them.
+  auto settling = bloc->idle();
+  co_await settling;
 }
 
 QCoro::Task<> EditorController::autosave(std::shared_ptr<EditorController> keepAlive,
-                                         DocumentSaveCubit::DocumentSource source) {
-  auto saving = save_->save(std::move(source), collaboration_, session_, {.isAutosave = true});
+                                         DocumentSaveCubit::DocumentSource source, bool editInProgress) {
+  auto saving = save_->save(std::move(source), collaboration_, session_,
+                            {.isAutosave = true, .editInProgress = editInProgress});
   co_await saving;
   (void)keepAlive;
 }

@@ -214,8 +214,16 @@ class EditorController : public DocumentRuntime,
   // The bloc's state when it is read, else the given one.
   DocumentSaveCubit::DocumentSource saveSource(DocumentStatePtr fallback) const;
   void documentEdited(const DocumentStatePtr& state);
+  // The document counts as unsaved; an autosave follows where one applies.
+  void markUnsaved(const DocumentStatePtr& state, bool editInProgress);
+  // A handler's edit under way changed (HandlerHost::pendingEditChanged).
+  void pendingEditChanged();
+  // Writes the handlers' edits under way into the document, then waits
+  // until the bloc holds every edit sent; before every save.
+  QCoro::Task<> commitPendingEdits();
   // Keeps the controller alive while a detached autosave runs.
-  QCoro::Task<> autosave(std::shared_ptr<EditorController> keepAlive, DocumentSaveCubit::DocumentSource source);
+  QCoro::Task<> autosave(std::shared_ptr<EditorController> keepAlive, DocumentSaveCubit::DocumentSource source,
+                         bool editInProgress);
 
   SettingsCubit& settings_;
   TransformCubit& camera_;

@@ -156,6 +156,11 @@ class Handler {
     return {};
   }
   virtual bool isEditingText() const { return false; }
+  // An edit under way that the document does not hold yet (a label being
+  // typed). Every save writes it first, as dispose would, while the edit
+  // goes on: the file then holds what the user sees.
+  virtual bool hasPendingEdit() const { return false; }
+  virtual void commitPendingEdit(HandlerHost& host) { (void)host; }
   // What the canvas's keyboard and input method talk to while the handler
   // edits text; none for handlers that edit none.
   virtual TextInputClient* textInputClient() { return nullptr; }

@@ -101,6 +101,10 @@ class HandlerHost {
   virtual void delayedBake() = 0;
   virtual void cancelDelayedBake() = 0;
   virtual void refreshToolbar() = 0;
+  // The active handler's edit under way changed (Handler::hasPendingEdit):
+  // the document counts as unsaved and an autosave may follow, which
+  // writes the edit first.
+  virtual void pendingEditChanged() {}
   // Whether a document point lies in the current area (or no area is current).
   virtual bool isInBounds(QPointF documentPoint) const = 0;
   virtual void updateCursor(std::optional<Qt::CursorShape> cursor) = 0;

@@ -114,8 +114,11 @@ LabelContext LabelHandler::createContext(HandlerHost& host, std::optional<LabelE
     if (element) {
       next.element = std::get<MarkdownElement>(element->variant());
     } else if (position) {
+      // An id of its own from the start: a save may store it while it is
+      // edited, and the editing goes on under that id.
       next.element = MarkdownElement({.rotation = rotation,
                                       .collection = collection,
+                                      .id = createUniqueId(),
                                       .position = *position,
                                       .scale = scale,
                                       .styleSheet = tool.styleSheet(),
@@ -150,6 +153,7 @@ void LabelHandler::create(const EventContext& context, QPointF position, bool fo
   }
   const bool inside = !forceNew && r && r->contains(q);
   host_ = &host;
+  bool opened = false;
   if (inside && context_->hasElement()) {
     const int offset = context_->textPainter()->offsetForPosition(q - context_->textOrigin());
     context_ = context_->withSelection(TextSelection::collapsed(offset));
@@ -172,6 +176,7 @@ void LabelHandler::create(const EventContext& context, QPointF position, bool fo
         }
       }
     }
+    stored_.reset();
     if (!candidate) {
       textAnchor_ = g;
       context_ = createContext(host, std::nullopt, g, -camera.rotation * 180 / std::numbers::pi, camera.size,
@@ -186,6 +191,7 @@ void LabelHandler::create(const EventContext& context, QPointF position, bool fo
         return;
       }
       editingId_ = *id;
+      opened = true;
       const auto rect = candidate->rect();
       textAnchor_ = rect ? candidate->transformPoint(rect->topLeft()) : g;
       context_ = createContext(host, element, std::nullopt);
@@ -193,6 +199,8 @@ void LabelHandler::create(const EventContext& context, QPointF position, bool fo
   }
   composing_ = {};
   layoutText();
+  // As laid out when opened: an edit is what the user changes after this.
+  if (opened) stored_ = context_->labelElement()->element();
   host.refreshToolbar();
   host.refresh(true);
 }
@@ -250,8 +258,7 @@ void LabelHandler::updateText(const QString& text, bool whole, std::optional<Tex
     updated.selection = next;
     context_ = LabelContext(std::move(updated));
   }
-  layoutText();
-  refresh();
+  edited();
 }
 
 void LabelHandler::layoutText() {
@@ -275,6 +282,12 @@ void LabelHandler::refresh() {
   host_->refreshToolbar();
 }
 
+void LabelHandler::edited() {
+  layoutText();
+  refresh();
+  if (host_) host_->pendingEditChanged();
+}
+
 void LabelHandler::submit(HandlerHost& host) {
   const DocumentLoadSuccessPtr state = host.state();
   if (!state || !context_) return;
@@ -285,14 +298,53 @@ void LabelHandler::submit(HandlerHost& host) {
     host.addDocumentEvent(ElementsRemoved({.elements = List<QString>({*editingId_}), .pageName = state->pageName()}));
     host.delayedBake();
   } else if (editingId_) {
-    host.addDocumentEvent(ElementsChanged({.elements = Map<List<PadElement>>({{*editingId_, List<PadElement>({element->element()})}}),
-                                           .pageName = state->pageName()}));
+    // A label opened and left as it was changes nothing.
+    if (!stored_ || element->element() != *stored_)
+      host.addDocumentEvent(
+          ElementsChanged({.elements = Map<List<PadElement>>({{*editingId_, List<PadElement>({element->element()})}}),
+                           .pageName = state->pageName()}));
   } else if (!empty) {
     host.addDocumentEvent(ElementsCreated({.elements = List<PadElement>({element->element()}),
                                            .pageName = state->pageName(),
                                            .layer = state->currentLayer()}));
   }
   editingId_.reset();
+  stored_.reset();
+}
+
+bool LabelHandler::hasPendingEdit() const {
+  if (!host_ || !context_) return false;
+  const auto element = context_->labelElement();
+  if (!element) return false;
+  if (editingId_) return !stored_ || element->element() != *stored_;
+  return !context_->isEmpty();
+}
+
+void LabelHandler::commitPendingEdit(HandlerHost& host) {
+  if (!hasPendingEdit()) return;
+  const bool removes = editingId_ && context_->isEmpty();
+  submit(host);
+  // Stored now: the editing goes on as the editing of that element, whose
+  // stored copy stays hidden behind the edited one. An emptied label left
+  // the page; typing on makes a new one.
+  if (!removes) {
+    const PadElement element = context_->labelElement()->element();
+    editingId_ = element.id();
+    stored_ = element;
+  }
+  host.refresh(true);
+}
+
+void LabelHandler::endEditing() {
+  if (!host_) return;
+  HandlerHost& host = *host_;
+  submit(host);
+  context_.reset();
+  textAnchor_.reset();
+  selecting_ = false;
+  composing_ = {};
+  host.refresh(true);
+  host.refreshToolbar();
 }
 
 void LabelHandler::newElement() {
@@ -314,8 +366,7 @@ void LabelHandler::newElement() {
   // The new label keeps the old one's size, zoom-dependent tool or not.
   context_ = createContext(*host_, std::nullopt, position, rotation, 1, collection, element.scale());
   composing_ = {};
-  layoutText();
-  refresh();
+  edited();
 }
 
 // The text input side -----------------------------------------------------------------------
@@ -347,7 +398,10 @@ void LabelHandler::updateEditingValue(const TextEditingValue& value) {
 }
 
 void LabelHandler::performAction(TextInputAction action, bool control) {
-  if (control && (action == TextInputAction::newline || action == TextInputAction::done)) newElement();
+  if (control && (action == TextInputAction::newline || action == TextInputAction::done))
+    newElement();
+  else if (action == TextInputAction::done)
+    endEditing();
 }
 
 std::optional<QRectF> LabelHandler::caretRect(const CameraTransform& camera) const {
@@ -377,8 +431,7 @@ void LabelHandler::deleteRange(int start, int end) {
     updated.selection = TextSelection::collapsed(start);
     context_ = LabelContext(std::move(updated));
   }
-  layoutText();
-  refresh();
+  edited();
 }
 
 void LabelHandler::moveSelection(int target, bool collapse, bool followStyle) {
@@ -617,8 +670,7 @@ void LabelHandler::change(HandlerHost& host, LabelContext next) {
     Handler::changeTool(host, Tool(changed));
   }
   if (!host_) host_ = &host;
-  layoutText();
-  refresh();
+  edited();
 }
 
 Renderers LabelHandler::createForegrounds(HandlerHost& host, const DocumentPage& page, const std::optional<Area>& area) {
@@ -638,6 +690,7 @@ void LabelHandler::dispose(HandlerHost& host) {
   context_.reset();
   host_ = nullptr;
   editingId_.reset();
+  stored_.reset();
   textAnchor_.reset();
   selecting_ = false;
   composing_ = {};

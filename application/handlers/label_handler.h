@@ -28,8 +28,9 @@ struct LabelToolbar : HandlerToolbar {
 // it or starts a new one; the canvas's keyboard and input method edit it
 // through the handler's TextInputClient side; the label is drawn as a
 // foreground while edited (its stored copy hidden) and reaches the document
-// as one event when editing it ends: a tap elsewhere, Ctrl+Enter, or another
-// tool. So one undo takes back one label's whole edit.
+// as one event when editing it ends: a tap elsewhere, Ctrl+Enter, Escape, or
+// another tool. So one undo takes back one label's whole edit. A save while
+// it is edited writes it first (commitPendingEdit) and the editing goes on.
 class LabelHandler : public ToolHandler<LabelTool>, public TextInputClient {
  public:
   explicit LabelHandler(LabelTool tool);
@@ -52,6 +53,8 @@ class LabelHandler : public ToolHandler<LabelTool>, public TextInputClient {
   Renderers createForegrounds(HandlerHost& host, const DocumentPage& page, const std::optional<Area>& area) override;
   bool isEditingText() const override { return host_ != nullptr && context_ && context_->hasElement(); }
   TextInputClient* textInputClient() override { return this; }
+  bool hasPendingEdit() const override;
+  void commitPendingEdit(HandlerHost& host) override;
   void dispose(HandlerHost& host) override;
 
   // The text input side.
@@ -80,8 +83,12 @@ class LabelHandler : public ToolHandler<LabelTool>, public TextInputClient {
   void updateText(const QString& text, bool whole, std::optional<TextSelection> selection = std::nullopt);
   void layoutText();
   void submit(HandlerHost& host);
+  // Ends the editing of the label, which goes to the document first.
+  void endEditing();
   void newElement();
   void refresh();
+  // After a change of the label's text or formatting.
+  void edited();
   void copyText(bool cut);
   void pasteText();
   void selectAllText();
@@ -94,6 +101,9 @@ class LabelHandler : public ToolHandler<LabelTool>, public TextInputClient {
   std::optional<LabelContext> context_;
   HandlerHost* host_ = nullptr;
   std::optional<QString> editingId_;
+  // The label under editingId_ as it was opened or last written: what
+  // differs from it is an edit the document does not hold yet.
+  std::optional<PadElement> stored_;
   std::optional<QPointF> textAnchor_;
   bool selecting_ = false;
   TextRange composing_;

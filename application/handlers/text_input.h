@@ -40,7 +40,7 @@ struct TextEditingValue {
                             int replacementLength, std::optional<int> cursor) const;
 };
 
-// The actions of the input's own keys.
+// The actions of the input's own keys; done (Escape) ends the editing.
 enum class TextInputAction { newline, done };
 
 // The standard editing keys, each with its direction and, for the moves,

@@ -199,9 +199,10 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::save(DocumentSource document, cons
       (options.isAutosave || !state().location().path().isEmpty()))
     co_return emptyLocation();
   if (options.isAutosave && state().isSaveDelayed()) co_return state().location();
-  if (options.isAutosave && settings_.state().delayedAutosave()) {
+  if (options.isAutosave && (settings_.state().delayedAutosave() || options.editInProgress)) {
     setDelayed(true);
-    const std::int64_t seconds = std::max<std::int64_t>(0, settings_.state().autosaveDelaySeconds());
+    const std::int64_t seconds =
+        std::max<std::int64_t>(options.editInProgress ? 1 : 0, settings_.state().autosaveDelaySeconds());
     auto waiting = waitForDelay(std::chrono::seconds(seconds));
     co_await waiting;
     // A save that started writing meanwhile cleared the flag and took these edits along.
@@ -249,6 +250,11 @@ QCoro::Task<AssetLocation> DocumentSaveCubit::saveLocked(DocumentSource source, 
                                   .connection = connection,
                                   .initialDirectory = initialDirectory_});
   AssetLocation target = plan.target;
+  if (beforeWrite_) {
+    auto settling = beforeWrite_();
+    co_await settling;
+    if (isClosed()) co_return target;
+  }
   const DocumentStatePtr document = source ? source() : nullptr;
   if (!document || !fileSystem_) throw std::logic_error("The document has no file system");
   const std::shared_ptr<QuilletFileSystem::DocumentSystem> store = fileSystem_->buildDocumentSystem(connection);

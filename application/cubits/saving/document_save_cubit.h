@@ -55,6 +55,10 @@ class DocumentSaveCubit {
   struct SaveOptions {
     bool force = false;
     bool isAutosave = false;
+    // An autosave for an edit still under way (a label being typed): it
+    // waits the autosave delay, at least a second, however autosaves are
+    // set, so that typing is not written key by key.
+    bool editInProgress = false;
     // Save to this location instead of the current one.
     std::optional<AssetLocation> location;
     // A new document name.
@@ -89,6 +93,10 @@ class DocumentSaveCubit {
 
   // Whether an edit may be saved without the user asking.
   bool hasAutosave(const CollaborationChannel* collaboration) const;
+
+  // What every write waits for before it reads the document: the editor
+  // writes an edit still under way into it there.
+  void setBeforeWrite(std::function<QCoro::Task<>()> settle) { beforeWrite_ = std::move(settle); }
 
   // The location the document is stored at afterwards; the empty location
   // when nothing was written for good (a client, an embedded document).
@@ -125,6 +133,7 @@ class DocumentSaveCubit {
   Scheduler& scheduler_;
   Workers& workers_;
   std::optional<QString> initialDirectory_;
+  std::function<QCoro::Task<>()> beforeWrite_;
   AsyncMutex lock_;
   Holder<DocumentSaveState> holder_;
   struct Delay {

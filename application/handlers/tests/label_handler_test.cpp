@@ -7,6 +7,7 @@
 #include <application/views/canvas/text_input_keys.h>
 
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,9 @@ class LabelClipboardHost : public test_support::DocumentHandlerHost {
     if (!clipboard) return std::nullopt;
     return clipboard->toUtf8();
   }
+  void pendingEditChanged() override { ++pendingEdits; }
   std::optional<QString> clipboard;
+  int pendingEdits = 0;
 };
 
 class LabelHandlerTest : public test_support::BlocFixture {
@@ -237,6 +240,84 @@ TEST_F(LabelHandlerTest, StoredLabelIsEditedInPlaceAndRemovedWhenEmptied) {
   handler.dispose(*host);
   settle();
   EXPECT_EQ(host->eventsOf<ElementsCreated>().size(), 1u);
+}
+
+TEST_F(LabelHandlerTest, ASaveWhileALabelIsTypedStoresItAndTheTypingGoesOn) {
+  const auto stored = [&] {
+    QStringList texts;
+    for (const PadElement& e : page().layers()[0].content())
+      if (const auto label = LabelElement::of(e)) texts << label->text();
+    return texts;
+  };
+  struct Case {
+    LabelMode mode;
+    double y;
+    QStringList before;
+  };
+  for (const Case& c : {Case{LabelMode::text, 100, {}}, Case{LabelMode::markdown, 400, {"draft two"}}}) {
+    SCOPED_TRACE(c.mode == LabelMode::text ? "text" : "markdown");
+    const std::size_t events = host->events.size();
+    const int pending = host->pendingEdits;
+    LabelHandler handler{LabelTool().withMode(c.mode)};
+    tap(handler, {100, c.y});
+    EXPECT_FALSE(handler.hasPendingEdit());
+    type(handler, "draft");
+    EXPECT_TRUE(handler.hasPendingEdit());
+    EXPECT_EQ(host->pendingEdits - pending, 5) << "each change is told";
+
+    handler.commitPendingEdit(*host);
+    settle();
+    EXPECT_EQ(stored(), c.before + QStringList{"draft"});
+    EXPECT_FALSE(handler.hasPendingEdit());
+    ASSERT_TRUE(handler.isEditingText()) << "the caret stays";
+    ASSERT_TRUE(handler.editingId());
+    EXPECT_EQ(handler.rendererStates().value(*handler.editingId()), RendererState::hidden);
+
+    type(handler, " two");
+    handler.commitPendingEdit(*host);
+    settle();
+    EXPECT_EQ(stored(), c.before + QStringList{"draft two"}) << "the same label, changed";
+    handler.commitPendingEdit(*host);
+    handler.dispose(*host);
+    settle();
+    EXPECT_EQ(host->events.size() - events, 2u) << "nothing more once stored";
+  }
+  EXPECT_EQ(bloc->undoCount(), 4u);
+}
+
+TEST_F(LabelHandlerTest, EscapeEndsTheEditingAndTheLabelIsStored) {
+  LabelHandler handler{LabelTool()};
+  tap(handler, {100, 100});
+  type(handler, "done");
+  const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  ASSERT_TRUE(isTextEditingKey(escape)) << "the canvas takes it from the window's shortcuts";
+  EXPECT_TRUE(deliverKey(handler, escape));
+  settle();
+  EXPECT_FALSE(handler.isEditingText());
+  ASSERT_EQ(labels().size(), 1u);
+  EXPECT_EQ(labels()[0].area().paragraph().text(), "done");
+  handler.dispose(*host);
+  settle();
+  EXPECT_EQ(host->events.size(), 1u);
+}
+
+TEST_F(LabelHandlerTest, TextTypedAtTheEndGrowsOneSpanPerStyle) {
+  LabelHandler handler{LabelTool()};
+  tap(handler, {100, 100});
+  type(handler, "plain ");
+  TextContext bold = *handler.context()->asText();
+  const SpanProperty heavy = DefinedSpanProperty({.fontWeight = 6});
+  bold.forcedSpanProperty = heavy;
+  handler.change(*host, LabelContext(bold));
+  type(handler, "bold");
+  handler.dispose(*host);
+  settle();
+  ASSERT_EQ(labels().size(), 1u);
+  const List<InlineSpan>& spans = labels()[0].area().paragraph().textSpans();
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].text(), "plain ");
+  EXPECT_EQ(spans[1].text(), "bold");
+  EXPECT_EQ(spans[1].property(), heavy);
 }
 
 TEST_F(LabelHandlerTest, AMarkdownToolWritesAndReopensMarkdownLabels) {

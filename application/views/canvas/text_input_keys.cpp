@@ -47,7 +47,7 @@ std::optional<TextEditingIntent> textEditingIntentOf(const QKeyEvent& event) {
 }
 
 bool isTextEditingKey(const QKeyEvent& event) {
-  if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return true;
+  if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter || event.key() == Qt::Key_Escape) return true;
   return textEditingIntentOf(event).has_value() || types(event);
 }
 
@@ -57,6 +57,11 @@ bool deliverKey(TextInputClient& client, const QKeyEvent& event) {
       client.performAction(TextInputAction::newline, true);
     else
       client.updateEditingValue(client.currentTextEditingValue().typed(QStringLiteral("\n")));
+    return true;
+  }
+  // Escape ends the editing (the text is kept), before it means anything else.
+  if (event.key() == Qt::Key_Escape) {
+    client.performAction(TextInputAction::done, false);
     return true;
   }
   if (const auto intent = textEditingIntentOf(event)) return client.runTextEditingIntent(*intent);

@@ -17,7 +17,8 @@ namespace quillet {
 
 // The standard editing intent of a key, if it is one.
 std::optional<TextEditingIntent> textEditingIntentOf(const QKeyEvent& event);
-// Whether the key edits text: an editing intent, Enter, or a key that types.
+// Whether the key edits text: an editing intent, Enter, Escape (which ends
+// the editing), or a key that types.
 bool isTextEditingKey(const QKeyEvent& event);
 // Hands the key to the client; false when it is no key the client takes.
 bool deliverKey(TextInputClient& client, const QKeyEvent& event);

@@ -596,14 +596,26 @@ QCoro::Task<> EditorPage::readDisplayCalibration(QPointer<EditorPage> page) {
   view.setDisplayCalibration(std::move(profile));
 }
 
-bool EditorPage::isEditingText() const {
+namespace {
+
+bool textFieldHasFocus() {
   const QWidget* focus = QApplication::focusWidget();
   if (focus && (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
                 qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus))) {
     if (const auto* line = qobject_cast<const QLineEdit*>(focus); !line || !line->isReadOnly()) return true;
   }
-  return runtime_ && runtime_->isEditingText();
+  return false;
 }
+
+// What the keyboard still does while a label on the canvas is typed: the
+// keys that type or edit it never reach these (the canvas takes them first).
+bool servedWhileTypingALabel(const ShortcutIntent& intent) {
+  return intent.type == QLatin1String("SaveIntent") || intent.type == QLatin1String("ChangeToolIntent");
+}
+
+}  // namespace
+
+bool EditorPage::isEditingText() const { return textFieldHasFocus() || (runtime_ && runtime_->isEditingText()); }
 
 bool EditorPage::focusIsInNestedPage() const {
   for (const QWidget* at = QApplication::focusWidget(); at && at != this; at = at->parentWidget()) {
@@ -620,7 +632,7 @@ bool EditorPage::shortcutsEnabled(const ShortcutIntent& intent) const {
   if (const QWidget* active = QApplication::activeWindow(); active && active != window()) return false;
   if (focusIsInNestedPage()) return false;
   if (options_.embedding && embeddedDroppedIntents().contains(intent.type)) return false;
-  if (isEditingText()) return false;
+  if (isEditingText() && (textFieldHasFocus() || !servedWhileTypingALabel(intent))) return false;
   return actions_.has(intent.type);
 }
 

@@ -974,39 +974,6 @@ TEST(QuilletX11Test, AnImageImportedWithTheAssetToolLandsWhereTheTapWas) {
   EXPECT_TRUE(quillet.close());
 }
 
-namespace {
-
-// The texts of the note's text labels, in page order.
-// Presses the keys one by one, each once the one before shows as more ink
-// in the region (a space shows none), so no key waits in a busy queue. The
-// first key that showed nothing, or empty when all did.
-QString typeEachSeen(const QuilletRun& quillet, const QStringList& keys, const QRect& region) {
-  int ink = inkIn(quillet, region);
-  for (const QString& key : keys) {
-    quillet.press(key);
-    if (key != "space" && !waitFor([&] { return inkIn(quillet, region) > ink; })) return key;
-    ink = inkIn(quillet, region);
-  }
-  return {};
-}
-
-bool useLabelTool(const QString& file, const QString& scratch) {
-  QJsonArray tools = noteTools(file);
-  if (tools.isEmpty()) return false;
-  tools.insert(1, QJsonObject{{"type", "label"}, {"id", "label"}, {"mode", "text"}, {"scale", 2.0}});
-  return replaceTools(file, scratch, tools);
-}
-
-}  // namespace
-
-// A note the program saved, with a label tool second in its tool bar and
-// autosave off; empty when that could not be made.
-QString labelToolNote(const QString& home, const QString& data, const QString& scratch) {
-  writePreferences(home, {{"autosave", false}});
-  const QString note = saveAnEmptyNote(home, data);
-  return !note.isEmpty() && useLabelTool(note, scratch) ? note : QString();
-}
-
 TEST(QuilletX11Test, ALabelIsTypedContinuedBelowWithCtrlEnterSavedAndShownAfterARestart) {
   QTemporaryDir home, data, scratch;
   const QString note = labelToolNote(home.path(), data.path(), scratch.path());

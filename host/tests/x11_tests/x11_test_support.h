@@ -625,6 +625,38 @@ inline bool sameIn(const QImage& a, const QRect& region) { return sameIn(a, Scre
 
 inline bool haveWmctrl() { return !QStandardPaths::findExecutable("wmctrl").isEmpty(); }
 
+// Presses the keys one by one, each once the one before shows as more ink
+// in the region (a space shows none), so no key waits in a busy queue. The
+// first key that showed nothing, or empty when all did.
+inline QString typeEachSeen(const QuilletRun& quillet, const QStringList& keys, const QRect& region) {
+  int ink = inkIn(quillet, region);
+  for (const QString& key : keys) {
+    quillet.press(key);
+    if (key != "space" && !waitFor([&] { return inkIn(quillet, region) > ink; })) return key;
+    ink = inkIn(quillet, region);
+  }
+  return {};
+}
+
+// Puts a text label tool into the note's tool bar, second unless `at` says.
+inline bool useLabelTool(const QString& file, const QString& scratch, int at = 1) {
+  QJsonArray tools = noteTools(file);
+  if (tools.size() < at) return false;
+  tools.insert(at, QJsonObject{{"type", "label"}, {"id", "label"}, {"mode", "text"}, {"scale", 2.0}});
+  return replaceTools(file, scratch, tools);
+}
+
+// A note the program saved, with a label tool second in its tool bar, under
+// these preferences (autosave off unless they say); empty when that could
+// not be made.
+inline QString labelToolNote(const QString& home, const QString& data, const QString& scratch,
+                             const QJsonObject& preferences = {{"autosave", false}}) {
+  writePreferences(home, preferences);
+  const QString note = saveAnEmptyNote(home, data);
+  return !note.isEmpty() && useLabelTool(note, scratch) ? note : QString();
+}
+
+// The texts of the note's text labels, in page order.
 inline QStringList labelTexts(const QString& file) {
   QStringList texts;
   for (const QByteArray& entry : zipEntryNames(file)) {

@@ -7,6 +7,7 @@
 #include <application/cubits/transform_cubit.h>
 #include <application/handlers/presentation_handler.h>
 #include <application/handlers/ruler_handler.h>
+#include <application/views/input/gesture_recognizer.h>
 #include <application/views/input/held_keys.h>
 #include <async_state/async/detach.h>
 
@@ -158,6 +159,7 @@ void ViewportInputCoordinator::reset() {
   rulerGesture_.reset();
   pressedRuler_ = false;
   heldShortcutKey_.reset();
+  heldSecondary_.reset();
   if (view_.resetGestures) view_.resetGestures();
 }
 
@@ -289,6 +291,12 @@ QCoro::Task<> ViewportInputCoordinator::pointerDown(PointerInput input, int gene
   const auto context = createEventContext();
   if (!handler || !context) co_return;
   if (handler->canChange(event, *context)) {
+    if (first && event.buttons == pointer_buttons::secondary && lendsATool(event.kind, event.buttons)) {
+      // Whether the press is a click for the current tool's context menu or
+      // a drag for the tool the button lends is known only once it moves.
+      heldSecondary_ = input;
+      co_return;
+    }
     co_await changeTemporaryTool(event.kind, event.buttons, generation, alive);
   }
   if (!isCurrent(generation) || !handlerMayReceive()) co_return;
@@ -297,21 +305,30 @@ QCoro::Task<> ViewportInputCoordinator::pointerDown(PointerInput input, int gene
   if (handler) handler->onPointerDown(event, *context);
 }
 
+ViewportInputCoordinator::TemporaryMapping ViewportInputCoordinator::temporaryMapping(PointerDeviceKind kind,
+                                                                                      int buttons) const {
+  const InputConfiguration configuration = host_.settings().inputConfiguration();
+  TemporaryMapping found{configuration.getPointerMapping(pointerKindOf(kind), buttons), std::nullopt};
+  for (const HoldShortcut& shortcut : configuration.holdShortcuts().vec()) {
+    const std::optional<int> key = qtKeyOfHoldShortcut(shortcut.keyId());
+    if (key && keys_.isHeld(*key)) {
+      found = {InputMapping(shortcut.mapping()), *key};
+      break;
+    }
+  }
+  return found;
+}
+
+bool ViewportInputCoordinator::lendsATool(PointerDeviceKind kind, int buttons) const {
+  const std::optional<InputMapping> mapping = temporaryMapping(kind, buttons).mapping;
+  return mapping && mapping->value != InputMapping::activeTool;
+}
+
 QCoro::Task<> ViewportInputCoordinator::changeTemporaryTool(PointerDeviceKind kind, int buttons, int generation,
                                                             LifetimeToken alive) {
   ToolRuntimeController& controller = host_.toolController();
   holders_.tools.resetDownHandler(controller);
-  const InputConfiguration configuration = host_.settings().inputConfiguration();
-  std::optional<InputMapping> mapping = configuration.getPointerMapping(pointerKindOf(kind), buttons);
-  std::optional<int> holdKey;
-  for (const HoldShortcut& shortcut : configuration.holdShortcuts().vec()) {
-    const std::optional<int> key = qtKeyOfHoldShortcut(shortcut.keyId());
-    if (key && keys_.isHeld(*key)) {
-      mapping = InputMapping(shortcut.mapping());
-      holdKey = *key;
-      break;
-    }
-  }
+  const auto [mapping, holdKey] = temporaryMapping(kind, buttons);
   heldShortcutKey_ = holdKey;
   if (!mapping || mapping->value == InputMapping::activeTool) co_return;
   if (mapping->value == InputMapping::handTool) {
@@ -349,6 +366,18 @@ QCoro::Task<> ViewportInputCoordinator::pointerMove(PointerInput input, int gene
       static_cast<RulerHandler&>(*ruler->second).transformWithPointerMove(*context, input.event);
     co_return;
   }
+  if (heldSecondary_ && heldSecondary_->event.pointer == input.event.pointer) {
+    const PointerEvent& press = heldSecondary_->event;
+    if (QLineF(press.localPosition, input.event.localPosition).length() <= GestureRecognizer::slopOf(press.kind))
+      co_return;
+    // A drag: the lent tool takes it from where the press was.
+    const PointerEvent down = std::exchange(heldSecondary_, std::nullopt)->event;
+    co_await changeTemporaryTool(down.kind, down.buttons, generation, alive);
+    if (!isCurrent(generation) || !handlerMayReceive()) co_return;
+    const HandlerPtr handler = viewportHandler();
+    const auto context = createEventContext();
+    if (handler && context) handler->onPointerDown(down, *context);
+  }
   if (isTouchMoveGesture() || !handlerMayReceive()) co_return;
   const HandlerPtr handler = viewportHandler();
   const auto context = createEventContext();
@@ -378,6 +407,13 @@ QCoro::Task<> ViewportInputCoordinator::pointerUp(PointerInput input, int genera
     forgetPointer(input.event.pointer);
     co_return;
   }
+  if (heldSecondary_ && heldSecondary_->event.pointer == input.event.pointer) {
+    // A click: no tool saw the press, so none draws or places anything; the
+    // tap recognised from it opens the current tool's context menu.
+    heldSecondary_.reset();
+    forgetPointer(input.event.pointer);
+    co_return;
+  }
   if (handlerMayReceive()) {
     const HandlerPtr handler = viewportHandler();
     const auto context = createEventContext();
@@ -403,6 +439,7 @@ void ViewportInputCoordinator::pointerCancel(const PointerInput& input) {
     static_cast<RulerHandler&>(*ruler->second).endTransform();
     rulerPointers_.erase(ruler);
   }
+  if (heldSecondary_ && heldSecondary_->event.pointer == pointer) heldSecondary_.reset();
   // Held-back events are dropped with the pointer; the handler never saw it.
   if (shortcuts_.pointerCancel(input)) return;
   forgetPointer(pointer);

@@ -2,6 +2,7 @@
 
 #include <application/cubits/editor_tool.h>
 #include <application/cubits/pointer_shortcuts.h>
+#include <application/cubits/settings/input_mapping.h>
 #include <application/views/canvas/editor_canvas_host.h>
 #include <async_state/async/async_mutex.h>
 #include <async_state/async/task_scope.h>
@@ -139,6 +140,14 @@ class ViewportInputCoordinator {
   QCoro::Task<> pointerUp(PointerInput input, int generation, bool skipShortcuts, LifetimeToken alive);
   void pointerCancel(const PointerInput& input);
   QCoro::Task<> replay(PointerInputs events, int generation, LifetimeToken alive);
+  // The tool a press of these buttons lends (a held hold-shortcut key
+  // before the button's own mapping), and that key.
+  struct TemporaryMapping {
+    std::optional<InputMapping> mapping;
+    std::optional<int> holdKey;
+  };
+  TemporaryMapping temporaryMapping(PointerDeviceKind kind, int buttons) const;
+  bool lendsATool(PointerDeviceKind kind, int buttons) const;
   QCoro::Task<> changeTemporaryTool(PointerDeviceKind kind, int buttons, int generation, LifetimeToken alive);
   void releaseHoldShortcut();
   void keyReleased(int key);
@@ -164,6 +173,10 @@ class ViewportInputCoordinator {
   QHash<int, PointerDeviceKind> pointerKinds_;
   PointerShortcutManager shortcuts_;
   std::optional<int> heldShortcutKey_;
+  // A press of the secondary button alone whose button lends another tool,
+  // held back: released within the tap slop it is a click (the current
+  // tool's context menu, no ink); moved beyond it, the lent tool takes it.
+  std::optional<PointerInput> heldSecondary_;
   std::shared_ptr<AsyncMutex> inputLock_ = std::make_shared<AsyncMutex>();
   int generation_ = 0;
   double lastScale_ = 1;

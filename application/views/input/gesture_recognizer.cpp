@@ -6,14 +6,6 @@
 
 namespace quillet {
 
-namespace {
-
-double slopOf(PointerDeviceKind kind) {
-  return kind == PointerDeviceKind::mouse ? GestureRecognizer::precisePointerSlop : GestureRecognizer::touchSlop;
-}
-
-}  // namespace
-
 void GestureRecognizer::addPointerInput(const PointerInput& input) {
   switch (input.phase) {
     case PointerPhase::down: pointerDown(input); break;

@@ -37,6 +37,8 @@ class GestureRecognizer {
   // Movement that ends a tap or a long press and starts a scale gesture.
   static constexpr double touchSlop = 18;
   static constexpr double precisePointerSlop = 2;
+  // The movement within which a press of that kind of pointer stays a tap.
+  static double slopOf(PointerDeviceKind kind) { return kind == PointerDeviceKind::mouse ? precisePointerSlop : touchSlop; }
   // Fling velocity is measured over the last samples within this window.
   static constexpr std::int64_t velocityWindow = 100'000;
 

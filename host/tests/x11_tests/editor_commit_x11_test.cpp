@@ -1,5 +1,6 @@
 // A label still being typed belongs to the note: every save and every way
-// out of the editor writes it. Each case reads the saved note back.
+// out of the editor writes it, and a right click opens the menu of the tool
+// under it instead of drawing. Each case reads the saved note back.
 #include <host/tests/x11_tests/x11_test_support.h>
 
 #include <QJsonObject>
@@ -96,6 +97,63 @@ TEST_F(EditorCommitX11Test, GoingHomeFromTheMainMenuAsksForALabelBeingTypedAndSa
   quillet.answer(question, {"Return"});  // Save
   EXPECT_TRUE(waitFor([&] { return labelTexts(note) == QStringList{"Hello"}; }))
       << labelTexts(note).join(" | ").toStdString();
+  EXPECT_TRUE(quillet.close());
+}
+
+// Presses the secondary button at the first point, moves through the others
+// and lets go.
+void rightDrag(const QuilletRun& quillet, const std::vector<QPoint>& points) {
+  QStringList moves = quillet.activate();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const QPoint at = quillet.toScreen(points[i]);
+    moves << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep" << "0.01";
+    if (i == 0) moves << "mousedown" << "3";
+  }
+  moves << "mouseup" << "3";
+  run("xdotool", moves);
+}
+
+TEST_F(EditorCommitX11Test, ARightClickOpensTheMenuOfTheToolUnderItAndLeavesNoInkWhileARightDragDraws) {
+  // The default input settings: the right button lends the second tool,
+  // the pen. The label tool comes third.
+  writePreferences(home.path(), {{"autosave", false}});
+  note = saveAnEmptyNote(home.path(), data.path());
+  ASSERT_TRUE(!note.isEmpty() && useLabelTool(note, scratch.path(), 2));
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  ASSERT_TRUE(quillet.chooseTool("ctrl+2"));  // the pen
+  quillet.drag(line({300, 320}, {450, 360}, 15));
+  ASSERT_TRUE(waitFor([&] { return inkIn(quillet, QRect(341, 328, 68, 24)) > 15; }));
+  // A menu opens at the click, its entries' text just below it and right
+  // of it, where the page was blank; the keys then choose its Copy.
+  const auto rightClickOpensAMenu = [&](QPoint at, const QString& toCopy) {
+    const QRect entries(at + QPoint(30, 40), QSize(80, 90));
+    if (inkIn(quillet, entries) != 0) return false;
+    quillet.click(at, 3);
+    if (!waitFor([&] { return inkIn(quillet, entries) > 20; })) return false;
+    quillet.press(toCopy);
+    return waitFor([&] { return inkIn(quillet, entries) == 0; });
+  };
+
+  ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
+  // Cut, Copy, ...
+  EXPECT_TRUE(rightClickOpensAMenu({375, 340}, "Down Down Return")) << "the select tool's menu on the stroke";
+
+  ASSERT_TRUE(quillet.chooseTool("ctrl+3"));
+  quillet.click({400, 500});
+  ASSERT_EQ(typeEachSeen(quillet, {"H", "i"}, kLabel.translated(0, 100)), QString());
+  // Copy, Cut, ...
+  EXPECT_TRUE(rightClickOpensAMenu({410, 510}, "Down Return")) << "the text menu inside the open label";
+
+  // A drag with the right button draws with the pen it lends.
+  rightDrag(quillet, line({600, 320}, {750, 360}, 15));
+  ASSERT_TRUE(waitFor([&] { return inkIn(quillet, QRect(641, 328, 68, 24)) > 15; }));
+  quillet.keys("ctrl+s");
+  EXPECT_TRUE(waitFor([&] {
+    QStringList types = elementTypes(note);
+    types.sort();
+    return types == QStringList({"pen", "pen", "text"});
+  })) << elementTypes(note).join(", ").toStdString();
   EXPECT_TRUE(quillet.close());
 }
 

@@ -347,6 +347,16 @@ bool DocumentBloc::add(DocumentEvent event) {
   return true;
 }
 
+bool DocumentBloc::addAsOneStep(std::vector<DocumentEvent> events) {
+  if (core_->closing) {
+    logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: events after close"));
+    return false;
+  }
+  const std::uint64_t step = core_->bloc.newStep();
+  for (const DocumentEvent& event : events) core_->bloc.add(event.variant(), step);
+  return true;
+}
+
 Subscription DocumentBloc::subscribeEdits(std::function<void(const DocumentStatePtr&)> listener) {
   const std::uint64_t id = core_->nextEditListener++;
   core_->editListeners.emplace(id, std::move(listener));

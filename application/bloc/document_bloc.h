@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillet {
 
@@ -93,6 +94,10 @@ class DocumentBloc {
   // Hands the event to the collaboration service, then to its handler.
   // False, with a warning, once the bloc is closing.
   bool add(DocumentEvent event);
+  // Events that make one edit together (an import's areas and elements):
+  // each goes as add() sends it, and the history records them as one undo
+  // step. False, with a warning, once the bloc is closing.
+  bool addAsOneStep(std::vector<DocumentEvent> events);
   // Completes when nothing is queued, preparing or being handed to the runtime.
   QCoro::Task<> idle();
   // A change of the bloc's own, outside any handler (the automatic thumbnail,

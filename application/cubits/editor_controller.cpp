@@ -98,6 +98,9 @@ class EditorController::Host : public HandlerHost {
   void addDocumentEvent(DocumentEvent event) override {
     if (DocumentBloc* bloc = owner_.activeDocumentBloc()) bloc->add(std::move(event));
   }
+  void addDocumentEvents(std::vector<DocumentEvent> events) override {
+    if (DocumentBloc* bloc = owner_.activeDocumentBloc()) bloc->addAsOneStep(std::move(events));
+  }
   void refresh(bool allowBake) override {
     if (owner_.disposed_) return;
     detach(owner_.tools_->refresh(owner_, allowBake), QStringLiteral("Refreshing the tool"));

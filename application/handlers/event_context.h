@@ -31,6 +31,7 @@ class EventContext {
   void refreshForegrounds() const { host_->refreshForegrounds(); }
   void delayedBake() const { host_->delayedBake(); }
   void addDocumentEvent(DocumentEvent event) const { host_->addDocumentEvent(std::move(event)); }
+  void addDocumentEvents(std::vector<DocumentEvent> events) const { host_->addDocumentEvents(std::move(events)); }
   void updateCursor(std::optional<Qt::CursorShape> cursor) const { host_->updateCursor(cursor); }
 
  private:

@@ -93,6 +93,10 @@ class HandlerHost {
   // The bloc's state when it is being edited, else null.
   virtual DocumentLoadSuccessPtr state() const = 0;
   virtual void addDocumentEvent(DocumentEvent event) = 0;
+  // Events that make one edit together: one undo step.
+  virtual void addDocumentEvents(std::vector<DocumentEvent> events) {
+    for (DocumentEvent& event : events) addDocumentEvent(std::move(event));
+  }
   // Rebuilds foregrounds, option bar and, when allowed, bakes.
   virtual void refresh(bool allowBake) = 0;
   virtual void refreshForegrounds() = 0;

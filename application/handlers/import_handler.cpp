@@ -49,8 +49,9 @@ void ImportHandler::onPointerUp(const PointerEvent& event, const EventContext& c
                                 .name = QString(),
                                 .quality = 1,
                                 .area = area.withPosition(area.position() + position_)}));
+  std::vector<DocumentEvent> placing;
   // No areas: no event, so no empty step in the history.
-  if (!areas.empty()) context.addDocumentEvent(AreasCreated({.areas = List<AreaPreset>(std::move(areas))}));
+  if (!areas.empty()) placing.push_back(AreasCreated({.areas = List<AreaPreset>(std::move(areas))}));
   RendererBase::TransformOptions options;
   options.position = position_;
   std::vector<PadElement> elements;
@@ -61,10 +62,14 @@ void ImportHandler::onPointerUp(const PointerEvent& event, const EventContext& c
     if (element) elements.push_back(element->withId(createUniqueId()));
   }
   if (!elements.empty())
-    context.addDocumentEvent(ElementsCreated({.elements = List<PadElement>(std::move(elements)),
-                                              .assets = data().assets(),
-                                              .pageName = state->pageName(),
-                                              .layer = state->currentLayer()}));
+    placing.push_back(ElementsCreated({.elements = List<PadElement>(std::move(elements)),
+                                       .assets = data().assets(),
+                                       .pageName = state->pageName(),
+                                       .layer = state->currentLayer()}));
+  placing.insert(placing.end(), placedWith_.begin(), placedWith_.end());
+  placedWith_.clear();
+  // One placement, one undo step: its areas never stay behind its elements.
+  if (!placing.empty()) context.addDocumentEvents(std::move(placing));
   context.refresh();
   context.delayedBake();
 }

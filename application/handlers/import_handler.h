@@ -6,7 +6,8 @@
 namespace quillet {
 
 // Places ready-made elements, areas and assets: they follow the pointer as
-// a preview and each release places another copy with fresh ids.
+// a preview and each release places another copy with fresh ids, as one
+// undo step.
 class ImportHandler : public ToolHandler<ImportTool> {
  public:
   explicit ImportHandler(ImportTool tool);
@@ -20,12 +21,16 @@ class ImportHandler : public ToolHandler<ImportTool> {
   void dispose(HandlerHost& host) override;
 
   QPointF position() const { return position_; }
+  // What the import makes besides the elements and areas (its export
+  // presets, packs, pages): sent with the first placement, in its undo step.
+  void placeWith(std::vector<DocumentEvent> events) { placedWith_ = std::move(events); }
 
  private:
   void updatePosition(QPointF localPosition, const EventContext& context);
 
   Renderers renderers_;
   QPointF position_;
+  std::vector<DocumentEvent> placedWith_;
 };
 
 }  // namespace quillet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -108,6 +109,11 @@ class Bloc {
   // Ignored, with a warning, after close. An event without a handler passes
   // the event hook and is then ignored.
   void add(Event event) { core_->add(std::move(event)); }
+  // Events that make one edit together carry the same step, a number from
+  // newStep(): the history records them as one change, one undo, as long
+  // as no other change is recorded between them.
+  void add(Event event, std::uint64_t step) { core_->add(std::move(event), step); }
+  std::uint64_t newStep() { return ++core_->steps; }
 
   // A change outside any handler, committed in turn like an event.
   void post(typename Commit<S>::Apply apply) { core_->enqueue(TransitionCause::Direct, Commit<S>(std::move(apply))); }
@@ -167,6 +173,8 @@ class Bloc {
     CancelToken token;
     Phase phase = Phase::Waiting;
     Commit<S> commit;
+    // 0: a change of its own in the history.
+    std::uint64_t step = 0;
   };
 
   static constexpr std::size_t noKind = std::variant_size_v<Event>;
@@ -179,6 +187,9 @@ class Bloc {
     Holder<S, Equal> holder;
     std::vector<std::optional<Handler>> handlers;
     std::optional<History<S>> history;
+    // The step of the change recorded last (0 for none), and the last step handed out.
+    std::uint64_t recordedStep = 0;
+    std::uint64_t steps = 0;
     EventHook eventHook;
     TransitionHook transitionHook;
 
@@ -213,7 +224,7 @@ class Bloc {
       return std::visit([](const auto& e) { return kindNameOf<std::decay_t<decltype(e)>>(); }, event);
     }
 
-    void add(Event event) {
+    void add(Event event, std::uint64_t step = 0) {
       if (closing) {
         logLine(LogLevel::Warning, name + QStringLiteral(": event after close"), kindOf(event));
         return;
@@ -239,6 +250,7 @@ class Bloc {
       }
       auto entry = std::make_shared<Entry>(
           Entry{TransitionCause::Event, std::move(event), kind, name + QLatin1Char(' ') + handler.kind, {}});
+      entry->step = step;
       queue.push_back(entry);
       if (handler.reduce) {
         entry->commit = Commit<S>([reduce = handler.reduce, entry = entry.get()](const S& current) {
@@ -350,7 +362,10 @@ class Bloc {
       }
       const bool recorded = entry.cause == TransitionCause::Event || entry.cause == TransitionCause::Direct;
       if (history && recorded) {
-        history->record(previous, *next);
+        const bool join = entry.step != 0 && entry.step == recordedStep;
+        recordedStep = history->record(previous, *next, join) ? entry.step : 0;
+      } else if (history) {
+        recordedStep = 0;
       }
       holder.emitState(*next);
       if (const auto& after = entry.commit.after()) {

@@ -32,21 +32,24 @@ class History {
   explicit History(HistoryOptions<S> options = {}) : options_(std::move(options)) {}
 
   // Records a change unless `after` is excluded. A recorded change empties
-  // the redo side; an excluded one leaves both sides as they are.
-  bool record(S before, S after) {
+  // the redo side; an excluded one leaves both sides as they are. Joined,
+  // the change extends the newest recorded one instead (which then leads
+  // from its own `before` to this `after`), so one undo takes back both.
+  bool record(S before, S after, bool join = false) {
     if ((options_.exclude && options_.exclude(after)) ||
         (options_.excludeChange && options_.excludeChange(before, after))) {
       return false;
     }
     const std::size_t cost = options_.cost ? options_.cost(before, after) : 0;
     clearRedo();
-    undo_.push_back(Change{std::move(before), std::move(after), cost});
-    total_ += cost;
-    while (undo_.size() > 1 &&
-           ((options_.cap > 0 && undo_.size() > options_.cap) || (options_.cost && total_ > options_.budget))) {
-      total_ -= undo_.front().cost;
-      undo_.pop_front();
+    if (join && !undo_.empty()) {
+      undo_.back().after = std::move(after);
+      undo_.back().cost += cost;
+    } else {
+      undo_.push_back(Change{std::move(before), std::move(after), cost});
     }
+    total_ += cost;
+    trim();
     return true;
   }
 
@@ -89,6 +92,15 @@ class History {
     S after;
     std::size_t cost = 0;
   };
+
+  // Drops the oldest changes beyond the cap or the budget; the newest stays.
+  void trim() {
+    while (undo_.size() > 1 &&
+           ((options_.cap > 0 && undo_.size() > options_.cap) || (options_.cost && total_ > options_.budget))) {
+      total_ -= undo_.front().cost;
+      undo_.pop_front();
+    }
+  }
 
   void clearRedo() {
     for (const auto& change : redo_) {

@@ -227,6 +227,30 @@ TEST_F(BlocTest, UndoAndRedoRestoreWholeStatesInQueueOrder) {
             (std::vector<C>{C::Event, C::Event, C::Event, C::Undo, C::Undo, C::Undo, C::Redo, C::Redo, C::Event}));
 }
 
+TEST_F(BlocTest, EventsOfOneStepAreOneUndoUnlessAnotherChangeComesBetween) {
+  bloc.enableHistory();
+  add(Append{"before"});
+  const std::uint64_t step = bloc.newStep();
+  bloc.add(Append{"a", 5}, step);
+  bloc.add(ChangePage{3}, step);
+  bloc.add(Rename{"a", "A"}, step);
+  scheduler.advance(10ms);
+  EXPECT_EQ(bloc.undoCount(), 2u);
+  bloc.undo();
+  EXPECT_EQ(bloc.state(), (Doc{{"before"}, 0})) << "the whole step at once";
+  bloc.redo();
+  EXPECT_EQ(bloc.state(), (Doc{{"before", "A"}, 3}));
+
+  // A change of its own between two events of a step splits it; a step
+  // never joins the change of another one.
+  const std::uint64_t next = bloc.newStep();
+  bloc.add(Append{"b"}, next);
+  add(Append{"other"});
+  bloc.add(Append{"c"}, next);
+  bloc.add(Append{"d"}, bloc.newStep());
+  EXPECT_EQ(bloc.undoCount(), 6u);
+}
+
 TEST_F(BlocTest, EqualStateIsNeitherATransitionNorRecordedNorHeard) {
   bloc.enableHistory();
   int heard = 0;

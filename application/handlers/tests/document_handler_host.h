@@ -19,6 +19,10 @@ class DocumentHandlerHost : public HandlerTestHost {
     events.push_back(event);
     fixture_.add(std::move(event));
   }
+  void addDocumentEvents(std::vector<DocumentEvent> events) override {
+    this->events.insert(this->events.end(), events.begin(), events.end());
+    fixture_.bloc->addAsOneStep(std::move(events));
+  }
   QCoro::Task<RendererList> rayCastPolygon(Polygon polygon, RayCastOptions options) override {
     ++rayCasts;
     return quillet::rayCastPolygon(*fixture_.bloc, workers_, std::move(polygon), std::move(options));

@@ -3,6 +3,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/editor_controller.h>
 #include <application/handlers/handler_host.h>
+#include <application/handlers/import_handler.h>
 #include <application/models/document_defaults.h>
 #include <application/services/import/import_service.h>
 #include <quillet_api/helpers/element_assets.h>
@@ -85,41 +86,61 @@ void ImportResult::submit(const std::optional<QString>& pageName, const std::opt
   DocumentBloc* bloc = service ? service->bloc() : nullptr;
   if (!bloc) return;
   const auto state = service->editingState();
-  for (const auto& entry : archiveAssets()) bloc->add(AssetUpdated({.path = entry.first, .data = entry.second}));
-
   EditorController* controller = service->editorController();
   HandlerHost* host = controller ? controller->handlerHost() : nullptr;
-  const bool hasContent = !elements.empty() || !areas.empty();
-  if (choosePosition && state && hasContent && host) {
-    host->changeTemporaryHandler(
-        Tool(ImportTool({.elements = elements, .areas = areas, .assets = importAssets()})),
-        TemporaryState::removeAfterRelease);
-  } else {
-    const QString targetPage = pageName ? *pageName : state ? state->pageName() : QString();
-    // Empty lists send no event: an empty step in the history would undo nothing.
-    if (!areas.empty()) {
-      std::vector<AreaPreset> presets;
-      for (const Area& area : areas)
-        presets.push_back(AreaPreset({.page = targetPage, .name = QString(), .quality = 1, .area = area}));
-      bloc->add(AreasCreated({.areas = List<AreaPreset>(std::move(presets))}));
-    }
-    if (!elements.empty()) {
-      std::optional<QString> page = pageName;
-      if (!page && state) page = state->pageName();
-      std::optional<QString> target = layer;
-      if (!target && state) target = state->currentLayer();
-      bloc->add(ElementsCreated({.elements = elements, .assets = importAssets(), .pageName = page, .layer = target}));
-    }
-  }
+
+  // What the import makes besides its elements and areas.
+  std::vector<DocumentEvent> besides;
   if (!pages.empty()) {
     std::vector<PageAddedDetails> added;
     for (const ImportedPage& page : pages)
       added.push_back(PageAddedDetails({.page = page.page, .addNumber = true, .name = page.name.value_or(QString())}));
-    bloc->add(PagesAdded({.pages = List<PageAddedDetails>(std::move(added))}));
+    besides.push_back(PagesAdded({.pages = List<PageAddedDetails>(std::move(added))}));
   }
-  for (const NoteData& pack : packs) bloc->add(PackAdded({.pack = pack}));
+  for (const NoteData& pack : packs) besides.push_back(PackAdded({.pack = pack}));
   for (const ExportPreset& preset : exportPresets)
-    bloc->add(ExportPresetCreated({.name = preset.name(), .areas = preset.areas()}));
+    besides.push_back(ExportPresetCreated({.name = preset.name(), .areas = preset.areas()}));
+
+  std::vector<DocumentEvent> assetsOfDocument;
+  for (const auto& entry : archiveAssets())
+    assetsOfDocument.push_back(AssetUpdated({.path = entry.first, .data = entry.second}));
+
+  const bool hasContent = !elements.empty() || !areas.empty();
+  if (choosePosition && state && hasContent && host) {
+    // The preview draws from the document's assets, so they come first; the
+    // rest comes with the placement, in its undo step.
+    for (DocumentEvent& event : assetsOfDocument) bloc->add(std::move(event));
+    host->changeTemporaryHandler(Tool(ImportTool({.elements = elements, .areas = areas, .assets = importAssets()})),
+                                 TemporaryState::removeAfterRelease, [besides](Handler& installed) {
+                                   if (auto* importing = dynamic_cast<ImportHandler*>(&installed))
+                                     importing->placeWith(besides);
+                                 });
+    return;
+  }
+  // The whole import is one undo step. Empty lists send no event: an empty
+  // step in the history would undo nothing.
+  std::vector<DocumentEvent> step = std::move(assetsOfDocument);
+  const QString targetPage = pageName ? *pageName : state ? state->pageName() : QString();
+  if (!areas.empty()) {
+    std::vector<AreaPreset> presets;
+    for (const Area& area : areas)
+      presets.push_back(AreaPreset({.page = targetPage, .name = QString(), .quality = 1, .area = area}));
+    step.push_back(AreasCreated({.areas = List<AreaPreset>(std::move(presets))}));
+  }
+  if (!elements.empty()) {
+    std::optional<QString> page = pageName;
+    if (!page && state) page = state->pageName();
+    std::optional<QString> target = layer;
+    if (!target && state) target = state->currentLayer();
+    step.push_back(ElementsCreated({.elements = elements, .assets = importAssets(), .pageName = page, .layer = target}));
+  }
+  step.insert(step.end(), besides.begin(), besides.end());
+  if (step.empty()) return;
+  // Through the editor when there is one, as its handlers send their edits.
+  if (host)
+    host->addDocumentEvents(std::move(step));
+  else
+    bloc->addAsOneStep(std::move(step));
 }
 
 QCoro::Task<NoteData> ImportResult::exportDocument() const {

@@ -1,4 +1,5 @@
 #include <application/services/import/tests/import_test_support.h>
+#include <application/services/import/tests/pdf_fixture.h>
 
 #include <application/bloc/document_bloc.h>
 #include <application/cubits/editor_controller.h>
@@ -142,6 +143,48 @@ TEST_F(ImportResultTest, SubmitAddsElementsAtOnceOrHandsThemToTheImportTool) {
   const HandlerPtr handler = doc->controller().toolCubit().state().temporaryHandler;
   ASSERT_TRUE(handler);
   EXPECT_EQ(handler->tool().typeValue(), std::string_view("import"));
+}
+
+TEST_F(ImportResultTest, APdfImportedWithItsAreasIsOneUndoStepPlacedAtOnceOrByTheImportTool) {
+  auto importing = openDocument();
+  dialogs->pdfChoice = [](PdfPreviews&, bool) {
+    return PageDialogCallback{.pages = {0, 1}, .createAreas = true, .createPresets = true, .name = "Scan"};
+  };
+  const QByteArray pdf = pdfOf({{300, 150}, {200, 400}});
+  // What the page and the document hold: elements, areas, export presets.
+  const auto held = [&] {
+    return std::tuple(editing()->page().content().size(), editing()->page().areas().size(),
+                      editing()->info().exportPresets().size());
+  };
+  // The bake after a change waits for the manual clock.
+  const auto reaches = [&](std::size_t count) {
+    return waitFor([&] {
+      scheduler.advance(std::chrono::milliseconds(20));
+      return held() == std::tuple(count, count, count == 0 ? std::size_t(0) : std::size_t(1));
+    });
+  };
+  const auto placedAsOneStep = [&](std::size_t stepsBefore) {
+    ASSERT_TRUE(reaches(2));
+    EXPECT_EQ(doc->bloc().undoCount(), stepsBefore + 1);
+    doc->bloc().sendUndo();
+    EXPECT_TRUE(reaches(0)) << "no area or preset stays behind";
+  };
+
+  std::size_t steps = doc->bloc().undoCount();
+  const auto atOnce = run(importing->importPdf(pdf, editing()->data(), true, "file", QPointF(10, 20)));
+  ASSERT_TRUE(atOnce);
+  atOnce->submit();
+  placedAsOneStep(steps);
+
+  steps = doc->bloc().undoCount();
+  const auto chosen = run(importing->importPdf(pdf, editing()->data(), true, "file", std::nullopt));
+  ASSERT_TRUE(chosen && chosen->choosePosition);
+  chosen->submit();
+  ASSERT_TRUE(waitFor([&] { return doc->controller().toolCubit().state().temporaryHandler != nullptr; }));
+  EXPECT_EQ(held(), std::tuple(std::size_t(0), std::size_t(0), std::size_t(0))) << "nothing before the placement";
+  const HandlerPtr tool = doc->controller().toolCubit().state().temporaryHandler;
+  tool->onPointerUp(PointerEvent{.localPosition = {50, 50}}, EventContext(*doc->controller().handlerHost(), {800, 600}));
+  placedAsOneStep(steps);
 }
 
 TEST_F(ImportResultTest, AConfirmedPackReachesTheOpenDocument) {

@@ -15,6 +15,7 @@
 #include <application/cubits/saving/embed_options.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/handlers/area_placement.h>
 #include <application/handlers/presentation_handler.h>
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/elements/placeholder_renderer.h>
@@ -96,10 +97,13 @@ class EditorController::Host : public HandlerHost {
     return owner_.choiceSink_(std::move(title), std::move(labels));
   }
   void addDocumentEvent(DocumentEvent event) override {
-    if (DocumentBloc* bloc = owner_.activeDocumentBloc()) bloc->add(std::move(event));
+    if (DocumentBloc* bloc = owner_.activeDocumentBloc()) bloc->add(placed(std::move(event)));
   }
   void addDocumentEvents(std::vector<DocumentEvent> events) override {
-    if (DocumentBloc* bloc = owner_.activeDocumentBloc()) bloc->addAsOneStep(std::move(events));
+    DocumentBloc* bloc = owner_.activeDocumentBloc();
+    if (!bloc) return;
+    for (DocumentEvent& event : events) event = placed(std::move(event));
+    bloc->addAsOneStep(std::move(events));
   }
   void refresh(bool allowBake) override {
     if (owner_.disposed_) return;
@@ -125,10 +129,23 @@ class EditorController::Host : public HandlerHost {
   }
   void pendingEditChanged() override { owner_.pendingEditChanged(); }
   bool isInBounds(QPointF point) const override {
+    const std::optional<QRectF> area = placementArea();
+    return !area || area->contains(point);
+  }
+  std::optional<QRectF> placementArea() const override {
     const DocumentLoadSuccessPtr editing = state();
-    if (!editing || editing->currentAreaName().isEmpty()) return true;
+    if (!editing || editing->currentAreaName().isEmpty()) return std::nullopt;
     const std::optional<Area> area = editing->page().getAreaByName(editing->currentAreaName());
-    return !area || areaRect(*area).contains(point);
+    if (!area) return std::nullopt;
+    return areaRect(*area);
+  }
+  // Elements created on the page while an area is entered go inside it,
+  // where alone they show.
+  DocumentEvent placed(DocumentEvent event) const {
+    const ElementsCreated* created = event.as<ElementsCreated>();
+    const std::optional<QRectF> area = created ? placementArea() : std::nullopt;
+    if (!area || (created->pageName() && *created->pageName() != state()->pageName())) return event;
+    return ElementsCreated(created->withElements(placeInArea(created->elements(), *area)));
   }
   void updateCursor(std::optional<Qt::CursorShape> cursor) override { owner_.tools_->setCursor(cursor); }
   std::vector<const Handler*> toggleableHandlers() const override {

@@ -111,6 +111,9 @@ class HandlerHost {
   virtual void pendingEditChanged() {}
   // Whether a document point lies in the current area (or no area is current).
   virtual bool isInBounds(QPointF documentPoint) const = 0;
+  // The rectangle of the entered area, outside which nothing is drawn; none
+  // when no area is entered.
+  virtual std::optional<QRectF> placementArea() const { return std::nullopt; }
   virtual void updateCursor(std::optional<Qt::CursorShape> cursor) = 0;
 
   // The toggled handlers (grid, ruler) in the order they were toggled.

@@ -1,6 +1,7 @@
 #include <application/handlers/label_handler.h>
 
 #include <application/bloc/ray_cast.h>
+#include <application/handlers/area_placement.h>
 #include <application/handlers/handler_mixins.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/elements/markdown_renderer.h>
@@ -144,7 +145,9 @@ void LabelHandler::create(const EventContext& context, QPointF position, bool fo
                                                                          context.viewportSize(), camera);
   const DocumentLoadSuccessPtr state = host.state();
   if (!state) return;
-  const QPointF g = camera.localToGlobal(p);
+  QPointF g = camera.localToGlobal(p);
+  // Outside an entered area nothing shows: a label starts at its edge.
+  if (const std::optional<QRectF> area = host.placementArea()) g = clampIntoArea(g, *area);
   std::optional<QRectF> r;
   QPointF q = g;
   if (context_) {

@@ -1,6 +1,7 @@
 #include <application/handlers/select_handler.h>
 
 #include <application/bloc/ray_cast.h>
+#include <application/handlers/area_placement.h>
 #include <application/cubits/settings/quillet_settings.h>
 #include <application/helpers/element_data.h>
 #include <application/handlers/elements_context_menu.h>
@@ -528,7 +529,6 @@ bool SelectHandler::paste(HandlerHost& host, QPointF documentPoint) {
     return false;
   }
   if (elements.empty()) return false;
-  Renderers pasted;
   std::vector<PadElement> placed;
   for (const PadElement& element : elements) {
     std::shared_ptr<RendererBase> renderer;
@@ -542,11 +542,19 @@ bool SelectHandler::paste(HandlerHost& host, QPointF documentPoint) {
     options.position = documentPoint;
     if (auto moved = renderer->transform(options)) renderer = moved;
     if (auto element = elementOf(*renderer)) placed.push_back(*element);
-    pasted.push_back(renderer);
   }
-  host.addDocumentEvent(ElementsCreated({.elements = List<PadElement>(std::move(placed)),
-                                         .pageName = state->pageName(),
-                                         .layer = state->currentLayer()}));
+  List<PadElement> landing(std::move(placed));
+  if (const std::optional<QRectF> area = host.placementArea()) landing = placeInArea(landing, *area);
+  Renderers pasted;
+  for (const PadElement& element : landing) {
+    try {
+      pasted.push_back(RendererBase::fromInstance(element));
+    } catch (const std::exception&) {
+      // Placed, but nothing to select it by.
+    }
+  }
+  host.addDocumentEvent(
+      ElementsCreated({.elements = landing, .pageName = state->pageName(), .layer = state->currentLayer()}));
   // The pasted elements become the selection once their renderers exist.
   selected_ = std::move(pasted);
   updateSelectionRect(-host.camera().rotation);

@@ -136,7 +136,7 @@ void ImportResult::submit(const std::optional<QString>& pageName, const std::opt
   }
   step.insert(step.end(), besides.begin(), besides.end());
   if (step.empty()) return;
-  // Through the editor when there is one, as its handlers send their edits.
+  // Through the editor when there is one: what it places lands where it shows.
   if (host)
     host->addDocumentEvents(std::move(step));
   else

@@ -871,6 +871,40 @@ TEST_F(EditorPageTest, ADroppedPictureLandsWhereItWasDropped) {
   EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(u'\n').toStdString();
 }
 
+TEST_F(EditorPageTest, APictureDroppedOutsideTheEnteredAreaLandsInsideIt) {
+  ASSERT_TRUE(openEditor({.isNew = true}));
+  DocumentBloc& bloc = page->runtime()->bloc();
+  const Area area({.name = QStringLiteral("Sheet"), .width = 200, .height = 150, .position = QPointF(0, 0)});
+  bloc.add(AreasCreated(
+      {.areas = List<AreaPreset>({AreaPreset({.page = asEditing(bloc.state())->pageName(), .area = area})})}));
+  bloc.add(CurrentAreaChanged({.name = QStringLiteral("Sheet")}));
+  ASSERT_TRUE(onTheClock(bloc.idle()));
+  ASSERT_EQ(asEditing(bloc.state())->currentAreaName(), QStringLiteral("Sheet"));
+  QImage picture(30, 20, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  const QString path = dir.filePath(QStringLiteral("dropped.png"));
+  ASSERT_TRUE(picture.save(path));
+  // Dropped on the canvas beyond the area's right edge, where nothing shows.
+  const QPoint local(page->canvas()->width() - 20, page->canvas()->height() / 2);
+  const QPointF target = page->runtime()->transform().state().localToGlobal(QPointF(local));
+  ASSERT_GT(target.x(), 200);
+  const QPoint at = page->canvas()->mapTo(page->canvas()->window(), local);
+  PlatformMessenger::instance().sendToApplication(
+      sysapi::kDropChannel, sysapi::kDropEvent,
+      sysapi::dropEventMap(QStringLiteral("drop"), at.x(), at.y(), {QVariantMap{{QStringLiteral("path"), path}}}));
+  std::optional<ImageElement> image;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const PadElement& element : asEditing(bloc.state())->page().content())
+          if (const auto* found = element.as<ImageElement>()) image = *found;
+        return image.has_value();
+      },
+      10000));
+  const QRectF shown(image->position(), QSizeF(image->width(), image->height()));
+  EXPECT_TRUE(QRectF(0, 0, 200, 150).contains(shown)) << shown.x() << "," << shown.y();
+  ASSERT_TRUE(onTheClock(page->flush()));
+}
+
 TEST_F(EditorPageTest, TheToolBarFollowsThePositionTheWidthAndTheHiddenInterface) {
   ASSERT_TRUE(openEditor({.isNew = true}));
   using Place = EditorPage::ToolbarPlace;

@@ -128,6 +128,9 @@ class EditorController::Host : public HandlerHost {
     detach(owner_.tools_->refreshToolbar(owner_), QStringLiteral("Refreshing the option bar"));
   }
   void pendingEditChanged() override { owner_.pendingEditChanged(); }
+  void selectWhenCreated(const QSet<QString>& ids) override {
+    if (const HandlerPtr& handler = owner_.tools_->state().handler) handler->selectWhenCreated(ids);
+  }
   bool isInBounds(QPointF point) const override {
     const std::optional<QRectF> area = placementArea();
     return !area || area->contains(point);

@@ -9,6 +9,7 @@
 #include <quillet_api/models/tool/tool.h>
 
 #include <QHash>
+#include <QSet>
 #include <QPointF>
 #include <QString>
 
@@ -167,6 +168,9 @@ class Handler {
   virtual void resetInput(HandlerHost& host) { (void)host; }
   virtual void dispose(HandlerHost& host) { (void)host; }
 
+  // Elements of these ids are about to be placed (by an import the user
+  // placed): a handler with a selection takes them as its selection.
+  virtual void selectWhenCreated(const QSet<QString>& ids) { (void)ids; }
   // True asks the tool runtime to rebuild the foregrounds.
   virtual bool onRenderersCreated(const Renderers& renderers) {
     (void)renderers;

@@ -164,6 +164,9 @@ class HandlerHost {
   virtual QCoro::Task<std::optional<QColor>> pagePixel(QPointF point);
   // The active tool's handler, temporary handlers left out.
   virtual const Handler* activeHandler() const { return nullptr; }
+  // The active tool's handler takes the elements of these ids, about to be
+  // created, as its selection (Handler::selectWhenCreated).
+  virtual void selectWhenCreated(const QSet<QString>& ids) { (void)ids; }
   // A context menu at a view point; an entry's action runs once it is
   // chosen, after the menu has closed. Without a view nothing is shown.
   virtual void showContextMenu(QPointF localPosition, ContextMenuEntries entries) {

@@ -55,12 +55,17 @@ void ImportHandler::onPointerUp(const PointerEvent& event, const EventContext& c
   RendererBase::TransformOptions options;
   options.position = position_;
   std::vector<PadElement> elements;
+  QSet<QString> ids;
   for (const auto& renderer : renderers_) {
     const auto moved = renderer->transform(options);
     if (!moved) continue;
     const std::optional<PadElement> element = elementOfRenderer(*moved);
-    if (element) elements.push_back(element->withId(createUniqueId()));
+    if (!element) continue;
+    elements.push_back(element->withId(createUniqueId()));
+    ids.insert(*elements.back().id());
   }
+  // Placed, they can be moved at once: the select tool takes them.
+  if (!ids.isEmpty()) context.host().selectWhenCreated(ids);
   if (!elements.empty())
     placing.push_back(ElementsCreated({.elements = List<PadElement>(std::move(elements)),
                                        .assets = data().assets(),

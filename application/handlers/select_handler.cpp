@@ -445,6 +445,18 @@ Renderers SelectHandler::createForegrounds(HandlerHost& host, const DocumentPage
 
 bool SelectHandler::onRenderersCreated(const Renderers& renderers) {
   bool replaced = false;
+  if (!pendingSelection_.isEmpty()) {
+    Renderers arrived;
+    for (const auto& created : renderers)
+      if (const auto element = elementOf(*created); element && element->id() && pendingSelection_.remove(*element->id()))
+        arrived.push_back(created);
+    if (!arrived.empty()) {
+      selected_ = std::move(arrived);
+      pendingSelection_.clear();
+      updateSelectionRect();
+      return true;
+    }
+  }
   for (auto& selected : selected_) {
     const auto element = elementOf(*selected);
     if (!element) continue;
@@ -553,11 +565,12 @@ bool SelectHandler::paste(HandlerHost& host, QPointF documentPoint) {
       // Placed, but nothing to select it by.
     }
   }
-  host.addDocumentEvent(
-      ElementsCreated({.elements = landing, .pageName = state->pageName(), .layer = state->currentLayer()}));
-  // The pasted elements become the selection once their renderers exist.
+  // The pasted elements are the selection before they are sent: their
+  // renderers may be made while the event is added, and take their place.
   selected_ = std::move(pasted);
   updateSelectionRect(-host.camera().rotation);
+  host.addDocumentEvent(
+      ElementsCreated({.elements = landing, .pageName = state->pageName(), .layer = state->currentLayer()}));
   host.refresh(true);
   return true;
 }

@@ -41,6 +41,7 @@ class SelectHandler : public ToolHandler<SelectTool> {
   void resetInput(HandlerHost& host) override;
   void dispose(HandlerHost& host) override;
 
+  void selectWhenCreated(const QSet<QString>& ids) override { pendingSelection_ = ids; }
   bool onRenderersCreated(const Renderers& renderers) override;
   bool onRendererUpdated(const std::shared_ptr<RendererBase>& old, const Renderers& updated) override;
   void onRenderersReloaded(const Renderers& renderers) override;
@@ -95,6 +96,8 @@ class SelectHandler : public ToolHandler<SelectTool> {
 
   RectSelectionForegroundManager transformManager_{true};
   Renderers selected_;
+  // Ids of elements on their way that become the selection when they come.
+  QSet<QString> pendingSelection_;
   bool isDuplicating_ = false;
   std::optional<QPointF> rubberBandStart_;
   std::shared_ptr<RectSelectionForegroundRenderer> rubberBand_;

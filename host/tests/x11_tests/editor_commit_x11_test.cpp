@@ -157,4 +157,35 @@ TEST_F(EditorCommitX11Test, ARightClickOpensTheMenuOfTheToolUnderItAndLeavesNoIn
   EXPECT_TRUE(quillet.close());
 }
 
+TEST_F(EditorCommitX11Test, PastedStrokesAreSelectedAndTheFirstDragMovesThem) {
+  writePreferences(home.path(), {{"autosave", false}});
+  QuilletRun quillet(home.path(), {"-p", data.path()});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  ASSERT_TRUE(quillet.chooseTool("ctrl+2"));  // the pen
+  quillet.drag(line({300, 320}, {450, 360}, 15));
+  ASSERT_TRUE(waitFor([&] { return inkIn(quillet, QRect(341, 328, 68, 24)) > 15; }));
+  // The first tool selects by lasso; its box's rotate handle stands above
+  // the box's top centre.
+  ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
+  quillet.drag(
+      {{270, 280}, {370, 270}, {480, 280}, {490, 340}, {480, 400}, {370, 410}, {270, 400}, {260, 340}, {270, 285}});
+  ASSERT_TRUE(waitFor([&] { return framePixels(QRect(372, 265, 7, 40).translated(quillet.origin())) > 10; }))
+      << "the box shows";
+  quillet.keys("ctrl+c");
+  // Pasted at the pointer: the stroke's top left comes there.
+  const QPoint at = quillet.toScreen({600, 500});
+  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+  quillet.keys("ctrl+v");
+  const QRect pasted(641, 508, 68, 24);
+  ASSERT_TRUE(waitFor([&] { return inkIn(quillet, pasted) > 15; }));
+  EXPECT_TRUE(waitFor([&] { return framePixels(QRect(672, 445, 7, 40).translated(quillet.origin())) > 10; }))
+      << "the pasted stroke shows selected";
+  // One drag from the middle of the pasted stroke moves it.
+  quillet.drag(line({675, 520}, {675, 620}, 15));
+  EXPECT_TRUE(waitFor([&] { return inkIn(quillet, pasted) == 0 && inkIn(quillet, pasted.translated(0, 100)) > 15; }))
+      << inkIn(quillet, pasted) << " " << inkIn(quillet, pasted.translated(0, 100));
+  EXPECT_GT(inkIn(quillet, QRect(341, 328, 68, 24)), 15) << "the copied one stays";
+  EXPECT_TRUE(quillet.close());
+}
+
 }  // namespace

@@ -416,21 +416,6 @@ TEST(QuilletX11Test, ACircleDrawnAndHeldStillBecomesAShape) {
 // missed about once in ten loaded runs).
 void rightClickStrokeAt(const QuilletRun& quillet, QPoint pressedInWindow) { quillet.click(pressedInWindow, 3); }
 
-// How many pixels of the screen's region have the selection frame's colour,
-// an orange (its rotate handle's stem: the selection shows), dimmed too, as
-// the page is while a context menu is open.
-int framePixels(const QRect& region) {
-  const ScreenPart shot(region);
-  int frame = 0;
-  const QRect area = region & shot.rect();
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor c(shot.pixel(x, y));
-      if (c.red() > c.blue() + 60 && c.green() > c.blue() + 30) ++frame;
-    }
-  return frame;
-}
-
 // The region of the app bar where two screenshots differ.
 QRect changedAppBar(const QImage& a, const QImage& b, QPoint origin) {
   QRect changed;

@@ -599,6 +599,21 @@ inline int inkAround(const QuilletRun& quillet, QPoint centre, QSize size) {
   return inkIn(quillet, QRect(centre - QPoint(size.width() / 2, size.height() / 2), size));
 }
 
+// How many pixels of the screen's region have the selection frame's colour,
+// an orange (its rotate handle's stem: the selection shows), dimmed too, as
+// the page is while a context menu is open.
+inline int framePixels(const QRect& region) {
+  const ScreenPart shot(region);
+  int frame = 0;
+  const QRect area = region & shot.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c(shot.pixel(x, y));
+      if (c.red() > c.blue() + 60 && c.green() > c.blue() + 30) ++frame;
+    }
+  return frame;
+}
+
 // A note the program itself saved, with one stroke: drawn, Ctrl+S, closed.
 inline QString saveANote(const QString& home, const QString& data, const std::vector<QPoint>& stroke) {
   QuilletRun quillet(home, {"-p", data});

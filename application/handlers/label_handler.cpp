@@ -688,6 +688,30 @@ Renderers LabelHandler::createForegrounds(HandlerHost& host, const DocumentPage&
   return renderers;
 }
 
+namespace {
+
+bool holdsElement(const DocumentLoadSuccessPtr& state, const QString& id) {
+  if (!state) return false;
+  for (const PadElement& element : state->page().content())
+    if (element.id() == id) return true;
+  return false;
+}
+
+}  // namespace
+
+void LabelHandler::onDocumentUpdated(const DocumentLoadSuccessPtr& now, const DocumentLoadSuccessPtr& before) {
+  // Only a change that took the element away: one queued before it was
+  // stored finds it in neither state.
+  if (!editingId_ || !now || !before || now->pageName() != before->pageName()) return;
+  if (!holdsElement(before, *editingId_) || holdsElement(now, *editingId_)) return;
+  context_.reset();
+  editingId_.reset();
+  stored_.reset();
+  textAnchor_.reset();
+  composing_ = {};
+  if (host_) host_->refresh(true);
+}
+
 void LabelHandler::dispose(HandlerHost& host) {
   submit(host);
   context_.reset();

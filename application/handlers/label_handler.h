@@ -55,6 +55,9 @@ class LabelHandler : public ToolHandler<LabelTool>, public TextInputClient {
   TextInputClient* textInputClient() override { return this; }
   bool hasPendingEdit() const override;
   void commitPendingEdit(HandlerHost& host) override;
+  // The stored label being edited went from the page (an undo took back
+  // its creation): the editing ends, so the canvas shows what the page holds.
+  void onDocumentUpdated(const DocumentLoadSuccessPtr& now, const DocumentLoadSuccessPtr& before) override;
   void dispose(HandlerHost& host) override;
 
   // The text input side.

@@ -285,6 +285,25 @@ TEST_F(LabelHandlerTest, ASaveWhileALabelIsTypedStoresItAndTheTypingGoesOn) {
   EXPECT_EQ(bloc->undoCount(), 4u);
 }
 
+TEST_F(LabelHandlerTest, AnUndoOfTheStoredLabelBeingTypedEndsItsEditing) {
+  LabelHandler handler{LabelTool()};
+  tap(handler, {100, 100});
+  type(handler, "draft");
+  handler.commitPendingEdit(*host);
+  settle();
+  const DocumentLoadSuccessPtr stored = editing();
+  // An edit queued before the label was stored leaves the editing alone.
+  handler.onDocumentUpdated(stored, stored);
+  EXPECT_TRUE(handler.isEditingText());
+  bloc->sendUndo();
+  settle();
+  handler.onDocumentUpdated(editing(), stored);
+  EXPECT_FALSE(handler.isEditingText()) << "the canvas shows what the page holds";
+  handler.dispose(*host);
+  settle();
+  EXPECT_TRUE(labels().empty()) << "nothing written back";
+}
+
 TEST_F(LabelHandlerTest, EscapeEndsTheEditingAndTheLabelIsStored) {
   LabelHandler handler{LabelTool()};
   tap(handler, {100, 100});

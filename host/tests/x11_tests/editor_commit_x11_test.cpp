@@ -40,9 +40,13 @@ class EditorCommitX11Test : public testing::Test {
 TEST_F(EditorCommitX11Test, CtrlSWritesALabelBeingTypedWhoseTypingGoesOnUntilEscapeOrAToolShortcut) {
   ASSERT_TRUE(typeHello());
   QuilletRun& quillet = *program;
+  const int once = inkIn(quillet, kLabel);
   quillet.keys("ctrl+s");
   EXPECT_TRUE(waitFor([&] { return labelTexts(note) == QStringList{"Hello"}; }))
       << labelTexts(note).join(" | ").toStdString();
+  // The stored copy hides behind the label being typed (a moment after the
+  // save it may show doubled, darker).
+  EXPECT_TRUE(waitFor([&] { return inkIn(quillet, kLabel) == once; })) << inkIn(quillet, kLabel) << " " << once;
   // The caret stayed in the label.
   ASSERT_EQ(typeEachSeen(quillet, {"space", "t", "w", "o"}, kLabel), QString());
   quillet.press("Escape");
@@ -75,8 +79,11 @@ TEST_F(EditorCommitX11Test, TheWindowManagersCloseAsksForALabelBeingTypedAndSave
 TEST_F(EditorCommitX11Test, TheAutosaveWritesALabelBeingTypedAndTheTypingGoesOn) {
   ASSERT_TRUE(typeHello({{"autosave", true}}));
   QuilletRun& quillet = *program;
+  // Measured at once: the autosave waits its delay (three seconds).
+  const int once = inkIn(quillet, kLabel);
   EXPECT_TRUE(waitFor([&] { return labelTexts(note) == QStringList{"Hello"}; }))
       << labelTexts(note).join(" | ").toStdString();
+  EXPECT_TRUE(waitFor([&] { return inkIn(quillet, kLabel) == once; })) << inkIn(quillet, kLabel) << " " << once;
   ASSERT_EQ(typeEachSeen(quillet, {"space", "a", "g", "a", "i", "n"}, kLabel), QString());
   EXPECT_TRUE(waitFor([&] { return labelTexts(note) == QStringList{"Hello again"}; }))
       << labelTexts(note).join(" | ").toStdString();

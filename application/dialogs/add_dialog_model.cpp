@@ -4,6 +4,9 @@
 #include <application/renderers/visualizer/tool_visualizer.h>
 #include <record_kit/core/unique_id.h>
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <array>
 
 namespace quillet {
@@ -23,12 +26,20 @@ bool isFavorite(const List<PackAssetLocation>& favorites, const PackAssetLocatio
 
 namespace {
 
+// A search of several words finds a tool whose texts hold each of them,
+// each in any: "rectangle shape" is the shape tool captioned "Rectangle".
 bool matches(const AddPreset& preset, const QString& q, const QObject* context) {
   if (q.isEmpty()) return true;
+  QStringList texts;
   for (const QString& text : {preset.location.key(), toolDisplayName(preset.tool, context),
                               toolLocalizedName(preset.tool, context), toolLocalizedCaption(preset.tool, context)})
-    if (text.toLower().contains(q)) return true;
-  return false;
+    texts << text.toLower();
+  auto found = [&](const QString& part) {
+    return std::any_of(texts.begin(), texts.end(), [&](const QString& text) { return text.contains(part); });
+  };
+  if (found(q)) return true;
+  const QStringList words = q.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  return words.size() > 1 && std::all_of(words.begin(), words.end(), found);
 }
 
 }  // namespace

@@ -87,6 +87,27 @@ TEST_F(AddDialogTest, TheEraserIsFoundByItsMode) {
   EXPECT_TRUE(dialog->shownTiles().empty());
 }
 
+// Words of a search may come from the tool's name and its caption alike.
+TEST_F(AddDialogTest, ASearchOfSeveralWordsMatchesTheNameAndCaptionTogether) {
+  std::vector<NamedItem<Tool>> presets;
+  int i = 0;
+  for (const Tool& tool : DocumentDefaults::createToolPresets())
+    presets.emplace_back(QStringLiteral("core-%1").arg(i++), tool);
+  host->packs = {{"Core.qlet", packOf(presets)}};
+  auto dialog = open();
+  auto shownTools = [&](const QString& search) {
+    dialog->searchField()->setText(search);
+    QStringList tiles;
+    for (const auto& [title, names] : dialog->shownTiles()) tiles += names;
+    return tiles;
+  };
+  const QStringList rectangle = shownTools("rectangle shape");
+  ASSERT_EQ(rectangle.size(), 1) << rectangle.join(", ").toStdString();
+  EXPECT_EQ(shownTools("  Shape   RECTANGLE "), rectangle);
+  EXPECT_GT(shownTools("rectangle").size(), 1) << "the select tool's rectangle too";
+  EXPECT_TRUE(shownTools("rectangle lasso").isEmpty()) << "every word must be found";
+}
+
 TEST_F(AddDialogTest, APackFilterHidesTheImportKinds) {
   auto dialog = open();
   EXPECT_EQ(titlesOf(dialog->shownTiles(), "Import"), (QStringList{"Import", "OneNote", "Camera"}));

@@ -2,16 +2,20 @@
 
 #include <application/i18n/app_localizations.h>
 #include <application/models/document_defaults.h>
+#include <application/renderers/visualizer/icon_font.h>
+#include <application/renderers/visualizer/tool_visualizer.h>
 #include <application/views/chrome/font_style_field.h>
 #include <application/dialogs/packs/color_palette_picker_dialog.h>
 #include <application/views/packs/select_pack_asset_dialog.h>
 #include <quillet_api/helpers/pack_items.h>
 #include <material_vireo/dialogs/color_picker.h>
+#include <material_vireo/look/vireo_theme.h>
 #include <vireo_core/color/color_helper.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -109,6 +113,11 @@ LabelToolbarView::LabelToolbarView(std::shared_ptr<const LabelToolbar> toolbar, 
   // ancestor that does: none here may, so the label keeps the keyboard.
   scroll_->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(scroll_);
+  // A field or menu of the bar takes the keyboard from the label; where it
+  // came from is where it goes back.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (now && old && isAncestorOf(now) && !isAncestorOf(old) && old->window() == window()) keyboardOwner_ = old;
+  });
   rebuild();
 }
 
@@ -129,8 +138,10 @@ bool LabelToolbarView::takeToolbar(const HandlerToolbarPtr& toolbar) {
 QSize LabelToolbarView::sizeHint() const { return QSize(row_ ? row_->sizeHint().width() : 400, 56); }
 
 void LabelToolbarView::send(const LabelContext& next) const {
-  // The label keeps the keyboard: the rebuilt bar must not take it.
-  const QPointer<QWidget> focus = QApplication::focusWidget();
+  // The label keeps the keyboard, or gets it back from the bar's field or
+  // menu: the rebuilt bar must not take it.
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  if (focus && isAncestorOf(focus)) focus = keyboardOwner_;
   // The callback may replace this bar; nothing of it is used after.
   if (const auto bar = toolbar_; bar->onChanged) bar->onChanged(next);
   if (!focus) return;
@@ -139,6 +150,23 @@ void LabelToolbarView::send(const LabelContext& next) const {
   QTimer::singleShot(0, focus.data(), [focus] {
     if (focus && QApplication::focusWidget() != focus) focus->setFocus(Qt::OtherFocusReason);
   });
+}
+
+void LabelToolbarView::returnKeyboard() const {
+  QWidget* focus = QApplication::focusWidget();
+  if (keyboardOwner_ && focus && isAncestorOf(focus)) keyboardOwner_->setFocus(Qt::OtherFocusReason);
+}
+
+bool LabelToolbarView::eventFilter(QObject* watched, QEvent* event) {
+  // Escape in a field leaves it as the label has it and goes back to the label.
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (auto* field = qobject_cast<QLineEdit*>(watched)) {
+      field->setText(field->property("shown").toString());
+      returnKeyboard();
+      return true;
+    }
+  }
+  return OptionBarWidget::eventFilter(watched, event);
 }
 
 QToolButton* LabelToolbarView::addButton(QHBoxLayout* row, const QString& text, const QString& tooltip, bool checkable,
@@ -168,6 +196,8 @@ QLineEdit* LabelToolbarView::addField(QHBoxLayout* row, const QString& label, co
   field->setFixedWidth(100);
   field->setAlignment(Qt::AlignCenter);
   field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  field->setProperty("shown", text);
+  field->installEventFilter(this);
   connect(field, &QLineEdit::returnPressed, this, [field, submit = std::move(submit)] { submit(field->text()); });
   row->addWidget(field);
   return field;
@@ -197,11 +227,21 @@ void LabelToolbarView::rebuild() {
   }
   addButton(row, QStringLiteral("\u2316"), texts.zoomDependent(), true, value.tool().zoomDependent(),
             [this, context] { send(Ops::toggleZoomDependent(context)); });
+  // The label tool's own icon of each mode, on the button for the mode in force.
+  const QColor tint = VireoTheme::of(this).scheme.onSurface;
+  auto modeIcon = [tint](LabelMode m) {
+    const Tool tool(LabelTool().withMode(m));
+    return iconOf(toolIcon(tool), tint, 24, toolFallbackLetter(tool));
+  };
   QToolButton* mode = addButton(row, value.asText() ? QStringLiteral("T") : QStringLiteral("M\u2193"),
                                 texts.chooseLabelMode(), false, false, [] {});
+  mode->setIcon(modeIcon(value.asText() ? LabelMode::text : LabelMode::markdown));
+  mode->setIconSize(QSize(24, 24));
   auto* modes = new QMenu(mode);
-  modes->addAction(texts.markdown(), this, [this, context] { send(Ops::changeLabelMode(context, LabelMode::markdown)); });
-  modes->addAction(texts.text(), this, [this, context] { send(Ops::changeLabelMode(context, LabelMode::text)); });
+  modes->addAction(modeIcon(LabelMode::markdown), texts.markdown(), this,
+                   [this, context] { send(Ops::changeLabelMode(context, LabelMode::markdown)); });
+  modes->addAction(modeIcon(LabelMode::text), texts.text(), this,
+                   [this, context] { send(Ops::changeLabelMode(context, LabelMode::text)); });
   mode->setMenu(modes);
   mode->setPopupMode(QToolButton::InstantPopup);
   addField(row, texts.scale(), shortestNumber(shown.scaleShown),

@@ -39,6 +39,10 @@ class LabelToolbarView : public OptionBarWidget {
  private:
   void rebuild();
   void send(const LabelContext& next) const;
+  // Gives the keyboard back to what had it before a field or menu of the
+  // bar took it: the label being edited.
+  void returnKeyboard() const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   QToolButton* addButton(QHBoxLayout* row, const QString& text, const QString& tooltip, bool checkable, bool checked,
                          std::function<void()> action);
   QLineEdit* addField(QHBoxLayout* row, const QString& label, const QString& text,
@@ -53,6 +57,8 @@ class LabelToolbarView : public OptionBarWidget {
   QWidget* row_ = nullptr;
   QPointer<QDialog> picker_;
   QPointer<QDialog> chooser_;
+  // What had the keyboard before a control of the bar took it.
+  QPointer<QWidget> keyboardOwner_;
 };
 
 }  // namespace quillet

@@ -11,11 +11,14 @@
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace quillet::test_support {
 namespace {
@@ -165,6 +168,69 @@ TEST_F(LabelToolbarTest, TheFontFieldListsTheServicesFamiliesAndTheSheets) {
   EXPECT_EQ(fallbacks, QStringList({"B", "A", "C", "Roboto"}));
   entries[1]->trigger();
   EXPECT_EQ(fallbacks, QStringList({"A", "C"}));
+}
+
+// After a field of the bar, the keyboard goes back to the label being
+// edited: a size typed and confirmed with Enter, and the keys after it
+// reach the canvas again, also when the handler answers with a new bar.
+TEST_F(LabelToolbarTest, TheKeyboardGoesBackToTheLabelAfterAField) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* canvas = new QWidget(&window);
+  canvas->setFocusPolicy(Qt::ClickFocus);
+  canvas->setMinimumSize(200, 100);
+  LabelToolbarView* view = nullptr;
+  std::function<void(LabelContext)> changed = [&](LabelContext next) {
+    sent.push_back(next);
+    // As the handler does: a new bar of the changed context.
+    view->takeToolbar(std::make_shared<LabelToolbar>(next, changed));
+  };
+  // "a" of "ab" selected.
+  view = new LabelToolbarView(
+      std::make_shared<LabelToolbar>(LabelContext(textContext({TextSpan({.text = "ab"})}, {1, 0})), changed),
+      OptionBarContext{}, &window);
+  layout->addWidget(view);
+  layout->addWidget(canvas);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  canvas->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(canvas->hasFocus());
+
+  auto* size = qobject_cast<QLineEdit*>(view->control("Size"));
+  ASSERT_TRUE(size);
+  QTest::mouseClick(size, Qt::LeftButton);
+  ASSERT_TRUE(size->hasFocus());
+  size->selectAll();
+  QTest::keyClicks(size, "24");
+  QTest::keyClick(size, Qt::Key_Return);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].asText()->element->area().paragraph().textSpans()[0].property(),
+            SpanProperty(DefinedSpanProperty({.size = 24.0})));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == canvas; })) << "the label has the keyboard";
+
+  // Escape in a field leaves it and changes nothing.
+  auto* scale = qobject_cast<QLineEdit*>(view->control("Scale"));
+  QTest::mouseClick(scale, Qt::LeftButton);
+  ASSERT_TRUE(scale->hasFocus());
+  QTest::keyClicks(scale, "9");
+  QTest::keyClick(scale, Qt::Key_Escape);
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == canvas; }));
+}
+
+TEST_F(LabelToolbarTest, TheModeMenuShowsEachModesIcon) {
+  barOf(textContext({TextSpan({.text = "ab"})}, {2, 0}));
+  QToolButton* mode = button("Choose label mode");
+  ASSERT_TRUE(mode && mode->menu());
+  EXPECT_FALSE(mode->icon().isNull());
+  const QList<QAction*> entries = mode->menu()->actions();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[0]->text(), "Markdown");
+  EXPECT_EQ(entries[1]->text(), "Text");
+  for (QAction* entry : entries) EXPECT_FALSE(entry->icon().isNull()) << entry->text().toStdString();
+  EXPECT_NE(entries[0]->icon().pixmap(24).toImage(), entries[1]->icon().pixmap(24).toImage());
+  EXPECT_EQ(mode->icon().pixmap(24).toImage(), entries[1]->icon().pixmap(24).toImage()) << "the mode in force";
 }
 
 }  // namespace

@@ -142,6 +142,9 @@ class RendererBase {
   // Paints on a painter already in document coordinates (and, for element
   // renderers, already under transformCanvas).
   virtual void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) = 0;
+  // Loads, before buildSvg, what the renderer writes into SVG but holds only
+  // while it shows (a label's typeset formulas).
+  virtual QCoro::Task<> prepareSvg() { return readyTask(); }
   // Appends the rendered object to an SVG export of the document rectangle.
   virtual void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const {
     (void)xml, (void)document, (void)viewport;

@@ -86,27 +86,63 @@ MarkdownNode markdownTextNode(QString text) {
 
 bool hasCmarkType(cmark_node* node, const char* name) { return std::strcmp(cmark_node_get_type_string(node), name) == 0; }
 
-void convertCmarkChildren(cmark_node* parent, std::vector<MarkdownNode>& out, int depth);
+// Turns the parser's lines and byte columns into offsets of the source text.
+class CmarkSource {
+ public:
+  explicit CmarkSource(const QByteArray& bytes) : units_(std::size_t(bytes.size()) + 1, 0) {
+    lineStarts_.push_back(0);
+    int unit = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+      units_[std::size_t(i)] = unit;
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      // A lead byte starts a character; four-byte ones are two UTF-16 units.
+      if ((byte & 0xC0) != 0x80) unit += byte >= 0xF0 ? 2 : 1;
+      if (byte == '\n') lineStarts_.push_back(int(i) + 1);
+    }
+    units_.back() = unit;
+  }
+  // The offset of a 1-based line and byte column, or -1 outside the source.
+  int offset(int line, int column) const {
+    if (line < 1 || column < 1 || std::size_t(line) > lineStarts_.size()) return -1;
+    const std::size_t byte = std::size_t(lineStarts_[std::size_t(line - 1)]) + std::size_t(column - 1);
+    return byte < units_.size() ? units_[byte] : -1;
+  }
+  int startOf(cmark_node* node) const {
+    return offset(cmark_node_get_start_line(node), cmark_node_get_start_column(node));
+  }
 
-MarkdownNode convertCmarkNode(cmark_node* node, int depth);
+ private:
+  std::vector<int> units_;
+  std::vector<int> lineStarts_;
+};
 
-void appendCmarkNode(cmark_node* node, std::vector<MarkdownNode>& out, int depth) {
+MarkdownNode markdownTextNodeAt(QString text, int sourceOffset) {
+  MarkdownNode node = markdownTextNode(std::move(text));
+  node.sourceOffset = sourceOffset;
+  return node;
+}
+
+void convertCmarkChildren(cmark_node* parent, std::vector<MarkdownNode>& out, int depth, const CmarkSource& source);
+
+MarkdownNode convertCmarkNode(cmark_node* node, int depth, const CmarkSource& source);
+
+void appendCmarkNode(cmark_node* node, std::vector<MarkdownNode>& out, int depth, const CmarkSource& source) {
   switch (cmark_node_get_type(node)) {
     case CMARK_NODE_SOFTBREAK: out.push_back(markdownTextNode(QStringLiteral("\n"))); return;
     case CMARK_NODE_TEXT:
     case CMARK_NODE_HTML_INLINE:
-    case CMARK_NODE_HTML_BLOCK: out.push_back(markdownTextNode(cmarkLiteral(node))); return;
-    default: out.push_back(convertCmarkNode(node, depth)); return;
+    case CMARK_NODE_HTML_BLOCK: out.push_back(markdownTextNodeAt(cmarkLiteral(node), source.startOf(node))); return;
+    default: out.push_back(convertCmarkNode(node, depth, source)); return;
   }
 }
 
-void convertCmarkChildren(cmark_node* parent, std::vector<MarkdownNode>& out, int depth) {
+void convertCmarkChildren(cmark_node* parent, std::vector<MarkdownNode>& out, int depth, const CmarkSource& source) {
   if (!parent) return;
   for (cmark_node* child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
-    appendCmarkNode(child, out, depth);
+    appendCmarkNode(child, out, depth, source);
 }
 
-MarkdownNode convertCmarkTable(cmark_node* table, int depth) {
+MarkdownNode convertCmarkTable(cmark_node* table, int depth, const CmarkSource& source) {
   MarkdownNode out = markdownElementNode(QStringLiteral("table"));
   MarkdownNode head = markdownElementNode(QStringLiteral("thead"));
   MarkdownNode body = markdownElementNode(QStringLiteral("tbody"));
@@ -115,7 +151,7 @@ MarkdownNode convertCmarkTable(cmark_node* table, int depth) {
     MarkdownNode tr = markdownElementNode(QStringLiteral("tr"));
     for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
       MarkdownNode c = markdownElementNode(header ? QStringLiteral("th") : QStringLiteral("td"));
-      convertCmarkChildren(cell, c.children, depth);
+      convertCmarkChildren(cell, c.children, depth, source);
       tr.children.push_back(std::move(c));
     }
     (header ? head : body).children.push_back(std::move(tr));
@@ -125,22 +161,22 @@ MarkdownNode convertCmarkTable(cmark_node* table, int depth) {
   return out;
 }
 
-MarkdownNode convertCmarkNode(cmark_node* node, int depth) {
+MarkdownNode convertCmarkNode(cmark_node* node, int depth, const CmarkSource& source) {
   if (cmark_node_get_syntax_extension(node) == markdownMathExtension() && cmark_node_get_type(node) == CMARK_NODE_CODE) {
     MarkdownNode math = markdownElementNode(QStringLiteral("math"));
     math.children.push_back(markdownTextNode(cmarkLiteral(node)));
     return math;
   }
-  if (hasCmarkType(node, "table")) return convertCmarkTable(node, depth);
+  if (hasCmarkType(node, "table")) return convertCmarkTable(node, depth, source);
   if (hasCmarkType(node, "strikethrough")) {
     MarkdownNode del = markdownElementNode(QStringLiteral("del"));
-    convertCmarkChildren(node, del.children, depth);
+    convertCmarkChildren(node, del.children, depth, source);
     return del;
   }
   switch (cmark_node_get_type(node)) {
     case CMARK_NODE_BLOCK_QUOTE: {
       MarkdownNode quote = markdownElementNode(QStringLiteral("blockquote"));
-      convertCmarkChildren(node, quote.children, depth);
+      convertCmarkChildren(node, quote.children, depth, source);
       return quote;
     }
     case CMARK_NODE_LIST: {
@@ -162,10 +198,10 @@ MarkdownNode convertCmarkNode(cmark_node* node, int depth) {
         // its line.
         for (cmark_node* child = cmark_node_first_child(item); child; child = cmark_node_next(child)) {
           if (tight && cmark_node_get_type(child) == CMARK_NODE_PARAGRAPH) {
-            convertCmarkChildren(child, li.children, depth + 1);
+            convertCmarkChildren(child, li.children, depth + 1, source);
             if (cmark_node_next(child)) li.children.push_back(markdownTextNode(QStringLiteral("\n")));
           } else {
-            appendCmarkNode(child, li.children, depth + 1);
+            appendCmarkNode(child, li.children, depth + 1, source);
           }
         }
         list.children.push_back(std::move(li));
@@ -175,40 +211,45 @@ MarkdownNode convertCmarkNode(cmark_node* node, int depth) {
     case CMARK_NODE_CODE_BLOCK: {
       MarkdownNode pre = markdownElementNode(QStringLiteral("pre"));
       MarkdownNode code = markdownElementNode(QStringLiteral("code"));
-      code.children.push_back(markdownTextNode(cmarkLiteral(node)));
+      // A fenced block's text begins on the line after its fence.
+      int length = 0, offset = 0;
+      char fence = 0;
+      const bool fenced = cmark_node_get_fenced(node, &length, &offset, &fence) != 0;
+      code.children.push_back(markdownTextNodeAt(
+          cmarkLiteral(node), fenced ? source.offset(cmark_node_get_start_line(node) + 1, 1) : source.startOf(node)));
       pre.children.push_back(std::move(code));
       return pre;
     }
     case CMARK_NODE_PARAGRAPH: {
       MarkdownNode p = markdownElementNode(QStringLiteral("p"));
-      convertCmarkChildren(node, p.children, depth);
+      convertCmarkChildren(node, p.children, depth, source);
       return p;
     }
     case CMARK_NODE_HEADING: {
       MarkdownNode h = markdownElementNode(QStringLiteral("h") + QString::number(std::clamp(cmark_node_get_heading_level(node), 1, 6)));
-      convertCmarkChildren(node, h.children, depth);
+      convertCmarkChildren(node, h.children, depth, source);
       return h;
     }
     case CMARK_NODE_THEMATIC_BREAK: return markdownElementNode(QStringLiteral("hr"));
     case CMARK_NODE_LINEBREAK: return markdownElementNode(QStringLiteral("br"));
     case CMARK_NODE_CODE: {
       MarkdownNode code = markdownElementNode(QStringLiteral("code"));
-      code.children.push_back(markdownTextNode(cmarkLiteral(node)));
+      code.children.push_back(markdownTextNodeAt(cmarkLiteral(node), source.startOf(node)));
       return code;
     }
     case CMARK_NODE_EMPH: {
       MarkdownNode em = markdownElementNode(QStringLiteral("em"));
-      convertCmarkChildren(node, em.children, depth);
+      convertCmarkChildren(node, em.children, depth, source);
       return em;
     }
     case CMARK_NODE_STRONG: {
       MarkdownNode strong = markdownElementNode(QStringLiteral("strong"));
-      convertCmarkChildren(node, strong.children, depth);
+      convertCmarkChildren(node, strong.children, depth, source);
       return strong;
     }
     case CMARK_NODE_LINK: {
       MarkdownNode a = markdownElementNode(QStringLiteral("a"));
-      convertCmarkChildren(node, a.children, depth);
+      convertCmarkChildren(node, a.children, depth, source);
       return a;
     }
     // The picture's description is an attribute, no text.
@@ -216,7 +257,7 @@ MarkdownNode convertCmarkNode(cmark_node* node, int depth) {
     default: {
       // Anything else passes its content on.
       MarkdownNode other = markdownElementNode(QString::fromUtf8(cmark_node_get_type_string(node)));
-      convertCmarkChildren(node, other.children, depth);
+      convertCmarkChildren(node, other.children, depth, source);
       return other;
     }
   }
@@ -249,7 +290,8 @@ std::vector<MarkdownNode> parseMarkdown(const QString& source) {
   cmark_parser_feed(parser.get(), bytes.constData(), std::size_t(bytes.size()));
   std::unique_ptr<cmark_node, CmarkNodeDeleter> document(cmark_parser_finish(parser.get()));
   std::vector<MarkdownNode> nodes;
-  if (document) convertCmarkChildren(document.get(), nodes, 0);
+  const CmarkSource positions(bytes);
+  if (document) convertCmarkChildren(document.get(), nodes, 0, positions);
   return nodes;
 }
 

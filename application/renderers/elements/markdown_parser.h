@@ -21,6 +21,9 @@ struct MarkdownNode {
   int depth = 0;
   bool task = false;
   bool checked = false;
+  // Where a piece of text begins in the source (UTF-16 code units), or -1
+  // where the parser does not say (line ends, formulas).
+  int sourceOffset = -1;
 
   bool isElement() const { return !tag.isEmpty(); }
   // The text of the node and of everything below it.

@@ -2,6 +2,7 @@
 
 #include <application/models/label/label_layouter.h>
 #include <application/renderers/elements/markdown_parser.h>
+#include <application/renderers/elements/span_style.h>
 #include <application/renderers/elements/table_renderer.h>
 #include <application/renderers/svg_writer.h>
 #include <quillet_api/models/document/note_data.h>
@@ -47,22 +48,79 @@ QString markdownItemMarker(const MarkdownNode& item) {
   return indent + QStringLiteral("\u2022 ");
 }
 
+// What stands at the start of each line of a quote, so it reads set in.
+const QString kMarkdownQuoteIndent = QStringLiteral("    ");
+
+// The spans of converted Markdown, which of them are code, and where each
+// begins in the source (-1: made by the conversion, as a bullet).
+struct MarkdownSpans {
+  std::vector<InlineSpan> spans;
+  std::vector<bool> code;
+  std::vector<int> source;
+  void push(InlineSpan span, bool isCode, int sourceOffset = -1) {
+    spans.push_back(std::move(span));
+    code.push_back(isCode);
+    source.push_back(sourceOffset);
+  }
+};
+
+// Each line of the spans from `first` on that holds anything begins with
+// the quote's indent.
+void indentMarkdownQuote(MarkdownSpans& all, std::size_t first) {
+  MarkdownSpans out;
+  out.spans.assign(all.spans.begin(), all.spans.begin() + std::ptrdiff_t(first));
+  out.code.assign(all.code.begin(), all.code.begin() + std::ptrdiff_t(first));
+  out.source.assign(all.source.begin(), all.source.begin() + std::ptrdiff_t(first));
+  bool lineStart = true;
+  auto push = [&](InlineSpan span, bool code, int sourceOffset) {
+    if (lineStart && !span.text().startsWith(u'\n'))
+      out.push(TextSpan({.text = kMarkdownQuoteIndent, .property = UndefinedSpanProperty()}), false);
+    lineStart = span.text().endsWith(u'\n');
+    out.push(std::move(span), code, sourceOffset);
+  };
+  for (std::size_t i = first; i < all.spans.size(); ++i) {
+    const InlineSpan& span = all.spans[i];
+    const TextSpan* text = span.as<TextSpan>();
+    if (!text || span.length() == 0) {
+      if (span.length() > 0) push(span, all.code[i], all.source[i]);
+      continue;
+    }
+    // Cut after each line feed, so every line gets its indent.
+    const QString& whole = text->text();
+    for (qsizetype from = 0; from < whole.size();) {
+      const qsizetype feed = whole.indexOf(u'\n', from);
+      const qsizetype to = feed < 0 ? whole.size() : feed + 1;
+      push(text->withText(whole.mid(from, to - from)), all.code[i], all.source[i] < 0 ? -1 : all.source[i] + int(from));
+      from = to;
+    }
+  }
+  all = std::move(out);
+}
+
+// A tag's style holds for its text and, where they set nothing else, for
+// the elements inside it: bold in a quote stays muted, a link in a heading
+// keeps the heading's size.
 void appendMarkdownSpans(const MarkdownNode& node, const std::optional<TextStyleSheet>& sheet,
-                 const std::optional<DefinedSpanProperty>& inherited, std::vector<InlineSpan>& out) {
+                         const std::optional<DefinedSpanProperty>& inherited, bool inCode, MarkdownSpans& out) {
   if (!node.isElement()) {
-    out.push_back(TextSpan({.text = node.text, .property = markdownSpanProperty(inherited)}));
+    out.push(TextSpan({.text = node.text, .property = markdownSpanProperty(inherited)}), inCode, node.sourceOffset);
     return;
   }
-  const std::optional<DefinedSpanProperty> style = markdownTagStyle(sheet, node.tag);
+  const std::optional<DefinedSpanProperty> own = markdownTagStyle(sheet, node.tag);
+  const std::optional<DefinedSpanProperty> style =
+      own && inherited ? SpanStyle::filledFrom(*own, *inherited) : own ? own : inherited;
   if (node.tag == QStringLiteral("math")) {
-    out.push_back(MathTextSpan({.text = node.textContent(), .property = markdownSpanProperty(style)}));
+    out.push(MathTextSpan({.text = node.textContent(), .property = markdownSpanProperty(style)}), false);
     return;
   }
   if (node.tag == QStringLiteral("li"))
-    out.push_back(TextSpan({.text = markdownItemMarker(node), .property = markdownSpanProperty(style)}));
-  // A tag's style holds for its own text only, not for nested elements.
-  for (const MarkdownNode& child : node.children) appendMarkdownSpans(child, sheet, style, out);
-  if (markdownTagEndsLine(node.tag)) out.push_back(TextSpan({.text = QStringLiteral("\n"), .property = UndefinedSpanProperty()}));
+    out.push(TextSpan({.text = markdownItemMarker(node), .property = markdownSpanProperty(style)}), false);
+  const std::size_t first = out.spans.size();
+  const bool code = inCode || node.tag == QStringLiteral("code");
+  for (const MarkdownNode& child : node.children) appendMarkdownSpans(child, sheet, style, code, out);
+  if (node.tag == QStringLiteral("blockquote")) indentMarkdownQuote(out, first);
+  if (markdownTagEndsLine(node.tag))
+    out.push(TextSpan({.text = QStringLiteral("\n"), .property = UndefinedSpanProperty()}), false);
 }
 
 void collectMarkdownRows(const MarkdownNode& node, bool header, MarkdownTableData& table) {
@@ -106,28 +164,31 @@ MarkdownTableData MarkdownConversion::tableData(const MarkdownNode& table) {
 
 TextParagraph MarkdownConversion::toParagraph(const std::vector<MarkdownNode>& nodes,
                                               const std::optional<TextStyleSheet>& sheet,
-                                              std::vector<MarkdownRenderer::TableLayout>* tables) {
+                                              std::vector<MarkdownRenderer::TableLayout>* tables,
+                                              std::vector<bool>* codeSpans, std::vector<int>* sourceOffsets) {
   ParagraphProperty property = UndefinedParagraphProperty();
   if (sheet)
     if (auto p = sheet->getParagraphProperty(QStringLiteral("p"))) property = *p;
   if (tables) tables->clear();
-  std::vector<InlineSpan> spans;
+  MarkdownSpans spans;
   int offset = 0;
   for (const MarkdownNode& node : nodes) {
-    const std::size_t first = spans.size();
+    const std::size_t first = spans.spans.size();
     if (tables && node.tag == QStringLiteral("table")) {
       MarkdownTableData data = tableData(node);
       if (data.rows.empty() || data.columns() == 0) continue;
       QString blanks;
       for (std::size_t r = 0; r < data.rows.size(); ++r) blanks += QStringLiteral(" \n");
       tables->push_back({std::move(data), offset});
-      spans.push_back(TextSpan({.text = blanks, .property = DefinedSpanProperty({.size = 24.0})}));
+      spans.push(TextSpan({.text = blanks, .property = DefinedSpanProperty({.size = 24.0})}), false);
     } else {
-      appendMarkdownSpans(node, sheet, std::nullopt, spans);
+      appendMarkdownSpans(node, sheet, std::nullopt, false, spans);
     }
-    offset += markdownSpansLength(spans, first);
+    offset += markdownSpansLength(spans.spans, first);
   }
-  return TextParagraph({.property = property, .textSpans = List<InlineSpan>(std::move(spans))});
+  if (codeSpans) *codeSpans = std::move(spans.code);
+  if (sourceOffsets) *sourceOffsets = std::move(spans.source);
+  return TextParagraph({.property = property, .textSpans = List<InlineSpan>(std::move(spans.spans))});
 }
 
 MarkdownRenderer::MarkdownRenderer(MarkdownElement element, std::optional<QString> layer,
@@ -145,7 +206,8 @@ const MarkdownRenderer::Converted& MarkdownRenderer::converted() const {
     } else {
       std::optional<TextStyleSheet> sheet;
       if (const auto& item = element().styleSheet()) sheet = item->item();
-      made.paragraph = MarkdownConversion::toParagraph(parseMarkdown(element().text()), sheet, &made.tables);
+      made.paragraph =
+          MarkdownConversion::toParagraph(parseMarkdown(element().text()), sheet, &made.tables, &made.code, &made.source);
     }
     converted_ = std::move(made);
   }
@@ -153,6 +215,37 @@ const MarkdownRenderer::Converted& MarkdownRenderer::converted() const {
 }
 
 TextParagraph MarkdownRenderer::paragraph() const { return converted().paragraph; }
+
+int MarkdownRenderer::sourceOffset(int paragraphOffset) const {
+  const Converted& c = converted();
+  const int length = int(element().text().size());
+  if (c.source.empty()) return std::clamp(paragraphOffset, 0, length);
+  // In a piece of the source's own text: the same place there (between two
+  // pieces, at the start of the later); in text the conversion made (a
+  // bullet, a line end), the end of the piece just before it, else the
+  // nearest piece after it, else the end of the last one before.
+  const List<InlineSpan>& spans = c.paragraph.textSpans();
+  int start = 0;
+  std::optional<int> ending, after, before;
+  for (std::size_t i = 0; i < spans.size() && i < c.source.size(); ++i) {
+    const int end = start + int(spans[i].length());
+    if (c.source[i] >= 0) {
+      if (paragraphOffset >= start && paragraphOffset < end)
+        return std::clamp(c.source[i] + paragraphOffset - start, 0, length);
+      const int sourceEnd = c.source[i] + int(spans[i].length());
+      if (paragraphOffset == end) ending = sourceEnd;
+      if (start > paragraphOffset && !after) after = c.source[i];
+      if (end < paragraphOffset) before = sourceEnd;
+    }
+    start = end;
+  }
+  return std::clamp(ending.value_or(after.value_or(before.value_or(0))), 0, length);
+}
+
+bool MarkdownRenderer::isCodeSpan(std::size_t index) const {
+  const std::vector<bool>& code = converted().code;
+  return index < code.size() && code[index];
+}
 
 const std::vector<MarkdownRenderer::TableLayout>& MarkdownRenderer::tableLayouts() const { return converted().tables; }
 

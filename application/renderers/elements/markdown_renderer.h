@@ -63,6 +63,8 @@ class MarkdownRenderer : public GenericTextRenderer<MarkdownElement> {
 
  protected:
   TextParagraph paragraph() const override;
+  bool isCodeSpan(std::size_t index) const override;
+  int sourceOffset(int paragraphOffset) const override;
   std::shared_ptr<RendererBase> transformElement(QPointF position, double rotation, double scaleX, double scaleY,
                                                  double shear, double strokeScale) const override;
 
@@ -70,6 +72,10 @@ class MarkdownRenderer : public GenericTextRenderer<MarkdownElement> {
   struct Converted {
     TextParagraph paragraph;
     std::vector<TableLayout> tables;
+    // Per span of the paragraph: whether it is code, and where it begins in
+    // the source (-1 for what the conversion made).
+    std::vector<bool> code;
+    std::vector<int> source;
   };
   const Converted& converted() const;
   void updateTableRectWidth();
@@ -82,13 +88,17 @@ class MarkdownRenderer : public GenericTextRenderer<MarkdownElement> {
 };
 
 // The conversion of parsed Markdown into one paragraph: each element's text
-// takes the sheet's span style of its tag; block elements end their line;
-// formulas become formula spans; list items get their bullet or number.
-// Tables (when given a list to fill) become blank lines of their own.
+// takes the sheet's span style of its tag, over the style of the elements
+// around it; block elements end their line; quotes are set in; formulas
+// become formula spans; list items get their bullet or number. Tables (when
+// given a list to fill) become blank lines of their own. Code (given a list
+// to fill) is marked span by span, as the sheet's styles name no family;
+// so is where each span's text begins in the source.
 namespace MarkdownConversion {
 
 TextParagraph toParagraph(const std::vector<MarkdownNode>& nodes, const std::optional<TextStyleSheet>& sheet,
-                          std::vector<MarkdownRenderer::TableLayout>* tables);
+                          std::vector<MarkdownRenderer::TableLayout>* tables,
+                          std::vector<bool>* codeSpans = nullptr, std::vector<int>* sourceOffsets = nullptr);
 // The rows of a table element; none when it has no cell.
 MarkdownTableData tableData(const MarkdownNode& table);
 

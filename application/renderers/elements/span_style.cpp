@@ -70,6 +70,29 @@ QTextCharFormat SpanStyle::toTextFormat(const DefinedSpanProperty& property,
   return format;
 }
 
+DefinedSpanProperty SpanStyle::filledFrom(const DefinedSpanProperty& own, const DefinedSpanProperty& base) {
+  return own.modified([&](auto& f) {
+    if (!f.size) f.size = base.size();
+    if (!f.color) f.color = base.color();
+    if (!f.fontWeight) f.fontWeight = base.fontWeight();
+    if (!f.lineThrough) f.lineThrough = base.lineThrough();
+    if (!f.underline) f.underline = base.underline();
+    if (!f.overline) f.overline = base.overline();
+    if (!f.italic) f.italic = base.italic();
+    if (!f.letterSpacing) f.letterSpacing = base.letterSpacing();
+    if (!f.decorationColor) f.decorationColor = base.decorationColor();
+    if (!f.decorationStyle) f.decorationStyle = base.decorationStyle();
+    if (!f.decorationThickness) f.decorationThickness = base.decorationThickness();
+    if (!f.backgroundColor) f.backgroundColor = base.backgroundColor();
+  });
+}
+
+void SpanStyle::setMonospace(QTextCharFormat& format, const QStringList& fallback) {
+  format.setFontFamilies(QStringList{QString::fromLatin1(kMonospaceFamily)} + fallback);
+  format.setFontStyleHint(QFont::Monospace);
+  format.setFontFixedPitch(true);
+}
+
 QFont SpanStyle::rootFont(const QTextCharFormat& format, const QString& family, const QStringList& fallback) {
   QFont font;
   QStringList families{family};

@@ -21,6 +21,12 @@ namespace SpanStyle {
 // never keeps the label (or its page) from showing.
 QTextCharFormat toTextFormat(const DefinedSpanProperty& property, const std::optional<DefinedParagraphProperty>& paragraph,
                              SRGBColor foreground, double scale);
+// Each field the property leaves open taken from base: a style inside
+// another (bold inside a heading) keeps what it does not set itself.
+DefinedSpanProperty filledFrom(const DefinedSpanProperty& own, const DefinedSpanProperty& base);
+// The family of code: the system's monospace font, then the label's fallbacks.
+inline constexpr auto kMonospaceFamily = "monospace";
+void setMonospace(QTextCharFormat& format, const QStringList& fallback);
 // The font of the whole label: family with its fallbacks, at the root style.
 QFont rootFont(const QTextCharFormat& format, const QString& family, const QStringList& fallback);
 // The eleven declarations of the property itself, one per line.

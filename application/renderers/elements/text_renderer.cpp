@@ -15,30 +15,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numbers>
 
 namespace quillet {
 
 namespace {
 
 constexpr double kDefaultFontSize = 12;
-
-// The fields the span leaves open, taken from the paragraph's span style.
-DefinedSpanProperty filledFrom(const DefinedSpanProperty& own, const DefinedSpanProperty& base) {
-  return own.modified([&](auto& f) {
-    if (!f.size) f.size = base.size();
-    if (!f.color) f.color = base.color();
-    if (!f.fontWeight) f.fontWeight = base.fontWeight();
-    if (!f.lineThrough) f.lineThrough = base.lineThrough();
-    if (!f.underline) f.underline = base.underline();
-    if (!f.overline) f.overline = base.overline();
-    if (!f.italic) f.italic = base.italic();
-    if (!f.letterSpacing) f.letterSpacing = base.letterSpacing();
-    if (!f.decorationColor) f.decorationColor = base.decorationColor();
-    if (!f.decorationStyle) f.decorationStyle = base.decorationStyle();
-    if (!f.decorationThickness) f.decorationThickness = base.decorationThickness();
-    if (!f.backgroundColor) f.backgroundColor = base.backgroundColor();
-  });
-}
 
 // The export has no text scaler: sizes and spacing are written scaled, and
 // the colour falls back to the element's, as on the canvas.
@@ -134,7 +117,7 @@ void GenericTextRenderer<T>::createTool(const TextParagraph& paragraph) {
   for (const InlineSpan& span : paragraph.textSpans()) {
     ++index;
     const int length = int(span.length());
-    SpanRange range{paragraphOffset, offset, offset, false};
+    SpanRange range{paragraphOffset, offset, offset, false, paragraphOffset + length};
     paragraphOffset += length;
     // A formula is one placeholder; while editing, or when it failed, its source.
     const bool formula = span.is<MathTextSpan>() && !editing_ && !failedFormulas_.contains(index) && length > 0;
@@ -144,8 +127,8 @@ void GenericTextRenderer<T>::createTool(const TextParagraph& paragraph) {
       continue;
     }
     const auto resolved = resolveSpanProperty(sheet, span.property());
-    const QTextCharFormat format =
-        resolved ? SpanStyle::toTextFormat(*resolved, property, foreground, scale) : root;
+    QTextCharFormat format = resolved ? SpanStyle::toTextFormat(*resolved, property, foreground, scale) : root;
+    if (isCodeSpan(std::size_t(index))) SpanStyle::setMonospace(format, fallback);
     if (formula) {
       const auto image = latexImages_.find(index);
       const QSizeF size = image != latexImages_.end() ? image->second.size() : QSizeF(0, 0);
@@ -189,6 +172,33 @@ int GenericTextRenderer<T>::painterOffset(int paragraphOffset) const {
     return r.painterStart + std::max(paragraphOffset - r.paragraphStart, 0);
   }
   return paragraphOffset;
+}
+
+template <class T>
+int GenericTextRenderer<T>::paragraphOffset(int painterOffset) const {
+  for (std::size_t i = 0; i < spanRanges_.size(); ++i) {
+    const SpanRange& r = spanRanges_[i];
+    if (painterOffset > r.painterEnd) continue;
+    if (painterOffset < r.painterStart) return r.paragraphStart;
+    // A formula is one character here: before or after its whole source.
+    if (r.placeholder) return painterOffset == r.painterStart ? r.paragraphStart : r.paragraphEnd;
+    return r.paragraphStart + painterOffset - r.painterStart;
+  }
+  return spanRanges_.empty() ? painterOffset : spanRanges_.back().paragraphEnd;
+}
+
+template <class T>
+std::optional<int> GenericTextRenderer<T>::textOffsetAt(QPointF documentPoint) const {
+  if (!painter_ || !painter_->isLaidOut()) return std::nullopt;
+  // The point in the label's own frame: rotation and shear undone about the
+  // centre of its rectangle.
+  const double theta = this->rotation() * std::numbers::pi / 180, s = this->shear();
+  const QPointF c = rect_.center(), d = documentPoint - c;
+  const double x1 = d.x() * std::cos(theta) + d.y() * std::sin(theta);
+  const double y1 = -d.x() * std::sin(theta) + d.y() * std::cos(theta);
+  const QPointF local = c + QPointF(x1 - s * y1, y1);
+  if (!rect_.contains(local)) return std::nullopt;
+  return sourceOffset(paragraphOffset(painter_->offsetForPosition(local - textOffset())));
 }
 
 template <class T>
@@ -271,6 +281,7 @@ QCoro::Task<> GenericTextRenderer<T>::renderLatex(TextParagraph paragraph, doubl
   qint64 budget = kMaxFormulaPixels;
   std::vector<std::pair<int, QCoro::Task<QImage>>> rasters;
   for (auto& [i, picture] : next) {
+    if (!(resolution > 0)) break;
     const QSize pixels = picture.pixelSize(resolution);
     const qint64 count = qint64(pixels.width()) * pixels.height();
     if (pixels.isEmpty() || count > budget) {
@@ -348,6 +359,26 @@ QCoro::Task<> GenericTextRenderer<T>::updateView(NoteData, AssetService*, Camera
   const TextParagraph p = paragraph();
   // The old rasters stay until the new ones are there, so nothing flickers.
   auto rendering = renderLatex(p, camera.pixelRatio * camera.size);
+  co_await rendering;
+  if (disposed_ || placeholdersCurrent(p)) co_return;
+  createTool(p);
+  updateRect();
+}
+
+template <class T>
+QCoro::Task<> GenericTextRenderer<T>::prepareSvg() {
+  if (editing_ || disposed_) co_return;
+  const TextParagraph p = paragraph();
+  bool missing = false;
+  int index = -1;
+  for (const InlineSpan& span : p.textSpans()) {
+    ++index;
+    missing = missing || (span.is<MathTextSpan>() && span.length() > 0 && !latexImages_.contains(index) &&
+                          !failedFormulas_.contains(index));
+  }
+  // A label on screen has its formulas already.
+  if (!missing) co_return;
+  auto rendering = renderLatex(p, 0);
   co_await rendering;
   if (disposed_ || placeholdersCurrent(p)) co_return;
   createTool(p);
@@ -447,41 +478,62 @@ void GenericTextRenderer<T>::buildSvg(XmlDocument& xml, const NoteData&, const Q
     int start;
     int end;
     std::optional<QString> css;
-    // A formula is written as its TeX source.
-    std::optional<QString> source;
+    // A formula: the picture it was typeset into, written where its box is;
+    // its TeX source where there is none.
+    int placeholder = -1;
+    QString source;
   };
   std::vector<Run> runs;
   const List<InlineSpan>& spans = paragraph.textSpans();
+  int placeholders = 0;
   for (std::size_t i = 0; i < spans.size() && i < spanRanges_.size(); ++i) {
     const InlineSpan& span = spans[i];
     std::optional<QString> css;
-    if (auto resolved = resolveSpanProperty(sheet, span.property()))
+    const bool code = isCodeSpan(i);
+    if (auto resolved = resolveSpanProperty(sheet, span.property()); resolved || code)
       css = QStringLiteral("\n") +
-            SpanStyle::toCss(forSvg(filledFrom(*resolved, property.span()), scale, foreground), family, fallback);
+            SpanStyle::toCss(forSvg(SpanStyle::filledFrom(resolved.value_or(DefinedSpanProperty()), property.span()),
+                                    scale, foreground),
+                             code ? QString::fromLatin1(SpanStyle::kMonospaceFamily) : family, fallback);
     const SpanRange& range = spanRanges_[i];
-    std::optional<QString> source;
-    if (range.placeholder) source = span.text();
-    runs.push_back({range.painterStart, range.painterEnd, std::move(css), std::move(source)});
+    runs.push_back({range.painterStart, range.painterEnd, std::move(css), range.placeholder ? placeholders++ : -1,
+                    span.text()});
   }
 
   const QString all = painter_->text();
   const QPointF origin = textOffset();
   const bool anchored = resolvedParagraph.has_value();
+  const std::vector<QRectF> boxes = painter_->placeholderBoxes();
   for (const LabelTextPainter::Line& line : painter_->lines()) {
-    double x = origin.x() + line.x;
-    if (anchored && anchor == QStringLiteral("middle")) x = origin.x() + painter_->width() / 2;
-    if (anchored && anchor == QStringLiteral("end")) x = origin.x() + painter_->width();
-    XmlElement* row = XmlHelper::createElement(
-        *text, QStringLiteral("tspan"),
-        {{QStringLiteral("x"), svgNumber(x)}, {QStringLiteral("y"), svgNumber(origin.y() + line.baseline)}});
     const int lineEnd = line.start + line.length;
+    // Text after a formula starts where the layout put it, as SVG knows
+    // nothing of the room the formula takes.
+    bool formulaLine = false;
+    for (const Run& run : runs)
+      formulaLine = formulaLine || (run.placeholder >= 0 && run.start >= line.start && run.start < lineEnd);
+    double x = origin.x() + line.x;
+    if (anchored && !formulaLine && anchor == QStringLiteral("middle")) x = origin.x() + painter_->width() / 2;
+    if (anchored && !formulaLine && anchor == QStringLiteral("end")) x = origin.x() + painter_->width();
+    XmlAttributes rowAttributes{{QStringLiteral("x"), svgNumber(x)},
+                                {QStringLiteral("y"), svgNumber(origin.y() + line.baseline)}};
+    if (formulaLine) rowAttributes.emplace_back(QStringLiteral("text-anchor"), QStringLiteral("start"));
+    XmlElement* row = XmlHelper::createElement(*text, QStringLiteral("tspan"), rowAttributes);
     for (const Run& run : runs) {
       const int from = std::max(run.start, line.start), to = std::min(run.end, lineEnd);
       if (from >= to) continue;
-      QString piece = run.source ? *run.source : all.mid(from, to - from);
+      if (run.placeholder >= 0) {
+        const auto picture = std::size_t(run.placeholder) < placeholderSpans_.size()
+                                 ? latexImages_.find(placeholderSpans_[std::size_t(run.placeholder)])
+                                 : latexImages_.end();
+        if (picture != latexImages_.end() && std::size_t(run.placeholder) < boxes.size() &&
+            picture->second.appendSvg(*svg, boxes[std::size_t(run.placeholder)].translated(origin)))
+          continue;
+      }
+      QString piece = run.placeholder >= 0 ? run.source : all.mid(from, to - from);
       piece.remove(u'\n');
       if (piece.isEmpty()) continue;
       XmlAttributes style;
+      if (formulaLine) style.emplace_back(QStringLiteral("x"), svgNumber(origin.x() + painter_->caretRect(from).x()));
       if (run.css) style.emplace_back(QStringLiteral("style"), *run.css);
       XmlHelper::createElement(*row, QStringLiteral("tspan"), style)->setText(piece);
     }

@@ -40,6 +40,8 @@ class GenericTextRenderer : public Renderer<T> {
   void onHidden() override;
   bool onAreaUpdate(const std::optional<Area>& area) override;
   void build(QPainter& painter, QSizeF viewSize, const CameraTransform& camera, const ColorScheme* colors) override;
+  // Typesets the formulas missing (as vectors, no rasters) and lays them out.
+  QCoro::Task<> prepareSvg() override;
   void buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const override;
   void dispose() override;
 
@@ -49,6 +51,9 @@ class GenericTextRenderer : public Renderer<T> {
   const std::vector<QRectF>& specialPlaceholders() const { return specialPlaceholders_; }
   // Where the painter's origin lies in document coordinates.
   QPointF textOffset() const;
+  // The offset in the label's editable text (a Markdown label's source)
+  // of what is shown at a document point; none outside the label.
+  std::optional<int> textOffsetAt(QPointF documentPoint) const;
 
   // The typeset formulas by span index, and the spans whose TeX failed.
   const std::map<int, FormulaPicture>& latexImages() const { return latexImages_; }
@@ -61,6 +66,15 @@ class GenericTextRenderer : public Renderer<T> {
 
  protected:
   virtual TextParagraph paragraph() const = 0;
+  // The offset in the label's editable text of an offset in the paragraph.
+  virtual int sourceOffset(int paragraphOffset) const { return paragraphOffset; }
+  // The offset in the paragraph of an offset in the painter's text.
+  int paragraphOffset(int painterOffset) const;
+  // Whether the span of the paragraph is set in the monospace family.
+  virtual bool isCodeSpan(std::size_t index) const {
+    (void)index;
+    return false;
+  }
   // The offset in the painter's text of an offset in the paragraph's text
   // (they differ where a formula stands as one placeholder).
   int painterOffset(int paragraphOffset) const;
@@ -72,6 +86,7 @@ class GenericTextRenderer : public Renderer<T> {
     int painterStart = 0;
     int painterEnd = 0;
     bool placeholder = false;
+    int paragraphEnd = 0;
   };
 
   std::optional<TextStyleSheet> style() const;
@@ -79,7 +94,8 @@ class GenericTextRenderer : public Renderer<T> {
   void updateRect();
   std::vector<QRectF> computeSpecialPlaceholders(const TextParagraph& paragraph) const;
   // Typesets the formulas missing and draws every raster not at this
-  // resolution; the results replace the old ones together when all are done.
+  // resolution (none at 0, which keeps the rasters there are); the results
+  // replace the old ones together when all are done.
   QCoro::Task<> renderLatex(TextParagraph paragraph, double resolution);
   // Whether the painter's placeholders and sources match the formulas now.
   bool placeholdersCurrent(const TextParagraph& paragraph) const;

@@ -1,7 +1,11 @@
 #include <application/renderers/formulas/formula_picture.h>
 
+#include <application/helpers/xml_helper.h>
+#include <application/renderers/svg_writer.h>
+
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 #include <cmath>
 
@@ -15,6 +19,10 @@ QByteArray formulaMarkupIn(const QByteArray& markup, QColor color) {
   out.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
   return out;
 }
+
+// What the engine's root element keeps inside another SVG: its drawing
+// area; its size and place come from the box.
+bool keptOnFormulaRoot(QStringView name) { return name == u"viewBox"; }
 
 }  // namespace
 
@@ -72,6 +80,49 @@ void FormulaPicture::draw(QPainter& painter, const QRectF& box) const {
   const double kx = box.width() / size_.width(), ky = box.height() / size_.height();
   vectors_->render(&painter, box.adjusted(padding_ * kx, padding_ * ky, -padding_ * kx, -padding_ * ky));
   painter.restore();
+}
+
+bool FormulaPicture::appendSvg(XmlNode& parent, const QRectF& box) const {
+  if (box.isEmpty()) return false;
+  const double kx = box.width() / size_.width(), ky = box.height() / size_.height();
+  const QRectF inner = box.adjusted(padding_ * kx, padding_ * ky, -padding_ * kx, -padding_ * ky);
+  // Read whole first: a markup that stops half-way appends nothing.
+  auto root = std::make_unique<XmlElement>(QStringLiteral("svg"));
+  std::vector<XmlElement*> open;
+  QXmlStreamReader reader(svg_->markup);
+  const QString colour = color_.name(QColor::HexRgb);
+  while (!reader.atEnd()) {
+    reader.readNext();
+    if (reader.isStartElement()) {
+      const bool top = open.empty();
+      XmlElement* element =
+          top ? root.get() : open.back()->appendChild(std::make_unique<XmlElement>(reader.qualifiedName().toString()));
+      if (top) {
+        if (reader.name() != u"svg") return false;
+        element->setAttribute(QStringLiteral("x"), svgNumber(inner.left()));
+        element->setAttribute(QStringLiteral("y"), svgNumber(inner.top()));
+        element->setAttribute(QStringLiteral("width"), svgNumber(inner.width()));
+        element->setAttribute(QStringLiteral("height"), svgNumber(inner.height()));
+        element->setAttribute(QStringLiteral("preserveAspectRatio"), QStringLiteral("none"));
+        if (color_.alpha() != 255) element->setAttribute(QStringLiteral("opacity"), svgNumber(color_.alphaF()));
+      }
+      for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+        if (top && !keptOnFormulaRoot(attribute.qualifiedName())) continue;
+        // The engine draws in the colour of the text around it.
+        QString value = attribute.value().toString();
+        if (value == u"currentColor") value = colour;
+        element->setAttribute(attribute.qualifiedName().toString(), value);
+      }
+      open.push_back(element);
+    } else if (reader.isEndElement()) {
+      if (!open.empty()) open.pop_back();
+    } else if (reader.isCharacters() && !reader.isWhitespace() && !open.empty()) {
+      open.back()->setText(open.back()->text() + reader.text().toString());
+    }
+  }
+  if (reader.hasError() || !open.empty()) return false;
+  parent.appendChild(std::move(root));
+  return true;
 }
 
 }  // namespace quillet

@@ -16,6 +16,8 @@ class QSvgRenderer;
 
 namespace quillet {
 
+class XmlNode;
+
 // A typeset formula as a label draws it: its size in document units, and a
 // raster at the camera's resolution, or none when that raster would be too
 // large, in which case the formula is drawn as vectors. Either way it stays
@@ -51,6 +53,10 @@ class FormulaPicture {
 
   // Draws into the box (document units): the raster, else the vectors.
   void draw(QPainter& painter, const QRectF& box) const;
+  // Appends the engine's own SVG of the formula to an SVG document's
+  // element, as a nested svg filling the box as draw() does; false (and
+  // nothing appended) when the markup cannot be read.
+  bool appendSvg(XmlNode& parent, const QRectF& box) const;
 
  private:
   FormulaSvgPtr svg_;

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include <gtest/gtest.h>
@@ -246,14 +247,53 @@ TEST(TextRendererFormulas, AFormulaAloneOnItsLineIsSetAsABlock) {
   EXPECT_GT(ownLine->formulaBoxes()[0].second.height(), inLine->formulaBoxes()[0].second.height() + 2);
 }
 
-TEST(TextRendererFormulas, TheSvgExportWritesTheTexSource) {
-  const auto renderer = shownFormulaLabel(formulaLabel({TextSpan({.text = "area "}), MathTextSpan({.text = "\\pi r^2"})}));
-  XmlDocument xml;
-  XmlHelper::createElement(xml, "svg", {{"xmlns", "http://www.w3.org/2000/svg"}, {"width", "400"}, {"height", "200"}});
-  renderer->buildSvg(xml, NoteData(), QRectF(0, 0, 400, 200));
-  const QByteArray svg = xml.toByteArray();
-  EXPECT_TRUE(svg.contains("\\pi r^2")) << svg.toStdString();
-  EXPECT_FALSE(QString::fromUtf8(svg).contains(QChar::ObjectReplacementCharacter));
+// The SVG export writes each formula as the engine's own drawing at its
+// box, so a reader of the file sees what the canvas shows; the text after
+// it starts where the layout put it. A label that never showed gets its
+// formulas typeset for the export.
+TEST(TextRendererFormulas, TheSvgExportDrawsThemAsTheCanvasDoes) {
+  const TextElement element =
+      formulaLabel({MathTextSpan({.text = "x^2"}), TextSpan({.text = " done"})}, 4);
+  const auto shown = shownFormulaLabel(element);
+  test_support::ensureGuiApplication();
+  auto hidden = std::make_shared<TextRenderer>(element);
+  test_support::await(hidden->setup(NoteData(), nullptr, DocumentPage()));
+  test_support::await(hidden->prepareSvg());
+  for (const auto& renderer : {shown, hidden}) {
+    XmlDocument xml;
+    XmlHelper::createElement(xml, "svg", {{"xmlns", "http://www.w3.org/2000/svg"}, {"width", "300px"},
+                                          {"height", "200px"}, {"viewBox", "0 0 300 200"}});
+    renderer->buildSvg(xml, NoteData(), QRectF(0, 0, 300, 200));
+    const QByteArray svg = xml.toByteArray();
+    EXPECT_FALSE(svg.contains("x^2")) << svg.toStdString();
+    const XmlElement* formula = xml.firstChild("svg")->firstChild("svg");
+    ASSERT_TRUE(formula) << svg.toStdString();
+    const QRectF box = renderer->formulaBoxes().at(0).second;
+    EXPECT_NEAR(formula->attribute("x").toDouble(), box.left() + 4 * FormulaPicture::kPadding, 1e-6);
+    EXPECT_GT(formula->attribute("width").toDouble(), 10);
+    EXPECT_TRUE(svg.contains("<path")) << "the formula's own drawing";
+    // " done" is placed after the formula's box.
+    const QRegularExpressionMatch after =
+        QRegularExpression(QStringLiteral("<tspan x=\"([0-9.]+)\"[^>]*>\\s*done")).match(QString::fromUtf8(svg));
+    ASSERT_TRUE(after.hasMatch()) << svg.toStdString();
+    EXPECT_GE(after.captured(1).toDouble(), box.right() - 0.5);
+
+    if (!test_support::hasRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed";
+    const QImage canvas = paintFormulaLabel(*renderer, QSize(300, 200));
+    const QImage read = test_support::renderWithRsvg(xml);
+    ASSERT_EQ(read.size(), canvas.size());
+    // The formula's pixels, ink in either, against those that differ.
+    const QRect area = box.toAlignedRect();
+    int ink = 0, differ = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const int a = qAlpha(canvas.pixel(x, y)), b = qAlpha(read.pixel(x, y));
+        ink += a > 64 || b > 64;
+        differ += std::abs(a - b) > 96;
+      }
+    EXPECT_GT(ink, 50);
+    EXPECT_LT(differ, ink / 10) << ink;
+  }
 }
 
 TEST(TextRendererFormulas, WhileEditingFormulasAreTheirFramedSource) {

@@ -1,6 +1,9 @@
+#include <application/models/document_defaults.h>
 #include <application/renderers/elements/markdown_parser.h>
 #include <application/renderers/elements/markdown_renderer.h>
 #include <application/renderers/tests/render_test_support.h>
+#include <tov_file_system/tests/test_support.h>
+#include <quillet_api/helpers/pack_items.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
 
@@ -47,7 +50,10 @@ TEST(MarkdownConversion, BlocksListsAndFormulasBecomeOneParagraph) {
       {"3. x\n4. y", "3. x\n4. y\n"},
       {"- [x] done\n- [ ] todo", "\u2611 done\n\u2610 todo\n"},
       {"- a\n  - b", "\u2022 a\n    \u2022 b\n\n"},
-      {"> quoted", "quoted\n\n"},
+      // A quote is set in, each of its lines.
+      {"> quoted", "    quoted\n\n"},
+      {"> one\n>\n> two", "    one\n    two\n\n"},
+      {"> a\n> > b", "    a\n        b\n\n\n"},
       {"a  \nb", "a\nb\n"},
       {"x ~~gone~~ **bold**", "x gone bold\n"},
       // One formula between the two single dollars of two prices.
@@ -68,22 +74,90 @@ TEST(MarkdownConversion, BlocksListsAndFormulasBecomeOneParagraph) {
   EXPECT_EQ(markdownSpanTexts(heading), QStringList({"Title", "\n", "Body", "\n"}));
 }
 
-TEST(MarkdownConversion, TagsTakeTheSheetsStylesForTheirOwnTextOnly) {
+// Inside another, a tag's style keeps what it does not set itself: italic
+// inside bold is both, the text after it bold again.
+TEST(MarkdownConversion, TagsTakeTheSheetsStylesOverThoseAroundThem) {
   TextStyleSheet sheet({.spanProperties = Map<DefinedSpanProperty>({{"strong", DefinedSpanProperty({.fontWeight = 6})},
                                                                     {"em", DefinedSpanProperty({.italic = true})}}),
                         .paragraphProperties = Map<DefinedParagraphProperty>(
                             {{"p", DefinedParagraphProperty({.alignment = HorizontalAlignment::center})},
                              {"h1", DefinedParagraphProperty({.span = DefinedSpanProperty({.size = 30.0})})}})});
   const TextParagraph p =
-      MarkdownConversion::toParagraph(parseMarkdown("# Big\n\n**a *b* c**"), sheet, nullptr);
-  ASSERT_EQ(markdownSpanTexts(p), QStringList({"Big", "\n", "a ", "b", " c", "\n"}));
+      MarkdownConversion::toParagraph(parseMarkdown("# Big *tilt*\n\n**a *b* c**"), sheet, nullptr);
+  ASSERT_EQ(markdownSpanTexts(p), QStringList({"Big ", "tilt", "\n", "a ", "b", " c", "\n"}));
   auto propertyOf = [&](int i) { return p.textSpans()[std::size_t(i)].property(); };
   EXPECT_EQ(propertyOf(0), SpanProperty(DefinedSpanProperty({.size = 30.0})));
-  EXPECT_EQ(propertyOf(2), SpanProperty(DefinedSpanProperty({.fontWeight = 6})));
-  EXPECT_EQ(propertyOf(3), SpanProperty(DefinedSpanProperty({.italic = true})));
-  EXPECT_EQ(propertyOf(4), SpanProperty(DefinedSpanProperty({.fontWeight = 6})));
-  EXPECT_EQ(propertyOf(5), SpanProperty(UndefinedSpanProperty()));
+  EXPECT_EQ(propertyOf(1), SpanProperty(DefinedSpanProperty({.size = 30.0, .italic = true})));
+  EXPECT_EQ(propertyOf(3), SpanProperty(DefinedSpanProperty({.fontWeight = 6})));
+  EXPECT_EQ(propertyOf(4), SpanProperty(DefinedSpanProperty({.fontWeight = 6, .italic = true})));
+  EXPECT_EQ(propertyOf(5), SpanProperty(DefinedSpanProperty({.fontWeight = 6})));
+  EXPECT_EQ(propertyOf(6), SpanProperty(UndefinedSpanProperty()));
   EXPECT_EQ(p.property(), ParagraphProperty(DefinedParagraphProperty({.alignment = HorizontalAlignment::center})));
+}
+
+// The sheet new labels take: every Markdown element a reader expects looks
+// as it should, code in the monospace family.
+TEST(MarkdownConversion, TheBuiltInSheetStylesWhatAReaderExpects) {
+  test_support::ensureGuiApplication();
+  const auto sheets = getNamedStyles(test_support::await(DocumentDefaults::getCorePack()));
+  ASSERT_FALSE(sheets.empty());
+  const TextStyleSheet& sheet = sheets.front().item();
+  std::vector<bool> code;
+  const TextParagraph p = MarkdownConversion::toParagraph(
+      parseMarkdown("# Head\n\n**b** *i* ~~d~~ `c` [l](https://x.org)\n\n> q **s**"), sheet, nullptr, &code);
+  ASSERT_EQ(markdownSpanTexts(p), QStringList({"Head", "\n", "b", " ", "i", " ", "d", " ", "c", " ", "l", "\n", "    ",
+                                               "q ", "s", "\n", "\n"}));
+  ASSERT_EQ(code.size(), p.textSpans().size());
+  auto defined = [&](int i) {
+    const auto resolved = resolveSpanProperty(sheet, p.textSpans()[std::size_t(i)].property());
+    return resolved.value_or(DefinedSpanProperty());
+  };
+  EXPECT_GT(defined(0).size().value_or(12), 20);
+  EXPECT_EQ(defined(0).fontWeight(), 6);
+  EXPECT_EQ(defined(2).fontWeight(), 6);
+  EXPECT_EQ(defined(4).italic(), true);
+  EXPECT_EQ(defined(6).lineThrough(), true);
+  EXPECT_TRUE(defined(8).backgroundColor().has_value());
+  EXPECT_TRUE(code[8]);
+  EXPECT_EQ(std::count(code.begin(), code.end(), true), 1);
+  EXPECT_TRUE(defined(10).color().has_value());
+  EXPECT_EQ(defined(10).underline(), true);
+  // The quote is muted, bold inside it too.
+  EXPECT_TRUE(defined(13).color().has_value());
+  EXPECT_EQ(defined(14).color(), defined(13).color());
+  EXPECT_EQ(defined(14).fontWeight(), 6);
+
+  // Headings from the largest down, each bold.
+  double previous = 1e9;
+  for (int level = 1; level <= 6; ++level) {
+    const auto heading = sheet.getParagraphProperty(QStringLiteral("h%1").arg(level));
+    ASSERT_TRUE(heading) << level;
+    EXPECT_LT(heading->span().size().value_or(12), previous) << level;
+    EXPECT_GT(heading->span().size().value_or(12), 12) << level;
+    EXPECT_EQ(heading->span().fontWeight(), 6) << level;
+    previous = heading->span().size().value_or(12);
+  }
+}
+
+TEST(MarkdownRendererCode, IsSetInTheMonospaceFamilyOnTheCanvasAndInTheSvg) {
+  test_support::ensureGuiApplication();
+  const TextStyleSheetItem sheet = getNamedStyles(test_support::await(DocumentDefaults::getCorePack())).front();
+  const auto renderer = setUpMarkdown(markdownLabel("`iiii`\n\n`MMMM`\n\niiii\n\nMMMM", 1, sheet));
+  const TextParagraph p = renderer->convertedParagraph();
+  ASSERT_EQ(markdownSpanTexts(p), QStringList({"iiii", "\n", "MMMM", "\n", "iiii", "\n", "MMMM", "\n"}));
+  auto width = [&](int start) {
+    const auto boxes = renderer->painter()->boxesForRange(start, start + 4);
+    return boxes.empty() ? 0.0 : boxes.front().width();
+  };
+  // Narrow and wide letters take the same room in code, not in body text.
+  EXPECT_NEAR(width(0), width(5), 0.5);
+  EXPECT_GT(width(15), width(10) * 1.5);
+
+  XmlDocument xml;
+  XmlHelper::createElement(xml, "svg", {{"xmlns", "http://www.w3.org/2000/svg"}, {"width", "300"}, {"height", "200"}});
+  renderer->buildSvg(xml, NoteData(), QRectF(0, 0, 300, 200));
+  const QString svg = QString::fromUtf8(xml.toByteArray());
+  EXPECT_EQ(svg.count(QStringLiteral("font-family: 'monospace'")), 2) << svg.toStdString();
 }
 
 TEST(MarkdownConversion, TablesReserveOneLinePerRow) {

@@ -9,6 +9,8 @@
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/renderer.h>
 #include <application/services/export/batch_export.h>
+#include <async_state/core/failure.h>
+#include <async_state/core/log_sink.h>
 #include <async_state/workers/workers.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/tool/tool.h>
@@ -297,6 +299,20 @@ QCoro::Task<QString> DocumentExportSource::renderSvg(ExportItem item) {
                                   .renderBackground = image.renderBackground()});
   auto preparing = target(item.pageName());
   const std::shared_ptr<Target> on = co_await preparing;
+  // What the renderers hold only while they show (typeset formulas) is
+  // loaded for all of them together first.
+  std::vector<QCoro::Task<>> loads;
+  for (const auto& r : on->viewport ? on->viewport->unbakedElements : renderer().renderers())
+    loads.push_back(r->prepareSvg());
+  for (auto& load : loads) {
+    try {
+      co_await load;
+    } catch (...) {
+      // That renderer writes what it has (a formula's source).
+      logLine(LogLevel::Warning, QStringLiteral("Preparing an element for the SVG export failed"),
+              describeException(std::current_exception()));
+    }
+  }
   const std::unique_ptr<XmlDocument> xml = renderer().renderSVG(on->document, options, on->hidden, on->viewport);
   co_return xml ? QString::fromUtf8(xml->toByteArray()) : QString();
 }

@@ -86,6 +86,11 @@ TEST_F(ElementImportTest, TextIsPlacedAtTheGivenPoint) {
   const MarkdownElement& md = only<MarkdownElement>(markdown);
   EXPECT_EQ(md.text(), "abc");
   EXPECT_TRUE(markdown->choosePosition);
+  // Styled as a new Markdown label is: headings and emphasis from the
+  // built-in sheet.
+  ASSERT_TRUE(md.styleSheet());
+  EXPECT_TRUE(md.styleSheet()->item().getParagraphProperty("h1")) << md.styleSheet()->name().toStdString();
+  EXPECT_TRUE(md.styleSheet()->item().getSpanProperty("strong"));
 }
 
 TEST_F(ElementImportTest, APageBringsEveryLayersElementsWithNewIdsAndItsAreasMoved) {

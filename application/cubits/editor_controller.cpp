@@ -20,6 +20,7 @@
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/elements/table_renderer.h>
+#include <application/services/quillet_file_system.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/log_sink.h>
 #include <quillet_api/models/document/document_info.h>
@@ -64,6 +65,14 @@ bool continuesStroke(const RendererList& added) {
     if (const auto* pen = dynamic_cast<const PenRenderer*>(renderer.get()); pen && pen->element().combineId())
       return true;
   return false;
+}
+
+// The file system is held until the look-up ends.
+QCoro::Task<std::optional<TextStyleSheetItem>> namedStyleSheet(std::shared_ptr<QuilletFileSystem> fileSystem) {
+  auto finding = fileSystem->findDefaultStyleSheet();
+  const std::optional<PackItem<TextStyleSheet>> found = co_await finding;
+  if (!found) co_return std::nullopt;
+  co_return found->toNamed();
 }
 
 QRectF areaRect(const Area& area) { return QRectF(area.position(), QSizeF(area.width(), area.height())).normalized(); }
@@ -214,6 +223,11 @@ class EditorController::Host : public HandlerHost {
     if (!loaded) return HandlerHost::pagePixel(point);
     return pixelOf(owner_.renderer_->renderImage(
         RuntimeDocument::of(loaded), ImageExportOptions({.width = 1, .height = 1, .x = point.x(), .y = point.y()})));
+  }
+  QCoro::Task<std::optional<TextStyleSheetItem>> defaultStyleSheet() override {
+    const DocumentStatePtr state = owner_.disposed_ ? nullptr : owner_.documentState();
+    if (!state || !state->fileSystem()) return HandlerHost::defaultStyleSheet();
+    return namedStyleSheet(state->fileSystem());
   }
   void showContextMenu(QPointF localPosition, ContextMenuEntries entries) override {
     if (owner_.contextMenuSink_ && !owner_.disposed_) owner_.contextMenuSink_(localPosition, std::move(entries));

@@ -16,6 +16,8 @@ QCoro::Task<std::optional<QColor>> HandlerHost::pagePixel(QPointF point) {
   co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<TextStyleSheetItem>> HandlerHost::defaultStyleSheet() { co_return std::nullopt; }
+
 QCoro::Task<std::optional<QString>> HandlerHost::askName(NameRequest request) {
   if (request.validate && request.validate(request.initial)) co_return std::nullopt;
   co_return request.initial;

@@ -162,6 +162,9 @@ class HandlerHost {
   // The colour of one pixel of the page as drawn, background included, at a
   // document point; none when the page cannot be rendered.
   virtual QCoro::Task<std::optional<QColor>> pagePixel(QPointF point);
+  // The text style sheet a label takes when its tool names none: the first
+  // of the built-in pack, then of the user's packs; none without packs.
+  virtual QCoro::Task<std::optional<TextStyleSheetItem>> defaultStyleSheet();
   // The active tool's handler, temporary handlers left out.
   virtual const Handler* activeHandler() const { return nullptr; }
   // The active tool's handler takes the elements of these ids, about to be

@@ -3,10 +3,12 @@
 #include <application/bloc/ray_cast.h>
 #include <application/handlers/area_placement.h>
 #include <application/handlers/handler_mixins.h>
+#include <application/helpers/word_breaks.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/elements/markdown_renderer.h>
 #include <application/renderers/elements/text_renderer.h>
 #include <application/renderers/foregrounds/label_selection_cursor.h>
+#include <async_state/async/detach.h>
 #include <record_kit/core/unique_id.h>
 
 #include <QTextBoundaryFinder>
@@ -40,6 +42,15 @@ TextElement emptyTextElement(const LabelTool& tool, QPointF position, double rot
   });
 }
 
+// The offset in a shown label's editable text under a document point.
+std::optional<int> labelOffsetAt(const RendererBase& renderer, QPointF point) {
+  if (const auto* text = dynamic_cast<const GenericTextRenderer<TextElement>*>(&renderer))
+    return text->textOffsetAt(point);
+  if (const auto* markdown = dynamic_cast<const GenericTextRenderer<MarkdownElement>*>(&renderer))
+    return markdown->textOffsetAt(point);
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool LabelToolbar::sameAs(const HandlerToolbar& other) const {
@@ -48,7 +59,7 @@ bool LabelToolbar::sameAs(const HandlerToolbar& other) const {
 }
 
 LabelHandler::LabelHandler(LabelTool tool) : ToolHandler(std::move(tool)) {}
-LabelHandler::~LabelHandler() = default;
+LabelHandler::~LabelHandler() { *alive_ = false; }
 
 bool LabelHandler::replaceTool(const Tool& tool) {
   if (!ToolHandler::replaceTool(tool)) return false;
@@ -72,10 +83,7 @@ QHash<QString, RendererState> LabelHandler::rendererStates() const {
 int LabelHandler::previousWordBoundary(const QString& text, int offset) {
   if (offset <= 0) return 0;
   offset = std::min(offset, int(text.size()));
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-  finder.setPosition(offset);
-  int boundary = int(finder.toPreviousBoundary());
-  if (boundary < 0) return 0;
+  int boundary = WordBreaks::previous(text, offset);
   // Spaces go with the spaces before them, as one run.
   if (isSpaceRun(text, boundary, offset)) {
     while (boundary > 0 && text.at(boundary - 1).isSpace()) --boundary;
@@ -87,10 +95,7 @@ int LabelHandler::nextWordBoundary(const QString& text, int offset) {
   const int length = int(text.size());
   if (offset >= length) return length;
   offset = std::max(offset, 0);
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-  finder.setPosition(offset);
-  int boundary = int(finder.toNextBoundary());
-  if (boundary < 0) return length;
+  int boundary = WordBreaks::next(text, offset);
   if (isSpaceRun(text, offset, boundary)) {
     while (boundary < length && text.at(boundary).isSpace()) ++boundary;
   }
@@ -99,14 +104,54 @@ int LabelHandler::nextWordBoundary(const QString& text, int offset) {
 
 // Contexts ------------------------------------------------------------------------------
 
+LabelTool LabelHandler::toolWithStyleSheet(HandlerHost& host, LabelMode mode) {
+  LabelTool tool = data().withMode(mode);
+  if (tool.styleSheet()) return tool;
+  if (defaultStyleSheet_) return *defaultStyleSheet_ ? tool.withStyleSheet(*defaultStyleSheet_) : tool;
+  if (!lookingUpStyleSheet_) {
+    lookingUpStyleSheet_ = true;
+    // A look-up that ends at once only leaves its result here.
+    startingLookUp_ = true;
+    detach(lookUpStyleSheet(alive_, this, &host), QStringLiteral("Finding the default text style sheet"));
+    startingLookUp_ = false;
+    if (defaultStyleSheet_ && *defaultStyleSheet_) return tool.withStyleSheet(*defaultStyleSheet_);
+  }
+  return tool;
+}
+
+QCoro::Task<> LabelHandler::lookUpStyleSheet(std::shared_ptr<bool> alive, LabelHandler* self, HandlerHost* host) {
+  std::optional<TextStyleSheetItem> sheet;
+  try {
+    auto finding = host->defaultStyleSheet();
+    sheet = co_await finding;
+  } catch (...) {
+    // Without packs a label has no sheet, as before; nothing is lost.
+    if (*alive) self->lookingUpStyleSheet_ = false;
+    throw;
+  }
+  if (!*alive) co_return;
+  self->takeDefaultStyleSheet(std::move(sheet));
+}
+
+void LabelHandler::takeDefaultStyleSheet(std::optional<TextStyleSheetItem> sheet) {
+  defaultStyleSheet_ = sheet;
+  lookingUpStyleSheet_ = false;
+  if (startingLookUp_ || !sheet || !context_ || context_->tool().styleSheet()) return;
+  // The label begun meanwhile takes it too; a stored one keeps its own look.
+  context_ = context_->withTool(context_->tool().withStyleSheet(*sheet));
+  if (auto element = context_->labelElement(); element && !editingId_ && !element->styleSheet())
+    context_ = context_->withElement(
+        std::visit([&](const auto& e) { return LabelElement(e.withStyleSheet(*sheet)); }, element->variant()));
+  edited();
+}
+
 LabelContext LabelHandler::createContext(HandlerHost& host, std::optional<LabelElement> element,
                                          std::optional<QPointF> position, double rotation, double zoom,
                                          const QString& collection, std::optional<double> scaleOverride) {
-  (void)host;
   const LabelMode mode = !element                                ? data().mode()
                          : std::holds_alternative<TextElement>(element->variant()) ? LabelMode::text
                                                                                    : LabelMode::markdown;
-  const LabelTool tool = data().withMode(mode);
+  const LabelTool tool = toolWithStyleSheet(host, mode);
   const double scale =
       scaleOverride.value_or(tool.zoomDependent() && zoom != 0 ? tool.scale() / zoom : tool.scale());
   auto painter = std::make_shared<LabelTextPainter>();
@@ -198,6 +243,9 @@ void LabelHandler::create(const EventContext& context, QPointF position, bool fo
       const auto rect = candidate->rect();
       textAnchor_ = rect ? candidate->transformPoint(rect->topLeft()) : g;
       context_ = createContext(host, element, std::nullopt);
+      // The caret goes where the click was in the label as it showed.
+      if (const auto offset = labelOffsetAt(*candidate, g))
+        context_ = context_->withSelection(TextSelection::collapsed(std::clamp(*offset, 0, context_->length())));
     }
   }
   composing_ = {};

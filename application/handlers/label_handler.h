@@ -74,8 +74,9 @@ class LabelHandler : public ToolHandler<LabelTool>, public TextInputClient {
   const std::optional<LabelContext>& context() const { return context_; }
   const std::optional<QString>& editingId() const { return editingId_; }
 
-  // The word boundary before or after an offset, by Unicode's word rules;
-  // a run of spaces counts as one word.
+  // The word boundary before or after an offset, as ICU's word break finds
+  // it (Chinese and Japanese words by its dictionary); a run of spaces
+  // counts as one word.
   static int previousWordBoundary(const QString& text, int offset);
   static int nextWordBoundary(const QString& text, int offset);
 
@@ -100,6 +101,11 @@ class LabelHandler : public ToolHandler<LabelTool>, public TextInputClient {
   int verticalTarget(bool forward) const;
   // The text offset under a document point, or none outside the label.
   std::optional<int> offsetAt(QPointF documentPoint) const;
+  // The tool's style sheet, else the packs' default once it is known: the
+  // first context asks for it, and it reaches the contexts made meanwhile.
+  LabelTool toolWithStyleSheet(HandlerHost& host, LabelMode mode);
+  static QCoro::Task<> lookUpStyleSheet(std::shared_ptr<bool> alive, LabelHandler* self, HandlerHost* host);
+  void takeDefaultStyleSheet(std::optional<TextStyleSheetItem> sheet);
 
   std::optional<LabelContext> context_;
   HandlerHost* host_ = nullptr;
@@ -111,6 +117,11 @@ class LabelHandler : public ToolHandler<LabelTool>, public TextInputClient {
   bool selecting_ = false;
   TextRange composing_;
   bool longPressByTouch_ = false;
+  // None until the look-up ran; then its result (none without a sheet).
+  std::optional<std::optional<TextStyleSheetItem>> defaultStyleSheet_;
+  bool lookingUpStyleSheet_ = false;
+  bool startingLookUp_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quillet

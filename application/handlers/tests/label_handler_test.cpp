@@ -6,6 +6,8 @@
 #include <application/renderers/tests/render_test_support.h>
 #include <application/views/canvas/text_input_keys.h>
 
+#include <async_state/async/completer.h>
+
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
@@ -28,8 +30,13 @@ class LabelClipboardHost : public test_support::DocumentHandlerHost {
     return clipboard->toUtf8();
   }
   void pendingEditChanged() override { ++pendingEdits; }
+  // A copy: the task's return would move the member away.
+  QCoro::Task<std::optional<TextStyleSheetItem>> defaultStyleSheet() override {
+    co_return std::optional<TextStyleSheetItem>(sheet);
+  }
   std::optional<QString> clipboard;
   int pendingEdits = 0;
+  std::optional<TextStyleSheetItem> sheet;
 };
 
 class LabelHandlerTest : public test_support::BlocFixture {
@@ -129,6 +136,13 @@ TEST_F(LabelHandlerTest, WordBoundariesFollowUnicode) {
       {QStringLiteral("abc déf"), 7, 4, 7},
       {"a   b", 4, 1, 5},
       {"a   b", 1, 0, 4},
+      // Chinese and Japanese words of several ideographs, as ICU's
+      // dictionary finds them, not one ideograph each.
+      {QStringLiteral("我们今天去北京"), 7, 5, 7},
+      {QStringLiteral("我们今天去北京"), 4, 2, 5},
+      {QStringLiteral("日本語の文章"), 6, 4, 6},
+      {QStringLiteral("日本語の文章"), 0, 0, 3},
+      {QStringLiteral("中文 text"), 3, 2, 7},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LabelHandler::previousWordBoundary(c.text, c.offset), c.previous) << c.text.toStdString() << c.offset;
@@ -162,6 +176,15 @@ TEST_F(LabelHandlerTest, KeysDeleteAndMove) {
   run(Kind::paste, true);
   run(Kind::paste, true);
   EXPECT_EQ(handler.currentTextEditingValue().text, QStringLiteral("мирмир"));
+
+  // Ctrl+Backspace takes a Chinese word at a time.
+  run(Kind::selectAll, true);
+  type(handler, QStringLiteral("我们今天去北京"));
+  run(Kind::deleteToWordBoundary, false);
+  EXPECT_EQ(handler.currentTextEditingValue().text, QStringLiteral("我们今天去"));
+  run(Kind::deleteToWordBoundary, false);
+  run(Kind::deleteToWordBoundary, false);
+  EXPECT_EQ(handler.currentTextEditingValue().text, QStringLiteral("我们"));
 }
 
 TEST_F(LabelHandlerTest, VerticalMovesKeepTheColumn) {
@@ -371,6 +394,112 @@ TEST_F(LabelHandlerTest, AMarkdownToolWritesAndReopensMarkdownLabels) {
   ASSERT_EQ(markdownIn().size(), 1u);
   EXPECT_EQ(markdownIn()[0].text().size(), 12);
   EXPECT_TRUE(labels().empty());
+}
+
+// A label whose tool names no sheet takes the packs' default, so Markdown
+// shows its headings and emphasis; a tool's own sheet and a stored label's
+// look stay theirs.
+TEST_F(LabelHandlerTest, ANewLabelTakesThePacksDefaultStyleSheet) {
+  const TextStyleSheetItem packs("Default", TextStyleSheet({.fontFamily = "Packs"}));
+  const TextStyleSheetItem own("Own", TextStyleSheet({.fontFamily = "Own"}));
+  auto sheetOf = [](const LabelHandler& handler) { return handler.context()->labelElement()->styleSheet(); };
+  LabelHandler plain{LabelTool()};
+  tap(plain, {100, 100});
+  EXPECT_EQ(sheetOf(plain), std::nullopt) << "without packs, none";
+  plain.dispose(*host);
+
+  host->sheet = packs;
+  LabelHandler markdown{LabelTool().withMode(LabelMode::markdown)};
+  tap(markdown, {100, 100});
+  EXPECT_EQ(sheetOf(markdown), packs);
+  type(markdown, "# Head");
+  tap(markdown, {400, 400});
+  EXPECT_EQ(sheetOf(markdown), packs) << "the next label too";
+  markdown.dispose(*host);
+  settle();
+  std::optional<MarkdownElement> stored;
+  for (const PadElement& e : page().layers()[0].content())
+    if (auto m = e.as<MarkdownElement>()) stored = *m;
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->styleSheet(), packs);
+
+  LabelHandler withOwn{LabelTool({.styleSheet = own})};
+  tap(withOwn, {100, 300});
+  EXPECT_EQ(sheetOf(withOwn), own);
+  withOwn.dispose(*host);
+}
+
+// The packs are read in the background: a label begun before their sheet
+// came takes it when it comes.
+TEST_F(LabelHandlerTest, TheDefaultStyleSheetReachesALabelBegunBeforeIt) {
+  class LateSheetHost : public LabelClipboardHost {
+   public:
+    using LabelClipboardHost::LabelClipboardHost;
+    QCoro::Task<std::optional<TextStyleSheetItem>> defaultStyleSheet() override {
+      auto waiting = packsRead.wait();
+      co_await waiting;
+      co_return std::optional<TextStyleSheetItem>(sheet);
+    }
+    Completer<> packsRead;
+  };
+  auto late = std::make_unique<LateSheetHost>(*this);
+  late->sheet = TextStyleSheetItem("Default", TextStyleSheet({.fontFamily = "Packs"}));
+  LabelHandler handler{LabelTool().withMode(LabelMode::markdown)};
+  handler.onTapUp(TapUpDetails{PointerDeviceKind::mouse, {100, 100}}, late->context(false));
+  type(handler, "# Head");
+  EXPECT_EQ(handler.context()->labelElement()->styleSheet(), std::nullopt);
+  late->packsRead.complete();
+  EXPECT_EQ(handler.context()->labelElement()->styleSheet(), late->sheet);
+  EXPECT_EQ(handler.currentTextEditingValue().text, "# Head");
+  handler.dispose(*late);
+}
+
+// A click on a label on the page opens it with the caret where the click
+// was: in a Markdown label, at that place of its source, though the source
+// reads otherwise than the label showed.
+TEST_F(LabelHandlerTest, AClickOpensAStoredLabelWithTheCaretWhereItWas) {
+  struct Case {
+    LabelMode mode;
+    QString text;
+    QString word;
+    int sourceAt;
+  };
+  const Case cases[] = {
+      {LabelMode::markdown, "# Head\n\nSome **bold** word", "bold", 15},
+      {LabelMode::markdown, "- one\n- `two`", "two", 9},
+      {LabelMode::text, "Hello world", "world", 6},
+  };
+  for (const Case& c : cases) {
+    LabelHandler writer{LabelTool().withMode(c.mode)};
+    tap(writer, {100, 100});
+    type(writer, c.text);
+    writer.dispose(*host);
+    settle();
+    std::shared_ptr<RendererBase> shown;
+    for (const auto& r : host->renderers())
+      if (elementOf(*r) && LabelElement::isLabel(*elementOf(*r))) shown = r;
+    ASSERT_TRUE(shown) << c.text.toStdString();
+    // The middle of the word's first letter as the label shows it.
+    const auto* label = dynamic_cast<const GenericTextRenderer<MarkdownElement>*>(shown.get());
+    const auto* text = dynamic_cast<const GenericTextRenderer<TextElement>*>(shown.get());
+    const LabelTextPainter& painter = label ? *label->painter() : *text->painter();
+    const QPointF origin = label ? label->textOffset() : text->textOffset();
+    const int at = int(painter.text().indexOf(c.word));
+    ASSERT_GE(at, 0) << painter.text().toStdString();
+    const QRectF letter = painter.boxesForRange(at, at + 1).front();
+    LabelHandler reader{LabelTool()};
+    tap(reader, origin + letter.center());
+    ASSERT_TRUE(reader.editingId()) << c.text.toStdString();
+    const TextSelection caret = reader.context()->selection();
+    EXPECT_TRUE(caret.isCollapsed());
+    EXPECT_GE(caret.extent, c.sourceAt) << c.text.toStdString();
+    EXPECT_LE(caret.extent, c.sourceAt + 1) << c.text.toStdString();
+    reader.dispose(*host);
+    settle();
+    // Each case starts on an empty page.
+    bloc->add(ElementsRemoved({.elements = List<QString>({*elementOf(*shown)->id()}), .pageName = editing()->pageName()}));
+    settle();
+  }
 }
 
 }  // namespace

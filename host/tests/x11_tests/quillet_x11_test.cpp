@@ -2198,8 +2198,9 @@ struct KeyboardLayout {
 
 }  // namespace
 
-// The bold button of the label bar of a rich-text label, in the window.
-constexpr QPoint kLabelBarBold(1138, 98);
+// The bold button of the label bar of a rich-text label, in the window
+// (after the style menu, which lists the built-in sheet's span styles).
+constexpr QPoint kLabelBarBold(1177, 97);
 
 TEST(QuilletX11Test, AWordOfALabelIsSelectedByKeysMadeBoldFromTheLabelBarAndStaysBoldAfterARestart) {
   QTemporaryDir home, data, scratch;

@@ -641,13 +641,13 @@ inline bool sameIn(const QImage& a, const QRect& region) { return sameIn(a, Scre
 inline bool haveWmctrl() { return !QStandardPaths::findExecutable("wmctrl").isEmpty(); }
 
 // Presses the keys one by one, each once the one before shows as more ink
-// in the region (a space shows none), so no key waits in a busy queue. The
-// first key that showed nothing, or empty when all did.
+// in the region (a space or a line end shows none), so no key waits in a
+// busy queue. The first key that showed nothing, or empty when all did.
 inline QString typeEachSeen(const QuilletRun& quillet, const QStringList& keys, const QRect& region) {
   int ink = inkIn(quillet, region);
   for (const QString& key : keys) {
     quillet.press(key);
-    if (key != "space" && !waitFor([&] { return inkIn(quillet, region) > ink; })) return key;
+    if (key != "space" && key != "Return" && !waitFor([&] { return inkIn(quillet, region) > ink; })) return key;
     ink = inkIn(quillet, region);
   }
   return {};

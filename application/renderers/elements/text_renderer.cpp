@@ -471,8 +471,6 @@ void GenericTextRenderer<T>::buildSvg(XmlDocument& xml, const NoteData&, const Q
                           QStringLiteral("\n") + SpanStyle::toCss(forSvg(property.span(), scale, foreground), family, fallback));
   attributes.emplace_back(QStringLiteral("fill"), QStringLiteral("currentColor"));
   attributes.emplace_back(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-  XmlElement* text = XmlHelper::createElement(*svg, QStringLiteral("text"), attributes);
-  if (!painter_) return;
 
   struct Run {
     int start;
@@ -482,6 +480,8 @@ void GenericTextRenderer<T>::buildSvg(XmlDocument& xml, const NoteData&, const Q
     // its TeX source where there is none.
     int placeholder = -1;
     QString source;
+    // Drawn behind the run, as SVG readers leave a text's CSS background out.
+    SRGBColor background = SRGBColor(0);
   };
   std::vector<Run> runs;
   const List<InlineSpan>& spans = paragraph.textSpans();
@@ -490,18 +490,38 @@ void GenericTextRenderer<T>::buildSvg(XmlDocument& xml, const NoteData&, const Q
     const InlineSpan& span = spans[i];
     std::optional<QString> css;
     const bool code = isCodeSpan(i);
-    if (auto resolved = resolveSpanProperty(sheet, span.property()); resolved || code)
-      css = QStringLiteral("\n") +
-            SpanStyle::toCss(forSvg(SpanStyle::filledFrom(resolved.value_or(DefinedSpanProperty()), property.span()),
-                                    scale, foreground),
-                             code ? QString::fromLatin1(SpanStyle::kMonospaceFamily) : family, fallback);
+    const auto resolved = resolveSpanProperty(sheet, span.property());
+    const DefinedSpanProperty filled =
+        resolved ? SpanStyle::filledFrom(*resolved, property.span()) : property.span();
+    if (resolved || code)
+      css = QStringLiteral("\n") + SpanStyle::toCss(forSvg(filled, scale, foreground),
+                                                    code ? QString::fromLatin1(SpanStyle::kMonospaceFamily) : family,
+                                                    fallback);
     const SpanRange& range = spanRanges_[i];
     runs.push_back({range.painterStart, range.painterEnd, std::move(css), range.placeholder ? placeholders++ : -1,
-                    span.text()});
+                    span.text(), filled.backgroundColor().value_or(SRGBColor(0))});
   }
 
-  const QString all = painter_->text();
   const QPointF origin = textOffset();
+  if (painter_)
+    for (const Run& run : runs) {
+      if (run.background.a() == 0 || run.placeholder >= 0) continue;
+      for (const QRectF& box : painter_->boxesForRange(run.start, run.end)) {
+        if (box.isEmpty()) continue;
+        const QRectF at = box.translated(origin);
+        XmlHelper::createElement(*svg, QStringLiteral("rect"),
+                                 {{QStringLiteral("x"), svgNumber(at.x())},
+                                  {QStringLiteral("y"), svgNumber(at.y())},
+                                  {QStringLiteral("width"), svgNumber(at.width())},
+                                  {QStringLiteral("height"), svgNumber(at.height())},
+                                  {QStringLiteral("fill"), svgColor(run.background)},
+                                  {QStringLiteral("fill-opacity"), svgOpacity(run.background)}});
+      }
+    }
+  XmlElement* text = XmlHelper::createElement(*svg, QStringLiteral("text"), attributes);
+  if (!painter_) return;
+
+  const QString all = painter_->text();
   const bool anchored = resolvedParagraph.has_value();
   const std::vector<QRectF> boxes = painter_->placeholderBoxes();
   for (const LabelTextPainter::Line& line : painter_->lines()) {

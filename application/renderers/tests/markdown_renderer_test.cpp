@@ -158,6 +158,17 @@ TEST(MarkdownRendererCode, IsSetInTheMonospaceFamilyOnTheCanvasAndInTheSvg) {
   renderer->buildSvg(xml, NoteData(), QRectF(0, 0, 300, 200));
   const QString svg = QString::fromUtf8(xml.toByteArray());
   EXPECT_EQ(svg.count(QStringLiteral("font-family: 'monospace'")), 2) << svg.toStdString();
+  // Its light background is drawn behind it, as readers of SVG draw no
+  // CSS background of text.
+  const std::vector<XmlElement*> backgrounds = xml.firstChild("svg")->childrenNamed("rect");
+  ASSERT_EQ(backgrounds.size(), 2u) << svg.toStdString();
+  const QRectF first = renderer->painter()->boxesForRange(0, 4).front().translated(renderer->textOffset());
+  EXPECT_NEAR(backgrounds[0]->attribute("x").toDouble(), first.x(), 1e-6);
+  EXPECT_NEAR(backgrounds[0]->attribute("width").toDouble(), first.width(), 1e-6);
+  EXPECT_NEAR(backgrounds[0]->attribute("height").toDouble(), first.height(), 1e-6);
+  EXPECT_GT(backgrounds[0]->attribute("fill-opacity").toDouble(), 0);
+  EXPECT_LT(backgrounds[0]->attribute("fill-opacity").toDouble(), 0.5) << "a light background";
+  EXPECT_LT(svg.indexOf("<rect"), svg.indexOf("<text")) << "behind the text";
 }
 
 TEST(MarkdownConversion, TablesReserveOneLinePerRow) {

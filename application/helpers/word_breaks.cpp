@@ -2,7 +2,8 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <unicode/localpointer.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <memory>
@@ -19,9 +20,15 @@ icu::BreakIterator* wordIterator(const QString& text) {
     return U_SUCCESS(status) ? std::move(made) : nullptr;
   }();
   if (!iterator) return nullptr;
-  // QString is UTF-16 as ICU's strings are: the text is read in place.
-  iterator->setText(icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size())));
-  return iterator.get();
+  // QString is UTF-16 as ICU's strings are: the text is read in place. The
+  // iterator keeps a shallow clone of the UText, which points at the text's
+  // own characters (a UnicodeString given instead is kept by its address,
+  // so a temporary one would be gone before the first look-up).
+  UErrorCode status = U_ZERO_ERROR;
+  icu::LocalUTextPointer characters(
+      utext_openUChars(nullptr, reinterpret_cast<const UChar*>(text.utf16()), int64_t(text.size()), &status));
+  iterator->setText(characters.getAlias(), status);
+  return U_SUCCESS(status) ? iterator.get() : nullptr;
 }
 
 }  // namespace

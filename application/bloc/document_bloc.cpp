@@ -2,6 +2,7 @@
 
 #include <application/bloc/collaboration_channel.h>
 #include <application/bloc/document_bloc_core.h>
+#include <application/bloc/document_state_defaults.h>
 #include <application/bloc/element_handlers.h>
 #include <application/bloc/preset_handlers.h>
 #include <application/bloc/page_handlers.h>
@@ -115,7 +116,8 @@ DocumentBlocCore::DocumentBlocCore(DocumentStatePtr initial, DocumentPorts ports
   auto choice = std::make_shared<NewPartChoice>();
   bloc.enableHistory({.cap = this->options.historyCap,
                       .excludeChange =
-                          [choice](const DocumentStatePtr& before, const DocumentStatePtr& after) {
+                          [this, choice](const DocumentStatePtr& before, const DocumentStatePtr& after) {
+                            if (after && after.get() == std::exchange(unrecorded, nullptr)) return true;
                             return involvesPresentation(before, after) || choice->excluded(before, after);
                           },
                       .cost = copiedElements,
@@ -375,6 +377,23 @@ void DocumentBloc::post(std::function<DocumentStatePtr(const DocumentStatePtr& c
     if (!next) return std::nullopt;
     return next;
   });
+}
+
+bool DocumentBloc::completeOpening(const NoteData& whole) {
+  const auto editing = asEditing(state());
+  if (core_->closing || !editing || core_->bloc.canUndo() || core_->bloc.canRedo()) return false;
+  const std::optional<QByteArray> shown = editing->data().getRawPage(editing->pageName());
+  if (!shown || whole.getRawPage(editing->pageName()) != shown) return false;
+  std::weak_ptr<DocumentBlocCore> weak = core_;
+  core_->bloc.post([weak, whole](const DocumentStatePtr& current) -> std::optional<DocumentStatePtr> {
+    const auto core = weak.lock();
+    const auto latest = asEditing(current);
+    if (!core || !latest) return std::nullopt;
+    const DocumentLoadSuccessPtr next = latest->copyWith({.data = whole, .metadata = storedOrDefaultMetadata(whole)});
+    core->unrecorded = next.get();
+    return DocumentStatePtr(next);
+  });
+  return true;
 }
 
 bool DocumentBloc::canSendUndo() const {

@@ -80,6 +80,9 @@ struct DocumentBlocCore : std::enable_shared_from_this<DocumentBlocCore> {
   // state counts as an edit.
   void steppedThroughHistory(const DocumentStatePtr& before);
 
+  // A state the history does not record: the opening completed.
+  const DocumentState* unrecorded = nullptr;
+
   std::map<std::uint64_t, std::function<void(const DocumentStatePtr&)>> editListeners;
   std::uint64_t nextEditListener = 0;
   void edited(const DocumentStatePtr& state);

@@ -171,6 +171,7 @@ void EditorPage::dropViews() {
   delete editor;
   // The menu and the tool bar watched it; they are gone now.
   ownView_.reset();
+  provisional_ = false;
 }
 
 void EditorPage::disposeRuntime() {
@@ -225,11 +226,22 @@ QCoro::Task<> EditorPage::load() {
   hooks.dialogs = std::make_shared<WidgetImportDialogs>(this, [self](const QString& text) {
     if (self) self->tell(text);
   });
+  hooks.wanted = [self, generation] { return self && generation == self->loadGeneration_; };
+  hooks.preview = [self, generation](EditorOpening opening) {
+    if (!self || generation != self->loadGeneration_ || self->runtime_ || self->provisionalShown_) return;
+    detach(self->showProvisional(std::move(opening), generation), QStringLiteral("show the first pages"));
+  };
   applyEmbeddingLanguage();
   auto loading = loadEditorDocument(options_, *environment_.context.fileSystem, hooks);
   EditorLoadResult result = co_await loading;
-  // A newer load or the page's end took over: nothing was built yet.
+  // A newer load or the page's end took over: what it showed went with it.
   if (!self || generation != loadGeneration_) co_return;
+  if (std::optional<Completer<>> shown = provisionalShown_) {
+    auto waiting = shown->wait();
+    co_await waiting;
+    if (!self || generation != loadGeneration_) co_return;
+  }
+  if (completeProvisional(std::get_if<EditorOpening>(&result))) co_return;
   if (std::holds_alternative<EditorLoadCancelled>(result)) {
     if (navigator_) navigator_->go(QStringLiteral("/"));
     co_return;
@@ -238,13 +250,10 @@ QCoro::Task<> EditorPage::load() {
     showFailure(*failure);
     co_return;
   }
-  EditorRuntimeContext context = environment_.context;
-  context.pixelRatio = devicePixelRatioF();
-  context.shortcuts = environment_.shortcuts;
   std::unique_ptr<EditorRuntime> runtime;
   std::optional<EditorLoadFailure> failed;
   try {
-    auto making = environment_.factory(std::get<EditorOpening>(result), context);
+    auto making = environment_.factory(std::get<EditorOpening>(result), runtimeContext());
     runtime = co_await making;
   } catch (const std::exception& error) {
     failed = EditorLoadFailure{QString::fromUtf8(error.what()), std::nullopt};
@@ -264,6 +273,52 @@ QCoro::Task<> EditorPage::load() {
   // The document starts on the next frame, when the canvas has its size.
   QTimer::singleShot(0, this,
                      [this, generation] { detach(startRuntime(generation), QStringLiteral("start document")); });
+}
+
+EditorRuntimeContext EditorPage::runtimeContext() const {
+  EditorRuntimeContext context = environment_.context;
+  context.pixelRatio = devicePixelRatioF();
+  context.shortcuts = environment_.shortcuts;
+  return context;
+}
+
+QCoro::Task<> EditorPage::showProvisional(EditorOpening opening, int generation) {
+  QPointer<EditorPage> self(this);
+  Completer<> shown;
+  provisionalShown_ = shown;
+  std::unique_ptr<EditorRuntime> runtime;
+  try {
+    auto making = environment_.factory(std::move(opening), runtimeContext());
+    runtime = co_await making;
+  } catch (const std::exception& error) {
+    // The whole document still comes, or its failure is told.
+    Logger::instance().warning(QStringLiteral("Could not show the first pages: ") + QString::fromUtf8(error.what()));
+  }
+  if (self && generation == loadGeneration_ && runtime && !runtime_) {
+    runtime->setIntentHandler([this](const ShortcutIntent& intent) { return actions_.invoke(intent); });
+    install(std::move(runtime), true);
+    QTimer::singleShot(0, this,
+                       [this, generation] { detach(startRuntime(generation), QStringLiteral("start document")); });
+  } else if (runtime) {
+    detach(closeRuntime(std::move(runtime)), QStringLiteral("close document"));
+  }
+  if (self) provisionalShown_.reset();
+  shown.complete();
+}
+
+bool EditorPage::completeProvisional(const EditorOpening* opening) {
+  if (!provisional_ || !runtime_) return false;
+  if (opening && runtime_->bloc().completeOpening(opening->data)) {
+    provisional_ = false;
+    setFace(Face::editor);
+    if (opening->notice) tell(*opening->notice);
+    if (canvas_) canvas_->setFocus();
+    return true;
+  }
+  // The whole is not the document shown (pages left out of it, say).
+  disposeRuntime();
+  setFace(Face::loading);
+  return false;
 }
 
 QCoro::Task<> EditorPage::startRuntime(int generation) {
@@ -292,8 +347,9 @@ void EditorPage::showFailure(const EditorLoadFailure& failure) {
   setFace(Face::failure);
 }
 
-void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
+void EditorPage::install(std::unique_ptr<EditorRuntime> runtime, bool provisional) {
   runtime_ = std::move(runtime);
+  provisional_ = provisional;
   auto* editor = new QWidget(this);
   editor->setObjectName(QStringLiteral("editorFrame"));
   editor_ = editor;
@@ -310,7 +366,12 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   appBar_->titleField()->setReadOnly(!chromeHost_->editable());
   updateAppBar();
   bindShortcuts();
-  setFace(Face::editor);
+  if (!provisional_) {
+    setFace(Face::editor);
+    return;
+  }
+  // Shown, but the page still loads: no keys, no saving.
+  faces_->setCurrentWidget(editor);
 }
 
 void EditorPage::installAppBar(QVBoxLayout& column, QWidget* editor) {
@@ -882,7 +943,7 @@ QCoro::Task<> EditorPage::exportAndTell(QPointer<EditorPage> page, DocumentState
 bool EditorPage::hasUnsavedWork() const {
   // The error page holds no document: nothing to lose.
   if (face_ == Face::failure) return false;
-  if (!runtime_) return true;
+  if (!runtime_ || provisional_) return true;
   if (runtime_->saveCubit().isClosed()) return false;
   return runtime_->saveCubit().state().saved() != SaveState::saved || runtime_->hasPendingViewState();
 }
@@ -908,7 +969,8 @@ QCoro::Task<std::optional<CloseRequest>> EditorPage::closeRequest() {
 }
 
 QCoro::Task<std::optional<bool>> EditorPage::saveBeforeClose() {
-  if (!runtime_ || runtime_->bloc().isClosed()) co_return false;
+  // A document still loading has nothing of the user's to write yet.
+  if (!runtime_ || provisional_ || runtime_->bloc().isClosed()) co_return false;
   QPointer<EditorPage> self(this);
   if (runtime_->saveCubit().state().saved() == SaveState::saved) {
     auto viewState = runtime_->saveViewState();

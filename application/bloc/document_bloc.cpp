@@ -379,6 +379,12 @@ void DocumentBloc::post(std::function<DocumentStatePtr(const DocumentStatePtr& c
   });
 }
 
+void DocumentBlocCore::pageShown(const DocumentLoadSuccess& state) {
+  if (closing) return;
+  if (!state.pageReadError()) prefetch->read(state.data(), state.pageName(), state.page());
+  prefetch->around(workers(), state.data(), state.pageName());
+}
+
 bool DocumentBloc::completeOpening(const NoteData& whole) {
   const auto editing = asEditing(state());
   if (core_->closing || !editing || core_->bloc.canUndo() || core_->bloc.canRedo()) return false;
@@ -391,6 +397,8 @@ bool DocumentBloc::completeOpening(const NoteData& whole) {
     if (!core || !latest) return std::nullopt;
     const DocumentLoadSuccessPtr next = latest->copyWith({.data = whole, .metadata = storedOrDefaultMetadata(whole)});
     core->unrecorded = next.get();
+    // Its other pages are there now.
+    core->pageShown(*next);
     return DocumentStatePtr(next);
   });
   return true;
@@ -433,6 +441,8 @@ QCoro::Task<> DocumentBloc::load() {
   if (!runtime || !asLoaded(current)) co_return;
   auto loading = runtime->load(std::static_pointer_cast<const DocumentLoaded>(current));
   co_await loading;
+  // Once the page is on its way to the screen, the ones beside it are read.
+  if (const auto editing = asEditing(state())) core_->pageShown(*editing);
 }
 
 QCoro::Task<std::optional<AssetLocation>> DocumentBloc::save(bool force) {

@@ -827,7 +827,8 @@ void EditorPage::buildPageActions() {
     const DocumentStatePtr state = runtime_->bloc().state();
     if (!state || state->kind() != DocumentState::Kind::editing) return;
     const auto* loaded = asLoaded(state);
-    const QStringList pages = loaded->data().getPages();
+    // By stem: the state names its page so, not by the name shown.
+    const QStringList pages = loaded->data().getPages(true);
     const qsizetype index = pages.indexOf(loaded->pageName());
     const qsizetype next = index + delta;
     // No wrap-around at either end.

@@ -124,13 +124,13 @@ QCoro::Task<DocumentCommit> preparePageChanged(std::shared_ptr<DocumentBlocCore>
   std::optional<QByteArray> left;
   Workers& workers = core->workers();
   if (!page) {
-    const bool decodeAway = current.content().size() >= kWorkerPageElements ||
-                            data.getRawPage(target).value_or(QByteArray()).size() >= kWorkerPageBytes;
-    if (decodeAway) {
-      auto decoding = workers.run([data, target] { return readStoredPage(data, target); });
+    const std::optional<QByteArray> bytes = data.getRawPage(target);
+    if (!bytes) co_return DocumentCommit::none();
+    if (bytes->size() >= kWorkerPageBytes) {
+      auto decoding = workers.run([bytes = *bytes] { return decodeStoredPage(bytes); });
       page = co_await decoding;
     } else {
-      page = readStoredPage(data, target);
+      page = decodeStoredPage(*bytes);
     }
   }
   if (!leftStored) {

@@ -10,7 +10,9 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace quillet {
@@ -25,16 +27,32 @@ Workers& readingWorkers() {
   return workers;
 }
 
+// Whether the reading is to stop, and whether it has ended.
+struct ReadingState {
+  std::atomic<bool> stop = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ended = false;
+};
+
 }  // namespace
 
 QCoro::Task<NoteData> readXoppInBackground(QByteArray bytes, XoppReadingHooks hooks, XoppLimits limits) {
-  auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto state = std::make_shared<ReadingState>();
+  std::shared_ptr<std::atomic<bool>> stop(state, &state->stop);
   // What the reading sends is delivered to this object, on this thread; it
   // goes once the reading has ended, and whatever is still on its way with it.
   auto receiver = std::make_unique<QObject>();
   QObject* to = receiver.get();
-  if (QCoreApplication* application = QCoreApplication::instance())
-    QObject::connect(application, &QCoreApplication::aboutToQuit, to, [stop] { *stop = true; });
+  // A program that quits stops the reading and lets it end first: it builds
+  // its pages on the application's pool, which goes with the application.
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    QObject::connect(application, &QCoreApplication::aboutToQuit, to, [state] {
+      state->stop = true;
+      std::unique_lock lock(state->mutex);
+      state->changed.wait(lock, [&] { return state->ended; });
+    });
+  }
 
   XoppImportWatch watch;
   watch.cancelled = [stop] { return stop->load(); };
@@ -60,8 +78,17 @@ QCoro::Task<NoteData> readXoppInBackground(QByteArray bytes, XoppReadingHooks ho
           Qt::QueuedConnection);
     };
   }
-  auto reading = readingWorkers().run(
-      [bytes = std::move(bytes), watch, limits] { return xoppMigrator(bytes, limits, watch); });
+  auto reading = readingWorkers().run([bytes = std::move(bytes), watch, limits, state] {
+    struct Ended {
+      ReadingState& state;
+      ~Ended() {
+        const std::lock_guard lock(state.mutex);
+        state.ended = true;
+        state.changed.notify_all();
+      }
+    } ended{*state};
+    return xoppMigrator(bytes, limits, watch);
+  });
   // What is still on its way when it ends is dropped with the receiver: the
   // whole document is here, or the reading failed.
   co_return co_await reading;

@@ -109,8 +109,15 @@ QCoro::Task<> flushPage(QPointer<EditorPage> page) {
   co_await flushing;
 }
 
-QCoro::Task<> saveDocument(DocumentBloc* bloc) {
-  auto saving = bloc->save(true);
+// What the user did before the key is in the document first: a stroke
+// ended just before it, still on its way to the bloc, is saved with it.
+QCoro::Task<> saveDocument(QPointer<EditorPage> page) {
+  EditorRuntime* runtime = page ? page->runtime() : nullptr;
+  if (!runtime) co_return;
+  auto settling = runtime->settle();
+  co_await settling;
+  if (!page || page->runtime() != runtime) co_return;
+  auto saving = runtime->bloc().save(true);
   co_await saving;
 }
 
@@ -175,6 +182,8 @@ void EditorPage::dropViews() {
 }
 
 void EditorPage::disposeRuntime() {
+  // The first pages of a file that never opened leave nothing behind.
+  if (provisional_ && runtime_) runtime_->discardViewState();
   dropViews();
   delete shortcuts_;
   shortcuts_ = nullptr;
@@ -769,7 +778,7 @@ void EditorPage::buildDocumentActions() {
       runtime_->saveCubit().setSaveState({.saved = SaveState::saved});
       return;
     }
-    detach(saveDocument(&runtime_->bloc()), QStringLiteral("save"));
+    detach(saveDocument(QPointer<EditorPage>(this)), QStringLiteral("save"));
   });
   actions_.set(QStringLiteral("ExportIntent"), [this](const QVariantMap& arguments) {
     const bool isTextBased = arguments.value(QStringLiteral("isTextBased")).toBool();
@@ -957,6 +966,9 @@ QCoro::Task<std::optional<CloseRequest>> EditorPage::closeRequest() {
     co_await settling;
     if (!self) co_return std::nullopt;
   }
+  auto writing = waitForWritingSave();
+  co_await writing;
+  if (!self) co_return std::nullopt;
   // A document still loading counts as unsaved work too.
   if (!hasUnsavedWork()) co_return std::nullopt;
   // Only the view state (camera, page, tool) waits: it is written without a
@@ -984,10 +996,21 @@ QCoro::Task<std::optional<bool>> EditorPage::saveBeforeClose() {
   co_return !hasUnsavedWork();
 }
 
+QCoro::Task<> EditorPage::waitForWritingSave() {
+  // The file is then whole, and what the saves wrote is no work to lose:
+  // the one writing and those waiting for their turn.
+  if (!runtime_ || runtime_->saveCubit().isClosed()) co_return;
+  auto writing = runtime_->saveCubit().idle();
+  co_await writing;
+}
+
 QCoro::Task<bool> EditorPage::mayLeave() {
   if (leaving_) co_return false;
   leaving_ = true;
   QPointer<EditorPage> self(this);
+  auto writing = waitForWritingSave();
+  co_await writing;
+  if (!self) co_return false;
   bool leave = !hasUnsavedWork();
   const CloseGuard::Ask ask = environment_.ask ? environment_.ask : CloseGuard::Ask(&CloseGuard::askWithDialog);
   const CloseRequest request{AppLocalizations::of(this).thereAreUnsavedChanges(), [self] { return savePage(self); }};
@@ -1060,6 +1083,7 @@ QCoro::Task<> EditorPage::leaveWith(std::function<void()> proceed) {
 QCoro::Task<> EditorPage::flush() {
   if (!runtime_) co_return;
   ++loadGeneration_;
+  if (provisional_) runtime_->discardViewState();
   std::unique_ptr<EditorRuntime> runtime = std::move(runtime_);
   dropViews();
   auto closing = closeRuntime(std::move(runtime));

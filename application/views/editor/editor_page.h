@@ -143,6 +143,8 @@ class EditorPage : public QWidget {
   QCoro::Task<> load();
   // True when the editor may be left: nothing unsaved, saved now, or discarded.
   QCoro::Task<bool> mayLeave();
+  // Until a save that is writing has ended, so it is not asked about.
+  QCoro::Task<> waitForWritingSave();
   EditorViewCubit& viewCubit();
   NavigatorPlacement placeNavigator() const;
   // What the navigator's pages read and drive; only while a runtime is open.

@@ -126,7 +126,11 @@ TEST(XoppOpenX11Test, SavingADensePageLeavesTheWindowFreeAndAClosingWaitsForTheS
   writePreferences(home.path(), {{"autosave", false}});
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
   ASSERT_TRUE(quillet.waitUntilShown());
-  ASSERT_TRUE(quillet.chooseTool("ctrl+2"));
+  // The copies are on the screen: the document is open.
+  const QRect band(320, 460, 460, 120);
+  ASSERT_TRUE(waitFor([&] { return inkIn(quillet, band) > band.width() * band.height() / 2; }));
+  // The pen, which the note kept as its tool; the key comes before the drag.
+  quillet.keys("ctrl+2");
   // Below the copies, where the page is still white.
   quillet.drag(line({200, 680}, {500, 690}, 25));
   ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {350, 685}, {40, 30}) > 20; }));

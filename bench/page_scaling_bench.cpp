@@ -3,14 +3,19 @@
 // changed and saving after the insertion, at 100, 1,000 and 10,000 pages. Each figure is the median of 3;
 // the growth lines divide the 10,000-page time by the 1,000-page one, which
 // stays near 10 for linear work and near 1 for logarithmic work. It guards
-// the code against itself: the budget is linear growth (10) over the
-// building's growth.
+// the code against itself: adding a page to an immutable document copies
+// one path of its page index and of its entries, O(log n), so building n
+// pages is O(n log n), whose growth from 1,000 to 10,000 pages is
+// 10 × log 10,000 / log 1,000 = 13.3. The budget is that growth over the
+// building's: a page added in time proportional to the pages before it
+// would grow a hundredfold.
 
 #include "bench_support.h"
 
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace quillet;
@@ -74,6 +79,6 @@ int main() {
   bench::figure("growth of one-page save, 10x pages", b.save / a.save, "x");
   bench::figure("growth of save after the insertion, 10x pages", b.insertSave / a.insertSave, "x");
   bench::figure("peak memory", bench::peakMiB(), "MiB");
-  // Linear building: 10x the pages should cost about 10x the time.
-  bench::budget(10.0, b.build / a.build, "x");
+  // Building in n log n: 10x the pages should cost about 13.3x the time.
+  bench::budget(10.0 * std::log(10000.0) / std::log(1000.0), b.build / a.build, "x");
 }

@@ -12,38 +12,22 @@
 // colour); its pages are the whole sheet, ours the content's bounds.
 // Medians of 3; peak memory for both; ratio: theirs over ours.
 
-#include "bench_editor.h"
 #include "bench_support.h"
+#include "pdf_export_run.h"
 #include "xopp_document.h"
 
-#include <application/api/preferences/json_file_preferences_store.h>
-#include <application/bloc/document_bloc.h>
-#include <application/bloc/document_state.h>
-#include <application/cubits/editor_document.h>
-#include <application/cubits/settings/settings_cubit.h>
-#include <application/services/export/batch_export.h>
-#include <application/services/export/export_source.h>
-#include <application/services/quillet_file_system.h>
-#include <async_state/core/log_sink.h>
-#include <async_state/time/timer_scheduler.h>
-#include <async_state/workers/pool_workers.h>
 #include <quillet_api/converter/xopp_gzip.h>
 #include <quillet_api/converter/xopp_import.h>
 #include <quillet_api/helpers/note_transfer.h>
 #include <quillet_api/models/document/note_file.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,77 +38,6 @@ namespace {
 constexpr int kPages = 50;
 
 std::string quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
-
-// Turns Qt's event loop until done() holds.
-template <class Done>
-void turnUntil(Done done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
-QCoro::Task<> exportAll(EditorDocument* doc, Workers* workers, QByteArray* pdf, int* pages,
-                        std::function<void(const char*)> mark) {
-  const auto state = std::static_pointer_cast<const DocumentLoaded>(doc->bloc().state());
-  DocumentExportSource source(&doc->bloc(), state, ImageExportOptions({.width = 1280, .height = 720}));
-  source.readPagesOn(workers);
-  auto listing = source.items(ExportScope::allPages);
-  std::vector<ExportItem> items = co_await listing;
-  *pages = int(items.size());
-  mark("list");
-  auto building = buildExport(source, std::move(items), ExportFormat::pdf, {}, workers);
-  const ExportOutput output = co_await building;
-  *pdf = output.bytes;
-}
-
-// The measured process of our side: export <data folder> <pdf>. Exits 0
-// only when every page is in the written file.
-int exportDocument(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  ScopedLogSink quiet([](LogLevel, const QString&, const QString&) {});
-  const QString data = QString::fromLocal8Bit(argv[2]);
-  TimerScheduler scheduler;
-  PoolWorkers workers;
-  JsonFilePreferencesStore prefs(data + QStringLiteral("/prefs.json"), scheduler, workers);
-  bench::NoWindow window;
-  bench::FixedVersion version;
-  SettingsCubit settings(QuilletSettings(), prefs, window, version);
-  auto fileSystem = bench::dataFileSystem(settings, data, workers);
-  std::unique_ptr<EditorDocument> doc;
-  QByteArray pdf;
-  int pages = 0;
-  bool done = false;
-  // With PDF_BENCH_PHASES set, where the process's time goes, on stderr.
-  const bool phases = qEnvironmentVariableIsSet("PDF_BENCH_PHASES");
-  QElapsedTimer clock;
-  clock.start();
-  std::vector<std::pair<const char*, qint64>> marks;
-  auto mark = [&](const char* phase) { marks.emplace_back(phase, clock.elapsed()); };
-  auto run = [&]() -> QCoro::Task<> {
-    auto opening = bench::openInto(&doc, &settings, fileSystem, &scheduler, &workers);
-    co_await opening;
-    mark("open");
-    auto exporting = exportAll(doc.get(), &workers, &pdf, &pages, mark);
-    co_await exporting;
-    mark("export");
-    auto closing = doc->close();
-    co_await closing;
-    mark("close");
-    done = true;
-  };
-  auto task = run();
-  turnUntil([&] { return done; });
-  QSaveFile out(QString::fromLocal8Bit(argv[3]));
-  if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit()) return 3;
-  mark("write");
-  if (phases) {
-    qint64 last = 0;
-    for (const auto& [phase, at] : marks) {
-      std::fprintf(stderr, "phase %s: %lld ms\n", phase, static_cast<long long>(at - last));
-      last = at;
-    }
-  }
-  return pages == kPages ? 0 : 4;
-}
 
 bench::ProcessRun median(std::vector<bench::ProcessRun> runs) {
   std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
@@ -140,7 +53,8 @@ int pdfPages(const QString& pdf) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "export") return exportDocument(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "export")
+    return bench::exportToPdf(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), kPages);
   QTemporaryDir dir;
   const QString data = dir.filePath(QStringLiteral("data"));
   QDir().mkpath(data + QStringLiteral("/Documents"));

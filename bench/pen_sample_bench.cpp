@@ -43,7 +43,10 @@ double perSample(int samples) {
       std::exit(2);
     }
   };
-  return bench::medianSeconds(3, stroke) / samples;
+  // The first stroke only warms the allocator and the caches up; the median
+  // of seven after it is the figure (three left the short stroke's to noise).
+  stroke();
+  return bench::medianSeconds(7, stroke) / samples;
 }
 
 double vectorPerSample(int samples) {

@@ -2,9 +2,9 @@
 // ratios 1 and 2: a full bake after a zoom, an incremental bake after one new
 // stroke, and the visible-set query after a pan. The baseline is Xournal++
 // rendering the 10,000-stroke screen to a PNG of the same pixels (its
-// start-up, measured on an empty page, taken off) against our full bake of
-// the same screen at pixel ratio 1; it also reads its file and encodes the
-// PNG, which the bake does not.
+// start-up, measured on an empty page, taken off), against the same work of
+// ours: reading the .xopp, importing it, building its renderers, baking the
+// screen at pixel ratio 1 and encoding the baked image as a PNG.
 
 #include "bench_support.h"
 
@@ -14,10 +14,12 @@
 #include <async_state/core/log_sink.h>
 #include <async_state/time/manual_scheduler.h>
 #include <quillet_api/converter/xopp_gzip.h>
+#include <quillet_api/converter/xopp_import.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/page/document_page.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -85,19 +87,29 @@ void drive(ManualScheduler& scheduler, QCoro::Task<> task) {
   while (!done) scheduler.advance(1ms);
 }
 
+// A renderer runtime over one screen, on a manual clock.
+struct Rig {
+  static std::shared_ptr<const CameraViewport> screen() {
+    CameraViewport start;
+    start.viewportSize = QSizeF(kScreenWidth, kScreenHeight);
+    return std::make_shared<const CameraViewport>(start);
+  }
+  Rig() { runtime.bindController(host); }
+  ManualScheduler scheduler;
+  BenchHost host;
+  RendererCubit runtime{scheduler, [] { return RenderResolution::performance; },
+                        RendererRuntimeState{screen(), {}, {}}};
+};
+
 struct Figures {
   double fullSeconds = 0, incrementalSeconds = 0, querySeconds = 0;
 };
 
 Figures measure(int count, double pixelRatio) {
-  ManualScheduler scheduler;
-  BenchHost host;
-  CameraViewport start;
-  start.viewportSize = QSizeF(kScreenWidth, kScreenHeight);
-  RendererCubit runtime(
-      scheduler, [] { return RenderResolution::performance; },
-      RendererRuntimeState{std::make_shared<const CameraViewport>(start), {}, {}});
-  runtime.bindController(host);
+  Rig rig;
+  ManualScheduler& scheduler = rig.scheduler;
+  BenchHost& host = rig.host;
+  RendererCubit& runtime = rig.runtime;
   std::vector<PadElement> elements;
   for (const auto& points : makeStrokes(count)) elements.push_back(penOf(points));
   host.document = RuntimeDocument{
@@ -140,6 +152,31 @@ Figures measure(int count, double pixelRatio) {
   std::printf("visible renderers found: %zu\n", found);
   runtime.close();
   return figures;
+}
+
+// What Xournal++ does for its PNG, done here: the file read and imported,
+// its page's renderers built, the screen baked and the image encoded.
+double fileToPng(const QString& file, const QString& png) {
+  Rig rig;
+  ManualScheduler& scheduler = rig.scheduler;
+  BenchHost& host = rig.host;
+  RendererCubit& runtime = rig.runtime;
+  qsizetype pngBytes = 0;
+  const double seconds = bench::medianSeconds(3, [&] {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) std::exit(2);
+    const NoteData note = xoppMigrator(in.readAll());
+    const std::optional<DocumentPage> page = note.getFirstPage();
+    if (!page || page->layers().empty()) std::exit(2);
+    host.document = RuntimeDocument{note, *page, nullptr, {}, page->layers().front().id()};
+    drive(scheduler, runtime.loadElements(*host.document));
+    drive(scheduler, runtime.bake(*host.document, {QSizeF(kScreenWidth, kScreenHeight), 1.0, true, true}));
+    const BakedImage& image = runtime.state().cameraViewport->image;
+    if (!image || !image->save(png, "PNG")) std::exit(2);
+    pngBytes = QFileInfo(png).size();
+  });
+  runtime.close();
+  return pngBytes > 0 ? seconds : 0;
 }
 
 QByteArray xoppOf(const std::vector<std::vector<PathPoint>>& strokes) {
@@ -201,9 +238,13 @@ int main(int argc, char** argv) {
   const double theirSeconds = bench::commandSeconds(2, render(full, "strokes.png"));
   bench::figure("xournalpp --create-img of the 10,000-stroke screen", theirSeconds * 1e3, "ms");
   bench::figure("xournalpp --create-img of an empty page (start-up)", emptySeconds * 1e3, "ms");
+  const double ourPng = fileToPng(full, dir.filePath("ours.png"));
+  bench::figure("our .xopp read, imported, baked and written as a PNG", ourPng * 1e3, "ms");
+  const QSize ours = QImageReader(dir.filePath("ours.png")).size();
   const QSize theirs = QImageReader(dir.filePath("strokes.png")).size();
-  std::printf("pixels: ours %dx%d, theirs %dx%d\n", kScreenWidth, kScreenHeight, theirs.width(), theirs.height());
-  std::printf("Xournal++ also reads its file and writes the PNG; our full bake has neither\n");
-  bench::ratio(theirSeconds - emptySeconds, ourScreen);
+  std::printf("pixels: ours %dx%d, theirs %dx%d\n", ours.width(), ours.height(), theirs.width(), theirs.height());
+  // Against that screen's full bake alone, for scale.
+  bench::figure("their PNG over our full bake alone", (theirSeconds - emptySeconds) / ourScreen, "");
+  bench::ratio(theirSeconds - emptySeconds, ourPng);
   return 0;
 }

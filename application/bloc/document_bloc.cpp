@@ -2,6 +2,7 @@
 
 #include <application/bloc/collaboration_channel.h>
 #include <application/bloc/document_bloc_core.h>
+#include <application/bloc/document_state_defaults.h>
 #include <application/bloc/element_handlers.h>
 #include <application/bloc/preset_handlers.h>
 #include <application/bloc/page_handlers.h>
@@ -115,7 +116,8 @@ DocumentBlocCore::DocumentBlocCore(DocumentStatePtr initial, DocumentPorts ports
   auto choice = std::make_shared<NewPartChoice>();
   bloc.enableHistory({.cap = this->options.historyCap,
                       .excludeChange =
-                          [choice](const DocumentStatePtr& before, const DocumentStatePtr& after) {
+                          [this, choice](const DocumentStatePtr& before, const DocumentStatePtr& after) {
+                            if (after && after.get() == std::exchange(unrecorded, nullptr)) return true;
                             return involvesPresentation(before, after) || choice->excluded(before, after);
                           },
                       .cost = copiedElements,
@@ -377,6 +379,31 @@ void DocumentBloc::post(std::function<DocumentStatePtr(const DocumentStatePtr& c
   });
 }
 
+void DocumentBlocCore::pageShown(const DocumentLoadSuccess& state) {
+  if (closing) return;
+  if (!state.pageReadError()) prefetch->read(state.data(), state.pageName(), state.page());
+  prefetch->around(workers(), state.data(), state.pageName());
+}
+
+bool DocumentBloc::completeOpening(const NoteData& whole) {
+  const auto editing = asEditing(state());
+  if (core_->closing || !editing || core_->bloc.canUndo() || core_->bloc.canRedo()) return false;
+  const std::optional<QByteArray> shown = editing->data().getRawPage(editing->pageName());
+  if (!shown || whole.getRawPage(editing->pageName()) != shown) return false;
+  std::weak_ptr<DocumentBlocCore> weak = core_;
+  core_->bloc.post([weak, whole](const DocumentStatePtr& current) -> std::optional<DocumentStatePtr> {
+    const auto core = weak.lock();
+    const auto latest = asEditing(current);
+    if (!core || !latest) return std::nullopt;
+    const DocumentLoadSuccessPtr next = latest->copyWith({.data = whole, .metadata = storedOrDefaultMetadata(whole)});
+    core->unrecorded = next.get();
+    // Its other pages are there now.
+    core->pageShown(*next);
+    return DocumentStatePtr(next);
+  });
+  return true;
+}
+
 bool DocumentBloc::canSendUndo() const {
   if (asPresenting(state())) return false;
   if (auto* channel = core_->collaboration(); channel && channel->isClient()) return true;
@@ -414,6 +441,8 @@ QCoro::Task<> DocumentBloc::load() {
   if (!runtime || !asLoaded(current)) co_return;
   auto loading = runtime->load(std::static_pointer_cast<const DocumentLoaded>(current));
   co_await loading;
+  // Once the page is on its way to the screen, the ones beside it are read.
+  if (const auto editing = asEditing(state())) core_->pageShown(*editing);
 }
 
 QCoro::Task<std::optional<AssetLocation>> DocumentBloc::save(bool force) {

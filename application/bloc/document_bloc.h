@@ -105,6 +105,13 @@ class DocumentBloc {
   // edit; a null result changes nothing. The runtime is not told.
   void post(std::function<DocumentStatePtr(const DocumentStatePtr& current)> change);
 
+  // The whole of a document whose opening held only its first pages while
+  // the rest was read: the state takes the whole data and its metadata, with
+  // no step to undo. False, changing nothing, before anything was edited
+  // only: after an edit, or when the current page is not in the whole as it
+  // is shown.
+  bool completeOpening(const NoteData& whole);
+
   bool canSendUndo() const;
   bool canSendRedo() const;
   // Undo and redo through the collaboration service when it takes them,

@@ -6,6 +6,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_ports.h>
 #include <application/bloc/document_runtime.h>
+#include <application/bloc/page_prefetch.h>
 
 #include <async_state/async/completer.h>
 #include <async_state/core/cancel_token.h>
@@ -79,6 +80,13 @@ struct DocumentBlocCore : std::enable_shared_from_this<DocumentBlocCore> {
   // After an undo or a redo from `before`: the runtime is rebuilt, and a new
   // state counts as an edit.
   void steppedThroughHistory(const DocumentStatePtr& before);
+
+  // A state the history does not record: the opening completed.
+  const DocumentState* unrecorded = nullptr;
+  // The pages beside the current one, read ahead, and those read.
+  std::shared_ptr<PagePrefetch> prefetch = std::make_shared<PagePrefetch>();
+  // The current page is read and its neighbours are being read ahead.
+  void pageShown(const DocumentLoadSuccess& state);
 
   std::map<std::uint64_t, std::function<void(const DocumentStatePtr&)>> editListeners;
   std::uint64_t nextEditListener = 0;

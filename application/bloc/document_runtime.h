@@ -80,6 +80,9 @@ struct DocumentStateChange {
   bool documentChanged = true;
   // Rebuilds the whole runtime.
   bool reset = false;
+  // With reset, for another page: baked as soon as it is set up rather than
+  // after a burst of changes, so the screen settles on it at once.
+  bool bakeAtOnce = false;
   // Bakes the layers below and above the current one again too.
   bool resetAllLayers = false;
   // Unbakes every renderer.

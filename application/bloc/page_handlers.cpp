@@ -2,6 +2,7 @@
 
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/editor_session_access.h>
+#include <application/bloc/page_prefetch.h>
 #include <application/bloc/stored_page.h>
 #include <application/renderers/asset_service.h>
 
@@ -98,11 +99,6 @@ QCoro::Task<DocumentCommit> preparePagesAdded(std::shared_ptr<DocumentBlocCore> 
 
 // --- PageChanged ---
 
-struct Switched {
-  QByteArray stored;  // the current page as it left memory
-  StoredPage page;
-};
-
 QCoro::Task<DocumentCommit> preparePageChanged(std::shared_ptr<DocumentBlocCore> core, PageChanged event,
                                                DocumentStatePtr state, CancelToken token) {
   const auto editing = asEditing(state);
@@ -117,50 +113,68 @@ QCoro::Task<DocumentCommit> preparePageChanged(std::shared_ptr<DocumentBlocCore>
     }
     co_return DocumentCommit::none();
   }
-  const std::optional<QByteArray> bytes = editing->data().getRawPage(target);
-  if (!bytes) co_return DocumentCommit::none();
+  const NoteData& data = editing->data();
+  if (!pageEntryIdentity(data, target)) co_return DocumentCommit::none();
+  // The page left goes back into the document only when it changed; the
+  // target was read ahead, or is read now.
   const DocumentPage current = editing->page();
-  const qsizetype storedSize = editing->data().getRawPage(editing->pageName()).value_or(QByteArray()).size();
-  const bool encodeAway = storedSize >= kWorkerPageBytes || current.content().size() >= kWorkerPageElements;
-  const bool decodeAway = bytes->size() >= kWorkerPageBytes;
-  Switched switched;
-  if (encodeAway || decodeAway) {
-    Workers& workers = core->workers();
-    auto encoding = workers.run([current] { return storedPageBytes(current); });
-    auto decoding = workers.run([bytes = *bytes] { return decodeStoredPage(bytes); });
-    switched.stored = co_await encoding;
-    switched.page = co_await decoding;
-  } else {
-    switched.stored = storedPageBytes(current);
-    switched.page = decodeStoredPage(*bytes);
+  const bool leftStored = editing->pageReadError() || core->prefetch->isStored(data, editing->pageName(), current);
+  auto ahead = core->prefetch->take(data, target);
+  std::optional<StoredPage> page = co_await ahead;
+  std::optional<QByteArray> left;
+  Workers& workers = core->workers();
+  if (!page) {
+    const std::optional<QByteArray> bytes = data.getRawPage(target);
+    if (!bytes) co_return DocumentCommit::none();
+    if (bytes->size() >= kWorkerPageBytes) {
+      auto decoding = workers.run([bytes = *bytes] { return decodeStoredPage(bytes); });
+      page = co_await decoding;
+    } else {
+      page = decodeStoredPage(*bytes);
+    }
+  }
+  if (!leftStored) {
+    if (current.content().size() >= kWorkerPageElements) {
+      auto encoding = workers.run([current] { return storedPageBytes(current); });
+      left = co_await encoding;
+    } else {
+      left = storedPageBytes(current);
+    }
   }
   // A page that cannot be read is still shown, as such: its entry stays as stored.
   if (token.isCancelled()) co_return DocumentCommit::none();
   const auto position = event.position();
   const auto zoom = event.zoom();
-  const QByteArray targetBytes = *bytes;
+  const std::optional<EntryIdentity> targetEntry = pageEntryIdentity(data, target);
+  std::weak_ptr<DocumentBlocCore> weak = core;
   co_return core->write([=](const DocumentStatePtr& now) -> std::optional<StateWrite> {
     const auto latest = asEditing(now);
-    if (!latest || token.isCancelled() || latest->pageName() == target) return std::nullopt;
-    // An edit that landed meanwhile wins over the copies made at the start.
-    const QByteArray stored = latest == editing ? switched.stored : storedPageBytes(latest->page());
-    const std::optional<QByteArray> nowBytes = latest->data().getRawPage(target);
-    if (!nowBytes) return std::nullopt;
-    const StoredPage page = *nowBytes == targetBytes ? switched.page : decodeStoredPage(*nowBytes);
-    if (page.readError) logUnreadablePage(target, *page.readError);
-    NoteData data =
-        latest->pageReadError() ? latest->data() : latest->data().setRawPage(stored, latest->pageName()).first;
+    const auto core = weak.lock();
+    if (!latest || !core || token.isCancelled() || latest->pageName() == target) return std::nullopt;
+    const NoteData& latestData = latest->data();
+    if (!pageEntryIdentity(latestData, target)) return std::nullopt;
+    // An edit that landed meanwhile wins over what was read at the start.
+    const StoredPage shown = pageEntryIdentity(latestData, target) == targetEntry ? *page
+                                                                                  : readStoredPage(latestData, target);
+    if (shown.readError) logUnreadablePage(target, *shown.readError);
+    NoteData written = latestData;
+    if (!latest->pageReadError() && !core->prefetch->isStored(latestData, latest->pageName(), latest->page())) {
+      const QByteArray bytes = latest == editing && left ? *left : storedPageBytes(latest->page());
+      written = latestData.setRawPage(bytes, latest->pageName()).first;
+    }
     SaveOptions options;
     options.reset = true;
+    options.bakeAtOnce = true;
     options.documentChanged = false;
     options.cameraPosition = position;
     options.cameraZoom = zoom;
-    return StateWrite{latest->copyWith({.currentAreaName = DocumentLoadSuccess::initialAreaName(page.page),
-                                        .data = std::move(data),
-                                        .page = page.page,
-                                        .pageName = target,
-                                        .pageReadError = page.readError}),
-                      std::move(options)};
+    auto next = latest->copyWith({.currentAreaName = DocumentLoadSuccess::initialAreaName(shown.page),
+                                  .data = std::move(written),
+                                  .page = shown.page,
+                                  .pageName = target,
+                                  .pageReadError = shown.readError});
+    core->pageShown(*next);
+    return StateWrite{std::move(next), std::move(options)};
   });
 }
 

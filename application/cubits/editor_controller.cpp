@@ -452,7 +452,7 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
   const bool embedded = save_->state().embedding().has_value();
 
   if (change.reset) {
-    auto reloading = reloadRuntime(change.state);
+    auto reloading = reloadRuntime(change.state, change.bakeAtOnce);
     co_await reloading;
   } else {
     if (refreshWanted) {
@@ -543,7 +543,7 @@ QCoro::Task<> EditorController::reload(DocumentStatePtr state) {
   co_await reloading;
 }
 
-QCoro::Task<> EditorController::reloadRuntime(DocumentStatePtr state) {
+QCoro::Task<> EditorController::reloadRuntime(DocumentStatePtr state, bool bakeAtOnce) {
   if (!state) state = documentState();
   if (!asLoaded(state) || disposed_) co_return;
   const DocumentLoadedPtr loaded = std::static_pointer_cast<const DocumentLoaded>(state);
@@ -556,9 +556,13 @@ QCoro::Task<> EditorController::reloadRuntime(DocumentStatePtr state) {
   tools_->state().handler->onRenderersReloaded(renderer_->renderers().vec());
   auto refreshing = tools_->refresh(*this, false);
   co_await refreshing;
-  // Not awaited: the bake follows the last of a burst of changes, and the
-  // bloc's next handler need not wait for it.
-  detach(renderer_->delayedBake(RuntimeDocument::of(loaded)), QStringLiteral("Baking the viewport"));
+  // Not awaited: the bloc's next handler need not wait for it. It follows
+  // the last of a burst of changes, unless a new page is to settle at once.
+  if (bakeAtOnce) {
+    detach(renderer_->bake(RuntimeDocument::of(loaded), {}), QStringLiteral("Baking the viewport"));
+  } else {
+    detach(renderer_->delayedBake(RuntimeDocument::of(loaded)), QStringLiteral("Baking the viewport"));
+  }
 }
 
 QCoro::Task<> EditorController::reloadTool(DocumentLoadedPtr state) {

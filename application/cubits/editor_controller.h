@@ -149,7 +149,8 @@ class EditorController : public DocumentRuntime,
   // overlapping calls publishes its result.
   QCoro::Task<> updateNetworkingState(std::map<int, PeerPresence> users, CollaborationSettings settings);
 
-  QCoro::Task<> reloadRuntime(DocumentStatePtr state);
+  // bakeAtOnce: bakes as soon as the renderers are set up, not after the burst.
+  QCoro::Task<> reloadRuntime(DocumentStatePtr state, bool bakeAtOnce = false);
   QCoro::Task<> reloadTool(DocumentLoadedPtr state);
 
   // DocumentRuntime.

@@ -219,7 +219,15 @@ NavigatorPage EditorSessionCubit::navigatorPage() const { return navigatorPageFr
 
 bool EditorSessionCubit::hasPendingSave() const { return dirty_ || waiting_.has_value() || scheduled_.isActive(); }
 
+void EditorSessionCubit::discard() {
+  discarded_ = true;
+  scheduled_.cancel();
+  waiting_.reset();
+  dirty_ = false;
+}
+
 QCoro::Task<> EditorSessionCubit::saveNow(std::optional<QString> pathKey, std::optional<QString> contentHash) {
+  if (discarded_) co_return;
   followCamera(camera_.state());
   const bool wasDirty = dirty_;
   scheduled_.cancel();
@@ -281,7 +289,7 @@ QCoro::Task<> EditorSessionCubit::close() {
   if (isClosed()) co_return;
   scheduled_.cancel();
   try {
-    if (dirty_ || waiting_) {
+    if (!discarded_ && (dirty_ || waiting_)) {
       auto saving = saveNow();
       co_await saving;
     } else if (running_) {

@@ -84,6 +84,10 @@ class EditorSessionCubit : public SaveSessionStore, public EditorViewSession, pu
   NavigatorPage navigatorPage() const;
   bool hasPendingSave() const;
   bool isDirty() const { return dirty_; }
+  // Nothing more is written, on close neither: the document shown was not
+  // one the user opened (the first part of a file being read, given up).
+  // A write already running ends.
+  void discard();
   QCoro::Task<> close();
 
  private:
@@ -107,6 +111,7 @@ class EditorSessionCubit : public SaveSessionStore, public EditorViewSession, pu
   std::optional<Request> waiting_;
   std::optional<Completer<>> running_;
   bool dirty_ = false;
+  bool discarded_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

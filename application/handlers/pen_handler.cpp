@@ -32,6 +32,20 @@ QPointF rotated(QPointF p, double angle) {
 
 constexpr std::size_t maxShapeDetectionPoints = 600;
 
+// The buffer of the longest stroke ended on this thread, kept for the next:
+// a long stroke then grows into memory already touched, where a fresh page
+// costs far more than the points written to it.
+std::vector<PathPoint>& sparePoints() {
+  thread_local std::vector<PathPoint> spare;
+  return spare;
+}
+
+std::vector<PathPoint> takeSparePoints() {
+  std::vector<PathPoint> points = std::move(sparePoints());
+  points.clear();
+  return points;
+}
+
 }  // namespace
 
 double getPressureOfEvent(const PointerEvent& event) {
@@ -88,7 +102,8 @@ void PenHandler::addPoint(const EventContext& context, int pointer, QPointF loca
     // A stored or typed width of 0, below 0 or not a number would paint
     // nothing, or garbage: such a stroke gets the default width.
     const double width = usable(property.strokeWidth()) ? property.strokeWidth() : PenProperty().strokeWidth();
-    points = {point};
+    points = takeSparePoints();
+    points.push_back(point);
     stroke.pointsPending = false;
     elements_.emplace(pointer, PenElement({
                                    .collection = state ? state->currentCollection() : QString(),
@@ -150,7 +165,9 @@ void PenHandler::onPointerMove(const PointerEvent& event, const EventContext& co
       std::max(delay, Duration::zero()),
       [this, pointer = event.pointer, context] { tickShapeDetection(pointer, context); });
   addPoint(context, event.pointer, event.localPosition, event.kind, getPressureOfEvent(event));
-  stroke.localPoints.push_back(event.localPosition);
+  // Past the most that shape detection looks at, the stroke is too long for
+  // it anyway: one more position says so.
+  if (stroke.localPoints.size() <= maxShapeDetectionPoints) stroke.localPoints.push_back(event.localPosition);
 }
 
 void PenHandler::onPointerUp(const PointerEvent& event, const EventContext& context) {
@@ -324,5 +341,13 @@ Renderers PenHandler::createForegrounds(HandlerHost& host, const DocumentPage& p
   for (const PenElement& element : submittedElements_) add(element);
   return renderers;
 }
+
+void PenHandler::Stroke::clearPoints() {
+  if (points.capacity() > sparePoints().capacity()) std::swap(points, sparePoints());
+  points.clear();
+  pointsPending = false;
+}
+
+PenHandler::Stroke::~Stroke() { clearPoints(); }
 
 }  // namespace quillet

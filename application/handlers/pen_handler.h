@@ -55,10 +55,12 @@ class PenHandler : public ColoredHandler<ToolHandler<PenTool>> {
     std::optional<QPointF> lastLocalPosition;
     Timer shapeDetectionTimer;
 
-    void clearPoints() {
-      points.clear();
-      pointsPending = false;
-    }
+    Stroke() = default;
+    Stroke(Stroke&&) = default;
+    Stroke& operator=(Stroke&&) = default;
+    // Its points' buffer is kept for the next stroke.
+    ~Stroke();
+    void clearPoints();
   };
 
   void tickShapeDetection(int pointer, const EventContext& context);

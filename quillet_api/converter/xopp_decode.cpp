@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <deque>
@@ -56,8 +57,10 @@ QByteArray packageXml(const ZipArchive& archive, qsizetype maxXmlSize) {
 }
 
 // Inflates gzip data (one or more members), handing the output on in pieces
-// of at most kChunk bytes. Throws XoppFormatError.
-void inflateGzip(const QByteArray& bytes, qsizetype limit, const std::function<void(const char*, qsizetype)>& out) {
+// of at most kChunk bytes; read, when given, follows the input taken. Throws
+// XoppFormatError.
+void inflateGzip(const QByteArray& bytes, qsizetype limit, const std::function<void(const char*, qsizetype)>& out,
+                 std::atomic<qsizetype>* read = nullptr) {
   if (bytes.isEmpty()) fail("Xournal++ file is empty");
   z_stream stream{};
   // 16 + MAX_WBITS: a gzip header and trailer around the deflate data.
@@ -82,6 +85,7 @@ void inflateGzip(const QByteArray& bytes, qsizetype limit, const std::function<v
     stream.avail_out = uInt(kChunk);
     const int status = inflate(&stream, Z_NO_FLUSH);
     const qsizetype produced = kChunk - qsizetype(stream.avail_out);
+    if (read) read->store(consumed - qsizetype(stream.avail_in), std::memory_order_relaxed);
     size += produced;
     if (size > limit) failTooLarge(limit);
     if (produced > 0) out(buffer.data(), produced);
@@ -135,23 +139,30 @@ struct XoppTextSource::Impl {
   std::shared_ptr<const ZipArchive> archive;
   // The package form: its whole content.xml, handed out in pieces.
   QByteArray packageText;
-  qsizetype packageAt = 0;
+  std::atomic<qsizetype> packageAt = 0;
   Utf8Check packageCheck;
 
   // The gzip form: what the inflating thread has made and the reader not yet taken.
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<QByteArray> chunks;
+  // Each with the input the inflating had taken when it was made.
+  std::deque<std::pair<QByteArray, qsizetype>> chunks;
   bool done = false;
   bool cancelled = false;
   std::exception_ptr error;
   std::thread inflating;
+  std::function<void()> chunkHook;
+  // Of the gzip form: its size, how much of it the inflating has taken, and
+  // how much the chunks the reader took were made of.
+  qsizetype inputSize = 0;
+  std::atomic<qsizetype> inputRead = 0;
+  std::atomic<qsizetype> inputTaken = 0;
 
   void push(const char* data, qsizetype size) {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return chunks.size() < kChunksAhead || cancelled; });
     if (cancelled) throw Cancelled();
-    chunks.emplace_back(data, size);
+    chunks.emplace_back(QByteArray(data, size), inputRead.load(std::memory_order_relaxed));
     changed.notify_all();
   }
 
@@ -160,16 +171,19 @@ struct XoppTextSource::Impl {
     try {
       Utf8Check check;
       bool utf8 = true;
-      inflateGzip(bytes, maxXmlSize, [&](const char* data, qsizetype size) {
-        // After a UTF-8 error the rest is still inflated: its own errors win.
-        if (utf8 && !check.accepts(data, size)) utf8 = false;
-        if (utf8) {
-          push(data, size);
-        } else {
-          const std::lock_guard lock(mutex);
-          if (cancelled) throw Cancelled();
-        }
-      });
+      inflateGzip(
+          bytes, maxXmlSize,
+          [&](const char* data, qsizetype size) {
+            // After a UTF-8 error the rest is still inflated: its own errors win.
+            if (utf8 && !check.accepts(data, size)) utf8 = false;
+            if (utf8) {
+              push(data, size);
+            } else {
+              const std::lock_guard lock(mutex);
+              if (cancelled) throw Cancelled();
+            }
+          },
+          &inputRead);
       if (!utf8 || !check.acceptsEnd()) failUtf8();
     } catch (const Cancelled&) {
     } catch (...) {
@@ -189,6 +203,7 @@ XoppTextSource::XoppTextSource(const QByteArray& bytes, qsizetype maxXmlSize) : 
     d_->done = true;
     return;
   }
+  d_->inputSize = bytes.size();
   d_->inflating = std::thread([impl = d_.get(), bytes, maxXmlSize] { impl->inflateAll(bytes, maxXmlSize); });
 }
 
@@ -203,16 +218,26 @@ XoppTextSource::~XoppTextSource() {
 
 const std::shared_ptr<const ZipArchive>& XoppTextSource::archive() const { return d_->archive; }
 
+double XoppTextSource::readShare() const {
+  const qsizetype size = d_->archive ? d_->packageText.size() : d_->inputSize;
+  const qsizetype read = d_->archive ? d_->packageAt.load() : d_->inputTaken.load(std::memory_order_relaxed);
+  return size > 0 ? std::clamp(double(read) / double(size), 0.0, 1.0) : 1.0;
+}
+
+void XoppTextSource::setChunkHook(std::function<void()> hook) { d_->chunkHook = std::move(hook); }
+
 bool XoppTextSource::next(QByteArray& chunk) {
+  if (d_->chunkHook) d_->chunkHook();
   if (d_->archive) {
-    const qsizetype left = d_->packageText.size() - d_->packageAt;
+    const qsizetype at = d_->packageAt;
+    const qsizetype left = d_->packageText.size() - at;
     if (left == 0) {
       if (!d_->packageCheck.acceptsEnd()) failUtf8();
       return false;
     }
     const qsizetype size = std::min(left, kChunk);
-    const char* data = d_->packageText.constData() + d_->packageAt;
-    d_->packageAt += size;
+    const char* data = d_->packageText.constData() + at;
+    d_->packageAt = at + size;
     if (!d_->packageCheck.accepts(data, size)) failUtf8();
     chunk = QByteArray(data, size);
     return true;
@@ -220,12 +245,14 @@ bool XoppTextSource::next(QByteArray& chunk) {
   std::unique_lock lock(d_->mutex);
   d_->changed.wait(lock, [&] { return !d_->chunks.empty() || d_->done; });
   if (!d_->chunks.empty()) {
-    chunk = std::move(d_->chunks.front());
+    chunk = std::move(d_->chunks.front().first);
+    d_->inputTaken.store(d_->chunks.front().second, std::memory_order_relaxed);
     d_->chunks.pop_front();
     d_->changed.notify_all();
     return true;
   }
   if (d_->error) std::rethrow_exception(d_->error);
+  d_->inputTaken.store(d_->inputSize, std::memory_order_relaxed);
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace quillet {
@@ -39,6 +40,11 @@ class XoppTextSource {
   const std::shared_ptr<const ZipArchive>& archive() const;
   // The next chunk of text; false after the last.
   bool next(QByteArray& chunk);
+  // The share of the file's bytes unpacked so far, from 0 to 1; any thread.
+  double readShare() const;
+  // Called by next() before each chunk, on the reader's thread; what it
+  // throws ends the reading there.
+  void setChunkHook(std::function<void()> hook);
   // Reads the rest only for its errors, for a reader that stopped early.
   void drain();
 

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/qtconcurrenttask.h>
 
 #include <zlib.h>
 
@@ -481,21 +482,29 @@ struct WrittenEntry {
   QByteArray centralExtra;
 };
 
-QByteArray unpacked(const WrittenEntry& entry, const char* base) {
-  const char* data = base + entry.offset;
-  if (entry.method == 0) return QByteArray(data, entry.packedSize);
-  QByteArray out(qsizetype(entry.size), Qt::Uninitialized);
+// The content of an entry compressed a moment ago in this process.
+QByteArray unpacked(const QByteArray& name, std::uint16_t method, std::uint32_t size, const char* data,
+                    qsizetype packedSize) {
+  if (method == 0) return QByteArray(data, packedSize);
+  QByteArray out(qsizetype(size), Qt::Uninitialized);
   z_stream stream{};
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-  stream.avail_in = uInt(entry.packedSize);
+  stream.avail_in = uInt(packedSize);
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
   stream.avail_out = uInt(out.size());
   const int status = inflate(&stream, Z_FINISH);
   inflateEnd(&stream);
-  // The data was compressed a moment ago in this process.
-  if (status != Z_STREAM_END) throw ArchiveError("Could not read back the entry \"" + entry.name.toStdString() + "\"");
+  if (status != Z_STREAM_END) throw ArchiveError("Could not read back the entry \"" + name.toStdString() + "\"");
   return out;
+}
+
+QByteArray unpacked(const WrittenEntry& entry, const char* base) {
+  return unpacked(entry.name, entry.method, entry.size, base + entry.offset, entry.packedSize);
+}
+
+QByteArray unpacked(const EncodedZipEntry& entry) {
+  return unpacked(entry.name, entry.method, entry.size, entry.data.constData(), entry.data.size());
 }
 
 // The document of the written archive. What a plain ZIP cannot hold (ZIP64)
@@ -650,8 +659,8 @@ class ImportArchive {
 // because other pages reached a limit first).
 class PagePipeline : public xopp_import::XmlChildHandler {
  public:
-  PagePipeline(std::shared_ptr<const ZipArchive> archive, const XoppLimits& limits)
-      : limits_(limits), package_(std::move(archive)), attachments_(package_.get(), budget_) {}
+  PagePipeline(std::shared_ptr<const ZipArchive> archive, const XoppLimits& limits, const XoppImportWatch& watch)
+      : limits_(limits), watch_(watch), package_(std::move(archive)), attachments_(package_.get(), budget_) {}
   ~PagePipeline() override {
     // A worker reads its page and the archive: none may outlive them.
     for (auto& pending : pending_) pending.future.waitForFinished();
@@ -682,15 +691,20 @@ class PagePipeline : public xopp_import::XmlChildHandler {
     const std::size_t number = taken_++;
     QString name = pageEntryName(number);
     auto hold = holdPage(*tree, number);
-    QFuture<Attempt> future = QtConcurrent::run([this, tree, name] {
-      Attempt attempt;
-      try {
-        attempt.page = importPage(*tree->root(), name, limits_, attachments_, attempt.counts, &shared_);
-      } catch (...) {
-        attempt.error = std::current_exception();
-      }
-      return attempt;
-    });
+    // Below the pool's other work: the window that shows the pages read so
+    // far paints on the same pool while the rest is read.
+    QFuture<Attempt> future = QtConcurrent::task([this, tree, name] {
+                                Attempt attempt;
+                                try {
+                                  attempt.page =
+                                      importPage(*tree->root(), name, limits_, attachments_, attempt.counts, &shared_);
+                                } catch (...) {
+                                  attempt.error = std::current_exception();
+                                }
+                                return attempt;
+                              })
+                                  .withPriority(-1)
+                                  .spawn();
     pending_.push_back({std::move(tree), std::move(name), std::move(future), std::move(hold)});
     while (!pending_.empty() && (pending_.size() > kPagesInFlight || pending_.front().future.isFinished()))
       settleFront();
@@ -742,6 +756,21 @@ class PagePipeline : public xopp_import::XmlChildHandler {
     budget_->spend(bytes, page.entry.name);
   }
 
+  void add(BuiltPage page) {
+    keep(page);
+    if (settled_++ == 0 && watch_.firstPage) watch_.firstPage(firstPageDocument(page));
+    archive_.add(std::move(page), titleSeen_ ? &title_ : nullptr);
+  }
+
+  // The title read so far with the page and its assets, as the finished
+  // document holds them.
+  NoteData firstPageDocument(const BuiltPage& page) const {
+    NoteData note = metadataNote(titleSeen_ ? title_ : QString());
+    for (const auto& [path, data] : page.assets)
+      if (!note.getAsset(path)) note = note.setAsset(path, data);
+    return note.setAsset(QString::fromUtf8(page.entry.name), unpacked(page.entry));
+  }
+
   void settleFront() {
     Pending pending = std::move(pending_.front());
     pending_.pop_front();
@@ -752,14 +781,11 @@ class PagePipeline : public xopp_import::XmlChildHandler {
     if (fits) {
       totals_.elements += attempt.counts.elements;
       totals_.assets += attempt.counts.assets;
-      keep(attempt.page);
-      archive_.add(std::move(attempt.page), titleSeen_ ? &title_ : nullptr);
+      add(std::move(attempt.page));
       return;
     }
     try {
-      BuiltPage page = importPage(*pending.tree->root(), pending.name, limits_, attachments_, totals_, nullptr);
-      keep(page);
-      archive_.add(std::move(page), titleSeen_ ? &title_ : nullptr);
+      add(importPage(*pending.tree->root(), pending.name, limits_, attachments_, totals_, nullptr));
     } catch (...) {
       // The pages after it are no longer built; the parser still reads on,
       // since an error in the text after it comes first.
@@ -769,6 +795,7 @@ class PagePipeline : public xopp_import::XmlChildHandler {
 
   const std::size_t kPagesInFlight = std::size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount())) + 2;
   const XoppLimits limits_;
+  const XoppImportWatch& watch_;
   LoadBudget* budget_ = LoadBudget::current();
   std::shared_ptr<const ZipArchive> package_;
   AttachmentCache attachments_;
@@ -778,6 +805,7 @@ class PagePipeline : public xopp_import::XmlChildHandler {
   ImportArchive archive_{limits_.plainArchiveEntries};
   std::exception_ptr failure_;
   std::size_t taken_ = 0;
+  std::size_t settled_ = 0;
   bool isXournal_ = false;
   bool titleSeen_ = false;
   bool tooManyPages_ = false;
@@ -787,16 +815,35 @@ class PagePipeline : public xopp_import::XmlChildHandler {
 // Reading the text with runs cut failed.
 struct ReadAgain {};
 
-NoteData importDocument(const QByteArray& bytes, const XoppLimits& limits, bool cutRuns) {
+// Tells the share read each time it grows by a thousandth, and stops the
+// reading once the caller no longer wants it.
+void watchReading(xopp_import::XoppTextSource& source, const XoppImportWatch& watch) {
+  if (!watch.progress && !watch.cancelled) return;
+  source.setChunkHook([&source, &watch, told = -1]() mutable {
+    if (watch.cancelled && watch.cancelled()) throw XoppImportCancelled();
+    const int share = int(source.readShare() * 1000);
+    if (watch.progress && share > told) {
+      told = share;
+      watch.progress(share / 1000.0);
+    }
+  });
+}
+
+NoteData importDocument(const QByteArray& bytes, const XoppLimits& limits, const XoppImportWatch& watch,
+                        bool cutRuns) {
   xopp_import::XoppTextSource source(bytes, limits.maxXmlSize);
-  PagePipeline pipeline(source.archive(), limits);
+  watchReading(source, watch);
+  PagePipeline pipeline(source.archive(), limits, watch);
   try {
     xopp_import::XmlTree::parseChildren(source, pipeline, limits.maxNodes, cutRuns);
+  } catch (const XoppImportCancelled&) {
+    throw;
   } catch (...) {
     if (cutRuns) throw ReadAgain();
     throw;
   }
   if (!pipeline.isXournal()) throw XoppFormatError("Xournal++ document has no xournal root");
+  if (watch.progress) watch.progress(1.0);
   return pipeline.finish();
 }
 
@@ -804,19 +851,22 @@ NoteData importDocument(const QByteArray& bytes, const XoppLimits& limits, bool 
 // in one piece, which reports the failure one reading of the whole text
 // meets first (runs parsed apart cannot tell which that is); the trees, and
 // so the pages and their errors, are the same either way.
-NoteData importDocument(const QByteArray& bytes, const XoppLimits& limits) {
+NoteData importDocument(const QByteArray& bytes, const XoppLimits& limits, const XoppImportWatch& watch) {
   try {
-    return importDocument(bytes, limits, true);
+    return importDocument(bytes, limits, watch, true);
   } catch (const ReadAgain&) {
-    return importDocument(bytes, limits, false);
+    // The first page was shown already: the same one comes again.
+    XoppImportWatch again = watch;
+    again.firstPage = nullptr;
+    return importDocument(bytes, limits, again, false);
   }
 }
 
 }  // namespace
 
-NoteData xoppMigrator(const QByteArray& bytes, const XoppLimits& limits) {
+NoteData xoppMigrator(const QByteArray& bytes, const XoppLimits& limits, const XoppImportWatch& watch) {
   const LoadBudget::Scope budget;
-  return guardLoad<XoppFormatError>([&] { return importDocument(bytes, limits); });
+  return guardLoad<XoppFormatError>([&] { return importDocument(bytes, limits, watch); });
 }
 
 }  // namespace quillet

@@ -185,6 +185,23 @@ class PersistentMap {
     }
     return count;
   }
+  // How many entries, in key order, hold for pred(entry, its rank from 0)
+  // before the first that does not; pred must stay false once it is false.
+  // One descent: O(log n).
+  template <class Pred>
+  std::size_t countLeading(Pred pred) const {
+    std::size_t count = 0;
+    for (const Node* n = root_.get(); n;) {
+      const std::size_t rank = count + sizeOf(n->left);
+      if (pred(n->entry, rank)) {
+        count = rank + 1;
+        n = n->right.get();
+      } else {
+        n = n->left.get();
+      }
+    }
+    return count;
+  }
   // The entry of the smallest key; the map must not be empty.
   const Entry& front() const {
     const Node* n = root_.get();

@@ -28,6 +28,17 @@ void expectSame(const Map& map, const std::map<int, int>& model) {
   }
 }
 
+TEST(PersistentMapTest, CountLeadingStopsAtTheFirstEntryThatFails) {
+  for (const int gap : {0, 1, 5, 63, 64, 200}) {
+    Map map;
+    // The keys 0, 1, 2, ... up to the gap, then from one past it.
+    for (int k = 0; k < 200; ++k) map = map.inserted(k < gap ? k : k + 1, 0);
+    const auto untilGap = [](const Map::Entry& entry, std::size_t rank) { return entry.first == int(rank); };
+    EXPECT_EQ(map.countLeading(untilGap), std::size_t(gap)) << gap;
+  }
+  EXPECT_EQ(Map().countLeading([](const Map::Entry&, std::size_t) { return true; }), 0u);
+}
+
 TEST(PersistentMapTest, BuildFromSortedIsBalancedAndEqualsInsertingOneByOne) {
   for (const int n : {0, 1, 2, 3, 7, 8, 100, 1000}) {
     std::vector<Map::Entry> entries;

@@ -3,10 +3,10 @@
 #include <async_state/workers/pool_workers.h>
 #include <tov_file_system/api/atomic_write.h>
 #include <tov_file_system/api/file_system_errors.h>
+#include <tov_file_system/api/folder_listing.h>
 #include <tov_file_system_api/location/universal_path.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -172,30 +172,32 @@ QCoro::Task<IODirectoryFileSystem::Snapshot> IODirectoryFileSystem::readAsset(QS
   }
   if (!info.isDir()) co_return std::nullopt;
   std::vector<Entity> children;
-  std::vector<QFileInfo> files;
-  // Links (and pipes, sockets, devices) are left out; the disk's order is kept.
-  QDirIterator it(absolute, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-  while (it.hasNext()) {
-    it.next();
-    const QFileInfo child = it.fileInfo();
-    if (child.isDir()) {
-      children.push_back(Directory({.location = locationOf(childPath(p, child.fileName()))}));
-    } else if (child.isFile()) {
-      files.push_back(child);
+  std::vector<FolderEntry> files;
+  for (FolderEntry& entry : listFolder(absolute)) {
+    if (entry.isDirectory) {
+      children.push_back(Directory({.location = locationOf(childPath(p, entry.name))}));
+    } else {
+      files.push_back(std::move(entry));
     }
   }
+  children.reserve(children.size() + files.size());
   std::vector<QByteArray> contents;
   if (options.readData) {
     std::vector<QString> paths;
     paths.reserve(files.size());
-    for (const QFileInfo& file : files) paths.push_back(file.filePath());
+    for (const FolderEntry& file : files) paths.push_back(absolute + u'/' + file.name);
     auto reading = readContents(std::move(paths));
     contents = co_await reading;
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::optional<QByteArray> data;
     if (options.readData) data = std::move(contents[i]);
-    children.push_back(fileEntityOf(files[i], locationOf(childPath(p, files[i].fileName())), std::move(data)));
+    FolderEntry& file = files[i];
+    children.push_back(FileSystemFile<QByteArray>({.location = locationOf(childPath(p, file.name)),
+                                                   .lastModified = std::move(file.modified),
+                                                   .created = std::move(file.created),
+                                                   .size = file.size,
+                                                   .data = std::move(data)}));
   }
   co_return Entity(Directory({.location = locationOf(p), .assets = List<Entity>(std::move(children))}));
 }

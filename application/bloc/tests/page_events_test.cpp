@@ -3,6 +3,7 @@
 #include <application/bloc/editor_session_access.h>
 #include <application/models/document_defaults.h>
 
+#include <quillet_api/models/document/entry_identity.h>
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/element/sourced_element.h>
 
@@ -122,6 +123,50 @@ TEST_F(PageEventsTest, SwitchingStoresTheOldPageAndDoesNotMarkUnsaved) {
 
   bloc->sendUndo();
   EXPECT_EQ(editing()->pageName(), pages[0]);
+}
+
+// A page left as it was read stays the stored entry it came from, which a
+// save copies as it is; an edited one is written back.
+TEST_F(PageEventsTest, APageLeftUnchangedKeepsItsStoredEntry) {
+  const NoteData stored = NoteData::fromArchiveBytes(editing()->data().exportAsBytes());
+  openData(stored, {.workers = &workers});
+  add(PageChanged({.pageName = pages[1]}));
+  drain();
+  ASSERT_EQ(editing()->pageName(), pages[1]);
+  EXPECT_EQ(pageEntryIdentity(editing()->data(), pages[0]), pageEntryIdentity(stored, pages[0]));
+
+  add(ElementsCreated({.elements = Elements{stroke("new")}}));
+  drain();
+  add(PageChanged({.pageName = pages[0]}));
+  drain();
+  EXPECT_NE(pageEntryIdentity(editing()->data(), pages[1]), pageEntryIdentity(stored, pages[1]));
+  EXPECT_EQ(editing()->data().getPage(pages[1])->layers().back().content().back().id(), "new");
+}
+
+// The pages beside the current one are read ahead on the workers: stepping
+// to a large one waits for none. One whose entry changed after it was read
+// is read again.
+TEST_F(PageEventsTest, APageReadAheadIsTakenOnlyWhileItsEntryIsTheSame) {
+  NoteData data = DocumentDefaults::createDocument("Ahead");
+  std::vector<PadElement> many;
+  for (int i = 0; i < 2000; ++i) many.push_back(stroke(QString::number(i), i, i));
+  data = data.addPage(DocumentPage({.layers = {layerOf("big", List<PadElement>(many))}}), "Large").first;
+  data = data.addPage(DocumentPage({.layers = {layerOf("big", List<PadElement>(many))}}), "Larger").first;
+  openData(data, {.workers = &workers});
+  const QStringList stems = data.getPages(true);
+  ASSERT_GE(data.getRawPage(stems[1])->size(), 65'536) << "decoded on a worker when not read ahead";
+  drain();
+  add(PageChanged({.pageName = stems[1]}));
+  settle();
+  EXPECT_EQ(editing()->pageName(), stems[1]) << "read ahead: no worker waited for";
+
+  drain();
+  add(ElementsCreated({.elements = Elements{stroke("late")}, .pageName = stems[2]}));
+  drain();
+  add(PageChanged({.pageName = stems[2]}));
+  drain();
+  ASSERT_EQ(editing()->pageName(), stems[2]);
+  EXPECT_EQ(page().layers().back().content().back().id(), "late");
 }
 
 TEST_F(PageEventsTest, SwitchingToTheSamePageOnlyMovesTheCamera) {

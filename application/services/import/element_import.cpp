@@ -7,6 +7,7 @@
 #include <application/models/default_tool_colors.h>
 #include <application/renderers/asset_service.h>
 #include <application/renderers/renderer.h>
+#include <application/services/import/xopp_reading.h>
 #include <quillet_api/converter/xopp_import.h>
 #include <quillet_api/helpers/data_uri.h>
 #include <quillet_api/models/background/background.h>
@@ -209,10 +210,25 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importXopp(QByteArray by
   auto keep = shared_from_this();
   QString failure;
   std::optional<NoteData> document;
-  try {
-    document = xoppMigrator(bytes);
-  } catch (const std::exception& error) {
-    failure = errorMessage(error);
+  {
+    // Read off the interface thread with its progress shown; the screen
+    // shows the first page as soon as it is read.
+    std::unique_ptr<LoadingHandle> loading = mounted() ? dialogs().showLoading() : nullptr;
+    LoadingHandle* shown = loading.get();
+    XoppReadingHooks hooks{
+        .progress = [shown](double share) { shown->setProgress(share); },
+        .firstPage = [this](NoteData page) { dialogs().previewDocument(std::move(page)); },
+        .wanted = [this] { return mounted(); }};
+    if (!shown) hooks.progress = nullptr;
+    try {
+      auto reading = readXoppInBackground(std::move(bytes), std::move(hooks));
+      document = co_await reading;
+    } catch (const XoppImportCancelled&) {
+      co_return std::nullopt;
+    } catch (const std::exception& error) {
+      failure = errorMessage(error);
+    }
+    if (loading) loading->close();
   }
   if (!document) {
     auto reporting = failWith(failure);

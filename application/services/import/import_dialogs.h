@@ -6,6 +6,7 @@
 // (dismissed), which the importers take as a cancel.
 
 #include <quillet_api/models/document/file_metadata.h>
+#include <quillet_api/models/document/note_data.h>
 
 #include <QByteArray>
 #include <QImage>
@@ -104,6 +105,10 @@ class ImportDialogs {
                                                                         bool spreadPages) = 0;
   // None where there is nowhere to show one: the import then runs without.
   virtual std::unique_ptr<LoadingHandle> showLoading() { return nullptr; }
+  // The first part of a document that is still being read, whose whole the
+  // import yields later (its pages begin with these): the screen may show it
+  // meanwhile. Nothing by default.
+  virtual void previewDocument(NoteData firstPart) { (void)firstPart; }
   // After xpstopdf failed (notInstalled: it is missing) on the printout of
   // that file name: convert by hand or skip every printout; none: dismissed.
   virtual QCoro::Task<std::optional<OneNoteXpsFallback>> askXpsFallback(bool notInstalled, QString fileName);

@@ -41,15 +41,8 @@ ImportResult ImportResult::ready(const NoteData& document, std::shared_ptr<const
   result.service = std::move(service);
   result.document = document;
   result.assets = getAllAssets(document);
-  for (const PageName& page : document.getPagesWithNames()) {
-    if (pages && !pages->contains(page.name)) continue;
-    try {
-      if (std::optional<DocumentPage> read = document.getPage(page.stem))
-        result.pages.push_back({page.name, std::move(*read)});
-    } catch (const std::exception&) {
-      // A page that cannot be read is left out; the rest comes.
-    }
-  }
+  result.chosenPages = pages;
+  result.chosenPacks = packs;
   for (const QString& name : getBundledPacks(document)) {
     if (packs && !packs->contains(name)) continue;
     try {
@@ -59,6 +52,23 @@ ImportResult ImportResult::ready(const NoteData& document, std::shared_ptr<const
   }
   result.wholeDocument = true;
   return result;
+}
+
+const std::vector<ImportedPage>& ImportResult::pagesToAdd() const {
+  if (!wholeDocument || !document || !pages.empty()) return pages;
+  if (readPages_) return *readPages_;
+  std::vector<ImportedPage> read;
+  for (const PageName& page : document->getPagesWithNames()) {
+    if (chosenPages && !chosenPages->contains(page.name)) continue;
+    try {
+      if (std::optional<DocumentPage> decoded = document->getPage(page.stem))
+        read.push_back({page.name, std::move(*decoded)});
+    } catch (const std::exception&) {
+      // A page that cannot be read is left out; the rest comes.
+    }
+  }
+  readPages_ = std::move(read);
+  return *readPages_;
 }
 
 ImportResult ImportResult::ofFile(NoteFile file, std::shared_ptr<const ImportService> service) {
@@ -91,9 +101,9 @@ void ImportResult::submit(const std::optional<QString>& pageName, const std::opt
 
   // What the import makes besides its elements and areas.
   std::vector<DocumentEvent> besides;
-  if (!pages.empty()) {
+  if (const std::vector<ImportedPage>& whole = pagesToAdd(); !whole.empty()) {
     std::vector<PageAddedDetails> added;
-    for (const ImportedPage& page : pages)
+    for (const ImportedPage& page : whole)
       added.push_back(PageAddedDetails({.page = page.page, .addNumber = true, .name = page.name.value_or(QString())}));
     besides.push_back(PagesAdded({.pages = List<PageAddedDetails>(std::move(added))}));
   }
@@ -144,7 +154,17 @@ void ImportResult::submit(const std::optional<QString>& pageName, const std::opt
 }
 
 QCoro::Task<NoteData> ImportResult::exportDocument() const {
-  if (wholeDocument && document) co_return *document;
+  if (wholeDocument && document) {
+    // The pages and packs the user left out of the chooser stay out.
+    NoteData chosen = *document;
+    if (chosenPages)
+      for (const PageName& page : document->getPagesWithNames())
+        if (!chosenPages->contains(page.name)) chosen = chosen.removePage(page.stem);
+    if (chosenPacks)
+      for (const QString& pack : getBundledPacks(*document))
+        if (!chosenPacks->contains(pack)) chosen = removeBundledPack(chosen, pack);
+    co_return chosen;
+  }
   NoteData data = document ? *document : DocumentDefaults::createDocument(QString(), false);
   for (const auto& entry : archiveAssets()) data = data.setAsset(entry.first, entry.second);
 

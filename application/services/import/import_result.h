@@ -46,14 +46,21 @@ struct ImportResult {
   // By archive path ("QLET/images/...") or by the "asset:" source that
   // elements name.
   Map<QByteArray> assets;
+  // Of a whole document (ready) they are read from it when first asked
+  // for (pagesToAdd): an opened document never needs them one by one.
   std::vector<ImportedPage> pages;
   List<Area> areas;
   std::vector<NoteData> packs;
   List<ExportPreset> exportPresets;
   // The user places the elements and areas (no position was given).
   bool choosePosition = false;
-  // The result is an entire imported document; export gives it unchanged.
+  // The result is an entire imported document; export gives it as it is,
+  // less the pages and packs a choice left out.
   bool wholeDocument = false;
+  // The display names of the pages and the names of the packs chosen of a
+  // whole document; none: all of them.
+  std::optional<QStringList> chosenPages;
+  std::optional<QStringList> chosenPacks;
 
   // An imported document with its pages and packs; with a choice, only the
   // chosen pages (by display name) and packs (by name).
@@ -61,6 +68,10 @@ struct ImportResult {
                             const std::optional<QStringList>& pages = std::nullopt,
                             const std::optional<QStringList>& packs = std::nullopt);
   static ImportResult ofFile(NoteFile file, std::shared_ptr<const ImportService> service);
+
+  // The pages to add, in page order: `pages`, and for a whole document its
+  // chosen pages that can be read.
+  const std::vector<ImportedPage>& pagesToAdd() const;
 
   // Entries that already carry their final archive path, and the rest.
   Map<QByteArray> archiveAssets() const;
@@ -74,6 +85,9 @@ struct ImportResult {
   // The result as a document of its own. Throws the document model's errors.
   QCoro::Task<NoteData> exportDocument() const;
   QCoro::Task<NoteFile> exportFile() const;
+
+ private:
+  mutable std::optional<std::vector<ImportedPage>> readPages_;
 };
 
 // Whether the path lies in one of the document's asset folders.

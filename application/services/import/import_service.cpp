@@ -261,7 +261,7 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importBatch(std::vector<
     }
     for (const Area& area : result.areas) areas.push_back(area.withPosition(area.position() + QPointF(0, offset)));
     for (const auto& entry : result.assets) assets.push_back(entry);
-    for (const ImportedPage& page : result.pages) merged.pages.push_back(page);
+    for (const ImportedPage& page : result.pagesToAdd()) merged.pages.push_back(page);
     for (const NoteData& pack : result.packs) merged.packs.push_back(pack);
     for (const ExportPreset& preset : result.exportPresets) presets.push_back(preset);
     merged.choosePosition = merged.choosePosition || result.choosePosition;

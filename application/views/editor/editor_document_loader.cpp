@@ -67,11 +67,16 @@ struct Imported {
 // its failure page, so the user reads it once.
 class OpeningDialogs : public ImportDialogs {
  public:
-  explicit OpeningDialogs(std::shared_ptr<ImportDialogs> inner) : inner_(std::move(inner)) {}
+  OpeningDialogs(std::shared_ptr<ImportDialogs> inner, std::function<bool()> wanted,
+                 std::function<void(NoteData)> preview)
+      : inner_(std::move(inner)), wanted_(std::move(wanted)), preview_(std::move(preview)) {}
 
   std::optional<QString> error;
 
-  bool mounted() const override { return !inner_ || inner_->mounted(); }
+  bool mounted() const override { return (!inner_ || inner_->mounted()) && (!wanted_ || wanted_()); }
+  void previewDocument(NoteData firstPart) override {
+    if (preview_ && mounted()) preview_(std::move(firstPart));
+  }
   QCoro::Task<> showError(QString text) override {
     if (!error) error = std::move(text);
     co_return;
@@ -138,17 +143,27 @@ class OpeningDialogs : public ImportDialogs {
 
  private:
   std::shared_ptr<ImportDialogs> inner_;
+  std::function<bool()> wanted_;
+  std::function<void(NoteData)> preview_;
 };
 
 // Every kind of file opens through the import service: a document as
 // itself, anything else as a new document made of it.
+// How the loader asks and shows while it imports.
+struct ImportHooks {
+  std::shared_ptr<ImportDialogs> dialogs;
+  std::function<bool()> wanted;
+  // The first part of the document the source becomes.
+  std::function<void(NoteData)> preview;
+};
+
 QCoro::Task<Imported> importSource(Source source, QString importType, QuilletFileSystem& fileSystem,
-                                   std::optional<ExternalStorage> connection, NoteData prepared,
-                                   std::shared_ptr<ImportDialogs> dialogs) {
+                                   std::optional<ExternalStorage> connection, NoteData prepared, ImportHooks hooks) {
   if (source.data) co_return Imported{ImportOutcome::document, source.data, std::nullopt, QString(), true};
   if (!source.file) co_return Imported{};
   if (source.file->source()->size() == 0) co_return Imported{.reason = QStringLiteral("the file is empty")};
-  auto opening = std::make_shared<OpeningDialogs>(std::move(dialogs));
+  auto opening =
+      std::make_shared<OpeningDialogs>(std::move(hooks.dialogs), std::move(hooks.wanted), std::move(hooks.preview));
   auto service = ImportService::create({.context = {.settings = &fileSystem.settings(),
                                                     .fileSystem = &fileSystem,
                                                     .dialogs = opening},
@@ -212,6 +227,51 @@ QString parentOf(const QString& path) {
   return slash < 0 ? QString() : path.left(slash);
 }
 
+// What decides where an opened document lives and how it is saved.
+struct PlaceRules {
+  bool absolute = false;
+  std::optional<SaveEmbedding> embedding;
+  std::optional<ExternalStorage> connection;
+  std::optional<AssetFileType> fileType;
+  bool isNew = false;
+};
+
+// The opening's place, from where its source lies: a foreign file inside a
+// connection becomes a new document beside it, one outside them is only read.
+void place(EditorOpening& opening, AssetLocation location, std::optional<QString> directory, bool ownFile,
+           const PlaceRules& rules) {
+  if (location.remote().isEmpty() && rules.connection && !rules.absolute) {
+    location = location.withRemote(rules.connection->identifier());
+  }
+  const bool ownDocument = opening.loaded && isDocumentType(rules.fileType) && ownFile;
+  if (!rules.absolute && !rules.embedding && !location.path().isEmpty() && !ownDocument) {
+    directory = opening.loaded ? parentOf(location.path()) : location.path();
+    location = location.withPath(QString());
+  }
+  opening.location = location;
+  opening.directory = directory;
+  opening.absoluteRead = rules.absolute && opening.loaded && !ownDocument;
+  opening.markUnsaved = opening.loaded && !rules.absolute && !ownDocument;
+  opening.automaticThumbnail = (rules.isNew || !opening.loaded) && !rules.absolute && !rules.embedding;
+  opening.embedding = rules.embedding;
+}
+
+// The first part of a foreign file's document, opened where the whole will be.
+std::function<void(NoteData)> previewOf(std::function<void(EditorOpening)> preview, PlaceRules rules,
+                                        AssetLocation location, std::optional<QString> directory,
+                                        std::optional<NoteFile> content) {
+  if (!preview) return {};
+  return [preview = std::move(preview), rules = std::move(rules), location = std::move(location),
+          directory = std::move(directory), content = std::move(content)](NoteData firstPart) {
+    EditorOpening opening;
+    opening.loaded = true;
+    opening.data = std::move(firstPart);
+    opening.content = content;
+    place(opening, location, directory, false, rules);
+    preview(std::move(opening));
+  };
+}
+
 }  // namespace
 
 // Joins the session at the address: the document is the host's, and the
@@ -264,13 +324,22 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
       auto preparing = newDocument(fileSystem, connection, location.fileNameWithoutExtension(), nullptr);
       prepared = co_await preparing;
     }
+    const PlaceRules rules{.absolute = absolute,
+                           .embedding = embedding,
+                           .connection = connection,
+                           .fileType = fileType,
+                           .isNew = options.isNew};
+    // What the import asks, and the first pages it shows before the rest.
+    const auto hooksFor = [&](const std::optional<NoteFile>& file) {
+      return ImportHooks{hooks.dialogs, hooks.wanted, previewOf(hooks.preview, rules, location, directory, file)};
+    };
     Imported imported;
     bool triedImport = false;
     bool notFound = false;
     if (const std::optional<Source> source = sourceOf(options.data)) {
       triedImport = true;
       auto importing = importSource(*source, importTypeOf(options, fileType), fileSystem, connection, prepared,
-                                    hooks.dialogs);
+                                    hooksFor(source->file));
       imported = co_await importing;
     } else if (!location.path().isEmpty()) {
       if (absolute) {
@@ -300,7 +369,7 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
         if (stored) {
           triedImport = true;
           auto importing = importSource(Source{*stored, std::nullopt, location.path()}, importTypeOf(options, fileType),
-                                        fileSystem, connection, prepared, hooks.dialogs);
+                                        fileSystem, connection, prepared, hooksFor(stored));
           imported = co_await importing;
         }
       } else {
@@ -318,12 +387,12 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
         if (stored) {
           triedImport = true;
           auto importing = importSource(Source{*stored, std::nullopt}, importTypeOf(options, fileType), fileSystem,
-                                        connection, prepared, hooks.dialogs);
+                                        connection, prepared, hooksFor(stored));
           imported = co_await importing;
         } else if (asset && asset->asFile() && asset->asFile()->data()) {
           triedImport = true;
           auto importing = importSource(Source{*asset->asFile()->data(), std::nullopt}, importTypeOf(options, fileType),
-                                        fileSystem, connection, prepared, hooks.dialogs);
+                                        fileSystem, connection, prepared, hooksFor(*asset->asFile()->data()));
           imported = co_await importing;
         } else if (!asset && fileType) {
           // A file that is not there (deleted, moved away) is said so and
@@ -383,26 +452,12 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
       // A path that named no file is the folder of the new document.
       if (!absolute && !options.location.path().isEmpty()) directory = options.location.path();
     }
-    if (location.remote().isEmpty() && connection && !absolute) {
-      location = location.withRemote(connection->identifier());
-    }
-    // A foreign file inside a connection becomes a new document beside it.
-    const bool ownDocument = opening.loaded && isDocumentType(fileType) && imported.ownDocument;
-    if (!absolute && !embedding && !location.path().isEmpty() && !ownDocument) {
-      directory = opening.loaded ? parentOf(location.path()) : location.path();
-      location = location.withPath(QString());
-    }
-    opening.location = location;
-    opening.directory = directory;
-    opening.absoluteRead = absolute && opening.loaded && !ownDocument;
-    opening.markUnsaved = opening.loaded && !absolute && !ownDocument;
-    opening.automaticThumbnail = (options.isNew || !opening.loaded) && !absolute && !embedding;
-    opening.embedding = embedding;
+    place(opening, location, directory, imported.ownDocument, rules);
     if (notFound) {
       opening.notice =
           isDocumentType(fileType)
-              ? QStringLiteral("\"%1\" was not found. This new note will be saved there.").arg(location.path())
-              : QStringLiteral("\"%1\" was not found.").arg(location.path());
+              ? QStringLiteral("\"%1\" was not found. This new note will be saved there.").arg(opening.location.path())
+              : QStringLiteral("\"%1\" was not found.").arg(opening.location.path());
     }
     co_return opening;
   } catch (const std::exception& error) {

@@ -74,6 +74,13 @@ struct EditorLoaderHooks {
   // keep a template); without them every question counts as cancelled.
   // Errors are not shown there: they become the failure's text.
   std::shared_ptr<ImportDialogs> dialogs;
+  // False once the load is no longer wanted (a newer one, or the page is
+  // gone): the import stops. None: wanted to its end.
+  std::function<bool()> wanted;
+  // The document as it will open, with only its first pages, while the rest
+  // of a large file is still read; the result then holds the same document
+  // whole, or comes as a failure or a cancel. None: nothing is shown early.
+  std::function<void(EditorOpening)> preview;
 };
 
 QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, QuilletFileSystem& fileSystem,

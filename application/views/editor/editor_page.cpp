@@ -109,8 +109,15 @@ QCoro::Task<> flushPage(QPointer<EditorPage> page) {
   co_await flushing;
 }
 
-QCoro::Task<> saveDocument(DocumentBloc* bloc) {
-  auto saving = bloc->save(true);
+// What the user did before the key is in the document first: a stroke
+// ended just before it, still on its way to the bloc, is saved with it.
+QCoro::Task<> saveDocument(QPointer<EditorPage> page) {
+  EditorRuntime* runtime = page ? page->runtime() : nullptr;
+  if (!runtime) co_return;
+  auto settling = runtime->settle();
+  co_await settling;
+  if (!page || page->runtime() != runtime) co_return;
+  auto saving = runtime->bloc().save(true);
   co_await saving;
 }
 
@@ -171,9 +178,12 @@ void EditorPage::dropViews() {
   delete editor;
   // The menu and the tool bar watched it; they are gone now.
   ownView_.reset();
+  provisional_ = false;
 }
 
 void EditorPage::disposeRuntime() {
+  // The first pages of a file that never opened leave nothing behind.
+  if (provisional_ && runtime_) runtime_->discardViewState();
   dropViews();
   delete shortcuts_;
   shortcuts_ = nullptr;
@@ -225,11 +235,22 @@ QCoro::Task<> EditorPage::load() {
   hooks.dialogs = std::make_shared<WidgetImportDialogs>(this, [self](const QString& text) {
     if (self) self->tell(text);
   });
+  hooks.wanted = [self, generation] { return self && generation == self->loadGeneration_; };
+  hooks.preview = [self, generation](EditorOpening opening) {
+    if (!self || generation != self->loadGeneration_ || self->runtime_ || self->provisionalShown_) return;
+    detach(self->showProvisional(std::move(opening), generation), QStringLiteral("show the first pages"));
+  };
   applyEmbeddingLanguage();
   auto loading = loadEditorDocument(options_, *environment_.context.fileSystem, hooks);
   EditorLoadResult result = co_await loading;
-  // A newer load or the page's end took over: nothing was built yet.
+  // A newer load or the page's end took over: what it showed went with it.
   if (!self || generation != loadGeneration_) co_return;
+  if (std::optional<Completer<>> shown = provisionalShown_) {
+    auto waiting = shown->wait();
+    co_await waiting;
+    if (!self || generation != loadGeneration_) co_return;
+  }
+  if (completeProvisional(std::get_if<EditorOpening>(&result))) co_return;
   if (std::holds_alternative<EditorLoadCancelled>(result)) {
     if (navigator_) navigator_->go(QStringLiteral("/"));
     co_return;
@@ -238,13 +259,10 @@ QCoro::Task<> EditorPage::load() {
     showFailure(*failure);
     co_return;
   }
-  EditorRuntimeContext context = environment_.context;
-  context.pixelRatio = devicePixelRatioF();
-  context.shortcuts = environment_.shortcuts;
   std::unique_ptr<EditorRuntime> runtime;
   std::optional<EditorLoadFailure> failed;
   try {
-    auto making = environment_.factory(std::get<EditorOpening>(result), context);
+    auto making = environment_.factory(std::get<EditorOpening>(result), runtimeContext());
     runtime = co_await making;
   } catch (const std::exception& error) {
     failed = EditorLoadFailure{QString::fromUtf8(error.what()), std::nullopt};
@@ -264,6 +282,52 @@ QCoro::Task<> EditorPage::load() {
   // The document starts on the next frame, when the canvas has its size.
   QTimer::singleShot(0, this,
                      [this, generation] { detach(startRuntime(generation), QStringLiteral("start document")); });
+}
+
+EditorRuntimeContext EditorPage::runtimeContext() const {
+  EditorRuntimeContext context = environment_.context;
+  context.pixelRatio = devicePixelRatioF();
+  context.shortcuts = environment_.shortcuts;
+  return context;
+}
+
+QCoro::Task<> EditorPage::showProvisional(EditorOpening opening, int generation) {
+  QPointer<EditorPage> self(this);
+  Completer<> shown;
+  provisionalShown_ = shown;
+  std::unique_ptr<EditorRuntime> runtime;
+  try {
+    auto making = environment_.factory(std::move(opening), runtimeContext());
+    runtime = co_await making;
+  } catch (const std::exception& error) {
+    // The whole document still comes, or its failure is told.
+    Logger::instance().warning(QStringLiteral("Could not show the first pages: ") + QString::fromUtf8(error.what()));
+  }
+  if (self && generation == loadGeneration_ && runtime && !runtime_) {
+    runtime->setIntentHandler([this](const ShortcutIntent& intent) { return actions_.invoke(intent); });
+    install(std::move(runtime), true);
+    QTimer::singleShot(0, this,
+                       [this, generation] { detach(startRuntime(generation), QStringLiteral("start document")); });
+  } else if (runtime) {
+    detach(closeRuntime(std::move(runtime)), QStringLiteral("close document"));
+  }
+  if (self) provisionalShown_.reset();
+  shown.complete();
+}
+
+bool EditorPage::completeProvisional(const EditorOpening* opening) {
+  if (!provisional_ || !runtime_) return false;
+  if (opening && runtime_->bloc().completeOpening(opening->data)) {
+    provisional_ = false;
+    setFace(Face::editor);
+    if (opening->notice) tell(*opening->notice);
+    if (canvas_) canvas_->setFocus();
+    return true;
+  }
+  // The whole is not the document shown (pages left out of it, say).
+  disposeRuntime();
+  setFace(Face::loading);
+  return false;
 }
 
 QCoro::Task<> EditorPage::startRuntime(int generation) {
@@ -292,8 +356,9 @@ void EditorPage::showFailure(const EditorLoadFailure& failure) {
   setFace(Face::failure);
 }
 
-void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
+void EditorPage::install(std::unique_ptr<EditorRuntime> runtime, bool provisional) {
   runtime_ = std::move(runtime);
+  provisional_ = provisional;
   auto* editor = new QWidget(this);
   editor->setObjectName(QStringLiteral("editorFrame"));
   editor_ = editor;
@@ -310,7 +375,12 @@ void EditorPage::install(std::unique_ptr<EditorRuntime> runtime) {
   appBar_->titleField()->setReadOnly(!chromeHost_->editable());
   updateAppBar();
   bindShortcuts();
-  setFace(Face::editor);
+  if (!provisional_) {
+    setFace(Face::editor);
+    return;
+  }
+  // Shown, but the page still loads: no keys, no saving.
+  faces_->setCurrentWidget(editor);
 }
 
 void EditorPage::installAppBar(QVBoxLayout& column, QWidget* editor) {
@@ -708,7 +778,7 @@ void EditorPage::buildDocumentActions() {
       runtime_->saveCubit().setSaveState({.saved = SaveState::saved});
       return;
     }
-    detach(saveDocument(&runtime_->bloc()), QStringLiteral("save"));
+    detach(saveDocument(QPointer<EditorPage>(this)), QStringLiteral("save"));
   });
   actions_.set(QStringLiteral("ExportIntent"), [this](const QVariantMap& arguments) {
     const bool isTextBased = arguments.value(QStringLiteral("isTextBased")).toBool();
@@ -766,7 +836,8 @@ void EditorPage::buildPageActions() {
     const DocumentStatePtr state = runtime_->bloc().state();
     if (!state || state->kind() != DocumentState::Kind::editing) return;
     const auto* loaded = asLoaded(state);
-    const QStringList pages = loaded->data().getPages();
+    // By stem: the state names its page so, not by the name shown.
+    const QStringList pages = loaded->data().getPages(true);
     const qsizetype index = pages.indexOf(loaded->pageName());
     const qsizetype next = index + delta;
     // No wrap-around at either end.
@@ -882,7 +953,7 @@ QCoro::Task<> EditorPage::exportAndTell(QPointer<EditorPage> page, DocumentState
 bool EditorPage::hasUnsavedWork() const {
   // The error page holds no document: nothing to lose.
   if (face_ == Face::failure) return false;
-  if (!runtime_) return true;
+  if (!runtime_ || provisional_) return true;
   if (runtime_->saveCubit().isClosed()) return false;
   return runtime_->saveCubit().state().saved() != SaveState::saved || runtime_->hasPendingViewState();
 }
@@ -895,6 +966,9 @@ QCoro::Task<std::optional<CloseRequest>> EditorPage::closeRequest() {
     co_await settling;
     if (!self) co_return std::nullopt;
   }
+  auto writing = waitForWritingSave();
+  co_await writing;
+  if (!self) co_return std::nullopt;
   // A document still loading counts as unsaved work too.
   if (!hasUnsavedWork()) co_return std::nullopt;
   // Only the view state (camera, page, tool) waits: it is written without a
@@ -908,7 +982,8 @@ QCoro::Task<std::optional<CloseRequest>> EditorPage::closeRequest() {
 }
 
 QCoro::Task<std::optional<bool>> EditorPage::saveBeforeClose() {
-  if (!runtime_ || runtime_->bloc().isClosed()) co_return false;
+  // A document still loading has nothing of the user's to write yet.
+  if (!runtime_ || provisional_ || runtime_->bloc().isClosed()) co_return false;
   QPointer<EditorPage> self(this);
   if (runtime_->saveCubit().state().saved() == SaveState::saved) {
     auto viewState = runtime_->saveViewState();
@@ -921,10 +996,21 @@ QCoro::Task<std::optional<bool>> EditorPage::saveBeforeClose() {
   co_return !hasUnsavedWork();
 }
 
+QCoro::Task<> EditorPage::waitForWritingSave() {
+  // The file is then whole, and what the saves wrote is no work to lose:
+  // the one writing and those waiting for their turn.
+  if (!runtime_ || runtime_->saveCubit().isClosed()) co_return;
+  auto writing = runtime_->saveCubit().idle();
+  co_await writing;
+}
+
 QCoro::Task<bool> EditorPage::mayLeave() {
   if (leaving_) co_return false;
   leaving_ = true;
   QPointer<EditorPage> self(this);
+  auto writing = waitForWritingSave();
+  co_await writing;
+  if (!self) co_return false;
   bool leave = !hasUnsavedWork();
   const CloseGuard::Ask ask = environment_.ask ? environment_.ask : CloseGuard::Ask(&CloseGuard::askWithDialog);
   const CloseRequest request{AppLocalizations::of(this).thereAreUnsavedChanges(), [self] { return savePage(self); }};
@@ -997,6 +1083,7 @@ QCoro::Task<> EditorPage::leaveWith(std::function<void()> proceed) {
 QCoro::Task<> EditorPage::flush() {
   if (!runtime_) co_return;
   ++loadGeneration_;
+  if (provisional_) runtime_->discardViewState();
   std::unique_ptr<EditorRuntime> runtime = std::move(runtime_);
   dropViews();
   auto closing = closeRuntime(std::move(runtime));

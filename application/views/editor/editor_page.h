@@ -15,6 +15,7 @@
 #include <application/views/editor/editor_runtime.h>
 #include <application/views/editor/navigator_placement.h>
 #include <application/views/navigator/navigator_sources.h>
+#include <async_state/async/completer.h>
 #include <async_state/core/subscription.h>
 
 #include <application/services/export/export_format.h>
@@ -54,6 +55,7 @@ class DocumentState;
 using DocumentStatePtr = std::shared_ptr<const DocumentState>;
 class ZoomPanel;
 struct EditorLoadFailure;
+struct EditorOpening;
 
 struct EditorEnvironment {
   EditorRuntimeContext context;
@@ -141,12 +143,23 @@ class EditorPage : public QWidget {
   QCoro::Task<> load();
   // True when the editor may be left: nothing unsaved, saved now, or discarded.
   QCoro::Task<bool> mayLeave();
+  // Until a save that is writing has ended, so it is not asked about.
+  QCoro::Task<> waitForWritingSave();
   EditorViewCubit& viewCubit();
   NavigatorPlacement placeNavigator() const;
   // What the navigator's pages read and drive; only while a runtime is open.
   NavigatorSources navigatorSources();
   void showFailure(const EditorLoadFailure& failure);
-  void install(std::unique_ptr<EditorRuntime> runtime);
+  EditorRuntimeContext runtimeContext() const;
+  // provisional: it shows the first pages of a document still being read,
+  // takes no keys and saves nothing until the whole completes it.
+  void install(std::unique_ptr<EditorRuntime> runtime, bool provisional = false);
+  // The first pages of the document being loaded, shown while the rest is read.
+  QCoro::Task<> showProvisional(EditorOpening opening, int generation);
+  // The load's result over the first pages shown (none: it failed or was
+  // cancelled): true when they became the whole document; otherwise they are
+  // gone and the result is shown as if they had never been.
+  bool completeProvisional(const EditorOpening* opening);
   void installAppBar(QVBoxLayout& column, QWidget* editor);
   void installCanvasControls(QWidget* editor);
   void installBody(QVBoxLayout& column, QWidget* editor);
@@ -198,6 +211,10 @@ class EditorPage : public QWidget {
   PageNavigator* navigator_;
   std::unique_ptr<EditorRuntime> runtime_;
   int loadGeneration_ = 0;
+  // The runtime shows the first pages of a document still being read.
+  bool provisional_ = false;
+  // Done once the first pages being put on screen are there (or failed).
+  std::optional<Completer<>> provisionalShown_;
   Face face_ = Face::loading;
   QStackedLayout* faces_ = nullptr;
   QWidget* progress_ = nullptr;

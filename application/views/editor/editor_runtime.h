@@ -58,6 +58,8 @@ class EditorRuntime {
   // The view state (camera, page, tool) still waits to be written.
   virtual bool hasPendingViewState() const { return false; }
   virtual QCoro::Task<> saveViewState() { co_return; }
+  // The view state is never written: the document shown is given up.
+  virtual void discardViewState() {}
   // A text field or the current tool edits text: editor shortcuts stay off.
   virtual bool isEditingText() const { return false; }
   // Where the canvas sends the intents its pointer shortcuts name; true when

@@ -233,6 +233,7 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     auto saving = document_->session().saveNow();
     co_await saving;
   }
+  void discardViewState() override { document_->session().discard(); }
   bool isEditingText() const override { return document_->controller().isEditingText(); }
   void setIntentHandler(std::function<bool(const ShortcutIntent& intent)> handler) override {
     intents_ = std::move(handler);

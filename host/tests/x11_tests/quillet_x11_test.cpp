@@ -637,41 +637,6 @@ TEST(QuilletX11Test, ADamagedPageIsShownAsSuchAndOutlivesAStrokeAndTheAutosave) 
   EXPECT_EQ(zipEntry(note, entry), damaged) << "the damaged entry, byte for byte";
 }
 
-// Copies of the page's first stroke spread over a band above it, written
-// back into the note: a page dense enough that the program bakes it on all
-// cores, not stroke by stroke.
-bool thickenFirstStroke(const QString& note, const QString& scratch, int copies) {
-  QString entry;
-  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
-    if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
-  if (entry.isEmpty()) return false;
-  QJsonObject page = QJsonDocument::fromJson(runRaw("unzip", {"-p", note, entry})).object();
-  QJsonArray layers = page.value("layers").toArray();
-  if (layers.isEmpty()) return false;
-  QJsonObject layer = layers[0].toObject();
-  QJsonArray content = layer.value("content").toArray();
-  if (content.size() != 1) return false;
-  const QJsonObject stroke = content[0].toObject();
-  for (int i = 0; i < copies; ++i) {
-    QJsonObject copy = stroke;
-    copy.insert("id", QStringLiteral("20261217-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0')));
-    const double dx = (i % 9) * 10 - 40, dy = -20 - (i / 9 % 45) * 4;
-    QJsonArray points;
-    for (const QJsonValue& value : stroke.value("points").toArray()) {
-      QJsonObject point = value.toObject();
-      point.insert("x", point.value("x").toDouble() + dx);
-      point.insert("y", point.value("y").toDouble() + dy);
-      points.append(point);
-    }
-    copy.insert("points", points);
-    content.append(copy);
-  }
-  layer.insert("content", content);
-  layers[0] = layer;
-  page.insert("layers", layers);
-  return replaceEntry(note, scratch, entry, page);
-}
-
 TEST(QuilletX11Test, ADensePageShowsBakedAndAStrokeDrawnOnItShowsAndIsSaved) {
   QTemporaryDir home, data, scratch;
   const QString note = saveANote(home.path(), data.path(), line({300, 420}, {800, 440}, 25));

@@ -263,6 +263,16 @@ class QuilletRun {
 
   // Waits until the window is mapped and its page painted.
   bool waitUntilShown() {
+    if (!waitUntilMapped()) return false;
+    return waitFor([&] {
+      const QPoint probe = toScreen({400, 400});
+      const ScreenPart shot(QRect(probe, QSize(1, 1)));
+      return !shot.isNull() && QColor(shot.pixel(probe)).lightness() > 200;
+    });
+  }
+
+  // Waits until the window is mapped, whatever it shows.
+  bool waitUntilMapped() {
     if (!process_.waitForStarted(kWait)) return false;
     // With two programs running, the window of this one: another
     // process's window is passed over.
@@ -278,12 +288,7 @@ class QuilletRun {
       }
       return !window_.isEmpty();
     });
-    if (!mapped) return false;
-    return waitFor([&] {
-      const QPoint probe = toScreen({400, 400});
-      const ScreenPart shot(QRect(probe, QSize(1, 1)));
-      return !shot.isNull() && QColor(shot.pixel(probe)).lightness() > 200;
-    });
+    return mapped;
   }
 
   // Raises the window and gives it the keyboard, waiting until it has it:
@@ -628,6 +633,41 @@ inline QString saveANote(const QString& home, const QString& data, const std::ve
     return elementTypes(note) == QStringList{"pen"};
   });
   return quillet.close() ? note : QString();
+}
+
+// Copies of the page's first stroke spread over a band above it, written
+// back into the note: a dense page (dense enough, from some thousands, that
+// the program bakes it on all cores, not stroke by stroke).
+inline bool thickenFirstStroke(const QString& note, const QString& scratch, int copies) {
+  QString entry;
+  for (const QByteArray& name : run("unzip", {"-Z1", note}).split('\n'))
+    if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
+  if (entry.isEmpty()) return false;
+  QJsonObject page = QJsonDocument::fromJson(runRaw("unzip", {"-p", note, entry})).object();
+  QJsonArray layers = page.value("layers").toArray();
+  if (layers.isEmpty()) return false;
+  QJsonObject layer = layers[0].toObject();
+  QJsonArray content = layer.value("content").toArray();
+  if (content.size() != 1) return false;
+  const QJsonObject stroke = content[0].toObject();
+  for (int i = 0; i < copies; ++i) {
+    QJsonObject copy = stroke;
+    copy.insert("id", QStringLiteral("20261217-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0')));
+    const double dx = (i % 9) * 10 - 40, dy = -20 - (i / 9 % 45) * 4;
+    QJsonArray points;
+    for (const QJsonValue& value : stroke.value("points").toArray()) {
+      QJsonObject point = value.toObject();
+      point.insert("x", point.value("x").toDouble() + dx);
+      point.insert("y", point.value("y").toDouble() + dy);
+      points.append(point);
+    }
+    copy.insert("points", points);
+    content.append(copy);
+  }
+  layer.insert("content", content);
+  layers[0] = layer;
+  page.insert("layers", layers);
+  return replaceEntry(note, scratch, entry, page);
 }
 
 template <typename Shot>

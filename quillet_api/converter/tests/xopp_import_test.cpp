@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -764,6 +765,42 @@ TEST(XoppImportStreaming, PagesKeepTheirOrderAndContent) {
     ASSERT_EQ(read.size(), 101u);
     EXPECT_EQ(read[0], PathPoint(p, 0));
   }
+}
+
+// What a caller that shows the import as it goes is told: the share read,
+// growing to the whole; the first page, with its image and under the title
+// read before it, as the finished document holds them; and a stop asked
+// for ends the reading with a cancel, not a format error.
+TEST(XoppImportStreaming, TheCallerSeesTheShareReadAndTheFirstPageAndCanStopIt) {
+  QByteArray xml = "<xournal><title>Watched</title>";
+  for (int p = 0; p < 300; ++p) {
+    xml += "<page><layer><stroke width=\"1\">" + QByteArray::number(p) + " 0";
+    for (int k = 0; k < 200; ++k) xml += " 1.5 2.5";
+    xml += "</stroke>";
+    if (p == 0) xml += "<image left=\"1\" top=\"2\" right=\"3\" bottom=\"4\">" + readData("dot.png").toBase64() + "</image>";
+    xml += "</layer></page>\n";
+  }
+  const QByteArray file = gzip(xml + "</xournal>");
+  std::vector<double> shares;
+  std::vector<NoteData> firsts;
+  const XoppImportWatch watch{.progress = [&](double share) { shares.push_back(share); },
+                              .firstPage = [&](NoteData first) { firsts.push_back(std::move(first)); }};
+  const NoteData note = xoppMigrator(file, {}, watch);
+  ASSERT_GT(shares.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  EXPECT_EQ(shares.back(), 1.0);
+  ASSERT_EQ(firsts.size(), 1u);
+  const NoteData& first = firsts.front();
+  EXPECT_EQ(first.getMetadata()->name(), "Watched");
+  const QString stem = note.getPages(true).front();
+  EXPECT_EQ(first.getPages(true), QStringList{stem});
+  EXPECT_EQ(first.getRawPage(stem), note.getRawPage(stem)) << "the entry the document begins with";
+  const QString image = layerContent(first).at(1).as<ImageElement>()->source();
+  EXPECT_EQ(first.getAsset(image), note.getAsset(image));
+
+  int asked = 0;
+  const XoppImportWatch stopping{.cancelled = [&] { return ++asked > 3; }};
+  EXPECT_THROW(xoppMigrator(file, {}, stopping), XoppImportCancelled);
 }
 
 // The import writes its archive itself as the pages come (pages go

@@ -57,16 +57,11 @@ std::optional<PageStem> PageIndex::withStem(const QString& stem) const { return 
 std::optional<PageStem> PageIndex::withName(const QString& name) const { return firstOf(names_, name, order_); }
 
 std::int64_t PageIndex::firstFreeNumber() const {
-  // All of 1..k are taken exactly when k numbers lie below k + 1.
-  std::int64_t lo = 1, hi = std::int64_t(numbers_.size()) + 1;
-  while (lo < hi) {
-    const std::int64_t mid = lo + (hi - lo) / 2;
-    if (std::int64_t(numbers_.countLess(mid + 1)) == mid)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
+  // The numbers are distinct and from 1 on: the one of rank r is r + 1 up
+  // to the first gap.
+  const std::size_t taken = numbers_.countLeading(
+      [](const auto& entry, std::size_t rank) { return entry.first == std::int64_t(rank) + 1; });
+  return std::int64_t(taken) + 1;
 }
 
 PageIndex PageIndex::inserted(const QString& stem, std::uint64_t place) const {

@@ -74,6 +74,10 @@ TEST(PageEntriesTest, AddingFindsAFreeName) {
   auto [e1, t1] = NoteData().addPage(taggedPage(""), "");
   auto [e2, t2] = e1.addPage(taggedPage(""), "");
   EXPECT_EQ(e2.getPages(), (QStringList{"1", "2"}));
+  // The first number no page is named: the gap, then after the last.
+  auto [f1, u1] = withPages({"0.1", "1.2", "2.4", "3.x"}).addPage(taggedPage(""), "");
+  auto [f2, u2] = f1.addPage(taggedPage(""), "");
+  EXPECT_EQ(f2.getPages(), (QStringList{"1", "2", "4", "x", "3", "5"}));
 
   // After a removal the new page takes the count as its index.
   auto [gap, g] = withPages({"0.a", "2.b"}).addPage(taggedPage("c"), "c");

@@ -50,9 +50,11 @@ TEST_F(DocumentImportTest, TheChooserRestrictsTheDocumentToTheChosenPages) {
   dialogs->documentChoice = NoteDialogCallback{{"B", "D"}, {}};
   const auto result = run(service()->import(AssetFileType::note, document.exportAsBytes(), {}));
   ASSERT_TRUE(result);
-  ASSERT_EQ(result->pages.size(), 2u);
-  EXPECT_EQ(result->pages[0].name, "B");
-  EXPECT_EQ(result->pages[1].name, "D");
+  ASSERT_EQ(result->pagesToAdd().size(), 2u);
+  EXPECT_EQ(result->pagesToAdd()[0].name, "B");
+  EXPECT_EQ(result->pagesToAdd()[1].name, "D");
+  // Opened as a document of its own, it holds those pages only.
+  EXPECT_EQ(run(result->exportDocument()).getPages(), QStringList({"B", "D"}));
 
   dialogs->dismissDocumentChooser = true;
   EXPECT_FALSE(run(service()->import(AssetFileType::note, document.exportAsBytes(), {})));

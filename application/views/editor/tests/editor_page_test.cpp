@@ -502,6 +502,22 @@ TEST_F(EditorPageTest, NewIntentGoesThroughTheLeaveGuard) {
   EXPECT_TRUE(navigator.gone.isEmpty());
 }
 
+TEST_F(EditorPageTest, PageDownAndPageUpStepThroughThePagesInOrderWithoutWrapping) {
+  NoteData document = DocumentDefaults::createDocument("Three", false);
+  for (const char* name : {"First", "Second", "Third"}) document = document.addPage(DocumentPage(), name).first;
+  ASSERT_TRUE(openEditor({.data = std::any(document)}));
+  const QStringList stems = document.getPages(true);
+  const auto step = [&](const char* intent) {
+    page->actions().invoke({QString::fromLatin1(intent), {}});
+    run(page->runtime()->bloc().idle());
+    return asLoaded(page->runtime()->bloc().state())->pageName();
+  };
+  EXPECT_EQ(step("NextPageIntent"), stems[1]);
+  EXPECT_EQ(step("NextPageIntent"), stems[2]);
+  EXPECT_EQ(step("NextPageIntent"), stems[2]) << "the last page stays";
+  EXPECT_EQ(step("PreviousPageIntent"), stems[1]);
+}
+
 TEST_F(EditorPageTest, RecentFilesLeaveThroughTheSameGuard) {
   given([](const QuilletSettings& s) {
     return s.withHistory(List<AssetLocation>{AssetLocation::local(QStringLiteral("a.qlet"))});

@@ -241,6 +241,9 @@ QCoro::Task<> EditorPage::load() {
   EditorRuntimeContext context = environment_.context;
   context.pixelRatio = devicePixelRatioF();
   context.shortcuts = environment_.shortcuts;
+  context.loadProgress = [progress = QPointer<ProgressPage>(progress_)](double done) {
+    if (progress) progress->setProgress(done);
+  };
   std::unique_ptr<EditorRuntime> runtime;
   std::optional<EditorLoadFailure> failed;
   try {

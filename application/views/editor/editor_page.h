@@ -49,6 +49,7 @@ class MainPopupMenu;
 class NoteData;
 class Workers;
 class PenOnlyToggle;
+class ProgressPage;
 class DocumentSaveState;
 class DocumentState;
 using DocumentStatePtr = std::shared_ptr<const DocumentState>;
@@ -200,7 +201,7 @@ class EditorPage : public QWidget {
   int loadGeneration_ = 0;
   Face face_ = Face::loading;
   QStackedLayout* faces_ = nullptr;
-  QWidget* progress_ = nullptr;
+  ProgressPage* progress_ = nullptr;
   QPointer<ErrorPage> errorPage_;
   QPointer<QWidget> editor_;
   EditorAppBar* appBar_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -180,3 +181,51 @@ TEST(HostileFilesX11Test, ANoteCarryingThemOpensWithEachPageAStandInAndStaysEdit
   }
 }
 
+// A note of 1.4 MB whose one page holds two million tiny strokes: its page
+// reads within the load budget, and what the editor then built of it took
+// 3.3 GB. The page is refused as it is read, with its count, and kept.
+TEST(HostileFilesX11Test, ARatioBombNoteIsRefusedWithItsReasonWithinTheLoadBudget) {
+  QTemporaryDir home, data, scratch;
+  writePreferences(home.path(), {{"autosave", false}});
+  const QString note = saveAnEmptyNote(home.path(), data.path());
+  ASSERT_FALSE(note.isEmpty());
+  QString entry;
+  for (const QByteArray& name : zipEntryNames(note))
+    if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
+  ASSERT_FALSE(entry.isEmpty());
+  // Strokes of two points from a few hundred places: a page of 188 MB that
+  // packs 137 to 1, below the 200 to 1 that refuses an entry outright.
+  QByteArray page = R"({"animations":[],"layers":[{"id":"l","name":"","content":[)";
+  page.reserve(190 << 20);
+  for (int i = 0; i < 2000000; ++i) {
+    const int k = i % 300;
+    if (i > 0) page += ',';
+    page += QStringLiteral(R"({"type":"pen","points":[{"x":%1.0,"y":%2.0,"pressure":1.0},{"x":%3.0,"y":%4.0,"pressure":0.5}]})")
+                .arg(k % 100)
+                .arg(k / 100)
+                .arg(k % 100 + 3)
+                .arg(k / 100 + 4)
+                .toLatin1();
+  }
+  page += R"(]}],"backgrounds":[],"waypoints":[],"areas":[],"extra":{}})";
+  QDir(scratch.path()).mkpath(QFileInfo(entry).path());
+  QFile out(scratch.filePath(entry));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(page) == page.size());
+  out.close();
+  QProcess zip;
+  zip.setWorkingDirectory(scratch.path());
+  zip.start("zip", {"-q", "-9", note, entry});
+  ASSERT_TRUE(zip.waitForFinished(kWait) && zip.exitCode() == 0);
+  ASSERT_LT(QFileInfo(note).size(), 2 << 20);
+
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  EXPECT_TRUE(waitFor([&] {
+    return logOf(home.path()).contains(
+        "Told the user: The page \\\"") && logOf(home.path()).contains("The page holds 2000000 elements, more than the 500000 a page may hold");
+  })) << logOf(home.path()).toStdString();
+  // The load budget, 2 GiB; the sanitizers' bookkeeping on top.
+  EXPECT_LT(peakMemoryKiB(quillet.pid()), (quillet::test_support::kSanitized ? 3072 : 2048) * 1024);
+  EXPECT_TRUE(quillet.close());
+  EXPECT_TRUE(zipEntry(note, entry) == page) << "the page is kept as it was stored";
+}

@@ -22,6 +22,7 @@
 #include <application/shortcuts/application_chordkit.h>
 #include <async_state/time/timer_scheduler.h>
 #include <async_state/workers/pool_workers.h>
+#include <tov_file_system/api/private_files.h>
 
 #include <QCoreApplication>
 
@@ -91,6 +92,8 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
   // The hooks first, the file only after the previous run's file is archived.
   initLogger(logger, QString());
   try {
+    // Folders an older version made for everyone to read become private.
+    tightenToOwner(supportDirectory);
     rotatePersistedLogs(supportDirectory);
     logger.setDirectory(supportDirectory);
     logger.info(QStringLiteral("App started"));
@@ -125,6 +128,9 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
 
     const CommandLine commandLine = parseCommandLine(arguments);
     setDataDirectoryOverride(commandLine.path);
+    // The data folder in its usual place is the program's own; a folder the
+    // user named keeps the access they gave it (what is made in it is private).
+    if (!commandLine.path && settings.documentPath().isEmpty()) tightenToOwner(getQuilletDirectory(QString()));
     parts.initialLocation = initialLocation(
         commandLine, settings, [&settings] { return getQuilletDocumentsDirectory(settings.documentPath()); });
 

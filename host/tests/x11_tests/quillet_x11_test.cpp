@@ -543,6 +543,10 @@ struct ReadOnlyData {
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                           QFileDevice::ExeOther);
+      // The program keeps what it writes to its user alone: the other user
+      // is let read the notes.
+      for (const QString& note : qletFiles(data))
+        QFile::setPermissions(note, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
       runAs = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
       return true;
     }

@@ -159,9 +159,15 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     auto* layout = window.layout() ? window.layout() : new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(parts.app);
-    // Said once, when the window shows; the store keeps the damaged file aside.
-    if (const std::optional<QString>& problem = parts.prefs->readProblem())
-      parts.app->messages().show({.text = *problem, .duration = kReadingDuration});
+    // Said once, when the window shows; the store kept the damaged file aside,
+    // or says that it could not.
+    const auto tell = [app = QPointer<QuilletApp>(parts.app)](const QString& text) {
+      Logger::instance().info(QStringLiteral("Told the user: ") + text);
+      if (app) app->messages().show({.text = text, .duration = kReadingDuration});
+    };
+    if (const std::optional<QString>& problem = parts.prefs->readProblem()) tell(*problem);
+    // A write of the settings that fails (a full disk) is said once, not only logged.
+    parts.prefs->onWriteFailure(tell);
     parts.conflictMessages = std::make_unique<SyncConflictMessages>(*parts.sync, parts.app->messages(), parts.app);
     return run;
   } catch (const std::exception& e) {

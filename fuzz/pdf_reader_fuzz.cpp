@@ -2,7 +2,9 @@
 // verdict, never a crash, and a readable file's line reads back the same.
 // Its seeds (corpus/pdf) are the hostile files of pdf_inspector's tests:
 // flateBombPdf(1 GiB, 2 layers), loopingKidsPdf() and deepPagesPdf(5000,
-// packed), written by pdf_inspector/tests/hostile_pdf.h.
+// packed), written by pdf_inspector/tests/hostile_pdf.h, and one this target
+// found in the last (damaged_object_stream.pdf: its object stream made the
+// parser report 600,000 problems, for seconds and 360 MB).
 
 #include <pdf_inspector/pdf_inspection.h>
 
@@ -20,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.maxObjectStreamBytes = std::uint64_t(4) << 20;
   limits.maxPageContentBytes = std::uint64_t(4) << 20;
   limits.maxPageImageBytes = std::uint64_t(64) << 20;
+  limits.maxProblems = 5000;
   const PdfInspection inspection =
       inspectPdf(std::string_view(reinterpret_cast<const char*>(data), size), limits);
   if (inspection.verdict == PdfVerdict::readable && (inspection.pages < 0 || inspection.pages > limits.maxPages))

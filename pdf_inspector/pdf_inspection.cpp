@@ -2,8 +2,10 @@
 
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
@@ -60,6 +62,25 @@ class BoundedSink final : public Pipeline {
   std::string* kept_;
   std::uint64_t count_ = 0;
   bool over_ = false;
+};
+
+// Where the parser's reports go, one line each: counted, and the reading
+// stopped once there are more than the limit (the parser keeps every report,
+// and a damaged object stream can make it report the same flaws again for
+// every object before them).
+class ProblemCount final : public Pipeline {
+ public:
+  explicit ProblemCount(std::uint64_t limit) : Pipeline("problem count", nullptr), limit_(limit) {}
+  void write(unsigned char const* data, size_t length) override {
+    count_ = add(count_, std::uint64_t(std::count(data, data + length, '\n')));
+    if (count_ > limit_)
+      throw Refusal{PdfVerdict::damaged, "reading it met more than " + std::to_string(limit_) + " problems"};
+  }
+  void finish() override {}
+
+ private:
+  std::uint64_t limit_;
+  std::uint64_t count_ = 0;
 };
 
 bool isNamed(QPDFObjectHandle dictionary, const char* key, const char* name) {
@@ -346,7 +367,11 @@ PdfInspection inspectPdf(std::string_view bytes, const PdfInspectionLimits& limi
   PdfInspection result;
   try {
     QPDF pdf;
-    pdf.setSuppressWarnings(true);
+    auto log = QPDFLogger::create();
+    log->setWarn(std::make_shared<ProblemCount>(limits.maxProblems));
+    log->setInfo(std::make_shared<Pl_Discard>());
+    log->setError(std::make_shared<Pl_Discard>());
+    pdf.setLogger(log);
     pdf.processMemoryFile("PDF document", bytes.data(), bytes.size());
     Inspector inspector(pdf, limits);
     result.pages = inspector.run();

@@ -35,6 +35,11 @@ struct PdfInspectionLimits {
   // The pixels of one page's images at four bytes each (a letter-sized page
   // scanned at 1200 dpi is some 540 MB).
   std::uint64_t maxPageImageBytes = std::uint64_t(1) << 30;
+  // The problems the parser reports and mends while it reads (a dictionary
+  // left open, a stray word). A file with a flaw has a handful; one beyond
+  // this is damaged throughout, and each report cost the parser another
+  // pass over what follows it.
+  std::uint64_t maxProblems = 50000;
 };
 
 enum class PdfVerdict { readable, damaged, passwordProtected, tooLarge };

@@ -181,6 +181,17 @@ inline std::string deepPagesPdf(int depth = 5000, bool packed = false) {
   return pdfFile(objects, packed);
 }
 
+// One page, packed in an object stream with `objects` dictionaries that
+// never close, each holding a word that is no PDF value: the parser reads
+// each of them to the end of the stream and reports every such word on its
+// way, so its work and its reports grow with the square of their number.
+inline std::string unclosedObjectsPdf(int objects) {
+  std::vector<std::string> bodies{kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
+  for (int i = 0; i < objects; ++i) bodies.push_back("<< /A 1 0 R /B t");
+  return pdfFile(bodies, true);
+}
+
 // One page drawing form 1 `uses` times, each form drawing the next as
 // often, `levels` forms deep, the last drawing a small square: uses^levels
 // squares from a few hundred bytes.

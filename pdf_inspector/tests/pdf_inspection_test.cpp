@@ -45,6 +45,11 @@ TEST(PdfInspection, RefusesWhatWouldRunTheRendererAwayAndReadsTheRest) {
       {"forms drawn a million times", formFanOutPdf(100, 3), PdfVerdict::readable, "", 1},
       {"forms drawn a hundred million times", formFanOutPdf(100, 4), PdfVerdict::tooLarge, "of forms"},
       {"no PDF at all", "%PDF-1.4 nothing more", PdfVerdict::damaged},
+      // Some 380,000 reports, each kept by the parser: seconds and hundreds
+      // of megabytes for a file of 60 KB.
+      {"an object stream of dictionaries that never close", unclosedObjectsPdf(1000), PdfVerdict::damaged,
+       "more than 50000 problems"},
+      {"a few of them", unclosedObjectsPdf(20), PdfVerdict::readable, "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

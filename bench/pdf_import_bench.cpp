@@ -45,7 +45,9 @@ class ScrollingChooser : public ImportDialogs {
                                                                 std::optional<QString> name, bool) override {
     PageDialogCallback all;
     for (int i = 0; i < previews->pageCount(); ++i) {
-      if (!previews->preview(i).isNull()) ++drawn;
+      auto drawing = previews->preview(i);
+      const QImage preview = co_await drawing;
+      if (!preview.isNull()) ++drawn;
       all.pages.push_back(i);
     }
     all.name = name.value_or(QString());

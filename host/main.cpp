@@ -3,6 +3,7 @@
 #include <application/shell/startup.h>
 #include <application/shell/window_platform.h>
 #include <host/host_window.h>
+#include <tov_file_system/api/private_files.h>
 #include <tov_sysapi/plugin/qt_sysapi_plugin.h>
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+  // Before any thread: every file and folder the program makes is its user's alone.
+  quillet::keepCreatedFilesPrivate();
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Tovari"));
   QApplication::setApplicationName(QStringLiteral("Quillet"));

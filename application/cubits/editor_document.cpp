@@ -3,6 +3,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/stored_page.h>
 #include <application/cubits/editor_controller.h>
+#include <application/cubits/editor_renderer.h>
 #include <application/cubits/editor_session.h>
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/settings/settings_cubit.h>
@@ -132,8 +133,10 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
   QString pageName = pages.isEmpty() ? QString() : pages.first();
   if (stored && stored->pageName() && pages.contains(*stored->pageName())) pageName = *stored->pageName();
   // A page that cannot be read opens as an empty stand-in that takes no
-  // edits; its stored entry stays as it is.
-  StoredPage storedPage = readStoredPage(data, pageName);
+  // edits; its stored entry stays as it is. Read in a worker: a large page
+  // takes seconds, while the window shows that the note is loading.
+  auto reading = workers.run([data, pageName] { return readStoredPage(data, pageName); });
+  StoredPage storedPage = co_await reading;
   if (storedPage.readError) logUnreadablePage(pageName, *storedPage.readError);
   const DocumentPage page = storedPage.page;
   const PersistedDocumentState initial = EditorSessionCubit::buildInitial(
@@ -173,8 +176,11 @@ QCoro::Task<std::unique_ptr<EditorDocument>> EditorDocument::build(SettingsCubit
                                                    location, options.assets ? options.assets : std::make_shared<AssetService>(), std::move(opening),
                                                    DocumentBloc::Options{.scheduler = &scheduler, .workers = &workers});
   document->controller_->attach(*document->bloc_);
+  RendererCubit& renderers = document->controller_->rendererCubit();
+  renderers.setLoadProgress(options.loadProgress);
   auto starting = document->bloc_->load();
   co_await starting;
+  renderers.setLoadProgress({});
   co_return document;
 }
 

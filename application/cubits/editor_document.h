@@ -57,6 +57,9 @@ struct EditorDocumentOptions {
   FontService* fonts = nullptr;
   // The document's collaboration service; it outlives the document.
   CollaborationChannel* collaboration = nullptr;
+  // Told how far the first page's renderers are made (0 to 1) while a
+  // large page loads.
+  std::function<void(double)> loadProgress;
 };
 
 class EditorDocument {

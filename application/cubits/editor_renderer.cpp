@@ -9,11 +9,20 @@
 #include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
 
+#include <qcoro/qcorotimer.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 
 namespace quillet {
+
+namespace {
+// Renderers made (or set up) between two looks at the window's events while
+// a large page loads: some tens of milliseconds of work.
+constexpr std::size_t kLoadStep = 20000;
+}  // namespace
 
 namespace {
 
@@ -376,7 +385,22 @@ QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
   RendererList result;
   std::vector<std::size_t> fresh;
   result.reserve(entries.size());
+  // A large page takes seconds to make and set up: the window shows how
+  // far it is, and its events run between the steps.
+  const auto alive = alive_;
+  const std::size_t steps = 2 * entries.size();
+  const bool stepwise = loadProgress_ && steps > 2 * kLoadStep;
+  const auto step = [stepwise](std::size_t done) { return stepwise && done % kLoadStep == 0 && done > 0; };
   for (const auto& entry : entries) {
+    if (step(result.size())) {
+      loadProgress_(double(result.size()) / double(steps));
+      co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+      if (!*alive || isClosed()) {
+        if (*alive)
+          for (const auto& r : result) disposeRenderer(r);
+        co_return;
+      }
+    }
     std::shared_ptr<RendererBase> reused;
     auto layer = byLayer.find(entry.layer.value_or(noLayer));
     if (layer != byLayer.end()) {
@@ -407,11 +431,23 @@ QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
   // element never fails the page.
   std::vector<QCoro::Task<std::shared_ptr<RendererBase>>> setups;
   setups.reserve(fresh.size());
-  for (auto index : fresh)
+  for (auto index : fresh) {
+    if (step(setups.size())) {
+      loadProgress_(double(entries.size() + setups.size()) / double(steps));
+      co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+      // Those started are waited for; no more are.
+      if (!*alive || isClosed()) break;
+    }
     setups.push_back(PlaceholderRenderer::setupOrReplace(result[index], document.data, document.assets, document.page));
+  }
   for (std::size_t i = 0; i < setups.size(); ++i) {
     auto& setup = setups[i];
     result[fresh[i]] = co_await setup;
+  }
+  if (stepwise && (!*alive || isClosed())) {
+    if (*alive)
+      for (const auto& r : result) disposeRenderer(r);
+    co_return;
   }
 
   RendererList backgrounds;

@@ -136,6 +136,9 @@ class RendererCubit : public LayerViewRuntime {
   // With workers, a large page's bake paints on all cores off the UI thread,
   // the tiles in view first, each shown as it is done.
   void setWorkers(Workers* workers) { workers_ = workers; }
+  // Told the share (0 to 1) of a large page's renderers made so far while
+  // loadElements makes them; the window's events run between its steps.
+  void setLoadProgress(std::function<void(double)> progress) { loadProgress_ = std::move(progress); }
 
   // Off-screen renderings of the current page (or of the given viewport).
   QCoro::Task<std::optional<QImage>> renderImage(RuntimeDocument document, ImageExportOptions options,
@@ -268,6 +271,7 @@ class RendererCubit : public LayerViewRuntime {
   bool directRendering_ = false;
   ImageAllocator allocator_;
   Workers* workers_ = nullptr;
+  std::function<void(double)> loadProgress_;
   bool paintingOffThread_ = false;
   // The tiles being painted, so that closing stops them.
   std::shared_ptr<TileInbox> tilesInFlight_;

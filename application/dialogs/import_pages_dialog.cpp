@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -47,10 +48,7 @@ QVariant PdfPagesModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) return QString::number(page + 1);
   if (role == Qt::SizeHintRole) return QSize(kItemSide, kItemSide + 20);
   if (role != Qt::DecorationRole) return {};
-  if (!cache_.contains(page)) {
-    ++made_;
-    cache_.insert(page, new QImage(previews_->preview(page)));
-  }
+  if (!cache_.contains(page)) requestPreview(page);
   const QImage* preview = cache_.object(page);
   QImage tile(kItemSide, kItemSide, QImage::Format_ARGB32_Premultiplied);
   tile.fill(Qt::transparent);
@@ -66,6 +64,27 @@ QVariant PdfPagesModel::data(const QModelIndex& index, int role) const {
     painter.drawRect(tile.rect().adjusted(2, 2, -2, -2));
   }
   return tile;
+}
+
+void PdfPagesModel::requestPreview(int page) const {
+  if (pending_.contains(page)) return;
+  pending_.insert(page);
+  ++made_;
+  // Asked for from data(), which the view calls on a const model.
+  QPointer<PdfPagesModel> self(const_cast<PdfPagesModel*>(this));
+  auto drawing = [](QPointer<PdfPagesModel> self, std::shared_ptr<PdfPreviews> previews, int page) -> QCoro::Task<> {
+    auto making = previews->preview(page);
+    QImage image = co_await making;
+    if (!self) co_return;
+    PdfPagesModel* model = self.data();
+    model->pending_.remove(page);
+    model->cache_.insert(page, new QImage(std::move(image)));
+    // Told after the view's own request has returned.
+    QMetaObject::invokeMethod(
+        model, [model, page] { Q_EMIT model->dataChanged(model->index(page), model->index(page), {Qt::DecorationRole}); },
+        Qt::QueuedConnection);
+  };
+  detach(drawing(self, previews_, page), QStringLiteral("PDF page preview"));
 }
 
 void PdfPagesModel::setSelected(std::vector<int> selected) {

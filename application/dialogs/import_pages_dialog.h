@@ -11,6 +11,7 @@
 #include <QAbstractListModel>
 #include <QCache>
 #include <QImage>
+#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,7 +28,8 @@ namespace quillet {
 class ColorButton;
 class ExactSlider;
 
-// The pages as a list: the preview of a page is made when a view asks for it.
+// The pages as a list: the preview of a page is asked for when a view asks
+// for the page, drawn off the interface thread, and shown when it arrives.
 class PdfPagesModel : public QAbstractListModel {
   Q_OBJECT
  public:
@@ -37,12 +39,15 @@ class PdfPagesModel : public QAbstractListModel {
   void setSelected(std::vector<int> selected);
   void setBackground(std::uint32_t argb);
   QColor frameColor = QColor(0x67, 0x50, 0xA4);
-  // Previews drawn so far (for the tests of laziness).
+  // Previews asked for so far (for the tests of laziness).
   int previewsMade() const { return made_; }
 
  private:
+  void requestPreview(int page) const;
+
   std::shared_ptr<PdfPreviews> previews_;
   mutable QCache<int, QImage> cache_;
+  mutable QSet<int> pending_;
   mutable int made_ = 0;
   std::vector<bool> selected_;
   std::uint32_t background_ = 0x00FFFFFF;

@@ -2,6 +2,7 @@
 
 #include <application/helpers/element_data.h>
 #include <application/helpers/svg_bytes.h>
+#include <application/renderers/pdf/checked_pdf.h>
 #include <async_state/async/completer.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/cancel_token.h>
@@ -15,10 +16,8 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QSet>
 #include <QSvgRenderer>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -69,39 +68,6 @@ QByteArray rasterFormat(const QByteArray& bytes) {
   return extension == QLatin1String("jpg") ? QByteArray("jpeg") : extension.toLatin1();
 }
 
-// A document opened from bytes it keeps, on the thread that opens it.
-PdfDocumentHandle openPdf(const QByteArray& bytes) {
-  if (!isPdf(bytes)) throw std::invalid_argument("not a PDF file");
-  auto* document = new QPdfDocument();
-  PdfDocumentHandle handle(document, [](QPdfDocument* d) {
-    // The last holder may be a worker; the document belongs to its thread.
-    if (QThread::currentThread() == d->thread())
-      delete d;
-    else
-      d->deleteLater();
-  });
-  auto* buffer = new QBuffer(document);
-  buffer->setData(bytes);
-  buffer->open(QIODevice::ReadOnly);
-  document->load(buffer);
-  if (document->status() != QPdfDocument::Status::Ready || document->error() != QPdfDocument::Error::None)
-    throw std::invalid_argument("the PDF document cannot be opened");
-  return handle;
-}
-
-QImage renderPdfPageNow(QPdfDocument& document, int page, QSize size) {
-  if (page < 0 || page >= document.pageCount()) return {};
-  QImage drawn = document.render(page, size);
-  if (drawn.isNull()) return {};
-  // Pages without a background of their own show on paper, as in a viewer.
-  QImage paper(size, QImage::Format_RGB32);
-  paper.fill(Qt::white);
-  QPainter painter(&paper);
-  painter.drawImage(0, 0, drawn);
-  painter.end();
-  return paper;
-}
-
 }  // namespace
 
 struct AssetService::State {
@@ -110,6 +76,7 @@ struct AssetService::State {
   PendingMap<std::optional<QImage>> images;
   PendingMap<std::optional<QByteArray>> sourceData;
   PendingMap<PdfDocumentHandle> pdfDocuments;
+  QHash<QString, QString> pdfFailures;
   int loads = 0;
   // PDF renders running, the most that ran at once, and those waiting.
   int rendering = 0;
@@ -228,7 +195,8 @@ QCoro::Task<PdfDocumentHandle> openSourcePdf(AssetService* service, QString sour
   auto reading = service->computeDataFromSource(source, document);
   const auto bytes = co_await reading;
   if (!bytes) co_return PdfDocumentHandle();
-  co_return openPdf(*bytes);
+  auto opening = CheckedPdf::open(*bytes);
+  co_return co_await opening;
 }
 
 }  // namespace
@@ -250,12 +218,23 @@ QCoro::Task<PdfDocumentHandle> AssetService::getPdfDocument(QString source, Note
     auto waiting = pending->done.wait();
     handle = co_await waiting;
   } catch (...) {
-    logLine(LogLevel::Error, QStringLiteral("Failed to load PDF document ") + source,
-            describeException(std::current_exception()));
+    const std::exception_ptr error = std::current_exception();
+    QString failure = QString::fromLatin1(CheckedPdf::kDamaged);
+    QString reason = describeException(error);
+    try {
+      std::rethrow_exception(error);
+    } catch (const PdfUnreadableError& unreadable) {
+      failure = QString::fromUtf8(unreadable.what());
+      reason = failure + QStringLiteral(": ") + unreadable.reason();
+    } catch (...) {
+    }
+    logLine(LogLevel::Error, QStringLiteral("Failed to load PDF document ") + source, reason);
+    if (!state->closed) state->pdfFailures.insert(source, failure);
     co_return PdfDocumentHandle();
   }
   // Checked again after the wait: an invalidated document is not handed out.
   if (state->closed || state->pdfDocuments.value(source) != pending) co_return PdfDocumentHandle();
+  if (handle) state->pdfFailures.remove(source);
   co_return handle;
 }
 
@@ -285,13 +264,22 @@ QCoro::Task<QImage> AssetService::renderPdfPage(PdfDocumentHandle document, int 
   } slot{state};
   state->peakRendering = std::max(state->peakRendering, state->rendering);
   if (token.isCancelled() || state->closed) co_return QImage();
-  auto rendering = state->workers->run([document, page, size] { return renderPdfPageNow(*document, page, size); });
+  auto rendering = document->render(page, size);
   co_return co_await rendering;
+}
+
+std::optional<QString> AssetService::pdfFailure(const QString& source) const {
+  const auto found = state_->pdfFailures.constFind(source);
+  if (found == state_->pdfFailures.cend()) return std::nullopt;
+  return *found;
 }
 
 void AssetService::invalidateImage(const QString& source) { state_->images.remove(source); }
 
-void AssetService::invalidatePdfDocument(const QString& source) { state_->pdfDocuments.remove(source); }
+void AssetService::invalidatePdfDocument(const QString& source) {
+  state_->pdfDocuments.remove(source);
+  state_->pdfFailures.remove(source);
+}
 
 void AssetService::invalidate(const QString& source) {
   state_->sourceData.remove(source);
@@ -315,6 +303,7 @@ void AssetService::close() {
   state_->images.clear();
   state_->sourceData.clear();
   state_->pdfDocuments.clear();
+  state_->pdfFailures.clear();
   // Waiting renders wake and find the service closed.
   auto queue = std::exchange(state_->renderQueue, {});
   state_->rendering += int(queue.size());

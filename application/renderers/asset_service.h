@@ -15,25 +15,25 @@
 #include <memory>
 #include <optional>
 
-class QPdfDocument;
-
 namespace quillet {
 
 class CancelToken;
+class CheckedPdf;
 class DocumentPage;
 class Workers;
 
 // An opened PDF document shared by the asset service and the renderers that
 // draw its pages; it closes when the last holder lets go, so invalidating a
 // source never pulls a document from under a page being rendered.
-using PdfDocumentHandle = std::shared_ptr<QPdfDocument>;
+using PdfDocumentHandle = std::shared_ptr<const CheckedPdf>;
 
 // The per-document cache of what elements and backgrounds name by their
 // source: decoded images, the bytes of a source and opened PDF documents.
 // Each source is decoded once while it is in use; concurrent requests share
 // one load; failed and empty loads are forgotten, so the next request tries
 // again. Bytes are read and decoded in workers. SVG reaches the SVG library
-// only through the reference-stripping pre-pass. UI thread only.
+// only through the reference-stripping pre-pass, a PDF Qt Pdf only through
+// its check (CheckedPdf). UI thread only.
 class AssetService {
  public:
   // Raster and SVG images larger than this on a side are refused.
@@ -53,13 +53,16 @@ class AssetService {
   // while it loaded. Decoding failures reach the caller.
   virtual QCoro::Task<std::optional<QImage>> getImage(QString source, NoteData document);
   // The opened PDF document of the source, or null; failures are logged,
-  // never thrown.
+  // never thrown, and kept for pdfFailure.
   virtual QCoro::Task<PdfDocumentHandle> getPdfDocument(QString source, NoteData document);
+  // Why the last load of the source's PDF failed, for the user; none when it
+  // did not fail (or nothing was loaded since it was invalidated).
+  std::optional<QString> pdfFailure(const QString& source) const;
   // The bytes the source names, read in a worker.
   QCoro::Task<std::optional<QByteArray>> computeDataFromSource(QString source, NoteData document);
-  // The page drawn in a worker onto white at exactly that pixel size; a null
-  // image when there is no such page or the token was cancelled before the
-  // page's turn came.
+  // The page drawn off this thread onto white at exactly that pixel size; a
+  // null image when there is no such page, when drawing failed or took too
+  // long, or when the token was cancelled before the page's turn came.
   QCoro::Task<QImage> renderPdfPage(PdfDocumentHandle document, int page, QSize size, CancelToken token);
 
   // Forgets the source; loads still running for it hand out nothing.

@@ -22,6 +22,7 @@
 #include <application/shortcuts/application_chordkit.h>
 #include <async_state/time/timer_scheduler.h>
 #include <async_state/workers/pool_workers.h>
+#include <tov_file_system/api/private_files.h>
 
 #include <QCoreApplication>
 
@@ -91,6 +92,8 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
   // The hooks first, the file only after the previous run's file is archived.
   initLogger(logger, QString());
   try {
+    // Folders an older version made for everyone to read become private.
+    tightenToOwner(supportDirectory);
     rotatePersistedLogs(supportDirectory);
     logger.setDirectory(supportDirectory);
     logger.info(QStringLiteral("App started"));
@@ -125,6 +128,9 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
 
     const CommandLine commandLine = parseCommandLine(arguments);
     setDataDirectoryOverride(commandLine.path);
+    // The data folder in its usual place is the program's own; a folder the
+    // user named keeps the access they gave it (what is made in it is private).
+    if (!commandLine.path && settings.documentPath().isEmpty()) tightenToOwner(getQuilletDirectory(QString()));
     parts.initialLocation = initialLocation(
         commandLine, settings, [&settings] { return getQuilletDocumentsDirectory(settings.documentPath()); });
 
@@ -153,9 +159,15 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     auto* layout = window.layout() ? window.layout() : new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(parts.app);
-    // Said once, when the window shows; the store keeps the damaged file aside.
-    if (const std::optional<QString>& problem = parts.prefs->readProblem())
-      parts.app->messages().show({.text = *problem, .duration = kReadingDuration});
+    // Said once, when the window shows; the store kept the damaged file aside,
+    // or says that it could not.
+    const auto tell = [app = QPointer<QuilletApp>(parts.app)](const QString& text) {
+      Logger::instance().info(QStringLiteral("Told the user: ") + text);
+      if (app) app->messages().show({.text = text, .duration = kReadingDuration});
+    };
+    if (const std::optional<QString>& problem = parts.prefs->readProblem()) tell(*problem);
+    // A write of the settings that fails (a full disk) is said once, not only logged.
+    parts.prefs->onWriteFailure(tell);
     parts.conflictMessages = std::make_unique<SyncConflictMessages>(*parts.sync, parts.app->messages(), parts.app);
     return run;
   } catch (const std::exception& e) {

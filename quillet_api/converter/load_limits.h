@@ -5,10 +5,18 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 namespace quillet {
+
+// The elements one page may hold. What the editor builds of each (its
+// renderer, its outline, its place in the spatial index) takes several times
+// its record: a page of two million tiny strokes, a 1.4 MB file that reads
+// well within the budget below, took 3.3 GB to show. A page beyond it is
+// refused as it is read, before its elements are made.
+inline constexpr std::size_t kMaxPageElements = 500000;
 
 // The memory one load of stored bytes, or one read of an entry outside a
 // load, may spend on decoding entries, so that a small crafted file stops

@@ -65,6 +65,12 @@ class SplitDocument {
 
   In root() const { return skeleton_.root(); }
   std::size_t arrayCount() const { return arrays_.size(); }
+  // The items cut out of all arrays: known before any of them is read.
+  std::size_t itemCount() const {
+    std::size_t count = 0;
+    for (const SplitArray& array : arrays_) count += array.items.size();
+    return count;
+  }
 
   // While it lives, readList on this thread takes this document's markers.
   class Reading {

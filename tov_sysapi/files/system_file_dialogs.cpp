@@ -5,9 +5,11 @@
 #include <tov_sysapi/files/file_extension.h>
 #include <tov_file_system/api/atomic_write.h>
 #include <tov_file_system/api/file_system_errors.h>
+#include <tov_file_system/api/private_files.h>
 #include <tov_sysapi/files/mime_lookup.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace quillet {
 
@@ -89,7 +91,11 @@ QCoro::Task<bool> SystemFileDialogs::saveFile(SaveFileRequest request) {
   if (!path || path->isEmpty()) throw std::runtime_error("The save dialog answered something other than a path");
   if (extension && withFileExtension(*path, *extension) != *path)
     throw FileSystemError(QStringLiteral("The save dialog returned an invalid extension"), *path);
+  // The user's own file in a place of their choosing: the desktop's usual
+  // access, not the program's private one (a file replaced keeps its own).
+  const bool existed = QFileInfo::exists(*path);
   writeFileAtomically(*path, request.bytes);
+  if (!existed) QFile::setPermissions(*path, userFilePermissions());
   co_return true;
 }
 

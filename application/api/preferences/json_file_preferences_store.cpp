@@ -1,6 +1,7 @@
 #include <application/api/preferences/json_file_preferences_store.h>
 
 #include <application/api/preferences/salvaged_json_object.h>
+#include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
 #include <async_state/workers/workers.h>
 #include <record_kit/json/json_writer.h>
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -24,6 +27,11 @@ struct PreferencesFileState {
   std::uint64_t written = 0;  // the number of the newest write on disk
   // The file could not be read whole, and no write has kept it aside yet.
   bool setDamagedAside = false;
+};
+
+struct JsonFilePreferencesStore::WriteReport {
+  std::function<void(const QString&)> tell;
+  bool told = false;
 };
 
 namespace {
@@ -56,14 +64,32 @@ void writePreferencesFile(PreferencesFileState& state, const QString& path, cons
   state.written = number;
 }
 
-// Runs on a worker: copies only immutable values and the shared state.
+// Runs on a worker: copies only immutable values and the shared state. A
+// failure is told to the user once, until a write succeeds again.
+template <class Report>
 QCoro::Task<> writeOnWorker(Workers* workers, std::shared_ptr<PreferencesFileState> state, QString path,
-                            std::string text, std::uint64_t number) {
+                            std::string text, std::uint64_t number, std::shared_ptr<Report> report) {
   auto job = [state = std::move(state), path, text = std::move(text), number] {
     writePreferencesFile(*state, path, text, number);
   };
-  auto running = workers->run(std::move(job));
-  co_await running;
+  std::exception_ptr failure;
+  try {
+    auto running = workers->run(std::move(job));
+    co_await running;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) {
+    report->told = false;
+    co_return;
+  }
+  if (!report->told && report->tell) {
+    report->told = true;
+    report->tell(QStringLiteral("The settings could not be saved (%1). Changes to them are lost when the program "
+                                "closes unless a later save succeeds.")
+                     .arg(describeException(failure)));
+  }
+  std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -72,6 +98,7 @@ JsonFilePreferencesStore::JsonFilePreferencesStore(QString path, Scheduler& sche
     : path_(std::move(path)),
       workers_(workers),
       file_(std::make_shared<PreferencesFileState>()),
+      report_(std::make_shared<WriteReport>()),
       writer_(scheduler, Duration::zero(), CoalesceMode::Debounce, QStringLiteral("write the preferences")) {
   load();
 }
@@ -88,42 +115,62 @@ JsonFilePreferencesStore::~JsonFilePreferencesStore() {
 void JsonFilePreferencesStore::load() {
   QFile file(path_);
   if (!file.exists()) return;
-  // A file grown beyond any real set of preferences is not read, nor
-  // rewritten whole on every change.
-  QByteArray bytes;
-  if (file.size() <= kMaxFileBytes && file.open(QIODevice::ReadOnly)) bytes = file.read(kMaxFileBytes + 1);
-  if (!file.isOpen() || bytes.size() > kMaxFileBytes) {
+  if (!file.open(QIODevice::ReadOnly)) {
     logLine(LogLevel::Error, QStringLiteral("The preferences file could not be read; starting with defaults"),
-            file.isOpen() || file.size() > kMaxFileBytes
-                ? QStringLiteral("%1 is larger than %2 bytes").arg(path_).arg(kMaxFileBytes)
-                : QStringLiteral("%1: %2").arg(path_, file.errorString()));
+            QStringLiteral("%1: %2").arg(path_, file.errorString()));
     damaged(true);
     return;
   }
-  const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+  // A file grown beyond any real set of preferences is read as a damaged one
+  // is, within a bound: a part of it mapped, what fits kept key by key.
+  const bool oversized = file.size() > kMaxFileBytes;
+  QByteArray bytes;
+  std::string_view text;
+  if (oversized) {
+    const qint64 part = std::min(file.size(), kMaxReadBytes);
+    if (const uchar* mapped = file.map(0, part)) {
+      text = std::string_view(reinterpret_cast<const char*>(mapped), std::size_t(part));
+    } else {
+      bytes = file.read(part);
+      text = std::string_view(bytes.constData(), std::size_t(bytes.size()));
+    }
+  } else {
+    bytes = file.read(kMaxFileBytes + 1);
+    text = std::string_view(bytes.constData(), std::size_t(bytes.size()));
+  }
 
   std::vector<std::pair<QString, JsonValue>> members;
   bool whole = true;
-  try {
-    const JsonValue root = JsonValue::parse(text);
-    if (!root.isObject()) {
-      logLine(LogLevel::Error, QStringLiteral("The preferences file holds no JSON object; starting with defaults"),
-              path_);
-      damaged(true);
-      return;
-    }
-    for (const auto& [key, value] : root.toObject()) members.emplace_back(key, value);
-  } catch (const std::exception& e) {
+  const auto salvage = [&](const QString& why) {
     // Read key by key: one bad byte costs the value that holds it, not every setting.
-    SalvagedJsonObject salvaged = salvageJsonObject(text);
+    SalvagedJsonObject salvaged = salvageJsonObject(text, oversized ? kMaxKeptBytes : SIZE_MAX);
     logLine(LogLevel::Error, QStringLiteral("The preferences file is damaged; keeping what can be read"),
-            QString::fromUtf8(e.what()) + u'\n' + salvaged.problems.join(u'\n'));
-    if (!salvaged.isObject) {
-      damaged(true);
-      return;
-    }
+            why + u'\n' + salvaged.problems.join(u'\n'));
     members = std::move(salvaged.members);
     whole = false;
+    return salvaged.isObject;
+  };
+  if (oversized) {
+    if (!salvage(QStringLiteral("%1 is larger than %2 bytes").arg(path_).arg(kMaxFileBytes))) {
+      damaged(true);
+      return;
+    }
+  } else {
+    try {
+      const JsonValue root = JsonValue::parse(text);
+      if (!root.isObject()) {
+        logLine(LogLevel::Error, QStringLiteral("The preferences file holds no JSON object; starting with defaults"),
+                path_);
+        damaged(true);
+        return;
+      }
+      for (const auto& [key, value] : root.toObject()) members.emplace_back(key, value);
+    } catch (const std::exception& e) {
+      if (!salvage(QString::fromUtf8(e.what()))) {
+        damaged(true);
+        return;
+      }
+    }
   }
   for (auto& [key, value] : members) {
     if (isStoredKind(value)) {
@@ -137,16 +184,27 @@ void JsonFilePreferencesStore::load() {
 }
 
 void JsonFilePreferencesStore::damaged(bool nothingRead) {
-  file_->setDamagedAside = true;
-  const QString aside = QFileInfo(damagedPath(path_)).fileName();
-  readProblem_ = nothingRead ? QStringLiteral(
-                                   "The settings could not be read, so every setting is back to its "
-                                   "default. The damaged settings file is kept as \"%1\".")
-                                   .arg(aside)
-                             : QStringLiteral(
-                                   "Some settings could not be read and are back to their defaults. "
-                                   "The damaged settings file is kept as \"%1\".")
-                                   .arg(aside);
+  // The original goes aside now, so that what the user is told is what was
+  // done; when it cannot, no write replaces it.
+  const QString aside = damagedPath(path_);
+  const bool keptAside = (!QFileInfo::exists(aside) || QFile::remove(aside)) && QFile::copy(path_, aside);
+  file_->setDamagedAside = !keptAside;
+  const QString name = QFileInfo(aside).fileName();
+  const QString lost = nothingRead ? QStringLiteral("The settings could not be read, so every setting is back to its "
+                                                    "default.")
+                                   : QStringLiteral("Some settings could not be read and are back to their defaults.");
+  if (keptAside) {
+    readProblem_ = lost + QStringLiteral(" The damaged settings file is kept as \"%1\".").arg(name);
+  } else {
+    logLine(LogLevel::Error, QStringLiteral("The damaged preferences file could not be kept aside"), aside);
+    readProblem_ = lost + QStringLiteral(" The damaged settings file could not be copied aside as \"%1\", so it is "
+                                         "left as it is and changed settings are not saved.")
+                              .arg(name);
+  }
+}
+
+void JsonFilePreferencesStore::onWriteFailure(std::function<void(const QString& sentence)> tell) {
+  report_->tell = std::move(tell);
 }
 
 const JsonValue* JsonFilePreferencesStore::find(const QString& key) const {
@@ -167,7 +225,7 @@ QCoro::Task<> JsonFilePreferencesStore::commit(PreferenceChanges changes) {
 }
 
 QCoro::Task<> JsonFilePreferencesStore::writeLatest() {
-  return writeOnWorker(&workers_, file_, path_, toFileText(), ++writes_);
+  return writeOnWorker(&workers_, file_, path_, toFileText(), ++writes_, report_);
 }
 
 std::string JsonFilePreferencesStore::toFileText() const {

@@ -79,7 +79,7 @@ bool overflows(std::string_view number) {
 
 class Salvager {
  public:
-  explicit Salvager(std::string_view text) : t_(text) {}
+  Salvager(std::string_view text, std::size_t keptBytes) : t_(text), left_(keptBytes) {}
 
   SalvagedJsonObject run() {
     SalvagedJsonObject result;
@@ -102,7 +102,24 @@ class Salvager {
       const QString keyWhy = why_;
       dropped_.clear();
       JsonValue item;
-      const Outcome read = value(item, 1);
+      const std::size_t start = i_;
+      // Measured first, without making it, when the text may hold more than is kept.
+      bool fits = true;
+      if (left_ != std::numeric_limits<std::size_t>::max()) {
+        keep_ = false;
+        const Outcome measured = value(item, 1);
+        keep_ = true;
+        if (measured == Outcome::broken) return stop(result, name);
+        fits = i_ - start <= left_;
+        if (fits) {
+          i_ = start;
+          item = JsonValue();
+          dropped_.clear();
+        }
+      }
+      const Outcome read = fits ? value(item, 1) : Outcome::damaged;
+      if (!fits) why_ = QStringLiteral("its %1 bytes are more than the %2 left to keep").arg(i_ - start).arg(left_);
+      if (fits && read != Outcome::broken && left_ != std::numeric_limits<std::size_t>::max()) left_ -= i_ - start;
       if (read == Outcome::broken) return stop(result, name);
       if (keyRead == Outcome::damaged) {
         result.problems.push_back(QStringLiteral("a member name left out: %1").arg(keyWhy));
@@ -199,10 +216,10 @@ class Salvager {
         if (!fault) fault = "a control character in a string";
         ++i_;
       } else if (c < 0x80) {
-        out += QChar(c);
+        if (keep_) out += QChar(c);
         ++i_;
       } else if (const std::size_t length = utf8Length(t_.substr(i_)); length > 0) {
-        out += QString::fromUtf8(t_.data() + i_, qsizetype(length));
+        if (keep_) out += QString::fromUtf8(t_.data() + i_, qsizetype(length));
         i_ += length;
       } else {
         if (!fault) fault = "invalid UTF-8 in a string";
@@ -348,7 +365,7 @@ class Salvager {
       if (read == Outcome::broken) return read;
       if (read == Outcome::damaged)
         dropped_.push_back(QStringLiteral("item %1 left out: %2").arg(index).arg(why_));
-      else
+      else if (keep_)
         items.push_back(std::move(item));
       skipSpace();
       if (atEnd()) return broken("the text ends inside an array");
@@ -381,7 +398,7 @@ class Salvager {
       if (keyRead == Outcome::damaged || read == Outcome::damaged)
         dropped_.push_back(
             QStringLiteral("member %1 left out: %2").arg(name, keyRead == Outcome::damaged ? keyWhy : why_));
-      else
+      else if (keep_)
         entries.emplace_back(name, std::move(item));
       skipSpace();
       if (atEnd()) return broken("the text ends inside an object");
@@ -396,12 +413,18 @@ class Salvager {
 
   std::string_view t_;
   std::size_t i_ = 0;
+  // What may still be kept of the text, and whether values are made now
+  // (not while a member is only measured).
+  std::size_t left_;
+  bool keep_ = true;
   QString why_;          // the reason of the last damaged or broken outcome
   QStringList dropped_;  // what was left out inside the current top-level member
 };
 
 }  // namespace
 
-SalvagedJsonObject salvageJsonObject(std::string_view text) { return Salvager(text).run(); }
+SalvagedJsonObject salvageJsonObject(std::string_view text, std::size_t keptBytes) {
+  return Salvager(text, keptBytes).run();
+}
 
 }  // namespace quillet

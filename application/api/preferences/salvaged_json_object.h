@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -31,6 +33,12 @@ struct SalvagedJsonObject {
 // after a number, which may have lost digits; a bracket or a comma is
 // missing; nesting beyond 64 levels), what came before is kept and the rest
 // is not read.
-SalvagedJsonObject salvageJsonObject(std::string_view text);
+//
+// With keptBytes, the members kept hold at most that much of the text: a
+// member whose value would pass it is stepped over without being made, and
+// left out, so that a text of any size is read in the memory of what it
+// keeps.
+SalvagedJsonObject salvageJsonObject(std::string_view text,
+                                     std::size_t keptBytes = std::numeric_limits<std::size_t>::max());
 
 }  // namespace quillet

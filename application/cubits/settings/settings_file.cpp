@@ -38,12 +38,7 @@ JsonObject withKnownName(const JsonObject& object, const char* key, std::optiona
 // The bounds that the reader of the stored record keeps: a file may come from
 // anywhere, and a backup interval of a minute would back up without pause.
 QuilletSettings bounded(const QuilletSettings& settings) {
-  using namespace settings_bounds;
-  return settings.modified([](QuilletSettings::Fields& f) {
-    f.backupIntervalMinutes = std::max(f.backupIntervalMinutes, kMinBackupIntervalMinutes);
-    f.toolbarRows = std::max(f.toolbarRows, kMinToolbarRows);
-    f.autosaveDelaySeconds = std::clamp(f.autosaveDelaySeconds, kMinAutosaveDelaySeconds, kMaxAutosaveDelaySeconds);
-    f.documentStatePersistence = f.documentStatePersistence.clamped();
+  return boundedSettings(settings).modified([](QuilletSettings::Fields& f) {
     const QString name = f.defaultFileName.trimmed();
     f.defaultFileName = name.isEmpty() ? QStringLiteral("{date}") : name;
   });

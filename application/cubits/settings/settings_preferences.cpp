@@ -1,6 +1,7 @@
 #include <application/cubits/settings/settings_preferences.h>
 
 #include <application/api/preferences/preferences_store.h>
+#include <application/cubits/settings/settings_bounds.h>
 
 namespace quillet {
 
@@ -9,7 +10,9 @@ namespace {
 const char* const kDroppedLegacyKeys[] = {"zoom_enabled", "show_rotation", "minimal_zoom"};
 }  // namespace
 
-QuilletSettings readSettingsFromPrefs(const PreferencesStore& prefs) { return QuilletSettings::fromPreferences(prefs); }
+QuilletSettings readSettingsFromPrefs(const PreferencesStore& prefs) {
+  return boundedSettings(QuilletSettings::fromPreferences(prefs));
+}
 
 QCoro::Task<> saveSettingsToPrefs(QuilletSettings settings, PreferencesStore& prefs) {
   PreferenceChanges changes;

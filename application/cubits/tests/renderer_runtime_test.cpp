@@ -187,3 +187,41 @@ TEST_F(RendererRuntimeTest, LoadsTheElementsOfAnEditingState) {
 
 }  // namespace
 }  // namespace quillet
+
+#include <QTimer>
+
+namespace quillet {
+namespace {
+
+// A page of tens of thousands of elements takes seconds to make: the
+// window is told how far it is, and its events run between the steps.
+TEST_F(RendererRuntimeTest, ALargePageTellsHowFarItsRenderersAreMadeAndLetsTheWindowRunBetween) {
+  std::vector<PadElement> boxes;
+  for (int i = 0; i < 50000; ++i) boxes.push_back(boxElement(QString::number(i), QRectF(i % 100, i / 100, 1, 1), 0xFF0000FF));
+  host.document = RuntimeDocument{NoteData(), DocumentPage({.layers = List<DocumentLayer>({layer("a", std::move(boxes))})}),
+                                  nullptr, {}, std::nullopt};
+  bool windowRan = false;
+  std::vector<double> told;
+  std::vector<bool> ranBefore;
+  runtime.setLoadProgress([&](double done) {
+    told.push_back(done);
+    ranBefore.push_back(windowRan);
+  });
+  QTimer::singleShot(0, [&] { windowRan = true; });
+  auto loading = [](RendererCubit* r, RuntimeDocument d) -> QCoro::Task<bool> {
+    auto load = r->loadElements(std::move(d));
+    co_await load;
+    co_return true;
+  };
+  ASSERT_TRUE(QCoro::waitFor(loading(&runtime, *host.document)));
+  EXPECT_EQ(runtime.renderers().size(), 50000u);
+  ASSERT_GE(told.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  EXPECT_GT(told.front(), 0.0);
+  EXPECT_LT(told.back(), 1.0);
+  EXPECT_FALSE(ranBefore.front()) << "the first step comes before the window's turn";
+  EXPECT_TRUE(ranBefore.back()) << "the window ran between the steps";
+}
+
+}  // namespace
+}  // namespace quillet

@@ -35,11 +35,11 @@ class CountingPreviews : public PdfPreviews {
   explicit CountingPreviews(int count) : count_(count) {}
   int pageCount() const override { return count_; }
   QSizeF pageSize(int) const override { return {612, 792}; }
-  QImage preview(int) override {
+  QCoro::Task<QImage> preview(int) override {
     ++drawn;
     QImage image(40, 50, QImage::Format_RGB32);
     image.fill(Qt::white);
-    return image;
+    co_return image;
   }
   int drawn = 0;
 

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillet {
@@ -20,12 +21,38 @@ namespace {
 
 bool sameScale(double a, double b) { return std::abs(a - b) < 0.001; }
 
+// The page's place, hatched and framed as other missing content is, with
+// the reason across it.
+void drawUnreadablePlaceholder(QPainter& painter, const QRectF& rect, const QString& why, double zoom) {
+  if (rect.isEmpty()) return;
+  painter.save();
+  painter.fillRect(rect, QColor::fromRgba(0xFFEEEEEE));
+  const QColor grey(0x9E, 0x9E, 0x9E);
+  painter.setPen(QPen(grey, 1 / zoom, Qt::DashLine));
+  painter.setBrush(QBrush(QColor(0x9E, 0x9E, 0x9E, 0x40), Qt::BDiagPattern));
+  painter.drawRect(rect);
+  QFont font = painter.font();
+  font.setPixelSize(std::max(1, int(std::lround(std::min(rect.width(), rect.height()) / 28))));
+  painter.setFont(font);
+  painter.setPen(QColor(0x42, 0x42, 0x42));
+  const double margin = rect.width() / 12;
+  painter.drawText(rect.adjusted(margin, 0, -margin, 0), Qt::AlignCenter | Qt::TextWordWrap, why);
+  painter.restore();
+}
+
 QCoro::Task<std::optional<PdfRenderer::PageHandle>> drawPage(AssetService* assets, PdfElement element,
                                                              NoteData document, QSize size, double scale,
                                                              CancelToken token) {
   auto opening = assets->getPdfDocument(element.source(), std::move(document));
   PdfDocumentHandle pdf = co_await opening;
-  if (!pdf || token.isCancelled()) co_return std::nullopt;
+  if (token.isCancelled()) co_return std::nullopt;
+  if (!pdf) {
+    // Kept at this scale, so that the document is not opened again on every
+    // move of the camera.
+    if (std::optional<QString> failure = assets->pdfFailure(element.source()))
+      co_return std::make_shared<const PdfRenderer::Page>(PdfRenderer::Page{QImage(), scale, std::move(*failure)});
+    co_return std::nullopt;
+  }
   auto rendering = assets->renderPdfPage(pdf, int(element.page()), size, token);
   QImage image = co_await rendering;
   if (image.isNull() || token.isCancelled()) co_return std::nullopt;
@@ -48,7 +75,13 @@ std::optional<QRectF> PdfRenderer::rect() const { return signedRect(element().po
 
 const QImage* PdfRenderer::image() const {
   const auto& value = pageResource_.value();
-  return value && *value ? &(*value)->image : nullptr;
+  return value && *value && !(*value)->image.isNull() ? &(*value)->image : nullptr;
+}
+
+std::optional<QString> PdfRenderer::unreadable() const {
+  const auto& value = pageResource_.value();
+  if (!value || !*value || (*value)->unreadable.isEmpty()) return std::nullopt;
+  return (*value)->unreadable;
 }
 
 std::optional<double> PdfRenderer::renderedScale() const {
@@ -94,7 +127,11 @@ bool PdfRenderer::onAssetUpdate(const QString& source) {
   return path && *path == source;
 }
 
-void PdfRenderer::build(QPainter& painter, QSizeF, const CameraTransform&, const ColorScheme*) {
+void PdfRenderer::build(QPainter& painter, QSizeF, const CameraTransform& camera, const ColorScheme*) {
+  if (const std::optional<QString> why = unreadable()) {
+    drawUnreadablePlaceholder(painter, *rect(), *why, camera.size);
+    return;
+  }
   const QImage* page = image();
   if (!page) {
     const QRgb background = element().background().value();

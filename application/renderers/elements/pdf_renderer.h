@@ -15,15 +15,18 @@ namespace quillet {
 // kMaxPixels on a side, when the element shows and again when the
 // resolution changes; it is released when the element is hidden. Until a
 // picture exists the element's background colour (grey when transparent)
-// stands for it.
+// stands for it; a document that cannot be shown (damaged, refused by its
+// check) stands as a placeholder that says so.
 class PdfRenderer : public Renderer<PdfElement> {
  public:
   static constexpr int kMaxPixels = 2048;
 
-  // The drawn page and the resolution it was asked for.
+  // The drawn page and the resolution it was asked for; without an image,
+  // why the document cannot be shown.
   struct Page {
     QImage image;
     double scale = 0;
+    QString unreadable;
   };
   using PageHandle = std::shared_ptr<const Page>;
 
@@ -34,6 +37,8 @@ class PdfRenderer : public Renderer<PdfElement> {
   std::optional<QRectF> rect() const override;
   const QImage* image() const;
   std::optional<double> renderedScale() const;
+  // What the placeholder says when the document cannot be shown.
+  std::optional<QString> unreadable() const;
 
   QCoro::Task<> onVisible(NoteData document, AssetService* assets, CameraTransform camera) override;
   QCoro::Task<> updateView(NoteData document, AssetService* assets, CameraTransform camera) override;

@@ -1,4 +1,5 @@
 #include <application/renderers/asset_service.h>
+#include <application/renderers/pdf/checked_pdf.h>
 #include <application/renderers/tests/media_test_support.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <async_state/async/completer.h>
@@ -9,9 +10,9 @@
 #include <quillet_api/models/element/image_element.h>
 #include <quillet_api/models/page/document_page.h>
 
-#include <QPdfDocument>
 #include <QTemporaryDir>
 
+#include <pdf_inspector/tests/hostile_pdf.h>
 #include <gtest/gtest.h>
 
 namespace quillet {
@@ -191,6 +192,21 @@ TEST(AssetService, PdfDocumentsAreSharedAndOutliveTheirInvalidation) {
   const int loads = assets.loadsStarted();
   EXPECT_FALSE(QCoro::waitFor(assets.getPdfDocument("QLET/pdf/bad.pdf", document)));
   EXPECT_GT(assets.loadsStarted(), loads);
+}
+
+TEST(AssetService, APdfItsCheckRefusesGivesNoneAndSaysWhyUntilInvalidated) {
+  ensureGuiApplication();
+  const NoteData document =
+      NoteData().setAsset("QLET/pdf/deep.pdf", QByteArray::fromStdString(test_support::deepPagesPdf()));
+  AssetService assets;
+  test_support::LogCapture log;
+  EXPECT_FALSE(QCoro::waitFor(assets.getPdfDocument("QLET/pdf/deep.pdf", document)));
+  ASSERT_EQ(log.problems().size(), 1u);
+  EXPECT_TRUE(log.problems()[0].detail.contains("the page tree is deeper than 64 levels"))
+      << log.problems()[0].detail.toStdString();
+  EXPECT_EQ(assets.pdfFailure("QLET/pdf/deep.pdf"), QString::fromLatin1(CheckedPdf::kDamaged));
+  assets.invalidate("QLET/pdf/deep.pdf");
+  EXPECT_FALSE(assets.pdfFailure("QLET/pdf/deep.pdf"));
 }
 
 TEST(AssetService, RendersABoundedNumberOfPagesAtOnce) {

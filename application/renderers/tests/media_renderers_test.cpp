@@ -6,6 +6,8 @@
 #include <application/renderers/elements/image_operations.h>
 #include <application/renderers/elements/image_renderer.h>
 #include <application/renderers/elements/pdf_renderer.h>
+#include <application/renderers/pdf/checked_pdf.h>
+#include <application/renderers/pdf/pdf_check.h>
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/elements/sized_element.h>
 #include <application/renderers/visualizer/enum_visualizers.h>
@@ -19,6 +21,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <pdf_inspector/tests/hostile_pdf.h>
 
 #include <gtest/gtest.h>
 
@@ -349,6 +353,35 @@ TEST(PdfRenderer, RendersWhenShownAgainOnZoomAndReleasesWhenHidden) {
   await(inverted.onVisible(document, &assets, camera));
   ASSERT_TRUE(inverted.image());
   EXPECT_EQ(inverted.image()->pixel(100, 3), qRgb(0, 0, 0));
+}
+
+// A document its check refuses (here its page tree loops, which held Qt
+// Pdf forever) is never opened: the page's place says why, and the check
+// is not run again as the camera moves or zooms.
+TEST(PdfRenderer, ADocumentItsCheckRefusesStandsAsAPlaceholderThatSaysSo) {
+  ensureGuiApplication();
+  AssetService assets;
+  const NoteData document =
+      NoteData().setAsset("QLET/pdf/a.pdf", QByteArray::fromStdString(test_support::loopingKidsPdf()));
+  PdfRenderer renderer(pdfPage(0));
+  CameraTransform camera;
+  await(renderer.onVisible(document, &assets, camera));
+  EXPECT_FALSE(renderer.image());
+  EXPECT_EQ(renderer.unreadable(), QString::fromLatin1(CheckedPdf::kDamaged));
+  const QImage shown = paint(renderer, QSize(400, 267));
+  EXPECT_EQ(shown.pixel(20, 20), qRgb(0xEE, 0xEE, 0xEE));
+  int written = 0;
+  for (int y = 100; y < 167; ++y)
+    for (int x = 0; x < 400; ++x) written += qGray(shown.pixel(x, y)) < 128;
+  EXPECT_GT(written, 50) << "the reason is written across it";
+
+  const int loads = assets.loadsStarted(), checks = PdfCheck::checksRun();
+  await(renderer.updateView(document, &assets, camera));
+  EXPECT_EQ(assets.loadsStarted(), loads) << "not asked again at the same scale";
+  camera.size = 2;
+  await(renderer.updateView(document, &assets, camera));
+  EXPECT_EQ(renderer.unreadable(), QString::fromLatin1(CheckedPdf::kDamaged));
+  EXPECT_EQ(PdfCheck::checksRun(), checks) << "the verdict on these bytes is known";
 }
 
 // The same page drawn by another PDF engine: the same picture within a

@@ -52,9 +52,9 @@ class PdfPreviews {
   virtual int pageCount() const = 0;
   // In points.
   virtual QSizeF pageSize(int index) const = 0;
-  // The whole page, its longer side at most 512 pixels and never enlarged;
-  // a null image when the page cannot be drawn.
-  virtual QImage preview(int index) = 0;
+  // The whole page, its longer side at most 512 pixels and never enlarged,
+  // drawn off the interface thread; a null image when the page cannot be drawn.
+  virtual QCoro::Task<QImage> preview(int index) = 0;
 };
 
 // A progress display above the window while a long import runs.

@@ -3,13 +3,12 @@
 #include <application/bloc/document_state.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/i18n/app_localizations.h>
+#include <application/renderers/pdf/checked_pdf.h>
+#include <async_state/core/log_sink.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/image_type.h>
 #include <record_kit/core/unique_id.h>
 
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfDocument>
 
 #include <qcoro/qcorotimer.h>
 
@@ -38,45 +37,22 @@ QString pageName(const std::optional<QString>& base, int position) {
 
 namespace {
 
-// One PDF opened from its bytes, which it keeps; previews are drawn on demand.
+// The pages of a checked PDF; previews are drawn when asked for.
 class OpenedPdf : public PdfPreviews {
  public:
-  explicit OpenedPdf(QByteArray bytes) : bytes_(std::move(bytes)), buffer_(&bytes_) {
-    if (!isPdf(bytes_)) throw std::invalid_argument("The file is not a PDF document");
-    buffer_.open(QIODevice::ReadOnly);
-    document_.load(&buffer_);
-    if (document_.status() != QPdfDocument::Status::Ready || document_.error() != QPdfDocument::Error::None)
-      throw std::invalid_argument(errorText(document_.error()).toStdString());
-  }
-  ~OpenedPdf() override { document_.close(); }
+  explicit OpenedPdf(std::shared_ptr<const CheckedPdf> pdf) : pdf_(std::move(pdf)) {}
 
-  int pageCount() const override { return document_.pageCount(); }
-  QSizeF pageSize(int index) const override { return document_.pagePointSize(index); }
-  QImage preview(int index) override {
-    if (index < 0 || index >= pageCount()) return {};
-    const QImage image = document_.render(index, pdf_import::previewSize(pageSize(index)));
-    if (image.isNull()) return {};
-    // Pages are drawn on white paper, as the editor shows them.
-    QImage paper(image.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter painter(&paper);
-    painter.drawImage(0, 0, image);
-    return paper;
+  int pageCount() const override { return pdf_->pageCount(); }
+  QSizeF pageSize(int index) const override { return pdf_->pagePointSize(index); }
+  QCoro::Task<QImage> preview(int index) override {
+    if (index < 0 || index >= pageCount()) return ready(QImage());
+    return pdf_->render(index, pdf_import::previewSize(pageSize(index)));
   }
 
  private:
-  static QString errorText(QPdfDocument::Error error) {
-    switch (error) {
-      case QPdfDocument::Error::IncorrectPassword: return QStringLiteral("The PDF document is protected by a password");
-      case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return QStringLiteral("The PDF document uses a security scheme that cannot be read");
-      default: return QStringLiteral("The PDF document is damaged or cannot be read");
-    }
-  }
+  static QCoro::Task<QImage> ready(QImage image) { co_return image; }
 
-  QByteArray bytes_;
-  QBuffer buffer_;
-  mutable QPdfDocument document_;
+  std::shared_ptr<const CheckedPdf> pdf_;
 };
 
 // The overlay, closed on every way out.
@@ -104,7 +80,11 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importPdf(QByteArray byt
   QString failure;
   std::optional<ImportResult> built;
   try {
-    auto pdf = std::make_shared<OpenedPdf>(bytes);
+    // Checked before Qt Pdf sees it, and opened off this thread.
+    auto opening = CheckedPdf::open(bytes);
+    std::shared_ptr<const CheckedPdf> checked = co_await opening;
+    auto pdf = std::make_shared<OpenedPdf>(std::move(checked));
+    if (!mounted()) co_return std::nullopt;
     const int count = pdf->pageCount();
     PageDialogCallback options;
     for (int i = 0; i < count; ++i) options.pages.push_back(i);
@@ -193,6 +173,9 @@ QCoro::Task<std::optional<ImportResult>> ImportService::importPdf(QByteArray byt
       result.exportPresets = {ExportPreset({.name = presetName, .areas = List<AreaPreset>(std::move(presets))})};
     }
     built = std::move(result);
+  } catch (const PdfUnreadableError& error) {
+    failure = QString::fromUtf8(error.what());
+    logLine(LogLevel::Warning, QStringLiteral("A PDF document could not be imported"), error.reason());
   } catch (const std::exception& error) {
     failure = QString::fromUtf8(error.what());
   }

@@ -288,6 +288,10 @@ EditorRuntimeContext EditorPage::runtimeContext() const {
   EditorRuntimeContext context = environment_.context;
   context.pixelRatio = devicePixelRatioF();
   context.shortcuts = environment_.shortcuts;
+  // A large page tells how far its renderers are made.
+  context.loadProgress = [progress = QPointer<ProgressPage>(progress_)](double done) {
+    if (progress) progress->setProgress(done);
+  };
   return context;
 }
 

@@ -50,6 +50,7 @@ class MainPopupMenu;
 class NoteData;
 class Workers;
 class PenOnlyToggle;
+class ProgressPage;
 class DocumentSaveState;
 class DocumentState;
 using DocumentStatePtr = std::shared_ptr<const DocumentState>;
@@ -217,7 +218,7 @@ class EditorPage : public QWidget {
   std::optional<Completer<>> provisionalShown_;
   Face face_ = Face::loading;
   QStackedLayout* faces_ = nullptr;
-  QWidget* progress_ = nullptr;
+  ProgressPage* progress_ = nullptr;
   QPointer<ErrorPage> errorPage_;
   QPointer<QWidget> editor_;
   EditorAppBar* appBar_ = nullptr;

@@ -101,6 +101,8 @@ struct EditorRuntimeContext {
   UserMessages* messages = nullptr;
   // The run's fonts; none in tests that lay out no pack fonts.
   FontService* fonts = nullptr;
+  // Told how far a large first page is made (0 to 1) while it loads.
+  std::function<void(double)> loadProgress;
 };
 
 // May wait (reading the view state, setting renderers up); throws with a

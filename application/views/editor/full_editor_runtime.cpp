@@ -550,6 +550,7 @@ QCoro::Task<std::unique_ptr<EditorRuntime>> createEditorRuntime(EditorOpening op
   options.scheduler = context.scheduler;
   options.workers = context.workers;
   options.fonts = context.fonts;
+  options.loadProgress = context.loadProgress;
   std::shared_ptr<NetworkingService> networking =
       opening.networking ? opening.networking
                          : std::make_shared<NetworkingService>(NetworkingService::Options{.settingsCubit = context.settings});

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QProgressBar;
+
 namespace quillet {
 
 // A route whose page is not built yet: its title in the app bar and nothing
@@ -19,12 +21,19 @@ class PlaceholderPage : public QWidget {
   QString title_;
 };
 
-// A centred progress indicator (the "/intent" route).
+// A centred progress indicator (the "/intent" route, a document loading):
+// busy until told how far the work is.
 class ProgressPage : public QWidget {
   Q_OBJECT
 
  public:
   explicit ProgressPage(QWidget* parent = nullptr);
+  // From 0 to 1; a value below 0 shows it busy again.
+  void setProgress(double done);
+  QProgressBar* bar() const { return bar_; }
+
+ private:
+  QProgressBar* bar_;
 };
 
 }  // namespace quillet

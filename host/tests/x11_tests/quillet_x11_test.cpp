@@ -543,6 +543,10 @@ struct ReadOnlyData {
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                           QFileDevice::ExeOther);
+      // The program keeps what it writes to its user alone: the other user
+      // is let read the notes.
+      for (const QString& note : qletFiles(data))
+        QFile::setPermissions(note, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
       runAs = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
       return true;
     }
@@ -1268,29 +1272,6 @@ int pixelsNear(const QImage& image, QColor colour, int tolerance = 40) {
   return count;
 }
 
-// Adds entries to a note's archive, through a scratch folder.
-bool addEntries(const QString& note, const QString& scratch,
-                const std::vector<std::pair<QString, QByteArray>>& entries) {
-  QStringList names;
-  for (const auto& [name, bytes] : entries) {
-    QDir(scratch).mkpath(QFileInfo(scratch + "/" + name).path());
-    QFile file(scratch + "/" + name);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(bytes);
-    names << name;
-  }
-  QProcess zip;
-  zip.setWorkingDirectory(scratch);
-  zip.start("zip", QStringList{"-q", note} + names);
-  return zip.waitForFinished(kWait) && zip.exitCode() == 0;
-}
-
-QJsonObject pictureElement(const QString& type, const QString& id, QPointF at, double w, double h,
-                           const QString& source) {
-  return QJsonObject{{"type", type},     {"id", id},   {"position", QJsonObject{{"x", at.x()}, {"y", at.y()}}},
-                     {"source", source}, {"width", w}, {"height", h}};
-}
-
 // A note with a PNG image, an SVG picture, a PDF page and an SVG whose file
 // is damaged: the three show in their colours, the damaged one as a
 // placeholder, and the rest of the page (a pen stroke) still draws.
@@ -1319,28 +1300,15 @@ TEST(QuilletX11Test, ImagesSvgAndPdfPagesShowAndABrokenOneLeavesTheRest) {
     painter.fillRect(QRectF(0, 0, 150, 100), QColor(20, 40, 220));
   }
 
-  QString entry;
-  for (const QByteArray& name : zipEntryNames(note))
-    if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
-  ASSERT_FALSE(entry.isEmpty());
-  QJsonObject page = QJsonDocument::fromJson(zipEntry(note, entry)).object();
-  QJsonArray layers = page.value("layers").toArray();
-  ASSERT_FALSE(layers.isEmpty());
-  QJsonObject layer = layers[0].toObject();
-  QJsonArray content = layer.value("content").toArray();
-  content.append(pictureElement("image", "img", {450, 180}, 120, 80, "QLET/images/red.png"));
-  content.append(pictureElement("svg", "svg", {620, 180}, 120, 80, "QLET/images/green.svg"));
-  content.append(pictureElement("pdf", "pdf", {790, 180}, 200, 400.0 / 3, "QLET/pdf/blue.pdf"));
-  content.append(pictureElement("svg", "broken", {1030, 180}, 120, 80, "QLET/images/broken.svg"));
-  layer.insert("content", content);
-  layers[0] = layer;
-  page.insert("layers", layers);
-  ASSERT_TRUE(addEntries(note, scratch.path(),
-                         {{entry, QJsonDocument(page).toJson(QJsonDocument::Compact)},
-                          {"QLET/images/red.png", png},
-                          {"QLET/images/green.svg", svg},
-                          {"QLET/images/broken.svg", "<svg><rect"},
-                          {"QLET/pdf/blue.pdf", pdf}}));
+  ASSERT_TRUE(addElements(note, scratch.path(),
+                          {pictureElement("image", "img", {450, 180}, 120, 80, "QLET/images/red.png"),
+                           pictureElement("svg", "svg", {620, 180}, 120, 80, "QLET/images/green.svg"),
+                           pictureElement("pdf", "pdf", {790, 180}, 200, 400.0 / 3, "QLET/pdf/blue.pdf"),
+                           pictureElement("svg", "broken", {1030, 180}, 120, 80, "QLET/images/broken.svg")},
+                          {{"QLET/images/red.png", png},
+                           {"QLET/images/green.svg", svg},
+                           {"QLET/images/broken.svg", "<svg><rect"},
+                           {"QLET/pdf/blue.pdf", pdf}}));
 
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
   ASSERT_TRUE(quillet.waitUntilShown());
@@ -1727,31 +1695,6 @@ class SettingsOnScreen {
 
 }  // namespace
 
-namespace {
-
-// The add dialog, opened by the "+" after the six tools of a new note.
-QByteArray openAddDialog(const QuilletRun& quillet) {
-  quillet.click({844, 37});
-  return waitForWindow("Add tool");
-}
-
-// Once a search leaves one tile, which shows centred below its section's
-// title with nothing beside it, clicks it.
-bool tapOnlyTile(const QByteArray& dialog) {
-  const QRect at = windowGeometry(dialog);
-  const QPoint tile(at.center().x(), at.top() + 177);
-  const auto box = [&](int dx) { return QRect(tile.x() + dx - 70, tile.y() - 70, 140, 140); };
-  if (!waitFor([&] {
-        const QImage shot = screenshot();
-        return darkPixels(shot, box(0)) > 50 && darkPixels(shot, box(-154)) == 0 && darkPixels(shot, box(154)) == 0;
-      }))
-    return false;
-  run("xdotool", {"mousemove", QString::number(tile.x()), QString::number(tile.y()), "click", "1"});
-  return true;
-}
-
-}  // namespace
-
 TEST(QuilletX11Test, TheSettingsOpenFromTheMainMenuAndCtrlAltSAndChangeTheirLayoutAt800Pixels) {
   QTemporaryDir home, data;
   QuilletRun quillet(home.path(), {"-p", data.path()});
@@ -1886,16 +1829,7 @@ TEST(QuilletX11Test, AnImportedPdfTakesThePagesOfTheTypedRange) {
 
   QuilletRun quillet(home.path(), {"-p", data.path(), note});
   ASSERT_TRUE(quillet.waitUntilShown());
-  const QByteArray dialog = openAddDialog(quillet);
-  ASSERT_FALSE(dialog.isEmpty());
-  run("xdotool", {"type", "--delay", "30", "import"});
-  ASSERT_TRUE(tapOnlyTile(dialog));
-  const QByteArray picker = waitForWindow("Import");
-  ASSERT_FALSE(picker.isEmpty());
-  // The file name field has the focus when the file dialog opens.
-  run("xdotool", {"windowactivate", "--sync", picker});
-  run("xdotool", {"type", "--delay", "20", pdf});
-  run("xdotool", {"key", "Return"});
+  ASSERT_TRUE(importFile(quillet, pdf));
 
   // The page chooser, titled by the count of chosen pages; its Select pages
   // button sits at the end of its header.

@@ -450,6 +450,7 @@ class QuilletRun {
            process_.exitCode() == 0;
   }
   bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+  qint64 pid() const { return process_.processId(); }
   QByteArray window() const { return window_; }
   // The program's windows on the screen: the main one, and any popup or dialog open.
   int visibleWindows() const {
@@ -810,6 +811,97 @@ inline bool placeWindow(const QuilletRun& quillet, int x) {
     resizeWindow(quillet, 640, 800);
     return windowGeometry(quillet.window()) == QRect(x, 0, 640, 800);
   });
+}
+
+// The add dialog, opened by the "+" after the six tools of a new note.
+inline QByteArray openAddDialog(const QuilletRun& quillet) {
+  quillet.click({844, 37});
+  return waitForWindow("Add tool");
+}
+
+// Once a search leaves one tile, which shows centred below its section's
+// title with nothing beside it, clicks it.
+inline bool tapOnlyTile(const QByteArray& dialog) {
+  const QRect at = windowGeometry(dialog);
+  const QPoint tile(at.center().x(), at.top() + 177);
+  const auto box = [&](int dx) { return QRect(tile.x() + dx - 70, tile.y() - 70, 140, 140); };
+  if (!waitFor([&] {
+        const QImage shot = screenshot();
+        return darkPixels(shot, box(0)) > 50 && darkPixels(shot, box(-154)) == 0 && darkPixels(shot, box(154)) == 0;
+      }))
+    return false;
+  run("xdotool", {"mousemove", QString::number(tile.x()), QString::number(tile.y()), "click", "1"});
+  return true;
+}
+
+// Picks a file to import as a user does: the Import tile of the add dialog,
+// then the path typed into the file dialog, whose name field has the focus
+// when it opens.
+inline bool importFile(const QuilletRun& quillet, const QString& path) {
+  const QByteArray dialog = openAddDialog(quillet);
+  if (dialog.isEmpty()) return false;
+  run("xdotool", {"type", "--delay", "30", "import"});
+  if (!tapOnlyTile(dialog)) return false;
+  const QByteArray picker = waitForWindow("Import");
+  if (picker.isEmpty()) return false;
+  run("xdotool", {"windowactivate", "--sync", picker});
+  run("xdotool", {"type", "--delay", "20", path});
+  run("xdotool", {"key", "Return"});
+  return true;
+}
+
+// Adds entries to a note's archive, through a scratch folder.
+inline bool addEntries(const QString& note, const QString& scratch,
+                       const std::vector<std::pair<QString, QByteArray>>& entries) {
+  QStringList names;
+  for (const auto& [name, bytes] : entries) {
+    QDir(scratch).mkpath(QFileInfo(scratch + "/" + name).path());
+    QFile file(scratch + "/" + name);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(bytes);
+    names << name;
+  }
+  QProcess zip;
+  zip.setWorkingDirectory(scratch);
+  zip.start("zip", QStringList{"-q", note} + names);
+  return zip.waitForFinished(kWait) && zip.exitCode() == 0;
+}
+
+// Adds elements to the first layer of the note's page, with the entries they
+// name (their pictures, say), in one write.
+inline bool addElements(const QString& note, const QString& scratch, const QJsonArray& elements,
+                        std::vector<std::pair<QString, QByteArray>> entries = {}) {
+  QString entry;
+  for (const QByteArray& name : zipEntryNames(note))
+    if (name.startsWith("QLET/pages/")) entry = QString::fromUtf8(name);
+  if (entry.isEmpty()) return false;
+  QJsonObject page = QJsonDocument::fromJson(zipEntry(note, entry)).object();
+  QJsonArray layers = page.value("layers").toArray();
+  if (layers.isEmpty()) return false;
+  QJsonObject layer = layers[0].toObject();
+  QJsonArray content = layer.value("content").toArray();
+  for (const QJsonValue& element : elements) content.append(element);
+  layer.insert("content", content);
+  layers[0] = layer;
+  page.insert("layers", layers);
+  entries.emplace_back(entry, QJsonDocument(page).toJson(QJsonDocument::Compact));
+  return addEntries(note, scratch, entries);
+}
+
+inline QJsonObject pictureElement(const QString& type, const QString& id, QPointF at, double w, double h,
+                                  const QString& source) {
+  return QJsonObject{{"type", type},     {"id", id},   {"position", QJsonObject{{"x", at.x()}, {"y", at.y()}}},
+                     {"source", source}, {"width", w}, {"height", h}};
+}
+
+// The most memory the process has held so far (its resident peak), in KiB;
+// 0 once it is gone.
+inline qint64 peakMemoryKiB(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return 0;
 }
 
 }  // namespace quillet::x11_test

@@ -58,14 +58,18 @@ T readEntryRecord(const QByteArray& bytes, std::string_view what, const ParseRes
 // given back to the system while its items are read, so that a large page
 // never holds its text and all its records at once; the whole read then
 // reads it again.
+// tooMany, when given, is asked with the number of items the split found
+// before any of them is read, and throws when there are too many.
 template <class T>
 T readLargeEntryRecord(const QByteArray& bytes, std::string_view what, std::initializer_list<std::string_view> path,
                        const ParseReserve& reserve = {}, json::SplitBudget budget = {},
-                       const std::function<const QByteArray&()>& readAgain = {}) {
+                       const std::function<const QByteArray&()>& readAgain = {},
+                       const std::function<void(std::size_t)>& tooMany = {}) {
   std::exception_ptr splitFault;
   std::optional<json::ReleasingSplitText> releasing;
   if (readAgain && bytes.isDetached()) releasing.emplace();
   if (auto split = splitEntry(bytes, path, std::move(budget))) {
+    if (tooMany) tooMany(split->itemCount());
     try {
       json::SplitDocument::Reading reading(*split);
       T record = json::readRecord<T>(split->root(), what);

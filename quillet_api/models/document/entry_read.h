@@ -10,7 +10,9 @@
 #include <quillet_api/models/document/archive_data.h>
 #include <quillet_api/models/document/entry_json.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -46,16 +48,17 @@ class EntryRead {
 };
 
 // The entry's JSON object read as T, the long arrays along cutPath in
-// parallel (see readLargeEntryRecord); none when the entry is absent.
-// Throws LoadBudgetError, JsonReadError and ArchiveError.
+// parallel (see readLargeEntryRecord, whose tooMany it takes); none when the
+// entry is absent. Throws LoadBudgetError, JsonReadError and ArchiveError.
 template <class T>
 std::optional<T> readRecordEntry(const ArchiveData& data, const QString& path, std::string_view what,
-                                 std::initializer_list<std::string_view> cutPath = {}) {
+                                 std::initializer_list<std::string_view> cutPath = {},
+                                 const std::function<void(std::size_t)>& tooMany = {}) {
   EntryRead entry(data, path, what);
   if (!entry.bytes()) return std::nullopt;
   if (cutPath.size() == 0) return readEntryRecord<T>(*entry.bytes(), what, entry.reserve());
   return readLargeEntryRecord<T>(*entry.bytes(), what, cutPath, entry.reserve(), entry.splitBudget(),
-                                 [&entry]() -> const QByteArray& { return entry.readAgain(); });
+                                 [&entry]() -> const QByteArray& { return entry.readAgain(); }, tooMany);
 }
 
 }  // namespace quillet

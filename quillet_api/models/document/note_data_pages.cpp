@@ -1,5 +1,6 @@
 #include <quillet_api/models/document/note_data.h>
 
+#include <quillet_api/converter/load_limits.h>
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/entry_read.h>
 #include <quillet_api/models/document/note_paths.h>
@@ -10,12 +11,19 @@
 #include <record_kit/core/errors.h>
 
 #include <algorithm>
+#include <string>
 
 namespace quillet {
 
 namespace {
 
 QString pagePath(const QString& stem) { return notePaths::pageEntry(stem); }
+
+void checkPageElements(std::size_t elements) {
+  if (elements > kMaxPageElements)
+    throw LoadBudgetError("The page holds " + std::to_string(elements) + " elements, more than the " +
+                          std::to_string(kMaxPageElements) + " a page may hold");
+}
 
 }  // namespace
 
@@ -50,12 +58,20 @@ std::optional<QByteArray> NoteData::getRawPage(const QString& stemOrName) const 
 }
 
 std::optional<DocumentPage> NoteData::getPage(const QString& stemOrName) const {
+  std::optional<DocumentPage> page;
   try {
-    return readRecordEntry<DocumentPage>(*this, pagePath(pageFileName(stemOrName).value_or(stemOrName)), "page",
-                                         {"layers", "content"});
+    page = readRecordEntry<DocumentPage>(*this, pagePath(pageFileName(stemOrName).value_or(stemOrName)), "page",
+                                         {"layers", "content"}, &checkPageElements);
   } catch (const JsonReadError&) {
     return std::nullopt;
   }
+  // A page read whole (small, or unusual) is counted once read.
+  if (page) {
+    std::size_t elements = 0;
+    for (const DocumentLayer& layer : page->layers()) elements += layer.content().size();
+    checkPageElements(elements);
+  }
+  return page;
 }
 
 std::optional<DocumentPage> NoteData::getFirstPage() const {

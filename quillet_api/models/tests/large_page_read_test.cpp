@@ -1,6 +1,7 @@
 // Large pages are read on every core; they must read exactly as a page read
 // whole does, from the overlay and from a saved archive alike.
 
+#include <quillet_api/converter/load_limits.h>
 #include <quillet_api/models/document/entry_json.h>
 #include <quillet_api/models/document/note_data.h>
 #include <quillet_api/models/element/pad_element.h>
@@ -83,6 +84,29 @@ TEST(LargePageReadTest, RepeatedKeysAndBadElementsReadAsAWholeRead) {
   bad.replace(bad.lastIndexOf("]"), 1, ",42]");
   const auto [badDoc, badStem] = NoteData().setRawPage("{\"layers\":[" + bad + "]}", "p");
   EXPECT_FALSE(badDoc.getPage(badStem));
+}
+
+// What the editor would build of a page of more elements than a page may
+// hold is never built: the page is refused as it is read, with its count.
+// A ratio bomb of tiny strokes took 3.3 GB to show.
+TEST(LargePageReadTest, APageOfMoreElementsThanAPageMayHoldIsRefusedAsItIsRead) {
+  const auto page = [](std::size_t count) {
+    QByteArray text = "{\"layers\":[{\"id\":\"a\",\"content\":[";
+    text.reserve(qsizetype(count * 16 + 64));
+    for (std::size_t i = 0; i < count; ++i) text += i ? ",{\"type\":\"pen\"}" : "{\"type\":\"pen\"}";
+    return text + "]}]}";
+  };
+  const auto [fits, fitsStem] = NoteData().setRawPage(page(kMaxPageElements), "fits");
+  const std::optional<DocumentPage> read = fits.getPage(fitsStem);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->layers()[0].content().size(), kMaxPageElements);
+  const auto [over, overStem] = NoteData().setRawPage(page(kMaxPageElements + 1), "over");
+  try {
+    (void)over.getPage(overStem);
+    ADD_FAILURE() << "read";
+  } catch (const LoadBudgetError& error) {
+    EXPECT_STREQ(error.what(), "The page holds 500001 elements, more than the 500000 a page may hold");
+  }
 }
 
 // A large text is copied into its entry bytes in pieces on every core.

@@ -200,6 +200,86 @@ TEST_F(JsonFilePreferencesStoreTest, NoWriteReplacesADamagedOriginalThatCouldNot
   EXPECT_EQ(readWholeFile(file()), text);
 }
 
+// A file grown past what the store writes was refused whole, so every
+// setting and connection started from its default: it is read as a damaged
+// one is, each value kept while it fits, a part of it at most.
+TEST_F(JsonFilePreferencesStoreTest, AFileOverTheLimitIsReadKeyByKeyWithinABound) {
+  const QByteArray connection = R"("{\"type\":\"local\",\"name\":\"Work\"}")";
+  const QByteArray grown = "{\"connections\":[" + connection + "],\"history\":[\"" +
+                           QByteArray(5 * 1024 * 1024, 'a') + "\"],\"theme_mode\":\"dark\",\"zoom_step\":0.2}";
+  // Beyond the part that is read: what follows it is not read at all.
+  const QByteArray huge = "{\"theme_mode\":\"dark\",\"padding\":\"" +
+                          QByteArray(JsonFilePreferencesStore::kMaxReadBytes, 'b') + "\",\"zoom_step\":0.2}";
+  for (const QByteArray& text : {grown, huge}) {
+    SCOPED_TRACE(text.size());
+    writeFileAtomically(file(), text);
+    QFile::remove(file() + QStringLiteral(".damaged"));
+    auto store = open(file());
+    EXPECT_EQ(store->getString(QStringLiteral("theme_mode")), QStringLiteral("dark"));
+    EXPECT_EQ(store->getDouble(QStringLiteral("zoom_step")), text == grown ? std::optional(0.2) : std::nullopt);
+    EXPECT_EQ(store->containsKey(QStringLiteral("connections")), text == grown);
+    EXPECT_FALSE(store->containsKey(QStringLiteral("history")));
+    EXPECT_FALSE(store->containsKey(QStringLiteral("padding")));
+    ASSERT_TRUE(store->readProblem());
+    EXPECT_TRUE(store->readProblem()->startsWith("Some settings could not be read"));
+    EXPECT_TRUE(readWholeFile(file() + QStringLiteral(".damaged")) == text) << "kept aside at once";
+
+    TaskProbe<void> done(store->commit(set("n", 1)));
+    scheduler.runDue();
+    ASSERT_TRUE(done.done() && !done.failed());
+    EXPECT_LE(QFileInfo(file()).size(), JsonFilePreferencesStore::kMaxFileBytes);
+    EXPECT_FALSE(open(file())->readProblem());
+  }
+}
+
+// The notice named a copy that was made only at the first write, if ever.
+TEST_F(JsonFilePreferencesStoreTest, TheNoticeSaysWhetherTheDamagedFileWasKeptAside) {
+  const QByteArray text = "{\"theme_mode\":\"dark\",\"locale\":\"\xFF\"}";
+  writeFileAtomically(file(), text);
+  {
+    auto store = open(file());
+    ASSERT_TRUE(store->readProblem());
+    EXPECT_TRUE(store->readProblem()->contains(QStringLiteral("is kept as \"prefs.json.damaged\"")))
+        << store->readProblem()->toStdString();
+    EXPECT_TRUE(readWholeFile(file() + QStringLiteral(".damaged")) == text) << "before any write";
+  }
+  QFile::remove(file() + QStringLiteral(".damaged"));
+  writeFileAtomically(file() + QStringLiteral(".damaged/blocker"), "x");
+  auto store = open(file());
+  ASSERT_TRUE(store->readProblem());
+  EXPECT_FALSE(store->readProblem()->contains(QStringLiteral("is kept as")));
+  EXPECT_TRUE(store->readProblem()->contains(QStringLiteral("could not be copied aside"))
+              && store->readProblem()->contains(QStringLiteral("changed settings are not saved")))
+      << store->readProblem()->toStdString();
+}
+
+// A failed write (a full disk) was only logged: it is told once, and again
+// only after a write has succeeded since.
+TEST_F(JsonFilePreferencesStoreTest, AFailedWriteIsToldOnceUntilAWriteSucceeds) {
+  const QString blocker = dir.filePath(QStringLiteral("blocker"));
+  writeFileAtomically(blocker, "x");
+  auto store = open(blocker + QStringLiteral("/prefs.json"));
+  QStringList told;
+  store->onWriteFailure([&](const QString& sentence) { told << sentence; });
+  const auto write = [&](int n) {
+    TaskProbe<void> done(store->commit(set("n", n)));
+    scheduler.runDue();
+    return done.done() && !done.failed();
+  };
+  EXPECT_FALSE(write(1));
+  EXPECT_FALSE(write(2));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].startsWith(QStringLiteral("The settings could not be saved ("))) << told[0].toStdString();
+  // The folder can be made now: the next write goes through, and the one
+  // failing after it is told again.
+  ASSERT_TRUE(QFile::remove(blocker) && QDir().mkpath(blocker));
+  EXPECT_TRUE(write(3));
+  ASSERT_TRUE(QDir(blocker).removeRecursively());
+  writeFileAtomically(blocker, "x");
+  EXPECT_FALSE(write(4));
+  EXPECT_EQ(told.size(), 2);
+}
+
 TEST_F(JsonFilePreferencesStoreTest, ValuesOfOtherKindsAreDroppedAndKeptAside) {
   const QByteArray text = R"({"ok": 1, "object": {}, "mixed": ["a", 1], "null": null})";
   writeFileAtomically(file(), text);
@@ -281,6 +361,17 @@ TEST(SalvagedJsonObjectTest, AnythingButAnObjectHasNothingToKeep) {
   const SalvagedJsonObject empty = salvageJsonObject("{ }");
   EXPECT_TRUE(empty.isObject);
   EXPECT_TRUE(empty.problems.isEmpty());
+}
+
+// Within a budget, a value that would pass it is stepped over unmade and
+// left out, and the reading goes on after it.
+TEST(SalvagedJsonObjectTest, WhatIsKeptStaysWithinItsBudget) {
+  const SalvagedJsonObject kept = salvageJsonObject(R"({"a":"12345","b":[1,"é",{"c":3}],"d":1,"e":"xy"})", 10);
+  EXPECT_EQ(keptOf(kept), JsonValue::parse(R"({"a":"12345","d":1})"));
+  ASSERT_EQ(kept.problems.size(), 2);
+  EXPECT_TRUE(kept.problems[0].startsWith(QStringLiteral("b left out: its 16 bytes are more than the 3 left to keep")))
+      << kept.problems[0].toStdString();
+  EXPECT_TRUE(kept.problems[1].startsWith(QStringLiteral("e left out")));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <application/cubits/settings/settings_preferences.h>
+#include <application/cubits/settings/settings_file.h>
 
 #include <application/api/preferences/json_file_preferences_store.h>
 #include <application/cubits/settings/settings_history.h>
@@ -241,6 +242,41 @@ TEST_F(SettingsPreferencesTest, StoredNumbersAreKeptWithinTheBoundsOfTheirChange
     EXPECT_EQ(s.documentStatePersistence().maxAgeDays(), c.maxAgeDays) << c.json;
   }
   EXPECT_FALSE(log.problems().empty());
+}
+
+// Every number comes back within the range its settings screen gives it,
+// whatever the file held: a zoom step of 1.8e19 made every zoom shortcut
+// jump to infinity. The settings file an import reads is held to the same.
+TEST_F(SettingsPreferencesTest, EveryNumberIsBoundedToTheRangeOfItsControl) {
+  const char* stored = R"({"zoom_step": 1.8e19, "rotation_step": 0, "image_scale": 50,
+      "pan_gesture_sensitivity": -5, "zoom_gesture_sensitivity": 1e300, "rotation_gesture_sensitivity": 0.5,
+      "touch_sensitivity": 0.01, "select_sensitivity": 11, "scroll_pan_sensitivity": 2,
+      "limit_viewport_multiplier": 1e9, "toolbar_rows": 1000000000000000000,
+      "backup_interval_minutes": 1000000000000000000})";
+  const QuilletSettings s = readStored(stored);
+  EXPECT_EQ(s.zoomStep(), 1.0);
+  EXPECT_EQ(s.rotationStep(), 1.0);
+  EXPECT_EQ(s.imageScale(), 1.0);
+  EXPECT_EQ(s.panGestureSensitivity(), 0.1);
+  EXPECT_EQ(s.zoomGestureSensitivity(), 10.0);
+  EXPECT_EQ(s.rotationGestureSensitivity(), 0.5) << "within its range, kept";
+  EXPECT_EQ(s.touchSensitivity(), 0.1);
+  EXPECT_EQ(s.selectSensitivity(), 10.0);
+  EXPECT_EQ(s.scrollPanSensitivity(), 2.0);
+  EXPECT_EQ(s.limitViewportMultiplier(), 3.0);
+  EXPECT_EQ(s.toolbarRows(), 16);
+  EXPECT_EQ(s.backupIntervalMinutes(), 60 * 24 * 365);
+  EXPECT_FALSE(log.problems().empty());
+
+  const QuilletSettings imported = readSettingsFile(
+      R"({"zoomStep": 1.8e19, "rotationStep": -3.0, "imageScale": 0.0, "toolbarRows": 40,
+          "limitViewportMultiplier": 0.0, "backupIntervalMinutes": 1000000000000000000})");
+  EXPECT_EQ(imported.zoomStep(), 1.0);
+  EXPECT_EQ(imported.rotationStep(), 1.0);
+  EXPECT_EQ(imported.imageScale(), 0.01);
+  EXPECT_EQ(imported.toolbarRows(), 16);
+  EXPECT_EQ(imported.limitViewportMultiplier(), 1.0);
+  EXPECT_EQ(imported.backupIntervalMinutes(), 60 * 24 * 365);
 }
 
 TEST_F(SettingsPreferencesTest, DamagedValuesGiveDefaultsEntryByEntry) {

@@ -96,7 +96,7 @@ TEST_F(PdfImportTest, WithoutTheChooserEveryPageComesUnderTheDefaultNames) {
 TEST_F(PdfImportTest, PreviewsAreDrawnWhenTheChooserAsksAtMost512PixelsASide) {
   dialogs->pdfChoice = [](PdfPreviews& previews, bool) {
     EXPECT_EQ(previews.pageCount(), 3);
-    const QImage shown = previews.preview(0);
+    const QImage shown = QCoro::waitFor(previews.preview(0));
     EXPECT_EQ(shown.size(), QSize(396, 512));
     return std::optional<PageDialogCallback>();
   };

@@ -59,6 +59,8 @@ class DescriptorDevice final : public QIODevice, public FileCopyTarget {
     return error_;
   }
   int error() const { return error_; }
+  // Every byte taken so far, gathered ones included.
+  qint64 taken() const { return qint64(written_) + qint64(pending_.size()); }
 
   std::uint64_t appendFromFile(int descriptor, std::uint64_t offset, std::uint64_t length) override {
     std::uint64_t copied = 0;
@@ -158,13 +160,14 @@ class TemporaryFile {
 
  public:
   TemporaryFile(const QString& parent, const QString& name, const QString& target) : parent_(parent), name_(name) {
-    fd_ = ::open(QFile::encodeName(parent).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Read and write: a download may be read back without replacing anything.
+    fd_ = ::open(QFile::encodeName(parent).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ >= 0) return;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
       throw FileSystemError(QStringLiteral("Could not open the file for writing: ") + reasonOf(errno), target);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
       path_ = freshName();
-      fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
@@ -235,6 +238,7 @@ struct PendingFile {
   QByteArray target;
   std::unique_ptr<TemporaryFile> temporary;
   std::unique_ptr<DescriptorDevice> device;
+  qint64 finalSize = 0;
 
   explicit PendingFile(const QString& p) : path(p) {
     const QFileInfo info(path);
@@ -252,9 +256,12 @@ struct PendingFile {
     device = std::make_unique<DescriptorDevice>(temporary->fd());
   }
 
+  qint64 written() const { return device ? device->taken() : finalSize; }
+
   void commit(std::optional<QDateTime> modified) {
     if (!device) throw FileSystemError(QStringLiteral("The file was written already"), path);
     const int error = device->finish();
+    finalSize = device->taken();
     device.reset();
     if (error) failWrite(path, error);
     // Some file systems report a full disk only when the data reaches it.
@@ -295,6 +302,26 @@ void AtomicFile::write(const char* data, qint64 size) {
 }
 
 void AtomicFile::commit(std::optional<QDateTime> modified) { impl_->commit(std::move(modified)); }
+
+qint64 AtomicFile::size() const { return impl_->written(); }
+
+QByteArray AtomicFile::readAll() {
+  if (!impl_->device) throw FileSystemError(QStringLiteral("The file was written already"), impl_->path);
+  if (const int error = impl_->device->finish()) failWrite(impl_->path, error);
+  const qint64 total = impl_->written();
+  QByteArray bytes(qsizetype(total), Qt::Uninitialized);
+  qint64 at = 0;
+  while (at < total) {
+    const ssize_t n = ::pread(impl_->temporary->fd(), bytes.data() + at, std::size_t(total - at), off_t(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      throw FileSystemError(QStringLiteral("Could not read the file back: ") + reasonOf(n < 0 ? errno : EIO),
+                            impl_->path);
+    }
+    at += n;
+  }
+  return bytes;
+}
 
 void writeFileAtomically(const QString& path, const StreamWriter& write) {
   PendingFile file(path);

@@ -27,6 +27,11 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void write(const char* data, qint64 size);
+  // The bytes written so far.
+  qint64 size() const;
+  // The content written so far, read back from the disk: a download handed
+  // on without replacing the target.
+  QByteArray readAll();
   // Syncs the content, gives it the modification time when one is given and
   // renames it over the target; afterwards nothing more can be written.
   void commit(std::optional<QDateTime> modified = std::nullopt);

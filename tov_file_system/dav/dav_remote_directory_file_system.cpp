@@ -2,6 +2,7 @@
 
 #include <async_state/core/log_sink.h>
 #include <async_state/time/timer_scheduler.h>
+#include <tov_file_system/api/atomic_write.h>
 #include <tov_file_system/dav/dav_multistatus.h>
 #include <tov_file_system/dav/dav_transport.h>
 #include <tov_file_system/dav/http_date.h>
@@ -53,6 +54,13 @@ QString parentOf(const QString& relativePath) {
 std::optional<QDateTime> headerDate(const DavReply& reply, const QByteArray& name) {
   if (!reply.headers.contains(name)) return std::nullopt;
   return dav::parseDavDate(QString::fromLatin1(reply.headers.value(name)));
+}
+
+// The version a GET's answer names: its tag, time and length.
+RemoteMetadata versionOf(const DavReply& reply) {
+  std::optional<QString> etag;
+  if (reply.headers.contains("etag")) etag = QString::fromLatin1(reply.headers.value("etag")).trimmed();
+  return RemoteMetadata{.lastModified = headerDate(reply, "last-modified"), .size = reply.declaredLength(), .etag = etag};
 }
 
 }  // namespace
@@ -181,15 +189,21 @@ QCoro::Task<RemoteFileSystem::Snapshot> DavRemoteDirectoryFileSystem::fetchRemot
   const QString rel = relative(path);
   const QString p = normalizePath(path);
   if (readData && modified && size) {
+    // The content goes to a file beside the cache as it arrives, so that
+    // even the largest document is never held whole in memory on its way.
+    auto targeting = downloadTarget(p);
+    const std::shared_ptr<AtomicFile> target = co_await targeting;
     auto getting =
-        transport_->send(urlOf(rel), "GET", {{"If-Modified-Since", dav::formatHttpDate(*modified).toLatin1()}}, {},
-                         DavTransport::kTransferTimeoutMs, limits_.contentBytes);
+        receiveContent(rel, {{"If-Modified-Since", dav::formatHttpDate(*modified).toLatin1()}}, std::nullopt, target);
     const DavReply reply = co_await getting;
     if (reply.status == 200) {
+      const RemoteMetadata version = versionOf(reply);
+      auto taking = takeDownload(p, target, version);
+      QByteArray data = co_await taking;
       co_return Entity(File({.location = locationOf(p),
-                             .lastModified = headerDate(reply, "last-modified"),
-                             .size = reply.declaredLength(),
-                             .data = reply.body}));
+                             .lastModified = version.lastModified,
+                             .size = std::int64_t(data.size()),
+                             .data = std::move(data)}));
     }
     if (reply.status == 304) throw NotModifiedException();
     if (reply.status == 404) co_return std::nullopt;
@@ -256,32 +270,52 @@ QCoro::Task<RemoteFileSystem::Snapshot> DavRemoteDirectoryFileSystem::fetchRemot
                            .created = metadata.created,
                            .size = metadata.size}));
   }
-  auto getting = transport_->send(urlOf(rel), "GET", {}, {}, DavTransport::kTransferTimeoutMs, limits_.contentBytes);
+  auto targeting = downloadTarget(p);
+  const std::shared_ptr<AtomicFile> target = co_await targeting;
+  // No more than the listing's size, and a margin.
+  auto getting = receiveContent(rel, {}, metadata.size, target);
   const DavReply content = co_await getting;
   if (content.status == 404) co_return std::nullopt;
   if (content.status != 200) fail(QStringLiteral("Failed to get asset"), rel, content);
+  RemoteMetadata version = versionOf(content);
+  if (!version.lastModified) version.lastModified = metadata.lastModified;
+  if (!version.etag) version.etag = metadata.etag;
+  auto taking = takeDownload(p, target, version);
+  QByteArray data = co_await taking;
   co_return Entity(File({.location = locationOf(p),
-                         .lastModified = metadata.lastModified,
+                         .lastModified = version.lastModified,
                          .created = metadata.created,
-                         .size = metadata.size,
-                         .data = content.body}));
+                         .size = std::int64_t(data.size()),
+                         .data = std::move(data)}));
 }
 
 QCoro::Task<std::optional<RemoteMetadata>> DavRemoteDirectoryFileSystem::downloadRemoteFile(QString path,
-                                                                                            DownloadSink sink) {
+                                                                                            DownloadSink sink,
+                                                                                            DownloadOptions options) {
   const QString rel = relative(path);
-  auto getting = transport_->receive(urlOf(rel), "GET", {}, DavTransport::kTransferTimeoutMs, limits_.contentBytes,
-                                     std::move(sink));
+  DavTransport::Headers headers;
+  if (options.ifNoneMatch) headers.emplace_back("If-None-Match", options.ifNoneMatch->toUtf8());
+  auto getting = transport_->receive(urlOf(rel), "GET", headers, DavTransport::kTransferTimeoutMs,
+                                     downloadLimit(options.listedSize, limits_.contentBytes), std::move(sink));
   const DavReply reply = co_await getting;
   if (reply.status == 404) co_return std::nullopt;
+  if (reply.status == 304 && options.ifNoneMatch) throw NotModifiedException();
   if (reply.status == 401) {
     throw NetworkException(QStringLiteral("Authentication failed"), NetworkErrorType::authentication, reply.status);
   }
   if (reply.status != 200) fail(QStringLiteral("Failed to get asset"), rel, reply);
-  std::optional<QString> etag;
-  if (reply.headers.contains("etag")) etag = QString::fromLatin1(reply.headers.value("etag")).trimmed();
-  co_return RemoteMetadata{
-      .lastModified = headerDate(reply, "last-modified"), .size = reply.declaredLength(), .etag = etag};
+  co_return versionOf(reply);
+}
+
+QCoro::Task<DavReply> DavRemoteDirectoryFileSystem::receiveContent(QString relativePath,
+                                                                 DavTransport::Headers headers,
+                                                                 std::optional<std::int64_t> listedSize,
+                                                                 std::shared_ptr<AtomicFile> target) {
+  auto getting = transport_->receive(urlOf(relativePath), "GET", std::move(headers), DavTransport::kTransferTimeoutMs,
+                                     downloadLimit(listedSize, limits_.contentBytes),
+                                     [target](const char* data, qint64 size) { target->write(data, size); });
+  DavReply reply = co_await getting;
+  co_return reply;
 }
 
 QCoro::Task<std::optional<RemoteMetadata>> DavRemoteDirectoryFileSystem::uploadFile(QString path, QByteArray data,

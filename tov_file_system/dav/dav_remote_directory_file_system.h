@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quillet {
@@ -43,7 +44,8 @@ class DavRemoteDirectoryFileSystem : public RemoteFileSystem {
   QCoro::Task<Snapshot> fetchRemoteAsset(QString path, std::optional<QDateTime> modified,
                                          std::optional<std::int64_t> size, bool readData) override;
   QCoro::Task<std::optional<RemoteMetadata>> getRemoteMetadata(QString path) override;
-  QCoro::Task<std::optional<RemoteMetadata>> downloadRemoteFile(QString path, DownloadSink sink) override;
+  QCoro::Task<std::optional<RemoteMetadata>> downloadRemoteFile(QString path, DownloadSink sink,
+                                                                DownloadOptions options = {}) override;
   QCoro::Task<std::optional<RemoteMetadata>> uploadFile(QString path, QByteArray data,
                                                         UploadCondition condition) override;
   QCoro::Task<> moveRemoteAsset(QString from, QString to) override;
@@ -65,6 +67,9 @@ class DavRemoteDirectoryFileSystem : public RemoteFileSystem {
   QString relative(const QString& path) const;
   QUrl urlOf(const QString& relativePath, bool folder = false) const;
   QCoro::Task<DavReply> propfind(QString relativePath, QByteArray depth);
+  // A GET of the file's content into target, within downloadLimit of the listed size.
+  QCoro::Task<DavReply> receiveContent(QString relativePath, std::vector<std::pair<QByteArray, QByteArray>> headers,
+                                       std::optional<std::int64_t> listedSize, std::shared_ptr<AtomicFile> target);
   // The multistatus of a 207 answer; none for a not-found body.
   std::optional<dav::DavMultiStatus> readMultiStatus(const DavReply& reply, const QString& relativePath) const;
   // The direct children of a folder that a listing names, each with its

@@ -6,6 +6,7 @@
 #include <tov_file_system_api/storage/external_storage.h>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -67,13 +68,47 @@ class SecureStoragePasswordStorage : public PasswordStorage {
   static QString keyOf(const ExternalStorage& storage);
 };
 
+// Login passwords in the credential store and, on a desktop where no keyring
+// runs, those the user chose to keep for this run only: in memory, never on
+// disk, asked for again at the next start. Reads try the run's first.
+class ConnectionPasswordStorage : public SecureStoragePasswordStorage {
+ public:
+  // Without a keyring: none, and the connection counts as waiting for its password.
+  QCoro::Task<std::optional<QString>> read(ExternalStorage storage) override;
+  // Into the credential store; throws KeyringUnavailableError without one.
+  QCoro::Task<> write(ExternalStorage storage, QString password) override;
+  // From the run's passwords and the credential store; without a keyring
+  // nothing can be stored there, so there is nothing to remove.
+  QCoro::Task<> remove(ExternalStorage storage) override;
+
+  void keepForThisRun(const ExternalStorage& storage, const QString& password);
+  bool isKeptForThisRun(const QString& identifier) const { return runOnly_.contains(identifier); }
+  // No keyring answered a read of the connection's password, and none is
+  // kept for this run: its requests go without one until the user gives it.
+  bool waitsForPassword(const QString& identifier) const {
+    return missing_.contains(identifier) && !runOnly_.contains(identifier);
+  }
+
+ private:
+  QHash<QString, QString> runOnly_;
+  QSet<QString> missing_;
+};
+
 // The application's one store of login passwords, created on first use.
-const std::shared_ptr<SecureStoragePasswordStorage>& passwordStorage();
+const std::shared_ptr<ConnectionPasswordStorage>& passwordStorage();
 
 // The credential store could not be reached or refused the operation.
 class PasswordStorageError : public std::runtime_error {
  public:
   explicit PasswordStorageError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// No keyring (Secret Service) runs on this desktop: nothing can be stored safely.
+class KeyringUnavailableError : public PasswordStorageError {
+ public:
+  explicit KeyringUnavailableError(const QString& detail)
+      : PasswordStorageError(QStringLiteral("No keyring is running, so the password cannot be stored safely (") +
+                             detail + u')') {}
 };
 
 }  // namespace quillet

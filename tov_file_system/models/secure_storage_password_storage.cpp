@@ -4,6 +4,9 @@
 
 #include <async_state/async/completer.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <qt6keychain/keychain.h>
 
 namespace quillet {
@@ -30,7 +33,21 @@ QCoro::Task<> run(QKeychain::Job* job) {
   co_await waiting;
 }
 
+// Whether a Secret Service answers on the session bus, running or started on
+// demand. Asked only once a job has failed, to tell a desktop without a
+// keyring from a keyring that refused.
+bool secretServiceReachable() {
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface()) return false;
+  const QString name = QStringLiteral("org.freedesktop.secrets");
+  if (bus.interface()->isServiceRegistered(name).value()) return true;
+  const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+  return activatable.isValid() && activatable.value().contains(name);
+}
+
 [[noreturn]] void fail(const char* what, const QKeychain::Job& job) {
+  if (job.error() == QKeychain::NoBackendAvailable || !secretServiceReachable())
+    throw KeyringUnavailableError(job.errorString());
   throw PasswordStorageError(QString::fromLatin1(what) + job.errorString());
 }
 
@@ -80,8 +97,46 @@ QCoro::Task<> SecureStoragePasswordStorage::remove(ExternalStorage storage) {
   return SecureCredentialStore::remove(keyOf(storage));
 }
 
-const std::shared_ptr<SecureStoragePasswordStorage>& passwordStorage() {
-  static const auto store = std::make_shared<SecureStoragePasswordStorage>();
+QCoro::Task<std::optional<QString>> ConnectionPasswordStorage::read(ExternalStorage storage) {
+  const QString identifier = storage.identifier();
+  if (const auto kept = runOnly_.constFind(identifier); kept != runOnly_.constEnd()) co_return QString(*kept);
+  try {
+    auto reading = SecureStoragePasswordStorage::read(std::move(storage));
+    std::optional<QString> password = co_await reading;
+    missing_.remove(identifier);
+    co_return password;
+  } catch (const KeyringUnavailableError&) {
+    missing_.insert(identifier);
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<> ConnectionPasswordStorage::write(ExternalStorage storage, QString password) {
+  const QString identifier = storage.identifier();
+  auto writing = SecureStoragePasswordStorage::write(std::move(storage), std::move(password));
+  co_await writing;
+  // Stored for good: the run's copy would only shadow a later change.
+  runOnly_.remove(identifier);
+  missing_.remove(identifier);
+}
+
+QCoro::Task<> ConnectionPasswordStorage::remove(ExternalStorage storage) {
+  runOnly_.remove(storage.identifier());
+  missing_.remove(storage.identifier());
+  try {
+    auto removing = SecureStoragePasswordStorage::remove(std::move(storage));
+    co_await removing;
+  } catch (const KeyringUnavailableError&) {
+    // Without a keyring nothing was ever stored there.
+  }
+}
+
+void ConnectionPasswordStorage::keepForThisRun(const ExternalStorage& storage, const QString& password) {
+  runOnly_.insert(storage.identifier(), password);
+}
+
+const std::shared_ptr<ConnectionPasswordStorage>& passwordStorage() {
+  static const auto store = std::make_shared<ConnectionPasswordStorage>();
   return store;
 }
 

@@ -43,6 +43,14 @@ void renameCached(const QString& from, const QString& to, const QString& path) {
 
 }  // namespace
 
+std::int64_t downloadLimit(std::optional<std::int64_t> listedSize, std::int64_t cap) {
+  if (!listedSize || *listedSize < 0) return cap;
+  // A small change made between the listing and the download still comes
+  // in; a body far beyond what was listed does not.
+  const std::int64_t margin = (std::int64_t(1) << 20) + *listedSize / 16;
+  return std::min(cap, *listedSize + margin);
+}
+
 RemoteFileSystem::RemoteFileSystem(FileSystemConfig config, DirectoryDefault createDefault,
                                    std::shared_ptr<Scheduler> scheduler)
     : DirectoryFileSystem(std::move(config), std::move(createDefault)),
@@ -149,8 +157,7 @@ QCoro::Task<> RemoteFileSystem::cacheContent(QString path, QByteArray data, std:
   co_await caching;
 }
 
-QCoro::Task<> RemoteFileSystem::cacheContentStreamed(QString path, StreamWriter write,
-                                                     std::optional<QDateTime> modified) {
+QCoro::Task<QString> RemoteFileSystem::cacheFileTarget(QString path) {
   auto preparing = prepareCacheRoot();
   co_await preparing;
   auto resolving = getAbsolutePath(normalizePath(path));
@@ -158,6 +165,21 @@ QCoro::Task<> RemoteFileSystem::cacheContentStreamed(QString path, StreamWriter 
   if (QFileInfo(absolute).isDir()) {
     throw FileSystemError(QStringLiteral("Cannot write a file where the cache holds a folder"), path);
   }
+  co_return absolute;
+}
+
+QCoro::Task<QString> RemoteFileSystem::journalledCacheEntry(QString path) {
+  auto loading = ensureJournal();
+  co_await loading;
+  auto resolving = getAbsolutePath(path);
+  QString absolute = co_await resolving;
+  co_return absolute;
+}
+
+QCoro::Task<> RemoteFileSystem::cacheContentStreamed(QString path, StreamWriter write,
+                                                     std::optional<QDateTime> modified) {
+  auto targeting = cacheFileTarget(path);
+  const QString absolute = co_await targeting;
   writeFileAtomically(absolute, write);
   if (modified) {
     QFile file(absolute);
@@ -165,6 +187,31 @@ QCoro::Task<> RemoteFileSystem::cacheContentStreamed(QString path, StreamWriter 
       throw FileSystemError(QStringLiteral("Could not set the time of the cached file"), path);
     }
   }
+}
+
+QCoro::Task<std::shared_ptr<AtomicFile>> RemoteFileSystem::downloadTarget(QString path) {
+  auto targeting = cacheFileTarget(path);
+  const QString absolute = co_await targeting;
+  co_return std::make_shared<AtomicFile>(absolute);
+}
+
+QCoro::Task<QByteArray> RemoteFileSystem::takeDownload(QString path, std::shared_ptr<AtomicFile> download,
+                                                       RemoteMetadata version) {
+  const QString p = normalizePath(path);
+  auto resolving = getAbsolutePath(p);
+  const QString absolute = co_await resolving;
+  auto loading = ensureJournal();
+  co_await loading;
+  if (QFileInfo::exists(absolute)) {
+    // The cache holds a copy of its own (perhaps with changes of this
+    // device): the download is only handed on.
+    co_return download->readAll();
+  }
+  version.size = download->size();
+  download->commit(version.lastModified);
+  auto recording = recordSynced(p, version);
+  co_await recording;
+  co_return readWholeFile(absolute);
 }
 
 QCoro::Task<RemoteFileSystem::Snapshot> RemoteFileSystem::getCachedContent(QString path, bool includeDirectories,
@@ -207,11 +254,60 @@ QCoro::Task<std::optional<QDateTime>> RemoteFileSystem::getCachedFileModified(QS
 }
 
 QCoro::Task<> RemoteFileSystem::deleteCachedContent(QString path) {
-  auto resolving = getAbsolutePath(normalizePath(path));
+  const QString p = normalizePath(path);
+  auto resolving = getAbsolutePath(p);
   const QString absolute = co_await resolving;
-  if (QFileInfo(absolute).isFile() && !QFile::remove(absolute)) {
-    throw FileSystemError(QStringLiteral("Could not delete the cached file"), path);
+  if (!QFileInfo(absolute).isFile()) co_return;
+  auto loading = ensureJournal();
+  co_await loading;
+  // The copy may be the only one of an edit: it goes only once the server
+  // holds what it holds.
+  if (openConflicts_.contains(p)) throw PendingChangesError(p, true);
+  if (hasLocalChange(p, absolute)) throw PendingChangesError(p, false);
+  if (!QFile::remove(absolute)) throw FileSystemError(QStringLiteral("Could not delete the cached file"), path);
+  syncedFiles_.remove(p);
+  auto saving = saveJournal();
+  co_await saving;
+}
+
+bool RemoteFileSystem::hasLocalChange(const QString& path, const QString& absolute) const {
+  for (const QueueEntry& entry : queue_) {
+    const SyncOperation& op = entry.operation;
+    if (op.path() == path || op.destination() == path) return true;
   }
+  const auto record = syncedFiles_.constFind(path);
+  if (record == syncedFiles_.constEnd()) return true;
+  return record->localModified() != QFileInfo(absolute).lastModified();
+}
+
+QCoro::Task<QStringList> RemoteFileSystem::pendingChanges(QString path) {
+  const QString p = normalizePath(path);
+  auto resolving = journalledCacheEntry(p);
+  const QString absolute = co_await resolving;
+  QSet<QString> pending;
+  const QFileInfo info(absolute);
+  if (info.isFile() && hasLocalChange(p, absolute)) pending.insert(p);
+  if (info.isDir()) {
+    QDirIterator it(absolute, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      const QString below = file.mid(absolute.size());
+      const QString at = normalizePath(p == u"/" ? below : p + below);
+      if (hasLocalChange(at, file)) pending.insert(at);
+    }
+  }
+  // Changes that no cached file holds: deletes, renames, new folders.
+  for (const QueueEntry& entry : queue_) {
+    const SyncOperation& op = entry.operation;
+    if (isAtOrBelow(op.path(), p)) pending.insert(op.path());
+    if (op.destination() && isAtOrBelow(*op.destination(), p)) pending.insert(*op.destination());
+  }
+  for (auto it = openConflicts_.cbegin(); it != openConflicts_.cend(); ++it) {
+    if (isAtOrBelow(it.key(), p)) pending.insert(it.key());
+  }
+  QStringList sorted(pending.begin(), pending.end());
+  sorted.sort();
+  co_return sorted;
 }
 
 QCoro::Task<> RemoteFileSystem::uploadCachedContent(QString path) {
@@ -343,9 +439,7 @@ QCoro::Task<> RemoteFileSystem::afterCaching(QString path, WriteOptions options)
 
 QCoro::Task<> RemoteFileSystem::deleteAsset(QString path) {
   const QString p = normalizePath(path);
-  auto loading = ensureJournal();
-  co_await loading;
-  auto resolving = getAbsolutePath(p);
+  auto resolving = journalledCacheEntry(p);
   const QString absolute = co_await resolving;
   const QFileInfo info(absolute);
   if (info.isDir() && p != u"/") {

@@ -14,6 +14,7 @@
 #include <async_state/async/task_scope.h>
 #include <async_state/time/scheduler.h>
 #include <tov_file_system/api/directory_file_system.h>
+#include <tov_file_system/api/file_system_errors.h>
 #include <tov_file_system/models/sync_records.h>
 #include <tov_file_system/remote/sync_stream.h>
 
@@ -29,6 +30,8 @@
 #include <vector>
 
 namespace quillet {
+
+class AtomicFile;
 
 // What the server says about one path.
 struct RemoteMetadata {
@@ -65,6 +68,56 @@ struct DeleteCondition {
 // Takes a download piece by piece; throws to stop it.
 using DownloadSink = std::function<void(const char* data, qint64 size)>;
 
+// What a download asks of the server, and how much of its answer it takes.
+struct DownloadOptions {
+  // Only another version than the one of this entity tag: the server's
+  // "not modified" throws NotModifiedException.
+  std::optional<QString> ifNoneMatch;
+  // The size a listing gave: the body may be larger by a margin only (a
+  // small change made since), never by what a hostile server sends.
+  std::optional<std::int64_t> listedSize;
+};
+
+// The most a download of a file whose listing gave listedSize may take: that
+// size and a margin, within the cap of any file's content.
+std::int64_t downloadLimit(std::optional<std::int64_t> listedSize, std::int64_t cap);
+
+// What opening a cached file found on the server.
+enum class FreshOpen {
+  // The cache holds the server's version (or changes of this device on it).
+  current,
+  // The server's newer version replaced the cached copy.
+  downloaded,
+  // The server could not be reached: the cached copy, if any, as it is.
+  offline,
+  // Both this device and the server changed it: the cached copy stays, and
+  // the conflict waits for the user.
+  conflict,
+  // The server does not hold it.
+  missing,
+};
+
+struct FreshOpenResult {
+  FreshOpen outcome = FreshOpen::current;
+  // Why the server could not be asked, for offline.
+  std::optional<QString> error;
+};
+
+// Why a cached file may not be dropped: a change of it has not reached the
+// server yet, or it is in conflict.
+class PendingChangesError : public FileSystemError {
+ public:
+  PendingChangesError(const QString& path, bool conflict)
+      : FileSystemError(conflict ? QStringLiteral("The file is in conflict with the server's version")
+                                 : QStringLiteral("The file has changes that are not on the server yet"),
+                        path),
+        conflict_(conflict) {}
+  bool isConflict() const { return conflict_; }
+
+ private:
+  bool conflict_;
+};
+
 class RemoteFileSystem : public DirectoryFileSystem {
  public:
   RemoteFileSystem(FileSystemConfig config, DirectoryDefault createDefault, std::shared_ptr<Scheduler> scheduler);
@@ -81,10 +134,11 @@ class RemoteFileSystem : public DirectoryFileSystem {
   virtual QCoro::Task<Snapshot> fetchRemoteAsset(QString path, std::optional<QDateTime> modified,
                                                  std::optional<std::int64_t> size, bool readData) = 0;
   virtual QCoro::Task<std::optional<RemoteMetadata>> getRemoteMetadata(QString path) = 0;
-  // The content of a remote file handed to sink as it arrives; gives what the
-  // answer says of the version (its ETag, time and size), or none when the
-  // file does not exist.
-  virtual QCoro::Task<std::optional<RemoteMetadata>> downloadRemoteFile(QString path, DownloadSink sink) = 0;
+  // The content of a remote file handed to sink as it arrives, never more
+  // than downloadLimit of the listed size; gives what the answer says of the
+  // version (its ETag, time and size), or none when the file does not exist.
+  virtual QCoro::Task<std::optional<RemoteMetadata>> downloadRemoteFile(QString path, DownloadSink sink,
+                                                                        DownloadOptions options = {}) = 0;
   // Uploads the bytes; throws RemoteConflictException when the condition
   // does not hold. Gives the version the upload made, or none when the
   // server cannot vouch that what it holds now is these bytes.
@@ -109,9 +163,21 @@ class RemoteFileSystem : public DirectoryFileSystem {
                                      std::optional<QDateTime> modified = std::nullopt);
   QCoro::Task<Snapshot> getCachedContent(QString path, bool includeDirectories = false, bool readData = true);
   QCoro::Task<std::optional<QDateTime>> getCachedFileModified(QString path);
-  // Drops the cached copy of a file (a path the user unpinned).
+  // Drops the cached copy of a file (a path the user unpinned). A copy that
+  // holds the only version of a change is never dropped: that throws
+  // PendingChangesError and keeps it.
   QCoro::Task<> deleteCachedContent(QString path);
   QCoro::Task<> uploadCachedContent(QString path);
+  // The files at or below the path whose cached copy holds a change the
+  // server does not have yet, or that are in conflict: what dropping the
+  // cache there would lose. In path order.
+  QCoro::Task<QStringList> pendingChanges(QString path = QStringLiteral("/"));
+  // Brings the cached copy of a file up to the server's version before it is
+  // opened: one conditional request (the entity tag of the last sync), and
+  // the newer version streamed in unless this device changed the file too,
+  // which makes a conflict and keeps the local copy. Never throws for an
+  // unreachable server: that is offline.
+  QCoro::Task<FreshOpenResult> refreshForOpen(QString path);
 
   // --- the directory file system ---
 
@@ -167,6 +233,13 @@ class RemoteFileSystem : public DirectoryFileSystem {
   QCoro::Task<QString> journalPath();
   // Records what a sync left on both sides.
   QCoro::Task<> recordSynced(QString path, std::optional<RemoteMetadata> remote);
+  // The temporary file beside the path's cache entry that a download of it
+  // goes into; throws when a folder stands there.
+  QCoro::Task<std::shared_ptr<AtomicFile>> downloadTarget(QString path);
+  // What a read does with a complete download of the server's version: it
+  // becomes the cached copy when none stands there (recorded as synced, so
+  // that a save of it is no conflict), and its bytes are given.
+  QCoro::Task<QByteArray> takeDownload(QString path, std::shared_ptr<AtomicFile> download, RemoteMetadata version);
 
  private:
   struct QueueEntry {
@@ -192,6 +265,11 @@ class RemoteFileSystem : public DirectoryFileSystem {
   QCoro::Task<> ensureJournal();
   QCoro::Task<> saveJournal();
   QCoro::Task<> prepareCacheRoot();
+  // The cache entry of a file to be written, the cache root made; throws
+  // when a folder stands there.
+  QCoro::Task<QString> cacheFileTarget(QString path);
+  // The cache entry of a normalised path, once the journal is loaded.
+  QCoro::Task<QString> journalledCacheEntry(QString path);
   QCoro::Task<> addToQueue(SyncOperation operation);
   void startSyncLoop();
   QCoro::Task<> triggerSync();
@@ -213,11 +291,16 @@ class RemoteFileSystem : public DirectoryFileSystem {
   QCoro::Task<SyncView> syncViewOf(QString path);
   QCoro::Task<std::vector<SyncResult>> syncOnePath(QString path);
   // What the server says of its file when it holds the cached file's bytes
-  // exactly; none when it holds others.
-  QCoro::Task<std::optional<RemoteMetadata>> remoteIfSame(QString path);
+  // exactly; none when it holds others. listed bounds what is read.
+  QCoro::Task<std::optional<RemoteMetadata>> remoteIfSame(QString path, std::optional<std::int64_t> listedSize);
   // A queued move or delete will change the path on the server: a full sync
   // leaves it to the queue rather than undo it.
   bool awaitsQueue(const QString& path) const;
+  // Whether the cached file (absolute) of the path holds a change the server
+  // does not have: queued for it, never synced, or changed since the last sync.
+  bool hasLocalChange(const QString& path, const QString& absolute) const;
+  // The conflict reported for a file: after the user's choice, if one came.
+  static SyncResult conflictResult(const QString& path);
   QCoro::Task<> recordConflict(QString path, std::optional<QDateTime> remoteModified,
                                std::optional<QString> keptAs = std::nullopt);
   QCoro::Task<SyncResult> carryOut(SyncConflict conflict, ConflictResolution resolution);
@@ -225,11 +308,13 @@ class RemoteFileSystem : public DirectoryFileSystem {
   // Downloads the other version of a conflict unless a save came meanwhile.
   QCoro::Task<SyncResult> downloadUnlessSaved(SyncConflict conflict, std::optional<QDateTime> expectedLocal,
                                               SyncAction action);
-  enum class Download { replaced, localChanged, gone };
+  enum class Download { replaced, localChanged, gone, notModified };
   // Downloads the remote file into its cache entry unless the local file
   // has changed from expectedLocal (its time, none for no file) meanwhile;
-  // seen is what the server said of it before.
-  QCoro::Task<Download> downloadToCache(QString path, std::optional<QDateTime> expectedLocal, RemoteMetadata seen);
+  // seen is what the server said of it before, and its size bounds the
+  // download. With ifNoneMatch, the server's "not modified" is notModified.
+  QCoro::Task<Download> downloadToCache(QString path, std::optional<QDateTime> expectedLocal, RemoteMetadata seen,
+                                        std::optional<QString> ifNoneMatch = std::nullopt);
   // A rename onto a name another device took: ours becomes a conflict copy.
   QCoro::Task<> keepMovedAsCopy(SyncOperation move);
   // A rename whose source the server no longer holds: what was renamed goes up anew.

@@ -123,26 +123,38 @@ QCoro::Task<std::vector<SyncFile>> RemoteFileSystem::getAllSyncFiles() {
 
 QCoro::Task<RemoteFileSystem::Download> RemoteFileSystem::downloadToCache(QString path,
                                                                          std::optional<QDateTime> expectedLocal,
-                                                                         RemoteMetadata seen) {
+                                                                         RemoteMetadata seen,
+                                                                         std::optional<QString> ifNoneMatch) {
   const QString p = normalizePath(path);
-  auto preparing = prepareCacheRoot();
-  co_await preparing;
-  auto resolving = getAbsolutePath(p);
-  const QString absolute = co_await resolving;
-  if (QFileInfo(absolute).isDir()) {
-    throw FileSystemError(QStringLiteral("Cannot write a file where the cache holds a folder"), p);
-  }
+  auto targeting = downloadTarget(p);
   // The bytes go to a file of their own as they arrive; only once they are
   // all there do they replace the cached file, and only when that is still
   // the version the decision to download was made on.
-  auto target = std::make_shared<AtomicFile>(absolute);
+  const std::shared_ptr<AtomicFile> target = co_await targeting;
+  auto resolving = getAbsolutePath(p);
+  const QString absolute = co_await resolving;
   auto written = std::make_shared<std::int64_t>(0);
-  auto downloading = downloadRemoteFile(p, [target, written](const char* data, qint64 size) {
-    target->write(data, size);
-    *written += size;
-  });
-  const std::optional<RemoteMetadata> got = co_await downloading;
+  std::optional<RemoteMetadata> got;
+  try {
+    auto downloading = downloadRemoteFile(
+        p,
+        [target, written](const char* data, qint64 size) {
+          target->write(data, size);
+          *written += size;
+        },
+        DownloadOptions{.ifNoneMatch = std::move(ifNoneMatch), .listedSize = seen.size});
+    got = co_await downloading;
+  } catch (const NotModifiedException&) {
+    co_return Download::notModified;
+  }
   if (!got) co_return Download::gone;
+  // The version the listing named comes whole or not at all: a server that
+  // sends other bytes under its tag has not sent that version.
+  if (seen.etag && got->etag && SyncedVersion::sameEtag(*seen.etag, *got->etag) && seen.size &&
+      *seen.size != *written) {
+    throw FileSystemError(QStringLiteral("The download does not have the size the server listed"), p,
+                          QStringLiteral("%1 bytes listed, %2 received").arg(*seen.size).arg(*written));
+  }
   const QFileInfo info(absolute);
   const std::optional<QDateTime> local = info.isFile() ? std::optional<QDateTime>(info.lastModified()) : std::nullopt;
   if (local != expectedLocal || info.isDir()) co_return Download::localChanged;
@@ -163,22 +175,109 @@ struct ContentDiffers : std::exception {};
 
 }  // namespace
 
-QCoro::Task<std::optional<RemoteMetadata>> RemoteFileSystem::remoteIfSame(QString path) {
+QCoro::Task<std::optional<RemoteMetadata>> RemoteFileSystem::remoteIfSame(QString path,
+                                                                          std::optional<std::int64_t> listedSize) {
   auto resolving = getAbsolutePath(path);
   const QString absolute = co_await resolving;
   auto local = std::make_shared<QFile>(absolute);
   if (!local->open(QIODevice::ReadOnly)) throw FileSystemError(QStringLiteral("Could not read the cached file"), path);
   try {
-    auto downloading = downloadRemoteFile(path, [local](const char* data, qint64 size) {
-      const QByteArray mine = local->read(size);
-      if (mine.size() != size || std::memcmp(mine.constData(), data, std::size_t(size)) != 0) throw ContentDiffers();
-    });
+    auto downloading = downloadRemoteFile(
+        path,
+        [local](const char* data, qint64 size) {
+          const QByteArray mine = local->read(size);
+          if (mine.size() != size || std::memcmp(mine.constData(), data, std::size_t(size)) != 0)
+            throw ContentDiffers();
+        },
+        DownloadOptions{.listedSize = listedSize});
     std::optional<RemoteMetadata> got = co_await downloading;
     if (!got || !local->atEnd()) co_return std::nullopt;
     co_return got;
   } catch (const ContentDiffers&) {
     co_return std::nullopt;
   }
+}
+
+QCoro::Task<FreshOpenResult> RemoteFileSystem::refreshForOpen(QString path) {
+  const QString p = normalizePath(path);
+  auto resolving = journalledCacheEntry(p);
+  const QString absolute = co_await resolving;
+  const QFileInfo info(absolute);
+  if (info.isDir()) co_return FreshOpenResult{};
+  const std::optional<QDateTime> local = info.isFile() ? std::optional<QDateTime>(info.lastModified()) : std::nullopt;
+  const auto found = syncedFiles_.constFind(p);
+  const std::optional<SyncedVersion> record =
+      found == syncedFiles_.constEnd() ? std::nullopt : std::optional<SyncedVersion>(found.value());
+  const bool unchangedHere = local && record && !hasLocalChange(p, absolute);
+  try {
+    if (local && !unchangedHere) {
+      // Changed here, or never synced here: the server's version is only
+      // compared, never downloaded over this one.
+      auto asking = getRemoteMetadata(p);
+      const std::optional<RemoteMetadata> there = co_await asking;
+      setOnlineStatus(true);
+      if (!there || there->isDirectory) co_return FreshOpenResult{FreshOpen::missing};
+      if (record && record->describesRemote(there->etag, there->lastModified, there->size)) {
+        // The server holds what the change was made on: it goes up with the queue.
+        co_return FreshOpenResult{};
+      }
+      if (!record) {
+        auto comparing = remoteIfSame(p, there->size);
+        const std::optional<RemoteMetadata> same = co_await comparing;
+        if (same) {
+          auto recording = recordSynced(
+              p, RemoteMetadata{.lastModified = there->lastModified, .size = there->size, .etag = same->etag});
+          co_await recording;
+          co_return FreshOpenResult{};
+        }
+      }
+      auto recording = recordConflict(p, there->lastModified);
+      co_await recording;
+      co_return FreshOpenResult{FreshOpen::conflict};
+    }
+    RemoteMetadata seen;
+    std::optional<QString> tag;
+    if (record) {
+      // One request when the server gives tags: the body comes only when
+      // its version is another.
+      tag = record->etag();
+      seen = RemoteMetadata{.lastModified = record->remoteModified(), .size = std::nullopt, .etag = record->etag()};
+      if (!tag) {
+        auto asking = getRemoteMetadata(p);
+        const std::optional<RemoteMetadata> there = co_await asking;
+        if (!there || there->isDirectory) co_return FreshOpenResult{FreshOpen::missing};
+        if (record->describesRemote(there->etag, there->lastModified, there->size)) {
+          setOnlineStatus(true);
+          co_return FreshOpenResult{};
+        }
+        seen = *there;
+      }
+    }
+    auto downloading = downloadToCache(p, local, seen, tag);
+    const Download outcome = co_await downloading;
+    setOnlineStatus(true);
+    switch (outcome) {
+      case Download::replaced: co_return FreshOpenResult{FreshOpen::downloaded};
+      case Download::notModified: co_return FreshOpenResult{};
+      case Download::gone: co_return FreshOpenResult{FreshOpen::missing};
+      case Download::localChanged: break;
+    }
+    // Saved here while the server's version came: both stay.
+    auto recording = recordConflict(p, std::nullopt);
+    co_await recording;
+    co_return FreshOpenResult{FreshOpen::conflict};
+  } catch (const NetworkException& e) {
+    setOnlineStatus(false);
+    co_return FreshOpenResult{FreshOpen::offline, e.message()};
+  }
+}
+
+SyncResult RemoteFileSystem::conflictResult(const QString& path) {
+  return SyncResult({.path = path,
+                     .action = SyncAction::none_,
+                     .success = false,
+                     .error = QStringLiteral("Changed on this device and on the server; both versions are kept "
+                                             "until one is chosen")});
 }
 
 QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path) {
@@ -202,7 +301,7 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
     // a journal lost): times cannot tell whether it is the same file, its
     // bytes can.
     try {
-      auto comparing = remoteIfSame(p);
+      auto comparing = remoteIfSame(p, view.remote->size);
       const std::optional<RemoteMetadata> same = co_await comparing;
       status = same ? FileSyncStatus::synced : FileSyncStatus::conflict;
       if (same) {
@@ -238,6 +337,7 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
       if (conflicted) {
         auto recording = recordConflict(p, file.remoteModified());
         co_await recording;
+        results.push_back(conflictResult(p));
       }
       break;
     }
@@ -292,6 +392,7 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
         // Saved here while the other version came: both stay, and the user chooses.
         auto recording = recordConflict(p, file.remoteModified());
         co_await recording;
+        results.push_back(conflictResult(p));
       }
       break;
     }
@@ -300,8 +401,10 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
       break;
     case FileSyncStatus::conflict:
       if (fullSync_) {
+        // Open until the user chooses: the sync did not bring the two together.
         auto recording = recordConflict(p, file.remoteModified());
         co_await recording;
+        results.push_back(conflictResult(p));
       } else {
         results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = true}));
       }

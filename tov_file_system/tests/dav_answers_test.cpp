@@ -133,6 +133,38 @@ TEST(DavLimitsTest, ListingsAndContentStopAtTheirLimits) {
   }
 }
 
+TEST(DavLimitsTest, ADownloadTakesNoMoreThanTheListedSizeAndAMargin) {
+  const QByteArray folder =
+      "<d:response><d:href>/Documents/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype>"
+      "<d:getlastmodified>Tue, 04 Mar 2025 05:06:07 GMT</d:getlastmodified></d:prop>"
+      "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+  // A file listed as 100 bytes whose content goes on and on.
+  HttpStub stub([&](const HttpRequest& request) -> std::optional<HttpAnswer> {
+    if (request.method == "PROPFIND") {
+      const bool file = request.target.endsWith("small.qlet");
+      const bool children = request.header("depth") == "1";
+      QByteArray body = kMultiStatusStart;
+      if (!file) body += folder;
+      if (file || children) body += fileResponse("/Documents/small.qlet", 100);
+      return HttpAnswer{.status = 207, .reason = "Multi-Status", .body = body + "</d:multistatus>"};
+    }
+    return HttpAnswer{.body = "", .generated = kOffered};
+  });
+  StubbedStore store(stub);
+  const QString cached = store.cache.path() + "/small.qlet";
+  EXPECT_EQ(errorOf([&] { await(store.fs->readAsset("/small.qlet")); }), "The server's answer is too large");
+  EXPECT_LT(stub.generatedBytesSent(), kMostSent);
+  EXPECT_FALSE(QFileInfo::exists(cached));
+  // The sync's download fails the same way, with nothing written.
+  test_support::waitUntil([&] { return stub.openConnections() == 0; });
+  const std::int64_t beforeSync = stub.generatedBytesSent();
+  const auto outcome = await(store.fs->fullSync());
+  EXPECT_EQ(outcome.failureCount(), 1) << outcome.describe().toStdString();
+  EXPECT_EQ(outcome.downloadedCount(), 0) << outcome.describe().toStdString();
+  EXPECT_LT(stub.generatedBytesSent() - beforeSync, kMostSent);
+  EXPECT_FALSE(QFileInfo::exists(cached));
+}
+
 TEST(DavLimitsTest, AListingsTreeSpendsFromTheBudget) {
   // Small enough to be read, but made of so many tiny responses that its
   // tree would take several times the budget.

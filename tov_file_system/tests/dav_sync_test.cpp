@@ -188,6 +188,102 @@ TEST_P(DavSyncTest, AFullSyncSeesWhatOnlyOneSideHolds) {
   await(fs->close());
 }
 
+TEST_P(DavSyncTest, ACachedCopyThatHoldsTheOnlyVersionOfAnEditIsNeverDropped) {
+  test_support::CacheFolder cache;
+  auto fs = device(cache);
+  await(fs->updateFile("/synced.qlet", "synced", {.forceSync = true}));
+  await(fs->updateFile("/both.qlet", "v1", {.forceSync = true}));
+  // Another device changes both.qlet while this one saves it: a conflict.
+  writeBehind("/both.qlet", "theirs");
+  await(fs->updateFile("/both.qlet", "mine"));
+  drain(*fs);
+  ASSERT_TRUE(fs->openConflicts().contains("/both.qlet"));
+  // And an edit still waiting for the server.
+  fs->setOnlineStatus(false);
+  await(fs->updateFile("/unsent.qlet", "a stroke"));
+
+  EXPECT_EQ(await(fs->pendingChanges("/")), QStringList({"/both.qlet", "/unsent.qlet"}));
+  struct Case {
+    const char* path;
+    bool conflict;
+  };
+  for (const Case& c : {Case{"/both.qlet", true}, Case{"/unsent.qlet", false}}) {
+    SCOPED_TRACE(c.path);
+    try {
+      await(fs->deleteCachedContent(c.path));
+      ADD_FAILURE() << "the only copy of an edit was dropped";
+    } catch (const PendingChangesError& e) {
+      EXPECT_EQ(e.isConflict(), c.conflict);
+    }
+  }
+  EXPECT_EQ(readFile(cache.path() + "/both.qlet"), "mine");
+  EXPECT_EQ(readFile(cache.path() + "/unsent.qlet"), "a stroke");
+  // What the server holds as it is here may go; the server keeps it.
+  await(fs->deleteCachedContent("/synced.qlet"));
+  EXPECT_FALSE(QFileInfo::exists(cache.path() + "/synced.qlet"));
+  EXPECT_EQ(readFile(served("/synced.qlet")), "synced");
+  await(fs->close());
+}
+
+TEST_P(DavSyncTest, AFullSyncCountsAnOpenConflictAsFailed) {
+  test_support::CacheFolder cache;
+  auto fs = device(cache);
+  await(fs->updateFile("/c.qlet", "v1", {.forceSync = true}));
+  writeBehind("/c.qlet", "theirs");
+  writeFile(cache.path() + "/c.qlet", "mine", QDateTime::currentDateTime().addSecs(5));
+  const auto outcome = await(fs->fullSync());
+  EXPECT_TRUE(fs->openConflicts().contains("/c.qlet"));
+  EXPECT_EQ(outcome.failureCount(), 1) << outcome.describe().toStdString();
+  EXPECT_TRUE(outcome.describe().contains("failed: 1")) << outcome.describe().toStdString();
+  await(fs->close());
+}
+
+TEST_P(DavSyncTest, OpeningTakesTheServersNewerVersionUnlessThisDeviceChangedItToo) {
+  test_support::CacheFolder cache;
+  auto fs = device(cache);
+  await(fs->updateFile("/n.qlet", "v1", {.forceSync = true}));
+  writeBehind("/n.qlet", "v2 from the other device");
+  const size_t before = proxy_->requests().size();
+  EXPECT_EQ(await(fs->refreshForOpen("/n.qlet")).outcome, FreshOpen::downloaded);
+  EXPECT_EQ(readFile(cache.path() + "/n.qlet"), "v2 from the other device");
+  EXPECT_GT(proxy_->requests().size(), before);
+  // Opened again, one conditional request, which the server answers without a body.
+  const size_t again = proxy_->requests().size();
+  EXPECT_EQ(await(fs->refreshForOpen("/n.qlet")).outcome, FreshOpen::current);
+  ASSERT_EQ(proxy_->requests().size(), again + 1);
+  EXPECT_EQ(proxy_->requests().back().method, "GET");
+  EXPECT_FALSE(proxy_->requests().back().header("if-none-match").isEmpty());
+  // A save here that the server has not seen, and a change there: both stay.
+  fs->setOnlineStatus(false);
+  await(fs->updateFile("/n.qlet", "edited here"));
+  writeBehind("/n.qlet", "v3, written later on the other device");
+  EXPECT_EQ(await(fs->refreshForOpen("/n.qlet")).outcome, FreshOpen::conflict);
+  EXPECT_EQ(readFile(cache.path() + "/n.qlet"), "edited here");
+  EXPECT_TRUE(fs->openConflicts().contains("/n.qlet"));
+  // Without the server the cached copy opens as it is.
+  proxy_.reset();
+  const FreshOpenResult offline = await(fs->refreshForOpen("/n.qlet"));
+  EXPECT_EQ(offline.outcome, FreshOpen::offline);
+  EXPECT_TRUE(offline.error.has_value());
+  EXPECT_EQ(readFile(cache.path() + "/n.qlet"), "edited here");
+  await(fs->close());
+}
+
+TEST_P(DavSyncTest, AFileReadFromTheServerIsKeptAsItsVersionSoItsSaveIsNoConflict) {
+  writeBehind("/theirs.qlet", "written on the other device");
+  test_support::CacheFolder cache;
+  auto fs = device(cache);
+  const auto read = await(fs->readAsset("/theirs.qlet"));
+  ASSERT_TRUE(read && read->asFile() && read->asFile()->data());
+  EXPECT_EQ(*read->asFile()->data(), "written on the other device");
+  EXPECT_EQ(readFile(cache.path() + "/theirs.qlet"), "written on the other device");
+  await(fs->updateFile("/theirs.qlet", "edited here"));
+  drain(*fs);
+  EXPECT_FALSE(fs->openConflicts().contains("/theirs.qlet"));
+  EXPECT_EQ(readFile(served("/theirs.qlet")), "edited here");
+  await(fs->close());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DavSyncTest,
                          ::testing::Values(DavServerKind::rclone, DavServerKind::apache, DavServerKind::nginx),
                          [](const auto& info) { return std::string(test_support::nameOf(info.param)); });

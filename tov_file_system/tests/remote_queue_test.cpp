@@ -33,7 +33,7 @@ class ScriptedRemote : public RemoteFileSystem {
     co_return std::nullopt;
   }
   QCoro::Task<std::optional<RemoteMetadata>> getRemoteMetadata(QString) override { co_return std::nullopt; }
-  QCoro::Task<std::optional<RemoteMetadata>> downloadRemoteFile(QString, DownloadSink) override {
+  QCoro::Task<std::optional<RemoteMetadata>> downloadRemoteFile(QString, DownloadSink, DownloadOptions) override {
     co_return std::nullopt;
   }
   QCoro::Task<std::optional<RemoteMetadata>> uploadFile(QString path, QByteArray data, UploadCondition) override {

@@ -7,6 +7,7 @@
 #include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
 #include <quillet_api/models/document/note_file.h>
+#include <tov_file_system/models/password_storage.h>
 #include <quillet_api/models/state/persisted_document_state.h>
 #include <application/services/typed_file_systems.h>
 
@@ -62,25 +63,70 @@ std::map<SyncFileSystemType, std::vector<SyncFile>> RemoteSyncState::visibleFile
     }
     visible.emplace(entry.first, std::move(kept));
   }
+  for (const auto& entry : conflicts) {
+    std::vector<SyncFile>& kept = visible[entry.first];
+    for (const SyncConflict& conflict : entry.second) {
+      const bool listed = std::any_of(kept.begin(), kept.end(),
+                                      [&](const SyncFile& file) { return file.path() == conflict.path(); });
+      if (listed) continue;
+      kept.push_back(SyncFile({.remote = connection.identifier(),
+                               .path = conflict.path(),
+                               .lastSynced = connection.is<DavRemoteStorage>()
+                                                 ? connection.as<DavRemoteStorage>()->lastSynced()
+                                                 : std::nullopt,
+                               .remoteModified = conflict.remoteModified()}));
+    }
+  }
   return visible;
+}
+
+bool RemoteSyncState::inConflict(SyncFileSystemType kind, const QString& path) const {
+  const auto found = conflicts.find(kind);
+  if (found == conflicts.end()) return false;
+  return std::any_of(found->second.begin(), found->second.end(),
+                     [&](const SyncConflict& conflict) { return conflict.path() == path; });
+}
+
+FileSyncStatus RemoteSyncState::statusOf(SyncFileSystemType kind, const SyncFile& file) const {
+  return inConflict(kind, file.path()) ? FileSyncStatus::conflict : file.status();
+}
+
+bool RemoteSyncState::needsSync(SyncFileSystemType kind, const SyncFile& file) const {
+  const FileSyncStatus status = statusOf(kind, file);
+  return status == FileSyncStatus::localLatest || status == FileSyncStatus::remoteLatest ||
+         status == FileSyncStatus::conflict;
+}
+
+int RemoteSyncState::openConflicts() const {
+  int count = 0;
+  for (const auto& entry : conflicts) count += int(entry.second.size());
+  return count;
 }
 
 // --- RemoteSync --------------------------------------------------------------
 
+RemoteStores buildRemoteStores(QuilletFileSystem& fileSystem, const ExternalStorage& connection) {
+  RemoteStores built;
+  auto documents = fileSystem.buildDocumentSystem(connection);
+  auto states = fileSystem.buildDocumentStateSystem(connection);
+  auto templates = fileSystem.buildTemplateSystem(connection);
+  auto packs = fileSystem.buildPackSystem(connection);
+  built.holders = {documents, states, templates, packs};
+  if (auto remote = std::dynamic_pointer_cast<RemoteFileSystem>(documents->fileSystem())) {
+    built.remotes.emplace(SyncFileSystemType::documents, remote);
+  }
+  if (auto remote = remoteUnderKeys(states)) built.remotes.emplace(SyncFileSystemType::documentStates, remote);
+  if (auto remote = remoteUnderKeys(templates)) built.remotes.emplace(SyncFileSystemType::templates, remote);
+  if (auto remote = remoteUnderKeys(packs)) built.remotes.emplace(SyncFileSystemType::packs, remote);
+  return built;
+}
+
 RemoteSync::RemoteSync(QuilletFileSystem& fileSystem, ExternalStorage connection,
                        std::shared_ptr<ConnectivityMonitor> connectivity)
     : fileSystem_(fileSystem), connectivity_(std::move(connectivity)), state_{.connection = connection} {
-  auto documents = fileSystem_.buildDocumentSystem(connection);
-  auto states = fileSystem_.buildDocumentStateSystem(connection);
-  auto templates = fileSystem_.buildTemplateSystem(connection);
-  auto packs = fileSystem_.buildPackSystem(connection);
-  stores_ = {documents, states, templates, packs};
-  if (auto remote = std::dynamic_pointer_cast<RemoteFileSystem>(documents->fileSystem())) {
-    remotes_.emplace(SyncFileSystemType::documents, remote);
-  }
-  if (auto remote = remoteUnderKeys(states)) remotes_.emplace(SyncFileSystemType::documentStates, remote);
-  if (auto remote = remoteUnderKeys(templates)) remotes_.emplace(SyncFileSystemType::templates, remote);
-  if (auto remote = remoteUnderKeys(packs)) remotes_.emplace(SyncFileSystemType::packs, remote);
+  RemoteStores built = buildRemoteStores(fileSystem_, connection);
+  stores_ = std::move(built.holders);
+  remotes_ = std::move(built.remotes);
 }
 
 std::shared_ptr<RemoteSync> RemoteSync::create(QuilletFileSystem& fileSystem, ExternalStorage connection,
@@ -119,6 +165,38 @@ void RemoteSync::subscribe() {
       emit(std::move(next));
       if (!disposed_) newConflicts_.add(conflict);
     }));
+    // What a save sent up (or could not) shows in the file list once the queue has run.
+    subscriptions_.push_back(entry.second->eventStream().listen([this](const SyncEvent& event) {
+      if (listening_ && event.type() == SyncEventType::completed) refreshAfterQueue();
+    }));
+  }
+  listening_ = true;
+}
+
+void RemoteSync::refreshAfterQueue() {
+  if (disposed_ || refreshing_ || flight_.isRunning()) return;
+  refreshing_ = true;
+  detach(
+      [](std::shared_ptr<RemoteSync> self) -> QCoro::Task<> {
+        auto refreshing = self->refreshFiles();
+        try {
+          co_await refreshing;
+        } catch (...) {
+          self->refreshing_ = false;
+          throw;
+        }
+        self->refreshing_ = false;
+      }(shared_from_this()),
+      QStringLiteral("Refresh the sync state after the queue ran"));
+}
+
+void RemoteSync::takeConflicts(RemoteSyncState& next) const {
+  next.conflicts.clear();
+  for (const auto& entry : remotes_) {
+    std::vector<SyncConflict>& listed = next.conflicts[entry.first];
+    for (const SyncConflict& conflict : entry.second->openConflicts()) listed.push_back(conflict);
+    std::sort(listed.begin(), listed.end(),
+              [](const SyncConflict& a, const SyncConflict& b) { return a.path() < b.path(); });
   }
 }
 
@@ -130,6 +208,7 @@ void RemoteSync::emit(RemoteSyncState next) {
 SyncStatus RemoteSync::status() const {
   if (state_.lastError) return SyncStatus::error;
   if (state_.isSyncing) return SyncStatus::syncing;
+  if (state_.openConflicts() > 0) return SyncStatus::conflict;
   return SyncStatus::synced;
 }
 
@@ -155,6 +234,14 @@ void RemoteSync::dispose() {
 }
 
 QCoro::Task<SyncResults> RemoteSync::sync() { return flight_.run(); }
+
+QCoro::Task<> RemoteSync::settle() {
+  auto self = shared_from_this();
+  while (self->flight_.isRunning()) {
+    auto joining = self->flight_.run();
+    co_await joining;
+  }
+}
 
 QCoro::Task<SyncResults> RemoteSync::performSync(std::shared_ptr<RemoteSync> self) {
   const QString identifier = self->identifier();
@@ -189,6 +276,8 @@ QCoro::Task<SyncResults> RemoteSync::performSync(std::shared_ptr<RemoteSync> sel
   RemoteSyncState done = self->state_;
   done.isSyncing = false;
   done.lastError = failure;
+  // A full sync finds the conflicts anew: those it found are the open ones.
+  self->takeConflicts(done);
   self->emit(std::move(done));
   if (!failure) {
     if (self->state_.connection.is<DavRemoteStorage>()) {
@@ -211,6 +300,19 @@ QCoro::Task<> RemoteSync::autoSync(SyncMode mode) {
     const auto kinds = connectivity_->current();
     if (std::find(kinds.begin(), kinds.end(), ConnectivityKind::mobile) != kinds.end()) {
       logLine(LogLevel::Info, QStringLiteral("Skipping auto-sync on mobile for: ") + identifier());
+      co_return;
+    }
+  }
+  // Without a keyring the password comes from the user for each run: a sync
+  // before it would only be refused by the server.
+  const auto remote = remotes_.empty() ? nullptr : remotes_.begin()->second;
+  if (auto* passwords = remote ? dynamic_cast<ConnectionPasswordStorage*>(remote->config().passwordStorage.get())
+                               : nullptr) {
+    auto self = shared_from_this();
+    auto reading = passwords->read(state_.connection);
+    co_await reading;
+    if (passwords->waitsForPassword(self->identifier())) {
+      logLine(LogLevel::Info, QStringLiteral("Waiting for the password of this run for: ") + self->identifier());
       co_return;
     }
   }
@@ -271,11 +373,13 @@ QCoro::Task<SyncResult> RemoteSync::resolveConflict(SyncFileSystemType kind, QSt
   auto resolving = remote->resolveConflict(path, resolution);
   SyncResult result = co_await resolving;
   RemoteSyncState next = self->state_;
-  auto& listed = next.conflicts[kind];
-  listed.erase(std::remove_if(listed.begin(), listed.end(), [&](const SyncConflict& c) { return c.path() == path; }),
-               listed.end());
+  // A save that came meanwhile keeps the conflict open: the stores say.
+  self->takeConflicts(next);
   next.lastError.reset();
   self->emit(std::move(next));
+  // The file list shows the file's state after the choice.
+  auto refreshing = self->refreshFiles();
+  co_await refreshing;
   co_return result;
 }
 
@@ -383,17 +487,23 @@ void SyncService::refreshStatus() {
   SyncOverview overview;
   bool error = false;
   bool syncing = false;
+  bool conflict = false;
   for (const auto& sync : order_) {
     error = error || sync->status() == SyncStatus::error;
     syncing = syncing || sync->status() == SyncStatus::syncing;
-    for (const auto& entry : sync->state().visibleFiles()) {
+    conflict = conflict || sync->status() == SyncStatus::conflict;
+    const RemoteSyncState& state = sync->state();
+    for (const auto& entry : state.visibleFiles()) {
       for (const SyncFile& file : entry.second) {
         ++overview.cachedFiles;
-        if (file.needsSync()) ++overview.unsyncedFiles;
+        if (state.needsSync(entry.first, file)) ++overview.unsyncedFiles;
       }
     }
   }
-  overview.status = error ? SyncStatus::error : syncing ? SyncStatus::syncing : SyncStatus::synced;
+  overview.status = error     ? SyncStatus::error
+                    : syncing ? SyncStatus::syncing
+                    : conflict ? SyncStatus::conflict
+                               : SyncStatus::synced;
   overview_.add(overview);
 }
 
@@ -406,6 +516,11 @@ std::shared_ptr<RemoteSync> SyncService::getSync(const QString& identifier) {
   const auto found = syncs_.find(identifier);
   if (found != syncs_.end()) return found->second;
   return createSync(identifier, true);
+}
+
+std::shared_ptr<RemoteSync> SyncService::findSync(const QString& identifier) const {
+  const auto found = syncs_.find(identifier);
+  return found == syncs_.end() ? nullptr : found->second;
 }
 
 QCoro::Task<> SyncService::syncRemote(QString identifier) {

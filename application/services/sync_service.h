@@ -35,7 +35,8 @@ enum class SyncFileSystemType { documents, documentStates, templates, packs };
 // "SyncFileSystemType.documents", as the logs name a kind.
 QString toString(SyncFileSystemType kind);
 
-enum class SyncStatus { synced, syncing, error };
+// conflict: everything is synced but what waits for the user's choice.
+enum class SyncStatus { synced, syncing, error, conflict };
 
 struct RemoteSyncState {
   ExternalStorage connection;
@@ -45,8 +46,16 @@ struct RemoteSyncState {
   bool isSyncing = false;
   std::optional<QString> lastError;
 
-  // files without the roots of the wholly kept kinds ("", "/", ".").
+  // files without the roots of the wholly kept kinds ("", "/", "."), and
+  // each open conflict of a path the list lacks (a note opened without
+  // being kept offline), so that every conflict is shown.
   std::map<SyncFileSystemType, std::vector<SyncFile>> visibleFiles() const;
+  bool inConflict(SyncFileSystemType kind, const QString& path) const;
+  // A file's status as the user is told it: a file with an open conflict is
+  // in conflict, whatever its times say.
+  FileSyncStatus statusOf(SyncFileSystemType kind, const SyncFile& file) const;
+  bool needsSync(SyncFileSystemType kind, const SyncFile& file) const;
+  int openConflicts() const;
 };
 
 struct SyncOverview {
@@ -55,6 +64,15 @@ struct SyncOverview {
   int cachedFiles = 0;
   bool operator==(const SyncOverview&) const = default;
 };
+
+// The WebDAV stores of a connection's four synchronised kinds (the kinds it
+// switched off have none), with the typed stores they stand under, which
+// must live as long.
+struct RemoteStores {
+  std::map<SyncFileSystemType, std::shared_ptr<RemoteFileSystem>> remotes;
+  std::vector<std::shared_ptr<void>> holders;
+};
+RemoteStores buildRemoteStores(QuilletFileSystem& fileSystem, const ExternalStorage& connection);
 
 using FullSyncResult = RemoteFileSystem::FullSyncOutcome;
 using SyncResults = std::map<SyncFileSystemType, std::optional<FullSyncResult>>;
@@ -76,6 +94,8 @@ class RemoteSync : public std::enable_shared_from_this<RemoteSync> {
   bool isDisposed() const { return disposed_; }
   // A sync of this connection runs (callers of sync() would join it).
   bool isSyncRunning() const { return flight_.isRunning(); }
+  // Once a sync on its way and a refresh of the file list have ended.
+  QCoro::Task<> settle();
 
   // While one runs, every call joins it.
   QCoro::Task<SyncResults> sync();
@@ -99,6 +119,11 @@ class RemoteSync : public std::enable_shared_from_this<RemoteSync> {
              std::shared_ptr<ConnectivityMonitor> connectivity);
   void subscribe();
   void emit(RemoteSyncState next);
+  // The open conflicts as the stores hold them now.
+  void takeConflicts(RemoteSyncState& next) const;
+  // The file list again once a run of a queue has ended, unless a sync or
+  // a refresh is on its way already.
+  void refreshAfterQueue();
   static QCoro::Task<SyncResults> performSync(std::shared_ptr<RemoteSync> self);
 
   QuilletFileSystem& fileSystem_;
@@ -112,6 +137,9 @@ class RemoteSync : public std::enable_shared_from_this<RemoteSync> {
   std::vector<Subscription> subscriptions_;
   SharedTask<SyncResults> flight_{[this] { return performSync(shared_from_this()); }};
   bool disposed_ = false;
+  bool refreshing_ = false;
+  // The replayed latest event of each store comes at once on listening.
+  bool listening_ = false;
 };
 
 class SyncService {
@@ -133,6 +161,8 @@ class SyncService {
   QCoro::Task<> syncRemote(QString identifier);
   // Every connection, one after the other.
   QCoro::Task<> sync();
+  // The sync of that connection, if it exists; never creates one.
+  std::shared_ptr<RemoteSync> findSync(const QString& identifier) const;
   void dispose();
   // No sync runs and no automatic pass is under way: until the timer, the
   // network or a caller asks, no sync starts.

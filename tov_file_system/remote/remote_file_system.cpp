@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <algorithm>
 
@@ -42,6 +43,18 @@ void renameCached(const QString& from, const QString& to, const QString& path) {
 }
 
 }  // namespace
+
+QString RemoteFileSystem::deviceName() {
+  static const QString name = [] {
+    QString kept;
+    for (const QChar c : QSysInfo::machineHostName()) {
+      if (c.isLetterOrNumber() && c.unicode() < 128) kept += c;
+      else if (c == u'-' || c == u'_' || c == u'.') kept += c;
+    }
+    return kept.left(32);
+  }();
+  return name;
+}
 
 std::int64_t downloadLimit(std::optional<std::int64_t> listedSize, std::int64_t cap) {
   if (!listedSize || *listedSize < 0) return cap;
@@ -756,7 +769,7 @@ void RemoteFileSystem::rebaseAll(const QString& from, const QString& to) {
 QCoro::Task<QString> RemoteFileSystem::freeConflictPath(QString path) {
   QDateTime time = now();
   while (true) {
-    const QString copy = conflictPath(path, time);
+    const QString copy = conflictPath(path, time, deviceName());
     auto resolving = getAbsolutePath(copy);
     const QString absolute = co_await resolving;
     if (!QFileInfo::exists(absolute)) co_return copy;

@@ -224,9 +224,13 @@ class RemoteFileSystem : public DirectoryFileSystem {
   QCoro::Task<FullSyncOutcome> fullSync();
   QCoro::Task<SyncResult> resolveConflict(QString path, ConflictResolution resolution);
 
-  // The path of a conflict copy at the given local time:
-  // "/plans/roof (conflict 2025-03-04T05-06-07.890123).txt".
-  static QString conflictPath(const QString& path, const QDateTime& time);
+  // The path of a conflict copy at the given local time, named after the
+  // device whose version it holds, so that every device tells the two apart:
+  // "/plans/roof (conflict 2025-03-04T05-06-07.890 from laptop).txt".
+  static QString conflictPath(const QString& path, const QDateTime& time, const QString& device = {});
+  // This device's name in conflict copies: its host name, of letters,
+  // digits, "-", "_" and "." only; empty when it has none.
+  static QString deviceName();
 
  protected:
   QDateTime now() const;

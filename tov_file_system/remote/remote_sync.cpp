@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillet {
@@ -38,14 +39,15 @@ QString RemoteFileSystem::FullSyncOutcome::describe() const {
       .arg(startedAt.secsTo(finishedAt));
 }
 
-QString RemoteFileSystem::conflictPath(const QString& path, const QDateTime& time) {
+QString RemoteFileSystem::conflictPath(const QString& path, const QDateTime& time, const QString& device) {
   const qsizetype slash = path.lastIndexOf(u'/');
   const qsizetype dot = path.lastIndexOf(u'.');
   const bool hasExtension = dot > slash + 1;
   const QString stem = hasExtension ? path.left(dot) : path;
   const QString extension = hasExtension ? path.mid(dot) : QString();
   QString stamp = time.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss.zzz"));
-  return stem + QStringLiteral(" (conflict ") + stamp + u')' + extension;
+  const QString from = device.isEmpty() ? QString() : QStringLiteral(" from ") + device;
+  return stem + QStringLiteral(" (conflict ") + stamp + from + u')' + extension;
 }
 
 void RemoteFileSystem::publishProgress(std::optional<QString> currentFile, bool running) {
@@ -157,7 +159,15 @@ QCoro::Task<RemoteFileSystem::Download> RemoteFileSystem::downloadToCache(QStrin
   }
   const QFileInfo info(absolute);
   const std::optional<QDateTime> local = info.isFile() ? std::optional<QDateTime>(info.lastModified()) : std::nullopt;
-  if (local != expectedLocal || info.isDir()) co_return Download::localChanged;
+  if (info.isDir()) co_return Download::localChanged;
+  if (local != expectedLocal) {
+    // Another download of the same version (a read of the file meanwhile)
+    // may have put it there: that is no change of this device's.
+    const auto record = syncedFiles_.constFind(p);
+    const bool sameVersion = local && record != syncedFiles_.constEnd() && record->localModified() == local &&
+                             record->describesRemote(got->etag, got->lastModified, std::optional<std::int64_t>(*written));
+    co_return sameVersion ? Download::replaced : Download::localChanged;
+  }
   // The answer's own tag and time describe the bytes best; what the listing
   // said before serves where the answer says nothing.
   const RemoteMetadata version = got->etag ? *got : seen;
@@ -493,7 +503,15 @@ QCoro::Task<RemoteFileSystem::FullSyncOutcome> RemoteFileSystem::fullSync() {
   }
   fullSync_ = std::make_unique<FullSyncState>();
   for (const QString& p : pinned) fullSync_->add(p);
-  openConflicts_.clear();
+  // The paths this sync visits have their conflicts found anew; one found
+  // elsewhere (a note saved without being kept offline) stays open until
+  // the user chooses, since nothing else would find it again.
+  for (auto it = openConflicts_.begin(); it != openConflicts_.end();) {
+    const bool visited = std::any_of(pinned.begin(), pinned.end(), [&](const QString& p) {
+      return it.key() == p || p == u"/" || it.key().startsWith(p + u'/');
+    });
+    it = visited ? openConflicts_.erase(it) : std::next(it);
+  }
   publish(SyncEvent({.type = SyncEventType::started}));
   publishProgress();
   for (const QString& p : pinned) {
@@ -589,7 +607,7 @@ QCoro::Task<SyncResult> RemoteFileSystem::carryOut(SyncConflict conflict, Confli
       }
       auto downloading = download(local, SyncAction::merged);
       const SyncResult result = co_await downloading;
-      co_return result;
+      co_return result.success() ? result.withKeptAs(copy) : result;
     }
     case ConflictResolution::skip: break;
   }

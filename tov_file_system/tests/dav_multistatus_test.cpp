@@ -178,6 +178,8 @@ TEST(SyncRecords, StatusFromWhatWasLastSynced) {
 
   EXPECT_EQ(RemoteFileSystem::conflictPath("/plans/roof.txt", QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 890))),
             "/plans/roof (conflict 2025-03-04T05-06-07.890).txt");
+  EXPECT_EQ(RemoteFileSystem::conflictPath("/plans/roof.txt", QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 890)), "laptop"),
+            "/plans/roof (conflict 2025-03-04T05-06-07.890 from laptop).txt");
   EXPECT_EQ(SyncProgress({.totalFiles = 7, .completedFiles = 3}).progressPercent(), "42.9%");
   EXPECT_EQ(SyncProgress(SyncProgress::Fields{}).progressPercent(), "0.0%");
 }

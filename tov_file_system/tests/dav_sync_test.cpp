@@ -284,6 +284,22 @@ TEST_P(DavSyncTest, AFileReadFromTheServerIsKeptAsItsVersionSoItsSaveIsNoConflic
   await(fs->close());
 }
 
+TEST_P(DavSyncTest, AReadAndASyncThatBringTheSameVersionAtOnceMakeNoConflict) {
+  writeBehind("/both.qlet", "the server's only version");
+  test_support::CacheFolder cache;
+  auto fs = device(cache);
+  // As the files view reads a note's data while the start-up sync brings it.
+  auto syncing = fs->fullSync();
+  auto reading = fs->readAsset("/both.qlet");
+  const auto read = await(std::move(reading));
+  const auto outcome = await(std::move(syncing));
+  ASSERT_TRUE(read && read->asFile());
+  EXPECT_EQ(outcome.failureCount(), 0) << outcome.describe().toStdString();
+  EXPECT_FALSE(fs->openConflicts().contains("/both.qlet"));
+  EXPECT_EQ(readFile(cache.path() + "/both.qlet"), "the server's only version");
+  await(fs->close());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DavSyncTest,
                          ::testing::Values(DavServerKind::rclone, DavServerKind::apache, DavServerKind::nginx),
                          [](const auto& info) { return std::string(test_support::nameOf(info.param)); });

@@ -1,5 +1,6 @@
 #include <application/views/sync/file_sync_status_button.h>
 
+#include <application/api/messages/user_messages.h>
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/visualizer/enum_visualizers.h>
@@ -49,14 +50,59 @@ std::optional<ExternalStorage> recordOf(SettingsCubit* settings, const QString& 
   return record;
 }
 
+QString fileNameOf(const QString& path) { return path.section(u'/', -1, -1, QString::SectionSkipEmpty); }
+
+QString withoutSlash(const QString& path) { return path.startsWith(u'/') ? path.mid(1) : path; }
+
+// The pinned path that keeps the location offline when that is a folder
+// above it; none when the location is pinned itself or not at all.
+std::optional<QString> pinnedAbove(const DavRemoteStorage& connection, const QString& path) {
+  const QString self = withoutSlash(path);
+  std::optional<QString> above;
+  for (const QString& entry : connection.getPinnedPaths(QStringLiteral("documents"))) {
+    const QString pinned = withoutSlash(entry);
+    if (pinned == self) return std::nullopt;
+    if (pinned.isEmpty() || self.startsWith(pinned + u'/')) above = entry;
+  }
+  return above;
+}
+
 QCoro::Task<> toggleFileSync(std::shared_ptr<RemoteSync> remote, SyncService* sync, SettingsCubit* settings,
-                             QString identifier, QString path, bool pinned) {
+                             UserMessages* messages, QString identifier, QString path, bool folder, bool pinned,
+                             QPointer<QObject> context) {
   if (!settings || !sync) co_return;
+  const auto tell = [&](const QString& text) {
+    if (messages) messages->show({.text = text, .duration = kReadingDuration});
+  };
   if (pinned) {
+    const std::optional<ExternalStorage> record = settings->state().getRemote(identifier);
+    const DavRemoteStorage* dav = davOf(record);
+    if (dav && !folder) {
+      // Kept with its folder: unpinning the file alone would only drop its
+      // copy, which the next sync brings back.
+      if (const std::optional<QString> above = pinnedAbove(*dav, path)) {
+        tell(AppLocalizations::of(context).keptWithFolder(fileNameOf(path), *above));
+        co_return;
+      }
+    }
     if (remote) {
       if (std::shared_ptr<RemoteFileSystem> documents = remote->remoteSystem(SyncFileSystemType::documents)) {
-        auto deleting = documents->deleteCachedContent(path);
-        co_await deleting;
+        if (!folder) {
+          // The cached copy may be the only one of an edit: it stays until
+          // the server holds it, or the user chose between the versions.
+          std::optional<bool> refused;
+          try {
+            auto deleting = documents->deleteCachedContent(path);
+            co_await deleting;
+          } catch (const PendingChangesError& e) {
+            refused = e.isConflict();
+          }
+          if (refused) {
+            const AppLocalizations& l = AppLocalizations::of(context);
+            tell(*refused ? l.unpinRefusedConflict(fileNameOf(path)) : l.unpinRefusedPending(fileNameOf(path)));
+            co_return;
+          }
+        }
       }
       auto refreshing = remote->refreshFiles();
       co_await refreshing;
@@ -94,7 +140,7 @@ FileSyncStatusView fileSyncStatusView(const DavRemoteStorage& connection, const 
         if (fileSyncPathMatches(file.path(), path, folder)) match = &file;
       }
     }
-    if (match) view.status = match->status();
+    if (match) view.status = state->statusOf(SyncFileSystemType::documents, *match);
   }
   if (!view.status && folder && view.pinned && state) view.status = FileSyncStatus::synced;
   view.loading = view.pinned && !view.status;
@@ -159,7 +205,8 @@ void FileSyncStatusButton::refresh() {
 }
 
 QCoro::Task<> FileSyncStatusButton::toggle() {
-  auto toggling = toggleFileSync(remote_, sync_, settings_, location_.remote(), location_.path(), view_.pinned);
+  auto toggling = toggleFileSync(remote_, sync_, settings_, messages_, location_.remote(), location_.path(), folder_,
+                                 view_.pinned, this);
   co_await toggling;
 }
 
@@ -175,9 +222,12 @@ QAction* FileSyncStatusButton::addMenuEntry(QMenu* menu, AssetLocation location,
   action->setObjectName(QStringLiteral("fileSyncStatusEntry"));
   action->setEnabled(remote->status() != SyncStatus::syncing);
   QObject::connect(
-      action, &QAction::triggered, menu, [remote, sync, settings, messages, location, pinned = view.pinned] {
+      action, &QAction::triggered, menu, [remote, sync, settings, messages, location, folder, pinned = view.pinned,
+                                          menu] {
         runFileAction(QStringLiteral("offline copy"),
-                      toggleFileSync(remote, sync, settings, location.remote(), location.path(), pinned), messages);
+                      toggleFileSync(remote, sync, settings, messages, location.remote(), location.path(), folder,
+                                     pinned, menu),
+                      messages);
       });
   return action;
 }

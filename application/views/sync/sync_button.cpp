@@ -1,5 +1,6 @@
 #include <application/views/sync/sync_button.h>
 
+#include <application/api/messages/user_messages.h>
 #include <application/api/open/help_links.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/visualizer/enum_visualizers.h>
@@ -8,10 +9,12 @@
 #include <application/views/files/file_action.h>
 #include <application/views/navigation/page_navigator.h>
 #include <material_vireo/dialogs/responsive_dialog.h>
+#include <material_vireo/widgets/header.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -19,6 +22,8 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace quillet {
 
@@ -35,6 +40,7 @@ QString syncStatusName(const std::optional<SyncStatus>& status, const QObject* c
     case SyncStatus::syncing: return l.syncing();
     case SyncStatus::synced: return l.synced();
     case SyncStatus::error: return l.error();
+    case SyncStatus::conflict: return l.conflict();
   }
   return QString();
 }
@@ -45,7 +51,7 @@ QIcon syncStatusIcon(const std::optional<SyncStatus>& status, const QWidget* con
     return iconOf(fileSyncStatusIcon(FileSyncStatus::synced), coloured ? scheme.primary : scheme.onSurface,
                   kSyncButtonIcon, QStringLiteral("S"));
   }
-  if (status == SyncStatus::error) {
+  if (status == SyncStatus::error || status == SyncStatus::conflict) {
     return iconOf(fileSyncStatusIcon(FileSyncStatus::conflict), coloured ? scheme.error : scheme.onSurface,
                   kSyncButtonIcon, QStringLiteral("!"));
   }
@@ -62,6 +68,22 @@ QString kindLabel(SyncFileSystemType kind, const QObject* context) {
   }
   return QString();
 }
+
+// A time as the file list shows it.
+QString shownTime(const std::optional<QDateTime>& time) {
+  return time && time->isValid() ? QLocale().toString(time->toLocalTime(), QLocale::ShortFormat) : QStringLiteral("?");
+}
+
+// A path as the user knows it: documents and folders by their place below
+// the connection's documents folder, templates and packs by their name.
+QString shownPath(const SyncFile& file) {
+  QString path = file.path().startsWith(u'/') ? file.path().mid(1) : file.path();
+  if (path.isEmpty()) path = QStringLiteral("/");
+  if (file.isDirectory() && !path.endsWith(u'/')) path += u'/';
+  return path;
+}
+
+QString lastSegment(const QString& path) { return path.section(u'/', -1, -1, QString::SectionSkipEmpty); }
 
 }  // namespace
 
@@ -207,6 +229,12 @@ SyncDialogContent::SyncDialogContent(SyncService& sync, QString connection, User
   files_ = new QListWidget(this);
   files_->setObjectName(QStringLiteral("syncDialogFiles"));
   files_->setMinimumHeight(240);
+  // Wide enough for a conflict's three choices side by side, and long lines
+  // wrapped: a row wider than the list would push the choices out of sight.
+  files_->setMinimumWidth(520);
+  files_->setWordWrap(true);
+  files_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  files_->setResizeMode(QListView::Adjust);
   column->addWidget(files_, 1);
   overview_ = sync_.overviewStream().listen([this](const SyncOverview&) { rebuild(); });
   rebuild();
@@ -247,6 +275,11 @@ void SyncDialogContent::rebuild() {
   connections_->setVisible(!syncs.empty());
   const std::optional<SyncOverview>& overview = sync_.overviewStream().latest();
   const std::optional<SyncStatus> status = overview ? std::optional<SyncStatus>(overview->status) : std::nullopt;
+  // The dialog's title is the overall status, as it is now.
+  if (auto* dialog = qobject_cast<QDialog*>(window()); dialog && static_cast<QWidget*>(dialog) != this) {
+    dialog->setWindowTitle(syncStatusName(status, this));
+    if (auto* header = dialog->findChild<Header*>()) header->titleLabel()->setText(syncStatusName(status, this));
+  }
   status_->setText(syncStatusName(status, this) + QStringLiteral(" · ") +
                    QString::number(overview ? overview->cachedFiles : 0) + QLatin1Char(' ') + l.caches() +
                    QStringLiteral(" · ") + QString::number(overview ? overview->unsyncedFiles : 0) + QLatin1Char(' ') +
@@ -264,6 +297,60 @@ void SyncDialogContent::rebuild() {
   showFiles();
 }
 
+void SyncDialogContent::addResolutions(const std::shared_ptr<RemoteSync>& remote, SyncFileSystemType kind,
+                                       QStringList paths, bool offerBoth) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  auto* row = new QWidget;
+  auto* buttons = new QHBoxLayout(row);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  buttons->addStretch(1);
+  struct Choice {
+    ConflictResolution resolution;
+    QString label;
+    QString description;
+    const char* name;
+  };
+  // Which is which, said on the button: this device's, the server's, and
+  // both, with the name the copy of this device's will have.
+  const QString copy = lastSegment(RemoteFileSystem::conflictPath(
+      paths.value(0), QDateTime::currentDateTime(), RemoteFileSystem::deviceName()));
+  std::vector<Choice> choices = {
+      {ConflictResolution::keepLocal, l.keepThisDevice(), l.keepThisDeviceDescription(), "keepThisDevice"},
+      {ConflictResolution::keepRemote, l.keepServer(), l.keepServerDescription(), "keepServer"}};
+  if (offerBoth) {
+    choices.push_back({ConflictResolution::keepBoth, l.keepBoth(), l.keepBothDescription(copy), "keepBoth"});
+  }
+  for (const Choice& choice : choices) {
+    auto* button = new QPushButton(choice.label, row);
+    button->setObjectName(QLatin1String(choice.name));
+    button->setProperty("vireoVariant", QStringLiteral("text"));
+    button->setToolTip(choice.description);
+    const ConflictResolution resolution = choice.resolution;
+    connect(button, &QPushButton::clicked, this, [this, remote, kind, paths, resolution] {
+      runFileAction(
+          QStringLiteral("resolve conflict"),
+          [](QPointer<SyncDialogContent> self, std::shared_ptr<RemoteSync> remote, SyncFileSystemType kind,
+             QStringList paths, ConflictResolution resolution, UserMessages* messages) -> QCoro::Task<> {
+            for (const QString& path : paths) {
+              auto resolving = remote->resolveConflict(kind, path, resolution);
+              const SyncResult result = co_await resolving;
+              if (!result.success() && result.error()) throw std::runtime_error(result.error()->toStdString());
+              if (result.keptAs() && messages && self) {
+                messages->show({.text = AppLocalizations::of(self).bothVersionsKept(lastSegment(path),
+                                                                                  lastSegment(*result.keptAs())),
+                                .duration = kReadingDuration});
+              }
+            }
+          }(this, remote, kind, paths, resolution, messages_),
+          messages_, this);
+    });
+    buttons->addWidget(button);
+  }
+  auto* holder = new QListWidgetItem(files_);
+  holder->setSizeHint(row->sizeHint());
+  files_->setItemWidget(holder, row);
+}
+
 void SyncDialogContent::showFiles() {
   const AppLocalizations& l = AppLocalizations::of(this);
   files_->clear();
@@ -276,54 +363,58 @@ void SyncDialogContent::showFiles() {
   }
   const RemoteSyncState& state = remote->state();
   const auto visible = state.visibleFiles();
+  const QColor onSurface = VireoTheme::of(this).scheme.onSurface;
   int total = 0;
   int unsynced = 0;
   for (SyncFileSystemType kind : kSyncKinds) {
     const auto found = visible.find(kind);
     if (found == visible.end()) continue;
+    if (kind == SyncFileSystemType::documentStates) {
+      // The stored views of notes are named by digests and codes, not by
+      // anything the user made: one line for all of them.
+      int count = 0;
+      int waiting = 0;
+      QStringList conflicted;
+      for (const SyncFile& file : found->second) {
+        if (file.isDirectory()) continue;
+        ++count;
+        if (state.needsSync(kind, file)) ++waiting;
+        if (state.statusOf(kind, file) == FileSyncStatus::conflict) conflicted << file.path();
+      }
+      total += count;
+      unsynced += waiting;
+      if (count == 0 || (onlyUnsynced_ && waiting == 0)) continue;
+      const FileSyncStatus shown = !conflicted.isEmpty() ? FileSyncStatus::conflict
+                                   : waiting > 0        ? FileSyncStatus::localLatest
+                                                        : FileSyncStatus::synced;
+      const QString counts = waiting > 0 ? QString::number(waiting) + QLatin1Char(' ') + l.notSynced() : l.synced();
+      auto* item = new QListWidgetItem(
+          l.documentStatesSummary(count) + QLatin1Char('\n') + kindLabel(kind, this) + QStringLiteral(" • ") + counts,
+          files_);
+      item->setData(Qt::UserRole, QStringLiteral("documentStates"));
+      item->setIcon(iconOf(fileSyncStatusIcon(shown), onSurface, 20, QStringLiteral("S")));
+      if (!conflicted.isEmpty()) addResolutions(remote, kind, conflicted, false);
+      continue;
+    }
     for (const SyncFile& file : found->second) {
       ++total;
-      if (file.needsSync()) ++unsynced;
-      if (onlyUnsynced_ && !file.needsSync()) continue;
-      const FileSyncStatus fileStatus = file.status();
+      const bool needs = state.needsSync(kind, file);
+      if (needs) ++unsynced;
+      if (onlyUnsynced_ && !needs) continue;
+      const FileSyncStatus fileStatus = state.statusOf(kind, file);
       QStringList parts{kindLabel(kind, this), fileSyncStatusLocalizedName(fileStatus, this)};
-      std::optional<QDateTime> time = file.localModified();
-      if (!time) time = file.remoteModified();
-      if (!time) time = file.lastSynced();
-      if (time && time->isValid()) parts << QLocale().toString(time->toLocalTime(), QLocale::ShortFormat);
-      auto* item = new QListWidgetItem(file.path() + QLatin1Char('\n') + parts.join(QStringLiteral(" • ")), files_);
-      item->setData(Qt::UserRole, file.path());
-      item->setIcon(
-          iconOf(fileSyncStatusIcon(fileStatus), VireoTheme::of(this).scheme.onSurface, 20, QStringLiteral("S")));
-      if (fileStatus != FileSyncStatus::conflict) continue;
-      // The three ways out of a conflict, on the file's row.
-      auto* row = new QWidget;
-      auto* buttons = new QHBoxLayout(row);
-      buttons->setContentsMargins(0, 0, 0, 0);
-      buttons->addStretch(1);
-      const std::pair<ConflictResolution, QString> choices[] = {{ConflictResolution::keepLocal, l.keepLocal()},
-                                                                {ConflictResolution::keepRemote, l.keepConnection()},
-                                                                {ConflictResolution::keepBoth, l.keepBoth()}};
-      for (const auto& choice : choices) {
-        auto* button = new QPushButton(choice.second, row);
-        button->setProperty("vireoVariant", QStringLiteral("text"));
-        const ConflictResolution resolution = choice.first;
-        const QString path = file.path();
-        connect(button, &QPushButton::clicked, this, [this, remote, kind, path, resolution] {
-          runFileAction(
-              QStringLiteral("resolve conflict"),
-              [](std::shared_ptr<RemoteSync> remote, SyncFileSystemType kind, QString path,
-                 ConflictResolution resolution) -> QCoro::Task<> {
-                auto resolving = remote->resolveConflict(kind, path, resolution);
-                co_await resolving;
-              }(remote, kind, path, resolution),
-              messages_, this);
-        });
-        buttons->addWidget(button);
+      if (fileStatus == FileSyncStatus::conflict) {
+        parts << l.conflictChanged(shownTime(file.localModified()), shownTime(file.remoteModified()));
+      } else {
+        std::optional<QDateTime> time = file.localModified();
+        if (!time) time = file.remoteModified();
+        if (!time) time = file.lastSynced();
+        if (time && time->isValid()) parts << QLocale().toString(time->toLocalTime(), QLocale::ShortFormat);
       }
-      auto* holder = new QListWidgetItem(files_);
-      holder->setSizeHint(row->sizeHint());
-      files_->setItemWidget(holder, row);
+      auto* item = new QListWidgetItem(shownPath(file) + QLatin1Char('\n') + parts.join(QStringLiteral(" • ")), files_);
+      item->setData(Qt::UserRole, file.path());
+      item->setIcon(iconOf(fileSyncStatusIcon(fileStatus), onSurface, 20, QStringLiteral("S")));
+      if (fileStatus == FileSyncStatus::conflict) addResolutions(remote, kind, {file.path()}, !file.isDirectory());
     }
   }
   const QString error = state.lastError ? QStringLiteral("\n") + *state.lastError : QString();

@@ -9,6 +9,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 #include <QToolButton>
 
 class QComboBox;
@@ -20,6 +23,7 @@ class QToolButton;
 namespace quillet {
 
 class PageNavigator;
+enum class SyncFileSystemType;
 class RemoteSync;
 class SyncService;
 class UserMessages;
@@ -69,6 +73,10 @@ class SyncDialogContent : public QWidget {
  private:
   void rebuild();
   void showFiles();
+  // The row of choices for the conflicts of paths (one file, or every stored
+  // view of notes in conflict); both versions only where a copy can stand.
+  void addResolutions(const std::shared_ptr<RemoteSync>& remote, SyncFileSystemType kind, QStringList paths,
+                      bool offerBoth);
   std::shared_ptr<RemoteSync> current() const;
 
   SyncService& sync_;

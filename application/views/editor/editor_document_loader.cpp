@@ -3,6 +3,7 @@
 #include <application/api/open/file_changes.h>
 #include <application/cubits/saving/embed_options.h>
 #include <application/cubits/settings/settings_cubit.h>
+#include <application/i18n/app_localizations.h>
 #include <application/models/document_defaults.h>
 #include <application/services/import/import_service.h>
 #include <application/services/import/import_types.h>
@@ -16,6 +17,7 @@
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
 #include <application/services/typed_file_systems.h>
+#include <tov_file_system/remote/remote_file_system.h>
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -222,6 +224,28 @@ int storedFileVersion(const std::optional<NoteFile>& file, const FileMetadata& l
   return loaded.fileVersion().value_or(-1);
 }
 
+// Brings the cached copy of a remote note up to the server's version; what
+// the user is told when the server could not be asked, else none.
+QCoro::Task<std::optional<QString>> freshenRemoteCopy(std::shared_ptr<DirectoryFileSystem> store, QString path,
+                                                      const AppLocalizations* texts) {
+  auto remote = std::dynamic_pointer_cast<RemoteFileSystem>(store);
+  if (!remote) co_return std::nullopt;
+  std::optional<QString> problem;
+  try {
+    auto refreshing = remote->refreshForOpen(path);
+    const FreshOpenResult fresh = co_await refreshing;
+    if (fresh.outcome == FreshOpen::offline) problem = fresh.error.value_or(QString());
+  } catch (const std::exception& error) {
+    // The server answered, but not in a way that says which version is
+    // newer: the cached copy opens, and the user knows.
+    problem = QString::fromUtf8(error.what());
+  }
+  if (!problem) co_return std::nullopt;
+  qCWarning(loaderLog) << "Opened the cached copy of" << path << "without the server:" << *problem;
+  const QString name = path.section(u'/', -1, -1, QString::SectionSkipEmpty);
+  co_return texts->openedOffline(*problem, name);
+}
+
 QString parentOf(const QString& path) {
   const qsizetype slash = path.lastIndexOf(u'/');
   return slash < 0 ? QString() : path.left(slash);
@@ -336,6 +360,7 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
     Imported imported;
     bool triedImport = false;
     bool notFound = false;
+    std::optional<QString> openNotice;
     if (const std::optional<Source> source = sourceOf(options.data)) {
       triedImport = true;
       auto importing = importSource(*source, importTypeOf(options, fileType), fileSystem, connection, prepared,
@@ -373,6 +398,12 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
           imported = co_await importing;
         }
       } else {
+        // A note of a WebDAV connection opens as the server holds it now:
+        // a stale cached copy would make the first save a conflict.
+        auto freshening = freshenRemoteCopy(
+            documents->fileSystem(), location.path(),
+            hooks.dialogs ? &hooks.dialogs->localizations() : &AppLocalizations::of(nullptr));
+        openNotice = co_await freshening;
         std::optional<NoteFile> stored;
         if (isDocumentType(fileType)) {
           auto finding = documents->localFile(location.path());
@@ -453,6 +484,7 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
       if (!absolute && !options.location.path().isEmpty()) directory = options.location.path();
     }
     place(opening, location, directory, imported.ownDocument, rules);
+    opening.notice = openNotice;
     if (notFound) {
       opening.notice =
           isDocumentType(fileType)

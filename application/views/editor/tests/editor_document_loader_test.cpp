@@ -11,6 +11,7 @@
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_file.h>
 #include <tov_file_system/api/atomic_write.h>
+#include <tov_file_system/tests/dav_server.h>
 
 #include <QDir>
 #include <QFile>
@@ -237,6 +238,45 @@ TEST_F(EditorLoaderTest, AMistypedDocumentPasswordIsAskedAgainSayingWhyAndTheRig
   EXPECT_TRUE(std::holds_alternative<EditorLoadCancelled>(
       load(local(QStringLiteral("Secret.qlet")), {.dialogs = dialogs})));
   EXPECT_TRUE(dialogs->errors.isEmpty());
+}
+
+TEST_F(EditorLoaderTest, ARemoteNoteOpensAsTheServerHoldsItAndWithoutTheServerFromTheCacheSayingSo) {
+  DavServer server(DavServerKind::rclone);
+  ASSERT_TRUE(server.ok()) << server.error().toStdString();
+  const DavRemoteStorage dav({.name = "Dav",
+                              .paths = Map<QString>({{"documents", "Documents"}}),
+                              .username = "u",
+                              .url = server.url(),
+                              .pinnedPaths = Map<List<QString>>({{"documents", List<QString>({"/"})}})});
+  run(passwords->write(dav, "p"));
+  setConnections({dav});
+  auto notes = fs->buildDocumentSystem(dav);
+  run(notes->initialize());
+  run(notes->updateFile(QStringLiteral("/Week.qlet"), NoteFile(documentBytes(QStringLiteral("Seen here"))),
+                        {.forceSync = true}));
+  // Another device saves its version, an hour later.
+  const QString served = server.root() + QStringLiteral("/Documents/Week.qlet");
+  writeBytes(served, documentBytes(QStringLiteral("Changed on the server")));
+  QFile touched(served);
+  ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+  touched.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime);
+  touched.close();
+
+  const ProjectPageOptions week{.location = AssetLocation({.remote = QStringLiteral("Dav"), .path = "/Week.qlet"})};
+  const auto fresh = load(week);
+  const auto* opening = std::get_if<EditorOpening>(&fresh);
+  ASSERT_TRUE(opening);
+  EXPECT_EQ(opening->data.getMetadata()->name(), QStringLiteral("Changed on the server"));
+  EXPECT_FALSE(opening->notice);
+
+  server.stop();
+  const auto offline = load(week);
+  opening = std::get_if<EditorOpening>(&offline);
+  ASSERT_TRUE(opening);
+  EXPECT_EQ(opening->data.getMetadata()->name(), QStringLiteral("Changed on the server"));
+  ASSERT_TRUE(opening->notice);
+  EXPECT_TRUE(opening->notice->contains(QStringLiteral("opened from the copy on this device")))
+      << opening->notice->toStdString();
 }
 
 TEST_F(EditorLoaderTest, UnknownConnectionFailsNamingIt) {

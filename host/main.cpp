@@ -1,5 +1,7 @@
 #include <application/logging/logger.h>
+#include <application/i18n/app_localizations.h>
 #include <application/shell/command_line.h>
+#include <application/shell/data_folder_lock.h>
 #include <application/shell/startup.h>
 #include <application/shell/window_platform.h>
 #include <host/host_window.h>
@@ -8,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -42,6 +45,13 @@ int main(int argc, char** argv) {
   } catch (const quillet::CommandLineError& e) {
     std::fprintf(stderr, "quillet: %s\nUsage: quillet [-p|--path DATA_DIRECTORY] [FILE]\n", e.what());
     return 2;
+  } catch (const quillet::DataFolderInUseError& e) {
+    // The window that has the folder comes forward, with the file this start was given.
+    std::fprintf(stderr, "quillet: %s\n", e.what());
+    if (quillet::DataFolderLock::forwardToHolder(e.folder(), quillet::absoluteFileArguments(arguments))) return 0;
+    QMessageBox::information(nullptr, QStringLiteral("Quillet"),
+                             quillet::AppLocalizations::of(nullptr).dataFolderInUse(e.folder(), int(e.pid())));
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillet: start-up failed: %s\n", e.what());
     return 1;

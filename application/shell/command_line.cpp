@@ -15,6 +15,18 @@ QString encoded(const QString& component) { return QString::fromLatin1(QUrl::toP
 
 }  // namespace
 
+QStringList absoluteFileArguments(const QStringList& arguments) {
+  try {
+    const CommandLine line = parseCommandLine(arguments);
+    QStringList out;
+    if (line.path) out << QStringLiteral("--path") << *line.path;
+    for (const QString& file : line.positional) out << QFileInfo(file).absoluteFilePath();
+    return out;
+  } catch (const CommandLineError&) {
+    return arguments;
+  }
+}
+
 CommandLine parseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   const QCommandLineOption path({QStringLiteral("p"), QStringLiteral("path")},

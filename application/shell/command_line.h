@@ -28,6 +28,10 @@ struct CommandLine {
 // `arguments` are those after the program name. Throws CommandLineError.
 CommandLine parseCommandLine(const QStringList& arguments);
 
+// The same arguments with the file to open as an absolute path, for another
+// process that runs in another working folder; as given when they do not parse.
+QStringList absoluteFileArguments(const QStringList& arguments);
+
 // The route of a file named on the command line: "/local/..." inside the
 // documents directory (compared by path components of the real paths, so
 // "Documents-old/a.qlet" is not inside "Documents"), "/native?path=..."

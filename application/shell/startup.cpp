@@ -14,6 +14,7 @@
 #include <application/services/sync_service.h>
 #include <application/shell/command_line.h>
 #include <application/shell/data_directory.h>
+#include <application/shell/data_folder_lock.h>
 #include <application/shell/font_licenses.h>
 #include <application/shell/quillet_app.h>
 #include <application/shell/shell_settings_window.h>
@@ -54,6 +55,8 @@ struct QuilletRun::Parts {
   // Scheduled and requested backups, for the run.
   std::unique_ptr<BackupService> backup;
   std::unique_ptr<FontService> fonts;
+  // The data folder is this run's alone until the run ends.
+  std::unique_ptr<DataFolderLock> folderLock;
   // Speaks through the app's messages, so it goes before the app.
   std::unique_ptr<SyncConflictMessages> conflictMessages;
   QString initialLocation;
@@ -131,6 +134,9 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     // The data folder in its usual place is the program's own; a folder the
     // user named keeps the access they gave it (what is made in it is private).
     if (!commandLine.path && settings.documentPath().isEmpty()) tightenToOwner(getQuilletDirectory(QString()));
+    // Before anything is written there: a second program on the same notes
+    // would overwrite the first one's strokes with its own.
+    parts.folderLock = DataFolderLock::acquire(getQuilletDirectory(settings.documentPath()));
     parts.initialLocation = initialLocation(
         commandLine, settings, [&settings] { return getQuilletDocumentsDirectory(settings.documentPath()); });
 
@@ -169,6 +175,28 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     // A write of the settings that fails (a full disk) is said once, not only logged.
     parts.prefs->onWriteFailure(tell);
     parts.conflictMessages = std::make_unique<SyncConflictMessages>(*parts.sync, parts.app->messages(), parts.app);
+    if (parts.folderLock) {
+      QPointer<QuilletApp> app(parts.app);
+      SettingsCubit* settingsCubit = parts.settings.get();
+      parts.folderLock->listen([&window, app, settingsCubit](const QStringList& forwarded) {
+        // A second start of the same data folder: this window comes forward
+        // and opens the file that start was given.
+        if (window.isMinimized()) window.showNormal();
+        window.raise();
+        window.activateWindow();
+        if (!app) return;
+        try {
+          const CommandLine line = parseCommandLine(forwarded);
+          if (line.positional.isEmpty()) return;
+          const QuilletSettings& current = settingsCubit->state();
+          app->router().push(initialLocation(
+              line, current, [&current] { return getQuilletDocumentsDirectory(current.documentPath()); }));
+        } catch (const std::exception& e) {
+          Logger::instance().warning(QStringLiteral("A second start's command line was refused: ") +
+                                     QString::fromUtf8(e.what()));
+        }
+      });
+    }
     return run;
   } catch (const std::exception& e) {
     logger.handle(QString::fromUtf8(e.what()), QString());

@@ -99,6 +99,7 @@ QuilletApp::QuilletApp(QString initialLocation, SettingsCubit& settings, bool fu
   settingsEnvironment_->logger = logger;
   settingsEnvironment_->fileSystem = services_.fileSystem;
   settingsEnvironment_->backup = services_.backup;
+  settingsEnvironment_->sync = services_.sync;
   settingsEnvironment_->fonts = services_.fonts;
   if (Chordkit* shortcuts = services_.shortcuts) {
     settingsEnvironment_->resetShortcuts = [shortcuts] { return shortcuts->resetToDefaults(); };

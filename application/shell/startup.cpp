@@ -20,6 +20,7 @@
 #include <application/shell/shell_settings_window.h>
 #include <application/shell/sync_conflict_messages.h>
 #include <application/views/navigation/close_guard.h>
+#include <application/views/settings/connection/connection_password.h>
 #include <application/shortcuts/application_chordkit.h>
 #include <async_state/time/timer_scheduler.h>
 #include <async_state/workers/pool_workers.h>
@@ -139,6 +140,10 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     parts.folderLock = DataFolderLock::acquire(getQuilletDirectory(settings.documentPath()));
     parts.initialLocation = initialLocation(
         commandLine, settings, [&settings] { return getQuilletDocumentsDirectory(settings.documentPath()); });
+
+    // Without a keyring the login passwords are asked for at each start,
+    // before any store or the first page reaches a server without them.
+    QCoro::waitFor(askForRunPasswords(&window, parts.settings.get(), nullptr));
 
     // The file system and the sync service live for the run; the sync starts its own timers.
     QuilletFileSystem::Options fileSystemOptions;

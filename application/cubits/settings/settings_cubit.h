@@ -31,6 +31,10 @@ class ConnectionAlreadyExistsError : public std::invalid_argument {
   ConnectionAlreadyExistsError();
 };
 
+// Where a WebDAV connection's login password goes: the credential store,
+// or memory for this run only.
+enum class PasswordKeeping { stored, thisRunOnly };
+
 // The one holder of the application's settings for the whole run. Every
 // change builds a new record from the current one, emits it (listeners hear of
 // it unless it equals the current record, the first emission excepted) and
@@ -157,8 +161,11 @@ class SettingsCubit {
   // Storage connections, sync and backups. Connection passwords live only in
   // the credential store; where it fails, the operation fails and says so.
   // Refuses an identifier in use (ConnectionAlreadyExistsError). A WebDAV
-  // connection is added only once its login password is stored.
-  QCoro::Task<> addRemote(ExternalStorage connection, QString password);
+  // connection is added only once its login password is stored, or, with
+  // thisRunOnly (a desktop without a keyring, as the user chose), kept in
+  // memory for this run; never anywhere on disk in the clear.
+  QCoro::Task<> addRemote(ExternalStorage connection, QString password,
+                          PasswordKeeping keeping = PasswordKeeping::stored);
   // Gives the connection another name, keeping its place, roles, recent files
   // and favourite templates, and moves its passwords to the new identifier.
   QCoro::Task<> renameRemote(QString identifier, QString name);

@@ -71,12 +71,16 @@ QString legacyConnectionKey(const QString& identifier) { return QStringLiteral("
 ConnectionAlreadyExistsError::ConnectionAlreadyExistsError()
     : std::invalid_argument("A connection with this name already exists. Choose another name") {}
 
-QCoro::Task<> SettingsCubit::addRemote(ExternalStorage connection, QString password) {
+QCoro::Task<> SettingsCubit::addRemote(ExternalStorage connection, QString password, PasswordKeeping keeping) {
   // Two records with one identifier would share its caches and passwords.
   if (state().hasRemote(connection.identifier())) throw ConnectionAlreadyExistsError();
   if (connection.is<DavRemoteStorage>()) {
-    // Stored first, so a refused password adds nothing.
-    co_await passwordStorage()->write(connection, password);
+    if (keeping == PasswordKeeping::thisRunOnly) {
+      passwordStorage()->keepForThisRun(connection, password);
+    } else {
+      // Stored first, so a refused password adds nothing.
+      co_await passwordStorage()->write(connection, password);
+    }
     if (state().hasRemote(connection.identifier())) throw ConnectionAlreadyExistsError();
   }
   std::vector<ExternalStorage> connections = state().connections().toVector();
@@ -98,7 +102,11 @@ QCoro::Task<> SettingsCubit::renameRemote(QString identifier, QString name) {
   std::optional<QString> login;
   if (const auto* dav = old->as<DavRemoteStorage>()) {
     login = co_await passwordStorage()->read(*dav);
-    if (login) co_await passwordStorage()->write(renamed, *login);
+    if (login && passwordStorage()->isKeptForThisRun(identifier)) {
+      passwordStorage()->keepForThisRun(renamed, *login);
+    } else if (login) {
+      co_await passwordStorage()->write(renamed, *login);
+    }
     co_await connectionEncryptionPasswordStorage().move(*dav, *renamed.as<DavRemoteStorage>());
   }
   if (state().hasRemote(newIdentifier)) throw ConnectionAlreadyExistsError();
@@ -136,8 +144,12 @@ QCoro::Task<> SettingsCubit::deleteRemote(QString identifier) {
     // a store that fails leaves the connection in memory and on disk alike.
     // The login password goes too: nothing else would ever remove it.
     co_await passwordStorage()->remove(*dav);
-    co_await connectionEncryptionPasswordStorage().remove(*dav);
-    co_await SecureCredentialStore::remove(legacyConnectionKey(identifier));
+    try {
+      co_await connectionEncryptionPasswordStorage().remove(*dav);
+      co_await SecureCredentialStore::remove(legacyConnectionKey(identifier));
+    } catch (const KeyringUnavailableError&) {
+      // Without a keyring nothing of the connection was ever stored there.
+    }
   }
   // A local folder has no password, so it needs no credential store.
   // The record current after the waits, so changes made meanwhile stay.

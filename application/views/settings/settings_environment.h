@@ -22,6 +22,7 @@ class PackageVersion;
 class PageNavigator;
 class QuilletFileSystem;
 class SettingsCubit;
+class SyncService;
 
 // What the settings screens need of the window that shows them. The shell
 // installs one on its window, so every settings row, page and dialog of that
@@ -48,6 +49,8 @@ struct SettingsEnvironment {
   Chordkit* shortcuts = nullptr;
   // The backups of the data page.
   BackupService* backup = nullptr;
+  // The sync of the WebDAV connections, which a deleted connection's stop first.
+  SyncService* sync = nullptr;
   // Registers the fonts the pack manager imports into packs.
   FontService* fonts = nullptr;
   // Restores every keyboard shortcut, for "Reset all settings"; none: the

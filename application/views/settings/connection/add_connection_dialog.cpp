@@ -11,6 +11,7 @@
 #include <application/views/settings/connection/connection_alerts.h>
 #include <application/views/settings/connection/connection_icon_field.h>
 #include <application/views/settings/connection/connection_network.h>
+#include <application/views/settings/connection/connection_password.h>
 #include <application/views/settings/connection/directory_field.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/l10n/vireo_localizations.h>
@@ -371,6 +372,7 @@ QCoro::Task<> AddConnectionDialog::runCreate(QPointer<AddConnectionDialog> self)
   const DavRemoteStorage* dav = record->as<DavRemoteStorage>();
   const bool encrypted = dav && !form.encryptionPassword.isEmpty();
   std::optional<QString> failure;
+  bool keyringMissing = false;
   try {
     if (encrypted) {
       auto writing = connectionEncryptionPasswordStorage().write(*dav, form.encryptionPassword);
@@ -378,8 +380,31 @@ QCoro::Task<> AddConnectionDialog::runCreate(QPointer<AddConnectionDialog> self)
     }
     auto adding = settings.addRemote(*record, form.password);
     co_await adding;
+  } catch (const KeyringUnavailableError& e) {
+    // The encryption password cannot be kept for a run: documents made
+    // with it could not be opened after the next start.
+    keyringMissing = !encrypted;
+    failure = errorText(e);
   } catch (const std::exception& e) {
     failure = errorText(e);
+  }
+  if (keyringMissing && self) {
+    // Said plainly, and the password stays in memory for this run if the
+    // user wants; it is never written anywhere in the clear.
+    auto asking = askToKeepForThisRun(self.data(), *record);
+    const bool keep = co_await asking;
+    if (keep && self) {
+      failure.reset();
+      try {
+        auto adding = settings.addRemote(*record, form.password, PasswordKeeping::thisRunOnly);
+        co_await adding;
+      } catch (const std::exception& e) {
+        failure = errorText(e);
+      }
+    } else if (self) {
+      self->setBusy(false);
+      co_return;
+    }
   }
   if (failure) {
     if (encrypted) {

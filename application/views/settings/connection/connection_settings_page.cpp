@@ -11,6 +11,8 @@
 #include <application/renderers/visualizer/icon_glyph.h>
 #include <application/views/navigation/page_navigator.h>
 #include <application/views/settings/connection/connection_alerts.h>
+#include <application/views/settings/connection/connection_deletion.h>
+#include <application/views/settings/connection/connection_password.h>
 #include <application/views/settings/connection/connection_icon_field.h>
 #include <application/views/settings/settings_environment.h>
 #include <application/views/settings/settings_frame.h>
@@ -89,14 +91,17 @@ QCoro::Task<> runReauthenticate(QPointer<ConnectionSettingsPage> self, SettingsC
     showSnackBar(self, l.cannotConnect(), kSavedMs);
     co_return;
   }
+  bool kept = false;
   try {
-    auto writing = passwordStorage()->write(*dav, *password);
-    co_await writing;
+    auto storing = storeLoginPassword(self.data(), ExternalStorage(*dav), *password);
+    kept = co_await storing;
   } catch (const std::exception& e) {
     if (self) showSnackBar(self, QString::fromUtf8(e.what()), kLongMessageMs);
     co_return;
   }
-  if (self) showSnackBar(self, l.saved(), kSavedMs);
+  if (!kept || !self) co_return;
+  const bool forThisRun = passwordStorage()->isKeptForThisRun(ExternalStorage(*dav).identifier());
+  showSnackBar(self, forThisRun ? l.passwordKeptForThisRun() : l.saved(), kSavedMs);
 }
 
 QCoro::Task<> runEncryptionPassword(QPointer<ConnectionSettingsPage> self, SettingsCubit* settings) {
@@ -152,20 +157,10 @@ QCoro::Task<> runEncryptionPassword(QPointer<ConnectionSettingsPage> self, Setti
   showSnackBar(self, message, kLongMessageMs);
 }
 
-QCoro::Task<> runDelete(QPointer<ConnectionSettingsPage> self, SettingsCubit* settings) {
-  const std::optional<ExternalStorage> connection = settings->state().getRemote(self->identifier());
-  if (!connection) co_return;
-  auto asking = showDeleteConnectionDialog(self, connection->label());
-  const bool confirmed = co_await asking;
-  if (!confirmed || !self) co_return;
-  try {
-    auto deleting = settings->deleteRemote(self->identifier());
-    co_await deleting;
-  } catch (const std::exception& e) {
-    if (self) showSnackBar(self, QString::fromUtf8(e.what()), kLongMessageMs);
-    co_return;
-  }
-  if (self) self->closePage();
+QCoro::Task<> runDelete(QPointer<ConnectionSettingsPage> self) {
+  auto deleting = deleteConnectionAsked(self.data(), self->identifier());
+  const bool deleted = co_await deleting;
+  if (deleted && self) self->closePage();
 }
 
 QCoro::Task<> runCreateCache(QPointer<ConnectionSettingsPage> self) {
@@ -378,7 +373,7 @@ void ConnectionSettingsPage::setDocumentEncryptionPassword() {
 
 void ConnectionSettingsPage::deleteConnection() {
   if (!environment_.settings) return;
-  detach(runDelete(this, environment_.settings), QStringLiteral("Delete a connection"));
+  detach(runDelete(this), QStringLiteral("Delete a connection"));
 }
 
 void ConnectionSettingsPage::createCache() { detach(runCreateCache(this), QStringLiteral("Create a cache")); }

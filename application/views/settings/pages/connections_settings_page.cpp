@@ -7,7 +7,9 @@
 #include <application/renderers/visualizer/icon_glyph.h>
 #include <application/views/settings/connection/add_connection_dialog.h>
 #include <application/views/settings/connection/connection_alerts.h>
+#include <application/views/settings/connection/connection_deletion.h>
 #include <application/views/settings/connection/connection_icon_field.h>
+#include <application/views/settings/connection/connection_password.h>
 #include <application/views/settings/connection/connection_settings_page.h>
 #include <application/views/settings/pages/settings_pages.h>
 #include <application/views/settings/settings_environment.h>
@@ -56,12 +58,9 @@ QToolButton* defaultButton(const QString& identifier, bool isDefault, const char
   return button;
 }
 
-QCoro::Task<> confirmAndDelete(QPointer<QWidget> row, QString identifier, QString label) {
-  auto asking = showDeleteConnectionDialog(row, label);
-  const bool confirmed = co_await asking;
-  if (!confirmed || !row) co_return;
-  changeSettings(row, QStringLiteral("Delete a connection"),
-                 [identifier](SettingsCubit& cubit) { return cubit.deleteRemote(identifier); });
+QCoro::Task<> confirmAndDelete(QPointer<QWidget> row, QString identifier) {
+  auto deleting = deleteConnectionAsked(row, identifier);
+  co_await deleting;
 }
 
 // The rows of the connections, made afresh from every record.
@@ -97,15 +96,19 @@ class ConnectionListView : public QScrollArea {
       row->setObjectName(QStringLiteral("connectionRow"));
       row->setProperty("connectionIdentifier", identifier);
       row->setLeadingIcon(connectionIconOf(connection.icon(), dav, this));
-      if (dav && isConnectionEncryptionEnabled(connection)) row->setSubtitle(l.documentEncryptionEnabled());
+      QStringList notes;
+      if (dav && isConnectionEncryptionEnabled(connection)) notes << l.documentEncryptionEnabled();
+      // Without a keyring: whether this run has the password.
+      if (const QString run = runPasswordNote(connection, this); !run.isEmpty()) notes << run;
+      if (!notes.isEmpty()) row->setSubtitle(notes.join(QStringLiteral(" · ")));
       auto* buttons = new QWidget(row);
       auto* end = new QHBoxLayout(buttons);
       end->setContentsMargins(0, 0, 0, 0);
       end->addWidget(defaultButton(identifier, identifier == settings.defaultRemote(), "connectionDefault", buttons));
       QToolButton* remove = toolButton(iconGlyph("property.delete"), false, l.delete_(), "connectionDelete", buttons);
       QPointer<QWidget> shown(row);
-      connect(remove, &QToolButton::clicked, row, [shown, identifier, label] {
-        detach(confirmAndDelete(shown, identifier, label), QStringLiteral("Delete a connection"));
+      connect(remove, &QToolButton::clicked, row, [shown, identifier] {
+        detach(confirmAndDelete(shown, identifier), QStringLiteral("Delete a connection"));
       });
       end->addWidget(remove);
       row->setTrailing(buttons);

@@ -14,6 +14,10 @@
 #include <material_vireo/settings/settings_vireo_generated_page.h>
 #include <material_vireo/widgets/list_tile.h>
 #include <material_vireo/widgets/snack_bar.h>
+#include <quillet_api/models/document/note_file.h>
+#include <tov_file_system/models/password_storage.h>
+#include <tov_file_system/remote/remote_file_system.h>
+#include <application/services/typed_file_systems.h>
 #include <tov_file_system/tests/dav_server.h>
 
 #include <QApplication>
@@ -123,12 +127,11 @@ TEST_F(WebDavConnectionTest, TheCertificatePromptShowsItsFingerprintAndContinueC
 
   QPointer<AddConnectionDialog> shown(dialog);
   dialog->createButton()->click();
-  ASSERT_TRUE(settle([&] { return !shown || !shown->isBusy(); }));
-  if (shown && shown->isVisible()) {
-    // The login password could not be stored: said so, and nothing added.
-    QDialog* error = waitForDialog("connectionError");
-    ASSERT_NE(error, nullptr);
-    EXPECT_FALSE(textOf(error).isEmpty());
+  ASSERT_TRUE(settle([&] { return !shown || !shown->isVisible() || dialogNamed("noKeyring"); }));
+  if (QDialog* noKeyring = dialogNamed("noKeyring")) {
+    // No keyring runs here: declining to keep the password for the run adds nothing.
+    answer(noKeyring, false);
+    ASSERT_TRUE(settle([&] { return shown && !shown->isBusy(); }));
     EXPECT_TRUE(reread().connections().empty());
     return;
   }
@@ -138,6 +141,35 @@ TEST_F(WebDavConnectionTest, TheCertificatePromptShowsItsFingerprintAndContinueC
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->url(), server->url());
   EXPECT_EQ(formatSha1Fingerprint(*stored->certificateSha1()), fingerprint);
+}
+
+TEST_F(WebDavConnectionTest, WithoutAKeyringTheConnectionIsAddedForThisRunOnly) {
+  // A desktop whose session runs no Secret Service.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-bus");
+  AddConnectionDialog* dialog = typed("p");
+  connectAccepting(dialog);
+  ASSERT_TRUE(settle([&] { return dialog->isConnected(); }));
+  QPointer<AddConnectionDialog> shown(dialog);
+  dialog->createButton()->click();
+  QDialog* noKeyring = waitForDialog("noKeyring");
+  ASSERT_NE(noKeyring, nullptr) << "the failure of the credential store is said plainly";
+  EXPECT_TRUE(textOf(noKeyring).contains(QStringLiteral("No keyring"))) << textOf(noKeyring).toStdString();
+  answer(noKeyring, true);
+  ASSERT_TRUE(settle([&] { return !shown || !shown->isVisible(); }));
+  ASSERT_EQ(reread().connections().size(), 1u);
+  const ExternalStorage added = reread().connections()[0];
+  EXPECT_TRUE(passwordStorage()->isKeptForThisRun(added.identifier()));
+  EXPECT_EQ(run(passwordStorage()->read(added)), QString("p"));
+  EXPECT_FALSE(readBytes(dir.filePath("prefs.json")).contains("\"p\""));
+
+  // The connections page says where the password is.
+  auto* details = new SettingsDetailsPage(environment, QStringLiteral("connections"), std::nullopt, false, &window);
+  details->show();
+  const auto rows = details->findChildren<VireoListTile*>(QStringLiteral("connectionRow"));
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0]->subtitleLabel()->text(), AppLocalizations::english().passwordKeptForThisRun());
+  delete details;
+  run(passwordStorage()->remove(added));
 }
 
 TEST_F(WebDavConnectionTest, AWrongPasswordCannotConnect) {
@@ -228,6 +260,50 @@ TEST_F(ConnectionScreensTest, TheConnectionPageClearsCachesAndDeletesAfterAsking
   ASSERT_TRUE(settle([&] { return !cubit->state().hasRemote(QStringLiteral("Disk")); }));
   EXPECT_FALSE(reread().hasRemote(QStringLiteral("Disk")));
   delete disk;
+}
+
+TEST_F(ConnectionScreensTest, ADeletedConnectionTakesItsCachesOnlyOnceNothingInThemIsUnsent) {
+  DavServer server(DavServerKind::rclone);
+  ASSERT_TRUE(server.ok()) << server.error().toStdString();
+  const DavRemoteStorage cloud({.name = "Cloud",
+                                .paths = Map<QString>({{"documents", "Documents"}}),
+                                .username = "u",
+                                .url = server.url(),
+                                .pinnedPaths = Map<List<QString>>({{"documents", List<QString>({"/"})}})});
+  run(passwords->write(cloud, "p"));
+  setConnections({cloud});
+  auto notes = fs->buildDocumentSystem(cloud);
+  run(notes->initialize());
+  auto remote = std::dynamic_pointer_cast<RemoteFileSystem>(notes->fileSystem());
+  ASSERT_NE(remote, nullptr);
+  // A stroke saved while the server was out of reach: the cache holds its only copy.
+  remote->setOnlineStatus(false);
+  run(notes->updateFile(QStringLiteral("/unsent.qlet"), NoteFile(QByteArray("a stroke"))));
+  const QString caches = data + QStringLiteral("/Remotes/") + ExternalStorage(cloud).directoryName();
+  ASSERT_TRUE(QFileInfo(caches + QStringLiteral("/Documents/unsent.qlet")).isFile());
+
+  auto* page = new ConnectionSettingsPage(environment, QStringLiteral("Cloud"), false, &window);
+  page->show();
+  page->deleteConnection();
+  QDialog* refused = waitForDialog("connectionHasPendingChanges");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_TRUE(textOf(refused).contains(QStringLiteral("unsent.qlet"))) << textOf(refused).toStdString();
+  answer(refused, true);
+  settleIdle();
+  EXPECT_TRUE(cubit->state().hasRemote(QStringLiteral("Cloud")));
+  EXPECT_EQ(readBytes(caches + QStringLiteral("/Documents/unsent.qlet")), "a stroke");
+
+  // Once the server has it, the connection goes with everything kept of it here.
+  remote->setOnlineStatus(true);
+  ASSERT_TRUE(settle([&] { return remote->queuedOperations().empty() && !remote->isSyncing(); }));
+  EXPECT_EQ(readBytes(server.root() + QStringLiteral("/Documents/unsent.qlet")), "a stroke");
+  page->deleteConnection();
+  QDialog* ask = waitForDialog("deleteConnection");
+  ASSERT_NE(ask, nullptr);
+  answer(ask, true);
+  ASSERT_TRUE(settle([&] { return !cubit->state().hasRemote(QStringLiteral("Cloud")); }));
+  EXPECT_TRUE(settle([&] { return !QFileInfo::exists(caches); })) << caches.toStdString();
+  delete page;
 }
 
 TEST_F(ConnectionScreensTest, TheConnectionsPageListsRowsAndMovesTheDefault) {

@@ -14,6 +14,7 @@
 #include <application/services/document_references.h>
 #include <application/services/import/import_service.h>
 #include <application/services/quillet_file_system.h>
+#include <application/services/sync_service.h>
 #include <application/views/editor/import_file_dialog.h>
 #include <application/views/files/file_action.h>
 #include <application/views/files/file_deletion.h>
@@ -50,6 +51,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,6 +97,35 @@ QString menuTemplateName(const NoteData& data) {
   const std::optional<FileMetadata> metadata = data.getMetadata();
   return metadata ? metadata->name() : QString();
 }
+
+// The connection chooser: as wide as the longest name needs, up to the
+// chooser's width, and a longer name elided, whole in the tooltip.
+class ConnectionChip final : public QComboBox {
+ public:
+  explicit ConnectionChip(QWidget* parent) : QComboBox(parent) {
+    // Recomputed whenever a connection comes or goes, not only at first show.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setMaximumWidth(kWidest);
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { tell(); });
+  }
+  void tell() {
+    setToolTip(AppLocalizations::of(this).source() + QStringLiteral(": ") + currentText());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+  }
+
+ private:
+  static constexpr int kWidest = 225;
+};
 
 }  // namespace
 
@@ -175,10 +207,27 @@ FilesView::FilesView(FilesViewEnvironment environment, FilesViewOptions options,
     });
   }
   updateBars();
+  followSync();
   restartListing();
 }
 
+void FilesView::followSync() {
+  syncSubscription_.cancel();
+  syncing_ = false;
+  if (!environment_.context.sync || !remote_ || !remote_->is<DavRemoteStorage>()) return;
+  const std::shared_ptr<RemoteSync> sync = environment_.context.sync->findSync(remote_->identifier());
+  if (!sync) return;
+  // What a sync brought (or a password given for this run made reachable)
+  // shows once it has run.
+  syncSubscription_ = sync->stateStream().listen([this](const RemoteSyncState& state) {
+    const bool ended = syncing_ && !state.isSyncing;
+    syncing_ = state.isSyncing;
+    if (ended) reloadFileSystem();
+  });
+}
+
 FilesView::~FilesView() {
+  syncSubscription_.cancel();
   subscription_.cancel();
   // A read still running lands nowhere.
   ++generation_;
@@ -222,14 +271,15 @@ QWidget* FilesView::buildActions(QWidget* parent) {
                     environment_.context.messages, this);
     }
   });
-  connectionBox_ = new QComboBox(bar);
+  auto* chip = new ConnectionChip(bar);
+  connectionBox_ = chip;
   connectionBox_->setObjectName(QStringLiteral("filesConnection"));
-  connectionBox_->setToolTip(l.source());
   connectionBox_->addItem(l.local(), QString());
   for (const ExternalStorage& storage : settings().connections().vec()) {
     connectionBox_->addItem(storage.label(), storage.identifier());
   }
   connectionBox_->setCurrentIndex(std::max(0, connectionBox_->findData(listingConnectionId(remote_))));
+  chip->tell();
   connect(connectionBox_, &QComboBox::activated, this, [this](int index) {
     const QString id = connectionBox_->itemData(index).toString();
     setRemote(id.isEmpty() ? std::nullopt : settings().getRemote(id));
@@ -458,6 +508,7 @@ void FilesView::setRemote(const std::optional<ExternalStorage>& remote) {
   remote_ = remote;
   if (connectionBox_) connectionBox_->setCurrentIndex(std::max(0, connectionBox_->findData(listingConnectionId(remote_))));
   if (changed) {
+    followSync();
     location_->setText(QString());
     selection_.clear();
     restartListing();

@@ -120,6 +120,8 @@ class FilesView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Follows the sync of the connection shown, if it has one.
+  void followSync();
   QWidget* buildActions(QWidget* parent);
   QWidget* buildLocationBar();
   QWidget* buildSelectionBar();
@@ -173,6 +175,9 @@ class FilesView : public QWidget {
   QWidget* syncButton_ = nullptr;
   RecentFilesView* recent_ = nullptr;
   Subscription subscription_;
+  // The sync of the WebDAV connection shown, after whose runs the folder is read again.
+  Subscription syncSubscription_;
+  bool syncing_ = false;
   std::unique_ptr<QuilletSettings> lastSettings_;
 };
 

@@ -5,6 +5,7 @@
 // what it saw per file.
 
 #include "bench_support.h"
+#include "dav_bench_support.h"
 
 #include <tov_file_system/dav/dav_remote_directory_file_system.h>
 #include <tov_file_system/models/password_storage.h>
@@ -23,31 +24,16 @@ namespace {
 
 constexpr int kFiles = 1000;
 
-QCoro::Task<QString> directoryOf(QString directory) { co_return directory; }
-
-template <class T>
-T run(QCoro::Task<T> task) {
-  std::optional<T> result;
-  bool done = false;
-  [](QCoro::Task<T> t, std::optional<T>* out, bool* finished) -> QCoro::Task<> {
-    out->emplace(co_await t);
-    *finished = true;
-  }(std::move(task), &result, &done);
-  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return std::move(*result);
-}
+using bench::directoryOf;
+using bench::run;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  test_support::DavServer server(test_support::DavServerKind::rclone, false, false);
-  if (!server.ok()) {
-    std::fprintf(stderr, "rclone did not start: %s\n", qPrintable(server.error()));
-    return 2;
-  }
-  const QString folder = server.root() + "/Documents";
-  QDir().mkpath(folder);
+  const auto server = bench::startServer();
+  if (!server) return 2;
+  const QString folder = server->root() + "/Documents";
   qint64 bytes = 0;
   for (int i = 0; i < kFiles; ++i) {
     QFile file(folder + QStringLiteral("/note %1.qlet").arg(i));
@@ -58,14 +44,8 @@ int main(int argc, char** argv) {
   }
 
   auto passwords = std::make_shared<InMemoryPasswordStorage>();
-  const DavRemoteStorage record({.paths = Map<QString>({{"documents", "Documents"}}),
-                                 .username = "u",
-                                 .url = server.url(),
-                                 .pinnedPaths = Map<List<QString>>({{"documents", List<QString>({"/"})}})});
-  run([](std::shared_ptr<InMemoryPasswordStorage> p, DavRemoteStorage r) -> QCoro::Task<bool> {
-    co_await p->write(r, "p");
-    co_return true;
-  }(passwords, record));
+  const DavRemoteStorage record = bench::documentsRecord(*server, "/");
+  bench::storePassword(passwords, record);
 
   int downloaded = 0;
   const double ours = bench::bestSeconds(3, [&] {
@@ -91,7 +71,7 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir target;
   const std::string copy =
-      "RCLONE_CONFIG=/dev/null rclone copy --webdav-url=" + (server.url() + "Documents").toStdString() +
+      "RCLONE_CONFIG=/dev/null rclone copy --webdav-url=" + (server->url() + "Documents").toStdString() +
       " --webdav-user u --webdav-pass $(rclone obscure p) :webdav: " + target.path().toStdString() +
       "/copy >/dev/null 2>&1";
   const double baseline = bench::bestSeconds(3, [&] {

@@ -249,7 +249,10 @@ QCoro::Task<DavReply> DavTransport::exchange(QUrl url, QByteArray method, Header
   request.setRawHeader("accept-encoding", "identity");
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   if (!body.isEmpty() || method == "PUT") request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-  QNetworkReply* reply = impl_->manager->sendCustomRequest(request, method, body);
+  // A GET goes as one: for a request of its own verb Qt keeps reading past
+  // the read buffer, so a large body would pile up in memory.
+  QNetworkReply* reply = method == "GET" && body.isEmpty() ? impl_->manager->get(request)
+                                                            : impl_->manager->sendCustomRequest(request, method, body);
   std::unique_ptr<QNetworkReply> owner(reply);
   // Qt stops reading from the server while this much waits for us.
   reply->setReadBufferSize(kReadBuffer);

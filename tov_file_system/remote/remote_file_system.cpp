@@ -345,6 +345,28 @@ UploadCondition RemoteFileSystem::conditionFor(const QString& path, UploadCondit
 }
 
 QCoro::Task<> RemoteFileSystem::uploadFromCache(QString path, UploadCondition::Kind kind) {
+  // One upload of a path at a time, each under the condition the one before
+  // left: a save sent at once while the full sync or the queue sends the
+  // same file would otherwise meet the other's version and take the two
+  // for a conflict (or find the path locked).
+  std::shared_ptr<AsyncMutex>& slot = uploadGates_[path];
+  if (!slot) slot = std::make_shared<AsyncMutex>();
+  const std::shared_ptr<AsyncMutex> gate = slot;
+  auto locking = gate->lock();
+  AsyncMutexLock held = co_await locking;
+  std::exception_ptr failure;
+  try {
+    auto uploading = uploadGated(path, kind);
+    co_await uploading;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  held.unlock();
+  if (!gate->isLocked() && gate->waiting() == 0) uploadGates_.remove(path);
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> RemoteFileSystem::uploadGated(QString path, UploadCondition::Kind kind) {
   auto resolving = getAbsolutePath(path);
   const QString absolute = co_await resolving;
   if (!QFileInfo(absolute).isFile()) co_return;
@@ -572,6 +594,12 @@ bool RemoteFileSystem::awaitsQueue(const QString& path) const {
   for (const QueueEntry& entry : queue_) {
     const SyncOperation& op = entry.operation;
     if (op.type() == SyncOperationType::delete_ && isAtOrBelow(path, op.path())) return true;
+    // A queued upload sends the file up under its own condition; a second
+    // upload beside it would meet the first one's version and take the two
+    // for a conflict (or find the path locked).
+    if (op.type() == SyncOperationType::update && op.path() == path &&
+        op.status() != SyncOperationStatus::permanentlyFailed)
+      return true;
     if (op.type() != SyncOperationType::move) continue;
     if (isAtOrBelow(path, op.path()) || (op.destination() && isAtOrBelow(path, *op.destination()))) return true;
   }

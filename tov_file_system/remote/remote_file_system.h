@@ -11,6 +11,7 @@
 // saw on both sides, so that the sync status never depends on comparing
 // clocks of two machines and never downloads over an unsynced local change.
 
+#include <async_state/async/async_mutex.h>
 #include <async_state/async/task_scope.h>
 #include <async_state/time/scheduler.h>
 #include <tov_file_system/api/directory_file_system.h>
@@ -281,6 +282,8 @@ class RemoteFileSystem : public DirectoryFileSystem {
   QueueEntry* entryById(std::uint64_t id);
   QCoro::Task<> executeOperation(SyncOperation operation);
   QCoro::Task<> uploadFromCache(QString path, UploadCondition::Kind kind);
+  // The upload itself, once the path's gate is held.
+  QCoro::Task<> uploadGated(QString path, UploadCondition::Kind kind);
   UploadCondition conditionFor(const QString& path, UploadCondition::Kind kind) const;
   void retargetQueue(const QString& from, const QString& to);
   bool everSynced(const QString& path) const;
@@ -297,8 +300,9 @@ class RemoteFileSystem : public DirectoryFileSystem {
   // What the server says of its file when it holds the cached file's bytes
   // exactly; none when it holds others. listed bounds what is read.
   QCoro::Task<std::optional<RemoteMetadata>> remoteIfSame(QString path, std::optional<std::int64_t> listedSize);
-  // A queued move or delete will change the path on the server: a full sync
-  // leaves it to the queue rather than undo it.
+  // A queued move or delete will change the path on the server, or a queued
+  // upload send it: a full sync leaves it to the queue rather than undo or
+  // repeat it.
   bool awaitsQueue(const QString& path) const;
   // Whether the cached file (absolute) of the path holds a change the server
   // does not have: queued for it, never synced, or changed since the last sync.
@@ -346,6 +350,8 @@ class RemoteFileSystem : public DirectoryFileSystem {
   SyncStream<SyncProgress> progress_{true, SyncProgress(SyncProgress::Fields{})};
   SyncStream<SyncConflict> conflicts_{false};
   QHash<QString, SyncConflict> openConflicts_;
+  // The paths being uploaded, one upload of each at a time.
+  QHash<QString, std::shared_ptr<AsyncMutex>> uploadGates_;
   std::unique_ptr<FullSyncState> fullSync_;
 };
 

@@ -300,6 +300,11 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
   const SyncFile& file = view.file;
   const QString p = file.path();
   std::vector<SyncResult> results;
+  // A save may have queued it while the listing was read.
+  if (awaitsQueue(p)) {
+    results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = true}));
+    co_return results;
+  }
   bool isFolder = file.isDirectory();
   Snapshot remoteListing;
   bool readRemote = false;

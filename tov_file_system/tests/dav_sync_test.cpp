@@ -300,6 +300,28 @@ TEST_P(DavSyncTest, AReadAndASyncThatBringTheSameVersionAtOnceMakeNoConflict) {
   await(fs->close());
 }
 
+TEST_P(DavSyncTest, ASaveSentAtOnceWhileAFullSyncSendsTheSameFileMakesNoConflict) {
+  test_support::CacheFolder cache;
+  // Here only, as no sync has seen it yet.
+  writeFile(cache.path() + "/backup.zip", "this device's first version");
+  auto fs = device(cache);
+  // A save sent at once (as a backup is) just as the full sync sends the file.
+  std::optional<QCoro::Task<>> saving;
+  auto listening = fs->eventStream().listen([&](const SyncEvent& event) {
+    if (saving || event.type() != SyncEventType::fileStarted || event.path() != "/backup.zip") return;
+    saving.emplace(fs->updateFile("/backup.zip", "this device's second version", {.forceSync = true}));
+  });
+  const auto outcome = await(fs->fullSync());
+  ASSERT_TRUE(saving);
+  await(std::move(*saving));
+  listening.cancel();
+  EXPECT_EQ(outcome.failureCount(), 0) << outcome.describe().toStdString();
+  EXPECT_TRUE(fs->openConflicts().isEmpty());
+  drain(*fs);
+  EXPECT_EQ(readFile(served("/backup.zip")), "this device's second version");
+  await(fs->close());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DavSyncTest,
                          ::testing::Values(DavServerKind::rclone, DavServerKind::apache, DavServerKind::nginx),
                          [](const auto& info) { return std::string(test_support::nameOf(info.param)); });

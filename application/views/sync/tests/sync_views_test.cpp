@@ -55,6 +55,9 @@ class SyncViewsTest : public StorageTest {
     setConnections({*dav});
     notes = fs->buildDocumentSystem(*dav);
     run(notes->initialize());
+    // Made before the sync starts, which would make its folder at the same time.
+    states = fs->buildDocumentStateSystem(*dav);
+    run(states->initialize());
     service = std::make_unique<SyncService>(*fs, scheduler, nullptr);
   }
   std::shared_ptr<RemoteSync> sync() const { return service->findSync(QStringLiteral("Dav")); }
@@ -86,6 +89,7 @@ class SyncViewsTest : public StorageTest {
   std::unique_ptr<DavServer> server;
   std::optional<DavRemoteStorage> dav;
   std::shared_ptr<QuilletFileSystem::DocumentSystem> notes;
+  std::shared_ptr<QuilletFileSystem::DocumentStateSystem> states;
   std::unique_ptr<SyncService> service;
   RecordedMessages messages;
 };
@@ -96,6 +100,8 @@ TEST_F(SyncViewsTest, AFilesSyncButtonNeverDropsTheOnlyCopyOfAnEdit) {
   save("/conflict.qlet", "v1", true);
   save("/clean.qlet", "clean", true);
   save("/folder/inner.qlet", "inner", true);
+  // On the server before it goes out of reach below.
+  ASSERT_TRUE(waitFor([&] { return readBytes(served("/clean.qlet")) == "clean"; }));
   // Changed on the server while open here, then saved here.
   saveElsewhere("/conflict.qlet", "theirs");
   save("/conflict.qlet", "mine, with a stroke");
@@ -122,6 +128,8 @@ TEST_F(SyncViewsTest, AFilesSyncButtonNeverDropsTheOnlyCopyOfAnEdit) {
     // Twice, as a user does who sees nothing happen.
     for (int press = 0; press < 2; ++press) {
       const qsizetype before = messages.texts.size();
+      // Disabled while the list refreshes after a queue run.
+      ASSERT_TRUE(waitFor([&] { return button.isEnabled(); }));
       button.click();
       ASSERT_TRUE(waitFor([&] { return messages.texts.size() > before; }));
     }
@@ -134,8 +142,11 @@ TEST_F(SyncViewsTest, AFilesSyncButtonNeverDropsTheOnlyCopyOfAnEdit) {
   ASSERT_TRUE(waitFor([&] { return service->isIdle(); }));
   FileSyncStatusButton clean(AssetLocation({.remote = "Dav", .path = "/clean.qlet"}), false, service.get(), cubit.get(),
                              &messages);
+  messages.texts.clear();
+  ASSERT_TRUE(waitFor([&] { return clean.isEnabled(); }));
   clean.click();
-  ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(cached("/clean.qlet")); }));
+  ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(cached("/clean.qlet")); }))
+      << messages.texts.join(u'|').toStdString();
   EXPECT_TRUE(waitFor([&] {
     return !cubit->state().getRemote(QStringLiteral("Dav"))->as<DavRemoteStorage>()->isPathPinned(
         QStringLiteral("/clean.qlet"), QStringLiteral("documents"));
@@ -148,8 +159,6 @@ TEST_F(SyncViewsTest, TheDialogCountsAConflictAsNotSyncedAndKeepsBothUnderNamesT
   const AppLocalizations& l = AppLocalizations::english();
   save("/Week 3.qlet", "v1", true);
   // A stored view of a note: named by codes, not by anything the user made.
-  auto states = fs->buildDocumentStateSystem(*dav);
-  run(states->initialize());
   run(states->updateFile(QStringLiteral("/content/0123456789abcdef"),
                          PersistedDocumentState(PersistedDocumentState::Fields{})));
   run(service->syncRemote(QStringLiteral("Dav")));

@@ -102,6 +102,10 @@ QCoro::Task<> SettingsCubit::renameRemote(QString identifier, QString name) {
   std::optional<QString> login;
   if (const auto* dav = old->as<DavRemoteStorage>()) {
     login = co_await passwordStorage()->read(*dav);
+    // Without a keyring a stored password could not follow the new name.
+    if (!login && passwordStorage()->waitsForPassword(identifier)) {
+      throw KeyringUnavailableError(QStringLiteral("the connection keeps its name"));
+    }
     if (login && passwordStorage()->isKeptForThisRun(identifier)) {
       passwordStorage()->keepForThisRun(renamed, *login);
     } else if (login) {

@@ -134,12 +134,12 @@ TEST_F(SettingsConnectionsKeyringTest, RenamingMovesPasswordsRolesAndRecentFiles
   await(connectionEncryptionPasswordStorage().remove(after));
 }
 
-// Run with no session bus: the operations say so and change nothing, and no
-// password ever lands anywhere else.
+// Run with no session bus: storing and moving a password say so and change
+// nothing, and no password ever lands anywhere else; deleting a connection
+// still works, or a desktop without a keyring could never be rid of one.
 TEST_F(SettingsConnectionsKeyringTest, NoCredentialStore_PasswordOperationsFailAndChangeNothing) {
   given([](const QuilletSettings& s) { return s.withConnections({dav("Existing")}); });
   EXPECT_NE(settle(cubit->addRemote(dav("New"), QStringLiteral("secret"))), "");
-  EXPECT_NE(settle(cubit->deleteRemote(QStringLiteral("Existing"))), "");
   EXPECT_NE(settle(cubit->renameRemote(QStringLiteral("Existing"), QStringLiteral("Else"))), "");
   EXPECT_TRUE(emitted.empty());
   EXPECT_EQ(reread().connections(), List<ExternalStorage>({dav("Existing")}));
@@ -153,6 +153,8 @@ TEST_F(SettingsConnectionsKeyringTest, NoCredentialStore_PasswordOperationsFailA
   EXPECT_EQ(settle(cubit->deleteRemote(QStringLiteral("Folder"))), "");
   EXPECT_EQ(cubit->state().connections(), List<ExternalStorage>({dav("Existing")}));
   EXPECT_EQ(reread().connections(), List<ExternalStorage>({dav("Existing")}));
+  EXPECT_EQ(settle(cubit->deleteRemote(QStringLiteral("Existing"))), "");
+  EXPECT_TRUE(reread().connections().empty());
 }
 
 }  // namespace

@@ -20,7 +20,11 @@ namespace {
 QStringList filesBelow(const QString& folder) {
   QStringList files;
   QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) files << it.next();
+  while (it.hasNext()) {
+    const QString file = it.next();
+    // The running program's hold on the folder, which goes when it ends.
+    if (QFileInfo(file).fileName() != QLatin1String(".quillet.lock")) files << file;
+  }
   return files;
 }
 

@@ -215,7 +215,10 @@ TEST(AppLocalizationsPlurals, countsZeroOneTwoAndTwentyOne) {
       {"en", "images", images, "0 PNG images", "1 PNG image", "2 PNG images", "21 PNG images"},
       // English fallbacks follow English rules: French "one" covers 0, and
       // Ukrainian and Serbian "one" covers 21.
-      {"fr", "pdf", pdf, "0 pages · One PDF", "1 page · One PDF", "2 pages · One PDF", "21 pages · One PDF"},
+      {"fr", "images", images, "0 PNG images", "1 PNG image", "2 PNG images", "21 PNG images"},
+      // A one form that shows its count serves every count of the category:
+      // French reads 0 in the singular.
+      {"fr", "pdf", pdf, "0 page · Un PDF", "1 page · Un PDF", "2 pages · Un PDF", "21 pages · Un PDF"},
       {"pt", "images", images, "0 PNG images", "1 PNG image", "2 PNG images", "21 PNG images"},
       {"uk", "elements", elements, "No elements", "1 element", "2 elements", "21 elements"},
       {"sr", "pages", pages, "No pages", "1 page", "2 pages", "21 pages"},

@@ -184,7 +184,7 @@ TEST(AppLocalizationsLookup, derivedVariantsFallBackToTheirParent) {
   EXPECT_EQ(ptBr->areaIndex(2), QString::fromUtf8("Área 2"));  // Portuguese
   EXPECT_EQ(ptBr->transitionDurationValue(QStringLiteral("0.5")), QString::fromUtf8("Transição 0.5"));
   EXPECT_EQ(ptBr->welcome(QStringLiteral("Velvet Comet")), QStringLiteral("Ei, esta é a Quillet Tovari Velvet Comet"));
-  EXPECT_EQ(app("pt")->welcome(QStringLiteral("X")), QStringLiteral("Hey, this is Tovari Quillet X"));
+  EXPECT_EQ(app("pt")->welcome(QStringLiteral("X")), QString::fromUtf8("Olá, este é o Tovari Quillet X"));
   EXPECT_EQ(app("zh-Hant")->welcome(QStringLiteral("X")), QString::fromUtf8("嗨，這是 Tovari Quillet X"));
   EXPECT_EQ(app("zh")->welcome(QStringLiteral("X")), QString());
   EXPECT_EQ(app("zh-Hant")->toolOnToolbarShort(3), QString::fromUtf8("工具列位置：3"));

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace quillet {
@@ -220,6 +221,9 @@ TEST(AppLocalizationsPlurals, countsZeroOneTwoAndTwentyOne) {
       // French reads 0 in the singular.
       {"fr", "pdf", pdf, "0 page · Un PDF", "1 page · Un PDF", "2 pages · Un PDF", "21 pages · Un PDF"},
       {"pt", "images", images, "0 PNG images", "1 PNG image", "2 PNG images", "21 PNG images"},
+      // Portuguese "one" covers 0 as well, but a one form that writes the
+      // digit stands for 1 alone.
+      {"pt", "pdf", pdf, "0 páginas · Um PDF", "1 página · Um PDF", "2 páginas · Um PDF", "21 páginas · Um PDF"},
       {"uk", "elements", elements, "No elements", "1 element", "2 elements", "21 elements"},
       {"sr", "pages", pages, "No pages", "1 page", "2 pages", "21 pages"},
       {"uk", "pages", pages, "Немає сторінок", "1 сторінка", "2 Сторінки", "21 сторінка"},
@@ -254,6 +258,32 @@ TEST(AppLocalizationsPlurals, cleanupFeedbackChoosesEachPartForItsOwnCount) {
             QStringLiteral("Cleaned up 21 storage locations; removed 1 record."));
   EXPECT_EQ(app("uk")->persistentStateCleanupFeedback(21, 21),
             QStringLiteral("Cleaned up 21 storage locations; removed 21 records."));
+  // The pieces between and after the two parts are each language's own.
+  EXPECT_EQ(app("es")->persistentStateCleanupFeedback(1, 2),
+            QString::fromUtf8("¡Se limpió 1 ubicación de almacenamiento! ¡ se eliminaron 2 registros"));
+  EXPECT_EQ(app("it")->persistentStateCleanupFeedback(2, 1),
+            QStringLiteral("Ripulite 2 posizioni di archiviazione rimosso 1 record"));
+  EXPECT_EQ(app("pt-BR")->persistentStateCleanupFeedback(3, 1),
+            QStringLiteral("Limpos 3 locais de armazenamento removido 1 registro"));
+  EXPECT_EQ(app("nl")->persistentStateCleanupFeedback(1, 3),
+            QStringLiteral("1 opslaglocatie opgeschoond; 3 records verwijderd"));
+}
+
+TEST(AppLocalizationsPlurals, millionsTakeTheManyFormWhereTheLanguageHasOne) {
+  struct Case {
+    const char* locale;
+    qint64 count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"es", 1000000, "1000000 de páginas"}, {"es", 1000001, "1000001 páginas"},
+      {"it", 2000000, "2000000 di pagine"},  {"pt", 1000000, "1000000 de páginas"},
+      {"pt-BR", 1000000, "1000000 de páginas"}, {"nl", 1000000, "1000000 pages"},  // Dutch keeps the English forms
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.count));
+    EXPECT_EQ(app(c.locale)->countPages(c.count), QString::fromUtf8(c.text));
+  }
 }
 
 TEST(AppLocalizationsArguments, integersAndTextsAreInsertedAsGiven) {

@@ -1,9 +1,11 @@
 #include <application/i18n/app_localizations.h>
 #include <application/i18n/locale_resolution.h>
 #include <application/i18n/message_format.h>
+#include <application/shell/tests/widget_application.h>
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -372,6 +374,17 @@ TEST(AppLocalizationsScope, ofFindsTheNearestScopeOrEnglish) {
   EXPECT_EQ(AppLocalizations::of(&root).variantName(), QStringLiteral("de"));
   AppLocalizations::install(root, app("ja"));
   EXPECT_EQ(AppLocalizations::of(&root).variantName(), QStringLiteral("ja"));
+
+  // An object outside every scope reads the application's catalogue, until
+  // the application's scope ends.
+  test_support::WidgetApplication application;
+  QObject loose;
+  AppLocalizations::install(*QCoreApplication::instance(), app("es"));
+  EXPECT_EQ(AppLocalizations::of(&loose).variantName(), QStringLiteral("es"));
+  EXPECT_EQ(AppLocalizations::of(nullptr).variantName(), QStringLiteral("es"));
+  EXPECT_EQ(AppLocalizations::of(&leaf).variantName(), QStringLiteral("pt_BR"));  // a nearer scope first
+  AppLocalizations::uninstall(*QCoreApplication::instance());
+  EXPECT_EQ(AppLocalizations::of(&loose).variantName(), QStringLiteral("en"));
 }
 
 }  // namespace

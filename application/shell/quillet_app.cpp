@@ -29,6 +29,7 @@
 #include <material_vireo/window/window_title_bar.h>
 #include <material_vireo/widgets/kit_icons.h>
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QToolButton>
 #include <QTimer>
@@ -124,6 +125,10 @@ QuilletApp::~QuilletApp() {
     delete dialog;
   }
   provideSettingsEnvironment(window_, nullptr);
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    AppLocalizations::uninstall(*application);
+    VireoLocalizations::uninstall(*application);
+  }
   rootGuard_.dispose();
   settingsSubscription_.cancel();
   if (windowCubit_) windowCubit_->close();
@@ -228,6 +233,12 @@ void QuilletApp::applyAppearance(const QuilletSettings& settings) {
   const LocaleTag locale = resolveAppLocale(settings.localeTag(), system);
   AppLocalizations::install(window_, lookupAppLocalizations(locale));
   VireoLocalizations::install(window_, lookupVireoLocalizations(locale));
+  // A page puts parts together before they join the window: they read the
+  // application's catalogue, the same one.
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    AppLocalizations::install(*application, lookupAppLocalizations(locale));
+    VireoLocalizations::install(*application, lookupVireoLocalizations(locale));
+  }
   const QLocale qtLocale(locale.toTag());
   window_.setLocale(qtLocale);
   window_.setLayoutDirection(qtLocale.textDirection());

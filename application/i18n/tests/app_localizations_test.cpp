@@ -1,9 +1,11 @@
 #include <application/i18n/app_localizations.h>
 #include <application/i18n/locale_resolution.h>
 #include <application/i18n/message_format.h>
+#include <application/shell/tests/widget_application.h>
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace quillet {
@@ -184,7 +187,7 @@ TEST(AppLocalizationsLookup, derivedVariantsFallBackToTheirParent) {
   EXPECT_EQ(ptBr->areaIndex(2), QString::fromUtf8("Área 2"));  // Portuguese
   EXPECT_EQ(ptBr->transitionDurationValue(QStringLiteral("0.5")), QString::fromUtf8("Transição 0.5"));
   EXPECT_EQ(ptBr->welcome(QStringLiteral("Velvet Comet")), QStringLiteral("Ei, esta é a Quillet Tovari Velvet Comet"));
-  EXPECT_EQ(app("pt")->welcome(QStringLiteral("X")), QStringLiteral("Hey, this is Tovari Quillet X"));
+  EXPECT_EQ(app("pt")->welcome(QStringLiteral("X")), QString::fromUtf8("Olá, este é o Tovari Quillet X"));
   EXPECT_EQ(app("zh-Hant")->welcome(QStringLiteral("X")), QString::fromUtf8("嗨，這是 Tovari Quillet X"));
   EXPECT_EQ(app("zh")->welcome(QStringLiteral("X")), QString());
   EXPECT_EQ(app("zh-Hant")->toolOnToolbarShort(3), QString::fromUtf8("工具列位置：3"));
@@ -215,8 +218,14 @@ TEST(AppLocalizationsPlurals, countsZeroOneTwoAndTwentyOne) {
       {"en", "images", images, "0 PNG images", "1 PNG image", "2 PNG images", "21 PNG images"},
       // English fallbacks follow English rules: French "one" covers 0, and
       // Ukrainian and Serbian "one" covers 21.
-      {"fr", "pdf", pdf, "0 pages · One PDF", "1 page · One PDF", "2 pages · One PDF", "21 pages · One PDF"},
+      {"fr", "images", images, "0 PNG images", "1 PNG image", "2 PNG images", "21 PNG images"},
+      // A one form that shows its count serves every count of the category:
+      // French reads 0 in the singular.
+      {"fr", "pdf", pdf, "0 page · Un PDF", "1 page · Un PDF", "2 pages · Un PDF", "21 pages · Un PDF"},
       {"pt", "images", images, "0 PNG images", "1 PNG image", "2 PNG images", "21 PNG images"},
+      // Portuguese "one" covers 0 as well, but a one form that writes the
+      // digit stands for 1 alone.
+      {"pt", "pdf", pdf, "0 páginas · Um PDF", "1 página · Um PDF", "2 páginas · Um PDF", "21 páginas · Um PDF"},
       {"uk", "elements", elements, "No elements", "1 element", "2 elements", "21 elements"},
       {"sr", "pages", pages, "No pages", "1 page", "2 pages", "21 pages"},
       {"uk", "pages", pages, "Немає сторінок", "1 сторінка", "2 Сторінки", "21 сторінка"},
@@ -251,6 +260,32 @@ TEST(AppLocalizationsPlurals, cleanupFeedbackChoosesEachPartForItsOwnCount) {
             QStringLiteral("Cleaned up 21 storage locations; removed 1 record."));
   EXPECT_EQ(app("uk")->persistentStateCleanupFeedback(21, 21),
             QStringLiteral("Cleaned up 21 storage locations; removed 21 records."));
+  // The pieces between and after the two parts are each language's own.
+  EXPECT_EQ(app("es")->persistentStateCleanupFeedback(1, 2),
+            QString::fromUtf8("¡Se limpió 1 ubicación de almacenamiento! ¡ se eliminaron 2 registros"));
+  EXPECT_EQ(app("it")->persistentStateCleanupFeedback(2, 1),
+            QStringLiteral("Ripulite 2 posizioni di archiviazione rimosso 1 record"));
+  EXPECT_EQ(app("pt-BR")->persistentStateCleanupFeedback(3, 1),
+            QStringLiteral("Limpos 3 locais de armazenamento removido 1 registro"));
+  EXPECT_EQ(app("nl")->persistentStateCleanupFeedback(1, 3),
+            QStringLiteral("1 opslaglocatie opgeschoond; 3 records verwijderd"));
+}
+
+TEST(AppLocalizationsPlurals, millionsTakeTheManyFormWhereTheLanguageHasOne) {
+  struct Case {
+    const char* locale;
+    qint64 count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"es", 1000000, "1000000 de páginas"}, {"es", 1000001, "1000001 páginas"},
+      {"it", 2000000, "2000000 di pagine"},  {"pt", 1000000, "1000000 de páginas"},
+      {"pt-BR", 1000000, "1000000 de páginas"}, {"nl", 1000000, "1000000 pages"},  // Dutch keeps the English forms
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.count));
+    EXPECT_EQ(app(c.locale)->countPages(c.count), QString::fromUtf8(c.text));
+  }
 }
 
 TEST(AppLocalizationsArguments, integersAndTextsAreInsertedAsGiven) {
@@ -339,6 +374,17 @@ TEST(AppLocalizationsScope, ofFindsTheNearestScopeOrEnglish) {
   EXPECT_EQ(AppLocalizations::of(&root).variantName(), QStringLiteral("de"));
   AppLocalizations::install(root, app("ja"));
   EXPECT_EQ(AppLocalizations::of(&root).variantName(), QStringLiteral("ja"));
+
+  // An object outside every scope reads the application's catalogue, until
+  // the application's scope ends.
+  test_support::WidgetApplication application;
+  QObject loose;
+  AppLocalizations::install(*QCoreApplication::instance(), app("es"));
+  EXPECT_EQ(AppLocalizations::of(&loose).variantName(), QStringLiteral("es"));
+  EXPECT_EQ(AppLocalizations::of(nullptr).variantName(), QStringLiteral("es"));
+  EXPECT_EQ(AppLocalizations::of(&leaf).variantName(), QStringLiteral("pt_BR"));  // a nearer scope first
+  AppLocalizations::uninstall(*QCoreApplication::instance());
+  EXPECT_EQ(AppLocalizations::of(&loose).variantName(), QStringLiteral("en"));
 }
 
 }  // namespace

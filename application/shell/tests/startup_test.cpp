@@ -1,4 +1,5 @@
 #include <application/api/preferences/json_file_preferences_store.h>
+#include <application/i18n/app_localizations.h>
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/tests/bloc_test_support.h>
 #include <application/cubits/transform_cubit.h>
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -149,6 +151,22 @@ TEST_F(StartupTest, SettingsAreReadFromThePreferencesFile) {
   run = startQuillet({"-p", data.path()}, window, platform, support.path());
   EXPECT_EQ(run->initialLocation(), "/new");
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+// The home page puts its file list together before it joins the window:
+// the list reads the chosen language all the same.
+TEST_F(StartupTest, TheHomePageReadsTheChosenLanguageThroughout) {
+  QFile prefs(support.filePath("preferences.json"));
+  ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+  prefs.write(R"({"on_startup":"openHomeScreen","locale":"es"})");
+  prefs.close();
+  run = startQuillet({"-p", data.path()}, window, platform, support.path());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QLabel*>(QStringLiteral("filesTitle")) != nullptr; }, 10000));
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("filesTitle"))->text(), QStringLiteral("Archivos"));
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("homeWelcome"))->text(),
+            QStringLiteral("Hola, esto es Tovari Quillet Velvet Comet"));
+  run.reset();
+  EXPECT_EQ(AppLocalizations::of(nullptr).variantName(), QStringLiteral("en")) << "the language goes with the run";
 }
 
 TEST_F(StartupTest, ADamagedPreferencesFileIsToldOnceTheWindowShows) {

@@ -5,6 +5,7 @@
 #include <application/views/navigator/navigator_pages.h>
 #include <material_vireo/look/vireo_theme.h>
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QEvent>
@@ -27,6 +28,19 @@ QString pageGlyph(NavigatorPage page) {
   return {};
 }
 
+// The label in at most two lines of the given width, broken between words;
+// a word wider than the line ends in an ellipsis (the tooltip says it whole).
+QString railLabel(const QString& label, const QFontMetrics& metrics, int width) {
+  QStringList lines;
+  for (const QString& word : label.split(u' ', Qt::SkipEmptyParts)) {
+    const QString joined = lines.isEmpty() ? word : lines.last() + u' ' + word;
+    if (!lines.isEmpty() && (lines.size() == 2 || metrics.horizontalAdvance(joined) <= width)) lines.last() = joined;
+    else lines.push_back(word);
+  }
+  for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideRight, width);
+  return lines.join(u'\n');
+}
+
 }  // namespace
 
 NavigatorView::NavigatorView(EditorViewCubit& view, bool embedded, std::function<QWidget*(QWidget* parent)> content,
@@ -44,10 +58,11 @@ NavigatorView::NavigatorView(EditorViewCubit& view, bool embedded, std::function
   switcher_->setObjectName(QStringLiteral("navigatorSwitcher"));
   switcher_->setFrameShape(QFrame::StyledPanel);
   // The canvas keeps its left 72 pixels clear of content for the rail, whose
-  // labels are small so that the longest ("Components") fits.
-  switcher_->setFixedWidth(72);
+  // labels are small and wrap between words where a language runs longer.
+  constexpr int kRailWidth = 72, kRailMargin = 2;
+  switcher_->setFixedWidth(kRailWidth);
   auto* rail = new QVBoxLayout(switcher_);
-  rail->setContentsMargins(2, 8, 2, 8);
+  rail->setContentsMargins(kRailMargin, 8, kRailMargin, 8);
   rail->setSpacing(4);
   rail->addStretch(1);
   const AppLocalizations& l = AppLocalizations::of(parent ? parent : this);
@@ -56,13 +71,14 @@ NavigatorView::NavigatorView(EditorViewCubit& view, bool embedded, std::function
     auto* button = new QToolButton(switcher_);
     button->setObjectName(QStringLiteral("navigator-") + navigatorPageName(pages[i]));
     const QString label = navigatorPageLabel(pages[i], l);
-    button->setText(pageGlyph(pages[i]) + u'\n' + label);
     button->setToolTip(label);
     button->setAccessibleName(label);
     button->setCheckable(true);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setFont(VireoTheme::of(switcher_).font(TextStyle::labelSmall));
+    const int textWidth = kRailWidth - 2 * (kRailMargin + switcher_->frameWidth());
+    button->setText(pageGlyph(pages[i]) + u'\n' + railLabel(label, button->fontMetrics(), textWidth));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(button, &QToolButton::clicked, this, [this, index = int(i)] {
       selectNavigatorPage(view_, embedded_, index);

@@ -32,9 +32,8 @@ TEST(SettingsEnumNamesTest, TheWidgetsCatalogueDecides) {
   QObject window;
   QObject child(&window);
   AppLocalizations::install(window, lookupAppLocalizations(LocaleTag::parse(u"de")));
-  // The plain messages have no German text yet, so German reads English; what
-  // matters is that the child finds its window's catalogue and nothing fails.
-  EXPECT_EQ(getLocalizedName(ToolbarSize::large, &child), QStringLiteral("Large"));
+  // The child finds its window's catalogue.
+  EXPECT_EQ(getLocalizedName(ToolbarSize::large, &child), QString::fromUtf8("Groß"));
 }
 
 TEST(SettingsEnumNamesTest, InputMappingsDescribeWhatThePointerReaches) {

@@ -3,6 +3,7 @@
 #include <application/cubits/editor_view.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/dialogs/areas_initialization_view.h>
+#include <application/i18n/app_localizations.h>
 #include <application/views/navigator/areas_view.h>
 #include <application/views/navigator/document_navigator.h>
 #include <application/widgets/size/area_size_picker.h>
@@ -273,6 +274,31 @@ TEST_F(NavigatorViewsTest, TheRailOpensClosesAndSwitchesPagesAndBuildsTheCardOnl
   EXPECT_EQ(panel.content(), nullptr);
   NavigatorView embedded(view, true, {});
   EXPECT_EQ(embedded.pageButtons().size(), 5);
+}
+
+// The rail is 72 pixels wide: a longer language's label breaks between its
+// words, and a word wider than the rail is elided, never cut at both ends.
+TEST_F(NavigatorViewsTest, RailLabelsWrapBetweenWordsAndFitTheRailInEveryLanguage) {
+  for (const char* locale : {"en", "de", "fr", "es", "it", "pt", "nl"}) {
+    SCOPED_TRACE(locale);
+    QWidget window;
+    AppLocalizations::install(window, lookupAppLocalizations(LocaleTag::parse(QString::fromLatin1(locale))));
+    auto* panel = new NavigatorView(view, false, {}, &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const QToolButton* button : panel->pageButtons()) {
+      const QString label = button->toolTip();
+      const QStringList words = label.split(u' ');
+      const QStringList lines = button->text().split(u'\n').mid(1);  // under the glyph
+      ASSERT_FALSE(lines.isEmpty());
+      EXPECT_LE(lines.size(), 2);
+      for (const QString& line : lines) {
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(line), button->width()) << line.toStdString();
+        if (line.endsWith(QChar(0x2026))) continue;
+        for (const QString& word : line.split(u' ')) EXPECT_TRUE(words.contains(word)) << line.toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(NavigatorViewsTest, ShownThePanelSlidesOpenAndShutAndAPageChangeCrossFades) {

@@ -31,8 +31,17 @@ std::vector<FolderEntry> listFolder(const QString& absolute) {
   while (const dirent* found = ::readdir(dir)) {
     const char* name = found->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    // The kind the folder already tells saves a look at links and the like.
+    // The kind the folder already tells saves a look at links and the like,
+    // and at folders, of which only the name is kept.
     if (found->d_type != DT_UNKNOWN && found->d_type != DT_REG && found->d_type != DT_DIR) continue;
+    // File names are UTF-8 here; the decoder Qt picks for the local encoding
+    // cost several times the statx itself.
+    if (found->d_type == DT_DIR) {
+      FolderEntry& entry = entries.emplace_back();
+      entry.name = QString::fromUtf8(name);
+      entry.isDirectory = true;
+      continue;
+    }
     struct statx info {};
     if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME,
                 &info) != 0)
@@ -40,7 +49,7 @@ std::vector<FolderEntry> listFolder(const QString& absolute) {
     const bool isDirectory = S_ISDIR(info.stx_mode);
     if (!isDirectory && !S_ISREG(info.stx_mode)) continue;
     FolderEntry& entry = entries.emplace_back();
-    entry.name = QFile::decodeName(name);
+    entry.name = QString::fromUtf8(name);
     entry.isDirectory = isDirectory;
     if (isDirectory) continue;
     entry.size = qint64(info.stx_size);

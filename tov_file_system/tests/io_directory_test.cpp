@@ -208,6 +208,9 @@ TEST_F(IODirectory, FoldersExistOnDiskAndLinksAreNotListed) {
   EXPECT_EQ(await(fs->readAsset("/empty"))->asDirectory()->assets().size(), 1u);
 
   put("/real.qlet", "r");
+  // Names beyond ASCII, of a file and of a folder, come back as they are.
+  put(QStringLiteral("/Notizen für März.qlet"), "n");
+  await(fs->createDirectory(QStringLiteral("/Éte 日記")));
   ASSERT_TRUE(QFile::link(at("/real.qlet"), at("/link.qlet")));
   ASSERT_TRUE(QFile::link(temp.path(), at("/outside")));
   ASSERT_EQ(mkfifo(at("/pipe").toLocal8Bit().constData(), 0600), 0);
@@ -215,7 +218,8 @@ TEST_F(IODirectory, FoldersExistOnDiskAndLinksAreNotListed) {
   QStringList names;
   for (const auto& child : root->asDirectory()->assets()) names.append(child.location().path());
   names.sort();
-  EXPECT_EQ(names, (QStringList{"/empty", "/real.qlet"}));
+  EXPECT_EQ(names, (QStringList{QStringLiteral("/Notizen für März.qlet"), "/empty", "/real.qlet",
+                                QStringLiteral("/Éte 日記")}));
 
   // Deleting a link to a folder removes the link, never what it points to.
   await(fs->deleteAsset("/outside"));

@@ -491,6 +491,22 @@ TEST_F(IODirectory, ListingsCarryTheDiskDatesInUtcAndTheSizeAndWorkersReadTheCon
   EXPECT_TRUE(single->asFile()->lastModified().has_value());
 }
 
+// A large folder is looked at in two halves at once: every entry comes back
+// once, with its own size, folders among them.
+TEST_F(IODirectory, ALargeFolderListsEveryEntryOnceWithItsOwnSize) {
+  constexpr int kFiles = 600;
+  for (int i = 0; i < kFiles; ++i) put(QStringLiteral("/big/n%1.qlet").arg(i), QByteArray(i + 1, 'x'));
+  await(fs->createDirectory("/big/sub"));
+  const auto folder = await(fs->readAsset("/big"));
+  ASSERT_TRUE(folder && folder->asDirectory());
+  std::map<QString, std::optional<std::int64_t>> sizes;
+  for (const auto& child : folder->asDirectory()->assets())
+    EXPECT_TRUE(sizes.emplace(child.location().path(), child.size()).second) << child.location().path().toStdString();
+  ASSERT_EQ(sizes.size(), std::size_t(kFiles + 1));
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(sizes[QStringLiteral("/big/n%1.qlet").arg(i)], i + 1) << i;
+  EXPECT_TRUE(sizes.contains("/big/sub"));
+}
+
 TEST(PlatformFileSystem, PicksTheBackEndForTheRecord) {
   QTemporaryDir temp;
   const auto defaults = DirectoryFileSystem::fromPlatform(configIn(temp.path()), std::nullopt);

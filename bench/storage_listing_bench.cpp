@@ -3,6 +3,7 @@
 // work in plain C in this process: readdir and the same statx per entry as
 // ours, keeping each entry's name, kind, size and both dates in a vector,
 // which is what a listing hands on (the entries, not only the system calls).
+// Ours makes those calls for a large folder on two threads, the baseline on one.
 // `ls -l` is printed for scale only: it also sorts, reads attributes and
 // formats, and starting the process costs more than a small listing. Neither
 // side may read file contents: the bytes this process reads are printed too.

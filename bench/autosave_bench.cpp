@@ -5,9 +5,12 @@
 // and in all and the total time from the stroke to the written file
 // (medians of 7). The baseline is `zip` updating the changed page's entry
 // in a copy of the same archive, in the same run (it copies the other entries
-// without recompressing them, as our save does); the ratio is its time over
-// our total. Both include writing the whole archive; zip is one process, so
-// its start-up (printed beside it) counts on its side.
+// without recompressing them and renames its temporary over the archive, as
+// our save does), followed by an fsync of the archive and of its folder in
+// this process, so that its result is as durable as ours; the ratio is its
+// time over our total. Both include writing the whole archive; zip is one
+// process, so its start-up (printed beside it) counts on its side. Ours also
+// digests the whole file for its content key, which zip does not.
 
 #include "bench_editor.h"
 #include "bench_support.h"
@@ -39,6 +42,9 @@
 #include <ctime>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace quillet;
 
@@ -200,11 +206,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no entry changed\n");
     return 2;
   }
-  const std::string copy = "cp '" + original.toStdString() + "' '" + dir.filePath("baseline.zip").toStdString() + "'";
+  const QString baseline = dir.filePath("baseline.zip");
+  const std::string copy = "cp '" + original.toStdString() + "' '" + baseline.toStdString() + "'";
+  const std::string update = "cd '" + extracted.toStdString() + "' && zip -q ../baseline.zip" + changed;
+  // What our save does after its rename: the file and then its folder to disk.
+  const auto durable = [](const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) std::exit(2);
+    ::close(fd);
+  };
   std::vector<double> zipRuns;
   for (int i = 0; i < 5; ++i) {
     if (std::system(copy.c_str()) != 0) return 2;
-    zipRuns.push_back(bench::commandSeconds(1, "cd '" + extracted.toStdString() + "' && zip -q ../baseline.zip" + changed));
+    ::sync();
+    zipRuns.push_back(bench::bestSeconds(1, [&] {
+      if (std::system(update.c_str()) != 0) std::exit(2);
+      durable(baseline);
+      durable(dir.path());
+    }));
   }
   const double zipSeconds = median(zipRuns);
   const double zipStart = bench::commandSeconds(5, "zip -h > /dev/null");
@@ -212,7 +231,7 @@ int main(int argc, char** argv) {
   std::printf("autosave ui longest slice ms: %.2f\n", median(longest) * 1000);
   std::printf("autosave ui total ms: %.2f\n", median(uiTotal) * 1000);
   std::printf("autosave total ms: %.2f\n", median(total) * 1000);
-  std::printf("zip updating the changed entries of the archive ms: %.2f\n", zipSeconds * 1000);
+  std::printf("zip updating the changed entries of the archive, then fsync of it and its folder ms: %.2f\n", zipSeconds * 1000);
   std::printf("zip start-up alone ms: %.2f\n", zipStart * 1000);
   std::printf("ratio: %.2f\n", zipSeconds / median(total));
   return 0;

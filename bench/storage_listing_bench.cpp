@@ -1,9 +1,12 @@
 // Lists a local folder of 5,000 files and finds a free name among 50 large
-// documents through the local directory back end, against a listing of the
-// same folders in this process with readdir and one stat per entry (name,
-// size and time of every entry, as `ls -l` gives them). `ls -l` itself is printed for scale
-// only: starting the process costs more than its listing. Neither may read
-// file contents: the bytes this process reads while doing them are printed too.
+// documents through the local directory back end. The baseline does the same
+// work in plain C in this process: readdir and the same statx per entry as
+// ours, keeping each entry's name, kind, size and both dates in a vector,
+// which is what a listing hands on (the entries, not only the system calls).
+// Ours makes those calls for a large folder on two threads, the baseline on one.
+// `ls -l` is printed for scale only: it also sorts, reads attributes and
+// formats, and starting the process costs more than a small listing. Neither
+// side may read file contents: the bytes this process reads are printed too.
 
 #include "bench_support.h"
 
@@ -13,10 +16,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -78,24 +83,36 @@ void fill(const QString& path, qsizetype size) {
   }
 }
 
-// What `ls -l` learns of a folder, without starting a process: each name
-// from the directory and one stat of it (type, size and time at once).
+// One entry as a plain listing keeps it.
+struct PlainEntry {
+  std::string name;
+  bool isDirectory = false;
+  std::uint64_t size = 0;
+  statx_timestamp modified{}, created{};
+};
+
+// Each name from the directory and one statx of it at the folder's
+// descriptor (kind, size and both dates at once), kept in a vector.
 std::size_t listInProcess(const QString& folder) {
   DIR* dir = opendir(folder.toLocal8Bit().constData());
   if (!dir) return 0;
-  std::size_t count = 0;
-  std::uintmax_t bytes = 0;
-  long long latest = 0;
+  std::vector<PlainEntry> entries;
   while (const dirent* entry = readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    struct stat info {};
-    if (fstatat(dirfd(dir), entry->d_name, &info, 0) != 0) continue;
-    if (S_ISREG(info.st_mode)) bytes += std::uintmax_t(info.st_size);
-    latest = std::max(latest, static_cast<long long>(info.st_mtim.tv_sec));
-    ++count;
+    struct statx info {};
+    if (statx(dirfd(dir), entry->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &info) != 0)
+      continue;
+    entries.push_back({.name = entry->d_name,
+                       .isDirectory = S_ISDIR(info.stx_mode),
+                       .size = info.stx_size,
+                       .modified = info.stx_mtime,
+                       .created = info.stx_btime});
   }
   closedir(dir);
-  return bytes > 0 && latest > 0 ? count : 0;
+  const bool sane = std::all_of(entries.begin(), entries.end(),
+                                [](const PlainEntry& e) { return e.size > 0 && e.modified.tv_sec > 0; });
+  return sane ? entries.size() : 0;
 }
 
 }  // namespace
@@ -134,12 +151,12 @@ int main() {
   }
 
   bench::figure("listing 5000 files", ours * 1000, "ms");
-  bench::figure("one-stat-per-entry listing of the same folder (baseline)", plainMany * 1000, "ms");
-  bench::figure("ls -l of the same folder, process start included", lsMany * 1000, "ms");
+  bench::figure("plain listing of the same folder, same statx, entries kept (baseline)", plainMany * 1000, "ms");
+  bench::figure("ls -l of the same folder, sorted and formatted, process start included", lsMany * 1000, "ms");
   bench::figure("ls -l of a small folder, nearly all process start", lsStart * 1000, "ms");
   std::printf("bytes read by the listing: %lld\n", bytesReadBy(list));
   bench::figure("free name among 50 documents of 8 MiB", search * 1000, "ms");
-  bench::figure("one-stat-per-entry listing of that folder (baseline)", plainLarge * 1000, "ms");
+  bench::figure("plain listing of that folder, same statx, entries kept (baseline)", plainLarge * 1000, "ms");
   std::printf("bytes read by the search: %lld\n", bytesReadBy(findFree));
   bench::ratio(plainMany + plainLarge, ours + search);
   return 0;

@@ -27,8 +27,13 @@ std::shared_ptr<Workers> sharedPool() {
   return pool;
 }
 
+// In one allocation: a listing makes one for every entry.
 QString childPath(const QString& parent, const QString& name) {
-  return parent == u"/" ? u'/' + name : parent + u'/' + name;
+  const QStringView stem = parent == u"/" ? QStringView() : QStringView(parent);
+  QString path;
+  path.reserve(stem.size() + 1 + name.size());
+  path.append(stem).append(u'/').append(name);
+  return path;
 }
 
 bool existsAt(const QFileInfo& info) { return info.exists() || info.isSymLink(); }
@@ -171,16 +176,18 @@ QCoro::Task<IODirectoryFileSystem::Snapshot> IODirectoryFileSystem::readAsset(QS
     co_return Entity(fileEntityOf(info, locationOf(p), std::move(data)));
   }
   if (!info.isDir()) co_return std::nullopt;
+  std::vector<FolderEntry> listed = listFolder(absolute);
   std::vector<Entity> children;
+  children.reserve(listed.size());
   std::vector<FolderEntry> files;
-  for (FolderEntry& entry : listFolder(absolute)) {
+  files.reserve(listed.size());
+  for (FolderEntry& entry : listed) {
     if (entry.isDirectory) {
       children.push_back(Directory({.location = locationOf(childPath(p, entry.name))}));
     } else {
       files.push_back(std::move(entry));
     }
   }
-  children.reserve(children.size() + files.size());
   std::vector<QByteArray> contents;
   if (options.readData) {
     std::vector<QString> paths;

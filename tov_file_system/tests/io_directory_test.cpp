@@ -208,6 +208,9 @@ TEST_F(IODirectory, FoldersExistOnDiskAndLinksAreNotListed) {
   EXPECT_EQ(await(fs->readAsset("/empty"))->asDirectory()->assets().size(), 1u);
 
   put("/real.qlet", "r");
+  // Names beyond ASCII, of a file and of a folder, come back as they are.
+  put(QStringLiteral("/Notizen für März.qlet"), "n");
+  await(fs->createDirectory(QStringLiteral("/Éte 日記")));
   ASSERT_TRUE(QFile::link(at("/real.qlet"), at("/link.qlet")));
   ASSERT_TRUE(QFile::link(temp.path(), at("/outside")));
   ASSERT_EQ(mkfifo(at("/pipe").toLocal8Bit().constData(), 0600), 0);
@@ -215,7 +218,8 @@ TEST_F(IODirectory, FoldersExistOnDiskAndLinksAreNotListed) {
   QStringList names;
   for (const auto& child : root->asDirectory()->assets()) names.append(child.location().path());
   names.sort();
-  EXPECT_EQ(names, (QStringList{"/empty", "/real.qlet"}));
+  EXPECT_EQ(names, (QStringList{QStringLiteral("/Notizen für März.qlet"), "/empty", "/real.qlet",
+                                QStringLiteral("/Éte 日記")}));
 
   // Deleting a link to a folder removes the link, never what it points to.
   await(fs->deleteAsset("/outside"));
@@ -485,6 +489,22 @@ TEST_F(IODirectory, ListingsCarryTheDiskDatesInUtcAndTheSizeAndWorkersReadTheCon
   ASSERT_TRUE(single && single->asFile() && single->asFile()->data());
   EXPECT_EQ(*single->asFile()->data(), "second");
   EXPECT_TRUE(single->asFile()->lastModified().has_value());
+}
+
+// A large folder is looked at in two halves at once: every entry comes back
+// once, with its own size, folders among them.
+TEST_F(IODirectory, ALargeFolderListsEveryEntryOnceWithItsOwnSize) {
+  constexpr int kFiles = 600;
+  for (int i = 0; i < kFiles; ++i) put(QStringLiteral("/big/n%1.qlet").arg(i), QByteArray(i + 1, 'x'));
+  await(fs->createDirectory("/big/sub"));
+  const auto folder = await(fs->readAsset("/big"));
+  ASSERT_TRUE(folder && folder->asDirectory());
+  std::map<QString, std::optional<std::int64_t>> sizes;
+  for (const auto& child : folder->asDirectory()->assets())
+    EXPECT_TRUE(sizes.emplace(child.location().path(), child.size()).second) << child.location().path().toStdString();
+  ASSERT_EQ(sizes.size(), std::size_t(kFiles + 1));
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(sizes[QStringLiteral("/big/n%1.qlet").arg(i)], i + 1) << i;
+  EXPECT_TRUE(sizes.contains("/big/sub"));
 }
 
 TEST(PlatformFileSystem, PicksTheBackEndForTheRecord) {

@@ -1,8 +1,9 @@
 // A 1.5 GB document from rclone's WebDAV server on loopback: the sync's
 // download into the cache and a direct read of a file the cache lacks, each
 // with the rise of the process's peak memory, against `rclone copy` of the
-// same file over the same server in the same run. The sync's download
-// streams into a file beside the cache, so its memory stays flat; the
+// same file over the same server in the same run, made durable as the
+// sync makes its own copy. The sync's download streams into a file beside
+// the cache, so its memory stays flat; the
 // direct read hands the whole document to its caller, so it holds it once,
 // never twice. The served file is sparse: the server reads zeros, the disk
 // under the cache writes every byte.
@@ -20,6 +21,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -55,8 +59,19 @@ struct Phase {
   double peakRiseMiB = 0;
 };
 
+// Makes a file or a folder durable, as the sync's own writes are.
+bool flushToDisk(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0;
+  ::close(fd);
+  return flushed;
+}
+
 template <class Body>
 Phase measure(Body body) {
+  // What an earlier phase left to write is not this phase's to flush.
+  ::sync();
   resetPeak();
   const double before = statusMiB("VmRSS");
   QElapsedTimer clock;
@@ -135,9 +150,15 @@ int main(int argc, char** argv) {
       "RCLONE_CONFIG=/dev/null rclone copy --webdav-url=" + (server->url() + "Documents").toStdString() +
       " --webdav-user u --webdav-pass $(rclone obscure p) :webdav:big.qlet " + target.path().toStdString() +
       "/copy >/dev/null 2>&1";
+  // The sync's copy is durable once it lands (flushed, then its folder):
+  // the peer's copy is made so too, or the two would not do the same work.
   const Phase peer = measure([&] {
     if (std::system(copy.c_str()) != 0) {
       std::fprintf(stderr, "rclone copy failed\n");
+      std::exit(2);
+    }
+    if (!flushToDisk(target.path() + "/copy/big.qlet") || !flushToDisk(target.path() + "/copy")) {
+      std::fprintf(stderr, "could not flush rclone's copy\n");
       std::exit(2);
     }
   });
@@ -148,7 +169,7 @@ int main(int argc, char** argv) {
   std::printf("direct read of an uncached file (handed over whole): %.2f s, peak memory rose by %.1f MiB "
               "(%.2f times the file)\n",
               direct.seconds, direct.peakRiseMiB, direct.peakRiseMiB / size);
-  std::printf("rclone copy of the same file: %.2f s\n", peer.seconds);
+  std::printf("rclone copy of the same file, then fsync of it and its folder: %.2f s\n", peer.seconds);
   std::printf("ratio: %.2f\n", peer.seconds / sync.seconds);
   return 0;
 }

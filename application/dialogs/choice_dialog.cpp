@@ -1,6 +1,7 @@
 #include <application/dialogs/choice_dialog.h>
 
 #include <application/dialogs/dialog_run.h>
+#include <application/widgets/plain_text.h>
 
 #include <material_vireo/widgets/kit_texts.h>
 
@@ -20,8 +21,7 @@ ChoiceDialog::ChoiceDialog(QWidget* parent, const QString& title, const QStringL
                               rows->setContentsMargins(0, 0, 0, 0);
                               for (int i = 0; i < labels.size(); ++i) {
                                 // Names come from the document: an "&" is no shortcut mark.
-                                auto* row = new QPushButton(
-                                    QString(labels[i]).replace(QLatin1Char('&'), QStringLiteral("&&")), body);
+                                auto* row = new QPushButton(literalMnemonicText(labels[i]), body);
                                 row->setObjectName(QStringLiteral("choice%1").arg(i));
                                 row->setFlat(true);
                                 row->setProperty("choiceIndex", i);

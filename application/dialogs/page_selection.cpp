@@ -30,31 +30,50 @@ std::optional<qint64> pageNumber(const QString& part) {
 
 }  // namespace
 
-std::optional<std::vector<int>> parsePageSelection(const QString& text, int pageCount) {
+namespace {
+
+using Parsed = std::pair<std::vector<int>, std::optional<PageSelectionError>>;
+
+Parsed readPageSelection(const QString& text, int pageCount) {
+  using Kind = PageSelectionError::Kind;
+  const auto fault = [](Kind kind, const QString& part) { return Parsed{{}, PageSelectionError{kind, part}}; };
   QString normal = text.trimmed();
   normal.remove(u'[');
   normal.remove(u']');
   normal.replace(QChar(0x2013), u'-');
   normal.replace(QChar(0x2014), u'-');
-  if (normal.isEmpty()) return std::vector<int>();
+  if (normal.isEmpty()) return {};
   std::set<int> selected;
   for (QString item : normal.split(QRegularExpression(QStringLiteral("[,;]")))) {
     item = item.trimmed();
-    if (item.isEmpty()) return std::nullopt;
+    if (item.isEmpty()) return fault(Kind::emptyItem, item);
     QStringList parts = item.split(u'-');
-    if (parts.size() > 2) return std::nullopt;
+    if (parts.size() > 2) return fault(Kind::tooManyDashes, item);
     for (QString& part : parts) {
       part = part.trimmed();
-      if (part.isEmpty()) return std::nullopt;
+      if (part.isEmpty()) return fault(Kind::tooManyDashes, item);
     }
     const std::optional<qint64> first = pageNumber(parts.front());
+    if (!first) return fault(Kind::notANumber, parts.front());
     const std::optional<qint64> last = pageNumber(parts.back());
-    if (!first || !last) return std::nullopt;
-    if (*first < 1 || *last < 1 || *first > pageCount || *last > pageCount) return std::nullopt;
+    if (!last) return fault(Kind::notANumber, parts.back());
+    if (*first < 1 || *last < 1 || *first > pageCount || *last > pageCount) return fault(Kind::outOfRange, item);
     for (qint64 page = std::min(*first, *last); page <= std::max(*first, *last); ++page)
       selected.insert(int(page - 1));
   }
-  return std::vector<int>(selected.begin(), selected.end());
+  return {std::vector<int>(selected.begin(), selected.end()), std::nullopt};
+}
+
+}  // namespace
+
+std::optional<std::vector<int>> parsePageSelection(const QString& text, int pageCount) {
+  Parsed parsed = readPageSelection(text, pageCount);
+  if (parsed.second) return std::nullopt;
+  return std::move(parsed.first);
+}
+
+std::optional<PageSelectionError> pageSelectionError(const QString& text, int pageCount) {
+  return readPageSelection(text, pageCount).second;
 }
 
 QString formatPageSelection(std::vector<int> indices) {

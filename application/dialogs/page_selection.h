@@ -15,6 +15,16 @@ namespace quillet {
 // and em dashes read as "-", "," and ";" separate items, ranges may run
 // backwards, and numbers are one-based, decimal or "0x" hexadecimal.
 std::optional<std::vector<int>> parsePageSelection(const QString& text, int pageCount);
+
+// Why a range text is not valid, for the user to mend it; `part` is the
+// item or number at fault.
+struct PageSelectionError {
+  enum class Kind { emptyItem, tooManyDashes, notANumber, outOfRange };
+  Kind kind;
+  QString part;
+};
+// The first fault of the text in reading order; none for a valid text.
+std::optional<PageSelectionError> pageSelectionError(const QString& text, int pageCount);
 // The range text of zero-based indices: runs of neighbours as "a-b", joined by ", ".
 QString formatPageSelection(std::vector<int> indices);
 

@@ -45,6 +45,7 @@ SelectPagesDialog::SelectPagesDialog(QWidget* parent, std::vector<SelectablePage
                               layout->addWidget(range);
                               auto* error = new QLabel(body);
                               error->setObjectName(QStringLiteral("pageRangeError"));
+                              error->setWordWrap(true);
                               error->hide();
                               layout->addWidget(error);
                               layout->addSpacing(12);
@@ -71,8 +72,10 @@ SelectPagesDialog::SelectPagesDialog(QWidget* parent, std::vector<SelectablePage
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     if (selected.contains(pages_[i].key)) selected_[i] = true;
     auto* item = new QListWidgetItem(list_);
-    item->setText((pages_[i].label.isEmpty() ? texts.page() : pages_[i].label) + u'\n' +
-                  texts.pageIndex(i + 1));
+    // The position as subtitle, unless the label already says it ("Page 1").
+    const QString label = pages_[i].label.isEmpty() ? texts.page() : pages_[i].label;
+    const QString position = texts.pageIndex(int(i + 1));
+    item->setText(label == position ? label : label + u'\n' + position);
     item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
   }
   connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
@@ -109,7 +112,7 @@ QStringList SelectPagesDialog::selectedKeys() const {
 void SelectPagesDialog::rangeEdited(const QString& text) {
   const std::optional<std::vector<int>> parsed = parsePageSelection(text, int(pages_.size()));
   if (!parsed) {
-    error_->setText(AppLocalizations::of(this).error());
+    error_->setText(pageSelectionErrorText(AppLocalizations::of(this), text));
     error_->show();
     return;
   }
@@ -117,6 +120,19 @@ void SelectPagesDialog::rangeEdited(const QString& text) {
   std::fill(selected_.begin(), selected_.end(), false);
   for (const int index : *parsed) selected_[std::size_t(index)] = true;
   refresh();
+}
+
+QString SelectPagesDialog::pageSelectionErrorText(const AppLocalizations& texts, const QString& text) const {
+  const int count = int(pages_.size());
+  const std::optional<PageSelectionError> error = pageSelectionError(text, count);
+  if (!error) return {};
+  switch (error->kind) {
+    case PageSelectionError::Kind::emptyItem: return texts.pageRangeEmptyItem();
+    case PageSelectionError::Kind::tooManyDashes: return texts.pageRangeDashes();
+    case PageSelectionError::Kind::notANumber: return texts.pageRangeNotNumber(error->part);
+    case PageSelectionError::Kind::outOfRange: return texts.pageRangeOutside(error->part, count);
+  }
+  return texts.error();
 }
 
 void SelectPagesDialog::selectionChanged() {

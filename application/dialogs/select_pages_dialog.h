@@ -21,6 +21,8 @@ class QPushButton;
 
 namespace quillet {
 
+class AppLocalizations;
+
 // A page of the chooser: its label and the key it is returned by.
 struct SelectablePage {
   QString label;
@@ -43,6 +45,7 @@ class SelectPagesDialog : public ResponsiveAlertDialog {
 
  private:
   void rangeEdited(const QString& text);
+  QString pageSelectionErrorText(const AppLocalizations& texts, const QString& text) const;
   // After any change but a range edit: the error goes and the field shows the selection.
   void selectionChanged();
   void refresh();

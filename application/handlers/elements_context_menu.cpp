@@ -6,6 +6,7 @@
 #include <application/i18n/app_localizations.h>
 #include <application/models/element_file_kind.h>
 #include <application/renderers/renderer.h>
+#include <application/renderers/visualizer/icon_glyph.h>
 
 #include <async_state/async/detach.h>
 
@@ -18,10 +19,13 @@ namespace quillet {
 
 namespace {
 
-// Code points of the icon font.
-constexpr char32_t kPasteIcon = 57750, kCutIcon = 60128, kCopyIcon = 57802, kDuplicateIcon = 57804,
-                   kDeleteIcon = 58534, kArrangeIcon = 59094, kOperationsIcon = 58836, kPropertiesIcon = 57896,
-                   kEditIcon = 59088, kExportIcon = 59064;
+// Glyphs of the icon font, from its one table.
+const char32_t kPasteIcon = iconGlyph("menu.paste").light, kCutIcon = iconGlyph("menu.cut").light,
+               kCopyIcon = iconGlyph("menu.copy").light, kDuplicateIcon = iconGlyph("menu.duplicate").light,
+               kDeleteIcon = iconGlyph("menu.delete").light, kArrangeIcon = iconGlyph("menu.arrange").light,
+               kOperationsIcon = iconGlyph("menu.operations").light,
+               kPropertiesIcon = iconGlyph("menu.properties").light, kEditIcon = iconGlyph("menu.edit").light,
+               kExportIcon = iconGlyph("menu.export").light;
 
 struct ArrangeItem {
   Arrangement arrangement;

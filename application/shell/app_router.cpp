@@ -54,7 +54,9 @@ AppRouter::Page AppRouter::build(const QString& location, const std::any& extra)
 }
 
 void AppRouter::push(const QString& location, std::any extra) {
+  pushing_ = true;
   Page page = build(location, extra);
+  pushing_ = false;
   addWidget(page.widget);
   setCurrentWidget(page.widget);
   logRoute(true, page.match);

@@ -33,6 +33,9 @@ class AppRouter : public QStackedWidget, public PageNavigator {
   QString currentLocation() const { return pages_.empty() ? QString() : pages_.back().location; }
   QWidget* currentPage() const { return pages_.empty() ? nullptr : pages_.back().widget; }
   int depth() const { return int(pages_.size()); }
+  // True while a pushed page is built over the current one: its bar can
+  // offer the way back before the page is on the stack.
+  bool buildingOverPage() const { return pushing_ && !pages_.empty(); }
 
   // "Open route named home", "Close route named local\nArguments: path: a.qlet".
   static QString routeLogMessage(bool opened, const RouteMatch& match);
@@ -53,6 +56,7 @@ class AppRouter : public QStackedWidget, public PageNavigator {
   DefaultRemote defaultRemote_;
   Logger* logger_;
   std::vector<Page> pages_;
+  bool pushing_ = false;
 };
 
 }  // namespace quillet

@@ -30,7 +30,9 @@
 #include <material_vireo/widgets/kit_icons.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QShortcut>
 #include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -144,8 +146,9 @@ QWidget* QuilletApp::settingsTitleBar(const QString& title, const QList<QWidget*
   WindowTitleBarOptions options;
   options.title = title;
   options.actions = actions;
-  if (router_->canPop()) {
-    // A settings route opened over another page goes back to it.
+  if (router_->canPop() || router_->buildingOverPage()) {
+    // A settings route opened over another page goes back to it, by its
+    // button or by the keys that go back anywhere.
     auto* back = new QToolButton;
     back->setObjectName(QStringLiteral("settingsBack"));
     back->setAutoRaise(true);
@@ -156,6 +159,11 @@ QWidget* QuilletApp::settingsTitleBar(const QString& title, const QList<QWidget*
     connect(back, &QToolButton::clicked, this, [this] {
       if (router_->canPop()) router_->pop();
     });
+    // On the button, so only the shown route's keys are live.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
+                                     QKeySequence(Qt::Key_Back)}) {
+      connect(new QShortcut(keys, back), &QShortcut::activated, back, &QToolButton::click);
+    }
     options.leading = back;
   }
   return new WindowTitleBar(*manager_, *windowCubit_, options, settings_.state().nativeTitleBar(), parent);
@@ -241,7 +249,9 @@ void QuilletApp::applyAppearance(const QuilletSettings& settings) {
   }
   const QLocale qtLocale(locale.toTag());
   window_.setLocale(qtLocale);
-  window_.setLayoutDirection(qtLocale.textDirection());
+  // The application's direction: every window follows, the dialogs over
+  // this one included (a window's own direction stops at its dialogs).
+  QGuiApplication::setLayoutDirection(qtLocale.textDirection());
 }
 
 }  // namespace quillet

@@ -5,6 +5,8 @@
 
 namespace quillet {
 
+QString literalMnemonicText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 QString plainToolTip(const QString& text) {
   if (text.isEmpty()) return QString();
   return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());

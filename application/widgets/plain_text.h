@@ -12,6 +12,10 @@ namespace quillet {
 // keeps its white space); empty for an empty text.
 QString plainToolTip(const QString& text);
 
+// `text` for a button or menu title, where Qt takes an "&" for the mnemonic
+// mark: each "&" doubled so that it shows ("Vector & PDF").
+QString literalMnemonicText(QString text);
+
 // A one-line label of plain text that cuts its text with an ellipsis to its
 // width; the whole text stays in `fullText` and in its tool tip.
 class ElidedLabel : public QLabel {

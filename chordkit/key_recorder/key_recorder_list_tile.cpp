@@ -140,7 +140,7 @@ QWidget* KeyRecorderListTile::build(bool recording, std::function<void()> toggle
     layout->addSpacing(8);
     auto* reset = new QToolButton;
     reset->setObjectName(kReset);
-    reset->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_BrowserReload)));
+    reset->setIcon(options_.resetIcon.isNull() ? style()->standardIcon(QStyle::SP_BrowserReload) : options_.resetIcon);
     reset->setToolTip(texts.resetTooltip());
     reset->setAutoRaise(true);
     QObject::connect(reset, &QToolButton::clicked, this, [this] { options_.onReset(); });

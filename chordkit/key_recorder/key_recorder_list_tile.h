@@ -4,6 +4,7 @@
 #include <chordkit/shortcut_manager/single_activator.h>
 
 #include <QColor>
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +31,9 @@ class KeyRecorderListTile : public QWidget {
     QColor recordingColor = QColor(0xFF, 0x52, 0x52);
     QColor recordingTextColor = QColor(Qt::white);
     std::function<void()> onReset;
+    // The reset button's icon, drawn like the program's others; none: the
+    // style's own (never the system theme's, which may be a colour emoji).
+    QIcon resetIcon;
     // The name of the shortcut already bound to a combination, empty for none.
     std::function<QString(const SingleActivator&)> conflictOf;
     OnRecorded onSwap;

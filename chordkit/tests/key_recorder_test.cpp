@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QPixmap>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -190,11 +191,16 @@ TEST_F(KeyRecorderListTileTest, TheResetButtonCallsOnReset) {
   int resets = 0;
   KeyRecorderListTile::Options options;
   options.onReset = [&] { ++resets; };
+  QPixmap drawn(24, 24);
+  drawn.fill(Qt::red);
+  options.resetIcon = QIcon(drawn);
   KeyRecorderListTile tile(SingleActivator::of(Qt::Key_Z, Qt::ControlModifier), record, QStringLiteral("Undo"),
                            options);
   show(tile);
   ASSERT_NE(tile.resetButton(), nullptr);
   EXPECT_EQ(tile.resetButton()->toolTip(), QStringLiteral("Reset"));
+  // The program's own icon, not one of the system theme's.
+  EXPECT_EQ(tile.resetButton()->icon().cacheKey(), options.resetIcon.cacheKey());
   QTest::mouseClick(tile.resetButton(), Qt::LeftButton);
   EXPECT_EQ(resets, 1);
   EXPECT_FALSE(tile.isRecording());

@@ -50,8 +50,10 @@ QString pushVariant(const QWidget* widget) {
   if (!button) return QStringLiteral("tonal");
   const QString variant = button->property("vireoVariant").toString();
   if (!variant.isEmpty()) return variant;
-  if (button->isDefault()) return QStringLiteral("filled");
+  // A flat button draws no container, default or not: its label needs the
+  // text colours.
   if (button->isFlat()) return QStringLiteral("text");
+  if (button->isDefault()) return QStringLiteral("filled");
   return QStringLiteral("tonal");
 }
 

@@ -223,44 +223,67 @@ TEST(KitLookTest, WindowedDialogDrawsItsOwnRoundedSurfaceOverAScrim) {
   EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("vireoScrim")));
 }
 
+int colourDistance(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// A push button's label colour as drawn: its strongest pixel, the one
+// farthest from the button's container (or the surface around a flat one).
+QColor labelColourOf(const VireoTheme& theme, const std::function<void(QPushButton&)>& configure) {
+  QWidget window;
+  VireoTheme::apply(&window, theme);
+  auto* button = new QPushButton(QStringLiteral("WWWWWW"), &window);
+  configure(*button);
+  button->resize(160, 40);
+  QCursor::setPos(-1000, -1000);
+  window.resize(160, 40);
+  window.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QImage image = button->grab().toImage();
+  const QColor container = image.pixelColor(3, image.height() / 2);
+  QColor strongest = container;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (colourDistance(image.pixelColor(x, y), container) > colourDistance(strongest, container))
+        strongest = image.pixelColor(x, y);
+  return strongest;
+}
+
 // A destructive action's label is drawn in the error colours: the error
 // colour on a text button, the one over the error container on a tonal one.
 TEST(KitLookTest, ADestructiveButtonsLabelWearsTheErrorColour) {
   test_support::KitApp app;
   const VireoTheme theme = themeOf(false, false);
-  const auto distance = [](const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-  };
-  // The label's strongest pixel, the one farthest from the button's container.
   const auto labelColour = [&](bool destructive, bool flat) {
-    QWidget window;
-    VireoTheme::apply(&window, theme);
-    auto* button = new QPushButton(QStringLiteral("WWWWWW"), &window);
-    button->setFlat(flat);
-    button->setProperty("vireoDestructive", destructive);
-    button->resize(160, 40);
-    QCursor::setPos(-1000, -1000);
-    window.resize(160, 40);
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QImage image = button->grab().toImage();
-    const QColor container = image.pixelColor(3, image.height() / 2);
-    QColor strongest = container;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        if (distance(image.pixelColor(x, y), container) > distance(strongest, container))
-          strongest = image.pixelColor(x, y);
-    return strongest;
+    return labelColourOf(theme, [&](QPushButton& button) {
+      button.setFlat(flat);
+      button.setProperty("vireoDestructive", destructive);
+    });
   };
   for (const bool flat : {true, false}) {
     SCOPED_TRACE(flat ? "text button" : "tonal button");
     const QColor expected = flat ? theme.scheme.error : theme.scheme.onErrorContainer;
-    const int destructive = distance(labelColour(true, flat), expected);
+    const int destructive = colourDistance(labelColour(true, flat), expected);
     EXPECT_LT(destructive, 40);
-    EXPECT_GT(distance(labelColour(false, flat), expected), destructive + 40);
+    EXPECT_GT(colourDistance(labelColour(false, flat), expected), destructive + 40);
   }
 }
 
+// A flat button that becomes the default one (an auto-default button given
+// the focus) draws no container: its label stays in the text colour, never
+// the colour meant for a filled container (white on a white surface).
+TEST(KitLookTest, AFlatDefaultButtonsLabelShowsOnTheSurface) {
+  test_support::KitApp app;
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const VireoTheme theme = themeOf(dark, false);
+    const QColor label = labelColourOf(theme, [](QPushButton& button) {
+      button.setFlat(true);
+      button.setDefault(true);
+    });
+    EXPECT_LT(colourDistance(label, theme.scheme.primary), 40) << "the label in the primary colour";
+  }
+}
 
 // Headings scale the theme's font, which is sized in pixels; scaling its point
 // size (-1) used to leave an invalid font and the heading at body size.

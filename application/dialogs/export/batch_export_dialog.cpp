@@ -8,6 +8,7 @@
 #include <application/dialogs/export/export_presets_dialog.h>
 #include <application/i18n/app_localizations.h>
 #include <application/services/export/batch_export.h>
+#include <application/widgets/plain_text.h>
 #include <async_state/async/detach.h>
 #include <async_state/core/failure.h>
 #include <material_vireo/look/scaled_font.h>
@@ -705,7 +706,7 @@ void BatchExportDialog::rebuildSettings() {
        {ExportFormat::tiff, ExportFormat::gif, ExportFormat::bmp, ExportFormat::tga, ExportFormat::ico,
         ExportFormat::cur, ExportFormat::pvr}}};
   for (const auto& group : groups) {
-    QMenu* sub = menu->addMenu(group.first);
+    QMenu* sub = menu->addMenu(literalMnemonicText(group.first));
     for (ExportFormat format : group.second) {
       QAction* action = sub->addAction(exportFormatLabel(format), this, [this, format] { setFormat(format); });
       action->setObjectName(exportFormatName(format));

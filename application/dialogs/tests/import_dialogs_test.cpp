@@ -70,6 +70,20 @@ TEST_F(DialogTest, PageSelectionFollowsTheRangeFieldAndTheChecks) {
   QTest::keyClick(dialog.rangeField(), Qt::Key_Comma);
   EXPECT_FALSE(dialog.rangeError()->isHidden()) << "an item is missing after the comma";
   EXPECT_EQ(dialog.selectedKeys().size(), 4) << "an invalid text keeps the selection";
+  // Each fault says what is wrong with the text.
+  const std::pair<const char*, const char*> faults[] = {
+      {"1-3, 5,", "A comma or semicolon has no page number beside it."},
+      {"1-2-3", "Write a range as two page numbers with a dash between them, as in 1-3."},
+      {"1, x", "“x” is not a page number."},
+      {"2-12", "“2-12” is outside the pages 1 to 10."},
+  };
+  for (const auto& [text, message] : faults) {
+    dialog.rangeField()->setText(QString::fromUtf8(text));
+    Q_EMIT dialog.rangeField()->returnPressed();
+    EXPECT_EQ(dialog.rangeError()->text(), QString::fromUtf8(message)) << text;
+  }
+  dialog.rangeField()->setText("1-3, 5");
+  Q_EMIT dialog.rangeField()->returnPressed();
 
   dialog.list()->item(1)->setCheckState(Qt::Unchecked);
   EXPECT_EQ(dialog.rangeField()->text(), "1, 3, 5");
@@ -81,6 +95,13 @@ TEST_F(DialogTest, PageSelectionFollowsTheRangeFieldAndTheChecks) {
   dialog.selectAllButton()->click();
   EXPECT_EQ(dialog.selectedKeys().size(), 10);
   EXPECT_EQ(dialog.rangeField()->text(), "1-10");
+}
+
+TEST_F(DialogTest, APageLabelledByItsPositionIsListedOnce) {
+  SelectPagesDialog dialog(&window, {{"Page 1", "a"}, {"Cover", "b"}, {QString(), "c"}}, {});
+  QStringList rows;
+  for (int i = 0; i < dialog.list()->count(); ++i) rows << dialog.list()->item(i)->text();
+  EXPECT_EQ(rows, (QStringList{"Page 1", "Cover\nPage 2", "Page\nPage 3"}));
 }
 
 TEST_F(DialogTest, PdfPagesStartAllChosenAndToggleToTheEnd) {

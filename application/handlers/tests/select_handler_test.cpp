@@ -3,10 +3,14 @@
 #include <application/handlers/select_handler.h>
 #include <application/handlers/tests/handler_test_host.h>
 #include <application/renderers/tests/render_test_support.h>
+#include <application/renderers/visualizer/icon_font.h>
 #include <quillet_api/models/element/pen_element.h>
 #include <quillet_api/models/element/polygon_element.h>
 #include <quillet_api/models/element/shape_element.h>
 #include <record_kit/json/json_value.h>
+
+#include <QFileInfo>
+#include <QRawFont>
 
 #include <gtest/gtest.h>
 
@@ -478,6 +482,17 @@ TEST_F(SelectHandlerTest, TheContextMenuOffersPasteAloneOrTheSelectionsEntries) 
   }
   // The key's menu opens where the selection is, not at the far pointer.
   EXPECT_LT(host.menus[0].at.x(), 200);
+
+  // Every entry has a glyph of the icon font, so all share its column.
+  test_support::ensureGuiApplication();
+  if (!QFileInfo::exists(iconFontPath())) GTEST_SKIP() << "no icon font";
+  const QRawFont font(iconFontPath(), 24);
+  for (const CanvasMenuEntry& entry : host.menus[0].entries) {
+    const auto* item = std::get_if<ContextMenuItem>(&entry);
+    const auto* group = std::get_if<ContextMenuGroup>(&entry);
+    const QString label = item ? item->label : group->label;
+    EXPECT_TRUE(font.supportsCharacter(item ? item->icon : group->icon)) << label.toStdString() << " " << std::hex << unsigned(item ? item->icon : group->icon);
+  }
 }
 
 TEST_F(SelectHandlerTest, ContextMenuEntriesActOnTheSelection) {

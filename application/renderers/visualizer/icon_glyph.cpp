@@ -12,7 +12,8 @@ constexpr IconGlyph sameGlyph(char32_t c) { return {c, c}; }
 
 constexpr IconTableEntry iconEntries[] = {
     // Tools; several kinds pick their glyph by an option.
-    {"tool.area", {0xe3c2, 0xef52}},               // crop_free, highlight_alt
+    // Area, rectangle select and full screen each look their own.
+    {"tool.area", sameGlyph(0xef52)},              // highlight_alt
     {"tool.barcode.code128", sameGlyph(0xe8f3)},        // view_week
     {"tool.barcode.dataMatrix", sameGlyph(0xe42a)},     // view_comfy
     {"tool.barcode.qrCode", {0xe00a, 0xef6b}},     // qr_code_2, qr_code
@@ -38,7 +39,7 @@ constexpr IconTableEntry iconEntries[] = {
     {"tool.redo", sameGlyph(0xe15a)},                   // redo
     {"tool.ruler", sameGlyph(0xe41c)},                  // straighten
     {"tool.select.lasso", sameGlyph(0xe155)},           // gesture
-    {"tool.select.rectangle", {0xe3c2, 0xe162}},   // crop_free, select_all
+    {"tool.select.rectangle", {0xe8d9, 0xe162}},   // tab_unselected, select_all
     {"tool.shape.circle", {0xe836, 0xef4a}},       // radio_button_unchecked, circle
     {"tool.shape.line", sameGlyph(0xf108)},             // horizontal_rule
     {"tool.shape.rectangle", {0xe3c6, 0xeb36}},    // crop_square, square
@@ -54,6 +55,18 @@ constexpr IconTableEntry iconEntries[] = {
     {"toolbar.add", sameGlyph(0xe145)},       // add
     {"toolbar.document", sameGlyph(0xe873)},  // description
     {"toolbar.lock", {0xe899, 0xe897}},       // lock_open, lock
+
+    // The element menu.
+    {"menu.paste", sameGlyph(0xe14f)},       // content_paste
+    {"menu.cut", sameGlyph(0xe14e)},         // content_cut
+    {"menu.copy", sameGlyph(0xe14d)},        // content_copy
+    {"menu.duplicate", sameGlyph(0xe3bb)},   // control_point_duplicate
+    {"menu.delete", sameGlyph(0xe872)},      // delete
+    {"menu.arrange", sameGlyph(0xe882)},     // flip_to_front
+    {"menu.operations", sameGlyph(0xe5d4)},  // more_vert
+    {"menu.properties", sameGlyph(0xe429)},  // tune
+    {"menu.edit", sameGlyph(0xe3c9)},        // edit
+    {"menu.export", sameGlyph(0xe6b8)},      // ios_share
 
     // Buttons of the dialogs.
     {"dialog.show", sameGlyph(0xe8f4)},          // visibility

@@ -18,6 +18,8 @@
 #include <application/shell/window_platform.h>
 #include <application/shell/window_resize_frame.h>
 #include <application/views/error/error_page.h>
+#include <application/views/settings/settings_tree.h>
+#include <material_vireo/settings/settings_vireo_dialog.h>
 #include <async_state/time/timer_scheduler.h>
 #include <async_state/workers/pool_workers.h>
 #include <material_vireo/widgets/snack_bar.h>
@@ -32,7 +34,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
+#include <QToolButton>
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
@@ -141,6 +145,57 @@ TEST_F(StartupTest, AppearanceChangesRestyleWithoutReplacingThePageAndTheTitleBa
   EXPECT_TRUE(error->message().contains("/nothing"));
   // Every page's app bar doubles as the window's title bar.
   EXPECT_NE(error->findChild<WindowTitleBar*>(), nullptr);
+}
+
+TEST_F(StartupTest, ASettingsRoutePushedOverHomeGoesBackByItsButtonEscapeAndAltLeft) {
+  run = startQuillet({"-p", data.path()}, window, platform, support.path());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
+  AppRouter& router = run->app().router();
+  QWidget* home = router.currentPage();
+  // Home's Settings tab, narrow, pushes a page's route over home.
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"button", [&] { router.currentPage()->findChild<QToolButton*>("settingsBack")->click(); }},
+      {"Escape", [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Escape); }},
+      {"Alt+Left", [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Left, Qt::AltModifier); }},
+  };
+  for (const auto& [name, goBack] : ways) {
+    SCOPED_TRACE(name);
+    router.push(settingsRouteOf(QStringLiteral("inputs.keyboard")));
+    ASSERT_EQ(router.depth(), 2);
+    QToolButton* back = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (back = router.currentPage()->findChild<QToolButton*>("settingsBack")) && back->isVisible(); },
+        10000));
+    window.activateWindow();
+    goBack();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return router.depth() == 1; }, 10000));
+    EXPECT_EQ(router.currentPage(), home);
+  }
+
+  // Ctrl+Alt+S opens the settings dialog over home.
+  QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChild<SettingsVireoDialog*>() != nullptr; }, 10000));
+}
+
+TEST_F(StartupTest, ANewLanguageTurnsTheOpenSettingsDialogAndRewritesTheWelcome) {
+  window.resize(1280, 800);  // wide: home shows its banner
+  run = startQuillet({"-p", data.path()}, window, platform, support.path());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
+  QCoro::waitFor(run->settings().changeBannerVisibility(BannerVisibility::always));
+  const auto welcome = [&] { return window.findChild<QLabel*>("homeWelcome"); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return welcome() != nullptr; }, 10000));
+  run->app().openSettings();
+  auto* dialog = window.findChild<SettingsVireoDialog*>();
+  ASSERT_NE(dialog, nullptr);
+
+  QCoro::waitFor(run->settings().changeLocale(LocaleTag::parse(u"ar")));
+  EXPECT_EQ(window.layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft) << "a dialog follows the application";
+  QCoro::waitFor(run->settings().changeLocale(LocaleTag::parse(u"fr")));
+  EXPECT_EQ(dialog->layoutDirection(), Qt::LeftToRight);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return welcome() && welcome()->text().startsWith(QString::fromUtf8("Hé")); }, 10000))
+      << "the banner re-reads its text without a restart";
+  delete dialog;
 }
 
 TEST_F(StartupTest, SettingsAreReadFromThePreferencesFile) {

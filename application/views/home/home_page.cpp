@@ -12,6 +12,7 @@
 #include <async_state/async/detach.h>
 #include <material_vireo/look/scaled_font.h>
 
+#include <QShortcut>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +58,11 @@ QScrollArea* homeScrolling(QWidget* body, QWidget* parent) {
 HomePage::HomePage(HomeEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)) {
   setObjectName(QStringLiteral("homePage"));
+  // The settings' key opens them here as in the editor; a hidden home (a
+  // note open over it) leaves the key to the editor.
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), this), &QShortcut::activated, this, [this] {
+    if (environment_.openSettings) environment_.openSettings();
+  });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -65,10 +71,15 @@ HomePage::HomePage(HomeEnvironment environment, QWidget* parent)
     remote_ = settings.getDefaultRemote();
     banner_ = settings.bannerVisibility();
     lastVersion_ = settings.lastVersion();
+    locale_ = settings.localeTag();
     subscription_ = environment_.context.settings->subscribe([this](const QuilletSettings& next) {
-      if (next.bannerVisibility() == banner_ && next.lastVersion() == lastVersion_) return;
+      // A new language rebuilds too: the banner and every text re-read the catalogue.
+      if (next.bannerVisibility() == banner_ && next.lastVersion() == lastVersion_ && next.localeTag() == locale_) {
+        return;
+      }
       banner_ = next.bannerVisibility();
       lastVersion_ = next.lastVersion();
+      locale_ = next.localeTag();
       checkVersion();
       // The rebuild follows the current event, not inside the menu that changed it.
       QTimer::singleShot(0, this, [this] { rebuild(); });

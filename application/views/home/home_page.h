@@ -88,6 +88,7 @@ class HomePage : public QWidget {
   RecentFilesView* recent_ = nullptr;
   BannerVisibility banner_;
   std::optional<QString> lastVersion_;
+  QString locale_;
   // Until the first answer a newer version counts as none.
   bool newer_ = false;
   int versionCheck_ = 0;

@@ -62,6 +62,8 @@ AreaSizePicker::AreaSizePicker(QSizeF size, ChangeCallback onChanged, bool allow
   presets_ = new QComboBox(this);
   presets_->setObjectName(QStringLiteral("presets"));
   presets_->setAccessibleName(l.presets());
+  // Shown while the size matches no preset.
+  presets_->setPlaceholderText(l.custom());
   presetsLabel->setBuddy(presets_);
   for (AreaSizePreset preset : allAreaSizePresets()) presets_->addItem(areaSizePresetEntry(preset), int(preset));
   column->addWidget(presetsLabel);
@@ -129,12 +131,17 @@ void AreaSizePicker::applyPreset(AreaSizePreset preset) {
 
 void AreaSizePicker::swapSides() {
   writing_ = true;
+  // Fields that still show the size swap it exactly, not as rounded for reading.
+  const bool showsSize = width_->text() == areaSizeNumberText(size_.width()) &&
+                         height_->text() == areaSizeNumberText(size_.height());
   const QString width = width_->text();
   width_->setText(height_->text());
   height_->setText(width);
+  std::optional<QSizeF> size = typedSize();
+  if (showsSize) size = size_.transposed();
   // A pair typed earlier may break the rule (a negative side): the swap
   // shows it but never hands it to the area.
-  if (const auto size = typedSize(); size && isAcceptedAreaSize(size->width(), size->height(), allowZero_)) {
+  if (size && isAcceptedAreaSize(size->width(), size->height(), allowZero_)) {
     showSelected(areaSizePresetFor(size->width(), size->height()));
     size_ = *size;
     if (onChanged_) onChanged_(*size);

@@ -72,6 +72,8 @@ std::optional<AreaSizePreset> areaSizePresetFor(double width, double height) {
 }
 
 QString areaSizeNumberText(double value) {
+  // Beyond the range where hundredths exist, the number as it is.
+  if (std::isfinite(value) && std::abs(value) < 1e15) value = std::round(value * 100) / 100;
   QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
   if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e')) text += QStringLiteral(".0");
   return text;

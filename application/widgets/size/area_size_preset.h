@@ -22,8 +22,8 @@ QString areaSizePresetEntry(AreaSizePreset preset);
 // The first preset of exactly that size and orientation (within 1e-10).
 std::optional<AreaSizePreset> areaSizePresetFor(double width, double height);
 
-// The shortest decimal text that reads back as the same number, whole
-// numbers with ".0": 1280 is "1280.0".
+// The number as a person reads it, rounded to two decimals, whole numbers
+// with ".0": 1280 is "1280.0", A4's 793.7007874015749 is "793.7".
 QString areaSizeNumberText(double value);
 // Whether the pair may reach an area: both above 0, or with zero permitted
 // both at least 0 and one above it.

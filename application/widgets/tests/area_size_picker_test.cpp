@@ -22,8 +22,11 @@ TEST(AreaSizePresetTest, SizesEntriesAndOrientation) {
   EXPECT_EQ(areaSizePresetFor(793.7007874015749, 1122.5196850393702), AreaSizePreset::a4);
   EXPECT_EQ(areaSizePresetFor(1122.5196850393702, 793.7007874015749), std::nullopt);
   EXPECT_EQ(areaSizePresetFor(794, 1123), std::nullopt);
-  EXPECT_EQ(areaSizeNumberText(1280), QStringLiteral("1280.0"));
-  EXPECT_EQ(areaSizeNumberText(793.7007874015749), QStringLiteral("793.7007874015749"));
+  // Sizes read as a person writes them, in two decimals at most.
+  const std::pair<double, const char*> texts[] = {
+      {1280, "1280.0"}, {793.7007874015749, "793.7"}, {816.0000000000001, "816.0"}, {0.125, "0.13"}, {-2.5, "-2.5"},
+      {12345678.456, "12345678.46"}};
+  for (const auto& [value, text] : texts) EXPECT_EQ(areaSizeNumberText(value), QString::fromLatin1(text)) << value;
 }
 
 struct PickerFixture {
@@ -56,8 +59,10 @@ TEST(AreaSizePickerTest, TypedSizesAreReportedOnlyWhenTheyMayReachAnArea) {
 TEST(AreaSizePickerTest, APresetWritesItsSizeAndReportsItOnce) {
   PickerFixture f(QSizeF(100, 100));
   EXPECT_EQ(f.picker.presetBox()->currentIndex(), -1);
+  // A size of no preset says so instead of an empty box.
+  EXPECT_EQ(f.picker.presetBox()->placeholderText(), QStringLiteral("Custom"));
   f.picker.applyPreset(AreaSizePreset::letter);
-  EXPECT_EQ(f.picker.widthField()->text(), QStringLiteral("816.0000000000001"));
+  EXPECT_EQ(f.picker.widthField()->text(), QStringLiteral("816.0"));
   EXPECT_EQ(f.picker.heightField()->text(), QStringLiteral("1056.0"));
   ASSERT_EQ(f.reported.size(), 1u);
   EXPECT_EQ(f.reported[0], QSizeF(816.0000000000001, 1056.0));

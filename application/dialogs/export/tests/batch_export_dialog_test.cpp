@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -121,6 +123,11 @@ TEST_F(BatchExportDialogTest, TheFooterSumsUpAndConstraintsDisableTheExport) {
   dialog->change(ImageExportOptions({.width = 9000, .height = 9000, .quality = 2}));
   EXPECT_EQ(dialog->constraint(), AppLocalizations::english().exportSizeLimit());
   EXPECT_FALSE(dialog->exportButton()->isEnabled());
+
+  // The format menu's groups read as written: an "&" is no mnemonic mark.
+  QStringList groups;
+  for (QAction* group : dialog->formatButton()->menu()->actions()) groups << group->iconText();
+  EXPECT_EQ(groups, (QStringList{"Images", "Vector & PDF", "Other images"}));
 
   dialog->setFormat(ExportFormat::pdf);
   EXPECT_TRUE(dialog->multiple());

@@ -45,6 +45,15 @@ TEST(IconTableTest, EveryGlyphIsInTheFont) {
   }
 }
 
+TEST(IconTableTest, ToolsThatLookAlikeEachHaveTheirOwnGlyph) {
+  const IconGlyph area = iconGlyph("tool.area"), rectangle = iconGlyph("tool.select.rectangle"),
+                  fullScreen = iconGlyph("tool.fullScreen");
+  for (const bool filled : {false, true}) {
+    const std::set<char32_t> glyphs{area.codePoint(filled), rectangle.codePoint(filled), fullScreen.codePoint(filled)};
+    EXPECT_EQ(glyphs.size(), 3u) << (filled ? "filled" : "light");
+  }
+}
+
 TEST(ToolVisualizerTest, EveryPresetHasANameAnIconAndAHelpPage) {
   const IconGlyph unknown = iconGlyph("unknown");
   for (const Tool& tool : DocumentDefaults::createToolPresets()) {

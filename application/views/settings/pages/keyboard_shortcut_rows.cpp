@@ -4,6 +4,8 @@
 #include <async_state/async/detach.h>
 #include <chordkit/key_recorder/key_recorder_list_tile.h>
 #include <chordkit/shortcut_manager/chordkit.h>
+#include <material_vireo/look/vireo_theme.h>
+#include <material_vireo/widgets/kit_icons.h>
 
 #include <QGridLayout>
 #include <QPointer>
@@ -59,6 +61,7 @@ void KeyboardShortcutRows::rebuild() {
     KeyRecorderListTile::Options options;
     if (!(current == definition->defaultActivator)) {
       options.onReset = [registry, id] { detach(registry->resetBinding(id), QStringLiteral("Reset a shortcut")); };
+      options.resetIcon = KitIcons::icon(KitIcons::Glyph::reset, VireoTheme::of(this).scheme.onSurfaceVariant);
     }
     QPointer<KeyboardShortcutRows> self(this);
     options.conflictOf = [registry, id, self](const SingleActivator& activator) {

@@ -36,13 +36,17 @@ namespace {
 
 using S = QuilletSettings;
 
-// "[title] | 9:05:03 120ms | message", then the exception and the trace.
-QString logTextForm(const LogEntry& entry) {
+// "[title] | 9:05:03 120ms | message", then the exception and the trace;
+// without the time for a row, whose second line shows it.
+QString logTextForm(const LogEntry& entry, bool withTime = true) {
   const QTime time = entry.time.time();
-  QString text = QLatin1Char('[') + entry.title.value_or(QString()) + QStringLiteral("] | ") +
-                 QString::number(time.hour()) + QLatin1Char(':') + QStringLiteral("%1").arg(time.minute(), 2, 10, QLatin1Char('0')) +
-                 QLatin1Char(':') + QStringLiteral("%1").arg(time.second(), 2, 10, QLatin1Char('0')) + QLatin1Char(' ') +
-                 QString::number(time.msec()) + QStringLiteral("ms | ") + entry.message.value_or(QString());
+  QString text = QLatin1Char('[') + entry.title.value_or(QString()) + QStringLiteral("] | ");
+  if (withTime) {
+    text += QString::number(time.hour()) + QLatin1Char(':') + QStringLiteral("%1").arg(time.minute(), 2, 10, QLatin1Char('0')) +
+            QLatin1Char(':') + QStringLiteral("%1").arg(time.second(), 2, 10, QLatin1Char('0')) + QLatin1Char(' ') +
+            QString::number(time.msec()) + QStringLiteral("ms | ");
+  }
+  text += entry.message.value_or(QString());
   if (entry.exception) text += QLatin1Char('\n') + *entry.exception;
   if (entry.stackTrace) text += QStringLiteral("\nStackTrace: ") + *entry.stackTrace;
   return text;
@@ -233,8 +237,8 @@ class LogsSettingsContent final : public QWidget {
     list_->clear();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
       if (!verbose_ && isQuietLevel(*it)) continue;
-      QString text = logTextForm(*it);
-      QStringList lines = text.split(QLatin1Char('\n'));
+      const QString text = logTextForm(*it);
+      QStringList lines = logTextForm(*it, false).split(QLatin1Char('\n'));
       if (lines.size() > 3) {
         lines = lines.mid(0, 3);
         lines.last() += QStringLiteral("…");

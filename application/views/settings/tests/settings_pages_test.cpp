@@ -243,7 +243,7 @@ class LogsPageTest : public SettingsPagesTest {
   QStringList shown() {
     QStringList out;
     if (!list() || !list()->isVisibleTo(details)) return out;
-    for (int i = 0; i < list()->count(); ++i) out << list()->item(i)->text().section(QLatin1Char('|'), 2).section(QLatin1Char('\n'), 0, 0).trimmed();
+    for (int i = 0; i < list()->count(); ++i) out << list()->item(i)->text().section(QLatin1Char('|'), 1).section(QLatin1Char('\n'), 0, 0).trimmed();
     return out;
   }
   void archive(const char* name, const char* json) {
@@ -287,6 +287,8 @@ TEST_F(LogsPageTest, ArchivesAreOfferedCopiedAndDeletedWithTheLiveLog) {
   archives->setCurrentIndex(1);
   Q_EMIT archives->activated(1);
   EXPECT_EQ(shown(), QStringList{"old"});
+  // The row's time once, on its second line; the copied text keeps it.
+  EXPECT_EQ(list()->item(0)->text(), QStringLiteral("[Sync] | old\n10:20:30"));
   EXPECT_EQ(list()->item(0)->foreground().color(), QColor(0xF4, 0x43, 0x36));
   // An entry of the live log does not come into the archive's list.
   logger.info(QStringLiteral("later"));

@@ -22,13 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::invalid_argument&) {
     return 0;
   }
-  if (!result.warnings.isEmpty()) {
-    if (result.text != text) std::abort();
-    return 0;
-  }
   if (result.text == text) return 0;
-  // Normalised text has no style left to move.
+  // Normalised text has no style left to move: at most the outside style
+  // sheet instruction, which stays, is reported again.
   const auto again = quillet::normalizeSvgWithWarnings(result.text);
-  if (!again.warnings.isEmpty()) std::abort();
+  for (const QString& warning : again.warnings)
+    if (warning != QLatin1String("External xml-stylesheet instructions are unsupported.")) std::abort();
   return 0;
 }

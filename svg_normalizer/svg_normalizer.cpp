@@ -247,6 +247,7 @@ SvgNormalizationResult normalizeSvgWithWarnings(const QString& text) {
     if ((type && type->value.trimmed().toLower() != QLatin1String("text/css")) ||
         (media && !media->value.trimmed().isEmpty() && media->value.trimmed() != QLatin1String("all")) ||
         element->attribute(QStringLiteral("title"))) {
+      // Dropped with the others: its rules apply only elsewhere, or are not CSS.
       n.warn(QStringLiteral("Conditional or non-CSS style elements are unsupported."));
       continue;
     }
@@ -288,8 +289,9 @@ SvgNormalizationResult normalizeSvgWithWarnings(const QString& text) {
     styled.emplace_back(element, std::move(map));
   }
 
-  if (!n.warnings.isEmpty()) return {text, n.warnings};
-
+  // What could not be translated is dropped (and reported); the rest is
+  // applied, so one odd rule does not hand the whole sheet to a renderer
+  // that reads CSS poorly.
   bool changed = false;
   for (auto& [element, map] : styled) {
     changed = element->removeAttribute(QStringLiteral("style")) || changed;
@@ -302,8 +304,8 @@ SvgNormalizationResult normalizeSvgWithWarnings(const QString& text) {
     auto& siblings = style->parent->children;
     std::erase_if(siblings, [style](const auto& child) { return child.get() == style; });
   }
-  if (styles.empty() && !changed) return {text, {}};
-  return {svg::writeXml(*document), {}};
+  if (styles.empty() && !changed) return {text, n.warnings};
+  return {svg::writeXml(*document), n.warnings};
 }
 
 SvgNormalizationResult SvgNormalizer::normalizeWithWarnings(const QString& text) {

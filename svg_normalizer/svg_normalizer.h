@@ -9,8 +9,8 @@
 
 namespace quillet {
 
-// The normalised SVG text, or the input unchanged with the reasons it could
-// not be normalised exactly (in the order first met, each once).
+// The normalised SVG text, and the reasons anything in its styles could not
+// be carried over and was dropped (in the order first met, each once).
 struct SvgNormalizationResult {
   QString text;
   QStringList warnings;
@@ -19,8 +19,8 @@ struct SvgNormalizationResult {
 // Turns the rules of an SVG document's style elements and its style
 // attributes into presentation attributes of the elements they apply to,
 // and drops the style elements. Anything it cannot translate exactly (an
-// unsupported selector, property, value or construct) leaves the text as it
-// was, with warnings. Throws std::invalid_argument for text that is not
+// unsupported selector, property, value or construct) is left out with a
+// warning; everything else still applies. Throws std::invalid_argument for text that is not
 // well-formed XML or whose root is not an SVG "svg" element ("Expected an
 // SVG root element"); text without "style" in it is returned unread.
 SvgNormalizationResult normalizeSvgWithWarnings(const QString& text);

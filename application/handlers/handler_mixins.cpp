@@ -2,7 +2,10 @@
 
 #include <application/cubits/settings/quillet_settings.h>
 #include <application/handlers/tool_handlers.h>
+#include <application/models/default_tool_colors.h>
 #include <application/renderers/foregrounds/grid_renderer.h>
+#include <quillet_api/models/background/background.h>
+#include <quillet_api/models/page/document_page.h>
 #include <quillet_api/models/tool/canvas_tools.h>
 #include <quillet_api/models/tool/drawing_tools.h>
 #include <quillet_api/models/tool/shape_tools.h>
@@ -126,8 +129,15 @@ QPointF snapToGrid(const GridTool& grid, QPointF position, const CameraTransform
 }
 
 Renderers GridHandler::createForegrounds(HandlerHost& host, const DocumentPage& page, const std::optional<Area>& area) {
-  (void)host, (void)page, (void)area;
-  return {std::make_shared<GridRenderer>(data())};
+  (void)host, (void)area;
+  // The page's own colour, as its texture paints it; white without one.
+  SRGBColor ground(0xFFFFFFFF);
+  for (const Background& background : page.backgrounds())
+    if (const auto* texture = background.as<TextureBackground>()) {
+      ground = texture->texture().pattern().boxColor();
+      break;
+    }
+  return {std::make_shared<GridRenderer>(data().withColor(gridLineColor(data().color(), ground)))};
 }
 
 }  // namespace quillet

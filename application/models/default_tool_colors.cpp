@@ -22,6 +22,11 @@ SRGBColor getDefaultColor(SRGBColor background) {
   return ColorHelper::isDark(ColorHelper::toColor(background)) ? SRGBColor(0xFFFFFFFF) : black;
 }
 
+SRGBColor gridLineColor(SRGBColor chosen, SRGBColor background) {
+  if (chosen != black) return chosen;
+  return SRGBColor((getDefaultColor(background).value() & 0x00FFFFFFu) | 0x40000000u);
+}
+
 ElementPaint updatePaintDefaultColor(const ElementPaint& paint, SRGBColor color) {
   const auto* solid = paint.as<SolidElementPaint>();
   if (!solid || solid->color() != black) return paint;

@@ -15,6 +15,11 @@ class Tool;
 
 // White on a dark background (relative luminance below 0.5), else black.
 SRGBColor getDefaultColor(SRGBColor background);
+// The grid's line colour on a page of that background: the default
+// colour (exact opaque black) becomes the page's ink colour at a quarter
+// alpha, light enough not to weigh on the page and seen on dark ones; a
+// colour the user chose stays.
+SRGBColor gridLineColor(SRGBColor chosen, SRGBColor background);
 // The record with its exact opaque black replaced by the default colour of
 // the background: pens, shapes and polygons through their solid paint,
 // labels' text, table borders and barcodes. Any other colour (a black with

@@ -1,5 +1,7 @@
 #include <quillet_api/converter/xopp_elements.h>
 
+#include <quillet_api/converter/xopp_units.h>
+
 #include <quillet_api/converter/xopp_image.h>
 #include <quillet_api/helpers/image_type.h>
 #include <quillet_api/models/background/background.h>
@@ -75,11 +77,13 @@ XmlElement exportStroke(const PenElement& pen, const JsonObject& extra, QPointF 
     const PathPoint& p = points.front();
     points.emplace_back(p.x() + std::max(std::fabs(width) * 0.001, 0.001), p.y(), p.pressure());
   }
-  QString widths = formatNumber(width);
+  using xopp_units::toPoints;
+  QString widths = formatNumber(toPoints(width));
   const bool pressure = std::any_of(points.begin(), points.end(), [](const PathPoint& p) { return p.pressure() != 1; });
   if (pressure) {
     // One width per segment: the last point's pressure has no place.
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) widths += u' ' + formatNumber(width * points[i].pressure());
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+      widths += u' ' + formatNumber(toPoints(width * points[i].pressure()));
   }
   XmlElement stroke{.name = QStringLiteral("stroke"), .attributes = preservedAttributes(extra)};
   stroke.attributes.set(QStringLiteral("color"), colorText(pen.property().paint().previewColor()));
@@ -89,8 +93,8 @@ XmlElement exportStroke(const PenElement& pen, const JsonObject& extra, QPointF 
   QStringList coordinates;
   coordinates.reserve(qsizetype(points.size() * 2));
   for (const auto& p : points) {
-    coordinates.push_back(formatNumber(p.x() - origin.x()));
-    coordinates.push_back(formatNumber(p.y() - origin.y()));
+    coordinates.push_back(formatNumber(toPoints(p.x()) - toPoints(origin.x())));
+    coordinates.push_back(formatNumber(toPoints(p.y()) - toPoints(origin.y())));
   }
   stroke.text = coordinates.join(u' ');
   return stroke;
@@ -116,17 +120,19 @@ XmlElement exportLabel(const LabelElement& label, const JsonObject& extra, QPoin
   auto& attributes = element.attributes;
   const auto span = labelSpanStyle(label);
   attributes.set(QStringLiteral("color"), colorText(span && span->color() ? *span->color() : label.foreground()));
+  // In points: a kept size is one already.
   double size = 12;
   if (span && span->size()) {
-    size = *span->size();
+    size = xopp_units::toPoints(*span->size());
   } else if (const QString* kept = attributes.find(QStringLiteral("size"))) {
     bool ok = false;
     const double number = kept->trimmed().toDouble(&ok);
     if (ok && std::isfinite(number)) size = number;
   }
   attributes.set(QStringLiteral("size"), formatNumber(size));
-  attributes.set(QStringLiteral("x"), formatNumber(label.position().x() - origin.x()));
-  attributes.set(QStringLiteral("y"), formatNumber(label.position().y() - origin.y()));
+  using xopp_units::toPoints;
+  attributes.set(QStringLiteral("x"), formatNumber(toPoints(label.position().x()) - toPoints(origin.x())));
+  attributes.set(QStringLiteral("y"), formatNumber(toPoints(label.position().y()) - toPoints(origin.y())));
   attributes.setDefault(QStringLiteral("font"), QStringLiteral("Sans"));
   if (link) {
     attributes.setDefault(QStringLiteral("align"), QStringLiteral("left"));
@@ -158,12 +164,13 @@ std::optional<XmlElement> exportPicture(const NoteData& note, const QString& sou
   }
   XmlElement element{.name = tex ? QStringLiteral("teximage") : QStringLiteral("image"),
                      .attributes = preservedAttributes(extra)};
-  const double left = position.x() - origin.x();
-  const double top = position.y() - origin.y();
+  using xopp_units::toPoints;
+  const double left = toPoints(position.x()) - toPoints(origin.x());
+  const double top = toPoints(position.y()) - toPoints(origin.y());
   element.attributes.set(QStringLiteral("left"), formatNumber(left));
   element.attributes.set(QStringLiteral("top"), formatNumber(top));
-  element.attributes.set(QStringLiteral("right"), formatNumber(left + width));
-  element.attributes.set(QStringLiteral("bottom"), formatNumber(top + height));
+  element.attributes.set(QStringLiteral("right"), formatNumber(left + toPoints(width)));
+  element.attributes.set(QStringLiteral("bottom"), formatNumber(top + toPoints(height)));
   if (tex) element.attributes.setDefault(QStringLiteral("text"), QString());
   element.text = QString::fromLatin1(bytes->toBase64());
   return element;

@@ -2,6 +2,7 @@
 
 #include <quillet_api/converter/xopp_elements.h>
 #include <quillet_api/converter/xopp_gzip.h>
+#include <quillet_api/converter/xopp_units.h>
 #include <quillet_api/converter/xopp_xml_writer.h>
 #include <quillet_api/models/document/file_metadata.h>
 #include <quillet_api/models/document/note_data.h>
@@ -42,8 +43,8 @@ XmlElement exportPage(const NoteData& note, const DocumentPage& page, const Area
   if (area) {
     // A negative size extends the area left or up from its position.
     const QRectF rect = QRectF(area->position(), QSizeF(area->width(), area->height())).normalized();
-    width = rect.width();
-    height = rect.height();
+    width = xopp_units::toPoints(rect.width());
+    height = xopp_units::toPoints(rect.height());
     origin = rect.topLeft();
   } else {
     width = extraNumber(page.extra(), QStringLiteral("xopp:width"), 595.27559);

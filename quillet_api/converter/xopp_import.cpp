@@ -1,5 +1,7 @@
 #include <quillet_api/converter/xopp_import.h>
 
+#include <quillet_api/converter/xopp_units.h>
+
 #include <quillet_api/converter/load_guard.h>
 #include <quillet_api/converter/load_limits.h>
 #include <quillet_api/converter/xopp_decode.h>
@@ -168,12 +170,13 @@ PenElement importStroke(const XmlElement& element, const QString& layerName, std
   if (coordinates.size() > 2 * maxPoints + 1 || widths.size() > maxPoints + 1)
     failLimit(maxPoints, "points in a stroke");
   const double baseWidth = widths.empty() ? 1.0 : widths[0];
+  using xopp_units::fromPoints;
   std::vector<PathPoint> points;
   points.reserve(coordinates.size() / 2);
   for (std::size_t k = 0; 2 * k + 1 < coordinates.size(); ++k) {
     // Per-point widths follow the stroke width; they become pressures relative to it.
     const bool hasWidth = k + 1 < widths.size() && baseWidth > 0;
-    points.emplace_back(coordinates[2 * k], coordinates[2 * k + 1],
+    points.emplace_back(fromPoints(coordinates[2 * k]), fromPoints(coordinates[2 * k + 1]),
                         hasWidth ? finite(widths[k + 1] / baseWidth, "stroke width") : 1.0);
   }
   const SRGBColor color = xopp_import::importColor(element.attribute(u"color"), kOpaqueBlack);
@@ -182,12 +185,13 @@ PenElement importStroke(const XmlElement& element, const QString& layerName, std
       .id = createUniqueId(),
       .points = List<PathPoint>(std::move(points)),
       .property = PenProperty({
-          .strokeWidth = baseWidth,
+          .strokeWidth = fromPoints(baseWidth),
           .thinning = widths.size() > 1 ? 1.0 : 0.0,
           .paint = SolidElementPaint({.color = color, .blur = 0}),
           .fillPaint = SolidElementPaint({.color = SRGBColor(), .blur = 0}),
-          .smoothing = 0.5,
-          .streamline = 0.3,
+          // As drawn: a stroke of Xournal++ keeps its corners.
+          .smoothing = 0,
+          .streamline = 0,
       }),
       .extra = elementExtra(element),
   });
@@ -197,12 +201,14 @@ TextElement importText(const XmlElement& element, const QString& layerName) {
   const SRGBColor color = xopp_import::importColor(element.attribute(u"color"), kOpaqueBlack);
   const TextSpan span({
       .text = element.innerText(),
-      .property = DefinedSpanProperty({.size = xopp_import::number(element.attribute(u"size"), 12), .color = color}),
+      .property = DefinedSpanProperty(
+          {.size = xopp_units::fromPoints(xopp_import::number(element.attribute(u"size"), 12)), .color = color}),
   });
   return TextElement({
       .collection = layerName,
       .id = createUniqueId(),
-      .position = QPointF(xopp_import::number(element.attribute(u"x")), xopp_import::number(element.attribute(u"y"))),
+      .position = QPointF(xopp_units::fromPoints(xopp_import::number(element.attribute(u"x"))),
+                          xopp_units::fromPoints(xopp_import::number(element.attribute(u"y")))),
       .area = TextArea({
           .areaProperty = AreaProperty({.alignment = VerticalAlignment::top}),
           .paragraph = TextParagraph({.property = UndefinedParagraphProperty(), .textSpans = {span}}),
@@ -233,7 +239,9 @@ Box elementBox(const XmlElement& element, bool acceptXY) {
   const double top = xopp_import::number(acceptXY ? firstAttribute(element, u"top", u"y") : element.attribute(u"top"));
   const double right = xopp_import::number(element.attribute(u"right"), left);
   const double bottom = xopp_import::number(element.attribute(u"bottom"), top);
-  return {QPointF(left, top), finite(right - left, "element width"), finite(bottom - top, "element height")};
+  using xopp_units::fromPoints;
+  return {QPointF(fromPoints(left), fromPoints(top)), fromPoints(finite(right - left, "element width")),
+          fromPoints(finite(bottom - top, "element height"))};
 }
 
 // An image or PDF element showing the stored asset in the box.
@@ -360,28 +368,45 @@ std::vector<PadElement> importLayerContent(const std::vector<XmlElement>& elemen
   return content;
 }
 
-// Only plain colours become a background; the style stays in the attributes.
+// The ruling Xournal++ draws for a paper style, as a pattern in the paper's
+// colour: lined and ruled paper have blue lines 24 pt apart, graph paper a
+// grey 5 mm grid, dotted paper grey dots on that grid. Other styles are plain.
+PatternTexture paperPattern(const QString* style, SRGBColor paper) {
+  using xopp_units::fromPoints;
+  constexpr SRGBColor kRuling(0xFF40A0FF);
+  constexpr SRGBColor kGrid(0xFFBDBDBD);
+  const double line = fromPoints(0.5);
+  const double grid = fromPoints(72 / 25.4 * 5);
+  PatternTexture::Fields fields{.boxXCount = 1, .boxYCount = 1, .boxColor = paper};
+  if (style && (*style == u"lined" || *style == u"ruled")) {
+    fields.boxHeight = fromPoints(24);
+    fields.boxYColor = kRuling;
+    fields.boxYStroke = line;
+  } else if (style && *style == u"graph") {
+    fields.boxWidth = fields.boxHeight = grid;
+    fields.boxXColor = fields.boxYColor = kGrid;
+    fields.boxXStroke = fields.boxYStroke = line;
+  } else if (style && *style == u"dotted") {
+    // Wide lines in the paper's colour leave short pieces of narrow
+    // vertical ones: dots of 1.5 pt.
+    const double dot = fromPoints(1.5);
+    fields.boxWidth = fields.boxHeight = grid;
+    fields.boxXColor = kGrid;
+    fields.boxYColor = paper;
+    fields.boxXStroke = dot;
+    fields.boxYStroke = grid - dot;
+  }
+  return PatternTexture(std::move(fields));
+}
+
+// Only plain colours become a background; the attributes are kept for the
+// way back to Xournal++.
 std::optional<Background> importBackground(const XmlElement& element) {
   const QString* type = element.attribute(u"type");
   if (!type || *type != u"solid") return std::nullopt;
   const SRGBColor color = xopp_import::importColor(element.attribute(u"color"), kOpaqueWhite);
-  const QString* style = element.attribute(u"style");
-  const bool ruled = style && *style == u"ruled";
-  const bool lined = style && *style == u"lined";
   return TextureBackground({
-      .texture = PatternTexture({
-          .boxWidth = 0,
-          .boxHeight = 0,
-          .boxXCount = 1,
-          .boxYCount = 1,
-          .boxXSpace = ruled ? 20.0 : 0.0,
-          .boxYSpace = ruled || lined ? 20.0 : 0.0,
-          .boxXColor = color,
-          .boxYColor = color,
-          .boxColor = color,
-          .boxXStroke = 0.5,
-          .boxYStroke = 0.5,
-      }),
+      .texture = paperPattern(element.attribute(u"style"), color),
       .extra =
           JsonObject::fromUniqueEntries({{QStringLiteral("xopp:attributes"), JsonValue(attributesObject(element))}}),
   });
@@ -416,8 +441,8 @@ BuiltPage importPage(const XmlElement& page, const QString& entryName, const Xop
       .layers = List<DocumentLayer>(std::move(layers)),
       .backgrounds = background ? List<Background>{*background} : List<Background>(),
       .areas = {Area({.name = QStringLiteral("Page"),
-                      .width = width,
-                      .height = height,
+                      .width = xopp_units::fromPoints(width),
+                      .height = xopp_units::fromPoints(height),
                       .position = QPointF(0, 0),
                       .isInitial = true})},
       .extra = JsonObject::fromUniqueEntries({
@@ -433,8 +458,7 @@ BuiltPage importPage(const XmlElement& page, const QString& entryName, const Xop
   JsonWriter writer(text);
   result.writeJson(writer);
   const QByteArray json = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
-  built.entry =
-      std::move(encodeZipEntries({{entryName, &json, savedAsStored(entryName)}}, saveDeflateLevel()).front());
+  built.entry = std::move(encodeZipEntries({{entryName, &json, savedAsStored(entryName)}}, saveDeflateLevel()).front());
   // An entry stored as it is still points into the buffer, which the
   // thread's next entry reuses.
   if (built.entry.data.constData() == text.data()) built.entry.data = QByteArray(text.data(), qsizetype(text.size()));
@@ -829,8 +853,7 @@ void watchReading(xopp_import::XoppTextSource& source, const XoppImportWatch& wa
   });
 }
 
-NoteData importDocument(const QByteArray& bytes, const XoppLimits& limits, const XoppImportWatch& watch,
-                        bool cutRuns) {
+NoteData importDocument(const QByteArray& bytes, const XoppLimits& limits, const XoppImportWatch& watch, bool cutRuns) {
   xopp_import::XoppTextSource source(bytes, limits.maxXmlSize);
   watchReading(source, watch);
   PagePipeline pipeline(source.archive(), limits, watch);

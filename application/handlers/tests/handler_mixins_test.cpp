@@ -5,7 +5,14 @@
 #include <application/handlers/tool_handlers.h>
 #include <application/renderers/elements/pen_renderer.h>
 
+#include <quillet_api/models/background/background.h>
+
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include <limits>
 
@@ -203,6 +210,41 @@ TEST(PointerManipulationTest, ToggledGridsSnapInTheirOrder) {
   const PenHandler notMoving{PenTool()};
   EXPECT_EQ(PointerManipulationHandler::calculatePointerPosition({&notMoving}, QPointF(13, 17), size, camera),
             QPointF(13, 17));
+}
+
+// The default grid is a light line of the page's ink colour, seen on a dark
+// page and not heavy on a light one; a chosen colour is drawn as chosen.
+TEST(GridHandlerTest, TheDefaultLineColourFollowsThePage) {
+  struct Case {
+    const char* what;
+    SRGBColor tool;
+    SRGBColor page;
+    QColor lineAtLeast, lineAtMost;
+  };
+  const Case cases[] = {
+      {"light page", GridTool().color(), SRGBColor(0xFFFFFFFF), QColor(150, 150, 150), QColor(230, 230, 230)},
+      {"dark page", GridTool().color(), SRGBColor(0xFF101010), QColor(40, 40, 40), QColor(120, 120, 120)},
+      {"chosen red", SRGBColor(0xFFFF0000), SRGBColor(0xFF101010), QColor(255, 0, 0), QColor(255, 0, 0)},
+  };
+  HandlerTestHost host;
+  for (const Case& c : cases) {
+    GridHandler grid{GridTool({.color = c.tool, .xSize = 20, .ySize = 20})};
+    const DocumentPage page({.backgrounds = {TextureBackground({.texture = PatternTexture({.boxColor = c.page})})}});
+    const Renderers shown = grid.createForegrounds(host, page, std::nullopt);
+    ASSERT_EQ(shown.size(), 1u) << c.what;
+    QImage image(60, 60, QImage::Format_ARGB32);
+    image.fill(QColor::fromRgba(c.page.value()));
+    {
+      QPainter painter(&image);
+      shown.front()->build(painter, QSizeF(image.size()), CameraTransform(), nullptr);
+    }
+    const QColor line = image.pixelColor(20, 10);
+    for (const auto& [value, low, high] : {std::tuple{line.red(), c.lineAtLeast.red(), c.lineAtMost.red()},
+                                           std::tuple{line.green(), c.lineAtLeast.green(), c.lineAtMost.green()}}) {
+      EXPECT_GE(value, low) << c.what << ": " << line.name().toStdString();
+      EXPECT_LE(value, high) << c.what << ": " << line.name().toStdString();
+    }
+  }
 }
 
 // A label-like handler whose cursor is a short stroke at the pointer.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillet {
@@ -51,19 +52,45 @@ void GridRenderer::build(QPainter& painter, QSizeF viewSize, const CameraTransfo
   const GridGeometry g = gridGeometry(tool_, camera);
   const QRectF area = camera.localToGlobalRect(QRectF(QPointF(0, 0), viewSize));
   const double stroke = std::isfinite(tool_.stroke()) && tool_.stroke() >= 0 ? tool_.stroke() : 1;
+  const auto xs = gridLines(g.origin.x(), g.spacing.x(), area.left(), area.right(), zoom);
+  const auto ys = gridLines(g.origin.y(), g.spacing.y(), area.top(), area.bottom(), zoom);
+  const QColor color = ColorHelper::toColor(tool_.color());
   painter.save();
+  const QTransform toDevice = painter.combinedTransform();
+  if (toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 && toDevice.m22() > 0) {
+    // Unrotated: every line is a thin rectangle of device pixels, filled
+    // without a pen or antialiasing, which is several times faster than
+    // stroking thousands of lines.
+    const QRectF device = toDevice.mapRect(area);
+    const double width = std::max(stroke, 1.0);
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    auto edge = [width](double at) { return std::round(at - width / 2); };
+    if (xs)
+      for (int i = 0; i < xs->count; ++i) {
+        const double x = toDevice.m11() * (xs->first + i * xs->step) + toDevice.dx();
+        painter.fillRect(QRectF(edge(x), device.top(), std::round(width), device.height()), color);
+      }
+    if (ys)
+      for (int i = 0; i < ys->count; ++i) {
+        const double y = toDevice.m22() * (ys->first + i * ys->step) + toDevice.dy();
+        painter.fillRect(QRectF(device.left(), edge(y), device.width(), std::round(width)), color);
+      }
+    painter.restore();
+    return;
+  }
   // The width is in view pixels at every zoom: a cosmetic pen, which also
   // rasterises far faster than a scaled one.
-  QPen pen(ColorHelper::toColor(tool_.color()), stroke);
+  QPen pen(color, stroke);
   pen.setCosmetic(true);
   pen.setCapStyle(Qt::FlatCap);
   painter.setPen(pen);
-  if (const auto xs = gridLines(g.origin.x(), g.spacing.x(), area.left(), area.right(), zoom))
+  if (xs)
     for (int i = 0; i < xs->count; ++i) {
       const double x = xs->first + i * xs->step;
       painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
     }
-  if (const auto ys = gridLines(g.origin.y(), g.spacing.y(), area.top(), area.bottom(), zoom))
+  if (ys)
     for (int i = 0; i < ys->count; ++i) {
       const double y = ys->first + i * ys->step;
       painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));

@@ -4,6 +4,7 @@
 #include <application/bloc/document_state.h>
 #include <application/cubits/editor_controller.h>
 #include <application/cubits/editor_renderer.h>
+#include <application/helpers/area_helper.h>
 #include <application/helpers/xml_helper.h>
 #include <application/models/viewport.h>
 #include <application/renderers/elements/placeholder_renderer.h>
@@ -24,6 +25,17 @@
 namespace quillet {
 
 namespace {
+
+// The sheet of a page that has one (an imported Xournal++ or PDF page, a page
+// made from a template with a page size): its initial area.
+std::optional<QRectF> sheetOf(const DocumentPage& page) {
+  for (const Area& area : page.areas()) {
+    if (!area.isInitial()) continue;
+    const QRectF rect = AreaHelper::rect(area).normalized();
+    if (rect.width() > 0 && rect.height() > 0) return rect;
+  }
+  return std::nullopt;
+}
 
 ImageExportOptions rectOptions(const QRectF& rect) {
   return ImageExportOptions({.width = rect.width(),
@@ -241,7 +253,10 @@ QCoro::Task<ExportItem> DocumentExportSource::page(QString pageName) {
                     : rect;
   };
   if (pageName == currentPageName()) {
-    bounds = renderer().getPageRect(hidden);
+    // A page with a sheet exports as the sheet, background and all, not cut
+    // to its ink.
+    bounds = sheetOf(resolvePage(pageName));
+    if (!bounds) bounds = renderer().getPageRect(hidden);
   } else {
     // Only the elements' renderers give the bounds, each set up and let go
     // in turn: no backgrounds, no viewport. The page is built whole when it
@@ -251,14 +266,17 @@ QCoro::Task<ExportItem> DocumentExportSource::page(QString pageName) {
     (void)renderer();  // a missing editor fails before any renderer is set up
     const NoteData& data = document();
     AssetService* assets = state_->assetService().get();
-    for (const auto& element : page.content()) {
-      auto setting =
-          PlaceholderRenderer::setupOrReplace(PlaceholderRenderer::create(element, std::nullopt), data, assets, page);
-      const std::shared_ptr<RendererBase> r = co_await setting;
-      const bool shown = !r->layer() || !hidden.contains(*r->layer());
-      const std::optional<QRectF> rect = shown ? r->expandedRect() : std::nullopt;
-      r->dispose();
-      if (rect) unite(*rect);
+    bounds = sheetOf(page);
+    if (!bounds) {
+      for (const auto& element : page.content()) {
+        auto setting =
+            PlaceholderRenderer::setupOrReplace(PlaceholderRenderer::create(element, std::nullopt), data, assets, page);
+        const std::shared_ptr<RendererBase> r = co_await setting;
+        const bool shown = !r->layer() || !hidden.contains(*r->layer());
+        const std::optional<QRectF> rect = shown ? r->expandedRect() : std::nullopt;
+        r->dispose();
+        if (rect) unite(*rect);
+      }
     }
   }
   if (!bounds || !(bounds->left() < bounds->right()) || !(bounds->top() < bounds->bottom()))

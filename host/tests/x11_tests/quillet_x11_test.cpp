@@ -1942,10 +1942,12 @@ TEST(QuilletX11Test, ADenseXournalPageOnTheCommandLineIsImportedWithEveryStroke)
   quillet.keys("ctrl+s");
   ASSERT_TRUE(waitFor([&] { return qletFiles(data.filePath("Documents")).size() == 1; }));
   const QString saved = qletFiles(data.filePath("Documents")).value(0);
-  std::vector<int> places;
+  // Each stroke's last x, in the file's points (a unit is 0.75 pt).
+  std::vector<long> places;
   for (const QJsonValue& element : storedElements(saved))
     if (element.toObject().value("type") == "pen")
-      places.push_back(element.toObject().value("points").toArray().last().toObject().value("x").toInt(-1));
+      places.push_back(
+          std::lround(element.toObject().value("points").toArray().last().toObject().value("x").toDouble(-1) * 0.75));
   ASSERT_EQ(places.size(), std::size_t(kStrokes));
   for (int s = 0; s < kStrokes; ++s) ASSERT_EQ(places[std::size_t(s)], s);
   EXPECT_TRUE(quillet.close());

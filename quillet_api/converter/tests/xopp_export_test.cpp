@@ -1,5 +1,6 @@
 #include <quillet_api/converter/tests/xopp_test_tree.h>
 #include <quillet_api/converter/xopp_export.h>
+#include <quillet_api/converter/xopp_units.h>
 #include <quillet_api/converter/xopp_xml_writer.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/helpers/tests/damaged_entry.h>
@@ -38,17 +39,24 @@ JsonObject kept(const char* type, JsonObject attributes) {
   return JsonObject{{"xopp:type", JsonValue(type)}, {"xopp:attributes", JsonValue(std::move(attributes))}};
 }
 
+// The document's length of a length in points: the file is written in points.
+double pt(double points) { return xopp_units::fromPoints(points); }
+QPointF pt(QPointF points) { return QPointF(pt(points.x()), pt(points.y())); }
+
+// A stroke given in points.
 PadElement pen(List<PathPoint> points, double width = 2, SRGBColor color = SRGBColor(0xFF000000),
                JsonObject extra = {}) {
-  return PenElement({.points = std::move(points),
-                     .property = PenProperty({.strokeWidth = width, .paint = SolidElementPaint({.color = color})}),
+  std::vector<PathPoint> units;
+  for (const PathPoint& p : points) units.emplace_back(pt(p.x()), pt(p.y()), p.pressure());
+  return PenElement({.points = List<PathPoint>(std::move(units)),
+                     .property = PenProperty({.strokeWidth = pt(width), .paint = SolidElementPaint({.color = color})}),
                      .extra = std::move(extra)});
 }
 
 PadElement label(const QString& text, QPointF position, JsonObject extra = {},
                  std::optional<TextStyleSheetItem> sheet = std::nullopt,
                  ParagraphProperty paragraph = UndefinedParagraphProperty()) {
-  return TextElement({.position = position,
+  return TextElement({.position = pt(position),
                       .styleSheet = std::move(sheet),
                       .area = TextArea({.paragraph = TextParagraph({.property = std::move(paragraph),
                                                                     .textSpans = {TextSpan({.text = text})}})}),
@@ -108,10 +116,10 @@ TEST(XoppExportTest, NumbersTakeTheShortestFormThatReadsBack) {
 }
 
 TEST(XoppExportTest, EveryAreaBecomesAPageWithItsElementsRelativeToItsCorner) {
-  const List<Area> areas = {Area({.name = "A", .width = 100, .height = 100, .position = QPointF(0, 0)}),
-                            Area({.name = "B", .width = 100, .height = 100, .position = QPointF(100, 0)}),
+  const List<Area> areas = {Area({.name = "A", .width = pt(100), .height = pt(100), .position = QPointF(0, 0)}),
+                            Area({.name = "B", .width = pt(100), .height = pt(100), .position = pt(QPointF(100, 0))}),
                             // Extends up from its position.
-                            Area({.name = "C", .width = 50, .height = -50, .position = QPointF(500, 500)})};
+                            Area({.name = "C", .width = pt(50), .height = pt(-50), .position = pt(QPointF(500, 500))})};
   const auto across = pen({PathPoint(90, 50), PathPoint(110, 50)});
   // Its box, grown by half the stroke width, just touches area B.
   const auto grazing = pen({PathPoint(210, 50), PathPoint(220, 50)}, 20);
@@ -184,7 +192,7 @@ TEST(XoppExportTest, ASinglePointGetsASecondPointAHairToTheRight) {
     const char* widths;
     const char* points;
   };
-  for (const Case& c : {Case{0.5, 1, "0.5", "0.0 7.0 0.001 7.0"}, Case{1, 1, "1.0", "0.0 7.0 0.001 7.0"},
+  for (const Case& c : {Case{0.5, 1, "0.5", "0.0 7.0 0.00075 7.0"}, Case{1, 1, "1.0", "0.0 7.0 0.001 7.0"},
                         Case{4, 1, "4.0", "0.0 7.0 0.004 7.0"}, Case{-4, 1, "-4.0", "0.0 7.0 0.004 7.0"},
                         Case{4, 0.5, "4.0 2.0", "0.0 7.0 0.004 7.0"}}) {
     const auto root = parseXml(buildXoppXml(documentOf({pageOf({pen({PathPoint(0, 7, c.pressure)}, c.width)})})));
@@ -198,8 +206,8 @@ TEST(XoppExportTest, LabelsKeepTheirLinesAndTakeSizeAndColourFromTheirStyle) {
   const TextStyleSheet sheet(
       {.paragraphProperties = {
            {"body",
-            DefinedParagraphProperty({.span = DefinedSpanProperty({.size = 20.0, .color = SRGBColor(0xFF00FF00)})})},
-           {"p", DefinedParagraphProperty({.span = DefinedSpanProperty({.size = 9.0})})}}});
+            DefinedParagraphProperty({.span = DefinedSpanProperty({.size = pt(20), .color = SRGBColor(0xFF00FF00)})})},
+           {"p", DefinedParagraphProperty({.span = DefinedSpanProperty({.size = pt(9)})})}}});
   const TextStyleSheetItem item("Sheet", sheet);
   const auto styled =
       label("first line\n  second\tline ", QPointF(1, 2), {}, item, NamedParagraphProperty({.name = "body"}));
@@ -244,8 +252,11 @@ TEST(XoppExportTest, ImagesBecomePngAndOnlyPdfDataBecomesATexImage) {
   std::tie(note, broken) = importImage(note, "not an image", "png");
   std::tie(note, pdf) = importPdf(note, "%PDF-1.4\n% not drawn here\n");
   const auto image = [](const QString& source, JsonObject extra = {}) -> PadElement {
-    return ImageElement(
-        {.position = QPointF(10, 20), .source = source, .width = 30, .height = 40, .extra = std::move(extra)});
+    return ImageElement({.position = pt(QPointF(10, 20)),
+                         .source = source,
+                         .width = pt(30),
+                         .height = pt(40),
+                         .extra = std::move(extra)});
   };
   const auto pdfElement = [](const QString& source, JsonObject extra = {}) -> PadElement {
     return PdfElement(

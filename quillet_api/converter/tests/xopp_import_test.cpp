@@ -5,6 +5,7 @@
 #include <async_state/tests/sanitized.h>
 #include <quillet_api/converter/xopp_decode.h>
 #include <quillet_api/converter/xopp_import.h>
+#include <quillet_api/converter/xopp_units.h>
 #include <quillet_api/converter/xopp_xml_split.h>
 #include <quillet_api/converter/load_limits.h>
 #include <quillet_api/archive/tests/archive_tools.h>
@@ -95,7 +96,15 @@ DocumentPage firstPage(const NoteData& note) {
 
 List<PadElement> layerContent(const NoteData& note) { return firstPage(note).layers().at(0).content(); }
 
-std::vector<PathPoint> points(const PadElement& element) { return element.as<PenElement>()->points().toVector(); }
+// A length of the file, in points, as a document length.
+double pt(double points) { return xopp_units::fromPoints(points); }
+
+// The points of a stroke in the file's points.
+std::vector<PathPoint> points(const PadElement& element) {
+  std::vector<PathPoint> read = element.as<PenElement>()->points().toVector();
+  for (PathPoint& p : read) p = PathPoint(xopp_units::toPoints(p.x()), xopp_units::toPoints(p.y()), p.pressure());
+  return read;
+}
 
 const PenProperty& pen(const PadElement& element) { return element.as<PenElement>()->property(); }
 
@@ -140,13 +149,13 @@ TEST(XoppImportFixtures, StrokesLayersAndBackgrounds) {
   ASSERT_EQ(ink.size(), 2u);
   // Per-point widths become pressures relative to the first width.
   EXPECT_EQ(points(ink[0]), (std::vector<PathPoint>{{10, 10, 0.5}, {20, 20, 1.5}, {30, 30, 1}}));
-  EXPECT_EQ(pen(ink[0]), PenProperty({.strokeWidth = 2,
+  EXPECT_EQ(pen(ink[0]), PenProperty({.strokeWidth = pt(2),
                                       .thinning = 1,
                                       .paint = SolidElementPaint({.color = SRGBColor(0xFF3333CC)}),
                                       .fillPaint = SolidElementPaint({.color = SRGBColor(0)}),
-                                      .smoothing = 0.5,
-                                      .streamline = 0.3}));
-  EXPECT_EQ(pen(ink[1]).strokeWidth(), 1.41);
+                                      .smoothing = 0,
+                                      .streamline = 0}));
+  EXPECT_EQ(pen(ink[1]).strokeWidth(), pt(1.41));
   EXPECT_EQ(pen(ink[1]).thinning(), 0);
   EXPECT_EQ(points(ink[1]), (std::vector<PathPoint>{{100, 100}, {150, 120}, {200, 100}, {250, 140}}));
   EXPECT_EQ(penColor(ink[1]), SRGBColor(0xFFFF0000));
@@ -161,25 +170,26 @@ TEST(XoppImportFixtures, StrokesLayersAndBackgrounds) {
   EXPECT_TRUE(marker.id() && ink[0].id() && *marker.id() != *ink[0].id());
   EXPECT_NE(first.layers()[0].id(), first.layers()[1].id());
 
-  EXPECT_EQ(
-      first.areas(),
-      List<Area>({Area(
-          {.name = "Page", .width = 595.27559, .height = 841.88976, .position = QPointF(0, 0), .isInitial = true})}));
+  EXPECT_EQ(first.areas(), List<Area>({Area({.name = "Page",
+                                             .width = pt(595.27559),
+                                             .height = pt(841.88976),
+                                             .position = QPointF(0, 0),
+                                             .isInitial = true})}));
   EXPECT_EQ(
       JsonValue(first.extra()).toJsonText(),
       R"({"xopp:width":595.27559,"xopp:height":841.88976,"xopp:layerAttributes":[{"name":"Ink"},{"name":"Marker"}]})");
-  // Lined: horizontal spacing only; the box size 0 paints a plain fill.
+  // Lined: blue lines 24 pt apart on the paper's colour.
   EXPECT_EQ(pattern(first), PatternTexture({.boxWidth = 0,
-                                            .boxHeight = 0,
+                                            .boxHeight = pt(24),
                                             .boxXCount = 1,
                                             .boxYCount = 1,
                                             .boxXSpace = 0,
-                                            .boxYSpace = 20,
-                                            .boxXColor = SRGBColor(0xFFFFFFFF),
-                                            .boxYColor = SRGBColor(0xFFFFFFFF),
+                                            .boxYSpace = 0,
+                                            .boxXColor = PatternTexture().boxXColor(),
+                                            .boxYColor = SRGBColor(0xFF40A0FF),
                                             .boxColor = SRGBColor(0xFFFFFFFF),
                                             .boxXStroke = 0.5,
-                                            .boxYStroke = 0.5}));
+                                            .boxYStroke = pt(0.5)}));
   EXPECT_EQ(JsonValue(first.backgrounds()[0].extra()).toJsonText(),
             R"({"xopp:attributes":{"type":"solid","color":"#ffffffff","style":"lined"}})");
 
@@ -190,14 +200,16 @@ TEST(XoppImportFixtures, StrokesLayersAndBackgrounds) {
   EXPECT_EQ(second.layers()[0].content().at(0).collection(), "Layer 1");
   EXPECT_EQ(points(second.layers()[0].content().at(0)),
             (std::vector<PathPoint>{{40, 40, 0.5}, {60, 45, 1}, {80, 50, 2}, {100, 55, 1}}));
-  EXPECT_EQ(pattern(second).boxXSpace(), 20);
-  EXPECT_EQ(pattern(second).boxYSpace(), 20);
+  // Ruled: the same lines; graph: a grey 5 mm grid.
+  EXPECT_EQ(pattern(second).boxHeight(), pt(24));
+  EXPECT_EQ(pattern(second).boxWidth(), 0);
   EXPECT_EQ(pattern(second).boxColor(), SRGBColor(0xFFFFF8E7));
-  EXPECT_EQ(second.areas()[0].width(), 612);
+  EXPECT_EQ(second.areas()[0].width(), pt(612));
 
   const DocumentPage third = *note.getPage("3");
-  EXPECT_EQ(pattern(third).boxXSpace(), 0);
-  EXPECT_EQ(pattern(third).boxYSpace(), 0);
+  EXPECT_EQ(pattern(third).boxWidth(), pt(72 / 25.4 * 5));
+  EXPECT_EQ(pattern(third).boxHeight(), pt(72 / 25.4 * 5));
+  EXPECT_EQ(pattern(third).boxXColor(), SRGBColor(0xFFBDBDBD));
   ASSERT_EQ(third.layers().size(), 1u);
   EXPECT_EQ(third.layers()[0].name(), "Sketch");
   EXPECT_TRUE(third.layers()[0].content().empty());
@@ -210,13 +222,13 @@ TEST(XoppImportFixtures, TextImagesAndTexImages) {
   ASSERT_EQ(content.size(), 4u);
 
   const TextElement& text = *content[0].as<TextElement>();
-  EXPECT_EQ(text.position(), QPointF(50, 60));
+  EXPECT_EQ(text.position(), QPointF(pt(50), pt(60)));
   EXPECT_EQ(text.foreground(), SRGBColor(0xFF000000));
   EXPECT_EQ(text.area().areaProperty().alignment(), VerticalAlignment::top);
   EXPECT_TRUE(text.area().paragraph().property().is<UndefinedParagraphProperty>());
   EXPECT_EQ(onlySpan(content[0]).text(), "First line\nsecond <line>\n  third, indented");
   EXPECT_EQ(onlySpan(content[0]).property(),
-            SpanProperty(DefinedSpanProperty({.size = 14, .color = SRGBColor(0xFF000000)})));
+            SpanProperty(DefinedSpanProperty({.size = pt(14), .color = SRGBColor(0xFF000000)})));
   EXPECT_EQ(content[0].collection(), "Notes");
 
   const QByteArray png = readData("dot.png");
@@ -224,10 +236,10 @@ TEST(XoppImportFixtures, TextImagesAndTexImages) {
   const QString pngPath = "QLET/images/" + contentDigest(png) + ".png";
   EXPECT_EQ(content[1], PadElement(ImageElement({.collection = "Notes",
                                                  .id = content[1].id(),
-                                                 .position = QPointF(100, 120),
+                                                 .position = QPointF(pt(100), pt(120)),
                                                  .source = pngPath,
-                                                 .width = 32,
-                                                 .height = 32,
+                                                 .width = pt(32),
+                                                 .height = pt(32),
                                                  .extra = content[1].extra()})));
   EXPECT_EQ(note.getAsset(pngPath), png);
 
@@ -235,9 +247,9 @@ TEST(XoppImportFixtures, TextImagesAndTexImages) {
   ASSERT_TRUE(formula);
   EXPECT_EQ(formula->source(), "QLET/pdf/" + contentDigest(pdf) + ".pdf");
   EXPECT_EQ(note.getAsset(formula->source()), pdf);
-  EXPECT_EQ(formula->position(), QPointF(200, 120));
-  EXPECT_EQ(formula->width(), 40);
-  EXPECT_EQ(formula->height(), 20);
+  EXPECT_EQ(formula->position(), QPointF(pt(200), pt(120)));
+  EXPECT_EQ(formula->width(), pt(40));
+  EXPECT_EQ(formula->height(), pt(20));
   EXPECT_EQ(formula->page(), 0);
   EXPECT_EQ(xoppType(content[2]), "teximage");
 
@@ -245,7 +257,7 @@ TEST(XoppImportFixtures, TextImagesAndTexImages) {
   const ImageElement* rendered = content[3].as<ImageElement>();
   ASSERT_TRUE(rendered);
   EXPECT_EQ(rendered->source(), pngPath);
-  EXPECT_EQ(rendered->width(), 16);
+  EXPECT_EQ(rendered->width(), pt(16));
   EXPECT_EQ(xoppType(content[3]), "teximage");
   EXPECT_EQ(content[3].extra().find("xopp:attributes")->toObject().find("text")->toQString(), "y");
   // The same bytes are stored once.
@@ -260,8 +272,8 @@ TEST(XoppImportFixtures, PackageWithAttachment) {
   EXPECT_EQ(points(content[0]).size(), 2u);
   const ImageElement* image = content[1].as<ImageElement>();
   ASSERT_TRUE(image);
-  EXPECT_EQ(image->position(), QPointF(20, 30));
-  EXPECT_EQ(image->width(), 40);
+  EXPECT_EQ(image->position(), QPointF(pt(20), pt(30)));
+  EXPECT_EQ(image->width(), pt(40));
   EXPECT_EQ(note.getAsset(image->source()), readData("dot.png"));
 
   // An attachment that the package lacks drops that image only.
@@ -347,13 +359,13 @@ TEST(XoppImportElements, StrokeWidthsAndPressures) {
                                // Bad and non-finite tokens are dropped, shifting what follows.
                                "<stroke width=\"2\">1 x 2 1e999 3 nan 4 +5 -.5</stroke>"));
   ASSERT_EQ(content.size(), 5u);
-  EXPECT_EQ(pen(content[0]).strokeWidth(), 2);
+  EXPECT_EQ(pen(content[0]).strokeWidth(), pt(2));
   EXPECT_EQ(pen(content[0]).thinning(), 1);
   EXPECT_EQ(points(content[0]), (std::vector<PathPoint>{{0, 0, 0.5}, {1, 1, 1.5}, {2, 2, 1}}));
   EXPECT_EQ(pen(content[1]).thinning(), 0);
   EXPECT_EQ(points(content[1]), (std::vector<PathPoint>{{0, 0, 1}, {1, 1, 1}}));
   // No width: 1; a final odd number is no point.
-  EXPECT_EQ(pen(content[2]).strokeWidth(), 1);
+  EXPECT_EQ(pen(content[2]).strokeWidth(), pt(1));
   EXPECT_EQ(points(content[2]), (std::vector<PathPoint>{{5, 5}, {6, 6}}));
   // A first width of 0 gives no pressures.
   EXPECT_EQ(points(content[3]), (std::vector<PathPoint>{{1, 1, 1}, {2, 2, 1}}));
@@ -383,8 +395,8 @@ TEST(XoppImportElements, TextDefaultsLinksAndSkippedChildren) {
   ASSERT_EQ(content.size(), 2u);
   EXPECT_EQ(content[0].as<TextElement>()->position(), QPointF(0, 0));
   EXPECT_EQ(onlySpan(content[0]).property(),
-            SpanProperty(DefinedSpanProperty({.size = 12, .color = SRGBColor(0xFF000000)})));
-  EXPECT_EQ(content[1].as<TextElement>()->position(), QPointF(3, 4));
+            SpanProperty(DefinedSpanProperty({.size = pt(12), .color = SRGBColor(0xFF000000)})));
+  EXPECT_EQ(content[1].as<TextElement>()->position(), QPointF(pt(3), pt(4)));
   EXPECT_EQ(onlySpan(content[1]).text(), "go");
   EXPECT_EQ(xoppType(content[1]), "link");
   EXPECT_EQ(content[1].extra().find("xopp:attributes")->toObject().find("url")->toQString(), "https://a.example");
@@ -418,7 +430,7 @@ TEST(XoppImportElements, ImageData) {
   ASSERT_EQ(content.size(), 6u);
   EXPECT_TRUE(content[0].is<PenElement>());
   const ImageElement& spaced = *content[1].as<ImageElement>();
-  EXPECT_EQ(spaced.position(), QPointF(5, 6));
+  EXPECT_EQ(spaced.position(), QPointF(pt(5), pt(6)));
   EXPECT_EQ(spaced.width(), 0);
   EXPECT_EQ(spaced.height(), 0);
   EXPECT_TRUE(spaced.source().endsWith(".png"));
@@ -426,9 +438,9 @@ TEST(XoppImportElements, ImageData) {
   EXPECT_TRUE(content[3].as<ImageElement>()->source().endsWith(".jpg"));
   const PdfElement& unknown = *content[4].as<PdfElement>();
   EXPECT_EQ(unknown.position(), QPointF(0, 0));
-  EXPECT_EQ(unknown.width(), 4);
+  EXPECT_EQ(unknown.width(), pt(4));
   EXPECT_TRUE(unknown.source().endsWith(".pdf"));
-  EXPECT_EQ(content[5].as<PdfElement>()->position(), QPointF(1, 1));
+  EXPECT_EQ(content[5].as<PdfElement>()->position(), QPointF(pt(1), pt(1)));
 }
 
 TEST(XoppImportPages, DefaultsAndBackgrounds) {
@@ -438,9 +450,11 @@ TEST(XoppImportPages, DefaultsAndBackgrounds) {
       "<layer name=\"\"/></page></xournal>");
   EXPECT_EQ(note.getMetadata()->name(), "");
   const DocumentPage first = *note.getPage("1");
-  EXPECT_EQ(
-      first.areas().at(0),
-      Area({.name = "Page", .width = 595.27559, .height = 841.88976, .position = QPointF(0, 0), .isInitial = true}));
+  EXPECT_EQ(first.areas().at(0), Area({.name = "Page",
+                                       .width = pt(595.27559),
+                                       .height = pt(841.88976),
+                                       .position = QPointF(0, 0),
+                                       .isInitial = true}));
   EXPECT_TRUE(first.backgrounds().empty());
   // No layers: one empty layer without name.
   ASSERT_EQ(first.layers().size(), 1u);
@@ -449,11 +463,11 @@ TEST(XoppImportPages, DefaultsAndBackgrounds) {
   EXPECT_TRUE(first.extra().find("xopp:layerAttributes")->toArray().empty());
 
   const DocumentPage second = *note.getPage("2");
-  EXPECT_EQ(second.areas().at(0).width(), 595.27559);
+  EXPECT_EQ(second.areas().at(0).width(), pt(595.27559));
   // Only the first background counts; its colour defaults to white.
   ASSERT_EQ(second.backgrounds().size(), 1u);
   EXPECT_EQ(pattern(second).boxColor(), SRGBColor(0xFFFFFFFF));
-  EXPECT_EQ(pattern(second).boxXSpace(), 20);
+  EXPECT_EQ(pattern(second).boxHeight(), pt(24));
   // A name given as empty stays empty.
   EXPECT_EQ(second.layers().at(0).name(), "");
 }
@@ -662,7 +676,7 @@ TEST(XoppImportPages, ALargeLayerKeepsItsOrderAndItsFirstError) {
     SCOPED_TRACE(i);
     const PadElement& element = content[std::size_t(i)];
     if (i % 500 == 7) {
-      EXPECT_EQ(element.as<ImageElement>()->position(), QPointF(i, 0));
+      EXPECT_EQ(element.as<ImageElement>()->position(), QPointF(pt(i), 0));
     } else if (i % 100 == 3) {
       EXPECT_EQ(onlySpan(element).text(), "t" + QString::number(i));
     } else {
@@ -777,7 +791,8 @@ TEST(XoppImportStreaming, TheCallerSeesTheShareReadAndTheFirstPageAndCanStopIt) 
     xml += "<page><layer><stroke width=\"1\">" + QByteArray::number(p) + " 0";
     for (int k = 0; k < 200; ++k) xml += " 1.5 2.5";
     xml += "</stroke>";
-    if (p == 0) xml += "<image left=\"1\" top=\"2\" right=\"3\" bottom=\"4\">" + readData("dot.png").toBase64() + "</image>";
+    if (p == 0)
+      xml += "<image left=\"1\" top=\"2\" right=\"3\" bottom=\"4\">" + readData("dot.png").toBase64() + "</image>";
     xml += "</layer></page>\n";
   }
   const QByteArray file = gzip(xml + "</xournal>");

@@ -165,7 +165,9 @@ TEST(XoppPeerTest, XournalppPrintsOurExportAsWeWroteIt) {
   QStringList sizes;
   for (const auto& match : QRegularExpression("Page\\s+\\d+ size:\\s+([\\d.]+ x [\\d.]+) pts").globalMatch(info.out))
     sizes.push_back(match.captured(1));
-  EXPECT_EQ(sizes, QStringList({"400 x 300", "200 x 150", "300 x 150"}));
+  // A page without areas keeps the size in points it was read with; an area
+  // of units becomes a page of as many 0.75 pt.
+  EXPECT_EQ(sizes, QStringList({"400 x 300", "150 x 112.5", "225 x 112.5"}));
 
   const ProgramRun text = run("pdftotext", {pdf, "-"});
   QStringList lines;
@@ -173,8 +175,8 @@ TEST(XoppPeerTest, XournalppPrintsOurExportAsWeWroteIt) {
   EXPECT_TRUE(lines.contains("First line") && lines.contains("Second line")) << text.out.toStdString();
   EXPECT_TRUE(lines.contains("Area B")) << text.out.toStdString();
 
-  // At 72 dpi one pixel is one point.
-  ASSERT_EQ(run("pdftoppm", {"-r", "72", "-png", pdf, dir.filePath("page")}).exitCode, 0);
+  // At 96 dpi one pixel is one unit.
+  ASSERT_EQ(run("pdftoppm", {"-r", "96", "-png", pdf, dir.filePath("page")}).exitCode, 0);
   const QImage first(dir.filePath("page-1.png")), areaA(dir.filePath("page-2.png")), areaB(dir.filePath("page-3.png"));
   ASSERT_FALSE(first.isNull() || areaA.isNull() || areaB.isNull());
   struct Probe {

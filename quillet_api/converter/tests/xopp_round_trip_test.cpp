@@ -27,7 +27,11 @@ TEST(XoppRoundTripTest, ASecondRoundWritesTheSameXml) {
 TEST(XoppRoundTripTest, AttributesWeDoNotModelSurvive) {
   const QString written = buildXoppXml(xoppMigrator(xopp_export::gzipCompress(xoppFixture("strokes.xml"))));
   // The highlighter tool and the layer names are Xournal++'s own attributes.
-  for (const char16_t* kept : {u"tool=\"highlighter\"", u"name=\"Marker\"", u"name=\"Sketch\""})
+  // Pages, strokes and their widths come back in the file's own points.
+  for (const char16_t* kept :
+       {u"tool=\"highlighter\"", u"name=\"Marker\"", u"name=\"Sketch\"",
+        u"<page width=\"595.27559\" height=\"841.88976\">", u"<page width=\"612.0\" height=\"792.0\">",
+        u"width=\"1.41\" capStyle=\"round\">100.0 100.0 150.0 120.0", u"50.0 300.0 175.25 310.5"})
     EXPECT_TRUE(written.contains(QStringView(kept))) << QString::fromUtf16(kept).toStdString();
 }
 

@@ -234,6 +234,31 @@ TEST_F(BatchExportDialogTest, AnotherPagesBoundsAreItsInkWhereverThePageIsRead) 
   EXPECT_THROW(test_support::runTask(gone.page("9.Missing")), std::runtime_error);
 }
 
+// A page with a sheet (its initial area, as an imported Xournal++ page has)
+// exports as the whole sheet, not cut to its ink, whether it is the page
+// being edited or another one.
+TEST_F(BatchExportDialogTest, APageWithASheetExportsAsTheSheet) {
+  const DocumentPage sheet(
+      {.layers = {DocumentLayer(
+           {.id = "a",
+            .content = {PadElement(PenElement(
+                {.id = "s",
+                 .points = List<PathPoint>({PathPoint({.x = 100, .y = 200}), PathPoint({.x = 300, .y = 250})})}))}})},
+       .areas = {Area({.name = "Page", .width = 793.7, .height = 1122.5, .position = QPointF(0, 0), .isInitial = true}),
+                 Area({.name = "Detail", .width = 50, .height = 50, .position = QPointF(90, 190)})}});
+  const auto [data, stem] = NoteData().addPage(DocumentPage(), "Other").first.addPage(sheet, "Sheet");
+  for (const bool current : {false, true}) {
+    SCOPED_TRACE(current ? "the current page" : "another page");
+    auto state = DocumentLoadSuccess::create(
+        nullptr, nullptr, nullptr,
+        {.data = data, .page = current ? sheet : DocumentPage(), .pageName = data.getPages(true)[current ? 1 : 0]});
+    DocumentExportSource source(nullptr, state, ImageExportOptions({.width = 120, .height = 80}), &renderer);
+    const ImageExportOptions o = test_support::runTask(source.page(stem)).options.toImageOptions();
+    EXPECT_EQ(QRectF(o.x(), o.y(), o.width(), o.height()), QRectF(0, 0, 793.7, 1122.5));
+    EXPECT_TRUE(o.renderBackground());
+  }
+}
+
 TEST(PaddingModeTest, TheModeFollowsTheValues) {
   EXPECT_EQ(derivePaddingMode(ExportPadding(10, 20, 10, 20)), PaddingMode::symmetric);
   EXPECT_EQ(derivePaddingMode(ExportPadding(10, 10, 10, 10)), PaddingMode::all);

@@ -396,12 +396,10 @@ bool EditorController::isEditingText() const {
 QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
   renderer_->cancelDelayedBake();
   shown_ = asEditing(change.state);
-  bool removedRecent = false;
-  if (onlyRemoves(change)) {
-    auto removing = renderer_->removeRecent(RuntimeDocument::of(change.state), change.removedElements);
-    removedRecent = co_await removing;
-    if (disposed_) co_return;
-  }
+  // A removal mends the images where the renderers were, at the cost of
+  // the change: an undo of one stroke on a dense page shows at once.
+  const bool removedRecent =
+      onlyRemoves(change) && renderer_->removeRenderers(RuntimeDocument::of(change.state), change.removedElements);
   RendererChanges made;
   if (removedRecent)
     made.deselected = QStringList(change.removedElements.begin(), change.removedElements.end());
@@ -427,11 +425,33 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
   tools_->state().handler->onDocumentUpdated(current, change.previous);
 
   const RuntimeDocument document = RuntimeDocument::of(current);
+  // Whether the images shown were mended where the change landed, so no bake is due.
+  bool mended = false;
   if (made.replaced) {
     RendererList all = *made.replaced;
     all.insert(all.end(), made.added.begin(), made.added.end());
-    auto replacing = renderer_->replaceUnbaked(document, listOf(all));
-    co_await replacing;
+    // A restack moves what the change does not name: the page is baked again.
+    if (!change.restacked && change.paintOrder.isEmpty()) {
+      RendererList fresh = made.fresh();
+      std::vector<QRectF> damage;
+      bool bounded = true;
+      for (const RendererList* list : {&made.dropped, &fresh})
+        for (const auto& r : *list) {
+          if (const auto reach = r->expandedRect())
+            damage.push_back(*reach);
+          else
+            bounded = false;
+        }
+      if (bounded) {
+        auto replacing = renderer_->replaceBaked(document, listOf(all), made.dropped, std::move(fresh), std::move(damage));
+        mended = co_await replacing;
+        if (disposed_) co_return;
+      }
+    }
+    if (!mended) {
+      auto replacing = renderer_->replaceUnbaked(document, listOf(all));
+      co_await replacing;
+    }
   } else if (continuesStroke(made.added)) {
     RendererList all = renderer_->renderers().vec();
     all.insert(all.end(), made.added.begin(), made.added.end());
@@ -459,7 +479,7 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
       auto refreshing = tools_->refresh(*this, !embedded && !made.replaced);
       co_await refreshing;
     }
-    if (made.replaced && !disposed_) {
+    if (made.replaced && !mended && !disposed_) {
       if (const DocumentLoadSuccessPtr now = asEditing(documentState())) {
         auto baking =
             renderer_->bake(RuntimeDocument::of(now), {.reset = true, .resetAllLayers = change.resetAllLayers});

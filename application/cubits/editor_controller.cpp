@@ -688,6 +688,10 @@ void EditorController::moveCamera(std::optional<QPointF> position, std::optional
 
 RendererList EditorController::renderers() const { return renderer_->renderers().vec(); }
 
+RendererList EditorController::renderersIn(const QRectF& rect) const {
+  return renderer_->visibleRenderers(rect).toVector();
+}
+
 std::optional<RendererList> EditorController::selectedRenderers() const {
   const std::optional<Selection>& selection = tools_->state().selection;
   if (!selection) return std::nullopt;

@@ -17,6 +17,7 @@
 #include <application/cubits/transform_cubit.h>
 #include <application/handlers/area_placement.h>
 #include <application/handlers/presentation_handler.h>
+#include <application/renderers/asset_service.h>
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/elements/table_renderer.h>
@@ -26,6 +27,8 @@
 #include <quillet_api/models/document/document_info.h>
 #include <tov_file_system_api/location/asset_location.h>
 #include <tov_sysapi/native/sysapi.h>
+
+#include <algorithm>
 
 namespace quillet {
 
@@ -551,6 +554,24 @@ DocumentSaveCubit::DocumentSource EditorController::saveSource(DocumentStatePtr 
 
 QCoro::Task<> EditorController::reload(DocumentStatePtr state) {
   if (!state) state = documentState();
+  // An undo or redo that gives a picture other bytes under the same path:
+  // the service forgets the picture it decoded, and what shows it loads it
+  // again, as after the operation itself.
+  if (const DocumentLoadSuccessPtr next = asEditing(state); next && shown_ && !disposed_) {
+    const QStringList assets = changedAssets(shown_->data(), next->data());
+    if (!assets.isEmpty()) {
+      if (const auto& service = next->assetService())
+        for (const QString& path : assets) service->invalidate(path);
+      RendererList showing;
+      for (const auto& r : renderers())
+        if (std::any_of(assets.begin(), assets.end(), [&r](const QString& path) { return r->onAssetUpdate(path); }))
+          showing.push_back(r);
+      renderer_->invalidateRenderers(listOf(showing));
+      auto reloading = reloadRuntime(std::move(state));
+      co_await reloading;
+      co_return;
+    }
+  }
   if (std::optional<DocumentStateChange> step = historyStep(shown_, asEditing(state)); step && !disposed_) {
     auto retooling = reloadTool(step->state);
     co_await retooling;

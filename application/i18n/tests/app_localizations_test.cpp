@@ -227,7 +227,7 @@ TEST(AppLocalizationsPlurals, countsZeroOneTwoAndTwentyOne) {
       // digit stands for 1 alone.
       {"pt", "pdf", pdf, "0 páginas · Um PDF", "1 página · Um PDF", "2 páginas · Um PDF", "21 páginas · Um PDF"},
       {"uk", "elements", elements, "No elements", "1 element", "2 elements", "21 elements"},
-      {"sr", "pages", pages, "No pages", "1 page", "2 pages", "21 pages"},
+      {"sr", "pdf", pdf, "0 pages · One PDF", "1 page · One PDF", "2 pages · One PDF", "21 pages · One PDF"},
       {"uk", "pages", pages, "Немає сторінок", "1 сторінка", "2 Сторінки", "21 сторінка"},
       {"zh-Hant", "pages", pages, "沒有頁面", "共 1 頁", "共 2 頁", "共 21 頁"},
       {"zh-Hant", "elements", elements, "沒有元素", "1 個元素", "共有 2 個元素", "共有 21 個元素"},

@@ -9,8 +9,9 @@ namespace quillet {
 namespace {
 
 // Texts whose shape is a language's own: the joints of the two-part cleanup
-// summary, the millions form of Catalan plurals, and the messages a
-// catalogue keeps in English although it translates the rest.
+// summary, the plural forms of languages that count in more than two ways,
+// and the messages a catalogue keeps in English although it translates the
+// rest.
 TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
   const auto app = [](const char* tag) { return lookupAppLocalizations(LocaleTag::parse(QString::fromLatin1(tag))); };
   using Build = std::function<QString(const AppLocalizations&)>;
@@ -29,6 +30,12 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
   const Build slide = [](const AppLocalizations& l) { return l.slideAtFrame(2, 40); };
   const Build tool = [](const AppLocalizations& l) { return l.toolNumber(3); };
   const Build transition = [](const AppLocalizations& l) { return l.transitionDurationValue(QStringLiteral("0.5")); };
+  const Build pdfThree = [](const AppLocalizations& l) { return l.pdfExportSummary(3); };
+  const Build area = [](const AppLocalizations& l) { return l.areaIndex(4); };
+  const Build author = [](const AppLocalizations& l) { return l.byAuthor(QStringLiteral("Ada")); };
+  const Build removeConnection = [](const AppLocalizations& l) {
+    return l.deleteConnectionDescription(QStringLiteral("nas"));
+  };
   const Case cases[] = {
       // The joints: Danish a space and a full stop, Norwegian "! ! " and
       // nothing after, Swedish and Finnish like English.
@@ -52,6 +59,71 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
       {"da", slide, "Slide 2 · Ramme 40"},
       {"sv", slide, "Dra 2 · Frame 40"},
       {"sv", transition, "0.5s övergång"},
+      // Czech ends the cleanup summary without a full stop, Polish with
+      // " . .", Romanian joins with a space and says "one" in words.
+      {"cs", cleanup(1, 3), "Vyčištěno 1 umístění úložiště; odstraněny 3 záznamy"},
+      {"pl", cleanup(5, 1), "Wyczyszczono 5 lokalizacji przechowywania; usunięto 1 rekord . ."},
+      {"ro", cleanup(1, 20), "A curățat o locație de stocare a eliminat 20 de înregistrări"},
+      // Czech and Polish have a form for two to four and another for five and
+      // up (Polish also for 12 to 14 and for 22 and up ending in 0, 1, 5 to
+      // 9); Romanian counts 20 and up "de" things unless the last two digits
+      // are 1 to 19; Serbian takes its singular for 21, 31, ... as well.
+      {"cs", pages(0), "Žádné stránky"},
+      {"cs", pages(3), "3 stránky"},
+      {"cs", pages(5), "5 stránek"},
+      {"cs", pages(21), "21 stránek"},
+      {"pl", pages(2), "2 strony"},
+      {"pl", pages(5), "5 stron"},
+      {"pl", pages(12), "12 stron"},
+      {"pl", pages(22), "22 strony"},
+      {"pl", pages(101), "101 stron"},
+      {"pl", pdfThree, "3 strony · Jeden PDF"},
+      {"ro", pages(1), "1 pagină"},
+      {"ro", pages(19), "19 pagini"},
+      {"ro", pages(20), "20 de pagini"},
+      {"ro", pages(101), "101 pagini"},
+      {"ro", pages(120), "120 de pagini"},
+      {"hu", pages(11), "11 oldal"},
+      {"sr", pages(0), "Нема страница"},
+      {"sr", pages(2), "2 странице"},
+      {"sr", pages(11), "11 страница"},
+      {"sr", pages(21), "21 страница"},
+      {"sr", pages(22), "22 странице"},
+      {"sr", [](const AppLocalizations& l) { return l.countElements(21); }, "21 елемент"},
+      {"cs", [](const AppLocalizations& l) { return l.documentEncryptionPasswordChanged(4); },
+       "Uloženo. 4 uložené dokumenty nyní používají nové heslo."},
+      {"pl", [](const AppLocalizations& l) { return l.documentEncryptionPasswordChanged(25); },
+       "Zapisano. 25 zapisanych dokumentów używa teraz nowego hasła."},
+      // Their own word order and script: Romanian's slide position without
+      // the frame's word, the transitions, Hungarian's author and welcome,
+      // the Latin-script area and author Czech and Serbian share.
+      {"cs", slide, "Slajd 2 · Snímek 40"},
+      {"ro", slide, "Slide 2 · 40"},
+      {"cs", transition, "Přechod 0.5s"},
+      {"pl", transition, "Przejście 0.5"},
+      {"ro", transition, "0.5tranziție"},
+      {"ro", [](const AppLocalizations& l) { return l.pageIndex(7); }, "Pagina 7"},
+      {"hu", author, "Ada által"},
+      {"hu", [](const AppLocalizations& l) { return l.welcome(QStringLiteral("Velvet Comet")); },
+       "Szia, Tovari Quillet Velvet Comet vagyok"},
+      {"cs", area, "Oblast 4"},
+      {"sr", area, "Oblast 4"},
+      {"sr", author, "od Ada"},
+      {"cs", removeConnection,
+       "Odebrat připojení „nas“ z Quilletu? Soubory uložené v tomto připojení nebudou smazány."},
+      {"cs", tool, "Nástroj 3"},
+      // Kept in English by Hungarian and Serbian: the summaries, the slide
+      // position, the numbered tool, the transition, the removal question.
+      {"hu", cleanup(1, 0), "Cleaned up 1 storage location; removed 0 records."},
+      {"sr", cleanup(2, 2), "Cleaned up 2 storage locations; removed 2 records."},
+      {"hu", pdfThree, "3 pages · One PDF"},
+      {"hu", slide, "Slide 2 · Frame 40"},
+      {"sr", slide, "Slide 2 · Frame 40"},
+      {"hu", tool, "Tool 3"},
+      {"sr", tool, "Tool 3"},
+      {"hu", transition, "0.5s transition"},
+      {"sr", removeConnection,
+       "Remove the connection \"nas\" from Quillet? Files stored in this connection will not be deleted."},
   };
   for (const Case& c : cases) {
     const QString text = c.build(*app(c.locale));

@@ -9,6 +9,7 @@
 #include <application/views/navigator/navigator_dialogs.h>
 #include <application/views/navigator/page_preview_view.h>
 #include <application/widgets/lists/editable_list_tile.h>
+#include <application/widgets/lists/multi_select_region.h>
 #include <application/widgets/lists/reorderable_list.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/l10n/vireo_localizations.h>
@@ -62,6 +63,7 @@ PagesView::PagesView(NavigatorSources sources, QWidget* parent) : QWidget(parent
   connect(numbers_, &QToolButton::clicked, this, &PagesView::togglePageNumbers);
   connect(up, &QToolButton::clicked, this, [this] { location_->setText(pageLocationUp(location_->text())); });
   connect(location_, &QLineEdit::textChanged, this, [this] {
+    clickAnchor_ = -1;
     rebuild();
     rebuildBar();
   });
@@ -80,10 +82,14 @@ PagesView::PagesView(NavigatorSources sources, QWidget* parent) : QWidget(parent
 PagesView::~PagesView() { subscriptions_.clear(); }
 
 PagePreviewSource PagesView::previewSource(const DocumentLoadSuccessPtr& state, const QString& page) const {
-  return {.state = state,
-          .session = pagePreviewSession(sources_.bloc),
-          .pageName = page,
-          .workers = sources_.workers};
+  return {.state = state, .session = pagePreviewSession(sources_.bloc), .pageName = page, .workers = sources_.workers};
+}
+
+int PagesView::pagePosition(const QString& key) const {
+  const auto pages = pageRows();
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (pages[i].path == key) return int(i);
+  return -1;
 }
 
 std::vector<PageEntity> PagesView::pageRows() const {
@@ -168,6 +174,7 @@ void PagesView::addRows(std::size_t from) {
         options.selected = selection_.isSelected(row.path);
         options.onTap = [this, key = row.path] {
           error_.reset();
+          clickAnchor_ = pagePosition(key);
           selection_.toggle(key);
         };
       } else {
@@ -180,7 +187,10 @@ void PagesView::addRows(std::size_t from) {
           options.leading = new QLabel(QStringLiteral("\U0001F4C4"), list_);
         }
         options.selected = row.path == current;
-        options.onTap = [this, key = row.path] { sources_.bloc.add(PageChanged({.pageName = key})); };
+        options.onTap = [this, key = row.path] {
+          clickAnchor_ = pagePosition(key);
+          sources_.bloc.add(PageChanged({.pageName = key}));
+        };
         options.onLongPress = [this, key = row.path] {
           error_.reset();
           selection_.enableSelectionMode();
@@ -212,6 +222,12 @@ void PagesView::addRows(std::size_t from) {
         });
         options.actions = {select, copy, remove};
       }
+      options.onSelectClick = [this, key = row.path](Qt::KeyboardModifiers modifiers) {
+        QList<QString> keys;
+        for (const auto& page : pageRows()) keys.push_back(page.path);
+        error_.reset();
+        applyClickSelection(selection_, keys, pagePosition(key), modifiers, clickAnchor_);
+      };
       if (pageNumbers_) {
         const auto index = data.getPageIndex(row.path);
         options.subtitle = new QLabel(l.pageIndex(int(index.value_or(std::int64_t(i))) + 1), list_);
@@ -418,12 +434,9 @@ void PagesView::addPage(std::optional<std::int64_t> index) {
     initialArea = InitialAreaDetails({.width = area->width(), .height = area->height(), .name = l.areaIndex(1)});
   const DocumentPage page = PageAddedDetails({.index = index, .name = name, .initialArea = initialArea})
                                 .resolvePage(editing->page().backgrounds());
-  sources_.bloc.add(PagesAdded({.pages = List<PageAddedDetails>(
-                                    {PageAddedDetails({.index = index,
-                                                       .page = page,
-                                                       .addNumber = true,
-                                                       .name = name,
-                                                       .initialArea = initialArea})})}));
+  sources_.bloc.add(
+      PagesAdded({.pages = List<PageAddedDetails>({PageAddedDetails(
+                      {.index = index, .page = page, .addNumber = true, .name = name, .initialArea = initialArea})})}));
 }
 
 void PagesView::duplicate(const PageEntity& row) {
@@ -443,8 +456,8 @@ void PagesView::duplicate(const PageEntity& row) {
   QString name = row.name;
   for (const auto& pageName : data.getPagesWithNames())
     if (pageName.stem == row.path) name = pageName.name;
-  sources_.bloc.add(PagesAdded(
-      {.pages = List<PageAddedDetails>({PageAddedDetails({.index = index, .page = *page, .addNumber = true, .name = name})})}));
+  sources_.bloc.add(PagesAdded({.pages = List<PageAddedDetails>({PageAddedDetails(
+                                    {.index = index, .page = *page, .addNumber = true, .name = name})})}));
 }
 
 void PagesView::rename(const PageEntity& row, const QString& text) {

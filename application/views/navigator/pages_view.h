@@ -59,6 +59,8 @@ class PagesView : public QWidget {
   void scheduleRows(std::size_t from, int delayMs);
   void rebuildBar();
   std::vector<PageEntity> pageRows() const;
+  // The page's place among the pages of the folder shown; -1: not there.
+  int pagePosition(const QString& key) const;
   PagePreviewSource previewSource(const DocumentLoadSuccessPtr& state, const QString& page) const;
   void setRangeText(const QString& text);
   void syncRangeText();
@@ -76,6 +78,8 @@ class PagesView : public QWidget {
   QString rangeText_;
   std::optional<QString> error_;
   bool pageNumbers_ = false;
+  // The page a Shift click selects from: the last one clicked.
+  int clickAnchor_ = -1;
   bool writingRange_ = false;
   std::vector<PageEntity> rows_;
   std::vector<PageName> builtPages_;

@@ -101,7 +101,8 @@ TEST_F(NavigatorViewsTest, AReorderInAFilteredListKeepsTheHiddenWaypointsInPlace
 }
 
 TEST_F(NavigatorViewsTest, TappingAWaypointMovesTheCamera) {
-  open({{"P", DocumentPage({.waypoints = {Waypoint({.name = QString("far"), .position = QPointF(500, 600), .scale = 3.0})}})}});
+  open({{"P", DocumentPage(
+                  {.waypoints = {Waypoint({.name = QString("far"), .position = QPointF(500, 600), .scale = 3.0})}})}});
   WaypointsView page(sources());
   auto* tile = page.findChild<EditableListTile*>("waypoint:far");
   ASSERT_NE(tile, nullptr);
@@ -137,14 +138,18 @@ TEST_F(NavigatorViewsTest, LayersMergeWithTheirNeighboursAndNewLayersGoOnTopAsCu
 TEST(AreasInitializationViewTest, TheEmbeddedFormReportsEveryValidConfiguration) {
   test_support::ensureGuiApplication();
   std::vector<AreaConfig> reported;
-  AreasInitializationView form({.onChanged = [&](const AreaConfig& c) { reported.push_back(c); }, .initialName = " Cover "});
+  AreasInitializationView form(
+      {.onChanged = [&](const AreaConfig& c) { reported.push_back(c); }, .initialName = " Cover "});
   EXPECT_FALSE(form.createButton()) << "no title and no Create without onCreate";
   EXPECT_FALSE(form.initialBox());
   EXPECT_FALSE(form.originButton());
   const QSizeF a4 = areaSizePresetSize(AreaSizePreset::a4);
   ASSERT_EQ(reported.size(), 1u) << "reported as soon as it is made";
-  EXPECT_EQ(reported[0], (AreaConfig{.name = "Cover", .width = a4.width(), .height = a4.height(),
-                                     .positionMode = AreaPositionMode::currentCenter, .isInitial = false}));
+  EXPECT_EQ(reported[0], (AreaConfig{.name = "Cover",
+                                     .width = a4.width(),
+                                     .height = a4.height(),
+                                     .positionMode = AreaPositionMode::currentCenter,
+                                     .isInitial = false}));
   form.nameField()->setText("   ");
   EXPECT_EQ(reported.size(), 1u) << "a blank name reports nothing";
   form.nameField()->setText("  x ");
@@ -213,6 +218,55 @@ TEST_F(NavigatorViewsTest, ADuplicatedPageFollowsItsOriginalAndPagesAreAddedWher
   page.addPage(0);
   settle();
   EXPECT_EQ(editing()->data().getPagesWithNames().front().name, "Page 4");
+}
+
+TEST_F(NavigatorViewsTest, CtrlAndShiftClicksSelectRowsOfPagesLayersAndAreas) {
+  const auto click = [](QWidget* row, Qt::KeyboardModifiers modifiers) {
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, modifiers, QPoint(40, row->height() / 2));
+    QCoreApplication::processEvents();
+  };
+  {
+    NoteData data;
+    for (int i = 1; i <= 5; ++i) data = data.addPage(DocumentPage(), QString("p%1").arg(i)).first;
+    openData(data);
+    const QString current = editing()->pageName();
+    PagesView pages(sources());
+    ASSERT_EQ(pages.rows().size(), 5u);
+    const auto key = [&](int i) { return pages.rows()[std::size_t(i)].path; };
+    const auto row = [&](int i) { return pages.findChild<EditableListTile*>("page:" + key(i)); };
+    const auto count = [&] {
+      auto* label = pages.bottomBar() ? pages.bottomBar()->findChild<QLabel*>("selectedCount") : nullptr;
+      return label ? label->text() : QString();
+    };
+    click(row(1), Qt::ControlModifier);
+    click(row(3), Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(pages.selection().selectedIds(), (QList<QString>{key(1), key(3)}));
+    EXPECT_EQ(count(), "2 pages");
+    EXPECT_EQ(editing()->pageName(), current);  // a selecting click opens no page
+    click(row(3), Qt::ControlModifier);
+    EXPECT_EQ(count(), "1 page");
+    // Shift selects from the last row clicked, 3, down to 0.
+    click(row(0), Qt::ShiftModifier);
+    EXPECT_EQ(pages.selection().selectedIds().size(), 4);
+    EXPECT_EQ(count(), "4 pages");
+  }
+  {
+    open({{"P", DocumentPage({.layers = {DocumentLayer({.id = QString("A")}), DocumentLayer({.id = QString("B")}),
+                                         DocumentLayer({.id = QString("C")})}})}});
+    LayersView layers(sources());
+    click(layers.findChild<EditableListTile*>("layer:A"), Qt::ControlModifier);
+    click(layers.findChild<EditableListTile*>("layer:C"), Qt::ShiftModifier);
+    EXPECT_EQ(layers.selection().selectedIds().size(), 3);
+  }
+  open({{"Q", DocumentPage(
+                  {.areas = {Area({.name = QString("a1"), .width = 10, .height = 10, .position = QPointF()}),
+                             Area({.name = QString("a2"), .width = 10, .height = 10, .position = QPointF(20, 0)})}})}});
+  AreasView areas(sources());
+  click(areas.findChild<EditableListTile*>("area:a2"), Qt::ControlModifier);
+  EXPECT_EQ(areas.selection().selectedIds().size(), 1);
+  EXPECT_TRUE(editing()->currentAreaName().isEmpty());  // not entered
 }
 
 TEST_F(NavigatorViewsTest, PageNumbersSelectByRangeAndAnInvalidRangeKeepsTheSelection) {

@@ -25,7 +25,10 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace quillet {
 
@@ -156,6 +159,7 @@ void PagesView::addRows(std::size_t from) {
   const NoteData& data = editing->data();
   for (std::size_t i = from; i < end; ++i) {
     const PageEntity row = rows_[i];
+    auto tileHolder = std::make_shared<QPointer<EditableListTile>>();
     EditableListTileOptions options;
     options.initialValue = row.name;
     if (!row.isFile) {
@@ -196,7 +200,7 @@ void PagesView::addRows(std::size_t from) {
           selection_.enableSelectionMode();
           selection_.select(key);
         };
-        options.onSaved = [this, row](const QString& text) { rename(row, text); };
+        options.onSaved = [this, row, holder = tileHolder](const QString& text) { rename(row, text, *holder); };
         auto* select = new QAction(l.select(), list_);
         select->setObjectName(QStringLiteral("select"));
         connect(select, &QAction::triggered, this, [this, key = row.path] {
@@ -237,6 +241,7 @@ void PagesView::addRows(std::size_t from) {
       };
     }
     auto* tile = new EditableListTile(std::move(options), list_);
+    *tileHolder = tile;
     tile->setObjectName((row.isFile ? QStringLiteral("page:") : QStringLiteral("folder:")) + row.path);
     list_->addItem(new ReorderableListItem(tile, int(i), row.isFile && !selecting, list_));
   }
@@ -460,9 +465,20 @@ void PagesView::duplicate(const PageEntity& row) {
                                     {.index = index, .page = *page, .addNumber = true, .name = name})})}));
 }
 
-void PagesView::rename(const PageEntity& row, const QString& text) {
+void PagesView::rename(const PageEntity& row, const QString& text, EditableListTile* tile) {
   if (!asEditing(sources_.bloc.state())) return;
-  sources_.bloc.add(PageRenamed({.oldName = row.path, .newName = resolvePageRename(location_->text(), text)}));
+  const QString name = resolvePageRename(location_->text(), text);
+  // "/" makes folders; a NUL is the one character no page name keeps.
+  if (!name.contains(QChar::Null)) {
+    sources_.bloc.add(PageRenamed({.oldName = row.path, .newName = name}));
+    return;
+  }
+  if (!tile) return;
+  // After the tile has taken the edited text, the stored name goes back.
+  QTimer::singleShot(0, tile, [tile = QPointer<EditableListTile>(tile), shown = row.name] {
+    if (tile) tile->setText(shown);
+  });
+  QToolTip::showText(tile->mapToGlobal(QPoint(16, tile->height())), AppLocalizations::of(this).error(), tile);
 }
 
 void PagesView::reorder(int from, int to) {

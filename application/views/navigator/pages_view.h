@@ -24,6 +24,7 @@ class QVBoxLayout;
 
 namespace quillet {
 
+class EditableListTile;
 class PagePreviewView;
 class ReorderableList;
 struct PagePreviewSource;
@@ -46,7 +47,8 @@ class PagesView : public QWidget {
   // Adds an empty page at that place of the page order (last without one).
   void addPage(std::optional<std::int64_t> index = std::nullopt);
   void duplicate(const PageEntity& row);
-  void rename(const PageEntity& row, const QString& text);
+  // A refused name is said at the row, which shows the stored name again.
+  void rename(const PageEntity& row, const QString& text, EditableListTile* tile = nullptr);
   void reorder(int from, int to);
   void applyRangeSelection(const QString& text, bool normalizeText = false);
   void toggleAllPages();

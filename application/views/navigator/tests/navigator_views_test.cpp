@@ -269,6 +269,53 @@ TEST_F(NavigatorViewsTest, CtrlAndShiftClicksSelectRowsOfPagesLayersAndAreas) {
   EXPECT_TRUE(editing()->currentAreaName().isEmpty());  // not entered
 }
 
+TEST_F(NavigatorViewsTest, ARenameWithSlashesMakesFoldersThatTheLocationAndUpWalk) {
+  open({{"Intro", DocumentPage()}, {"Other", DocumentPage()}});
+  PagesView pages(sources());
+  const auto tileOf = [&](const QString& path) { return pages.findChild<EditableListTile*>("page:" + path); };
+  const auto names = [&] {
+    QStringList shown;
+    for (const auto& row : pages.rows()) shown.push_back((row.isFile ? "" : "[") + row.name);
+    return shown;
+  };
+  const QString intro = pages.rows()[0].path;
+  auto* tile = tileOf(intro);
+  ASSERT_NE(tile, nullptr);
+  tile->startEditing();
+  tile->saveAndClose(QString("Chapter 1/Intro"));
+  settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editing()->data().getPages(), (QStringList{"Chapter 1/Intro", "Other"}));
+  EXPECT_FALSE(editing()->data().getPages(true)[0].contains(u'/'));
+  EXPECT_EQ(names(), (QStringList{"[Chapter 1", "Other"}));
+  auto* folder = pages.findChild<EditableListTile*>("folder:Chapter 1");
+  ASSERT_NE(folder, nullptr);
+  QTest::mouseClick(folder, Qt::LeftButton, {}, QPoint(40, folder->height() / 2));
+  EXPECT_EQ(pages.locationField()->text(), "Chapter 1");
+  EXPECT_EQ(names(), QStringList{"Intro"});
+  // Below a folder a name is relative to it; ".." climbs out of it.
+  tile = tileOf(pages.rows()[0].path);
+  ASSERT_NE(tile, nullptr);
+  tile->startEditing();
+  tile->saveAndClose(QString("../Part/Start"));
+  settle();
+  EXPECT_EQ(editing()->data().getPages().front(), "Part/Start");
+  pages.findChild<QToolButton*>("goUp")->click();
+  EXPECT_EQ(pages.locationField()->text(), "");
+  EXPECT_EQ(names(), (QStringList{"[Part", "Other"}));
+
+  // A name the document refuses is said at the row, which keeps the stored name.
+  const auto before = editing()->data().getPages(true);
+  tile = tileOf(pages.rows()[1].path);
+  ASSERT_NE(tile, nullptr);
+  tile->startEditing();
+  tile->saveAndClose(QString("a") + QChar(0));
+  settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editing()->data().getPages(true), before);
+  EXPECT_EQ(tile->text(), "Other");
+}
+
 TEST_F(NavigatorViewsTest, PageNumbersSelectByRangeAndAnInvalidRangeKeepsTheSelection) {
   NoteData data;
   for (int i = 1; i <= 6; ++i) data = data.addPage(DocumentPage(), QString("p%1").arg(i)).first;

@@ -5,7 +5,9 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/handlers/area_context_menu.h>
 #include <application/handlers/area_handler.h>
+#include <application/views/navigator/context_menu_actions.h>
 #include <application/helpers/area_helper.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/navigator/area_folders.h>
@@ -270,7 +272,21 @@ void AreasView::rebuild() {
             }(this, preset),
             QStringLiteral("delete an area"));
       });
-      actions.push_back(remove);
+      // The area's menu as the canvas shows it, without rename and enter
+      // or exit (the row has those); its delete asks first, as the
+      // selection's does.
+      if (sources_.host) {
+        const ContextMenuEntries entries =
+            buildAreaContextMenu(*sources_.host, *editing, area, {.canvas = false, .pageName = pageName});
+        actions = contextMenuActions(entries, inner);
+        for (QAction*& action : actions)
+          if (action->text() == l.delete_()) {
+            delete action;
+            action = remove;
+          }
+      } else {
+        actions.push_back(remove);
+      }
     }
     auto* subtitle = all ? new QLabel(record.pageDisplayName, inner) : nullptr;
     if (subtitle) subtitle->setTextFormat(Qt::PlainText);

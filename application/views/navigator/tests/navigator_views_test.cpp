@@ -1,4 +1,5 @@
 #include <application/bloc/tests/bloc_test_support.h>
+#include <application/handlers/tests/handler_test_host.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/transform_cubit.h>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -314,6 +316,28 @@ TEST_F(NavigatorViewsTest, ARenameWithSlashesMakesFoldersThatTheLocationAndUpWal
   QCoreApplication::processEvents();
   EXPECT_EQ(editing()->data().getPages(true), before);
   EXPECT_EQ(tile->text(), "Other");
+}
+
+// An area row's menu is the area's context menu as on the canvas, but for
+// rename (the row's own, first) and enter or leave; its delete asks first.
+TEST_F(NavigatorViewsTest, AnAreaRowsMenuIsTheAreasContextMenu) {
+  open({{"Q",
+         DocumentPage({.areas = {Area({.name = QString("a1"), .width = 10, .height = 10, .position = QPointF()})}})}});
+  test_support::HandlerTestHost host;
+  NavigatorSources withHost = sources();
+  withHost.host = &host;
+  AreasView areas(withHost);
+  auto* tile = areas.findChild<EditableListTile*>("area:a1");
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NE(tile->menu(), nullptr);
+  QStringList labels;
+  for (QAction* action : tile->menu()->actions())
+    if (!action->isSeparator()) labels << action->text();
+  EXPECT_EQ(labels, (QStringList{"Rename", "Duplicate", "Delete", "Properties", "Change collection", "Move to layer",
+                                 "Add to pack", "Export"}));
+  for (QAction* action : tile->menu()->actions())
+    if (action->text() == "Move to layer") action->trigger();
+  EXPECT_EQ(host.movedToLayer.size(), 1u);
 }
 
 TEST_F(NavigatorViewsTest, PageNumbersSelectByRangeAndAnInvalidRangeKeepsTheSelection) {

@@ -149,7 +149,10 @@ QCoro::Task<> FilesNavigatorPage::showPreview(AssetLocation location) {
       }
       if (!encrypted || loaded.document || (asked && loaded.failure != NoteLoadResult::Failure::wrongPassword)) break;
       const AppLocalizations& l = AppLocalizations::of(this);
-      auto asking = showPasswordDialog(this, {.title = l.encrypted(), .label = l.password()});
+      // A password typed before that did not open it is said under the field.
+      std::optional<QString> refused;
+      if (asked) refused = QStringLiteral("The password is wrong");
+      auto asking = showPasswordDialog(this, {.title = l.encrypted(), .label = l.password(), .error = refused});
       password = co_await asking;
       if (!self) co_return;
       asked = true;

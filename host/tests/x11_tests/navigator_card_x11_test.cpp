@@ -100,7 +100,7 @@ TEST(NavigatorCardX11Test, ANumberTypedIntoTheCardMovesTheStrokeThereInOneUndoSt
   const QRect card(1075, 150, 180, 410);
   quillet.click({290, 290}, 3);
   ASSERT_TRUE(waitFor([&] { return inkIn(quillet, QRect(305, 375, 120, 200)) > 20; })) << "the menu opens";
-  quillet.press("Up Return");
+  quillet.press("Up Up Up Up Up Return");  // Properties, before the area entries
   ASSERT_TRUE(waitFor([&] { return inkIn(quillet, card) > 100; })) << "the card slides in";
 
   quillet.click(kCardPositionX);
@@ -221,6 +221,8 @@ TEST(NavigatorCardX11Test, ASlashInAPageNameMakesAFolderThatLocationAndUpWalk) {
   ASSERT_FALSE(note.isEmpty());
   QuilletRun reopened(home.path(), {"-p", data.path(), note});
   ASSERT_TRUE(reopened.waitUntilShown());
+  // Once the note is open: its file name shows under the title.
+  ASSERT_TRUE(waitFor([&] { return inkIn(reopened, QRect(60, 47, 90, 14)) > 0; }));
   reopened.click(kRailPages);
   ASSERT_TRUE(waitFor([&] { return inkIn(reopened, QRect(180, kRowY[2] - 10, 100, 20)) > 0; }));
   reopened.click({kRowX, kRowY[0]});

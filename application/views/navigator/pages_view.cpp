@@ -323,7 +323,10 @@ void PagesView::rebuildBar() {
             auto asking = confirmDelete(self);
             const bool yes = co_await asking;
             if (!yes || !self) co_return;
-            for (const QString& key : keys) self->sources_.bloc.add(PageRemoved({.page = key}));
+            // The pages deleted together come back with one undo.
+            std::vector<DocumentEvent> removals;
+            for (const QString& key : keys) removals.emplace_back(PageRemoved({.page = key}));
+            self->sources_.bloc.addAsOneStep(std::move(removals));
             self->clearSelection();
           }(this, keys),
           QStringLiteral("delete pages"));

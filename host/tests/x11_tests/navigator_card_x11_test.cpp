@@ -156,7 +156,7 @@ TEST(NavigatorCardX11Test, AClickOnTheSecondSearchResultOpensIt) {
 }
 
 // Ctrl and a click select two pages in the pages page; its delete takes both,
-// the current one among them, and an undo brings a page back.
+// the current one among them, and one undo brings both back.
 TEST(NavigatorCardX11Test, CtrlClicksSelectTwoPagesThatTheSelectionBarDeletes) {
   QTemporaryDir home, data;
   writePreferences(home.path(), {{"autosave", false}});
@@ -176,8 +176,9 @@ TEST(NavigatorCardX11Test, CtrlClicksSelectTwoPagesThatTheSelectionBarDeletes) {
   EXPECT_TRUE(savedUntil(quillet, data, [](const QString& note) {
     return pageEntries(note) == QStringList{"QLET/pages/0..json"};
   })) << pageEntries(onlyNote(data)).join(", ").toStdString();
+  // One undo brings both pages back.
   quillet.click(kUndo);
-  EXPECT_TRUE(savedUntil(quillet, data, [](const QString& note) { return pageEntries(note).size() == 2; }));
+  EXPECT_TRUE(savedUntil(quillet, data, [](const QString& note) { return pageEntries(note).size() == 3; }));
   EXPECT_TRUE(quillet.close());
 }
 

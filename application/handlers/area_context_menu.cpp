@@ -5,6 +5,7 @@
 #include <application/helpers/area_helper.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/renderer.h>
+#include <application/renderers/visualizer/icon_glyph.h>
 #include <async_state/async/detach.h>
 #include <quillet_api/models/export/export_preset.h>
 
@@ -111,17 +112,21 @@ ContextMenuEntries buildGeneralAreaContextMenu(HandlerHost& host, const Document
   const AppLocalizations& texts = host.localizations();
   const QString currentPage = state.pageName();
   ContextMenuEntries entries;
-  entries.push_back(ContextMenuItem{.label = texts.changeCollection(), .action = [h, elements, currentPage] {
+  entries.push_back(ContextMenuItem{.label = texts.changeCollection(),
+                                    .icon = iconGlyph("tool.collection").light,
+                                    .action = [h, elements, currentPage] {
                                       detach(changeCollection(h, elements, currentPage),
                                              QStringLiteral("Changing a collection"));
                                     }});
   entries.push_back(
-      ContextMenuItem{.label = texts.moveToLayer(), .action = [h, elements] { h->showMoveToLayer(elements); }});
+      ContextMenuItem{.label = texts.moveToLayer(), .icon = iconGlyph("property.moveToLayer").light, .action = [h, elements] { h->showMoveToLayer(elements); }});
   // The elements as they are when the entry is chosen.
-  entries.push_back(ContextMenuItem{.label = texts.addToPack(), .action = [h, area, elements] {
+  entries.push_back(ContextMenuItem{.label = texts.addToPack(),
+                                    .icon = iconGlyph("pack.package").light,
+                                    .action = [h, area, elements] {
                                       h->addToPack(elementsWithIds(*h, elements), AreaHelper::rect(area));
                                     }});
-  ContextMenuGroup exporting{.label = texts.export_()};
+  ContextMenuGroup exporting{.label = texts.export_(), .icon = iconGlyph("menu.export").light};
   const std::pair<QString, AreaExportFormat> formats[] = {{texts.svg(), AreaExportFormat::svg},
                                                           {texts.image(), AreaExportFormat::image},
                                                           {texts.pdf(), AreaExportFormat::pdf}};

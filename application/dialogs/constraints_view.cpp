@@ -80,6 +80,8 @@ ConstraintsView::ConstraintsView(std::optional<ElementConstraints> constraints,
   expand_->setObjectName(QStringLiteral("constraintsHeader"));
   expand_->setAutoRaise(true);
   expand_->setCheckable(true);
+  // A section: the property card keeps it open across its rebuilds.
+  expand_->setProperty("sectionToggle", true);
   expand_->setText(texts.constraints());
   expand_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   row->addWidget(expand_, 1);

@@ -5,6 +5,7 @@
 #include <application/helpers/area_helper.h>
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/renderer.h>
+#include <application/renderers/visualizer/icon_glyph.h>
 #include <async_state/async/detach.h>
 #include <quillet_api/models/export/export_preset.h>
 
@@ -13,12 +14,11 @@ namespace quillet {
 namespace {
 
 QCoro::Task<> renameArea(HandlerHost* host, QString pageName, Area target, DocumentPage page) {
-  auto asking = host->askName(NameRequest{.title = host->localizations().rename(),
-                                          .initial = target.name(),
-                                          .button = host->localizations().rename(),
-                                          .validate = [page, own = target.name()](const QString& name) {
-                                            return validateAreaName(page, name, own);
-                                          }});
+  auto asking = host->askName(NameRequest{
+      .title = host->localizations().rename(),
+      .initial = target.name(),
+      .button = host->localizations().rename(),
+      .validate = [page, own = target.name()](const QString& name) { return validateAreaName(page, name, own); }});
   const std::optional<QString> name = co_await asking;
   if (!name || *name == target.name()) co_return;
   host->addDocumentEvent(AreaChanged({.name = target.name(), .area = target.withName(*name), .pageName = pageName}));
@@ -32,8 +32,8 @@ QCoro::Task<> duplicateArea(HandlerHost* host, Area target, std::vector<PageChoi
 }
 
 QCoro::Task<> changeCollection(HandlerHost* host, QStringList elements, QString pageName) {
-  auto asking = host->askName(NameRequest{.title = host->localizations().changeCollection(),
-                                          .button = host->localizations().update()});
+  auto asking = host->askName(
+      NameRequest{.title = host->localizations().changeCollection(), .button = host->localizations().update()});
   const std::optional<QString> name = co_await asking;
   if (!name) co_return;
   host->addDocumentEvent(ElementsCollectionChanged(
@@ -50,6 +50,18 @@ std::vector<PadElement> areaElements(const HandlerHost& host, const Area& area) 
     const std::optional<PadElement> element = elementOf(*renderer);
     if (!element || !element->id() || ids.contains(*element->id())) continue;
     ids.push_back(*element->id());
+    elements.push_back(*element);
+  }
+  return elements;
+}
+
+std::vector<PadElement> elementsWithIds(const HandlerHost& host, const QStringList& ids) {
+  std::vector<PadElement> elements;
+  QStringList seen;
+  for (const auto& renderer : host.renderers()) {
+    const std::optional<PadElement> element = renderer ? elementOf(*renderer) : std::nullopt;
+    if (!element || !element->id() || !ids.contains(*element->id()) || seen.contains(*element->id())) continue;
+    seen.push_back(*element->id());
     elements.push_back(*element);
   }
   return elements;
@@ -72,11 +84,10 @@ ContextMenuEntries buildAreaContextMenu(HandlerHost& host, const DocumentLoadSuc
                                         detach(renameArea(h, pageName, area, page), QStringLiteral("Renaming an area"));
                                       }});
     const bool entered = area.name() == state.currentAreaName();
-    entries.push_back(
-        ContextMenuItem{.label = entered ? texts.exitArea() : texts.enterArea(), .action = [h, pageName, area, entered] {
-                          h->addDocumentEvent(
-                              CurrentAreaChanged({.name = entered ? QString() : area.name(), .pageName = pageName}));
-                        }});
+    entries.push_back(ContextMenuItem{
+        .label = entered ? texts.exitArea() : texts.enterArea(), .action = [h, pageName, area, entered] {
+          h->addDocumentEvent(CurrentAreaChanged({.name = entered ? QString() : area.name(), .pageName = pageName}));
+        }});
   }
   std::vector<PageChoice> pages;
   for (const PageName& page : state.data().getPagesWithNames())
@@ -84,12 +95,12 @@ ContextMenuEntries buildAreaContextMenu(HandlerHost& host, const DocumentLoadSuc
   entries.push_back(ContextMenuItem{.label = texts.duplicate(), .action = [h, area, pages] {
                                       detach(duplicateArea(h, area, pages), QStringLiteral("Duplicating an area"));
                                     }});
-  entries.push_back(ContextMenuItem{.label = texts.delete_(), .action = [h, pageName, area] {
-                                      h->addDocumentEvent(AreasRemoved({.areas = List<AreaPreset>(std::vector<AreaPreset>{
-                                                                            AreaPreset({.page = pageName, .name = area.name()})})}));
-                                    }});
-  entries.push_back(
-      ContextMenuItem{.label = texts.properties(), .action = [h, area] { h->showAreaProperties(area); }});
+  entries.push_back(ContextMenuItem{
+      .label = texts.delete_(), .action = [h, pageName, area] {
+        h->addDocumentEvent(AreasRemoved(
+            {.areas = List<AreaPreset>(std::vector<AreaPreset>{AreaPreset({.page = pageName, .name = area.name()})})}));
+      }});
+  entries.push_back(ContextMenuItem{.label = texts.properties(), .action = [h, area] { h->showAreaProperties(area); }});
   for (CanvasMenuEntry& entry : buildGeneralAreaContextMenu(host, state, area, areaElementIds(host, area)))
     entries.push_back(std::move(entry));
   return entries;
@@ -101,19 +112,24 @@ ContextMenuEntries buildGeneralAreaContextMenu(HandlerHost& host, const Document
   const AppLocalizations& texts = host.localizations();
   const QString currentPage = state.pageName();
   ContextMenuEntries entries;
-  entries.push_back(ContextMenuItem{.label = texts.changeCollection(), .action = [h, elements, currentPage] {
+  entries.push_back(ContextMenuItem{.label = texts.changeCollection(),
+                                    .icon = iconGlyph("tool.collection").light,
+                                    .action = [h, elements, currentPage] {
                                       detach(changeCollection(h, elements, currentPage),
                                              QStringLiteral("Changing a collection"));
                                     }});
   entries.push_back(
-      ContextMenuItem{.label = texts.moveToLayer(), .action = [h, elements] { h->showMoveToLayer(elements); }});
+      ContextMenuItem{.label = texts.moveToLayer(), .icon = iconGlyph("property.moveToLayer").light, .action = [h, elements] { h->showMoveToLayer(elements); }});
   // The elements as they are when the entry is chosen.
-  entries.push_back(ContextMenuItem{.label = texts.addToPack(), .action = [h, area] {
-                                      h->addToPack(areaElements(*h, area), AreaHelper::rect(area));
+  entries.push_back(ContextMenuItem{.label = texts.addToPack(),
+                                    .icon = iconGlyph("pack.package").light,
+                                    .action = [h, area, elements] {
+                                      h->addToPack(elementsWithIds(*h, elements), AreaHelper::rect(area));
                                     }});
-  ContextMenuGroup exporting{.label = texts.export_()};
-  const std::pair<QString, AreaExportFormat> formats[] = {
-      {texts.svg(), AreaExportFormat::svg}, {texts.image(), AreaExportFormat::image}, {texts.pdf(), AreaExportFormat::pdf}};
+  ContextMenuGroup exporting{.label = texts.export_(), .icon = iconGlyph("menu.export").light};
+  const std::pair<QString, AreaExportFormat> formats[] = {{texts.svg(), AreaExportFormat::svg},
+                                                          {texts.image(), AreaExportFormat::image},
+                                                          {texts.pdf(), AreaExportFormat::pdf}};
   for (const auto& [label, format] : formats)
     exporting.items.push_back(
         ContextMenuItem{.label = label, .action = [h, area, format = format] { h->showAreaExport(area, format); }});

@@ -38,6 +38,8 @@ struct AreaMenuOptions {
 // The elements whose renderer lies in the area, and their ids, in renderer order.
 std::vector<PadElement> areaElements(const HandlerHost& host, const Area& area);
 QStringList areaElementIds(const HandlerHost& host, const Area& area);
+// The elements of the current page with those ids, in renderer order.
+std::vector<PadElement> elementsWithIds(const HandlerHost& host, const QStringList& ids);
 
 // The entries capture the state as it is now: labels, the pages offered and
 // the elements acted on do not follow later changes.

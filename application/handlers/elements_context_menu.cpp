@@ -1,5 +1,6 @@
 #include <application/handlers/elements_context_menu.h>
 
+#include <application/handlers/area_context_menu.h>
 #include <application/handlers/handler_host.h>
 #include <application/handlers/polygon_handler.h>
 #include <application/handlers/select_handler.h>
@@ -107,16 +108,17 @@ std::optional<ContextMenuItem> elementEntry(HandlerHost& host, SelectHandler& ha
   return ContextMenuItem{host.localizations().edit(), kEditIcon,
                          guarded(host, handler, [&host, element = polygon->element()](SelectHandler& h) {
                            h.clearSelection(host);
-                           host.changeTemporaryHandler(
-                               Tool(PolygonTool({.property = element.property()})), TemporaryState::allowClick,
-                               [&host, element](Handler& installed) {
-                                 auto* editor = dynamic_cast<PolygonHandler*>(&installed);
-                                 if (!editor) return;
-                                 editor->editElement(element);
-                                 // Hides the stored copy and shows the editable one with its bar.
-                                 host.refresh(true);
-                                 host.refreshToolbar();
-                               });
+                           host.changeTemporaryHandler(Tool(PolygonTool({.property = element.property()})),
+                                                       TemporaryState::allowClick,
+                                                       [&host, element](Handler& installed) {
+                                                         auto* editor = dynamic_cast<PolygonHandler*>(&installed);
+                                                         if (!editor) return;
+                                                         editor->editElement(element);
+                                                         // Hides the stored copy and shows the editable one with its
+                                                         // bar.
+                                                         host.refresh(true);
+                                                         host.refreshToolbar();
+                                                       });
                          })};
 }
 
@@ -145,8 +147,8 @@ ContextMenuEntries buildElementsContextMenu(HandlerHost& host, SelectHandler& ha
                                       })});
     return entries;
   }
-  entries.push_back(ContextMenuItem{l10n.cut(), kCutIcon,
-                                    guarded(host, handler, [&host](SelectHandler& h) { h.copySelection(host, true); })});
+  entries.push_back(ContextMenuItem{
+      l10n.cut(), kCutIcon, guarded(host, handler, [&host](SelectHandler& h) { h.copySelection(host, true); })});
   entries.push_back(ContextMenuItem{
       l10n.copy(), kCopyIcon, guarded(host, handler, [&host](SelectHandler& h) { h.copySelection(host, false); })});
   entries.push_back(ContextMenuItem{l10n.duplicate(), kDuplicateIcon,
@@ -168,18 +170,19 @@ ContextMenuEntries buildElementsContextMenu(HandlerHost& host, SelectHandler& ha
   ContextMenuGroup operations{l10n.operations(), kOperationsIcon, {}};
   for (const RendererOperation operation : offeredOperations(handler.selectedRenderers())) {
     if (operation != RendererOperation::flipHorizontal && operation != RendererOperation::flipVertical) {
-      operations.items.push_back(ContextMenuItem{
-          operationLabel(l10n, operation), operationIcon(operation),
-          guarded(host, handler, [&host, operation](SelectHandler& h) {
-            const Renderers selected = h.selectedRenderers();
-            h.clearSelection(host);
-            for (const auto& renderer : selected) {
-              const auto ops = renderer->operations();
-              if (std::find(ops.begin(), ops.end(), operation) == ops.end()) continue;
-              detach(runRendererOperation(renderer, operation, &host), QStringLiteral("Changing an image"));
-            }
-            host.delayedBake();
-          })});
+      operations.items.push_back(ContextMenuItem{operationLabel(l10n, operation), operationIcon(operation),
+                                                 guarded(host, handler, [&host, operation](SelectHandler& h) {
+                                                   const Renderers selected = h.selectedRenderers();
+                                                   h.clearSelection(host);
+                                                   for (const auto& renderer : selected) {
+                                                     const auto ops = renderer->operations();
+                                                     if (std::find(ops.begin(), ops.end(), operation) == ops.end())
+                                                       continue;
+                                                     detach(runRendererOperation(renderer, operation, &host),
+                                                            QStringLiteral("Changing an image"));
+                                                   }
+                                                   host.delayedBake();
+                                                 })});
       continue;
     }
     const Qt::Orientation axis = operation == RendererOperation::flipHorizontal ? Qt::Horizontal : Qt::Vertical;
@@ -191,13 +194,33 @@ ContextMenuEntries buildElementsContextMenu(HandlerHost& host, SelectHandler& ha
   }
   entries.push_back(std::move(operations));
   if (auto own = elementEntry(host, handler, handler.selectedRenderers())) entries.push_back(std::move(*own));
-  if (auto exporting = exportEntry(host, handler, handler.selectedRenderers())) entries.push_back(std::move(*exporting));
+  if (auto exporting = exportEntry(host, handler, handler.selectedRenderers()))
+    entries.push_back(std::move(*exporting));
 
-  entries.push_back(ContextMenuItem{l10n.properties(), kPropertiesIcon, guarded(host, handler, [&host](SelectHandler& h) {
-                                      const Renderers selected = h.selectedRenderers();
-                                      h.clearSelection(host);
-                                      host.showProperties(selected);
-                                    })});
+  entries.push_back(
+      ContextMenuItem{l10n.properties(), kPropertiesIcon, guarded(host, handler, [&host](SelectHandler& h) {
+                        const Renderers selected = h.selectedRenderers();
+                        h.clearSelection(host);
+                        host.showProperties(selected);
+                      })});
+  // What acts on the selection's rectangle and its elements, as an area's menu does.
+  const DocumentLoadSuccessPtr state = host.state();
+  const std::optional<QRectF> rect = handler.getSelectionRect();
+  if (state && rect) {
+    QStringList ids;
+    for (const auto& renderer : handler.selectedRenderers())
+      if (const auto element = elementOf(*renderer); element && element->id()) ids.push_back(*element->id());
+    const Area area({.width = rect->width(), .height = rect->height(), .position = rect->topLeft()});
+    for (CanvasMenuEntry& entry : buildGeneralAreaContextMenu(host, *state, area, ids)) {
+      // Another collection or layer ends the selection; an export or a pack keeps it.
+      if (auto* item = std::get_if<ContextMenuItem>(&entry); item && item->label != l10n.addToPack())
+        item->action = guarded(host, handler, [&host, action = item->action](SelectHandler& h) {
+          action();
+          h.clearSelection(host);
+        });
+      entries.push_back(std::move(entry));
+    }
+  }
   return entries;
 }
 

@@ -54,6 +54,7 @@ std::vector<QWidget*> AreaSelection::buildProperties(SelectionContext& context) 
   OffsetListTileOptions positionOptions;
   positionOptions.title = texts.position();
   positionOptions.fractionDigits = 2;
+  positionOptions.liveUpdate = false;
   auto* position = new OffsetListTile(area.position(), positionOptions, context.parent);
   position->setObjectName(QStringLiteral("areaPosition"));
   // Moving an area by its coordinates takes what lies in it along.

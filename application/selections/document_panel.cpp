@@ -199,7 +199,8 @@ void DocumentPanel::buildCameraTab(QVBoxLayout* layout) {
   const AppLocalizations& texts = AppLocalizations::of(this);
   if (!context_.controller) return;
   TransformCubit& camera = context_.controller->transformCubit();
-  position_ = new OffsetListTile(camera.state().position, {.title = texts.position(), .fractionDigits = 2}, content_);
+  position_ = new OffsetListTile(camera.state().position,
+                                 {.title = texts.position(), .fractionDigits = 2, .liveUpdate = false}, content_);
   position_->setObjectName(QStringLiteral("position"));
   connect(position_, &OffsetListTile::valueChanged, this, [this](QPointF value) {
     // The view locks do not bind a typed position.

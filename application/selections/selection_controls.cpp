@@ -116,6 +116,7 @@ QWidget* panelRadioSection(QWidget* parent, const QString& objectName, IconGlyph
   header->setToolButtonStyle(Qt::ToolButtonTextOnly);
   header->setAutoRaise(true);
   header->setCheckable(true);
+  header->setProperty("sectionToggle", true);
   header->setText(title + QStringLiteral("\n") + subtitle);
   header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   topRow->addWidget(header, 1);
@@ -170,6 +171,7 @@ CollapsibleFrame collapsibleFrame(QWidget* parent, const QString& objectName, co
   toggle->setAutoRaise(true);
   toggle->setCheckable(true);
   toggle->setChecked(open);
+  toggle->setProperty("sectionToggle", true);
   toggle->setText(title);
   toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   row->addWidget(toggle, 1);

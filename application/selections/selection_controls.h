@@ -41,6 +41,10 @@ QComboBox* panelChoiceBox(QWidget* parent, const QString& objectName, const std:
 QWidget* panelChoice(QWidget* parent, const QString& objectName, const QString& title,
                      const std::vector<PanelChoiceEntry>& entries, int selected, std::function<void(int)> onChosen);
 
+// The header toggle of every section below carries the property
+// "sectionToggle", so the property card keeps each one open or closed as
+// the user left it when it builds the panel anew.
+
 // A section that a tap on its header opens and closes (closed at first):
 // its header shows the title and the name of the chosen row as subtitle,
 // its body one radio row per label (`selected` -1: none chosen).

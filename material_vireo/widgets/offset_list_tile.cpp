@@ -28,14 +28,18 @@ OffsetListTile::OffsetListTile(QPointF value, OffsetListTileOptions options, QWi
                                      .step = 1,
                                      .fractionDigits = digitsFor(v, options_.fractionDigits, options_.trimZeros),
                                      .label = axis == 0 ? options_.xLabel : options_.yLabel,
-                                     .liveUpdate = true,
+                                     .liveUpdate = options_.liveUpdate,
                                      .clamp = true,
                                      .fixedDigits = true},
                                     this);
-    connect(fields_[axis], &NumberInput::valueChanged, this, [this, axis](double v) {
+    auto report = [this, axis](double v) {
       value_ = axis == 0 ? QPointF(v, value_.y()) : QPointF(value_.x(), v);
       Q_EMIT valueChanged(value_);
-    });
+    };
+    if (options_.liveUpdate)
+      connect(fields_[axis], &NumberInput::valueChanged, this, report);
+    else
+      connect(fields_[axis], &NumberInput::changeEnded, this, report);
   }
   arrange(!options_.inlineLayout && width() >= 350);
 }

@@ -24,6 +24,9 @@ struct OffsetListTileOptions {
   int spacing = 8;
   int titleGap = 8;
   double min = -std::numeric_limits<double>::infinity();
+  // Off: a field reports only a finished change (Enter or leaving it, a
+  // step, the end of a drag), so a typed "396" is one change, not three.
+  bool liveUpdate = true;
 };
 
 // A row that edits an offset as X and Y fields.

@@ -84,8 +84,8 @@ TEST_F(PageEventsTest, AddedPagesBecomeCurrentAndTakeOverTheBackgrounds) {
 }
 
 TEST_F(PageEventsTest, AddedPagesKeepTheImagesOfEveryLayer) {
-  const DocumentPage given({.layers = {layerOf("a", {test_support::embeddedImage("i")}),
-                                       layerOf("b", {test_support::embeddedImage("j")})}});
+  const DocumentPage given(
+      {.layers = {layerOf("a", {test_support::embeddedImage("i")}), layerOf("b", {test_support::embeddedImage("j")})}});
   add(PagesAdded({.pages = List<PageAddedDetails>{PageAddedDetails({.page = given, .name = "Images"})}}));
   workers.releaseAll();
   settle();
@@ -97,15 +97,21 @@ TEST_F(PageEventsTest, AddedPagesKeepTheImagesOfEveryLayer) {
   }
 }
 
-TEST_F(PageEventsTest, PageNamesThatCannotBeEntriesAreRefused) {
-  const DocumentStatePtr before = bloc->state();
+// A page name's "/" is its folder path: the page keeps it, and its entry
+// stays right below the pages folder whatever the name holds.
+TEST_F(PageEventsTest, PageNamesKeepTheirFolderPathsInEntriesOfThePagesFolder) {
   add(PagesAdded({.pages = List<PageAddedDetails>{PageAddedDetails({.name = "a/b"})}}));
   workers.releaseAll();
   settle();
-  add(PageRenamed({.oldName = pages[1], .newName = "..\\x"}));
+  add(PageRenamed({.oldName = pages[1], .newName = "../..\\x"}));
   settle();
-  EXPECT_EQ(bloc->state(), before);
-  EXPECT_EQ(names(), pages);
+  const QStringList shown = editing()->data().getPages();
+  EXPECT_TRUE(shown.contains("a/b")) << shown.join(", ").toStdString();
+  EXPECT_TRUE(shown.contains("../..\\x")) << shown.join(", ").toStdString();
+  for (const QString& stem : names()) {
+    EXPECT_FALSE(stem.contains(u'/') || stem.contains(u'\\')) << stem.toStdString();
+    EXPECT_TRUE(editing()->data().getAsset("QLET/pages/" + stem + ".json")) << stem.toStdString();
+  }
 }
 
 TEST_F(PageEventsTest, SwitchingStoresTheOldPageAndDoesNotMarkUnsaved) {

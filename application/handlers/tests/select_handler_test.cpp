@@ -435,7 +435,11 @@ TEST_F(SelectHandlerTest, TheContextMenuOffersPasteAloneOrTheSelectionsEntries) 
                                         "Delete",
                                         "Arrange: Bring forward|Send backward|Bring to front|Send to back",
                                         "Operations: Flip horizontal|Flip vertical",
-                                        "Properties"};
+                                        "Properties",
+                                        "Change collection",
+                                        "Move to layer",
+                                        "Add to pack",
+                                        "Export: SVG|Image|PDF"};
   struct Case {
     const char* name;
     std::function<void(SelectHandler&)> open;
@@ -444,32 +448,39 @@ TEST_F(SelectHandlerTest, TheContextMenuOffersPasteAloneOrTheSelectionsEntries) 
   };
   const Case cases[] = {
       {"right click on empty canvas",
-       [&](SelectHandler& s) { s.onSecondaryTapUp(TapUpDetails{.localPosition = {400, 50}}, host.context()); }, {},
+       [&](SelectHandler& s) {
+         s.onSecondaryTapUp(TapUpDetails{.localPosition = {400, 50}}, host.context());
+       },
+       {},
        {"Paste"}},
       {"right click on a stroke selects it alone",
        [&](SelectHandler& s) {
          drag(s, {90, 90}, {160, 250});
          s.onSecondaryTapUp(TapUpDetails{.localPosition = {625, 510}}, host.context());
        },
-       {"far"}, selectionEntries},
+       {"far"},
+       selectionEntries},
       {"right click inside the box keeps the selection",
        [&](SelectHandler& s) {
          drag(s, {90, 90}, {160, 250});
          s.onSecondaryTapUp(TapUpDetails{.localPosition = {125, 150}}, host.context());
        },
-       {"a", "b"}, selectionEntries},
+       {"a", "b"},
+       selectionEntries},
       {"long press adds to the selection",
        [&](SelectHandler& s) {
          drag(s, {90, 90}, {160, 250});
          s.onLongPressEnd(LongPressDetails{.localPosition = {625, 510}}, host.context());
        },
-       {"a", "b", "far"}, selectionEntries},
+       {"a", "b", "far"},
+       selectionEntries},
       {"the context-menu key opens at the selection's centre",
        [&](SelectHandler& s) {
          drag(s, {90, 90}, {160, 250});
          s.onContextMenu({700, 50}, host.context());
        },
-       {"a", "b"}, selectionEntries},
+       {"a", "b"},
+       selectionEntries},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -510,7 +521,9 @@ TEST_F(SelectHandlerTest, ContextMenuEntriesActOnTheSelection) {
          EXPECT_NEAR(element("b").points()[0].x(), 150, 1e-6);
          EXPECT_NEAR(element("b").points()[4].x(), 100, 1e-6);
        }},
-      {"delete removes both, bakes and empties the selection", "Delete", {},
+      {"delete removes both, bakes and empties the selection",
+       "Delete",
+       {},
        [&](SelectHandler& s) {
          ASSERT_EQ(host.eventsOf<ElementsRemoved>().size(), 1u);
          EXPECT_EQ(host.events.size(), 1u);
@@ -518,12 +531,31 @@ TEST_F(SelectHandlerTest, ContextMenuEntriesActOnTheSelection) {
          EXPECT_EQ(host.bakes, 1);
          EXPECT_TRUE(s.selectedRenderers().empty());
        }},
+      {"move to layer offers both and ends the selection",
+       "Move to layer",
+       {},
+       [&](SelectHandler& s) {
+         ASSERT_EQ(host.movedToLayer.size(), 1u);
+         EXPECT_EQ(host.movedToLayer[0], (QStringList{"a", "b"}));
+         EXPECT_TRUE(s.selectedRenderers().empty());
+       }},
+      {"add to pack takes both over their rectangle and keeps the selection",
+       "Add to pack",
+       {},
+       [&](SelectHandler& s) {
+         ASSERT_EQ(host.addedToPack.size(), 1u);
+         EXPECT_EQ(host.addedToPack[0].first.size(), 2u);
+         EXPECT_EQ(host.addedToPack[0].second, *s.getSelectionRect());
+         EXPECT_EQ(s.selectedRenderers().size(), 2u);
+       }},
       {"send to back arranges in one event", "Send to back", "Arrange",
        [&](SelectHandler&) {
          ASSERT_EQ(host.eventsOf<ElementsArranged>().size(), 1u);
          EXPECT_EQ(host.events.size(), 1u);
        }},
-      {"duplicate keeps the originals and places copies at the next tap", "Duplicate", {},
+      {"duplicate keeps the originals and places copies at the next tap",
+       "Duplicate",
+       {},
        [&](SelectHandler& s) {
          EXPECT_TRUE(host.events.empty());
          EXPECT_TRUE(s.isDuplicating());

@@ -155,6 +155,7 @@ std::vector<QWidget*> ElementSelection::buildProperties(SelectionContext& contex
   positionOptions.trimZeros = false;
   positionOptions.spacing = 4;
   positionOptions.titleGap = 16;
+  positionOptions.liveUpdate = false;
   auto* position = new OffsetListTile(meanPosition(), positionOptions, context.parent);
   position->setObjectName(QStringLiteral("elementPosition"));
   QObject::connect(position, &OffsetListTile::valueChanged, position,

@@ -23,6 +23,7 @@ OffsetListTile* gridOffsetRow(SelectionContext& context, const QString& objectNa
   OffsetListTileOptions options;
   options.title = title;
   options.fractionDigits = 2;
+  options.liveUpdate = false;
   auto* row = new OffsetListTile(value, options, context.parent);
   row->setObjectName(objectName);
   return row;

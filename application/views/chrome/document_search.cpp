@@ -72,7 +72,10 @@ QString pageDisplayName(const QString& stem, const AppLocalizations& l) {
   return name.isEmpty() ? l.untitled() : name;
 }
 
-// A result row: pressed as a whole.
+// A result row: pressed as a whole, a press and a release on it, like a
+// list row. It takes the press itself (its labels let it through), since a
+// popup hands the release only to the widget that took the press. The
+// current row, which Enter opens, is drawn like the hovered one.
 class SearchResultTile : public QFrame {
  public:
   SearchResultTile(std::function<void()> onPressed, QWidget* parent)
@@ -80,24 +83,39 @@ class SearchResultTile : public QFrame {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
   }
+  void setCurrent(bool current) {
+    if (current_ == current) return;
+    current_ = current;
+    setProperty("current", current);
+    update();
+  }
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPressed_) onPressed_();
+    const bool tapped = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    event->accept();
+    if (tapped && onPressed_) onPressed_();
   }
   void paintEvent(QPaintEvent*) override {
-    if (!underMouse()) return;
+    if (!underMouse() && !current_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 12, 12);
     QColor layer = VireoTheme::of(this).scheme.onSurface;
-    layer.setAlphaF(0.08);
+    layer.setAlphaF(current_ && underMouse() ? 0.12 : 0.08);
     p.fillPath(path, layer);
   }
 
  private:
   std::function<void()> onPressed_;
+  bool pressed_ = false;
+  bool current_ = false;
 };
 
 // The icon in its container-coloured, rounded box.
@@ -175,6 +193,7 @@ DocumentSearchView::DocumentSearchView(DocumentSearchSources sources, QWidget* a
   field_->addAction(searchGlyphIcon(palette().color(QPalette::Text), 18), QLineEdit::LeadingPosition);
   column->addWidget(field_);
   auto* scroll = new QScrollArea(this);
+  scroll_ = scroll;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -191,6 +210,7 @@ DocumentSearchView::DocumentSearchView(DocumentSearchSources sources, QWidget* a
   connect(debounce_, &QTimer::timeout, this, &DocumentSearchView::startSearch);
   connect(field_, &QLineEdit::textChanged, this, &DocumentSearchView::queryChanged);
   connect(field_, &QLineEdit::returnPressed, this, &DocumentSearchView::submit);
+  field_->installEventFilter(this);
 
   // Anchored below the button, 400 to 560 wide, at most 480 high, on screen.
   const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
@@ -306,6 +326,7 @@ void DocumentSearchView::showPhase(Phase phase) {
     case Phase::results: {
       for (const SearchResult& result : results_) listLayout_->addWidget(buildTile(result));
       listLayout_->addStretch(1);
+      setCurrent(0);
       break;
     }
   }
@@ -370,6 +391,8 @@ QWidget* DocumentSearchView::buildTile(const SearchResult& result) {
   muted.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
   arrow->setPalette(muted);
   row->addWidget(arrow);
+  // The row takes the pointer as a whole; a rich-text title would keep a press.
+  for (QWidget* child : tile->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
   return tile;
 }
 
@@ -439,7 +462,27 @@ void DocumentSearchView::submit() {
     }
     return;
   }
-  if (phase_ == Phase::results && !results_.empty()) openResult(results_.front());
+  if (phase_ == Phase::results && !results_.empty())
+    openResult(results_[std::size_t(std::clamp(current_, 0, int(results_.size()) - 1))]);
+}
+
+void DocumentSearchView::setCurrent(int index) {
+  const QList<QWidget*> shown = tiles();
+  current_ = shown.isEmpty() ? -1 : std::clamp(index, 0, int(shown.size()) - 1);
+  for (int i = 0; i < shown.size(); ++i) static_cast<SearchResultTile*>(shown[i])->setCurrent(i == current_);
+  if (current_ >= 0) scroll_->ensureWidgetVisible(shown[current_], 0, 6);
+}
+
+bool DocumentSearchView::eventFilter(QObject* watched, QEvent* event) {
+  // The arrows walk the results while the field keeps the keyboard.
+  if (watched == field_ && event->type() == QEvent::KeyPress && phase_ == Phase::results) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Down || key == Qt::Key_Up) {
+      setCurrent(current_ + (key == Qt::Key_Down ? 1 : -1));
+      return true;
+    }
+  }
+  return QFrame::eventFilter(watched, event);
 }
 
 void DocumentSearchView::openResult(const SearchResult& result) {

@@ -23,6 +23,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -80,9 +81,12 @@ class DocumentSearchView : public QFrame {
   QList<QWidget*> tiles() const;
   // Goes to the result and closes the view.
   void openResult(const SearchResult& result);
+  // The result Enter opens: the first until the arrows choose another.
+  int current() const { return current_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -96,9 +100,11 @@ class DocumentSearchView : public QFrame {
   void showMessage(const QString& glyph, const QString& title, const QString& help);
   QWidget* buildTile(const SearchResult& result);
   void clearList();
+  void setCurrent(int index);
 
   DocumentSearchSources sources_;
   QLineEdit* field_;
+  QScrollArea* scroll_ = nullptr;
   QWidget* list_;
   QVBoxLayout* listLayout_;
   QTimer* debounce_;
@@ -108,6 +114,7 @@ class DocumentSearchView : public QFrame {
   DocumentStatePtr cachedState_;
   std::uint64_t generation_ = 0;
   bool openFirstWhenDone_ = false;
+  int current_ = -1;
   std::vector<SearchResult> results_;
 };
 

@@ -18,6 +18,8 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QScrollArea>
+#include <QWheelEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 
@@ -87,6 +89,7 @@ EditToolbar::EditToolbar(Sources sources, Options options, QWidget* parent)
                      "border-radius: 8px; }"
                      "quillet--ToolSlotButton[highlighted=\"true\"] { background: palette(midlight); "
                      "border-radius: 8px; }"));
+  const bool horizontal = direction() == Qt::Horizontal;
   auto* outer = new QBoxLayout(QBoxLayout::LeftToRight, this);
   outer->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);
@@ -97,7 +100,6 @@ EditToolbar::EditToolbar(Sources sources, Options options, QWidget* parent)
   content_ = new QWidget;
   // The bar runs left to right whatever the text direction.
   content_->setLayoutDirection(Qt::LeftToRight);
-  const bool horizontal = direction() == Qt::Horizontal;
   contentLayout_ = new QBoxLayout(horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, content_);
   contentLayout_->setContentsMargins(2, 2, 2, 2);
   contentLayout_->setSpacing(2);
@@ -155,14 +157,32 @@ EditToolbar::EditToolbar(Sources sources, Options options, QWidget* parent)
   contentLayout_->addStretch(1);
   scroll_->setWidget(content_);
   makeSeeThrough(scroll_);
-  scroll_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  // No scroll bar over the buttons: more tools than fit (the document and
+  // lock buttons after them) scroll along the bar, the wheel included, and
+  // never across it.
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->installEventFilter(this);
 
   followSources();
   rebuild();
 }
 
 EditToolbar::~EditToolbar() = default;
+
+bool EditToolbar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    QScrollBar* along = direction() == Qt::Horizontal ? scroll_->horizontalScrollBar() : scroll_->verticalScrollBar();
+    // Either wheel turns the bar along its length, a notch three steps.
+    const QPoint turned = wheel->angleDelta();
+    const int delta = std::abs(turned.y()) >= std::abs(turned.x()) ? turned.y() : turned.x();
+    along->setValue(along->value() - delta * along->singleStep() * 3 / 120);
+    (direction() == Qt::Horizontal ? scroll_->verticalScrollBar() : scroll_->horizontalScrollBar())->setValue(0);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void EditToolbar::followSources() {
   documentSubscription_ = sources_.bloc.subscribe([this](const DocumentStatePtr&) { rebuild(); });
@@ -299,7 +319,7 @@ void EditToolbar::rebuild() {
   add_->setFixedSize(addSize, addSize);
   const QColor tint = palette().color(QPalette::WindowText);
   setToolbarIconOnce(add_, icons_.glyph(iconGlyph("toolbar.add"), QStringLiteral("+"), tint, int(metrics_.addIcon)),
-              int(metrics_.addIcon));
+                     int(metrics_.addIcon));
 
   std::optional<Tool> temporary;
   if (runtime.temporaryHandler) temporary = runtime.temporaryHandler->tool();
@@ -362,8 +382,10 @@ void EditToolbar::updateTrailing() {
   document_->setChecked(documentShown);
   const QColor tint = palette().color(QPalette::WindowText);
   const int iconSize = int(metrics_.toolIcon);
-  setToolbarIconOnce(document_, icons_.glyph(iconGlyph("toolbar.document"), QStringLiteral("D"), tint, iconSize), iconSize);
-  if (lock_) setToolbarIconOnce(lock_, icons_.glyph(iconGlyph("toolbar.lock"), QStringLiteral("L"), tint, iconSize), iconSize);
+  setToolbarIconOnce(document_, icons_.glyph(iconGlyph("toolbar.document"), QStringLiteral("D"), tint, iconSize),
+                     iconSize);
+  if (lock_)
+    setToolbarIconOnce(lock_, icons_.glyph(iconGlyph("toolbar.lock"), QStringLiteral("L"), tint, iconSize), iconSize);
   const bool menu = sources_.host.fullScreen();
   if (menu && !mainMenu_) {
     mainMenu_ = sources_.host.createMainMenu(trailing_, options_.floating);

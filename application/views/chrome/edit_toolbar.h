@@ -93,6 +93,10 @@ class EditToolbar : public QWidget {
   bool isPlaceholder() const { return placeholder_; }
   // How long a press is held before it drags or counts as a long press.
   void setHoldDelay(int ms);
+  QScrollArea* toolScroll() const { return scroll_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct ToolsSnapshot;

@@ -5,13 +5,16 @@
 #include <application/cubits/settings/settings_cubit.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/transform_cubit.h>
+#include <application/handlers/area_context_menu.h>
 #include <application/handlers/area_handler.h>
+#include <application/views/navigator/context_menu_actions.h>
 #include <application/helpers/area_helper.h>
 #include <application/i18n/app_localizations.h>
 #include <application/views/navigator/area_folders.h>
 #include <application/views/navigator/navigator_dialogs.h>
 #include <application/views/navigator/page_preview_view.h>
 #include <application/widgets/lists/editable_list_tile.h>
+#include <application/widgets/lists/multi_select_region.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
@@ -72,7 +75,10 @@ AreasView::AreasView(NavigatorSources sources, QWidget* parent) : QWidget(parent
   allPages_->setCheckable(true);
   top->addWidget(allPages_);
   column_->addWidget(header_);
-  connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
+  connect(search_, &QLineEdit::textChanged, this, [this] {
+    clickAnchor_ = -1;
+    rebuild();
+  });
   connect(allPages_, &QToolButton::toggled, this, [this] {
     folder_.clear();
     rebuild();
@@ -203,10 +209,14 @@ void AreasView::rebuild() {
   const bool previews = !sources_.settings || sources_.settings->state().showNavigatorPreviews();
   const QRectF visible(sources_.transform.state().position,
                        (sources_.viewportSize ? sources_.viewportSize() : QSizeF()) / sources_.transform.state().size);
-  for (const auto& record : records) {
+  QList<AreaPreset> shownPresets;
+  for (const auto& record : records)
+    shownPresets.push_back(AreaPreset({.page = record.pageName, .name = record.area.name(), .quality = 1.0}));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const AreaRecord& record = records[i];
     const Area area = record.area;
     const QString pageName = record.pageName;
-    const AreaPreset preset({.page = pageName, .name = area.name(), .quality = 1.0});
+    const AreaPreset preset = shownPresets[qsizetype(i)];
     const bool isCurrent = record.isCurrentPage && area.name() == currentArea && !currentArea.isEmpty();
     bool highlight = isCurrent;
     if (selecting) {
@@ -242,8 +252,8 @@ void AreasView::rebuild() {
         connect(preview, &PagePreviewView::tapped, this, toggle);
         leading = preview;
       } else {
-        auto* button = toolButton(isCurrent ? QStringLiteral("\u21A9") : QStringLiteral("\u21AA"), tip, "enterArea",
-                                  inner);
+        auto* button =
+            toolButton(isCurrent ? QStringLiteral("\u21A9") : QStringLiteral("\u21AA"), tip, "enterArea", inner);
         connect(button, &QToolButton::clicked, this, toggle);
         leading = button;
       }
@@ -262,31 +272,50 @@ void AreasView::rebuild() {
             }(this, preset),
             QStringLiteral("delete an area"));
       });
-      actions.push_back(remove);
+      // The area's menu as the canvas shows it, without rename and enter
+      // or exit (the row has those); its delete asks first, as the
+      // selection's does.
+      if (sources_.host) {
+        const ContextMenuEntries entries =
+            buildAreaContextMenu(*sources_.host, *editing, area, {.canvas = false, .pageName = pageName});
+        actions = contextMenuActions(entries, inner);
+        for (QAction*& action : actions)
+          if (action->text() == l.delete_()) {
+            delete action;
+            action = remove;
+          }
+      } else {
+        actions.push_back(remove);
+      }
     }
     auto* subtitle = all ? new QLabel(record.pageDisplayName, inner) : nullptr;
     if (subtitle) subtitle->setTextFormat(Qt::PlainText);
-    auto* tile = new EditableListTile(
-        {.initialValue = area.shortName(),
-         .onSaved = [this, area, pageName](const QString& text) { rename(area, pageName, text); },
-         .selected = highlight,
-         .actions = actions,
-         .leading = leading,
-         .subtitle = subtitle,
-         .onTap =
-             [this, preset, area, pageName] {
-               if (selection_.selectionMode())
-                 selection_.toggle(preset);
-               else
-                 enter(area, pageName);
-             },
-         .onLongPress =
-             [this, preset] {
-               if (selection_.selectionMode()) return;
-               selection_.enableSelectionMode();
-               selection_.select(preset);
-             }},
-        inner);
+    auto* tile =
+        new EditableListTile({.initialValue = area.shortName(),
+                              .onSaved = [this, area, pageName](const QString& text) { rename(area, pageName, text); },
+                              .selected = highlight,
+                              .actions = actions,
+                              .leading = leading,
+                              .subtitle = subtitle,
+                              .onTap =
+                                  [this, preset, area, pageName, row = int(i)] {
+                                    clickAnchor_ = row;
+                                    if (selection_.selectionMode())
+                                      selection_.toggle(preset);
+                                    else
+                                      enter(area, pageName);
+                                  },
+                              .onLongPress =
+                                  [this, preset] {
+                                    if (selection_.selectionMode()) return;
+                                    selection_.enableSelectionMode();
+                                    selection_.select(preset);
+                                  },
+                              .onSelectClick =
+                                  [this, shownPresets, row = int(i)](Qt::KeyboardModifiers modifiers) {
+                                    applyClickSelection(selection_, shownPresets, row, modifiers, clickAnchor_);
+                                  }},
+                             inner);
     tile->setObjectName(QStringLiteral("area:") + area.name());
     list->addWidget(tile);
   }
@@ -404,8 +433,8 @@ void AreasView::navigate(int dx, int dy) {
                       proposed] { return defaultAreaName(host, page, ask, proposed); },
       .createArea =
           [bloc = &sources_.bloc, pageName](const Area& area) {
-            bloc->add(AreasCreated({.areas = List<AreaPreset>(
-                                        {AreaPreset({.page = pageName, .name = QString(), .quality = 1.0, .area = area})})}));
+            bloc->add(AreasCreated({.areas = List<AreaPreset>({AreaPreset(
+                                        {.page = pageName, .name = QString(), .quality = 1.0, .area = area})})}));
           }};
   CameraConstraints constraints = sources_.cameraConstraints ? sources_.cameraConstraints() : CameraConstraints();
   constraints.areaNavigatorExact = options.areaNavigatorExact;
@@ -440,7 +469,8 @@ void AreasView::leave() {
 void AreasView::rename(const Area& area, const QString& pageName, const QString& text) {
   const auto editing = asEditing(sources_.bloc.state());
   if (!editing) return;
-  const auto other = pageName == editing->pageName() ? std::optional(editing->page()) : editing->data().getPage(pageName);
+  const auto other =
+      pageName == editing->pageName() ? std::optional(editing->page()) : editing->data().getPage(pageName);
   if (!other) return;
   const AreaRename renamed = resolveAreaRename(*other, allPages_->isChecked() ? QString() : folder_, area.name(), text);
   if (renamed.problem == AreaRenameProblem::empty || renamed.name == area.name()) {
@@ -473,8 +503,9 @@ void AreasView::createArea(const AreaConfig& config) {
                    .height = config.height,
                    .position = position,
                    .isInitial = config.isInitial});
-  sources_.bloc.add(AreasCreated({.areas = List<AreaPreset>(
-                                      {AreaPreset({.page = editing->pageName(), .name = QString(), .quality = 1.0, .area = area})})}));
+  sources_.bloc.add(AreasCreated(
+      {.areas = List<AreaPreset>(
+           {AreaPreset({.page = editing->pageName(), .name = QString(), .quality = 1.0, .area = area})})}));
   sources_.bloc.add(CurrentAreaChanged({.name = config.name, .pageName = editing->pageName()}));
 }
 

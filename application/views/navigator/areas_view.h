@@ -53,6 +53,8 @@ class AreasView : public QWidget {
 
   NavigatorSources sources_;
   MultiSelectController<AreaPreset> selection_;
+  // The row a Shift click selects from: the last one clicked.
+  int clickAnchor_ = -1;
   QLineEdit* search_ = nullptr;
   QToolButton* allPages_ = nullptr;
   QWidget* header_ = nullptr;

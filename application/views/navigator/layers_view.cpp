@@ -7,6 +7,7 @@
 #include <application/views/navigator/layer_rows.h>
 #include <application/views/navigator/navigator_dialogs.h>
 #include <application/widgets/lists/editable_list_tile.h>
+#include <application/widgets/lists/multi_select_region.h>
 #include <application/widgets/lists/reorderable_list.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/l10n/vireo_localizations.h>
@@ -47,18 +48,16 @@ class LayerMergeDialog : public QDialog {
     if (const auto editing = asEditing(bloc_.state())) {
       const DocumentPage& page = editing->page();
       const DocumentLayer self = page.getLayer(target_.isEmpty() ? std::nullopt : std::optional(target_));
-      column->addWidget(plainLabel(layerTitle(self, l) + QStringLiteral(" · ") +
-                                       l.countElements(int(self.content().size())),
-                                   this));
+      column->addWidget(
+          plainLabel(layerTitle(self, l) + QStringLiteral(" · ") + l.countElements(int(self.content().size())), this));
       auto* line = new QFrame(this);
       line->setFrameShape(QFrame::HLine);
       column->addWidget(line);
       for (const auto& layer : page.layers()) {
         const QString id = layerRowId(layer);
         if (id == target_) continue;
-        auto* box = new QCheckBox(layerTitle(layer, l) + QStringLiteral(" · ") +
-                                      l.countElements(int(layer.content().size())),
-                                  this);
+        auto* box = new QCheckBox(
+            layerTitle(layer, l) + QStringLiteral(" · ") + l.countElements(int(layer.content().size())), this);
         box->setObjectName(QStringLiteral("merge:") + id);
         connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
           if (on)
@@ -82,8 +81,9 @@ class LayerMergeDialog : public QDialog {
       if (editing) {
         QStringList layers{target_};
         layers += ticked_;
-        bloc_.add(LayersMerged(
-            {.layers = List<QString>(layers.begin(), layers.end()), .duplicate = false, .pageName = editing->pageName()}));
+        bloc_.add(LayersMerged({.layers = List<QString>(layers.begin(), layers.end()),
+                                .duplicate = false,
+                                .pageName = editing->pageName()}));
       }
       accept();
     });
@@ -177,9 +177,8 @@ void LayersView::rebuild(bool force) {
       eye->setAutoRaise(true);
       eye->setText(visible ? QStringLiteral("\U0001F441") : QStringLiteral("\u2012"));
       eye->setToolTip(visible ? l.hide() : l.show());
-      connect(eye, &QToolButton::clicked, this, [this, id, visible] {
-        sources_.bloc.add(LayerVisibilityChanged({.id = id, .visible = !visible}));
-      });
+      connect(eye, &QToolButton::clicked, this,
+              [this, id, visible] { sources_.bloc.add(LayerVisibilityChanged({.id = id, .visible = !visible})); });
       leading = eye;
     }
     QList<QAction*> actions;
@@ -238,7 +237,8 @@ void LayersView::rebuild(bool force) {
          .leading = leading,
          .subtitle = subtitle,
          .onTap =
-             [this, id] {
+             [this, id, row = int(i)] {
+               clickAnchor_ = row;
                if (selection_.selectionMode())
                  selection_.toggle(id);
                else
@@ -249,6 +249,12 @@ void LayersView::rebuild(bool force) {
                if (selection_.selectionMode()) return;
                selection_.enableSelectionMode();
                selection_.select(id);
+             },
+         .onSelectClick =
+             [this, row = int(i)](Qt::KeyboardModifiers modifiers) {
+               QList<QString> ids;
+               for (const auto& shown : shown_) ids.push_back(layerRowId(shown));
+               applyClickSelection(selection_, ids, row, modifiers, clickAnchor_);
              },
          .textFormatter = [text = l.layer()](const QString& name) { return name.isEmpty() ? text : QString(); },
          .contentPadding = QMargins(16, 0, 40, 0)},
@@ -303,8 +309,8 @@ void LayersView::rebuildBar() {
 void LayersView::mergeSelection(bool duplicate) {
   const QStringList ids = selection_.selectedIds();
   if (ids.size() >= (duplicate ? 1 : 2))
-    sources_.bloc.add(
-        LayersMerged({.layers = List<QString>(ids.begin(), ids.end()), .duplicate = duplicate, .pageName = pageName()}));
+    sources_.bloc.add(LayersMerged(
+        {.layers = List<QString>(ids.begin(), ids.end()), .duplicate = duplicate, .pageName = pageName()}));
   selection_.clear();
 }
 

@@ -56,6 +56,8 @@ class LayersView : public QWidget {
   QString shownCurrent_;
   QSet<QString> shownHidden_;
   bool built_ = false;
+  // The row a Shift click selects from: the last one clicked.
+  int clickAnchor_ = -1;
   std::vector<Subscription> subscriptions_;
 };
 

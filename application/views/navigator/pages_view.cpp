@@ -9,6 +9,7 @@
 #include <application/views/navigator/navigator_dialogs.h>
 #include <application/views/navigator/page_preview_view.h>
 #include <application/widgets/lists/editable_list_tile.h>
+#include <application/widgets/lists/multi_select_region.h>
 #include <application/widgets/lists/reorderable_list.h>
 #include <async_state/async/detach.h>
 #include <material_vireo/l10n/vireo_localizations.h>
@@ -24,7 +25,10 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace quillet {
 
@@ -62,6 +66,7 @@ PagesView::PagesView(NavigatorSources sources, QWidget* parent) : QWidget(parent
   connect(numbers_, &QToolButton::clicked, this, &PagesView::togglePageNumbers);
   connect(up, &QToolButton::clicked, this, [this] { location_->setText(pageLocationUp(location_->text())); });
   connect(location_, &QLineEdit::textChanged, this, [this] {
+    clickAnchor_ = -1;
     rebuild();
     rebuildBar();
   });
@@ -80,10 +85,14 @@ PagesView::PagesView(NavigatorSources sources, QWidget* parent) : QWidget(parent
 PagesView::~PagesView() { subscriptions_.clear(); }
 
 PagePreviewSource PagesView::previewSource(const DocumentLoadSuccessPtr& state, const QString& page) const {
-  return {.state = state,
-          .session = pagePreviewSession(sources_.bloc),
-          .pageName = page,
-          .workers = sources_.workers};
+  return {.state = state, .session = pagePreviewSession(sources_.bloc), .pageName = page, .workers = sources_.workers};
+}
+
+int PagesView::pagePosition(const QString& key) const {
+  const auto pages = pageRows();
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (pages[i].path == key) return int(i);
+  return -1;
 }
 
 std::vector<PageEntity> PagesView::pageRows() const {
@@ -150,6 +159,7 @@ void PagesView::addRows(std::size_t from) {
   const NoteData& data = editing->data();
   for (std::size_t i = from; i < end; ++i) {
     const PageEntity row = rows_[i];
+    auto tileHolder = std::make_shared<QPointer<EditableListTile>>();
     EditableListTileOptions options;
     options.initialValue = row.name;
     if (!row.isFile) {
@@ -168,6 +178,7 @@ void PagesView::addRows(std::size_t from) {
         options.selected = selection_.isSelected(row.path);
         options.onTap = [this, key = row.path] {
           error_.reset();
+          clickAnchor_ = pagePosition(key);
           selection_.toggle(key);
         };
       } else {
@@ -180,13 +191,16 @@ void PagesView::addRows(std::size_t from) {
           options.leading = new QLabel(QStringLiteral("\U0001F4C4"), list_);
         }
         options.selected = row.path == current;
-        options.onTap = [this, key = row.path] { sources_.bloc.add(PageChanged({.pageName = key})); };
+        options.onTap = [this, key = row.path] {
+          clickAnchor_ = pagePosition(key);
+          sources_.bloc.add(PageChanged({.pageName = key}));
+        };
         options.onLongPress = [this, key = row.path] {
           error_.reset();
           selection_.enableSelectionMode();
           selection_.select(key);
         };
-        options.onSaved = [this, row](const QString& text) { rename(row, text); };
+        options.onSaved = [this, row, holder = tileHolder](const QString& text) { rename(row, text, *holder); };
         auto* select = new QAction(l.select(), list_);
         select->setObjectName(QStringLiteral("select"));
         connect(select, &QAction::triggered, this, [this, key = row.path] {
@@ -212,6 +226,12 @@ void PagesView::addRows(std::size_t from) {
         });
         options.actions = {select, copy, remove};
       }
+      options.onSelectClick = [this, key = row.path](Qt::KeyboardModifiers modifiers) {
+        QList<QString> keys;
+        for (const auto& page : pageRows()) keys.push_back(page.path);
+        error_.reset();
+        applyClickSelection(selection_, keys, pagePosition(key), modifiers, clickAnchor_);
+      };
       if (pageNumbers_) {
         const auto index = data.getPageIndex(row.path);
         options.subtitle = new QLabel(l.pageIndex(int(index.value_or(std::int64_t(i))) + 1), list_);
@@ -221,6 +241,7 @@ void PagesView::addRows(std::size_t from) {
       };
     }
     auto* tile = new EditableListTile(std::move(options), list_);
+    *tileHolder = tile;
     tile->setObjectName((row.isFile ? QStringLiteral("page:") : QStringLiteral("folder:")) + row.path);
     list_->addItem(new ReorderableListItem(tile, int(i), row.isFile && !selecting, list_));
   }
@@ -302,7 +323,10 @@ void PagesView::rebuildBar() {
             auto asking = confirmDelete(self);
             const bool yes = co_await asking;
             if (!yes || !self) co_return;
-            for (const QString& key : keys) self->sources_.bloc.add(PageRemoved({.page = key}));
+            // The pages deleted together come back with one undo.
+            std::vector<DocumentEvent> removals;
+            for (const QString& key : keys) removals.emplace_back(PageRemoved({.page = key}));
+            self->sources_.bloc.addAsOneStep(std::move(removals));
             self->clearSelection();
           }(this, keys),
           QStringLiteral("delete pages"));
@@ -418,12 +442,9 @@ void PagesView::addPage(std::optional<std::int64_t> index) {
     initialArea = InitialAreaDetails({.width = area->width(), .height = area->height(), .name = l.areaIndex(1)});
   const DocumentPage page = PageAddedDetails({.index = index, .name = name, .initialArea = initialArea})
                                 .resolvePage(editing->page().backgrounds());
-  sources_.bloc.add(PagesAdded({.pages = List<PageAddedDetails>(
-                                    {PageAddedDetails({.index = index,
-                                                       .page = page,
-                                                       .addNumber = true,
-                                                       .name = name,
-                                                       .initialArea = initialArea})})}));
+  sources_.bloc.add(
+      PagesAdded({.pages = List<PageAddedDetails>({PageAddedDetails(
+                      {.index = index, .page = page, .addNumber = true, .name = name, .initialArea = initialArea})})}));
 }
 
 void PagesView::duplicate(const PageEntity& row) {
@@ -443,13 +464,24 @@ void PagesView::duplicate(const PageEntity& row) {
   QString name = row.name;
   for (const auto& pageName : data.getPagesWithNames())
     if (pageName.stem == row.path) name = pageName.name;
-  sources_.bloc.add(PagesAdded(
-      {.pages = List<PageAddedDetails>({PageAddedDetails({.index = index, .page = *page, .addNumber = true, .name = name})})}));
+  sources_.bloc.add(PagesAdded({.pages = List<PageAddedDetails>({PageAddedDetails(
+                                    {.index = index, .page = *page, .addNumber = true, .name = name})})}));
 }
 
-void PagesView::rename(const PageEntity& row, const QString& text) {
+void PagesView::rename(const PageEntity& row, const QString& text, EditableListTile* tile) {
   if (!asEditing(sources_.bloc.state())) return;
-  sources_.bloc.add(PageRenamed({.oldName = row.path, .newName = resolvePageRename(location_->text(), text)}));
+  const QString name = resolvePageRename(location_->text(), text);
+  // "/" makes folders; a NUL is the one character no page name keeps.
+  if (!name.contains(QChar::Null)) {
+    sources_.bloc.add(PageRenamed({.oldName = row.path, .newName = name}));
+    return;
+  }
+  if (!tile) return;
+  // After the tile has taken the edited text, the stored name goes back.
+  QTimer::singleShot(0, tile, [tile = QPointer<EditableListTile>(tile), shown = row.name] {
+    if (tile) tile->setText(shown);
+  });
+  QToolTip::showText(tile->mapToGlobal(QPoint(16, tile->height())), AppLocalizations::of(this).error(), tile);
 }
 
 void PagesView::reorder(int from, int to) {

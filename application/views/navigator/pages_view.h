@@ -24,6 +24,7 @@ class QVBoxLayout;
 
 namespace quillet {
 
+class EditableListTile;
 class PagePreviewView;
 class ReorderableList;
 struct PagePreviewSource;
@@ -46,7 +47,8 @@ class PagesView : public QWidget {
   // Adds an empty page at that place of the page order (last without one).
   void addPage(std::optional<std::int64_t> index = std::nullopt);
   void duplicate(const PageEntity& row);
-  void rename(const PageEntity& row, const QString& text);
+  // A refused name is said at the row, which shows the stored name again.
+  void rename(const PageEntity& row, const QString& text, EditableListTile* tile = nullptr);
   void reorder(int from, int to);
   void applyRangeSelection(const QString& text, bool normalizeText = false);
   void toggleAllPages();
@@ -59,6 +61,8 @@ class PagesView : public QWidget {
   void scheduleRows(std::size_t from, int delayMs);
   void rebuildBar();
   std::vector<PageEntity> pageRows() const;
+  // The page's place among the pages of the folder shown; -1: not there.
+  int pagePosition(const QString& key) const;
   PagePreviewSource previewSource(const DocumentLoadSuccessPtr& state, const QString& page) const;
   void setRangeText(const QString& text);
   void syncRangeText();
@@ -76,6 +80,8 @@ class PagesView : public QWidget {
   QString rangeText_;
   std::optional<QString> error_;
   bool pageNumbers_ = false;
+  // The page a Shift click selects from: the last one clicked.
+  int clickAnchor_ = -1;
   bool writingRange_ = false;
   std::vector<PageEntity> rows_;
   std::vector<PageName> builtPages_;

@@ -17,11 +17,14 @@
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <quillet_api/helpers/pack_items.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -34,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <typeindex>
 
 namespace quillet {
@@ -105,6 +109,96 @@ class ResizeHandle : public QWidget {
   std::function<void(int)> onDrag_;
   std::optional<double> last_;
 };
+
+
+// Where the keyboard was in the card's content: the focused control's path
+// from the content (each step its class, name and place among its like),
+// and the caret and typed text of a text field.
+struct FocusSpot {
+  QList<std::pair<QString, int>> path;
+  int cursor = -1;
+  int selectionStart = -1;
+  int selectionLength = 0;
+  std::optional<QString> typed;
+};
+
+QString keyOf(const QObject* object) {
+  return QString::fromLatin1(object->metaObject()->className()) + u'/' + object->objectName();
+}
+
+std::optional<FocusSpot> focusSpot(QWidget* content) {
+  QWidget* focused = QApplication::focusWidget();
+  if (!content || !focused || !content->isAncestorOf(focused)) return std::nullopt;
+  FocusSpot spot;
+  for (QWidget* at = focused; at != content; at = at->parentWidget()) {
+    int index = 0;
+    for (const QObject* sibling : at->parentWidget()->children()) {
+      if (sibling == at) break;
+      if (sibling->isWidgetType() && keyOf(sibling) == keyOf(at)) ++index;
+    }
+    spot.path.prepend({keyOf(at), index});
+  }
+  if (auto* field = qobject_cast<QLineEdit*>(focused)) {
+    spot.cursor = field->cursorPosition();
+    spot.selectionStart = field->selectionStart();
+    spot.selectionLength = int(field->selectedText().size());
+    // Text the user typed and did not commit yet goes on in the new field.
+    if (field->isModified()) spot.typed = field->text();
+  }
+  return spot;
+}
+
+void restoreFocus(QWidget* content, const FocusSpot& spot) {
+  QWidget* at = content;
+  for (const auto& [key, index] : spot.path) {
+    QWidget* next = nullptr;
+    int seen = 0;
+    for (QObject* child : at->children()) {
+      if (!child->isWidgetType() || keyOf(child) != key) continue;
+      if (seen++ == index) {
+        next = static_cast<QWidget*>(child);
+        break;
+      }
+    }
+    if (!next) return;
+    at = next;
+  }
+  if (!at->isEnabled() || !at->isVisibleTo(content)) return;
+  at->setFocus(Qt::OtherFocusReason);
+  auto* field = qobject_cast<QLineEdit*>(at);
+  if (!field) return;
+  if (spot.typed) {
+    field->setText(*spot.typed);
+    field->setModified(true);
+  }
+  if (spot.selectionStart >= 0 && spot.selectionLength > 0)
+    field->setSelection(spot.selectionStart, spot.selectionLength);
+  else if (spot.cursor >= 0)
+    field->setCursorPosition(std::min(spot.cursor, int(field->text().size())));
+}
+
+// Sections say they are one by the header toggle's property "sectionToggle".
+std::map<QString, bool> openSections(QWidget* content) {
+  std::map<QString, bool> open;
+  if (!content) return open;
+  for (const QAbstractButton* toggle : content->findChildren<QAbstractButton*>())
+    if (toggle->property("sectionToggle").toBool() && !toggle->objectName().isEmpty())
+      open[toggle->objectName()] = toggle->isChecked();
+  return open;
+}
+
+void reopenSections(QWidget* content, const std::map<QString, bool>& open) {
+  for (QAbstractButton* toggle : content->findChildren<QAbstractButton*>()) {
+    if (!toggle->property("sectionToggle").toBool()) continue;
+    const auto known = open.find(toggle->objectName());
+    if (known != open.end() && toggle->isChecked() != known->second) toggle->setChecked(known->second);
+  }
+}
+
+void silence(QWidget* content) {
+  content->blockSignals(true);
+  for (QObject* object : content->findChildren<QObject*>()) object->blockSignals(true);
+}
 
 }  // namespace
 
@@ -297,16 +391,25 @@ void PropertyView::rebuild() {
     slideTo(1);
     return;
   }
-  // An edit rebuilds the panel of the same kind: it stays scrolled where it was.
+  // An edit rebuilds the panel of the same kind: it stays scrolled where it
+  // was, its sections open or closed as they were, and the keyboard stays
+  // in the field it was in.
   int scrolled = 0;
   if (auto* body = content_ ? content_->findChild<QScrollArea*>(QStringLiteral("propertyBody")) : nullptr)
     scrolled = body->verticalScrollBar()->value();
-  dropContent();
+  const std::optional<FocusSpot> focus = focusSpot(content_);
+  const std::map<QString, bool> sections = openSections(content_);
+  QPointer<QWidget> old = content_;
+  // What the old rows would still report (a field left as the focus moves
+  // on) is said again by the new rows, or was said already.
+  if (old) silence(old);
+  content_ = nullptr;
   shownCompact_ = space() && isCompact(space()->size());
   panel_ = SelectionPanel::from(*tools_.state().selection);
   const SelectionPanel& made = *panel_;
   const std::type_index kind = typeid(made);
-  if (kind != shownKind_) scrolled = 0;
+  const bool sameKind = kind == shownKind_;
+  if (!sameKind) scrolled = 0;
   shownKind_ = kind;
   auto* content = new PanelContent(panel_, frame_);
   content->setObjectName(QStringLiteral("propertyContent"));
@@ -344,8 +447,15 @@ void PropertyView::rebuild() {
   scroll->setVisible(rowLayout->count() > 1);
   column->addWidget(scroll, 1);
   frame_->layout()->addWidget(content);
+  if (sameKind) reopenSections(content, sections);
   content->show();
   show();
+  if (focus && sameKind) restoreFocus(content, *focus);
+  if (old) {
+    old->hide();
+    frame_->layout()->removeWidget(old);
+    old->deleteLater();
+  }
   if (scrolled > 0) {
     // Once the rows are laid out, so that the range reaches that far.
     QPointer<QScrollArea> body(scroll);

@@ -200,22 +200,30 @@ bool EditableListTile::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool EditableListTile::selectsOnClick(const QMouseEvent* event) const {
+  return options_.onSelectClick && (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
+}
+
 void EditableListTile::mousePressEvent(QMouseEvent* event) {
   longPressed_ = false;
-  if (event->button() == Qt::LeftButton && !editing_) longPress_->start();
+  if (event->button() == Qt::LeftButton && !editing_ && !selectsOnClick(event)) longPress_->start();
   event->accept();
 }
 
 void EditableListTile::mouseReleaseEvent(QMouseEvent* event) {
   longPress_->stop();
-  if (event->button() == Qt::LeftButton && !longPressed_ && rect().contains(event->position().toPoint()) &&
-      options_.onTap)
-    options_.onTap();
+  if (event->button() == Qt::LeftButton && !longPressed_ && rect().contains(event->position().toPoint())) {
+    if (selectsOnClick(event))
+      options_.onSelectClick(event->modifiers());
+    else if (options_.onTap)
+      options_.onTap();
+  }
   longPressed_ = false;
 }
 
 void EditableListTile::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && !editing_) startEditing();
+  // Two quick Ctrl clicks select and deselect; they rename nothing.
+  if (event->button() == Qt::LeftButton && !editing_ && !selectsOnClick(event)) startEditing();
   event->accept();
 }
 

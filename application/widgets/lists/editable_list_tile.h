@@ -34,6 +34,9 @@ struct EditableListTileOptions {
   std::optional<QFont> font;
   std::function<void()> onTap;
   std::function<void()> onLongPress;
+  // A click with Ctrl or Shift held, given the modifiers: it selects, so
+  // it goes here instead of onTap. None: such a click is a tap.
+  std::function<void(Qt::KeyboardModifiers)> onSelectClick;
   // Changes only what is shown; a null result shows the raw text.
   std::function<QString(const QString&)> textFormatter;
   QMargins contentPadding{16, 0, 8, 0};
@@ -78,6 +81,7 @@ class EditableListTile : public QWidget {
   QWidget* buildRow(QWidget* trailing);
   void refreshTitle();
   void refreshEditButton();
+  bool selectsOnClick(const QMouseEvent* event) const;
 
   EditableListTileOptions options_;
   QString text_;

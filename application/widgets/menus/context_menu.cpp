@@ -172,9 +172,22 @@ void ContextMenu::mousePressEvent(QMouseEvent* event) {
 bool ContextMenu::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
   const bool entry = watched->parent() == box_ && qobject_cast<QAbstractButton*>(watched);
+  if (event->type() == QEvent::ShortcutOverride && (watched == box_ || entry)) {
+    // The menu's own keys reach it before a shortcut of the window (Escape
+    // also ends the editor's selection).
+    if (ownsKey(static_cast<QKeyEvent*>(event)->key())) {
+      event->accept();
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress && (watched == box_ || entry))
     return keyPressed(watched, static_cast<QKeyEvent*>(event));
   return QWidget::eventFilter(watched, event);
+}
+
+bool ContextMenu::ownsKey(int key) {
+  return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up ||
+         key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
 }
 
 // The keys of a menu: the arrows walk the enabled entries (the first press

@@ -72,6 +72,7 @@ class ContextMenu : public QWidget {
  private:
   void place(QPoint position);
   bool keyPressed(QObject* watched, QKeyEvent* event);
+  static bool ownsKey(int key);
 
   QWidget* box_;
   QList<QPointer<QAbstractButton>> entries_;

@@ -66,6 +66,7 @@ OffsetListTile* paintOffsetTile(const QString& title, const QString& name, QPoin
   OffsetListTileOptions options;
   options.title = title;
   options.fractionDigits = 2;
+  options.liveUpdate = false;
   auto* tile = new OffsetListTile(value, options, parent);
   tile->setObjectName(name);
   QObject::connect(tile, &OffsetListTile::valueChanged, parent,

@@ -2325,13 +2325,14 @@ TEST(QuilletX11Test, AStrokesCardChangesItsWidthInOneUndoStepAndThePenToolsCardW
   ASSERT_TRUE(savedWidths({5}));
   ASSERT_EQ(inkIn(card), 0);
 
-  // The select tool's menu on the stroke; its last entry, Properties, opens the stroke's card.
+  // The select tool's menu on the stroke; its entry Properties, the fifth from the end,
+  // opens the stroke's card.
   ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
   // Below the stroke and its selection frame.
   const QRect menu(305, 375, 120, 200);
   rightClickStrokeAt(quillet, {290, 290});
   ASSERT_TRUE(waitFor([&] { return inkIn(menu) > 20; })) << "the menu opens";
-  quillet.press("Up Return");
+  quillet.press("Up Up Up Up Up Return");
   ASSERT_TRUE(waitFor([&] { return inkIn(card) > 100; })) << "the card slides in";
 
   // Its fourth row, Stroke width.

@@ -87,7 +87,7 @@ std::optional<std::int64_t> NoteData::getPageIndex(const QString& stem) const {
 
 std::pair<NoteData, QString> NoteData::addPage(const DocumentPage& page, const QString& name, bool addNumber,
                                                std::optional<std::int64_t> index) const {
-  checkEntryNamePart(name, "page name");
+  checkEntryNamePart(PageStem::escapeName(name), "page name");
   const PageIndex& pages = pageIndex();
   // A name that is another page's stem would be taken for that page.
   const auto taken = [&](const QString& candidate) { return pages.hasName(candidate) || pages.hasStem(candidate); };
@@ -115,7 +115,7 @@ std::pair<NoteData, QString> NoteData::setPage(const DocumentPage& page, const Q
 std::pair<NoteData, QString> NoteData::setRawPage(QByteArray json, const QString& name,
                                                   std::optional<std::int64_t> index,
                                                   const RenameCallback& onRename) const {
-  checkEntryNamePart(name, "page name");
+  checkEntryNamePart(PageStem::escapeName(name), "page name");
   // An existing page is written over in place; the index only places new
   // pages (shifting first would leave the old entry behind as a second copy).
   if (auto existing = pageFileName(name)) return {setAsset(pagePath(*existing), std::move(json)), *existing};
@@ -140,7 +140,7 @@ NoteData NoteData::realignPages(std::int64_t index, const RenameCallback& onRena
   std::vector<std::pair<QString, QString>> renamed;
   renamed.reserve(moving.size());
   for (std::size_t k = 0; k < moving.size(); ++k) {
-    const QString stem = PageStem::make(index + 1 + std::int64_t(k), moving[k].name);
+    const QString stem = PageStem::renumbered(moving[k].stem, index + 1 + std::int64_t(k));
     if (stem != moving[k].stem) renamed.emplace_back(moving[k].stem, stem);
   }
   std::vector<std::pair<QString, QString>> paths;
@@ -177,7 +177,7 @@ QString NoteData::findUniquePageName(const QString& wanted, const QString& curre
 }
 
 std::pair<NoteData, QString> NoteData::renamePage(const QString& stemOrName, const QString& newName) const {
-  checkEntryNamePart(newName, "page name");
+  checkEntryNamePart(PageStem::escapeName(newName), "page name");
   const auto stem = pageFileName(stemOrName);
   if (!stem) return {*this, stemOrName};
   const auto bytes = getRawPage(*stem);

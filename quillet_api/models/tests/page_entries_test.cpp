@@ -89,8 +89,28 @@ TEST(PageEntriesTest, AddingFindsAFreeName) {
   EXPECT_EQ(s, "1.0.a 1");
   EXPECT_EQ(tagOf(safe, "0.a"), "a");
 
-  EXPECT_THROW(NoteData().addPage(taggedPage(""), "a/b"), InvalidEntryNameError);
-  EXPECT_THROW(NoteData().addPage(taggedPage(""), "..\\x"), InvalidEntryNameError);
+  EXPECT_THROW(NoteData().addPage(taggedPage(""), QString("a") + QChar(0)), InvalidEntryNameError);
+}
+
+TEST(PageEntriesTest, ANameKeepsItsFolderPathAndTheEntryStaysInThePagesFolder) {
+  struct Case {
+    const char* name;
+    const char* stem;
+  };
+  for (const Case& c : {Case{"Chapter 1/Intro", "0.Chapter 1%2FIntro"}, Case{"../..\\x", "0...%2F..%5Cx"},
+                        Case{"100%/2F", "0.100%25%2F2F"}, Case{"/", "0.%2F"}}) {
+    auto [doc, stem] = NoteData().addPage(taggedPage(c.name), c.name);
+    EXPECT_EQ(stem, c.stem);
+    EXPECT_TRUE(doc.getAsset("QLET/pages/" + stem + ".json")) << c.name;
+    EXPECT_EQ(doc.getPages(), QStringList{c.name});
+    EXPECT_EQ(tagOf(doc, c.name), c.name);  // found by the name shown
+  }
+  const NoteData doc = withPages({"0.a", "1.50%off"});  // a "%" of its own, from before
+  EXPECT_EQ(doc.getPages(), (QStringList{"a", "50%off"}));
+  auto [moved, stem] = doc.renamePage("a", "Part/a");
+  EXPECT_EQ(stem, "0.Part%2Fa");
+  EXPECT_EQ(moved.getPagesWithNames(), (std::vector<PageName>{{"Part/a", "0.Part%2Fa"}, {"50%off", "1.50%off"}}));
+  EXPECT_EQ(moved.renamePage("1.50%off", "Part/a").second, "1.Part%2Fa 2");
 }
 
 TEST(PageEntriesTest, AnEmptyNameGivesTheStemWithADot) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QShortcut>
 #include <QTest>
 #include <QToolButton>
 
@@ -63,6 +64,26 @@ TEST(CanvasContextMenuTest, AHandlersEntriesBecomeTheShellsMenuAndActOnceItHasCl
   EXPECT_EQ(f.ran.back(), "Bring to front");
   // The submenu's actions went with the menu.
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.findChildren<QAction*>().isEmpty(); }));
+}
+
+// The window's Escape shortcut (the editor's exit) does not take the key
+// from an open menu: Escape closes the menu, and only then reaches the window.
+TEST(CanvasContextMenuTest, EscapeClosesTheMenuBeforeTheWindowsShortcutSeesIt) {
+  CanvasMenuFixture f;
+  int exits = 0;
+  auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), &f.window);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, [&] { ++exits; });
+  f.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+  ContextMenu* menu = openCanvasContextMenu(f.canvas, QPointF(20, 30), {f.item("Delete")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->box()->hasFocus(); }));
+  QTest::keyClick(menu->box(), Qt::Key_Escape);
+  EXPECT_TRUE(menu->isClosed());
+  EXPECT_EQ(exits, 0);
+  QTest::keyClick(&f.window, Qt::Key_Escape);
+  EXPECT_EQ(exits, 1);
+  EXPECT_TRUE(f.ran.isEmpty());
 }
 
 }  // namespace

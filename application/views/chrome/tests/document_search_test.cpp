@@ -115,6 +115,38 @@ TEST_F(DocumentSearchTest, FindsUnsavedTextAndEnterJumpsToIt) {
   EXPECT_EQ(editing()->pageName(), stems[1]);
 }
 
+// A click on a row, a press and a release on its title as on any list,
+// opens that row; the arrows choose the row Enter opens.
+TEST_F(DocumentSearchTest, AClickOpensTheClickedResultAndTheArrowsChooseWhatEnterOpens) {
+  open({{"Alpha note", searchPage({})}, {"Beta note", searchPage({})}, {"Gamma note", searchPage({})}});
+  QWidget window;
+  DocumentSearchButton button(sources(), &window);
+  window.show();
+  button.openView();
+  type(*button.view(), QStringLiteral("note"));
+  ASSERT_EQ(button.view()->tiles().size(), 3);
+  auto* title = button.view()->tiles()[1]->findChild<QLabel*>(QStringLiteral("searchResultTitle"));
+  ASSERT_TRUE(title);
+  // Where the user clicks: the child under the pointer gets the press.
+  QWidget* under = button.view()->tiles()[1]->childAt(title->geometry().center());
+  QTest::mouseClick(under ? under : button.view()->tiles()[1], Qt::LeftButton, {}, QPoint(4, 4));
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].pageName(), stems[1]);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !button.view(); }, 2000));
+
+  button.openView();
+  type(*button.view(), QStringLiteral("note"));
+  EXPECT_EQ(button.view()->current(), 0);
+  QTest::keyClick(button.view()->field(), Qt::Key_Down);
+  QTest::keyClick(button.view()->field(), Qt::Key_Down);
+  QTest::keyClick(button.view()->field(), Qt::Key_Down);  // stays on the last
+  QTest::keyClick(button.view()->field(), Qt::Key_Up);
+  EXPECT_EQ(button.view()->current(), 1);
+  QTest::keyClick(button.view()->field(), Qt::Key_Return);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[1].pageName(), stems[1]);
+}
+
 // A worker pool whose worker dies: every job fails.
 class DeadWorkers : public Workers {
  protected:

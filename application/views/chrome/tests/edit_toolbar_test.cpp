@@ -10,6 +10,9 @@
 #include <QMenu>
 #include <QPalette>
 #include <QTest>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace quillet::test_support {
@@ -206,6 +209,41 @@ TEST_F(EditToolbarTest, EmptyBarsPlaceholdersAndTheTrailingGroup) {
   toolbar->rebuild();
   EXPECT_FALSE(toolbar->addButton()->isVisibleTo(toolbar.get()));
   EXPECT_FALSE(toolbar->documentButton()->isVisibleTo(toolbar.get()));
+}
+
+// More tools than fit: no scroll bar covers the buttons, the wheel moves
+// the tools along the bar and never across it, as far as the document and
+// lock buttons after them.
+TEST_F(EditToolbarTest, ManyToolsScrollAlongTheBarWithTheWheelUpToTheTrailingButtons) {
+  std::vector<Tool> many;
+  for (int i = 0; i < 30; ++i) many.push_back(penTool(QString("t%1").arg(i)));
+  make(many);
+  toolbar->resize(400, toolbar->height());
+  QCoreApplication::processEvents();
+  QScrollArea* scroll = toolbar->toolScroll();
+  const auto inBar = [&](QWidget* w) {
+    return toolbar->rect().contains(QRect(w->mapTo(toolbar.get(), QPoint(0, 0)), w->size()));
+  };
+  const auto turn = [&](QPoint angle) {
+    const QPointF at(50, 10);
+    QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+  };
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+  ASSERT_GT(scroll->horizontalScrollBar()->maximum(), 0) << "the tools do not fit";
+  const int buttonTop = toolbar->toolButton(0)->mapTo(toolbar.get(), QPoint(0, 0)).y();
+  for (const QPoint angle : {QPoint(0, -120), QPoint(-120, 0)}) {
+    const int before = scroll->horizontalScrollBar()->value();
+    turn(angle);
+    EXPECT_GT(scroll->horizontalScrollBar()->value(), before);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+  }
+  while (scroll->horizontalScrollBar()->value() < scroll->horizontalScrollBar()->maximum()) turn(QPoint(0, -120));
+  EXPECT_EQ(toolbar->toolButton(29)->mapTo(toolbar.get(), QPoint(0, 0)).y(), buttonTop) << "tops are not cut";
+  EXPECT_TRUE(inBar(toolbar->documentButton()));
+  EXPECT_TRUE(inBar(toolbar->lockButton()));
 }
 
 TEST_F(EditToolbarTest, TheDocumentButtonAndTheLocksToggle) {

@@ -14,7 +14,14 @@
 #include <application/views/navigation/page_navigator.h>
 #include <application/views/navigator/files_navigator_page.h>
 
+#include <application/api/messages/user_messages.h>
+#include <application/dialogs/password_dialog.h>
+#include <application/views/editor/read_only_preview.h>
+
+#include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
 
 namespace quillet::test_support {
 namespace {
@@ -40,6 +47,19 @@ class FilesNavigatorPageTest : public StorageTest {
     if (doc && !doc->isClosed()) run(doc->close());
   }
 
+  // The sources of a page beside the open a.qlet.
+  NavigatorSources sourcesOf(EditorController& controller) {
+    return {.bloc = doc->bloc(),
+            .transform = controller.transformCubit(),
+            .view = controller.viewCubit(),
+            .settings = cubit.get(),
+            .fileSystem = fs.get(),
+            .pages = &pages,
+            // Named without the leading slash, as an entry opened from a
+            // listing may be.
+            .documentLocation = [] { return AssetLocation::local("Work/a.qlet"); }};
+  }
+
   std::shared_ptr<QuilletFileSystem> shared;
   std::unique_ptr<EditorDocument> doc;
   std::unique_ptr<FilesNavigatorPage> page;
@@ -50,17 +70,7 @@ TEST_F(FilesNavigatorPageTest, ItBrowsesTheDocumentsFolderAndOpeningAnotherSaves
   const AssetLocation opened = AssetLocation::local(QStringLiteral("/Work/a.qlet"));
   run(openInto(&doc, cubit.get(), shared, {.location = opened, .scheduler = &scheduler, .workers = &workers}));
   EditorController& controller = doc->controller();
-  page = std::make_unique<FilesNavigatorPage>(NavigatorSources{.bloc = doc->bloc(),
-                                                               .transform = controller.transformCubit(),
-                                                               .view = controller.viewCubit(),
-                                                               .settings = cubit.get(),
-                                                               .fileSystem = fs.get(),
-                                                               .pages = &pages,
-                                                               // Named without the leading slash, as an
-                                                               // entry opened from a listing may be.
-                                                               .documentLocation = [] {
-                                                                 return AssetLocation::local("Work/a.qlet");
-                                                               }});
+  page = std::make_unique<FilesNavigatorPage>(sourcesOf(controller));
   page->resize(350, 700);
   page->show();
   FilesView* files = page->files();
@@ -85,6 +95,67 @@ TEST_F(FilesNavigatorPageTest, ItBrowsesTheDocumentsFolderAndOpeningAnotherSaves
   EXPECT_TRUE(pages.gone.front().contains("b.qlet")) << pages.gone.front().toStdString();
   EXPECT_TRUE(pages.pushed.isEmpty());
   EXPECT_EQ(QFileInfo(stored).lastModified(), saved) << "an unchanged document is not written again";
+}
+
+// An encrypted note in the list asks its own password (there is no
+// connection password) until it opens, then shows read-only; a cancelled
+// question says it is encrypted; the open note's own row shows nothing more.
+TEST_F(FilesNavigatorPageTest, AnEncryptedNoteAsksItsPasswordUntilItOpensAndTheOpenNoteShowsNothingMore) {
+  writeBytes(data + "/Documents/Work/secret.qlet",
+             DocumentDefaults::createDocument("Secret").changePassword(QString("pw")).exportAsBytes());
+  const AssetLocation opened = AssetLocation::local(QStringLiteral("/Work/a.qlet"));
+  run(openInto(&doc, cubit.get(), shared, {.location = opened, .scheduler = &scheduler, .workers = &workers}));
+  EditorController& controller = doc->controller();
+  QStringList previewed;
+  struct Recorded : UserMessages {
+    void show(UserMessage message) override { texts << message.text; }
+    QStringList texts;
+  } messages;
+  const QStringList& shown = messages.texts;
+  NavigatorSources sources = sourcesOf(controller);
+  sources.messages = &messages;
+  sources.previewDocument = [&](const ReadOnlyPreview& preview, QWidget* parent) -> QWidget* {
+    previewed << preview.location.path();
+    return new QLabel(parent);
+  };
+  page = std::make_unique<FilesNavigatorPage>(sources);
+  page->resize(350, 700);
+  page->show();
+  // The questions as they come are answered in turn; none: cancelled.
+  QList<std::optional<QString>> answers{QString("wrong"), QString("pw"), std::nullopt};
+  int asked = 0;
+  QTimer answering;
+  answering.setInterval(5);
+  QObject::connect(&answering, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<PasswordDialog*>(window);
+      if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) continue;
+      dialog->setProperty("answered", true);
+      const std::optional<QString> answer = answers.value(asked++);
+      if (!answer) {
+        dialog->reject();
+        continue;
+      }
+      dialog->passwordField()->setText(*answer);
+      dialog->submit();
+    }
+  });
+  answering.start();
+  const AssetLocation secret = AssetLocation::local(QStringLiteral("/Work/secret.qlet"));
+  run(page->showPreview(secret));
+  EXPECT_EQ(asked, 2) << "asked again after the wrong password";
+  EXPECT_EQ(previewed, QStringList{"/Work/secret.qlet"});
+  EXPECT_TRUE(shown.isEmpty()) << shown.join(", ").toStdString();
+
+  page->closePreview();
+  run(page->showPreview(secret));
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(previewed.size(), 1);
+  EXPECT_EQ(shown, QStringList{"Encrypted"});
+
+  run(page->showPreview(opened));
+  EXPECT_EQ(previewed.size(), 1) << "the open note is not previewed";
+  EXPECT_EQ(asked, 3);
 }
 
 }  // namespace

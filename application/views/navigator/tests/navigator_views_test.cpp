@@ -1,4 +1,5 @@
 #include <application/bloc/tests/bloc_test_support.h>
+#include <application/handlers/tests/handler_test_host.h>
 #include <application/renderers/tests/render_test_support.h>
 #include <application/cubits/editor_view.h>
 #include <application/cubits/transform_cubit.h>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -101,7 +103,8 @@ TEST_F(NavigatorViewsTest, AReorderInAFilteredListKeepsTheHiddenWaypointsInPlace
 }
 
 TEST_F(NavigatorViewsTest, TappingAWaypointMovesTheCamera) {
-  open({{"P", DocumentPage({.waypoints = {Waypoint({.name = QString("far"), .position = QPointF(500, 600), .scale = 3.0})}})}});
+  open({{"P", DocumentPage(
+                  {.waypoints = {Waypoint({.name = QString("far"), .position = QPointF(500, 600), .scale = 3.0})}})}});
   WaypointsView page(sources());
   auto* tile = page.findChild<EditableListTile*>("waypoint:far");
   ASSERT_NE(tile, nullptr);
@@ -137,14 +140,18 @@ TEST_F(NavigatorViewsTest, LayersMergeWithTheirNeighboursAndNewLayersGoOnTopAsCu
 TEST(AreasInitializationViewTest, TheEmbeddedFormReportsEveryValidConfiguration) {
   test_support::ensureGuiApplication();
   std::vector<AreaConfig> reported;
-  AreasInitializationView form({.onChanged = [&](const AreaConfig& c) { reported.push_back(c); }, .initialName = " Cover "});
+  AreasInitializationView form(
+      {.onChanged = [&](const AreaConfig& c) { reported.push_back(c); }, .initialName = " Cover "});
   EXPECT_FALSE(form.createButton()) << "no title and no Create without onCreate";
   EXPECT_FALSE(form.initialBox());
   EXPECT_FALSE(form.originButton());
   const QSizeF a4 = areaSizePresetSize(AreaSizePreset::a4);
   ASSERT_EQ(reported.size(), 1u) << "reported as soon as it is made";
-  EXPECT_EQ(reported[0], (AreaConfig{.name = "Cover", .width = a4.width(), .height = a4.height(),
-                                     .positionMode = AreaPositionMode::currentCenter, .isInitial = false}));
+  EXPECT_EQ(reported[0], (AreaConfig{.name = "Cover",
+                                     .width = a4.width(),
+                                     .height = a4.height(),
+                                     .positionMode = AreaPositionMode::currentCenter,
+                                     .isInitial = false}));
   form.nameField()->setText("   ");
   EXPECT_EQ(reported.size(), 1u) << "a blank name reports nothing";
   form.nameField()->setText("  x ");
@@ -213,6 +220,124 @@ TEST_F(NavigatorViewsTest, ADuplicatedPageFollowsItsOriginalAndPagesAreAddedWher
   page.addPage(0);
   settle();
   EXPECT_EQ(editing()->data().getPagesWithNames().front().name, "Page 4");
+}
+
+TEST_F(NavigatorViewsTest, CtrlAndShiftClicksSelectRowsOfPagesLayersAndAreas) {
+  const auto click = [](QWidget* row, Qt::KeyboardModifiers modifiers) {
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, modifiers, QPoint(40, row->height() / 2));
+    QCoreApplication::processEvents();
+  };
+  {
+    NoteData data;
+    for (int i = 1; i <= 5; ++i) data = data.addPage(DocumentPage(), QString("p%1").arg(i)).first;
+    openData(data);
+    const QString current = editing()->pageName();
+    PagesView pages(sources());
+    ASSERT_EQ(pages.rows().size(), 5u);
+    const auto key = [&](int i) { return pages.rows()[std::size_t(i)].path; };
+    const auto row = [&](int i) { return pages.findChild<EditableListTile*>("page:" + key(i)); };
+    const auto count = [&] {
+      auto* label = pages.bottomBar() ? pages.bottomBar()->findChild<QLabel*>("selectedCount") : nullptr;
+      return label ? label->text() : QString();
+    };
+    click(row(1), Qt::ControlModifier);
+    click(row(3), Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(pages.selection().selectedIds(), (QList<QString>{key(1), key(3)}));
+    EXPECT_EQ(count(), "2 pages");
+    EXPECT_EQ(editing()->pageName(), current);  // a selecting click opens no page
+    click(row(3), Qt::ControlModifier);
+    EXPECT_EQ(count(), "1 page");
+    // Shift selects from the last row clicked, 3, down to 0.
+    click(row(0), Qt::ShiftModifier);
+    EXPECT_EQ(pages.selection().selectedIds().size(), 4);
+    EXPECT_EQ(count(), "4 pages");
+  }
+  {
+    open({{"P", DocumentPage({.layers = {DocumentLayer({.id = QString("A")}), DocumentLayer({.id = QString("B")}),
+                                         DocumentLayer({.id = QString("C")})}})}});
+    LayersView layers(sources());
+    click(layers.findChild<EditableListTile*>("layer:A"), Qt::ControlModifier);
+    click(layers.findChild<EditableListTile*>("layer:C"), Qt::ShiftModifier);
+    EXPECT_EQ(layers.selection().selectedIds().size(), 3);
+  }
+  open({{"Q", DocumentPage(
+                  {.areas = {Area({.name = QString("a1"), .width = 10, .height = 10, .position = QPointF()}),
+                             Area({.name = QString("a2"), .width = 10, .height = 10, .position = QPointF(20, 0)})}})}});
+  AreasView areas(sources());
+  click(areas.findChild<EditableListTile*>("area:a2"), Qt::ControlModifier);
+  EXPECT_EQ(areas.selection().selectedIds().size(), 1);
+  EXPECT_TRUE(editing()->currentAreaName().isEmpty());  // not entered
+}
+
+TEST_F(NavigatorViewsTest, ARenameWithSlashesMakesFoldersThatTheLocationAndUpWalk) {
+  open({{"Intro", DocumentPage()}, {"Other", DocumentPage()}});
+  PagesView pages(sources());
+  const auto tileOf = [&](const QString& path) { return pages.findChild<EditableListTile*>("page:" + path); };
+  const auto names = [&] {
+    QStringList shown;
+    for (const auto& row : pages.rows()) shown.push_back((row.isFile ? "" : "[") + row.name);
+    return shown;
+  };
+  const QString intro = pages.rows()[0].path;
+  auto* tile = tileOf(intro);
+  ASSERT_NE(tile, nullptr);
+  tile->startEditing();
+  tile->saveAndClose(QString("Chapter 1/Intro"));
+  settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editing()->data().getPages(), (QStringList{"Chapter 1/Intro", "Other"}));
+  EXPECT_FALSE(editing()->data().getPages(true)[0].contains(u'/'));
+  EXPECT_EQ(names(), (QStringList{"[Chapter 1", "Other"}));
+  auto* folder = pages.findChild<EditableListTile*>("folder:Chapter 1");
+  ASSERT_NE(folder, nullptr);
+  QTest::mouseClick(folder, Qt::LeftButton, {}, QPoint(40, folder->height() / 2));
+  EXPECT_EQ(pages.locationField()->text(), "Chapter 1");
+  EXPECT_EQ(names(), QStringList{"Intro"});
+  // Below a folder a name is relative to it; ".." climbs out of it.
+  tile = tileOf(pages.rows()[0].path);
+  ASSERT_NE(tile, nullptr);
+  tile->startEditing();
+  tile->saveAndClose(QString("../Part/Start"));
+  settle();
+  EXPECT_EQ(editing()->data().getPages().front(), "Part/Start");
+  pages.findChild<QToolButton*>("goUp")->click();
+  EXPECT_EQ(pages.locationField()->text(), "");
+  EXPECT_EQ(names(), (QStringList{"[Part", "Other"}));
+
+  // A name the document refuses is said at the row, which keeps the stored name.
+  const auto before = editing()->data().getPages(true);
+  tile = tileOf(pages.rows()[1].path);
+  ASSERT_NE(tile, nullptr);
+  tile->startEditing();
+  tile->saveAndClose(QString("a") + QChar(0));
+  settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editing()->data().getPages(true), before);
+  EXPECT_EQ(tile->text(), "Other");
+}
+
+// An area row's menu is the area's context menu as on the canvas, but for
+// rename (the row's own, first) and enter or leave; its delete asks first.
+TEST_F(NavigatorViewsTest, AnAreaRowsMenuIsTheAreasContextMenu) {
+  open({{"Q",
+         DocumentPage({.areas = {Area({.name = QString("a1"), .width = 10, .height = 10, .position = QPointF()})}})}});
+  test_support::HandlerTestHost host;
+  NavigatorSources withHost = sources();
+  withHost.host = &host;
+  AreasView areas(withHost);
+  auto* tile = areas.findChild<EditableListTile*>("area:a1");
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NE(tile->menu(), nullptr);
+  QStringList labels;
+  for (QAction* action : tile->menu()->actions())
+    if (!action->isSeparator()) labels << action->text();
+  EXPECT_EQ(labels, (QStringList{"Rename", "Duplicate", "Delete", "Properties", "Change collection", "Move to layer",
+                                 "Add to pack", "Export"}));
+  for (QAction* action : tile->menu()->actions())
+    if (action->text() == "Move to layer") action->trigger();
+  EXPECT_EQ(host.movedToLayer.size(), 1u);
 }
 
 TEST_F(NavigatorViewsTest, PageNumbersSelectByRangeAndAnInvalidRangeKeepsTheSelection) {

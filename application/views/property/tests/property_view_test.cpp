@@ -8,6 +8,8 @@
 #include <application/selections/selection.h>
 #include <application/views/property/property_view.h>
 #include <application/widgets/tests/widget_test_support.h>
+#include <material_vireo/widgets/number_input.h>
+#include <material_vireo/widgets/offset_list_tile.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QElapsedTimer>
@@ -227,6 +230,85 @@ TEST_F(PropertyViewTest, OnlyAnotherSelectionRebuildsTheCard) {
   EXPECT_EQ(view->rebuilds(), rebuilds);
   tools.setSelection(Selection::from(Tool(EraserTool()).withId(QStringLiteral("f"))));
   QTRY_COMPARE(view->rebuilds(), rebuilds + 1);
+}
+
+SelectionItem shapeAt(QPointF from) {
+  return RendererBase::fromInstance(PadElement(
+      ShapeElement({.firstPosition = from, .secondPosition = from + QPointF(50, 50)}).withId(QStringLiteral("s"))));
+}
+
+QPointF firstCorner(const ElementsChanged& event) {
+  return event.elements().begin()->second.front().as<ShapeElement>()->firstPosition();
+}
+
+TEST_F(PropertyViewTest, ATypedNumberIsOneChangeAndTheKeyboardStaysInTheRebuiltCard) {
+  space.show();
+  space.activateWindow();
+  select(shapeAt({10, 20}));
+  auto tile = [&] { return child<OffsetListTile>("elementPosition"); };
+  ASSERT_NE(tile(), nullptr);
+  const QPointF shown = tile()->value();
+  QLineEdit* x = tile()->xField()->lineEdit();
+  x->setFocus();
+  QTRY_VERIFY(x->hasFocus());
+  x->selectAll();
+  QTest::keyClicks(x, QStringLiteral("396"));
+  EXPECT_TRUE(host.eventsOf<ElementsChanged>().empty()) << "typing alone changes nothing";
+  QTest::keyClick(x, Qt::Key_Tab);
+  ASSERT_EQ(host.eventsOf<ElementsChanged>().size(), 1u) << "leaving the field is one change";
+  const ElementsChanged moved = host.eventsOf<ElementsChanged>().front();
+  EXPECT_EQ(firstCorner(moved), QPointF(10 + 396 - shown.x(), 20));
+
+  // Before the card is built anew, the user already types into Y: the new
+  // card's Y field has the keyboard, the typed text and its caret.
+  QLineEdit* y = tile()->yField()->lineEdit();
+  ASSERT_TRUE(y->hasFocus());
+  y->selectAll();
+  QTest::keyClicks(y, QStringLiteral("-1"));
+  const int rebuilds = view->rebuilds();
+  // The document hands back the moved element as the selection.
+  tools.setSelection(Selection::from(RendererBase::fromInstance(moved.elements().begin()->second.front())));
+  QTRY_VERIFY(view->rebuilds() > rebuilds);
+  QLineEdit* rebuilt = tile()->yField()->lineEdit();
+  ASSERT_NE(rebuilt, y);
+  QTRY_VERIFY(rebuilt->hasFocus());
+  EXPECT_EQ(rebuilt->text(), QStringLiteral("-1"));
+  EXPECT_EQ(rebuilt->cursorPosition(), 2);
+  EXPECT_EQ(tile()->xField()->lineEdit()->text(), QStringLiteral("396.00"));
+  EXPECT_EQ(host.eventsOf<ElementsChanged>().size(), 1u) << "the old card said nothing as it went";
+  const double shownY = tile()->value().y();
+  QTest::keyClicks(rebuilt, QStringLiteral("2"));
+  QTest::keyClick(rebuilt, Qt::Key_Return);
+  ASSERT_EQ(host.eventsOf<ElementsChanged>().size(), 2u);
+  EXPECT_EQ(firstCorner(host.eventsOf<ElementsChanged>().back()).y(), 20 - 12 - shownY);
+}
+
+TEST_F(PropertyViewTest, AnOpenedSectionStaysOpenWhenTheCardIsBuiltAnew) {
+  space.show();
+  const auto image = [](double width) -> SelectionItem {
+    const ElementConstraints constraints(FixedElementConstraints({.height = 0, .width = width}));
+    return RendererBase::fromInstance(PadElement(
+        ImageElement({.constraints = constraints, .source = "i.png", .width = 1, .height = 1})
+            .withId(QStringLiteral("i"))));
+  };
+  select(image(10));
+  auto header = [&] { return child<QToolButton>("constraintsHeader"); };
+  ASSERT_NE(header(), nullptr);
+  EXPECT_FALSE(header()->isChecked());
+  header()->click();
+  ASSERT_TRUE(header()->isChecked());
+  const int rebuilds = view->rebuilds();
+  tools.setSelection(Selection::from(image(20)));
+  QTRY_VERIFY(view->rebuilds() > rebuilds);
+  EXPECT_TRUE(header()->isChecked());
+  EXPECT_TRUE(child<QWidget>("constraintsBody")->isVisibleTo(view));
+
+  // Another kind of panel starts as it starts.
+  tools.setSelection(Selection::from(shapeAt({0, 0})));
+  QTRY_VERIFY(view->rebuilds() > rebuilds + 1);
+  tools.setSelection(Selection::from(image(30)));
+  QTRY_VERIFY(view->rebuilds() > rebuilds + 2);
+  EXPECT_FALSE(header()->isChecked());
 }
 
 }  // namespace

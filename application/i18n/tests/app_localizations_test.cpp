@@ -231,7 +231,7 @@ TEST(AppLocalizationsPlurals, countsZeroOneTwoAndTwentyOne) {
       {"uk", "pages", pages, "Немає сторінок", "1 сторінка", "2 Сторінки", "21 сторінка"},
       {"zh-Hant", "pages", pages, "沒有頁面", "共 1 頁", "共 2 頁", "共 21 頁"},
       {"zh-Hant", "elements", elements, "沒有元素", "1 個元素", "共有 2 個元素", "共有 21 個元素"},
-      {"zh", "pages", pages, "没有页面", "1页面", "2 pages", "21 pages"},
+      {"zh", "pages", pages, "没有页面", "1页面", "2 页", "21 页"},
       {"zh", "elements", elements, "没有元素", "元素", "元素2 元素", "元素21 元素"},
       {"zh", "pdf", pdf, "0 一个PDF", "1页 · 一个PDF", "2 一个PDF", "21 一个PDF"},
       {"ko", "elements", elements, "0개 요소", "요소 1개", "2개 요소", "21개 요소"},

@@ -36,6 +36,11 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
   const Build removeConnection = [](const AppLocalizations& l) {
     return l.deleteConnectionDescription(QStringLiteral("nas"));
   };
+  const auto elements = [](qint64 count) -> Build {
+    return [=](const AppLocalizations& l) { return l.countElements(count); };
+  };
+  const Build pdfTwo = [](const AppLocalizations& l) { return l.pdfExportSummary(2); };
+  const Build undo = [](const AppLocalizations& l) { return l.undo(); };
   const Case cases[] = {
       // The joints: Danish a space and a full stop, Norwegian "! ! " and
       // nothing after, Swedish and Finnish like English.
@@ -124,6 +129,42 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
       {"hu", transition, "0.5s transition"},
       {"sr", removeConnection,
        "Remove the connection \"nas\" from Quillet? Files stored in this connection will not be deleted."},
+      // Indonesian, Japanese, Korean and Chinese have only the other plural
+      // category: the count takes the other form unless the message spells
+      // out zero or exactly one.
+      {"id", pages(0), "Tidak ada halaman"},
+      {"id", pages(1), "1 halaman"},
+      {"id", elements(21), "21 elemen"},
+      {"ja", pages(1), "1 ページ"},
+      {"ja", pages(21), "21 ページ"},
+      {"ko", pages(0), "페이지 없음"},
+      {"ko", pages(2), "2페이지"},
+      {"zh", pages(21), "21 页"},
+      // The cleanup joints: Japanese "! " with English record words and
+      // nothing after, Chinese "; " and nothing after.
+      {"ja", cleanup(1, 0), "1 か所の保存場所を整理しました! removed 0 records"},
+      {"ja", cleanup(2, 1), "2 か所の保存場所を整理しました! removed 1 レコード"},
+      {"zh", cleanup(1, 2), "已清理 1 个存储位置; 删除了 2 条记录"},
+      {"ja", slide, "スライド 2 · フレーム 40"},
+      // Kept in English.
+      {"id", cleanup(1, 0), "Cleaned up 1 storage location; removed 0 records."},
+      {"id", pdfTwo, "2 pages · One PDF"},
+      {"id", slide, "Slide 2 · Frame 40"},
+      {"id", transition, "0.5s transition"},
+      {"ja", pdfTwo, "2 pages · One PDF"},
+      {"ko", cleanup(2, 2), "Cleaned up 2 storage locations; removed 2 records."},
+      {"ko", tool, "Tool 3"},
+      {"ko", slide, "Slide 2 · Frame 40"},
+      {"zh", slide, "Slide 2 · Frame 40"},
+      {"zh", transition, "0.5s transition"},
+      // Traditional Chinese over Chinese: its own term, and English where it
+      // keeps English although Chinese translates.
+      {"zh", undo, "撤销"},
+      {"zh-Hant", undo, "復原"},
+      {"zh", tool, "工具 3"},
+      {"zh-Hant", tool, "Tool 3"},
+      {"zh-Hant", pdfTwo, "2 pages · One PDF"},
+      {"zh-Hant", cleanup(1, 1), "Cleaned up 1 storage location; removed 1 record."},
   };
   for (const Case& c : cases) {
     const QString text = c.build(*app(c.locale));
@@ -132,6 +173,13 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
   }
   EXPECT_EQ(app("ca")->deleteConnectionDescription(QStringLiteral("nas")),
             app("en")->deleteConnectionDescription(QStringLiteral("nas")));
+  for (const char* locale : {"id", "ko", "zh", "zh-Hant"}) {
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(app(locale)->deleteConnectionDescription(QStringLiteral("nas")),
+              app("en")->deleteConnectionDescription(QStringLiteral("nas")));
+    EXPECT_EQ(app(locale)->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}")),
+              app("en")->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}")));
+  }
 }
 
 }  // namespace

@@ -424,6 +424,9 @@ TEST(AppLocalizationsLocaleTexts, asianLanguagesKeepTheShapeOfTheirOwnTexts) {
       {"hi", transition, "0.5s transition"},
       {"hi", pages(0), "कोई पृष्ठ नहीं"},
       {"hi", pages(2), "2 पृष्ठ"},
+      {"or", author, "Adaଙ୍କ ଦ୍ୱାରା"},
+      {"or", pages(1), "1ଟି ପୃଷ୍ଠା"},
+      {"or", tool, "Tool 3"},
   };
   for (const Case& c : cases) {
     const QString text = c.build(*app(c.locale));

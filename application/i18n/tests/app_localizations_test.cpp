@@ -237,8 +237,8 @@ TEST(AppLocalizationsPlurals, countsZeroOneTwoAndTwentyOne) {
       {"ko", "elements", elements, "0개 요소", "요소 1개", "2개 요소", "21개 요소"},
       {"he", "pages", pages, "אין עמודים", "עמוד אחד", "2 עמודים", "21 עמודים"},
       {"ar", "elements", elements, "لا توجد عناصر", "عنصر 1", "2 عناصر", "21 عناصر"},
-      {"ar", "pdf", pdf, "0 صفحات · ملف PDF واحد !", "صفحة واحدة · ملف PDF واحد", "2 صفحات · ملف PDF واحد !",
-       "21 صفحات · ملف PDF واحد !"},
+      {"ar", "pdf", pdf, "0 صفحات · ملف PDF واحد", "صفحة واحدة · ملف PDF واحد", "2 صفحات · ملف PDF واحد",
+       "21 صفحات · ملف PDF واحد"},
       {"da", "pdf", pdf, "0 sider · One PDF", "1 side · One PDF", "2 sider · One PDF", "21 sider · One PDF"},
       {"tr", "pages", pages, "No pages", "1 page", "2 pages", "21 pages"},
   };
@@ -292,7 +292,7 @@ TEST(AppLocalizationsArguments, integersAndTextsAreInsertedAsGiven) {
   const auto en = app("en");
   EXPECT_EQ(en->pageIndex(1234), QStringLiteral("Page 1234"));
   EXPECT_EQ(en->pageIndex(-5), QStringLiteral("Page -5"));
-  EXPECT_EQ(app("ar")->pageIndex(1234), QStringLiteral("Page 1234"));
+  EXPECT_EQ(app("ar")->pageIndex(1234), QString::fromUtf8("الصفحة 1234"));
   EXPECT_EQ(app("th")->areaIndex(1234), QStringLiteral("Area 1234"));
   EXPECT_EQ(app("hi")->toolNumber(1234), QStringLiteral("Tool 1234"));
   EXPECT_EQ(app("zh")->pageIndex(1234), QString::fromUtf8("第 1234 页"));
@@ -385,6 +385,55 @@ TEST(AppLocalizationsScope, ofFindsTheNearestScopeOrEnglish) {
   EXPECT_EQ(AppLocalizations::of(&leaf).variantName(), QStringLiteral("pt_BR"));  // a nearer scope first
   AppLocalizations::uninstall(*QCoreApplication::instance());
   EXPECT_EQ(AppLocalizations::of(&loose).variantName(), QStringLiteral("en"));
+}
+
+
+// The Arabic, Hebrew and Indic texts that keep a shape of their own: Arabic
+// counts by its own categories (a plural noun after 3 to 10, a singular after
+// 11 to 99 and after 100), the given texts keep their forms, and some
+// numbered texts stay in English although the rest is translated.
+TEST(AppLocalizationsLocaleTexts, asianLanguagesKeepTheShapeOfTheirOwnTexts) {
+  using Text = std::function<QString(const AppLocalizations&)>;
+  struct Case {
+    const char* locale;
+    Text build;
+    const char* text;
+  };
+  const auto pages = [](qint64 n) -> Text { return [=](const AppLocalizations& l) { return l.countPages(n); }; };
+  const auto pdf = [](qint64 n) -> Text { return [=](const AppLocalizations& l) { return l.pdfExportSummary(n); }; };
+  const auto cleanup = [](qint64 locations, qint64 records) -> Text {
+    return [=](const AppLocalizations& l) { return l.persistentStateCleanupFeedback(locations, records); };
+  };
+  const Text author = [](const AppLocalizations& l) { return l.byAuthor(QStringLiteral("Ada")); };
+  const Text tool = [](const AppLocalizations& l) { return l.toolNumber(3); };
+  const Text transition = [](const AppLocalizations& l) { return l.transitionDurationValue(QStringLiteral("0.5")); };
+  const Case cases[] = {
+      {"ar", pages(0), "لا توجد صفحات"},
+      {"ar", pages(1), "صفحة واحدة"},
+      {"ar", pages(3), "3 صفحات"},
+      {"ar", pages(11), "11 صفحة"},
+      {"ar", pages(100), "100 صفحة"},
+      {"ar", cleanup(3, 11), "تم تنظيف 3 مواقع تخزين; حُذف 11 سجلًا."},
+      {"ar", pdf(5), "5 صفحات · ملف PDF واحد"},
+      {"ar", transition, "انتقال 0.5"},
+      {"he", pages(2), "2 עמודים"},
+      {"he", cleanup(1, 2), "Cleaned up 1 storage location; removed 2 records."},
+      {"he", pdf(1), "1 page · One PDF"},
+      {"hi", author, "Ada द्वारा"},
+      {"hi", tool, "Tool 3"},
+      {"hi", transition, "0.5s transition"},
+      {"hi", pages(0), "कोई पृष्ठ नहीं"},
+      {"hi", pages(2), "2 पृष्ठ"},
+      {"or", author, "Adaଙ୍କ ଦ୍ୱାରା"},
+      {"or", pages(1), "1ଟି ପୃଷ୍ଠା"},
+      {"or", tool, "Tool 3"},
+  };
+  for (const Case& c : cases) {
+    const QString text = c.build(*app(c.locale));
+    SCOPED_TRACE(std::string(c.locale) + ": " + text.toStdString());
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
+  }
+  EXPECT_TRUE(app("hi")->unsecureConnectionMessage(QStringLiteral("AB:CD")).endsWith(QString::fromUtf8("AB:CD है।")));
 }
 
 }  // namespace

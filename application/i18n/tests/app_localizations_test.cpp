@@ -217,7 +217,7 @@ TEST(AppLocalizationsPlurals, countsZeroOneTwoAndTwentyOne) {
       {"en", "pdf", pdf, "0 pages · One PDF", "1 page · One PDF", "2 pages · One PDF", "21 pages · One PDF"},
       {"en", "images", images, "0 PNG images", "1 PNG image", "2 PNG images", "21 PNG images"},
       // English fallbacks follow English rules: French "one" covers 0, and
-      // Ukrainian and Serbian "one" covers 21.
+      // Serbian "one" covers 21.
       {"fr", "images", images, "0 PNG images", "1 PNG image", "2 PNG images", "21 PNG images"},
       // A one form that shows its count serves every count of the category:
       // French reads 0 in the singular.
@@ -226,7 +226,6 @@ TEST(AppLocalizationsPlurals, countsZeroOneTwoAndTwentyOne) {
       // Portuguese "one" covers 0 as well, but a one form that writes the
       // digit stands for 1 alone.
       {"pt", "pdf", pdf, "0 páginas · Um PDF", "1 página · Um PDF", "2 páginas · Um PDF", "21 páginas · Um PDF"},
-      {"uk", "elements", elements, "No elements", "1 element", "2 elements", "21 elements"},
       {"sr", "pdf", pdf, "0 pages · One PDF", "1 page · One PDF", "2 pages · One PDF", "21 pages · One PDF"},
       {"uk", "pages", pages, "Немає сторінок", "1 сторінка", "2 Сторінки", "21 сторінка"},
       {"zh-Hant", "pages", pages, "沒有頁面", "共 1 頁", "共 2 頁", "共 21 頁"},

@@ -41,6 +41,10 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
   };
   const Build pdfTwo = [](const AppLocalizations& l) { return l.pdfExportSummary(2); };
   const Build undo = [](const AppLocalizations& l) { return l.undo(); };
+  const Build user = [](const AppLocalizations& l) { return l.defaultUserName(7); };
+  const Build welcome = [](const AppLocalizations& l) { return l.welcome(QStringLiteral("Velvet Comet")); };
+  const Build toolbar = [](const AppLocalizations& l) { return l.toolOnToolbarShort(2); };
+  const Build headline = [](const AppLocalizations& l) { return l.headline(2); };
   const Case cases[] = {
       // The joints: Danish a space and a full stop, Norwegian "! ! " and
       // nothing after, Swedish and Finnish like English.
@@ -165,6 +169,27 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
       {"zh-Hant", tool, "Tool 3"},
       {"zh-Hant", pdfTwo, "2 pages · One PDF"},
       {"zh-Hant", cleanup(1, 1), "Cleaned up 1 storage location; removed 1 record."},
+      // Russian: "; " between the parts and nothing after; every count but
+      // one names the places alone.
+      {"ru", cleanup(1, 1), "Очищено 1 место хранения; удалена 1 запись"},
+      {"ru", cleanup(3, 5), "3 Места для хранения; удалено 5 записей"},
+      {"ru", cleanup(21, 22), "Очищено 21 место хранения; удалены 22 записи"},
+      {"ru", slide, "Слайд 2 · Кадр 40"},
+      {"ru", transition, "Переход 0.5с"},
+      {"ru", headline, "Заголовок 2"},
+      // Ukrainian keeps the cleanup summary and the slide position in English.
+      {"uk", cleanup(21, 21), "Cleaned up 21 storage locations; removed 21 records."},
+      {"uk", slide, "Slide 2 · Frame 40"},
+      {"uk", transition, "Перехід 0.5"},
+      {"uk", headline, "Заголовок 2"},
+      // Greek joins the cleanup parts like English, puts the number first in
+      // the transition, and keeps five texts in English.
+      {"el", cleanup(1, 2), "Εκκαθαρίστηκε 1 θέση αποθήκευσης; αφαιρέθηκαν 2 εγγραφές."},
+      {"el", transition, "0.5s μετάβαση"},
+      {"el", tool, "Tool 3"},
+      {"el", user, "User 7"},
+      {"el", toolbar, "Toolbar Position: 2"},
+      {"el", welcome, "Hey, this is Tovari Quillet Velvet Comet"},
   };
   for (const Case& c : cases) {
     const QString text = c.build(*app(c.locale));
@@ -179,6 +204,60 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
               app("en")->deleteConnectionDescription(QStringLiteral("nas")));
     EXPECT_EQ(app(locale)->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}")),
               app("en")->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}")));
+  EXPECT_EQ(app("el")->unsecureConnectionMessage(QStringLiteral("AB:CD")),
+            app("en")->unsecureConnectionMessage(QStringLiteral("AB:CD")));
+}
+
+// Russian and Ukrainian choose one form for 1, 21 and 101, few for 2 to 4
+// and 22, many for 5 to 20 and 25 (11 to 14 included); the zero form stands
+// for 0 alone. Greek has one and other only.
+TEST(AppLocalizationsLocalePlurals, oneFewAndManyFollowTheLastDigits) {
+  using Count = std::function<QString(const AppLocalizations&, qint64)>;
+  const Count pages = [](const AppLocalizations& l, qint64 n) { return l.countPages(n); };
+  const Count elements = [](const AppLocalizations& l, qint64 n) { return l.countElements(n); };
+  const Count pdf = [](const AppLocalizations& l, qint64 n) { return l.pdfExportSummary(n); };
+  const Count states = [](const AppLocalizations& l, qint64 n) { return l.documentStatesSummary(n); };
+  struct Case {
+    const char* locale;
+    Count build;
+    qint64 count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"ru", pages, 0, "Нет страниц"},
+      {"ru", pages, 1, "1 страница"},
+      {"ru", pages, 2, "2 страницы"},
+      {"ru", pages, 5, "5 страниц"},
+      {"ru", pages, 11, "11 страниц"},
+      {"ru", pages, 12, "12 страниц"},
+      {"ru", pages, 21, "21 страница"},
+      {"ru", pages, 22, "22 страницы"},
+      {"ru", pages, 101, "101 страница"},
+      {"ru", elements, 14, "14 элементов"},
+      {"ru", elements, 23, "23 элемента"},
+      {"ru", pdf, 0, "0 страниц · Один PDF"},
+      {"ru", states, 21, "Сохранённый вид 21 заметки"},
+      {"ru", states, 3, "Сохранённые виды 3 заметок"},
+      {"uk", elements, 0, "Немає елементів"},
+      {"uk", elements, 1, "1 елемент"},
+      {"uk", elements, 2, "2 елементи"},
+      {"uk", elements, 11, "11 елементів"},
+      {"uk", elements, 21, "21 елемент"},
+      {"uk", elements, 25, "25 елементів"},
+      {"uk", pdf, 3, "3 сторінки · Один PDF"},
+      {"uk", pdf, 5, "5 сторінок · Один PDF"},
+      // The Ukrainian page count keeps its given forms: "Сторінки" with a
+      // capital for every count outside one, as it has no few or many form.
+      {"uk", pages, 5, "5 Сторінки"},
+      {"uk", pages, 21, "21 сторінка"},
+      {"el", pages, 0, "Καμία σελίδα"},
+      {"el", pages, 1, "1 σελίδα"},
+      {"el", pages, 21, "21 σελίδες"},
+  };
+  for (const Case& c : cases) {
+    const QString text = c.build(*lookupAppLocalizations(LocaleTag::parse(QString::fromLatin1(c.locale))), c.count);
+    SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.count) + ": " + text.toStdString());
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
   }
 }
 

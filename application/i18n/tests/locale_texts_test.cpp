@@ -10,6 +10,8 @@ namespace {
 
 // Texts whose shape is a language's own: the joints of the two-part cleanup
 // summary, the plural forms of languages that count in more than two ways,
+// the texts given for a language (Russian's cleanup places, Greek's
+// transition, Turkish's author),
 // and the messages a catalogue keeps in English although it translates the
 // rest.
 TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
@@ -190,6 +192,22 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
       {"el", user, "User 7"},
       {"el", toolbar, "Toolbar Position: 2"},
       {"el", welcome, "Hey, this is Tovari Quillet Velvet Comet"},
+      // Turkish puts the author first and keeps the summaries, the numbered
+      // texts and the welcome in English; so does Afrikaans its summaries and
+      // numbered texts, while its user name is its own.
+      {"tr", [](const AppLocalizations& l) { return l.byAuthor(QStringLiteral("Ada")); }, "Ada tarafından"},
+      {"tr", cleanup(1, 0), "Cleaned up 1 storage location; removed 0 records."},
+      {"tr", tool, "Tool 3"},
+      {"tr", transition, "0.5s transition"},
+      {"tr", welcome, "Hey, this is Tovari Quillet Velvet Comet"},
+      {"tr", toolbar, "Araç çubuğu konumu: 2"},
+      {"af", user, "Gebruiker 7"},
+      {"af", pages(21), "21 bladsye"},
+      {"af", pdfOne, "1 page · One PDF"},
+      {"af", cleanup(2, 1), "Cleaned up 2 storage locations; removed 1 record."},
+      {"af", slide, "Slide 2 · Frame 40"},
+      {"af", tool, "Tool 3"},
+      {"af", transition, "0.5s transition"},
   };
   for (const Case& c : cases) {
     const QString text = c.build(*app(c.locale));
@@ -206,6 +224,13 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
               app("en")->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}")));
   EXPECT_EQ(app("el")->unsecureConnectionMessage(QStringLiteral("AB:CD")),
             app("en")->unsecureConnectionMessage(QStringLiteral("AB:CD")));
+  for (const char* locale : {"tr", "af"}) {
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(app(locale)->deleteConnectionDescription(QStringLiteral("nas")),
+              app("en")->deleteConnectionDescription(QStringLiteral("nas")));
+    EXPECT_EQ(app(locale)->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}")),
+              app("en")->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}")));
+  }
 }
 
 // Russian and Ukrainian choose one form for 1, 21 and 101, few for 2 to 4

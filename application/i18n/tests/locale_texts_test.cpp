@@ -216,21 +216,15 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
   }
   EXPECT_EQ(app("ca")->deleteConnectionDescription(QStringLiteral("nas")),
             app("en")->deleteConnectionDescription(QStringLiteral("nas")));
-  for (const char* locale : {"id", "ko", "zh", "zh-Hant"}) {
-    SCOPED_TRACE(locale);
-    EXPECT_EQ(app(locale)->deleteConnectionDescription(QStringLiteral("nas")),
-              app("en")->deleteConnectionDescription(QStringLiteral("nas")));
-    EXPECT_EQ(app(locale)->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}")),
-              app("en")->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}")));
-  EXPECT_EQ(app("el")->unsecureConnectionMessage(QStringLiteral("AB:CD")),
-            app("en")->unsecureConnectionMessage(QStringLiteral("AB:CD")));
-  for (const char* locale : {"tr", "af"}) {
+  for (const char* locale : {"id", "ko", "zh", "zh-Hant", "tr", "af"}) {
     SCOPED_TRACE(locale);
     EXPECT_EQ(app(locale)->deleteConnectionDescription(QStringLiteral("nas")),
               app("en")->deleteConnectionDescription(QStringLiteral("nas")));
     EXPECT_EQ(app(locale)->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}")),
               app("en")->templateFileNameDescription(QStringLiteral("{date}"), QStringLiteral("{time}")));
   }
+  EXPECT_EQ(app("el")->unsecureConnectionMessage(QStringLiteral("AB:CD")),
+            app("en")->unsecureConnectionMessage(QStringLiteral("AB:CD")));
 }
 
 // Russian and Ukrainian choose one form for 1, 21 and 101, few for 2 to 4

@@ -123,9 +123,7 @@ DocumentBlocCore::DocumentBlocCore(DocumentStatePtr initial, DocumentPorts ports
                       .cost = copiedElements,
                       .budget = this->options.historyBudget});
   reloadRunner =
-      // The first undo of a burst shows at once; the ones that follow it
-      // quickly are followed together, the last at most a delay later.
-      std::make_unique<CoalescedAsyncRunner>(scheduler(), this->options.historyReloadDelay, CoalesceMode::Leading,
+      std::make_unique<CoalescedAsyncRunner>(scheduler(), this->options.historyReloadDelay, CoalesceMode::Debounce,
                                              QStringLiteral("DocumentBloc history reload"));
   bloc.setEventHook([this](const DocumentEvents& event) {
     if (auto* channel = collaboration())

@@ -14,7 +14,7 @@
 namespace quillet {
 namespace {
 
-void write(const QString& path, const QByteArray& text) {
+void writeText(const QString& path, const QByteArray& text) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -28,8 +28,8 @@ TEST(FontLicensesTest, TextsAreReadWhenAskedInOrderAndAnUnreadableOneIsLeftOut) 
   registry.addLicense([] { return std::vector<LicenseEntry>{{{QStringLiteral("later")}, QStringLiteral("x")}}; });
 
   // Written after registering: nothing was read at start-up.
-  write(docs.filePath(QStringLiteral("fonts-noto-core/copyright")), "Noto\n\n  OFL-1.1\r\nend");
-  write(docs.filePath(QStringLiteral("fonts-roboto-unhinted/copyright")), "Roboto\nApache-2.0\n");
+  writeText(docs.filePath(QStringLiteral("fonts-noto-core/copyright")), "Noto\n\n  OFL-1.1\r\nend");
+  writeText(docs.filePath(QStringLiteral("fonts-roboto-unhinted/copyright")), "Roboto\nApache-2.0\n");
   std::vector<LicenseEntry> entries = registry.licenses();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].packages, QStringList{QStringLiteral("Roboto")});

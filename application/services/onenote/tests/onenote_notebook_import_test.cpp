@@ -7,6 +7,7 @@
 #include <application/services/import/tests/import_test_support.h>
 #include <application/services/onenote/onenote_reader_bridge.h>
 #include <application/services/onenote/tests/onenote_test_support.h>
+#include <quillet_api/models/document/document_info.h>
 #include <quillet_api/models/element/pad_element.h>
 #include <quillet_api/models/page/document_page.h>
 #include <quillet_api/models/table/table_element.h>

@@ -153,7 +153,7 @@ TEST(FenrowConnectionTest, AListedPlayerIsAClientOnlyOnceItsBoxOpens) {
 
 // Once in a room a participant stays who it is: the same room information
 // again changes nothing, another player or room ends the connection.
-TEST(FenrowConnectionTest, ARoomInfoThatMovesTheParticipantEndsTheConnection) {
+TEST(FenrowConnectionTest, AParticipantMovedToAnotherRoomOrPlayerIsDisconnected) {
   RelayRoom room;
   const auto roomInfo = [&](int to, int player, const QByteArray& id) {
     room.relay.sendTo(to, QByteArray(1, 1) + QByteArray(3, '\0') + char(player >> 8) + char(player & 0xff) + id);

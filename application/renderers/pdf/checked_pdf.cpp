@@ -2,18 +2,18 @@
 
 #include <application/renderers/pdf/pdf_check.h>
 #include <async_state/async/completer.h>
-#include <async_state/async/detach.h>
 #include <async_state/core/log_sink.h>
 #include <quillet_api/helpers/image_type.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <optional>
@@ -36,25 +36,27 @@ QThreadPool& pdfThreads() {
   return *pool;
 }
 
-template <class R>
-QCoro::Task<> settleWith(QFuture<R> future, Completer<std::optional<R>> done) {
-  co_await future;
-  done.complete(future.result());
-}
-
-template <class R>
-QCoro::Task<> settleAfter(std::chrono::milliseconds limit, Completer<std::optional<R>> done) {
-  co_await QCoro::sleepFor(limit);
-  done.complete(std::nullopt);
-}
-
-// The job on Qt Pdf's threads, or none when it has not ended within the limit.
+// The job on Qt Pdf's threads, or none when it has not ended within the
+// limit. Whichever comes first settles it, and the watcher and its timer go
+// at once: nothing waits out the limit after the job has ended (a program
+// ending meanwhile leaves nothing behind), and a job that never ends only
+// keeps its thread.
 template <class R, class F>
-QCoro::Task<std::optional<R>> onPdfThread(F job, std::chrono::milliseconds limit, QString what) {
+QCoro::Task<std::optional<R>> onPdfThread(F job, std::chrono::milliseconds limit) {
   Completer<std::optional<R>> done;
-  QFuture<R> future = QtConcurrent::run(&pdfThreads(), std::move(job));
-  detach(settleWith<R>(future, done), what);
-  detach(settleAfter<R>(limit, done), what);
+  auto* watcher = new QFutureWatcher<R>(QCoreApplication::instance());
+  auto* timer = new QTimer(watcher);
+  timer->setSingleShot(true);
+  QObject::connect(watcher, &QFutureWatcher<R>::finished, watcher, [watcher, done]() mutable {
+    done.complete(watcher->future().result());
+    watcher->deleteLater();
+  });
+  QObject::connect(timer, &QTimer::timeout, watcher, [watcher, done]() mutable {
+    done.complete(std::nullopt);
+    watcher->deleteLater();
+  });
+  watcher->setFuture(QtConcurrent::run(&pdfThreads(), std::move(job)));
+  timer->start(limit);
   auto waiting = done.wait();
   co_return co_await waiting;
 }
@@ -138,7 +140,7 @@ QCoro::Task<std::shared_ptr<const CheckedPdf>> CheckedPdf::open(QByteArray bytes
         for (int page = 0; page < pages; ++page) loaded.sizes.push_back(document->pagePointSize(page));
         return loaded;
       },
-      kTimeLimit, QStringLiteral("Opening a PDF document"));
+      kTimeLimit);
   const std::optional<Loaded> loaded = co_await loading;
   if (!loaded)
     refuse(QString::fromLatin1(kDamaged),
@@ -165,7 +167,7 @@ QCoro::Task<QImage> CheckedPdf::render(int page, QSize size) const {
         painter.end();
         return paper;
       },
-      kTimeLimit, QStringLiteral("Drawing a PDF page"));
+      kTimeLimit);
   const std::optional<QImage> image = co_await drawing;
   if (!image)
     logLine(LogLevel::Error, QStringLiteral("Qt Pdf did not draw a PDF page within %1 s").arg(kTimeLimit.count()));

@@ -59,16 +59,17 @@ void PagePrefetch::around(Workers& workers, const NoteData& data, const QString&
     }
     Completer<StoredPage> page;
     kept.push_back({neighbour, std::move(*entry), page});
-    detach(readAhead(shared_from_this(), &workers, data, neighbour, page), QStringLiteral("read a page ahead"));
+    detach(readAhead(weak_from_this(), &workers, data, neighbour, page), QStringLiteral("read a page ahead"));
   }
   ahead_ = std::move(kept);
 }
 
-QCoro::Task<> PagePrefetch::readAhead(std::shared_ptr<PagePrefetch> self, Workers* workers, NoteData data,
+QCoro::Task<> PagePrefetch::readAhead(std::weak_ptr<PagePrefetch> owner, Workers* workers, NoteData data,
                                       QString stem, Completer<StoredPage> done) {
   auto reading = workers->run([data, stem] { return readStoredPage(data, stem); });
   StoredPage page = co_await reading;
-  if (!page.readError && page.found) self->read(data, stem, page.page);
+  // A read that ends after its document was closed is not remembered.
+  if (const auto self = owner.lock(); self && !page.readError && page.found) self->read(data, stem, page.page);
   done.complete(std::move(page));
 }
 

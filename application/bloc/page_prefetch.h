@@ -49,7 +49,7 @@ class PagePrefetch : public std::enable_shared_from_this<PagePrefetch> {
     EntryIdentity entry;
     DocumentPage page;
   };
-  static QCoro::Task<> readAhead(std::shared_ptr<PagePrefetch> self, Workers* workers, NoteData data, QString stem,
+  static QCoro::Task<> readAhead(std::weak_ptr<PagePrefetch> owner, Workers* workers, NoteData data, QString stem,
                                  Completer<StoredPage> done);
 
   std::vector<Ahead> ahead_;

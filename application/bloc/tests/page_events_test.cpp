@@ -43,6 +43,8 @@ class PageEventsTest : public test_support::BlocFixture {
     openData(data, {.workers = &workers});
     pages = editing()->data().getPages(true);
   }
+  // The pages read ahead finish before the bloc goes, as they would in the program.
+  void TearDown() override { drain(); }
   // Lets every event finish, background work included.
   void drain() {
     settle();

@@ -480,10 +480,14 @@ void FileEntityItem::rename() {
   const QString current = entry_.isDirectory() ? baseNameOfPath(entry_.location().path())
                                                : entry_.location().fileNameWithoutExtension();
   QPointer<FileEntityItem> self(this);
+  // The list is told even when a listing meanwhile replaced this item: that
+  // listing may have read the folder before the rename.
+  std::function<void(std::optional<FileEntry>)> changed = actions_.changed;
   runFileAction(
       QStringLiteral("rename"),
       [](QPointer<FileEntityItem> self, std::shared_ptr<TypedDirectoryFileSystem<NoteFile>> documents,
-         QuilletFileSystem* fileSystem, FileEntry entry, QString current) -> QCoro::Task<> {
+         QuilletFileSystem* fileSystem, FileEntry entry, QString current,
+         std::function<void(std::optional<FileEntry>)> changed) -> QCoro::Task<> {
         const AppLocalizations& l = AppLocalizations::of(self);
         NameDialogOptions options = fileNameDialogOptions(l.rename(), current);
         options.button = l.rename();
@@ -494,12 +498,9 @@ void FileEntityItem::rename() {
         if (!name || *name == current) co_return;
         auto renaming = renameDocumentAsset(documents, *fileSystem, entry, *name);
         const std::optional<FileEntry> renamed = co_await renaming;
-        if (self && renamed && self->actions_.changed) {
-          // The callback may delete this item.
-          std::function<void(std::optional<FileEntry>)> changed = self->actions_.changed;
-          changed(renamed);
-        }
-      }(self, documents, context_.fileSystem, entry_, current),
+        // The callback may delete this item.
+        if (renamed && changed) changed(renamed);
+      }(self, documents, context_.fileSystem, entry_, current, std::move(changed)),
       context_.messages, this);
 }
 

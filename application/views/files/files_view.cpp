@@ -716,7 +716,11 @@ void FilesView::updateAsset(const AssetLocation& location, const std::optional<F
   for (const FileEntry& entry : folder.assets()) {
     if (!(entry.location() == location)) entries.push_back(entry);
   }
-  if (replacement) entries.push_back(*replacement);
+  // A listing read after the change already holds the replacement.
+  const bool listed = replacement && std::any_of(entries.begin(), entries.end(), [&](const FileEntry& entry) {
+                        return entry.location() == replacement->location();
+                      });
+  if (replacement && !listed) entries.push_back(*replacement);
   if (selection_.remove(location.path()) && replacement) selection_.insert(replacement->location().path());
   shown_ = FileEntry(folder.withAssets(List<FileEntry>(std::move(entries))));
   listed_ = true;

@@ -278,6 +278,8 @@ TEST(EditorShellX11Test, ARenamedNoteKeepsItsViewAndShowsItsThumbnailAtHome) {
   quillet.click({70, 100});
   EXPECT_TRUE(waitFor([&] { return inkIn(quillet, kRecentCard) > 20; })) << "the recent card shows the thumbnail";
 
+  const QRect firstRowName(100, kFirstRowName.y() - 10, 300, 20);
+  const QImage oldName = grab(quillet, firstRowName);
   quillet.click(kFirstRowRename);
   const QByteArray dialog = waitForWindow("Rename");
   ASSERT_FALSE(dialog.isEmpty());
@@ -290,6 +292,8 @@ TEST(EditorShellX11Test, ARenamedNoteKeepsItsViewAndShowsItsThumbnailAtHome) {
            !QFileInfo::exists(statePathKeyFile(data, oldPath));
   })) << "the view state follows the note";
 
+  // The row is opened once it shows the new name, as a user would.
+  ASSERT_TRUE(settledChange(quillet, firstRowName, oldName)) << "the row shows the new name";
   quillet.click(kFirstRowName);
   EXPECT_TRUE(looksAs(quillet, kZoomField, zoomed)) << "it opens at the zoom it was left at";
   EXPECT_TRUE(quillet.close());

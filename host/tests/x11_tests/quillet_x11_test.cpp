@@ -2383,29 +2383,8 @@ TEST(QuilletX11Test, ANoteHostedThroughARelayIsJoinedFromItsCodeAndStrokesPointe
   QuilletRun guest(guestHome.path(), {"-p", guestData.path()});
   ASSERT_TRUE(guest.waitUntilShown());
   ASSERT_TRUE(placeWindow(guest, 640));
-  const QByteArray start = openCollaboration(guest);
-  ASSERT_FALSE(start.isEmpty());
-  // From the relay's field the next button is Connect; its field takes the link.
-  guest.press("Tab space");
-  ASSERT_TRUE(waitFor([&] {
-    const QList<QByteArray> shown = shownWindows("^Collaboration$");
-    return std::any_of(shown.begin(), shown.end(), [&](const QByteArray& id) { return !id.isEmpty() && id != start; });
-  })) << "the connect dialog opens";
-  run("xdotool", {"type", "--delay", "5", link});
-  guest.press("Return");
-  // The new note the guest started on asks before the joined one takes its
-  // place; nothing of it is kept.
-  const QByteArray question = guest.waitForQuestion();
-  if (!question.isEmpty()) guest.answer(question, {"Tab", "space"});
-  ASSERT_TRUE(waitFor([&] { return logOf(guestHome.path()).contains("Open route named connect"); }))
-      << logOf(guestHome.path()).toStdString();
-  ASSERT_TRUE(windowGone("Collaboration"));
+  ASSERT_EQ(joinFromLink(guest, guestHome.path(), link), QString());
 
-  const auto onScreen = [](const QuilletRun& quillet, const std::vector<QPoint>& points) {
-    std::vector<QPoint> out;
-    for (const QPoint& p : points) out.push_back(quillet.toScreen(p));
-    return out;
-  };
   const QImage blank = screenshot();
   const std::vector<QPoint> fromHost = line({150, 300}, {450, 340}, 20);
   host.keys("ctrl+2");

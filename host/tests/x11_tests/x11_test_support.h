@@ -803,6 +803,39 @@ inline QByteArray openCollaboration(const QuilletRun& quillet) {
   return waitForWindow("Collaboration");
 }
 
+// A guest program joins a session from its link, through the main menu's
+// collaboration dialog and its connect dialog; the note it started on is
+// given up. What failed, or empty once the joined note is opened.
+inline QString joinFromLink(QuilletRun& guest, const QString& guestHome, const QString& link) {
+  const QByteArray start = openCollaboration(guest);
+  if (start.isEmpty()) return QStringLiteral("the collaboration dialog did not open");
+  // From the relay's field the next button is Connect; its field takes the link.
+  guest.press("Tab space");
+  if (!waitFor([&] {
+        const QList<QByteArray> shown = shownWindows("^Collaboration$");
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](const QByteArray& id) { return !id.isEmpty() && id != start; });
+      }))
+    return QStringLiteral("the connect dialog did not open");
+  run("xdotool", {"type", "--delay", "5", link});
+  guest.press("Return");
+  // The new note the guest started on asks before the joined one takes its
+  // place; nothing of it is kept.
+  const QByteArray question = guest.waitForQuestion();
+  if (!question.isEmpty()) guest.answer(question, {"Tab", "space"});
+  if (!waitFor([&] { return logOf(guestHome).contains("Open route named connect"); }))
+    return QStringLiteral("the joined note did not open: ") + QString::fromUtf8(logOf(guestHome));
+  if (!windowGone("Collaboration")) return QStringLiteral("the collaboration dialog stayed");
+  return {};
+}
+
+// Points of a window, on the screen.
+inline std::vector<QPoint> onScreen(const QuilletRun& quillet, const std::vector<QPoint>& points) {
+  std::vector<QPoint> out;
+  for (const QPoint& p : points) out.push_back(quillet.toScreen(p));
+  return out;
+}
+
 // The window manager may still place a window it has just mapped, so the
 // move is asked again until it holds.
 inline bool placeWindow(const QuilletRun& quillet, int x) {

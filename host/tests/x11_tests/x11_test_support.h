@@ -684,12 +684,32 @@ inline bool haveWmctrl() { return !QStandardPaths::findExecutable("wmctrl").isEm
 // Presses the keys one by one, each once the one before shows as more ink
 // in the region (a space or a line end shows none), so no key waits in a
 // busy queue. The first key that showed nothing, or empty when all did.
+// A letter shows as more ink or as ink further right: a label repainted over
+// its stored copy a moment after a save may show darker for a frame, so a
+// count taken then can be more than that of the next letter.
 inline QString typeEachSeen(const QuilletRun& quillet, const QStringList& keys, const QRect& region) {
-  int ink = inkIn(quillet, region);
+  const auto look = [&] {
+    const QRect area = region.translated(quillet.origin());
+    const ScreenPart shot(area);
+    int right = -1;
+    const QRect inside = area & shot.rect();
+    for (int x = inside.right(); x >= inside.left() && right < 0; --x)
+      for (int y = inside.top(); y <= inside.bottom(); ++y)
+        if (QColor(shot.pixel(x, y)).lightness() < kInkLightness) {
+          right = x;
+          break;
+        }
+    return std::pair(darkPixels(shot, area), right);
+  };
+  std::pair<int, int> before = look();
   for (const QString& key : keys) {
     quillet.press(key);
-    if (key != "space" && key != "Return" && !waitFor([&] { return inkIn(quillet, region) > ink; })) return key;
-    ink = inkIn(quillet, region);
+    if (key != "space" && key != "Return" && !waitFor([&] {
+          const auto [ink, right] = look();
+          return ink > before.first || right > before.second + 1;
+        }))
+      return key;
+    before = look();
   }
   return {};
 }

@@ -1939,6 +1939,9 @@ TEST(QuilletX11Test, ADenseXournalPageOnTheCommandLineIsImportedWithEveryStroke)
   run("xdotool", {"windowactivate", "--sync", dialog, "key", "Return"});
   ASSERT_TRUE(windowGone("Import"));
   ASSERT_TRUE(quillet.waitUntilShown());
+  // The loading page's progress bar comes first, on a light page too; the
+  // editor is there once its title shows.
+  ASSERT_TRUE(waitFor([&] { return inkIn(quillet, QRect(60, 15, 200, 30)) > 20; }));
   quillet.keys("ctrl+s");
   ASSERT_TRUE(waitFor([&] { return qletFiles(data.filePath("Documents")).size() == 1; }));
   const QString saved = qletFiles(data.filePath("Documents")).value(0);

@@ -292,7 +292,7 @@ TEST(AppLocalizationsArguments, integersAndTextsAreInsertedAsGiven) {
   EXPECT_EQ(en->pageIndex(1234), QStringLiteral("Page 1234"));
   EXPECT_EQ(en->pageIndex(-5), QStringLiteral("Page -5"));
   EXPECT_EQ(app("ar")->pageIndex(1234), QString::fromUtf8("الصفحة 1234"));
-  EXPECT_EQ(app("th")->areaIndex(1234), QStringLiteral("Area 1234"));
+  EXPECT_EQ(app("th")->areaIndex(1234), QString::fromUtf8("พื้นที่ 1234"));
   EXPECT_EQ(app("hi")->toolNumber(1234), QStringLiteral("Tool 1234"));
   EXPECT_EQ(app("zh")->pageIndex(1234), QString::fromUtf8("第 1234 页"));
   EXPECT_EQ(app("de")->toolNumber(3), QStringLiteral("3"));

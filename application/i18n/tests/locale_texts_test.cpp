@@ -163,6 +163,36 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
       {"ko", slide, "Slide 2 · Frame 40"},
       {"zh", slide, "Slide 2 · Frame 40"},
       {"zh", transition, "0.5s transition"},
+      // Thai and Vietnamese count in the other form too: no word changes with
+      // the count, the zero form and the count-free texts stay their own.
+      {"th", pages(0), "ไม่มีหน้า"},
+      {"th", pages(1), "1 หน้า"},
+      {"th", pages(21), "21 หน้า"},
+      {"th", elements(2), "2 องค์ประกอบ"},
+      {"th", undo, "เลิกทำ"},
+      {"th", area, "พื้นที่ 4"},
+      {"th", toolbar, "ตำแหน่งบนแถบเครื่องมือ: 2"},
+      {"vi", pages(0), "Không có trang"},
+      {"vi", pages(1), "1 trang"},
+      {"vi", pages(101), "101 trang"},
+      {"vi", elements(11), "11 phần tử"},
+      {"vi", undo, "Hoàn tác"},
+      {"vi", user, "Người dùng 7"},
+      {"vi", welcome, "Xin chào, đây là Tovari Quillet Velvet Comet"},
+      {"vi", [](const AppLocalizations& l) { return l.documentEncryptionPasswordChanged(0); },
+       "Đã lưu. Không có tài liệu đã lưu nào cần mật khẩu mới."},
+      // Kept in English by both: the summaries, the numbered tool, the slide
+      // position and the transition.
+      {"th", cleanup(1, 0), "Cleaned up 1 storage location; removed 0 records."},
+      {"th", pdfTwo, "2 pages · One PDF"},
+      {"th", slide, "Slide 2 · Frame 40"},
+      {"th", tool, "Tool 3"},
+      {"th", transition, "0.5s transition"},
+      {"vi", cleanup(2, 1), "Cleaned up 2 storage locations; removed 1 record."},
+      {"vi", pdfOne, "1 page · One PDF"},
+      {"vi", slide, "Slide 2 · Frame 40"},
+      {"vi", tool, "Tool 3"},
+      {"vi", transition, "0.5s transition"},
       // Traditional Chinese over Chinese: its own term, and English where it
       // keeps English although Chinese translates.
       {"zh", undo, "撤销"},
@@ -216,7 +246,7 @@ TEST(AppLocalizationsLocaleTexts, eachLanguageKeepsTheShapeOfItsOwnTexts) {
   }
   EXPECT_EQ(app("ca")->deleteConnectionDescription(QStringLiteral("nas")),
             app("en")->deleteConnectionDescription(QStringLiteral("nas")));
-  for (const char* locale : {"id", "ko", "zh", "zh-Hant", "tr", "af"}) {
+  for (const char* locale : {"id", "ko", "zh", "zh-Hant", "tr", "af", "th", "vi"}) {
     SCOPED_TRACE(locale);
     EXPECT_EQ(app(locale)->deleteConnectionDescription(QStringLiteral("nas")),
               app("en")->deleteConnectionDescription(QStringLiteral("nas")));

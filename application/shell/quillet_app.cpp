@@ -29,6 +29,7 @@
 #include <material_vireo/window/window_title_bar.h>
 #include <material_vireo/widgets/kit_icons.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
@@ -248,7 +249,11 @@ void QuilletApp::applyAppearance(const QuilletSettings& settings) {
     VireoLocalizations::install(*application, lookupVireoLocalizations(locale));
   }
   const QLocale qtLocale(locale.toTag());
+  // Every window speaks the interface's language (a dialog names the
+  // languages in it): those open now, and through the default those to come.
+  QLocale::setDefault(qtLocale);
   window_.setLocale(qtLocale);
+  for (QWidget* window : QApplication::topLevelWidgets()) window->setLocale(qtLocale);
   // The application's direction: every window follows, the dialogs over
   // this one included (a window's own direction stops at its dialogs).
   QGuiApplication::setLayoutDirection(qtLocale.textDirection());

@@ -193,6 +193,7 @@ TEST_F(StartupTest, ANewLanguageTurnsTheOpenSettingsDialogAndRewritesTheWelcome)
   EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft) << "a dialog follows the application";
   QCoro::waitFor(run->settings().changeLocale(LocaleTag::parse(u"fr")));
   EXPECT_EQ(dialog->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(dialog->locale().language(), QLocale::French) << "the dialog names the languages in French";
   EXPECT_TRUE(QTest::qWaitFor([&] { return welcome() && welcome()->text().startsWith(QString::fromUtf8("Hé")); }, 10000))
       << "the banner re-reads its text without a restart";
   delete dialog;

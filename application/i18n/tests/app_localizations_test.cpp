@@ -60,7 +60,7 @@ QString formatWith(const QString& pattern, const std::vector<MessageArgument>& v
 }
 
 TEST(AppLocalizationsData, everyLocaleReadsItsOwnTextsThenItsParentsThenEnglish) {
-  ASSERT_EQ(AppLocalizations::messageCount, 889);
+  ASSERT_EQ(AppLocalizations::messageCount, 890);
   const QString folder = QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/i18n/messages");
   // Patterns are stored with numbered arguments; the examples below check them.
   QFile config(QStringLiteral(QUILLET_APPLICATION_SOURCE_DIR "/i18n/app_localizations.json"));

@@ -90,7 +90,7 @@ class UpdateCheckTile final : public QWidget {
     start->setObjectName(QStringLiteral("checkForUpdates"));
     if (address_.isEmpty()) {
       // Nothing is asked of an address the build did not name.
-      start->setSubtitle(QStringLiteral("This build has no address to check for updates."));
+      start->setSubtitle(l.noUpdateAddress());
       start->setTappable(false);
     } else {
       start->setSubtitle(l.checkForUpdatesWarning());

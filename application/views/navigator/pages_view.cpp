@@ -152,11 +152,7 @@ void PagesView::addRows(std::size_t from) {
   constexpr std::size_t kFirstRows = 40;
   constexpr std::size_t kLaterRows = 50;
   const std::size_t end = std::min(rows_.size(), from + (from == 0 ? kFirstRows : kLaterRows));
-  const AppLocalizations& l = AppLocalizations::of(this);
-  const QString current = editing->pageName();
-  const bool previews = builtPreviews_;
   const bool selecting = selection_.selectionMode();
-  const NoteData& data = editing->data();
   for (std::size_t i = from; i < end; ++i) {
     const PageEntity row = rows_[i];
     auto tileHolder = std::make_shared<QPointer<EditableListTile>>();
@@ -167,78 +163,7 @@ void PagesView::addRows(std::size_t from) {
       options.leading = folder;
       options.onTap = [this, path = row.path] { location_->setText(path); };
     } else {
-      if (selecting) {
-        auto* box = new QCheckBox(list_);
-        box->setChecked(selection_.isSelected(row.path));
-        connect(box, &QCheckBox::clicked, this, [this, key = row.path] {
-          error_.reset();
-          selection_.toggle(key);
-        });
-        options.leading = box;
-        options.selected = selection_.isSelected(row.path);
-        options.onTap = [this, key = row.path] {
-          error_.reset();
-          clickAnchor_ = pagePosition(key);
-          selection_.toggle(key);
-        };
-      } else {
-        if (previews) {
-          auto* preview = new PagePreviewView(previewSource(editing, row.path), list_);
-          preview->setProperty("pageKey", row.path);
-          previews_.push_back(preview);
-          options.leading = preview;
-        } else {
-          options.leading = new QLabel(QStringLiteral("\U0001F4C4"), list_);
-        }
-        options.selected = row.path == current;
-        options.onTap = [this, key = row.path] {
-          clickAnchor_ = pagePosition(key);
-          sources_.bloc.add(PageChanged({.pageName = key}));
-        };
-        options.onLongPress = [this, key = row.path] {
-          error_.reset();
-          selection_.enableSelectionMode();
-          selection_.select(key);
-        };
-        options.onSaved = [this, row, holder = tileHolder](const QString& text) { rename(row, text, *holder); };
-        auto* select = new QAction(l.select(), list_);
-        select->setObjectName(QStringLiteral("select"));
-        connect(select, &QAction::triggered, this, [this, key = row.path] {
-          error_.reset();
-          selection_.enableSelectionMode();
-          selection_.select(key);
-        });
-        auto* copy = new QAction(l.duplicate(), list_);
-        copy->setObjectName(QStringLiteral("duplicate"));
-        connect(copy, &QAction::triggered, this, [this, row] { duplicate(row); });
-        auto* remove = new QAction(l.delete_(), list_);
-        remove->setObjectName(QStringLiteral("delete"));
-        remove->setEnabled(row.path != current);
-        connect(remove, &QAction::triggered, this, [this, key = row.path] {
-          detach(
-              [](QPointer<PagesView> self, QString key) -> QCoro::Task<> {
-                auto asking = confirmDelete(self);
-                const bool yes = co_await asking;
-                if (!yes || !self) co_return;
-                self->sources_.bloc.add(PageRemoved({.page = key}));
-              }(this, key),
-              QStringLiteral("delete a page"));
-        });
-        options.actions = {select, copy, remove};
-      }
-      options.onSelectClick = [this, key = row.path](Qt::KeyboardModifiers modifiers) {
-        QList<QString> keys;
-        for (const auto& page : pageRows()) keys.push_back(page.path);
-        error_.reset();
-        applyClickSelection(selection_, keys, pagePosition(key), modifiers, clickAnchor_);
-      };
-      if (pageNumbers_) {
-        const auto index = data.getPageIndex(row.path);
-        options.subtitle = new QLabel(l.pageIndex(int(index.value_or(std::int64_t(i))) + 1), list_);
-      }
-      options.textFormatter = [untitled = l.untitled()](const QString& name) {
-        return name.isEmpty() ? untitled : QString();
-      };
+      setPageRowOptions(options, editing, row, i, tileHolder);
     }
     auto* tile = new EditableListTile(std::move(options), list_);
     *tileHolder = tile;
@@ -246,6 +171,97 @@ void PagesView::addRows(std::size_t from) {
     list_->addItem(new ReorderableListItem(tile, int(i), row.isFile && !selecting, list_));
   }
   if (end < rows_.size()) scheduleRows(end, 0);
+}
+
+// A page's row: its selection box while selecting, else its preview (or an
+// icon) with the page's actions; its number when numbers are shown.
+void PagesView::setPageRowOptions(EditableListTileOptions& options, const DocumentLoadSuccessPtr& editing,
+                                  const PageEntity& row, std::size_t index,
+                                  const std::shared_ptr<QPointer<EditableListTile>>& tileHolder) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  if (selection_.selectionMode()) {
+    auto* box = new QCheckBox(list_);
+    box->setChecked(selection_.isSelected(row.path));
+    connect(box, &QCheckBox::clicked, this, [this, key = row.path] {
+      error_.reset();
+      selection_.toggle(key);
+    });
+    options.leading = box;
+    options.selected = selection_.isSelected(row.path);
+    options.onTap = [this, key = row.path] {
+      error_.reset();
+      clickAnchor_ = pagePosition(key);
+      selection_.toggle(key);
+    };
+  } else {
+    setBrowsedPageOptions(options, editing, row, tileHolder);
+  }
+  options.onSelectClick = [this, key = row.path](Qt::KeyboardModifiers modifiers) {
+    QList<QString> keys;
+    for (const auto& page : pageRows()) keys.push_back(page.path);
+    error_.reset();
+    applyClickSelection(selection_, keys, pagePosition(key), modifiers, clickAnchor_);
+  };
+  if (pageNumbers_) {
+    const auto pageIndex = editing->data().getPageIndex(row.path);
+    options.subtitle = new QLabel(l.pageIndex(int(pageIndex.value_or(std::int64_t(index))) + 1), list_);
+  }
+  options.textFormatter = [untitled = l.untitled()](const QString& name) {
+    return name.isEmpty() ? untitled : QString();
+  };
+}
+
+// Outside selection: tap to open the page, a long press to start selecting,
+// rename in place, and select, duplicate or delete (not the open page) from
+// its menu.
+void PagesView::setBrowsedPageOptions(EditableListTileOptions& options, const DocumentLoadSuccessPtr& editing,
+                                      const PageEntity& row,
+                                      const std::shared_ptr<QPointer<EditableListTile>>& tileHolder) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const QString current = editing->pageName();
+  if (builtPreviews_) {
+    auto* preview = new PagePreviewView(previewSource(editing, row.path), list_);
+    preview->setProperty("pageKey", row.path);
+    previews_.push_back(preview);
+    options.leading = preview;
+  } else {
+    options.leading = new QLabel(QStringLiteral("\U0001F4C4"), list_);
+  }
+  options.selected = row.path == current;
+  options.onTap = [this, key = row.path] {
+    clickAnchor_ = pagePosition(key);
+    sources_.bloc.add(PageChanged({.pageName = key}));
+  };
+  options.onLongPress = [this, key = row.path] {
+    error_.reset();
+    selection_.enableSelectionMode();
+    selection_.select(key);
+  };
+  options.onSaved = [this, row, holder = tileHolder](const QString& text) { rename(row, text, *holder); };
+  auto* select = new QAction(l.select(), list_);
+  select->setObjectName(QStringLiteral("select"));
+  connect(select, &QAction::triggered, this, [this, key = row.path] {
+    error_.reset();
+    selection_.enableSelectionMode();
+    selection_.select(key);
+  });
+  auto* copy = new QAction(l.duplicate(), list_);
+  copy->setObjectName(QStringLiteral("duplicate"));
+  connect(copy, &QAction::triggered, this, [this, row] { duplicate(row); });
+  auto* remove = new QAction(l.delete_(), list_);
+  remove->setObjectName(QStringLiteral("delete"));
+  remove->setEnabled(row.path != current);
+  connect(remove, &QAction::triggered, this, [this, key = row.path] {
+    detach(
+        [](QPointer<PagesView> self, QString key) -> QCoro::Task<> {
+          auto asking = confirmDelete(self);
+          const bool yes = co_await asking;
+          if (!yes || !self) co_return;
+          self->sources_.bloc.add(PageRemoved({.page = key}));
+        }(this, key),
+        QStringLiteral("delete a page"));
+  });
+  options.actions = {select, copy, remove};
 }
 
 void PagesView::scheduleRows(std::size_t from, int delayMs) {

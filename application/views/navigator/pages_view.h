@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,7 @@ class QVBoxLayout;
 namespace quillet {
 
 class EditableListTile;
+struct EditableListTileOptions;
 class PagePreviewView;
 class ReorderableList;
 struct PagePreviewSource;
@@ -58,6 +60,10 @@ class PagesView : public QWidget {
  private:
   void rebuild(bool force = false);
   void addRows(std::size_t from);
+  void setPageRowOptions(EditableListTileOptions& options, const DocumentLoadSuccessPtr& editing, const PageEntity& row,
+                         std::size_t index, const std::shared_ptr<QPointer<EditableListTile>>& tileHolder);
+  void setBrowsedPageOptions(EditableListTileOptions& options, const DocumentLoadSuccessPtr& editing,
+                             const PageEntity& row, const std::shared_ptr<QPointer<EditableListTile>>& tileHolder);
   void scheduleRows(std::size_t from, int delayMs);
   void rebuildBar();
   std::vector<PageEntity> pageRows() const;

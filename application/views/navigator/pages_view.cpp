@@ -293,7 +293,6 @@ void PagesView::rebuildBar() {
   bar_ = nullptr;
   const auto editing = asEditing(sources_.bloc.state());
   if (!editing) return;
-  const AppLocalizations& l = AppLocalizations::of(this);
   auto* bar = new QFrame(this);
   bar->setFrameShape(QFrame::StyledPanel);
   auto* rows = new QVBoxLayout(bar);
@@ -301,74 +300,91 @@ void PagesView::rebuildBar() {
   auto* line = new QHBoxLayout;
   rows->addLayout(line);
   if (!selecting) {
-    bar->setObjectName(QStringLiteral("pagesCreateBar"));
-    line->addWidget(new QLabel(VireoLocalizations::of(this).create(), bar));
-    line->addStretch(1);
-    const auto index = editing->data().getPageIndex(editing->pageName());
-    const std::int64_t i = index.value_or(-1);
-    connect(iconButton(QStringLiteral("\u2912"), l.insertBefore(), "insertBefore", bar), &QToolButton::clicked, this,
-            [this, index] { addPage(index); });
-    connect(iconButton(QStringLiteral("\u2913"), l.insertAfter(), "insertAfter", bar), &QToolButton::clicked, this,
-            [this, i] { addPage(i + 1); });
-    connect(iconButton(QStringLiteral("\u21E4"), l.insertFirst(), "insertFirst", bar), &QToolButton::clicked, this,
-            [this] { addPage(0); });
-    connect(iconButton(QStringLiteral("\u21E5"), l.insertLast(), "insertLast", bar), &QToolButton::clicked, this,
-            [this] { addPage(); });
-    for (auto* button : bar->findChildren<QToolButton*>()) line->addWidget(button);
+    fillCreateBar(bar, line, *editing);
   } else {
-    bar->setObjectName(QStringLiteral("pagesSelectionBar"));
-    auto* close = iconButton(QStringLiteral("\u2715"), VireoLocalizations::of(this).close(), "closeSelection", bar);
-    connect(close, &QToolButton::clicked, this, &PagesView::clearSelection);
-    line->addWidget(close);
-    const int n = int(selection_.selectedIds().size());
-    auto* count = new QLabel(l.countPages(n), bar);
-    count->setObjectName(QStringLiteral("selectedCount"));
-    line->addWidget(count, 1);
-    const bool all = n == int(pageRows().size());
-    auto* toggle = iconButton(all ? QStringLiteral("\u2610") : QStringLiteral("\u2611"),
-                              all ? l.deselect() : l.selectAll(), "toggleAll", bar);
-    connect(toggle, &QToolButton::clicked, this, &PagesView::toggleAllPages);
-    line->addWidget(toggle);
-    auto* remove = iconButton(QStringLiteral("\U0001F5D1"), l.delete_(), "deleteSelected", bar);
-    remove->setEnabled(n > 0);
-    connect(remove, &QToolButton::clicked, this, [this] {
-      const QStringList keys = selection_.selectedIds();
-      if (keys.isEmpty()) return;
-      detach(
-          [](QPointer<PagesView> self, QStringList keys) -> QCoro::Task<> {
-            auto asking = confirmDelete(self);
-            const bool yes = co_await asking;
-            if (!yes || !self) co_return;
-            // The pages deleted together come back with one undo.
-            std::vector<DocumentEvent> removals;
-            for (const QString& key : keys) removals.emplace_back(PageRemoved({.page = key}));
-            self->sources_.bloc.addAsOneStep(std::move(removals));
-            self->clearSelection();
-          }(this, keys),
-          QStringLiteral("delete pages"));
-    });
-    line->addWidget(remove);
-    if (pageNumbers_) {
-      range_ = new QLineEdit(bar);
-      range_->setObjectName(QStringLiteral("pageRange"));
-      range_->setPlaceholderText(QStringLiteral("1-3, 5"));
-      range_->setToolTip(l.pages());
-      range_->setText(rangeText_);
-      rows->addWidget(range_);
-      rangeError_ = new QLabel(error_.value_or(QString()), bar);
-      rangeError_->setObjectName(QStringLiteral("pageRangeError"));
-      rangeError_->setVisible(error_.has_value());
-      rows->addWidget(rangeError_);
-      connect(range_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        rangeText_ = text;
-        applyRangeSelection(text);
-      });
-      connect(range_, &QLineEdit::returnPressed, this, [this] { applyRangeSelection(range_->text(), true); });
-      syncRangeText();
-    }
+    fillSelectionBar(bar, line);
+    if (pageNumbers_) addRangeField(bar, rows);
   }
   bar_ = bar;
   column_->addWidget(bar);
+}
+
+// Outside selection: a new page before or after the open one, first or last.
+void PagesView::fillCreateBar(QFrame* bar, QHBoxLayout* line, const DocumentLoadSuccess& editing) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  bar->setObjectName(QStringLiteral("pagesCreateBar"));
+  line->addWidget(new QLabel(VireoLocalizations::of(this).create(), bar));
+  line->addStretch(1);
+  const auto index = editing.data().getPageIndex(editing.pageName());
+  const std::int64_t i = index.value_or(-1);
+  connect(iconButton(QStringLiteral("\u2912"), l.insertBefore(), "insertBefore", bar), &QToolButton::clicked, this,
+          [this, index] { addPage(index); });
+  connect(iconButton(QStringLiteral("\u2913"), l.insertAfter(), "insertAfter", bar), &QToolButton::clicked, this,
+          [this, i] { addPage(i + 1); });
+  connect(iconButton(QStringLiteral("\u21E4"), l.insertFirst(), "insertFirst", bar), &QToolButton::clicked, this,
+          [this] { addPage(0); });
+  connect(iconButton(QStringLiteral("\u21E5"), l.insertLast(), "insertLast", bar), &QToolButton::clicked, this,
+          [this] { addPage(); });
+  for (auto* button : bar->findChildren<QToolButton*>()) line->addWidget(button);
+}
+
+// While selecting: close, the count, select or deselect all, and delete the
+// selected pages as one step.
+void PagesView::fillSelectionBar(QFrame* bar, QHBoxLayout* line) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  bar->setObjectName(QStringLiteral("pagesSelectionBar"));
+  auto* close = iconButton(QStringLiteral("\u2715"), VireoLocalizations::of(this).close(), "closeSelection", bar);
+  connect(close, &QToolButton::clicked, this, &PagesView::clearSelection);
+  line->addWidget(close);
+  const int n = int(selection_.selectedIds().size());
+  auto* count = new QLabel(l.countPages(n), bar);
+  count->setObjectName(QStringLiteral("selectedCount"));
+  line->addWidget(count, 1);
+  const bool all = n == int(pageRows().size());
+  auto* toggle = iconButton(all ? QStringLiteral("\u2610") : QStringLiteral("\u2611"),
+                            all ? l.deselect() : l.selectAll(), "toggleAll", bar);
+  connect(toggle, &QToolButton::clicked, this, &PagesView::toggleAllPages);
+  line->addWidget(toggle);
+  auto* remove = iconButton(QStringLiteral("\U0001F5D1"), l.delete_(), "deleteSelected", bar);
+  remove->setEnabled(n > 0);
+  connect(remove, &QToolButton::clicked, this, [this] {
+    const QStringList keys = selection_.selectedIds();
+    if (keys.isEmpty()) return;
+    detach(
+        [](QPointer<PagesView> self, QStringList keys) -> QCoro::Task<> {
+          auto asking = confirmDelete(self);
+          const bool yes = co_await asking;
+          if (!yes || !self) co_return;
+          // The pages deleted together come back with one undo.
+          std::vector<DocumentEvent> removals;
+          for (const QString& key : keys) removals.emplace_back(PageRemoved({.page = key}));
+          self->sources_.bloc.addAsOneStep(std::move(removals));
+          self->clearSelection();
+        }(this, keys),
+        QStringLiteral("delete pages"));
+  });
+  line->addWidget(remove);
+}
+
+// The pages to select by their numbers ("1-3, 5"), and why a range is wrong.
+void PagesView::addRangeField(QFrame* bar, QVBoxLayout* rows) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  range_ = new QLineEdit(bar);
+  range_->setObjectName(QStringLiteral("pageRange"));
+  range_->setPlaceholderText(QStringLiteral("1-3, 5"));
+  range_->setToolTip(l.pages());
+  range_->setText(rangeText_);
+  rows->addWidget(range_);
+  rangeError_ = new QLabel(error_.value_or(QString()), bar);
+  rangeError_->setObjectName(QStringLiteral("pageRangeError"));
+  rangeError_->setVisible(error_.has_value());
+  rows->addWidget(rangeError_);
+  connect(range_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    rangeText_ = text;
+    applyRangeSelection(text);
+  });
+  connect(range_, &QLineEdit::returnPressed, this, [this] { applyRangeSelection(range_->text(), true); });
+  syncRangeText();
 }
 
 void PagesView::syncRangeText() {

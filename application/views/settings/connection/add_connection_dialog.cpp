@@ -147,6 +147,16 @@ QWidget* AddConnectionDialog::buildContent() {
     column->addWidget(divider);
   }
 
+  column->addWidget(buildConnectStage(inner));
+  column->addWidget(buildDetailsStage(inner));
+  column->addStretch(1);
+  return scroll;
+}
+
+// The user name, the password and whether to sync the whole server, asked
+// before connecting.
+QWidget* AddConnectionDialog::buildConnectStage(QWidget* inner) {
+  const AppLocalizations& l = AppLocalizations::of(parentWidget());
   connectStage_ = new QWidget(inner);
   auto* connectColumn = new QVBoxLayout(connectStage_);
   connectColumn->setContentsMargins(0, 0, 0, 0);
@@ -161,8 +171,13 @@ QWidget* AddConnectionDialog::buildContent() {
   syncLayout->addWidget(syncRoot_, 1);
   syncLayout->addWidget(VireoListTile::helpButtonFor(l.syncRootDirectory(), l.connectionSyncRootDescription(), syncRow));
   connectColumn->addWidget(syncRow);
-  column->addWidget(connectStage_);
+  return connectStage_;
+}
 
+// What is asked once connected: the encryption password, the name, the icon,
+// the folder and, behind "Advanced", the folders of each kind.
+QWidget* AddConnectionDialog::buildDetailsStage(QWidget* inner) {
+  const AppLocalizations& l = AppLocalizations::of(parentWidget());
   detailsStage_ = new QWidget(inner);
   auto* details = new QVBoxLayout(detailsStage_);
   details->setContentsMargins(0, 0, 0, 0);
@@ -191,6 +206,13 @@ QWidget* AddConnectionDialog::buildContent() {
   advancedToggle->setAutoRaise(true);
   advancedToggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
   details->addWidget(advancedToggle);
+  details->addWidget(buildAdvancedFolders());
+  connect(advancedToggle, &QToolButton::toggled, advanced_, &QWidget::setVisible);
+  return detailsStage_;
+}
+
+QWidget* AddConnectionDialog::buildAdvancedFolders() {
+  const AppLocalizations& l = AppLocalizations::of(parentWidget());
   advanced_ = new QWidget(detailsStage_);
   auto* advancedColumn = new QVBoxLayout(advanced_);
   advancedColumn->setContentsMargins(16, 0, 0, 0);
@@ -211,11 +233,7 @@ QWidget* AddConnectionDialog::buildContent() {
     advancedColumn->addWidget(field);
   }
   advanced_->hide();
-  connect(advancedToggle, &QToolButton::toggled, advanced_, &QWidget::setVisible);
-  details->addWidget(advanced_);
-  column->addWidget(detailsStage_);
-  column->addStretch(1);
-  return scroll;
+  return advanced_;
 }
 
 ConnectionForm AddConnectionDialog::form() const {

@@ -527,17 +527,24 @@ QWidget* PropertyView::buildIcon(QWidget* parent, bool several) {
   return button;
 }
 
+// The header: the icon, the name (editable where the panel allows) with its
+// caption, the panel's actions, then pin and close.
 QWidget* PropertyView::buildHeader(QWidget* parent) {
-  const AppLocalizations& texts = AppLocalizations::of(this);
-  SelectionPanel& panel = *panel_;
-  const bool several = panel.size() > 1;
+  const bool several = panel_->size() > 1;
   auto* header = new QWidget(parent);
   header->setObjectName(QStringLiteral("propertyHeader"));
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(8, 4, 8, 4);
   row->setSpacing(4);
   row->addWidget(buildIcon(header, several));
+  row->addWidget(buildHeaderName(header), 1);
+  addHeaderActions(header, row);
+  addHeaderCardButtons(header, row);
+  return header;
+}
 
+QWidget* PropertyView::buildHeaderName(QWidget* header) {
+  SelectionPanel& panel = *panel_;
   const QString name = panel.getLocalizedName(context_);
   const QString caption = panel.getLocalizedCaption(context_);
   QLabel* captionLabel = nullptr;
@@ -560,27 +567,31 @@ QWidget* PropertyView::buildHeader(QWidget* parent) {
     options.subtitle = captionLabel;
     auto* tile = new EditableListTile(std::move(options), header);
     tile->setObjectName(QStringLiteral("propertyName"));
-    row->addWidget(tile, 1);
-  } else {
-    auto* names = new QWidget(header);
-    auto* nameColumn = new QVBoxLayout(names);
-    nameColumn->setContentsMargins(8, 0, 0, 0);
-    auto* title = new QLabel(name, names);
-    title->setObjectName(QStringLiteral("propertyTitle"));
-    QFont font = title->font();
-    font = scaledFont(font, 1.25);
-    title->setFont(font);
-    nameColumn->addStretch(1);
-    nameColumn->addWidget(title);
-    if (captionLabel) {
-      captionLabel->setParent(names);
-      nameColumn->addWidget(captionLabel);
-    }
-    nameColumn->addStretch(1);
-    names->setMinimumHeight(60);
-    row->addWidget(names, 1);
+    return tile;
   }
+  auto* names = new QWidget(header);
+  auto* nameColumn = new QVBoxLayout(names);
+  nameColumn->setContentsMargins(8, 0, 0, 0);
+  auto* title = new QLabel(name, names);
+  title->setObjectName(QStringLiteral("propertyTitle"));
+  QFont font = title->font();
+  font = scaledFont(font, 1.25);
+  title->setFont(font);
+  nameColumn->addStretch(1);
+  nameColumn->addWidget(title);
+  if (captionLabel) {
+    captionLabel->setParent(names);
+    nameColumn->addWidget(captionLabel);
+  }
+  nameColumn->addStretch(1);
+  names->setMinimumHeight(60);
+  return names;
+}
 
+// What the panel offers: save a tool's preset, delete, help.
+void PropertyView::addHeaderActions(QWidget* header, QHBoxLayout* row) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
+  SelectionPanel& panel = *panel_;
   // Only where presets can be stored (a real editor has its file system).
   const Tool* tool = panel.size() == 1 ? std::get_if<Tool>(&panel.selected().front()) : nullptr;
   if (tool && context_.document && context_.document->fileSystem) {
@@ -604,6 +615,12 @@ QWidget* PropertyView::buildHeader(QWidget* parent) {
     connect(button, &QToolButton::clicked, this, [this, help] { openHelp(this, help); });
     row->addWidget(button);
   }
+}
+
+// The card's own buttons after a divider: pin (not in the compact sheet) and
+// close.
+void PropertyView::addHeaderCardButtons(QWidget* header, QHBoxLayout* row) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   auto* divider = new QFrame(header);
   divider->setFrameShape(QFrame::VLine);
   divider->setFixedHeight(42);
@@ -622,7 +639,6 @@ QWidget* PropertyView::buildHeader(QWidget* parent) {
                            VireoLocalizations::of(this).close());
   connect(close, &QToolButton::clicked, this, [this] { tools_.resetSelection(true); });
   row->addWidget(close);
-  return header;
 }
 
 QCoro::Task<> PropertyView::saveToolPreset(Tool tool) {

@@ -91,6 +91,9 @@ class PropertyView : public QWidget {
   QWidget* space() const;
   QWidget* buildHeader(QWidget* parent);
   QWidget* buildIcon(QWidget* parent, bool several);
+  QWidget* buildHeaderName(QWidget* header);
+  void addHeaderActions(QWidget* header, QHBoxLayout* row);
+  void addHeaderCardButtons(QWidget* header, QHBoxLayout* row);
 
   ToolCubit& tools_;
   HandlerHost& host_;

@@ -430,21 +430,7 @@ void PropertyView::rebuild() {
   column->setSpacing(0);
   row->addLayout(column, 1);
   column->addWidget(buildHeader(content));
-  auto* scroll = new QScrollArea(content);
-  scroll->setObjectName(QStringLiteral("propertyBody"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* rows = new QWidget(scroll);
-  auto* rowLayout = new QVBoxLayout(rows);
-  rowLayout->setContentsMargins(0, 0, 0, 8);
-  context_.parent = rows;
-  for (QWidget* control : panel_->buildProperties(context_)) rowLayout->addWidget(control);
-  context_.parent = this;
-  rowLayout->addStretch(1);
-  scroll->setWidget(rows);
-  const int bodyHeight = rows->sizeHint().height();
-  scroll->setMinimumHeight(std::min(bodyHeight, 400));
-  scroll->setVisible(rowLayout->count() > 1);
+  QScrollArea* scroll = buildBody(content);
   column->addWidget(scroll, 1);
   frame_->layout()->addWidget(content);
   if (sameKind) reopenSections(content, sections);
@@ -467,6 +453,26 @@ void PropertyView::rebuild() {
   updateGeometry();
   if (parentWidget()) parentWidget()->updateGeometry();
   slideTo(0);
+}
+
+// The panel's rows, scrolled, hidden when the panel has none.
+QScrollArea* PropertyView::buildBody(QWidget* content) {
+  auto* scroll = new QScrollArea(content);
+  scroll->setObjectName(QStringLiteral("propertyBody"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* rows = new QWidget(scroll);
+  auto* rowLayout = new QVBoxLayout(rows);
+  rowLayout->setContentsMargins(0, 0, 0, 8);
+  context_.parent = rows;
+  for (QWidget* control : panel_->buildProperties(context_)) rowLayout->addWidget(control);
+  context_.parent = this;
+  rowLayout->addStretch(1);
+  scroll->setWidget(rows);
+  const int bodyHeight = rows->sizeHint().height();
+  scroll->setMinimumHeight(std::min(bodyHeight, 400));
+  scroll->setVisible(rowLayout->count() > 1);
+  return scroll;
 }
 
 QWidget* PropertyView::buildIcon(QWidget* parent, bool several) {

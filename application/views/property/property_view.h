@@ -25,6 +25,7 @@
 class QFrame;
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
+class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -94,6 +95,7 @@ class PropertyView : public QWidget {
   QWidget* buildHeaderName(QWidget* header);
   void addHeaderActions(QWidget* header, QHBoxLayout* row);
   void addHeaderCardButtons(QWidget* header, QHBoxLayout* row);
+  QScrollArea* buildBody(QWidget* content);
 
   ToolCubit& tools_;
   HandlerHost& host_;

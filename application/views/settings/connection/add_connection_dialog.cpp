@@ -41,6 +41,30 @@ constexpr auto kHandshakeTimeout = std::chrono::seconds(15);
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+// The connection a form describes, or why it is refused.
+struct FormConnection {
+  std::optional<ExternalStorage> record;
+  // A WebDAV connection's address as the test reached it, not as typed.
+  std::optional<QString> url;
+  std::optional<QString> refused;
+};
+
+FormConnection connectionOfForm(const ConnectionForm& form, bool dav) {
+  FormConnection out;
+  try {
+    if (dav) {
+      out.url = connectionTestUrl(form.url);
+      if (!out.url) throw std::invalid_argument("URL not valid");
+      out.record = ExternalStorage(buildDavRemoteStorage(form, *out.url));
+    } else {
+      out.record = ExternalStorage(buildLocalStorage(form));
+    }
+  } catch (const std::exception& e) {
+    out.refused = errorText(e);
+  }
+  return out;
+}
+
 QToolButton* helpButton(QWidget* parent) {
   auto* help = new QToolButton;
   help->setObjectName(QStringLiteral("addConnectionHelp"));
@@ -350,25 +374,13 @@ QCoro::Task<> AddConnectionDialog::runCreate(QPointer<AddConnectionDialog> self)
     co_await showCreatingError(self, l.connectionPathRequired());
     co_return;
   }
-  std::optional<ExternalStorage> record;
-  std::optional<QString> url;
-  std::optional<QString> refused;
-  try {
-    if (self->dav_) {
-      // The URL the test reached, not the text as typed.
-      url = connectionTestUrl(form.url);
-      if (!url) throw std::invalid_argument("URL not valid");
-      record = ExternalStorage(buildDavRemoteStorage(form, *url));
-    } else {
-      record = ExternalStorage(buildLocalStorage(form));
-    }
-  } catch (const std::exception& e) {
-    refused = errorText(e);
-  }
-  if (refused) {
-    co_await showCreatingError(self, l.urlNotValid(), refused);
+  const FormConnection described = connectionOfForm(form, self->dav_);
+  if (described.refused) {
+    co_await showCreatingError(self, l.urlNotValid(), described.refused);
     co_return;
   }
+  std::optional<ExternalStorage> record = described.record;
+  const std::optional<QString> url = described.url;
   SettingsCubit& settings = self->settings_;
   if (settings.state().hasRemote(record->identifier())) {
     co_await showCreatingError(self, l.connectionAlreadyExists());

@@ -44,6 +44,24 @@ AreasInitializationView::AreasInitializationView(AreasInitializationOptions opti
     column->addWidget(title);
     column->addSpacing(16);
   }
+  addNameAndSize(form, column, kit);
+  if (options_.showInitialOption) {
+    initial_ = new QCheckBox(texts.areaAsInitial(), form);
+    initial_->setObjectName(QStringLiteral("areaInitial"));
+    connect(initial_, &QCheckBox::toggled, this, [this](bool on) {
+      isInitial_ = on;
+      report();
+    });
+    column->addWidget(initial_);
+  }
+  if (options_.showPositionOption) addPositionChoice(form, column, texts);
+  if (options_.onCreate) addCreateButton(form, column, kit);
+  connect(name_, &QLineEdit::textChanged, this, [this] { report(); });
+  placeForm(form);
+  report();
+}
+
+void AreasInitializationView::addNameAndSize(QWidget* form, QVBoxLayout* column, const VireoLocalizations& kit) {
   name_ = new QLineEdit(options_.initialName, form);
   name_->setObjectName(QStringLiteral("areaName"));
   name_->setPlaceholderText(kit.name());
@@ -60,55 +78,52 @@ AreasInitializationView::AreasInitializationView(AreasInitializationOptions opti
       false, form);
   size_->setObjectName(QStringLiteral("areaSize"));
   column->addWidget(size_);
-  if (options_.showInitialOption) {
-    initial_ = new QCheckBox(texts.areaAsInitial(), form);
-    initial_->setObjectName(QStringLiteral("areaInitial"));
-    connect(initial_, &QCheckBox::toggled, this, [this](bool on) {
-      isInitial_ = on;
-      report();
-    });
-    column->addWidget(initial_);
-  }
-  if (options_.showPositionOption) {
-    column->addSpacing(16);
-    column->addWidget(new QLabel(texts.position(), form));
-    column->addSpacing(8);
-    auto* segments = new QHBoxLayout;
-    segments->setSpacing(0);
-    auto* group = new QButtonGroup(form);
-    group->setExclusive(true);
-    const auto segment = [&](const QString& label, const char* name, AreaPositionMode mode) {
-      auto* button = new QToolButton(form);
-      button->setObjectName(QLatin1String(name));
-      button->setText(label);
-      button->setCheckable(true);
-      button->setChecked(mode == position_);
-      button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-      group->addButton(button);
-      segments->addWidget(button);
-      connect(button, &QToolButton::toggled, this, [this, mode](bool on) {
-        if (on) choosePosition(mode);
-      });
-      return button;
-    };
-    origin_ = segment(texts.origin(), "areaOrigin", AreaPositionMode::origin);
-    center_ = segment(texts.center(), "areaCenter", AreaPositionMode::currentCenter);
-    column->addLayout(segments);
-  }
-  if (options_.onCreate) {
-    column->addSpacing(16);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    createButton_ = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), kit.create(), form);
-    createButton_->setObjectName(QStringLiteral("areaCreate"));
-    createButton_->setProperty("vireoVariant", QStringLiteral("filled"));
-    connect(createButton_, &QPushButton::clicked, this, &AreasInitializationView::create);
-    connect(name_, &QLineEdit::returnPressed, this, &AreasInitializationView::create);
-    row->addWidget(createButton_);
-    column->addLayout(row);
-  }
-  connect(name_, &QLineEdit::textChanged, this, [this] { report(); });
+}
 
+// Where the area lies: at the page's origin or centred in what is visible.
+void AreasInitializationView::addPositionChoice(QWidget* form, QVBoxLayout* column, const AppLocalizations& texts) {
+  column->addSpacing(16);
+  column->addWidget(new QLabel(texts.position(), form));
+  column->addSpacing(8);
+  auto* segments = new QHBoxLayout;
+  segments->setSpacing(0);
+  auto* group = new QButtonGroup(form);
+  group->setExclusive(true);
+  const auto segment = [&](const QString& label, const char* name, AreaPositionMode mode) {
+    auto* button = new QToolButton(form);
+    button->setObjectName(QLatin1String(name));
+    button->setText(label);
+    button->setCheckable(true);
+    button->setChecked(mode == position_);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    group->addButton(button);
+    segments->addWidget(button);
+    connect(button, &QToolButton::toggled, this, [this, mode](bool on) {
+      if (on) choosePosition(mode);
+    });
+    return button;
+  };
+  origin_ = segment(texts.origin(), "areaOrigin", AreaPositionMode::origin);
+  center_ = segment(texts.center(), "areaCenter", AreaPositionMode::currentCenter);
+  column->addLayout(segments);
+}
+
+// The button that creates the area; Enter in the name does the same.
+void AreasInitializationView::addCreateButton(QWidget* form, QVBoxLayout* column, const VireoLocalizations& kit) {
+  column->addSpacing(16);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  createButton_ = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), kit.create(), form);
+  createButton_->setObjectName(QStringLiteral("areaCreate"));
+  createButton_->setProperty("vireoVariant", QStringLiteral("filled"));
+  connect(createButton_, &QPushButton::clicked, this, &AreasInitializationView::create);
+  connect(name_, &QLineEdit::returnPressed, this, &AreasInitializationView::create);
+  row->addWidget(createButton_);
+  column->addLayout(row);
+}
+
+// The form as it is, or centred in a scrolled page.
+void AreasInitializationView::placeForm(QWidget* form) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   if (options_.scrollable) {
@@ -128,7 +143,6 @@ AreasInitializationView::AreasInitializationView(AreasInitializationOptions opti
     form->setParent(this);
     outer->addWidget(form);
   }
-  report();
 }
 
 std::optional<AreaConfig> AreasInitializationView::config() const {

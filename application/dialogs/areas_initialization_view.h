@@ -18,10 +18,13 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace quillet {
 
+class AppLocalizations;
 class AreaSizePicker;
+class VireoLocalizations;
 
 struct AreaConfig {
   // Trimmed, never empty.
@@ -64,6 +67,10 @@ class AreasInitializationView : public QWidget {
   QPushButton* createButton() const { return createButton_; }
 
  private:
+  void addNameAndSize(QWidget* form, QVBoxLayout* column, const VireoLocalizations& kit);
+  void addPositionChoice(QWidget* form, QVBoxLayout* column, const AppLocalizations& texts);
+  void addCreateButton(QWidget* form, QVBoxLayout* column, const VireoLocalizations& kit);
+  void placeForm(QWidget* form);
   void report() const;
   void choosePosition(AreaPositionMode mode);
 

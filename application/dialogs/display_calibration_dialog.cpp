@@ -187,8 +187,22 @@ DisplayCalibrationDialog::DisplayCalibrationDialog(std::optional<double> initial
   method_->addItem(texts.enterDisplayData());
   column->addWidget(method_);
 
+  // One panel a method, in the order of the method's choices.
   panels_ = new QStackedWidget(content_);
-  // Adjust a line to a known length.
+  panels_->addWidget(buildAdjustPanel(texts));
+  panels_->addWidget(buildMeasurePanel(texts));
+  panels_->addWidget(buildDataPanel(texts, metrics));
+  column->addWidget(panels_);
+  column->addStretch(1);
+  scroll->setWidget(content_);
+  layout->addWidget(scroll, 1);
+  layout->addWidget(buildButtons(texts));
+  connectInputs();
+  refresh();
+}
+
+// Adjust a line to a known length.
+QWidget* DisplayCalibrationDialog::buildAdjustPanel(const AppLocalizations& texts) {
   auto* adjust = new QWidget(panels_);
   auto* adjustLayout = new QVBoxLayout(adjust);
   adjustLayout->setContentsMargins(0, 0, 0, 0);
@@ -216,9 +230,11 @@ DisplayCalibrationDialog::DisplayCalibrationDialog(std::optional<double> initial
   adjustLayout->addLayout(controls);
   adjustError_ = errorLabel(texts.displayCalibrationInvalid(), adjust);
   adjustLayout->addWidget(adjustError_);
-  panels_->addWidget(adjust);
+  return adjust;
+}
 
-  // Measure a fixed line.
+// Measure a fixed line.
+QWidget* DisplayCalibrationDialog::buildMeasurePanel(const AppLocalizations& texts) {
   auto* measure = new QWidget(panels_);
   auto* measureLayout = new QVBoxLayout(measure);
   measureLayout->setContentsMargins(0, 0, 0, 0);
@@ -229,9 +245,12 @@ DisplayCalibrationDialog::DisplayCalibrationDialog(std::optional<double> initial
   measureLayout->addWidget(fieldRow(texts.measuredLength(), measured_, QStringLiteral("mm"), measure));
   measureError_ = errorLabel(texts.displayCalibrationInvalid(), measure);
   measureLayout->addWidget(measureError_);
-  panels_->addWidget(measure);
+  return measure;
+}
 
-  // Type the display's density.
+// Type the display's density.
+QWidget* DisplayCalibrationDialog::buildDataPanel(const AppLocalizations& texts,
+                                                  const std::optional<DisplayMetrics>& metrics) {
   auto* data = new QWidget(panels_);
   auto* dataLayout = new QVBoxLayout(data);
   dataLayout->setContentsMargins(0, 0, 0, 0);
@@ -244,12 +263,10 @@ DisplayCalibrationDialog::DisplayCalibrationDialog(std::optional<double> initial
   ratioLabel_ = new QLabel(data);
   ratioLabel_->setObjectName(QStringLiteral("display-calibration-ratio"));
   dataLayout->addWidget(ratioLabel_);
-  panels_->addWidget(data);
-  column->addWidget(panels_);
-  column->addStretch(1);
-  scroll->setWidget(content_);
-  layout->addWidget(scroll, 1);
+  return data;
+}
 
+QDialogButtonBox* DisplayCalibrationDialog::buildButtons(const AppLocalizations& texts) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
   save_ = buttons->addButton(texts.save(), QDialogButtonBox::AcceptRole);
   save_->setObjectName(QStringLiteral("display-calibration-save"));
@@ -259,8 +276,11 @@ DisplayCalibrationDialog::DisplayCalibrationDialog(std::optional<double> initial
   }
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(save_, &QPushButton::clicked, this, [this] { submit(); });
-  layout->addWidget(buttons);
+  return buttons;
+}
 
+// Every field, the method and the zoom controls refresh the dialog.
+void DisplayCalibrationDialog::connectInputs() {
   for (QLineEdit* field : {known_, measured_, density_}) {
     connect(field, &QLineEdit::textChanged, this, [this] { refresh(); });
   }
@@ -282,7 +302,6 @@ DisplayCalibrationDialog::DisplayCalibrationDialog(std::optional<double> initial
     const CalibrationAdjustment a = calibrationAdjustment(known_->text(), adjustedZoom_, contentWidth());
     setAdjustedZoom(std::min(a.largestZoom, a.zoom + kStep));
   });
-  refresh();
 }
 
 double DisplayCalibrationDialog::contentWidth() const { return content_->width(); }

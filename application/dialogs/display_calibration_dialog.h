@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace quillet {
 
+class AppLocalizations;
+
 enum class DisplayCalibrationMethod { adjust, measure, displayData };
 
 // The inputs the zoom is computed from; the dialog's rules, free of widgets.
@@ -74,6 +76,11 @@ class DisplayCalibrationDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QWidget* buildAdjustPanel(const AppLocalizations& texts);
+  QWidget* buildMeasurePanel(const AppLocalizations& texts);
+  QWidget* buildDataPanel(const AppLocalizations& texts, const std::optional<DisplayMetrics>& metrics);
+  QDialogButtonBox* buildButtons(const AppLocalizations& texts);
+  void connectInputs();
   void refresh();
   void submit();
   double contentWidth() const;

@@ -32,6 +32,86 @@ constexpr int kItemSide = 150;
 // Enough previews for a few screens of the list.
 constexpr int kKeptPreviews = 96;
 
+// The title with the selection's buttons.
+QHBoxLayout* importPagesHeader(QWidget* body, const AppLocalizations& texts) {
+  auto* header = new QHBoxLayout;
+  auto* title = new QLabel(body);
+  title->setObjectName(QStringLiteral("pagesTitle"));
+  header->addWidget(title, 1);
+  header->addWidget(dialogButton(texts.invertSelection(), "invertSelection"));
+  header->addWidget(dialogButton(texts.selectPages(), "selectPages"));
+  return header;
+}
+
+// The pages as a grid of previews.
+QListView* importPagesGrid(QWidget* body) {
+  auto* view = new QListView(body);
+  view->setObjectName(QStringLiteral("pdfPages"));
+  view->setViewMode(QListView::IconMode);
+  view->setResizeMode(QListView::Adjust);
+  view->setUniformItemSizes(true);
+  view->setIconSize(QSize(kItemSide, kItemSide));
+  view->setMovement(QListView::Static);
+  // The frame shows what is chosen; the view's own highlight would confuse it.
+  view->setSelectionMode(QAbstractItemView::NoSelection);
+  view->setMinimumHeight(300);
+  return view;
+}
+
+// The name and the options: areas, presets, one page each, the background's
+// colour and alpha, inverted colours.
+void addImportPagesOptions(QWidget* body, QVBoxLayout* layout, const AppLocalizations& texts) {
+  auto* nameField = new QLineEdit(body);
+  nameField->setObjectName(QStringLiteral("importName"));
+  nameField->setPlaceholderText(QStringLiteral("Name"));
+  layout->addWidget(nameField);
+  const auto check = [body, layout](const QString& text, const char* objectName) {
+    auto* box = new QCheckBox(text, body);
+    box->setObjectName(QLatin1String(objectName));
+    layout->addWidget(box);
+    return box;
+  };
+  check(texts.createAreas(), "createAreas");
+  check(texts.presets(), "createPresets");
+  check(texts.spreadToPages(), "spreadToPages");
+  auto* colorLine = new QHBoxLayout;
+  colorLine->addWidget(new QLabel(texts.background(), body), 1);
+  auto* color = new ColorButton(QColor(Qt::white), false, 32, body);
+  color->setObjectName(QStringLiteral("backgroundColor"));
+  colorLine->addWidget(color);
+  layout->addLayout(colorLine);
+  auto* alpha = new ExactSlider(
+      0, {.fractionDigits = 0, .header = texts.alpha(), .min = 0, .max = 255, .defaultValue = 255, .step = 1}, body);
+  alpha->setObjectName(QStringLiteral("backgroundAlpha"));
+  layout->addWidget(alpha);
+  check(texts.invert(), "invert");
+}
+
+// The dialog's content; the options scroll when the window is short, the
+// buttons stay.
+QWidget* importPagesContent(QWidget* parent) {
+  const AppLocalizations& texts = AppLocalizations::of(parent);
+  auto* outer = new QWidget;
+  auto* outerLayout = new QVBoxLayout(outer);
+  outerLayout->setContentsMargins(0, 0, 0, 0);
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addLayout(importPagesHeader(body, texts));
+  layout->addWidget(importPagesGrid(body), 1);
+  addImportPagesOptions(body, layout, texts);
+  auto* scroll = new QScrollArea(outer);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumWidth(460);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(body);
+  const QWidget* window = parent ? parent->window() : nullptr;
+  scroll->setMinimumHeight(std::clamp((window ? window->height() : 720) - 220, 240, 900));
+  outerLayout->addWidget(scroll);
+  return outer;
+}
+
 }  // namespace
 
 PdfPagesModel::PdfPagesModel(std::shared_ptr<PdfPreviews> previews, QObject* parent)
@@ -106,69 +186,7 @@ ImportPagesDialog::ImportPagesDialog(QWidget* parent, std::shared_ptr<PdfPreview
           {.title = QString(),
            .actions = {dialogButton(KitTexts::cancel(), "cancel"), dialogButton(KitTexts::ok(), "ok", true)},
            .constraints = QSize(500, 2000)},
-          [&](bool) {
-            const AppLocalizations& texts = AppLocalizations::of(parent);
-            auto* outer = new QWidget;
-            auto* outerLayout = new QVBoxLayout(outer);
-            outerLayout->setContentsMargins(0, 0, 0, 0);
-            auto* body = new QWidget;
-            auto* layout = new QVBoxLayout(body);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto* header = new QHBoxLayout;
-            auto* title = new QLabel(body);
-            title->setObjectName(QStringLiteral("pagesTitle"));
-            header->addWidget(title, 1);
-            header->addWidget(dialogButton(texts.invertSelection(), "invertSelection"));
-            header->addWidget(dialogButton(texts.selectPages(), "selectPages"));
-            layout->addLayout(header);
-            auto* view = new QListView(body);
-            view->setObjectName(QStringLiteral("pdfPages"));
-            view->setViewMode(QListView::IconMode);
-            view->setResizeMode(QListView::Adjust);
-            view->setUniformItemSizes(true);
-            view->setIconSize(QSize(kItemSide, kItemSide));
-            view->setMovement(QListView::Static);
-            // The frame shows what is chosen; the view's own highlight would confuse it.
-            view->setSelectionMode(QAbstractItemView::NoSelection);
-            view->setMinimumHeight(300);
-            layout->addWidget(view, 1);
-            auto* nameField = new QLineEdit(body);
-            nameField->setObjectName(QStringLiteral("importName"));
-            nameField->setPlaceholderText(QStringLiteral("Name"));
-            layout->addWidget(nameField);
-            const auto check = [body, layout](const QString& text, const char* objectName) {
-              auto* box = new QCheckBox(text, body);
-              box->setObjectName(QLatin1String(objectName));
-              layout->addWidget(box);
-              return box;
-            };
-            check(texts.createAreas(), "createAreas");
-            check(texts.presets(), "createPresets");
-            check(texts.spreadToPages(), "spreadToPages");
-            auto* colorLine = new QHBoxLayout;
-            colorLine->addWidget(new QLabel(texts.background(), body), 1);
-            auto* color = new ColorButton(QColor(Qt::white), false, 32, body);
-            color->setObjectName(QStringLiteral("backgroundColor"));
-            colorLine->addWidget(color);
-            layout->addLayout(colorLine);
-            auto* alpha = new ExactSlider(0, {.fractionDigits = 0, .header = texts.alpha(), .min = 0, .max = 255,
-                                              .defaultValue = 255, .step = 1},
-                                          body);
-            alpha->setObjectName(QStringLiteral("backgroundAlpha"));
-            layout->addWidget(alpha);
-            check(texts.invert(), "invert");
-            // The options scroll when the window is short; the buttons stay.
-            auto* scroll = new QScrollArea(outer);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setMinimumWidth(460);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidget(body);
-            const QWidget* window = parent ? parent->window() : nullptr;
-            scroll->setMinimumHeight(std::clamp((window ? window->height() : 720) - 220, 240, 900));
-            outerLayout->addWidget(scroll);
-            return outer;
-          }),
+          [&](bool) { return importPagesContent(parent); }),
       previews_(std::move(previews)) {
   setObjectName(QStringLiteral("importPagesDialog"));
   for (int i = 0; i < previews_->pageCount(); ++i) state_.pages.push_back(i);
@@ -191,6 +209,13 @@ ImportPagesDialog::ImportPagesDialog(QWidget* parent, std::shared_ptr<PdfPreview
   presets_->setChecked(state_.createPresets);
   spread_->setChecked(state_.spreadToPages);
   invert_->setChecked(state_.invert);
+  connectControls();
+  refresh();
+}
+
+// Each control writes the choice it shows; the header's buttons and the
+// actions do what they say.
+void ImportPagesDialog::connectControls() {
   connect(view_, &QListView::clicked, this, [this](const QModelIndex& index) { toggle(index.row()); });
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.name = text; });
   connect(areas_, &QCheckBox::toggled, this, [this](bool on) { state_.createAreas = on; });
@@ -206,7 +231,6 @@ ImportPagesDialog::ImportPagesDialog(QWidget* parent, std::shared_ptr<PdfPreview
           [this] { detach(choosePages(), QStringLiteral("select pages")); });
   connect(findChild<QPushButton*>(QStringLiteral("cancel")), &QPushButton::clicked, this, &QDialog::reject);
   connect(findChild<QPushButton*>(QStringLiteral("ok")), &QPushButton::clicked, this, &QDialog::accept);
-  refresh();
 }
 
 PageDialogCallback ImportPagesDialog::result() const { return state_; }

@@ -71,6 +71,7 @@ class ImportPagesDialog : public ResponsiveAlertDialog {
   QLabel* title() const { return title_; }
 
  private:
+  void connectControls();
   void refresh();
   QCoro::Task<> choosePages();
   QCoro::Task<> chooseColor();

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quillet {
@@ -26,6 +27,63 @@ enum class Field { width, height, xCount, yCount, xSpace, ySpace, xStroke, yStro
 
 SRGBColor withAlpha(SRGBColor color, std::uint32_t alpha) {
   return SRGBColor((color.value() & 0x00FFFFFFu) | (alpha << 24));
+}
+
+// A slider of a tab, with its range, its reset value and its decimals.
+struct TextureControl {
+  Field field;
+  QString label;
+  double min, max, reset;
+  int decimals;
+};
+
+// The background's alpha; each family of lines' alpha, size, count, space and
+// stroke.
+std::array<std::vector<TextureControl>, 3> textureTabControls(const AppLocalizations& texts) {
+  return {{
+      {{Field::colorAlpha, texts.alpha(), 0, 255, 255, 0}},
+      {{Field::xAlpha, texts.alpha(), 0, 255, 255, 0},
+       {Field::width, texts.width(), 0, 500, 0, 2},
+       {Field::xCount, texts.count(), 0, kMaxCount, 1, 0},
+       {Field::xSpace, texts.space(), 0, 500, 0, 2},
+       {Field::xStroke, texts.strokeWidth(), kMinStroke, kMaxStroke, 0.5, 2}},
+      {{Field::yAlpha, texts.alpha(), 0, 255, 255, 0},
+       {Field::height, texts.height(), 0, 500, 0, 2},
+       {Field::yCount, texts.count(), 0, kMaxCount, 1, 0},
+       {Field::ySpace, texts.space(), 0, 500, 0, 2},
+       {Field::yStroke, texts.strokeWidth(), kMinStroke, kMaxStroke, 0.5, 2}},
+  }};
+}
+
+ExactSlider* textureSlider(const TextureControl& control, QWidget* page) {
+  return new ExactSlider(0,
+                         {.label = QString(),
+                          .fractionDigits = control.decimals,
+                          .header = control.label,
+                          .min = control.min,
+                          .max = control.max,
+                          .defaultValue = control.reset,
+                          .step = 1,
+                          .fieldWidth = 80},
+                         page);
+}
+
+// The texture with one field as entered.
+PatternTexture textureWithField(const PatternTexture& texture, Field field, double v) {
+  switch (field) {
+    case Field::width: return texture.withBoxWidth(v);
+    case Field::height: return texture.withBoxHeight(v);
+    case Field::xCount: return texture.withBoxXCount(TextureView::enteredCount(v));
+    case Field::yCount: return texture.withBoxYCount(TextureView::enteredCount(v));
+    case Field::xSpace: return texture.withBoxXSpace(v);
+    case Field::ySpace: return texture.withBoxYSpace(v);
+    case Field::xStroke: return texture.withBoxXStroke(TextureView::enteredStroke(v));
+    case Field::yStroke: return texture.withBoxYStroke(TextureView::enteredStroke(v));
+    case Field::colorAlpha: return texture.withBoxColor(withAlpha(texture.boxColor(), TextureView::enteredAlpha(v)));
+    case Field::xAlpha: return texture.withBoxXColor(withAlpha(texture.boxXColor(), TextureView::enteredAlpha(v)));
+    case Field::yAlpha: return texture.withBoxYColor(withAlpha(texture.boxYColor(), TextureView::enteredAlpha(v)));
+  }
+  return texture;
 }
 
 }  // namespace
@@ -59,88 +117,56 @@ TextureView::TextureView(PatternTexture texture, TextureViewOptions options, QWi
   tabs_->addTab(texts.horizontal());
   layout->addWidget(tabs_);
 
-  struct Control {
-    Field field;
-    QString label;
-    double min, max, reset;
-    int decimals;
-  };
-  const std::vector<Control> controls[3] = {
-      {{Field::colorAlpha, texts.alpha(), 0, 255, 255, 0}},
-      {{Field::xAlpha, texts.alpha(), 0, 255, 255, 0},
-       {Field::width, texts.width(), 0, 500, 0, 2},
-       {Field::xCount, texts.count(), 0, kMaxCount, 1, 0},
-       {Field::xSpace, texts.space(), 0, 500, 0, 2},
-       {Field::xStroke, texts.strokeWidth(), kMinStroke, kMaxStroke, 0.5, 2}},
-      {{Field::yAlpha, texts.alpha(), 0, 255, 255, 0},
-       {Field::height, texts.height(), 0, 500, 0, 2},
-       {Field::yCount, texts.count(), 0, kMaxCount, 1, 0},
-       {Field::ySpace, texts.space(), 0, 500, 0, 2},
-       {Field::yStroke, texts.strokeWidth(), kMinStroke, kMaxStroke, 0.5, 2}},
-  };
+  const auto controls = textureTabControls(texts);
   for (int tab = 0; tab < 3; ++tab) {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 8, 0, 8);
-    colors_[tab] = new ColorField(
-        {.title = VireoLocalizations::of(this).color(),
-         .onChanged =
-             [this, tab](SRGBColor picked) {
-               // The picked colour's channels under the field's own alpha.
-               const auto keep = [&](SRGBColor old) { return withAlpha(picked, old.a()); };
-               if (tab == 0) change(texture_.withBoxColor(keep(texture_.boxColor())));
-               if (tab == 1) change(texture_.withBoxXColor(keep(texture_.boxXColor())));
-               if (tab == 2) change(texture_.withBoxYColor(keep(texture_.boxYColor())));
-             },
-         .paletteChooser = options_.paletteChooser},
-        page);
+    colors_[tab] = buildTabColor(tab, page);
     column->addWidget(colors_[tab]);
-    for (const Control& control : controls[tab]) {
-      auto* slider = new ExactSlider(0,
-                                     {.label = QString(),
-                                      .fractionDigits = control.decimals,
-                                      .header = control.label,
-                                      .min = control.min,
-                                      .max = control.max,
-                                      .defaultValue = control.reset,
-                                      .step = 1,
-                                      .fieldWidth = 80},
-                                     page);
-      connect(slider, &ExactSlider::valueChanged, this, [this, field = control.field](double v) {
-        switch (field) {
-          case Field::width: change(texture_.withBoxWidth(v)); break;
-          case Field::height: change(texture_.withBoxHeight(v)); break;
-          case Field::xCount: change(texture_.withBoxXCount(enteredCount(v))); break;
-          case Field::yCount: change(texture_.withBoxYCount(enteredCount(v))); break;
-          case Field::xSpace: change(texture_.withBoxXSpace(v)); break;
-          case Field::ySpace: change(texture_.withBoxYSpace(v)); break;
-          case Field::xStroke: change(texture_.withBoxXStroke(enteredStroke(v))); break;
-          case Field::yStroke: change(texture_.withBoxYStroke(enteredStroke(v))); break;
-          case Field::colorAlpha: change(texture_.withBoxColor(withAlpha(texture_.boxColor(), enteredAlpha(v)))); break;
-          case Field::xAlpha: change(texture_.withBoxXColor(withAlpha(texture_.boxXColor(), enteredAlpha(v)))); break;
-          case Field::yAlpha: change(texture_.withBoxYColor(withAlpha(texture_.boxYColor(), enteredAlpha(v)))); break;
-        }
-      });
+    for (const TextureControl& control : controls[std::size_t(tab)]) {
+      ExactSlider* slider = textureSlider(control, page);
+      connect(slider, &ExactSlider::valueChanged, this,
+              [this, field = control.field](double v) { change(textureWithField(texture_, field, v)); });
       column->addWidget(slider);
       sliders_[tab].push_back(slider);
     }
     column->addStretch(options_.expanded ? 1 : 0);
-    QWidget* shown = page;
-    if (options_.expanded) {
-      auto* scroll = new QScrollArea(this);
-      scroll->setFrameShape(QFrame::NoFrame);
-      scroll->setWidgetResizable(true);
-      scroll->setWidget(page);
-      shown = scroll;
-    } else {
-      page->setParent(this);
-    }
+    QWidget* shown = placeTab(page);
     layout->addWidget(shown, options_.expanded ? 1 : 0);
     pages_.push_back(shown);
   }
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { showTab(index); });
   showTab(0);
   showTexture();
+}
+
+// The tab's colour: the picked colour's channels under the field's own alpha.
+ColorField* TextureView::buildTabColor(int tab, QWidget* page) {
+  return new ColorField({.title = VireoLocalizations::of(this).color(),
+                         .onChanged =
+                             [this, tab](SRGBColor picked) {
+                               const auto keep = [&](SRGBColor old) { return withAlpha(picked, old.a()); };
+                               if (tab == 0) change(texture_.withBoxColor(keep(texture_.boxColor())));
+                               if (tab == 1) change(texture_.withBoxXColor(keep(texture_.boxXColor())));
+                               if (tab == 2) change(texture_.withBoxYColor(keep(texture_.boxYColor())));
+                             },
+                         .paletteChooser = options_.paletteChooser},
+                        page);
+}
+
+// The background dialog's tab scrolls in the height it is given; otherwise
+// the tab is as high as its controls.
+QWidget* TextureView::placeTab(QWidget* page) {
+  if (!options_.expanded) {
+    page->setParent(this);
+    return page;
+  }
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(page);
+  return scroll;
 }
 
 void TextureView::showTab(int index) {

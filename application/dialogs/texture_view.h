@@ -50,6 +50,8 @@ class TextureView : public QWidget {
   static std::uint32_t enteredAlpha(double value);
 
  private:
+  ColorField* buildTabColor(int tab, QWidget* page);
+  QWidget* placeTab(QWidget* page);
   void change(PatternTexture next);
   void showTexture();
   void showTab(int index);

@@ -93,63 +93,38 @@ void appendTableBorderControls(std::vector<PanelControl>& controls, const AppLoc
                             [border, onChanged](double v) { onChanged(border.withGapMultiplier(v)); }));
 }
 
-std::shared_ptr<PropertyPanel> tableElementPanel(const AppLocalizations& texts, const TableElement& table,
-                                                 std::optional<TableHitTarget> target,
-                                                 std::optional<TableCellTarget> rangeEnd,
-                                                 std::function<void(const TableEdit&)> apply) {
-  auto panel = std::make_shared<PropertyPanel>();
-  panel->title = texts.table();
-  auto& controls = panel->controls;
-  if (!target) {
-    controls.push_back(PanelCountTile{.title = texts.rows(),
-                                      .count = table.rows(),
-                                      .removeTooltip = texts.remove(),
-                                      .addTooltip = texts.add(),
-                                      .onChanged = [apply](std::int64_t n) {
-                                        apply([n](const TableElement& t) { return resizeTable(t, n); });
-                                      }});
-    controls.push_back(PanelCountTile{.title = texts.columns(),
-                                      .count = table.columns(),
-                                      .removeTooltip = texts.remove(),
-                                      .addTooltip = texts.add(),
-                                      .onChanged = [apply](std::int64_t n) {
-                                        apply([n](const TableElement& t) { return resizeTable(t, std::nullopt, n); });
-                                      }});
-    appendTableBorderControls(controls, texts, texts.border(), table.border(), [apply](const TableBorderProperty& b) {
-      apply([b](const TableElement& t) { return t.withBorder(b); });
-    });
-    appendTableColorControls(controls, texts, texts.fill(), table.fillColor(), [apply](SRGBColor c) {
-      apply([c](const TableElement& t) { return t.withFillColor(c); });
-    });
-    return panel;
-  }
-  const TableRenderer geometry(table);
-  if (const auto* line = std::get_if<TableLineTarget>(&*target)) {
-    const TableLineTarget l = *line;
-    if (l.line < 0 || l.line > (l.axis == TableAxis::horizontal ? geometry.rowCount() : geometry.columnCount()))
-      return panel;
-    appendTableBorderControls(
-        controls, texts, l.axis == TableAxis::horizontal ? texts.horizontalBorder() : texts.verticalBorder(),
-        table.borderAt(l.axis, l.line, 0), [apply, l](const TableBorderProperty& b) {
-          apply([l, b](const TableElement& t) { return t.setBorderLine(l.axis, l.line, b); });
-        });
-    return panel;
-  }
-  if (const auto* border = std::get_if<TableBorderTarget>(&*target)) {
-    const TableBorderTarget b = *border;
-    appendTableBorderControls(controls, texts, texts.cellBorder(), table.borderAt(b.axis, b.line, b.segment),
-                              [apply, b](const TableBorderProperty& p) {
-                                apply([b, p](const TableElement& t) {
-                                  return t.setBorder(b.axis, b.line, b.segment, p);
-                                });
-                              });
-    return panel;
-  }
-  const TableCellTarget cell = std::get<TableCellTarget>(*target);
-  if (cell.row < 0 || cell.row >= geometry.rowCount() || cell.column < 0 || cell.column >= geometry.columnCount())
-    return panel;
-  const QRectF r = geometry.cellRect(cell.row, cell.column);
-  const std::vector<TableCellTarget> range = tableCellRange(cell, rangeEnd);
+namespace {
+
+using TableApply = std::function<void(const TableEdit&)>;
+
+// Nothing hit: the table's size, its outer border and its fill.
+void appendWholeTableControls(std::vector<PanelControl>& controls, const AppLocalizations& texts,
+                              const TableElement& table, const TableApply& apply) {
+  controls.push_back(PanelCountTile{
+      .title = texts.rows(),
+      .count = table.rows(),
+      .removeTooltip = texts.remove(),
+      .addTooltip = texts.add(),
+      .onChanged = [apply](std::int64_t n) { apply([n](const TableElement& t) { return resizeTable(t, n); }); }});
+  controls.push_back(PanelCountTile{.title = texts.columns(),
+                                    .count = table.columns(),
+                                    .removeTooltip = texts.remove(),
+                                    .addTooltip = texts.add(),
+                                    .onChanged = [apply](std::int64_t n) {
+                                      apply([n](const TableElement& t) { return resizeTable(t, std::nullopt, n); });
+                                    }});
+  appendTableBorderControls(controls, texts, texts.border(), table.border(), [apply](const TableBorderProperty& b) {
+    apply([b](const TableElement& t) { return t.withBorder(b); });
+  });
+  appendTableColorControls(controls, texts, texts.fill(), table.fillColor(),
+                           [apply](SRGBColor c) { apply([c](const TableElement& t) { return t.withFillColor(c); }); });
+}
+
+// A cell hit (with the range it spans to): the height of its rows, the width
+// of its columns, and its fill and borders, each set over the whole range.
+void appendCellControls(std::vector<PanelControl>& controls, const AppLocalizations& texts, const TableElement& table,
+                        const QRectF& r, const TableCellTarget& cell, const std::vector<TableCellTarget>& range,
+                        const TableApply& apply) {
   // Each row (column) of the range once, in the order first met.
   auto extentSlider = [&](TableAxis axis, QString header, double value, double defaultValue) {
     return tableSlider(std::move(header), value, 10, 1000, 2, defaultValue, 1, [range, apply, axis](double v) {
@@ -185,6 +160,47 @@ std::shared_ptr<PropertyPanel> tableElementPanel(const AppLocalizations& texts, 
                                 return result;
                               });
                             });
+}
+
+}  // namespace
+
+std::shared_ptr<PropertyPanel> tableElementPanel(const AppLocalizations& texts, const TableElement& table,
+                                                 std::optional<TableHitTarget> target,
+                                                 std::optional<TableCellTarget> rangeEnd,
+                                                 std::function<void(const TableEdit&)> apply) {
+  auto panel = std::make_shared<PropertyPanel>();
+  panel->title = texts.table();
+  auto& controls = panel->controls;
+  if (!target) {
+    appendWholeTableControls(controls, texts, table, apply);
+    return panel;
+  }
+  const TableRenderer geometry(table);
+  if (const auto* line = std::get_if<TableLineTarget>(&*target)) {
+    const TableLineTarget l = *line;
+    if (l.line < 0 || l.line > (l.axis == TableAxis::horizontal ? geometry.rowCount() : geometry.columnCount()))
+      return panel;
+    appendTableBorderControls(controls, texts,
+                              l.axis == TableAxis::horizontal ? texts.horizontalBorder() : texts.verticalBorder(),
+                              table.borderAt(l.axis, l.line, 0), [apply, l](const TableBorderProperty& b) {
+                                apply([l, b](const TableElement& t) { return t.setBorderLine(l.axis, l.line, b); });
+                              });
+    return panel;
+  }
+  if (const auto* border = std::get_if<TableBorderTarget>(&*target)) {
+    const TableBorderTarget b = *border;
+    appendTableBorderControls(
+        controls, texts, texts.cellBorder(), table.borderAt(b.axis, b.line, b.segment),
+        [apply, b](const TableBorderProperty& p) {
+          apply([b, p](const TableElement& t) { return t.setBorder(b.axis, b.line, b.segment, p); });
+        });
+    return panel;
+  }
+  const TableCellTarget cell = std::get<TableCellTarget>(*target);
+  if (cell.row < 0 || cell.row >= geometry.rowCount() || cell.column < 0 || cell.column >= geometry.columnCount())
+    return panel;
+  appendCellControls(controls, texts, table, geometry.cellRect(cell.row, cell.column), cell,
+                     tableCellRange(cell, rangeEnd), apply);
   return panel;
 }
 

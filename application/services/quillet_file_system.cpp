@@ -484,7 +484,7 @@ QString getPackDisplayName(const NoteDisplay& pack, const QString& key) {
     const QString name = metadata->name().trimmed();
     if (!name.isEmpty()) return name;
   }
-  QString last = key.section(u'/', -1);
+  QString last = key.mid(key.lastIndexOf(u'/') + 1);
   if (last.endsWith(QStringLiteral(".qlet"))) last.chop(5);
   return last;
 }

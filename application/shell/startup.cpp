@@ -42,6 +42,53 @@ class ApplicationPackageVersion final : public PackageVersion {
   QCoro::Task<QString> version() override { co_return QCoreApplication::applicationVersion(); }
 };
 
+// Encryption passwords of the remote connections, read side by side into
+// the cache before any document opens; a failure is logged, never fatal.
+void preloadEncryptionPasswords(const QuilletSettings& settings, Logger& logger) {
+  const bool anyEncrypted = std::any_of(settings.connections().begin(), settings.connections().end(),
+                                        [](const ExternalStorage& c) { return isConnectionEncryptionEnabled(c); });
+  if (!anyEncrypted) return;
+  for (const ConnectionPasswordFailure& failure :
+       QCoro::waitFor(connectionEncryptionPasswordStorage().preload(settings.connections()))) {
+    logger.warning(QStringLiteral("Could not read the encryption password of the connection %1: %2")
+                       .arg(failure.identifier, failure.message));
+  }
+}
+
+// Said once, when the window shows: the store kept the damaged file aside, or
+// says that it could not; a write of the settings that fails (a full disk) is
+// said once, not only logged.
+void tellPreferencesProblems(JsonFilePreferencesStore& prefs, QPointer<QuilletApp> app) {
+  const auto tell = [app](const QString& text) {
+    Logger::instance().info(QStringLiteral("Told the user: ") + text);
+    if (app) app->messages().show({.text = text, .duration = kReadingDuration});
+  };
+  if (const std::optional<QString>& problem = prefs.readProblem()) tell(*problem);
+  prefs.onWriteFailure(tell);
+}
+
+// A second start of the same data folder: this window comes forward and
+// opens the file that start was given.
+void listenForSecondStart(DataFolderLock& lock, QWidget& window, QPointer<QuilletApp> app,
+                          SettingsCubit* settingsCubit) {
+  lock.listen([&window, app, settingsCubit](const QStringList& forwarded) {
+    if (window.isMinimized()) window.showNormal();
+    window.raise();
+    window.activateWindow();
+    if (!app) return;
+    try {
+      const CommandLine line = parseCommandLine(forwarded);
+      if (line.positional.isEmpty()) return;
+      const QuilletSettings& current = settingsCubit->state();
+      app->router().push(
+          initialLocation(line, current, [&current] { return getQuilletDocumentsDirectory(current.documentPath()); }));
+    } catch (const std::exception& e) {
+      Logger::instance().warning(QStringLiteral("A second start's command line was refused: ") +
+                                 QString::fromUtf8(e.what()));
+    }
+  });
+}
+
 }  // namespace
 
 struct QuilletRun::Parts {
@@ -112,17 +159,7 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     const QuilletSettings& settings = parts.settings->state();
     useChordkitPreferences(*parts.prefs);
 
-    // Encryption passwords of the remote connections, read side by side into
-    // the cache before any document opens; a failure is logged, never fatal.
-    const bool anyEncrypted = std::any_of(settings.connections().begin(), settings.connections().end(),
-                                          [](const ExternalStorage& c) { return isConnectionEncryptionEnabled(c); });
-    if (anyEncrypted) {
-      for (const ConnectionPasswordFailure& failure :
-           QCoro::waitFor(connectionEncryptionPasswordStorage().preload(settings.connections()))) {
-        logger.warning(QStringLiteral("Could not read the encryption password of the connection %1: %2")
-                           .arg(failure.identifier, failure.message));
-      }
-    }
+    preloadEncryptionPasswords(settings, logger);
 
     // The window's options, applied while it is still hidden.
     window.setMinimumSize(410, 300);
@@ -170,38 +207,9 @@ std::unique_ptr<QuilletRun> startQuillet(const QStringList& arguments, QWidget& 
     auto* layout = window.layout() ? window.layout() : new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(parts.app);
-    // Said once, when the window shows; the store kept the damaged file aside,
-    // or says that it could not.
-    const auto tell = [app = QPointer<QuilletApp>(parts.app)](const QString& text) {
-      Logger::instance().info(QStringLiteral("Told the user: ") + text);
-      if (app) app->messages().show({.text = text, .duration = kReadingDuration});
-    };
-    if (const std::optional<QString>& problem = parts.prefs->readProblem()) tell(*problem);
-    // A write of the settings that fails (a full disk) is said once, not only logged.
-    parts.prefs->onWriteFailure(tell);
+    tellPreferencesProblems(*parts.prefs, parts.app);
     parts.conflictMessages = std::make_unique<SyncConflictMessages>(*parts.sync, parts.app->messages(), parts.app);
-    if (parts.folderLock) {
-      QPointer<QuilletApp> app(parts.app);
-      SettingsCubit* settingsCubit = parts.settings.get();
-      parts.folderLock->listen([&window, app, settingsCubit](const QStringList& forwarded) {
-        // A second start of the same data folder: this window comes forward
-        // and opens the file that start was given.
-        if (window.isMinimized()) window.showNormal();
-        window.raise();
-        window.activateWindow();
-        if (!app) return;
-        try {
-          const CommandLine line = parseCommandLine(forwarded);
-          if (line.positional.isEmpty()) return;
-          const QuilletSettings& current = settingsCubit->state();
-          app->router().push(initialLocation(
-              line, current, [&current] { return getQuilletDocumentsDirectory(current.documentPath()); }));
-        } catch (const std::exception& e) {
-          Logger::instance().warning(QStringLiteral("A second start's command line was refused: ") +
-                                     QString::fromUtf8(e.what()));
-        }
-      });
-    }
+    if (parts.folderLock) listenForSecondStart(*parts.folderLock, window, parts.app, parts.settings.get());
     return run;
   } catch (const std::exception& e) {
     logger.handle(QString::fromUtf8(e.what()), QString());

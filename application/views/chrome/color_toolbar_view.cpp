@@ -195,77 +195,95 @@ void ColorToolbarView::rebuild() {
     makeSeeThrough(scroll_);
     // Nothing until there is a document and the palette has been looked for.
     if (next.loaded && !next.loading) {
-      const AppLocalizations& texts = AppLocalizations::of(this);
-      for (std::size_t i = 0; i < next.actions.size(); ++i) {
-        auto* toggle = new QToolButton(row_);
-        toggle->setObjectName(QStringLiteral("barAction"));
-        toggle->setText(next.actions[i].tooltip);
-        toggle->setToolTip(next.actions[i].tooltip);
-        toggle->setCheckable(true);
-        toggle->setChecked(next.actions[i].selected);
-        connect(toggle, &QToolButton::clicked, this, [this, i] {
-          // The press may replace the description; keep this one alive through the call.
-          const std::shared_ptr<const ColorToolbar> bar = toolbar_;
-          if (i < bar->actions.size() && bar->actions[i].onPressed) bar->actions[i].onPressed();
-        });
-        row->addWidget(toggle);
-      }
-      if (!next.actions.empty()) row->addWidget(divider(row_));
-      if (next.hasWidth) {
-        width_ = new NumberInput(
-            *toolbar_->strokeWidth,
-            {.min = 0, .step = 0.1, .fractionDigits = 1, .errorText = texts.error(), .showStepButtons = true}, row_);
-        width_->setObjectName(QStringLiteral("strokeWidth"));
-        width_->setFixedWidth(180);
-        connect(width_, &NumberInput::changeEnded, this, [this](double value) {
-          const std::shared_ptr<const ColorToolbar> bar = toolbar_;
-          if (bar->onStrokeWidthChanged) bar->onStrokeWidthChanged(value);
-        });
-        row->addWidget(width_);
-        row->addWidget(divider(row_));
-      }
-      if (next.toolSwatch) {
-        toolSwatch_ = new ColorButton(ColorHelper::toColor(toolbar_->color), true, std::nullopt, row_);
-        toolSwatch_->setObjectName(QStringLiteral("toolColor"));
-        connect(toolSwatch_, &ColorButton::clicked, this, [this] { addColor(); });
-        row->addWidget(toolSwatch_);
-        row->addWidget(divider(row_));
-      }
-      if (palette_) {
-        for (std::size_t i = 0; i < next.colors.size(); ++i) {
-          const std::int64_t color = next.colors[i];
-          auto* swatch = new ColorButton(qcolor(color), false, std::nullopt, row_);
-          swatch->setObjectName(QStringLiteral("paletteColor"));
-          connect(swatch, &ColorButton::clicked, this, [this, color] {
-            const std::shared_ptr<const ColorToolbar> bar = toolbar_;
-            if (bar->onColorChanged) bar->onColorChanged(srgb(color));
-          });
-          connect(swatch, &ColorButton::secondaryClicked, this, [this, i] { changeColor(int(i)); });
-          connect(swatch, &ColorButton::longPressed, this, [this, i] { changeColor(int(i)); });
-          row->addWidget(swatch);
-          swatches_.push_back(swatch);
-        }
-        auto* add = new QToolButton(row_);
-        add->setObjectName(QStringLiteral("addColor"));
-        add->setText(QStringLiteral("+"));
-        add->setFixedSize(40, 40);
-        add->setStyleSheet(QStringLiteral("QToolButton { border-radius: 12px; background: palette(button); }"));
-        connect(add, &QToolButton::clicked, this, [this] { addColor(); });
-        row->addWidget(add);
-      }
-      auto* chooser = new QToolButton(row_);
-      chooser->setObjectName(QStringLiteral("selectPalette"));
-      chooser->setToolTip(texts.selectAsset());
-      chooser->setIcon(QIcon::fromTheme(QStringLiteral("color-management")));
-      if (chooser->icon().isNull()) chooser->setText(QStringLiteral("\u25A6"));
-      connect(chooser, &QToolButton::clicked, this, [this] { choosePalette(); });
-      row->addWidget(chooser);
+      addBarActions(row, next.actions);
+      if (next.hasWidth) addStrokeWidth(row);
+      if (next.toolSwatch) addToolSwatch(row);
+      if (palette_) addPaletteSwatches(row, next.colors);
+      addPaletteChooser(row);
     }
     row->addStretch(1);
     scroll_->horizontalScrollBar()->setValue(scrolled);
     updateGeometry();
   }
   refreshSelection();
+}
+
+// The tool's own toggles, then a divider.
+void ColorToolbarView::addBarActions(QHBoxLayout* row, const std::vector<ColorToolbar::Toggle>& actions) {
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    auto* toggle = new QToolButton(row_);
+    toggle->setObjectName(QStringLiteral("barAction"));
+    toggle->setText(actions[i].tooltip);
+    toggle->setToolTip(actions[i].tooltip);
+    toggle->setCheckable(true);
+    toggle->setChecked(actions[i].selected);
+    connect(toggle, &QToolButton::clicked, this, [this, i] {
+      // The press may replace the description; keep this one alive through the call.
+      const std::shared_ptr<const ColorToolbar> bar = toolbar_;
+      if (i < bar->actions.size() && bar->actions[i].onPressed) bar->actions[i].onPressed();
+    });
+    row->addWidget(toggle);
+  }
+  if (!actions.empty()) row->addWidget(divider(row_));
+}
+
+void ColorToolbarView::addStrokeWidth(QHBoxLayout* row) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
+  width_ = new NumberInput(
+      *toolbar_->strokeWidth,
+      {.min = 0, .step = 0.1, .fractionDigits = 1, .errorText = texts.error(), .showStepButtons = true}, row_);
+  width_->setObjectName(QStringLiteral("strokeWidth"));
+  width_->setFixedWidth(180);
+  connect(width_, &NumberInput::changeEnded, this, [this](double value) {
+    const std::shared_ptr<const ColorToolbar> bar = toolbar_;
+    if (bar->onStrokeWidthChanged) bar->onStrokeWidthChanged(value);
+  });
+  row->addWidget(width_);
+  row->addWidget(divider(row_));
+}
+
+// The tool's colour when the palette lacks it: a press adds it there.
+void ColorToolbarView::addToolSwatch(QHBoxLayout* row) {
+  toolSwatch_ = new ColorButton(ColorHelper::toColor(toolbar_->color), true, std::nullopt, row_);
+  toolSwatch_->setObjectName(QStringLiteral("toolColor"));
+  connect(toolSwatch_, &ColorButton::clicked, this, [this] { addColor(); });
+  row->addWidget(toolSwatch_);
+  row->addWidget(divider(row_));
+}
+
+// The palette's colours (a press picks one, a secondary or long press
+// changes it) and the button that adds one.
+void ColorToolbarView::addPaletteSwatches(QHBoxLayout* row, const std::vector<std::int64_t>& colors) {
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const std::int64_t color = colors[i];
+    auto* swatch = new ColorButton(qcolor(color), false, std::nullopt, row_);
+    swatch->setObjectName(QStringLiteral("paletteColor"));
+    connect(swatch, &ColorButton::clicked, this, [this, color] {
+      const std::shared_ptr<const ColorToolbar> bar = toolbar_;
+      if (bar->onColorChanged) bar->onColorChanged(srgb(color));
+    });
+    connect(swatch, &ColorButton::secondaryClicked, this, [this, i] { changeColor(int(i)); });
+    connect(swatch, &ColorButton::longPressed, this, [this, i] { changeColor(int(i)); });
+    row->addWidget(swatch);
+    swatches_.push_back(swatch);
+  }
+  auto* add = new QToolButton(row_);
+  add->setObjectName(QStringLiteral("addColor"));
+  add->setText(QStringLiteral("+"));
+  add->setFixedSize(40, 40);
+  add->setStyleSheet(QStringLiteral("QToolButton { border-radius: 12px; background: palette(button); }"));
+  connect(add, &QToolButton::clicked, this, [this] { addColor(); });
+  row->addWidget(add);
+}
+
+void ColorToolbarView::addPaletteChooser(QHBoxLayout* row) {
+  auto* chooser = new QToolButton(row_);
+  chooser->setObjectName(QStringLiteral("selectPalette"));
+  chooser->setToolTip(AppLocalizations::of(this).selectAsset());
+  chooser->setIcon(QIcon::fromTheme(QStringLiteral("color-management")));
+  if (chooser->icon().isNull()) chooser->setText(QStringLiteral("\u25A6"));
+  connect(chooser, &QToolButton::clicked, this, [this] { choosePalette(); });
+  row->addWidget(chooser);
 }
 
 void ColorToolbarView::refreshSelection() {

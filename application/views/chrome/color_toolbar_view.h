@@ -54,7 +54,14 @@ class ColorToolbarView : public OptionBarWidget {
   QCoro::Task<> loadPalette();
   bool toolColorInPalette() const;
   ColorPicker* openColorDialog(std::int64_t start, bool forChange);
+  // The row rebuilt when what it shows changed: the tool's toggles, the
+  // stroke width, the tool's colour, the palette and its chooser.
   void rebuild();
+  void addBarActions(QHBoxLayout* row, const std::vector<ColorToolbar::Toggle>& actions);
+  void addStrokeWidth(QHBoxLayout* row);
+  void addToolSwatch(QHBoxLayout* row);
+  void addPaletteSwatches(QHBoxLayout* row, const std::vector<std::int64_t>& colors);
+  void addPaletteChooser(QHBoxLayout* row);
   void refreshSelection();
   void showPalette(std::optional<Palette> palette);
   // Writes the palette into its pack and shows it; the write is not awaited.

@@ -208,24 +208,38 @@ QWidget* LabelToolbarView::control(const QString& name) const {
 }
 
 void LabelToolbarView::rebuild() {
-  const AppLocalizations& texts = AppLocalizations::of(this);
-  const LabelContext& value = toolbar_->value;
-  shown_ = LabelFormatting::of(value);
-  const LabelContext context = value;
+  shown_ = LabelFormatting::of(toolbar_->value);
+  const LabelContext context = toolbar_->value;
   const LabelFormatting shown = shown_;
   row_ = new QWidget;
   auto* row = new QHBoxLayout(row_);
   row->setContentsMargins(4, 0, 4, 0);
   row->addStretch();
+  addEveryLabelGroup(row, context, shown);
+  if (context.asText()) {
+    addTextStyleGroup(row, context, shown);
+    row->addStretch();
+    addCharacterGroup(row, context, shown);
+  } else {
+    row->addStretch();
+    addMarkdownGroup(row, context, shown);
+  }
+  row->addStretch();
+  // The old row may be the sender of the click that rebuilt the bar.
+  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
+  scroll_->setWidget(row_);
+}
 
-  // Group 1: every label.
+// Group 1: every label's style sheet, zoom dependence, mode and scale.
+void LabelToolbarView::addEveryLabelGroup(QHBoxLayout* row, const LabelContext& context, const LabelFormatting& shown) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   QToolButton* sheet = addButton(row, QStringLiteral("\u25A4"), texts.selectAsset(), false, false,
                                  [this] { chooseStyleSheet(); });
   if (!context_.fileSystem) {
     sheet->setEnabled(false);
     sheet->setToolTip(texts.selectAsset() + QStringLiteral(" \u2014 ") + texts.noPacks());
   }
-  addButton(row, QStringLiteral("\u2316"), texts.zoomDependent(), true, value.tool().zoomDependent(),
+  addButton(row, QStringLiteral("\u2316"), texts.zoomDependent(), true, context.tool().zoomDependent(),
             [this, context] { send(Ops::toggleZoomDependent(context)); });
   // The label tool's own icon of each mode, on the button for the mode in force.
   const QColor tint = VireoTheme::of(this).scheme.onSurface;
@@ -233,9 +247,9 @@ void LabelToolbarView::rebuild() {
     const Tool tool(LabelTool().withMode(m));
     return iconOf(toolIcon(tool), tint, 24, toolFallbackLetter(tool));
   };
-  QToolButton* mode = addButton(row, value.asText() ? QStringLiteral("T") : QStringLiteral("M\u2193"),
+  QToolButton* mode = addButton(row, context.asText() ? QStringLiteral("T") : QStringLiteral("M\u2193"),
                                 texts.chooseLabelMode(), false, false, [] {});
-  mode->setIcon(modeIcon(value.asText() ? LabelMode::text : LabelMode::markdown));
+  mode->setIcon(modeIcon(context.asText() ? LabelMode::text : LabelMode::markdown));
   mode->setIconSize(QSize(24, 24));
   auto* modes = new QMenu(mode);
   modes->addAction(modeIcon(LabelMode::markdown), texts.markdown(), this,
@@ -246,119 +260,125 @@ void LabelToolbarView::rebuild() {
   mode->setPopupMode(QToolButton::InstantPopup);
   addField(row, texts.scale(), shortestNumber(shown.scaleShown),
            [this, context](const QString& text) { send(Ops::setLabelScale(context, text)); });
+}
 
-  if (value.asText()) {
-    QToolButton* paragraph = addButton(row, QStringLiteral("\u00B6"), texts.paragraph(), true, shown.paragraphScope,
-                                       [this, context] { send(Ops::toggleForceParagraph(context)); });
-    paragraph->setEnabled(value.hasElement());
-    auto* style = new StyleMenu(shown.modified, row_);
-    style->setObjectName(texts.style());
-    style->setToolTip(texts.style());
-    style->setFocusPolicy(Qt::NoFocus);
-    const bool paragraphScope = shown.paragraphScope;
-    const QStringList names = paragraphScope ? shown.paragraphStyleNames : shown.spanStyleNames;
-    const std::map<QString, QString> builtIn = paragraphScope ? DocumentDefaults::getParagraphTranslations(texts)
-                                                              : DocumentDefaults::getSpanTranslations(texts);
-    for (const QString& name : names) {
-      style->addItem(DocumentDefaults::translate(name, builtIn), name);
-      if (builtIn.contains(name))
-        style->setItemData(style->count() - 1, palette().color(QPalette::Highlight), Qt::ForegroundRole);
-    }
-    style->setCurrentIndex(paragraphScope ? style->findData(QString()) : style->findData(shown.currentSpanStyleName));
-    connect(style, &QComboBox::activated, this, [this, context, style, paragraphScope](int index) {
-      const QString name = style->itemData(index).toString();
-      send(paragraphScope ? Ops::applyNamedParagraphStyle(context, name) : Ops::applyNamedSpanStyle(context, name));
-    });
-    row->addWidget(style);
-    addButton(row, QStringLiteral("\u2205"), texts.clearStyle(), true, shown.alreadyClear,
-              [this, context] { send(Ops::clearLabelStyle(context)); });
-    addButton(row, QStringLiteral("\u2211"), texts.math(), true, shown.mathSelection,
-              [this, context] { send(Ops::toggleMath(context)); });
-    row->addStretch();
-
-    // Group 2: characters and paragraph.
-    const std::pair<HorizontalAlignment, QString> alignments[] = {{HorizontalAlignment::left, texts.left()},
-                                                                  {HorizontalAlignment::center, texts.center()},
-                                                                  {HorizontalAlignment::right, texts.right()},
-                                                                  {HorizontalAlignment::justify, texts.justify()}};
-    const QString glyphs[] = {QStringLiteral("\u2b70"), QStringLiteral("\u2261"), QStringLiteral("\u2b72"),
-                              QStringLiteral("\u2630")};
-    int i = 0;
-    for (const auto& [alignment, name] : alignments) {
-      addButton(row, glyphs[i++], name, true, shown.paragraphShown.alignment() == alignment,
-                [this, context, alignment = alignment] { send(Ops::setParagraphAlignment(context, alignment)); });
-    }
-    const auto sheetInForce = value.getStyleSheet();
-    QStringList fallback;
-    if (sheetInForce)
-      for (const QString& name : sheetInForce->fontFamilyFallback()) fallback << name;
-    auto* font = new FontStyleField(
-        sheetInForce ? sheetInForce->fontFamily() : QStringLiteral("Roboto"), fallback,
-        [this, context](const QString& family) { send(Ops::setFontFamily(context, family)); },
-        [this, context](const QStringList& list) { send(Ops::setFontFallback(context, list)); }, true, row_,
-        context_.fonts);
-    font->familyMenu()->setFocusPolicy(Qt::ClickFocus);
-    row->addWidget(font);
-    addField(row, texts.size(), shortestNumber(shown.size), [this, context, shown](const QString& text) {
-      send(Ops::updateSpan(context, Ops::setSize(shown, text)));
-    });
-    QToolButton* swatch = addButton(row, QString(), texts.color(), false, false, [this] { chooseColor(); });
-    swatch->setFixedSize(42, 42);
-    swatch->setStyleSheet(QStringLiteral("QToolButton { border-radius: 21px; border: 2px solid palette(highlight); "
-                                         "background: %1; }")
-                              .arg(ColorHelper::toColor(shown.color).name(QColor::HexArgb)));
-    QToolButton* bold = addButton(row, QStringLiteral("B"), texts.bold(), true, shown.weight != 3,
-                                  [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleBold(shown))); });
-    QFont boldFont = bold->font();
-    boldFont.setBold(true);
-    bold->setFont(boldFont);
-    // A long press offers the nine weights.
-    auto* weights = new QMenu(bold);
-    const QString weightNames[] = {"100", "200", "300", texts.normal(), "500", "600", texts.bold(), "800", "900"};
-    for (int w = 0; w < 9; ++w) {
-      QAction* entry = weights->addAction(weightNames[w], this, [this, context, w] {
-        send(Ops::updateSpan(context, Ops::setWeight(w)));
-      });
-      entry->setCheckable(true);
-      entry->setChecked(w == shown.weight);
-    }
-    bold->setMenu(weights);
-    bold->setPopupMode(QToolButton::DelayedPopup);
-    QToolButton* italic = addButton(row, QStringLiteral("I"), texts.italic(), true, shown.italic,
-                                    [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleItalic(shown))); });
-    QFont italicFont = italic->font();
-    italicFont.setItalic(true);
-    italic->setFont(italicFont);
-    QToolButton* underline =
-        addButton(row, QStringLiteral("U"), texts.underline(), true, shown.underline,
-                  [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleUnderline(shown))); });
-    QFont underlineFont = underline->font();
-    underlineFont.setUnderline(true);
-    underline->setFont(underlineFont);
-  } else {
-    row->addStretch();
-    // Group 2: the markdown markers, for the line and for the selection.
-    const bool editable = value.hasElement();
-    for (const Marker& m : lineMarkers(texts)) {
-      const QString marker = m.marker;
-      QToolButton* button =
-          addButton(row, m.glyph, m.label, true, shown.currentLine.startsWith(marker + u' '),
-                    [this, context, marker] { send(Ops::toggleLineMarker(context, marker)); });
-      button->setObjectName(QStringLiteral("line ") + marker);
-      button->setEnabled(editable);
-    }
-    for (const Marker& m : inlineMarkers(texts)) {
-      const QString marker = m.marker;
-      QToolButton* button = addButton(row, m.glyph, m.label, false, false,
-                                      [this, context, marker] { send(Ops::toggleInlineMarker(context, marker)); });
-      button->setObjectName(QStringLiteral("inline ") + marker);
-      button->setEnabled(editable);
-    }
+// Rich text's paragraph scope, named styles, clearing and formulas.
+void LabelToolbarView::addTextStyleGroup(QHBoxLayout* row, const LabelContext& context, const LabelFormatting& shown) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
+  QToolButton* paragraph = addButton(row, QStringLiteral("\u00B6"), texts.paragraph(), true, shown.paragraphScope,
+                                     [this, context] { send(Ops::toggleForceParagraph(context)); });
+  paragraph->setEnabled(context.hasElement());
+  auto* style = new StyleMenu(shown.modified, row_);
+  style->setObjectName(texts.style());
+  style->setToolTip(texts.style());
+  style->setFocusPolicy(Qt::NoFocus);
+  const bool paragraphScope = shown.paragraphScope;
+  const QStringList names = paragraphScope ? shown.paragraphStyleNames : shown.spanStyleNames;
+  const std::map<QString, QString> builtIn =
+      paragraphScope ? DocumentDefaults::getParagraphTranslations(texts) : DocumentDefaults::getSpanTranslations(texts);
+  for (const QString& name : names) {
+    style->addItem(DocumentDefaults::translate(name, builtIn), name);
+    if (builtIn.contains(name))
+      style->setItemData(style->count() - 1, palette().color(QPalette::Highlight), Qt::ForegroundRole);
   }
-  row->addStretch();
-  // The old row may be the sender of the click that rebuilt the bar.
-  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-  scroll_->setWidget(row_);
+  style->setCurrentIndex(paragraphScope ? style->findData(QString()) : style->findData(shown.currentSpanStyleName));
+  connect(style, &QComboBox::activated, this, [this, context, style, paragraphScope](int index) {
+    const QString name = style->itemData(index).toString();
+    send(paragraphScope ? Ops::applyNamedParagraphStyle(context, name) : Ops::applyNamedSpanStyle(context, name));
+  });
+  row->addWidget(style);
+  addButton(row, QStringLiteral("\u2205"), texts.clearStyle(), true, shown.alreadyClear,
+            [this, context] { send(Ops::clearLabelStyle(context)); });
+  addButton(row, QStringLiteral("\u2211"), texts.math(), true, shown.mathSelection,
+            [this, context] { send(Ops::toggleMath(context)); });
+}
+
+// Group 2 of rich text: alignment, font, size, colour, then weight and the
+// other emphases.
+void LabelToolbarView::addCharacterGroup(QHBoxLayout* row, const LabelContext& context, const LabelFormatting& shown) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
+  const std::pair<HorizontalAlignment, QString> alignments[] = {{HorizontalAlignment::left, texts.left()},
+                                                                {HorizontalAlignment::center, texts.center()},
+                                                                {HorizontalAlignment::right, texts.right()},
+                                                                {HorizontalAlignment::justify, texts.justify()}};
+  const QString glyphs[] = {QStringLiteral("\u2b70"), QStringLiteral("\u2261"), QStringLiteral("\u2b72"),
+                            QStringLiteral("\u2630")};
+  int i = 0;
+  for (const auto& [alignment, name] : alignments) {
+    addButton(row, glyphs[i++], name, true, shown.paragraphShown.alignment() == alignment,
+              [this, context, alignment = alignment] { send(Ops::setParagraphAlignment(context, alignment)); });
+  }
+  const auto sheetInForce = context.getStyleSheet();
+  QStringList fallback;
+  if (sheetInForce)
+    for (const QString& name : sheetInForce->fontFamilyFallback()) fallback << name;
+  auto* font = new FontStyleField(
+      sheetInForce ? sheetInForce->fontFamily() : QStringLiteral("Roboto"), fallback,
+      [this, context](const QString& family) { send(Ops::setFontFamily(context, family)); },
+      [this, context](const QStringList& list) { send(Ops::setFontFallback(context, list)); }, true, row_,
+      context_.fonts);
+  font->familyMenu()->setFocusPolicy(Qt::ClickFocus);
+  row->addWidget(font);
+  addField(row, texts.size(), shortestNumber(shown.size),
+           [this, context, shown](const QString& text) { send(Ops::updateSpan(context, Ops::setSize(shown, text))); });
+  QToolButton* swatch = addButton(row, QString(), texts.color(), false, false, [this] { chooseColor(); });
+  swatch->setFixedSize(42, 42);
+  swatch->setStyleSheet(QStringLiteral("QToolButton { border-radius: 21px; border: 2px solid palette(highlight); "
+                                       "background: %1; }")
+                            .arg(ColorHelper::toColor(shown.color).name(QColor::HexArgb)));
+  addEmphasisButtons(row, context, shown);
+}
+
+// Bold (a long press offers the nine weights), italic and underline, each
+// drawn as it acts.
+void LabelToolbarView::addEmphasisButtons(QHBoxLayout* row, const LabelContext& context, const LabelFormatting& shown) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
+  QToolButton* bold = addButton(row, QStringLiteral("B"), texts.bold(), true, shown.weight != 3,
+                                [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleBold(shown))); });
+  QFont boldFont = bold->font();
+  boldFont.setBold(true);
+  bold->setFont(boldFont);
+  auto* weights = new QMenu(bold);
+  const QString weightNames[] = {"100", "200", "300", texts.normal(), "500", "600", texts.bold(), "800", "900"};
+  for (int w = 0; w < 9; ++w) {
+    QAction* entry = weights->addAction(weightNames[w], this,
+                                        [this, context, w] { send(Ops::updateSpan(context, Ops::setWeight(w))); });
+    entry->setCheckable(true);
+    entry->setChecked(w == shown.weight);
+  }
+  bold->setMenu(weights);
+  bold->setPopupMode(QToolButton::DelayedPopup);
+  QToolButton* italic = addButton(row, QStringLiteral("I"), texts.italic(), true, shown.italic,
+                                  [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleItalic(shown))); });
+  QFont italicFont = italic->font();
+  italicFont.setItalic(true);
+  italic->setFont(italicFont);
+  QToolButton* underline =
+      addButton(row, QStringLiteral("U"), texts.underline(), true, shown.underline,
+                [this, context, shown] { send(Ops::updateSpan(context, Ops::toggleUnderline(shown))); });
+  QFont underlineFont = underline->font();
+  underlineFont.setUnderline(true);
+  underline->setFont(underlineFont);
+}
+
+// Group 2 of markdown: the markers for the line and for the selection.
+void LabelToolbarView::addMarkdownGroup(QHBoxLayout* row, const LabelContext& context, const LabelFormatting& shown) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
+  const bool editable = context.hasElement();
+  for (const Marker& m : lineMarkers(texts)) {
+    const QString marker = m.marker;
+    QToolButton* button = addButton(row, m.glyph, m.label, true, shown.currentLine.startsWith(marker + u' '),
+                                    [this, context, marker] { send(Ops::toggleLineMarker(context, marker)); });
+    button->setObjectName(QStringLiteral("line ") + marker);
+    button->setEnabled(editable);
+  }
+  for (const Marker& m : inlineMarkers(texts)) {
+    const QString marker = m.marker;
+    QToolButton* button = addButton(row, m.glyph, m.label, false, false,
+                                    [this, context, marker] { send(Ops::toggleInlineMarker(context, marker)); });
+    button->setObjectName(QStringLiteral("inline ") + marker);
+    button->setEnabled(editable);
+  }
 }
 
 void LabelToolbarView::chooseStyleSheet() {

@@ -37,7 +37,13 @@ class LabelToolbarView : public OptionBarWidget {
   QDialog* openChooser() const { return chooser_; }
 
  private:
+  // The bar rebuilt whole, from the groups below.
   void rebuild();
+  void addEveryLabelGroup(QHBoxLayout* row, const LabelContext& context, const LabelFormatting& shown);
+  void addTextStyleGroup(QHBoxLayout* row, const LabelContext& context, const LabelFormatting& shown);
+  void addCharacterGroup(QHBoxLayout* row, const LabelContext& context, const LabelFormatting& shown);
+  void addEmphasisButtons(QHBoxLayout* row, const LabelContext& context, const LabelFormatting& shown);
+  void addMarkdownGroup(QHBoxLayout* row, const LabelContext& context, const LabelFormatting& shown);
   void send(const LabelContext& next) const;
   // Gives the keyboard back to what had it before a field or menu of the
   // bar took it: the label being edited.

@@ -87,6 +87,20 @@ void MainPopupMenu::populate() {
   if (s.editable)
     intentEntry(menu_, QStringLiteral("background"), l.background(), QStringLiteral("Ctrl+B"),
                 QStringLiteral("BackgroundIntent"));
+  addExportMenu();
+  if (s.editable)
+    intentEntry(menu_, QStringLiteral("packs"), l.packs(), QStringLiteral("Ctrl+Alt+P"), QStringLiteral("PacksIntent"));
+  menu_->addSeparator();
+  // The navigator's pages are there to change the document (areas, layers,
+  // pages, waypoints, components): a read-only preview lists none of them.
+  if (s.navigatorEntries && s.editable) addNavigatorEntries(s);
+  if (!s.embedded) addFileEntries(s);
+  addWindowEntries(s);
+}
+
+// Every export: the packaged and raw files, SVG, image, PDF, Xournal++.
+void MainPopupMenu::addExportMenu() {
+  const AppLocalizations& l = AppLocalizations::of(this);
   QMenu* exports = menu_->addMenu(l.export_());
   exports->menuAction()->setObjectName(QStringLiteral("export"));
   exports->setIcon(icon(QStringLiteral("export")));
@@ -100,51 +114,55 @@ void MainPopupMenu::populate() {
   intentEntry(exports, QStringLiteral("pdf"), l.pdf(), QStringLiteral("Ctrl+Shift+P"),
               QStringLiteral("PdfExportIntent"));
   entry(exports, QStringLiteral("xopp"), QStringLiteral("Xournal++"), {}, [this] { host_.exportXopp(); });
-  if (s.editable)
-    intentEntry(menu_, QStringLiteral("packs"), l.packs(), QStringLiteral("Ctrl+Alt+P"), QStringLiteral("PacksIntent"));
+}
+
+// The navigator's pages (files not in an embedding), then a separator.
+void MainPopupMenu::addNavigatorEntries(const MainMenuState& s) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const struct {
+    NavigatorPage page;
+    QString label;
+  } pages[] = {{NavigatorPage::waypoints, l.waypoints()},   {NavigatorPage::areas, l.areas()},
+               {NavigatorPage::layers, l.layers()},         {NavigatorPage::pages, l.pages()},
+               {NavigatorPage::components, l.components()}, {NavigatorPage::files, l.files()}};
+  for (const auto& page : pages) {
+    if (page.page == NavigatorPage::files && s.embedded) continue;
+    entry(menu_, QStringLiteral("navigator-") + navigatorPageName(page.page), page.label, {},
+          [this, p = page.page, side = s.entryOpensSidePanel] { showNavigator(p, side); });
+  }
   menu_->addSeparator();
+}
 
-  // The navigator's pages are there to change the document (areas, layers,
-  // pages, waypoints, components): a read-only preview lists none of them.
-  if (s.navigatorEntries && s.editable) {
-    const struct {
-      NavigatorPage page;
-      QString label;
-    } pages[] = {{NavigatorPage::waypoints, l.waypoints()},   {NavigatorPage::areas, l.areas()},
-                 {NavigatorPage::layers, l.layers()},         {NavigatorPage::pages, l.pages()},
-                 {NavigatorPage::components, l.components()}, {NavigatorPage::files, l.files()}};
-    for (const auto& page : pages) {
-      if (page.page == NavigatorPage::files && s.embedded) continue;
-      entry(menu_, QStringLiteral("navigator-") + navigatorPageName(page.page), page.label, {},
-            [this, p = page.page, side = s.entryOpensSidePanel] { showNavigator(p, side); });
-    }
-    menu_->addSeparator();
+// New, from a template, the recent files, settings and hiding the interface.
+void MainPopupMenu::addFileEntries(const MainMenuState& s) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  // A new document replaces this editor: the leave guard saves or asks first.
+  entry(menu_, QStringLiteral("newContent"), l.newContent(), QStringLiteral("Ctrl+N"), [this] {
+    host_.guardLeave([this] {
+      host_.invokeIntent(QStringLiteral("NewIntent"), {{QStringLiteral("fromTemplate"), false}});
+    });
+  });
+  entry(menu_, QStringLiteral("templates"), l.templates(), QStringLiteral("Ctrl+Shift+N"), [this] {
+    host_.guardLeave([this] {
+      host_.invokeIntent(QStringLiteral("NewIntent"), {{QStringLiteral("fromTemplate"), true}});
+    });
+  });
+  QMenu* recent = menu_->addMenu(l.recentFiles());
+  recent->menuAction()->setObjectName(QStringLiteral("recentFiles"));
+  recent->setIcon(icon(QStringLiteral("recentFiles")));
+  for (const AssetLocation& location : s.history) {
+    QAction* action = recent->addAction(location.identifier());
+    connect(action, &QAction::triggered, this,
+            [this, location] { host_.guardLeave([this, location] { host_.openFile(location); }); });
   }
+  entry(menu_, QStringLiteral("settings"), l.settings(), QStringLiteral("Ctrl+Alt+S"),
+        [this] { host_.openSettings(); });
+  entry(menu_, QStringLiteral("hideUI"), l.hideUI(), QStringLiteral("F12"), [this] { host_.enterTouchHideUI(); });
+}
 
-  if (!s.embedded) {
-    // A new document replaces this editor: the leave guard saves or asks first.
-    entry(menu_, QStringLiteral("newContent"), l.newContent(), QStringLiteral("Ctrl+N"), [this] {
-      host_.guardLeave([this] {
-        host_.invokeIntent(QStringLiteral("NewIntent"), {{QStringLiteral("fromTemplate"), false}});
-      });
-    });
-    entry(menu_, QStringLiteral("templates"), l.templates(), QStringLiteral("Ctrl+Shift+N"), [this] {
-      host_.guardLeave([this] {
-        host_.invokeIntent(QStringLiteral("NewIntent"), {{QStringLiteral("fromTemplate"), true}});
-      });
-    });
-    QMenu* recent = menu_->addMenu(l.recentFiles());
-    recent->menuAction()->setObjectName(QStringLiteral("recentFiles"));
-    recent->setIcon(icon(QStringLiteral("recentFiles")));
-    for (const AssetLocation& location : s.history) {
-      QAction* action = recent->addAction(location.identifier());
-      connect(action, &QAction::triggered, this,
-              [this, location] { host_.guardLeave([this, location] { host_.openFile(location); }); });
-    }
-    entry(menu_, QStringLiteral("settings"), l.settings(), QStringLiteral("Ctrl+Alt+S"),
-          [this] { host_.openSettings(); });
-    entry(menu_, QStringLiteral("hideUI"), l.hideUI(), QStringLiteral("F12"), [this] { host_.enterTouchHideUI(); });
-  }
+// Full screen, collaboration and, in an embedding, open and exit.
+void MainPopupMenu::addWindowEntries(const MainMenuState& s) {
+  const AppLocalizations& l = AppLocalizations::of(this);
   if (!s.embedded || s.canToggleFullScreen) {
     QAction* full = entry(menu_, QStringLiteral("fullScreen"), VireoLocalizations::of(this).fullScreen(),
                           QStringLiteral("F11"), [this] { host_.toggleFullScreen(); });

@@ -85,6 +85,10 @@ class MainPopupMenu : public QToolButton {
   void populate();
 
  private:
+  void addExportMenu();
+  void addNavigatorEntries(const MainMenuState& s);
+  void addFileEntries(const MainMenuState& s);
+  void addWindowEntries(const MainMenuState& s);
   QAction* entry(QMenu* into, const QString& name, const QString& label, const QString& keys,
                  std::function<void()> run);
   QAction* intentEntry(QMenu* into, const QString& name, const QString& label, const QString& keys,

@@ -88,7 +88,6 @@ PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const Presentat
   setObjectName(QStringLiteral("presentationToolbar"));
   name_ = toolbar_->animation;
   frame_ = toolbar_->frame;
-  const AppLocalizations& texts = AppLocalizations::of(this);
 
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -103,16 +102,42 @@ PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const Presentat
   layout->setSpacing(8);
   scroll->setWidget(row);
 
+  addTrackChooser(row, layout);
+  addSlideButtons(row, layout);
+  addTrackMenu(row, layout);
+  keyMenu_ = new QToolButton(row);
+  keyMenu_->setObjectName(QStringLiteral("presentationKeyMenu"));
+  keyMenu_->setPopupMode(QToolButton::InstantPopup);
+  keyMenu_->setMenu(new QMenu(keyMenu_));
+  // Built as it opens: whether the camera matches the key changes with every move.
+  connect(keyMenu_->menu(), &QMenu::aboutToShow, this, [this] { fillKeyMenu(); });
+  layout->addWidget(keyMenu_);
+  addSettingsMenu(row, layout);
+  timeline_ = new PresentationTimelineView(row);
+  timeline_->setOnFrameChanged([this](std::int64_t frame) { setFrame(frame); });
+  layout->addWidget(timeline_, 1);
+  addStartMenu(row, layout);
+
+  if (context_.bloc) documentSubscription_ = context_.bloc->subscribe([this](const DocumentStatePtr&) { refresh(); });
+  refresh();
+}
+
+void PresentationToolbarView::addTrackChooser(QWidget* row, QHBoxLayout* layout) {
   tracks_ = new QComboBox(row);
   tracks_->setObjectName(QStringLiteral("presentationTracks"));
   tracks_->setFixedWidth(150);
-  tracks_->setToolTip(texts.animation());
+  tracks_->setToolTip(AppLocalizations::of(this).animation());
   connect(tracks_, &QComboBox::activated, this, [this](int index) {
     const QVariant data = tracks_->itemData(index);
     selectAnimation(data.isNull() ? std::nullopt : std::optional(data.toString()), 0);
   });
   layout->addWidget(tracks_);
+}
 
+// Previous slide, play and next slide, then the button that adds a slide
+// (or makes a quick presentation when there is no track).
+void PresentationToolbarView::addSlideButtons(QWidget* row, QHBoxLayout* layout) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   previous_ = toolButton(QStringLiteral("‹"), texts.previousSlide(), QStringLiteral("previousSlide"), row);
   connect(previous_, &QToolButton::clicked, this, [this] { jumpSlide(false); });
   play_ = toolButton(QStringLiteral("▶"), texts.preview(), QStringLiteral("presentationPlay"), row);
@@ -132,7 +157,11 @@ PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const Presentat
       createQuickPresentation();
   });
   layout->addWidget(create_);
-  // The track actions, in a menu to keep the bar narrow.
+}
+
+// The track actions, in a menu to keep the bar narrow.
+void PresentationToolbarView::addTrackMenu(QWidget* row, QHBoxLayout* layout) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   trackMenu_ = toolButton(QStringLiteral("⋯"), texts.animation(), QStringLiteral("presentationTrackMenu"), row);
   trackMenu_->setPopupMode(QToolButton::InstantPopup);
   auto* trackMenu = new QMenu(trackMenu_);
@@ -150,15 +179,12 @@ PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const Presentat
                                  "presentationFromAreas", [this] { createSlidesFromAreas(); });
   trackMenu_->setMenu(trackMenu);
   layout->addWidget(trackMenu_);
+}
 
-  keyMenu_ = new QToolButton(row);
-  keyMenu_->setObjectName(QStringLiteral("presentationKeyMenu"));
-  keyMenu_->setPopupMode(QToolButton::InstantPopup);
-  keyMenu_->setMenu(new QMenu(keyMenu_));
-  // Built as it opens: whether the camera matches the key changes with every move.
-  connect(keyMenu_->menu(), &QMenu::aboutToShow, this, [this] { fillKeyMenu(); });
-  layout->addWidget(keyMenu_);
-
+// The track's frames per second, the current frame and the duration, each
+// taken on Enter.
+void PresentationToolbarView::addSettingsMenu(QWidget* row, QHBoxLayout* layout) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   settingsMenu_ = toolButton(QStringLiteral("⚙"), texts.settings(), QStringLiteral("presentationSettings"), row);
   settingsMenu_->setPopupMode(QToolButton::InstantPopup);
   auto* settingsMenu = new QMenu(settingsMenu_);
@@ -189,11 +215,11 @@ PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const Presentat
   settingsMenu->addAction(fieldsAction);
   settingsMenu_->setMenu(settingsMenu);
   layout->addWidget(settingsMenu_);
+}
 
-  timeline_ = new PresentationTimelineView(row);
-  timeline_->setOnFrameChanged([this](std::int64_t frame) { setFrame(frame); });
-  layout->addWidget(timeline_, 1);
-
+// Starts the presentation, or exports its slides as a PDF.
+void PresentationToolbarView::addStartMenu(QWidget* row, QHBoxLayout* layout) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   start_ = toolButton(QStringLiteral("▶ %1").arg(texts.presentation()), texts.presentation(),
                       QStringLiteral("presentationStart"), row);
   start_->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -206,10 +232,6 @@ PresentationToolbarView::PresentationToolbarView(std::shared_ptr<const Presentat
       ->setObjectName(QStringLiteral("presentationExportPdf"));
   start_->setMenu(startMenu);
   layout->addWidget(start_);
-
-  if (context_.bloc)
-    documentSubscription_ = context_.bloc->subscribe([this](const DocumentStatePtr&) { refresh(); });
-  refresh();
 }
 
 PresentationToolbarView::~PresentationToolbarView() = default;

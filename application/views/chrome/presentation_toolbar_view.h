@@ -19,6 +19,7 @@
 
 class QAction;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -94,6 +95,12 @@ class PresentationToolbarView : public OptionBarWidget {
   void startPresentation(bool fullScreen);
 
  private:
+  // The bar's parts, left to right (the key menu and the timeline between).
+  void addTrackChooser(QWidget* row, QHBoxLayout* layout);
+  void addSlideButtons(QWidget* row, QHBoxLayout* layout);
+  void addTrackMenu(QWidget* row, QHBoxLayout* layout);
+  void addSettingsMenu(QWidget* row, QHBoxLayout* layout);
+  void addStartMenu(QWidget* row, QHBoxLayout* layout);
   std::optional<DocumentPage> page() const;
   QString pageName() const;
   AnimationKey cameraKey(bool breakpoint) const;

@@ -320,6 +320,140 @@ static QCoro::Task<EditorLoadResult> joinDocument(const QString& address, const 
   }
 }
 
+namespace {
+
+// What a path leads to: the source to import, or why it cannot be opened;
+// neither when nothing lies there.
+struct FoundSource {
+  std::optional<Source> source;
+  std::optional<EditorLoadFailure> failure;
+  // A file of this computer that is not there: a new note is saved at its path.
+  bool notFound = false;
+  // What the user is told as it opens (a connection's server not reached).
+  std::optional<QString> notice;
+};
+
+// A file of this computer. A missing file gives none and opens a new
+// document saved at that path; a file that exists but cannot be read, or a
+// link that leads nowhere, shows the error page, so its path is never taken
+// for a new document that autosave would write.
+QCoro::Task<FoundSource> findFileOnComputer(QString path, std::optional<AssetFileType> fileType,
+                                            std::shared_ptr<QuilletFileSystem::DocumentSystem> documents) {
+  std::optional<NoteFile> stored = isDocumentType(fileType) ? NoteFile::readWhereItLies(path) : std::nullopt;
+  std::optional<QByteArray> bytes;
+  if (!stored) {
+    auto loading = documents->loadAbsolute(path);
+    bytes = co_await loading;
+    if (bytes) stored = NoteFile(*bytes);
+  }
+  const QFileInfo file(path);
+  if (!stored && file.isSymLink() && !file.exists()) {
+    co_return FoundSource{
+        .failure = EditorLoadFailure{
+            cannotOpen(path, QStringLiteral("it is a link to \"%1\", which does not exist").arg(file.symLinkTarget())),
+            std::nullopt}};
+  }
+  if (!stored && file.exists()) {
+    co_return FoundSource{
+        .failure = EditorLoadFailure{cannotOpen(path, QStringLiteral("the file could not be read")), std::nullopt}};
+  }
+  if (!stored) co_return FoundSource{};
+  co_return FoundSource{.source = Source{*stored, std::nullopt, path}};
+}
+
+// A file of a connection, as its cached copy holds it (brought up to the
+// server's version first).
+QCoro::Task<FoundSource> findFileInConnection(QString path, std::optional<AssetFileType> fileType,
+                                              std::shared_ptr<QuilletFileSystem::DocumentSystem> documents) {
+  std::optional<NoteFile> stored;
+  if (isDocumentType(fileType)) {
+    auto finding = documents->localFile(path);
+    const std::optional<QString> local = co_await finding;
+    if (local) stored = NoteFile::readWhereItLies(*local);
+  }
+  QuilletFileSystem::DocumentSystem::Snapshot asset;
+  if (!stored) {
+    auto getting = documents->getAsset(path);
+    asset = co_await getting;
+  }
+  if (stored) co_return FoundSource{.source = Source{*stored, std::nullopt}};
+  if (asset && asset->asFile() && asset->asFile()->data())
+    co_return FoundSource{.source = Source{*asset->asFile()->data(), std::nullopt}};
+  if (!asset && fileType) {
+    // A file that is not there (deleted, moved away) is said so and opens
+    // nothing: taken for a folder, the new note's first save would make a
+    // folder of its name.
+    const QString shown = path.startsWith(u'/') ? path.mid(1) : path;
+    co_return FoundSource{
+        .failure = EditorLoadFailure{
+            cannotOpen(shown, QStringLiteral("there is no such file; it may have been moved or deleted")),
+            std::nullopt}};
+  }
+  co_return FoundSource{};
+}
+
+// Where the content comes from: handed over, a file of this computer, or a
+// file of a connection, which opens as the server holds it now (a stale
+// cached copy would make the first save a conflict).
+QCoro::Task<FoundSource> findSource(std::any data, AssetLocation location, bool absolute,
+                                    std::optional<AssetFileType> fileType,
+                                    std::shared_ptr<QuilletFileSystem::DocumentSystem> documents,
+                                    const AppLocalizations* texts) {
+  if (std::optional<Source> source = sourceOf(data)) co_return FoundSource{.source = std::move(source)};
+  if (location.path().isEmpty()) co_return FoundSource{};
+  if (absolute) {
+    auto finding = findFileOnComputer(location.path(), fileType, documents);
+    FoundSource found = co_await finding;
+    found.notFound = !found.source && !found.failure;
+    co_return found;
+  }
+  auto freshening = freshenRemoteCopy(documents->fileSystem(), location.path(), texts);
+  std::optional<QString> notice = co_await freshening;
+  auto finding = findFileInConnection(location.path(), fileType, documents);
+  FoundSource found = co_await finding;
+  found.notice = std::move(notice);
+  co_return found;
+}
+
+// An import that gave no document: handed-over data has no file to name.
+EditorLoadFailure importFailure(const Imported& imported, const QString& shownPath, bool handedOver,
+                                const QString& importFailedMessage) {
+  if (handedOver || shownPath.isEmpty()) {
+    return EditorLoadFailure{
+        imported.reason.isEmpty() ? importFailedMessage : importFailedMessage + QStringLiteral(": ") + imported.reason,
+        std::nullopt};
+  }
+  return EditorLoadFailure{cannotOpen(shownPath, imported.reason), std::nullopt};
+}
+
+// Why a document that was read does not open: its description is missing,
+// or the user declined a file version this build does not write unchanged.
+// None: it opens.
+QCoro::Task<std::optional<EditorLoadResult>> refusalOf(Imported imported, QString shownPath,
+                                                       std::function<QCoro::Task<bool>(int)> confirmFileVersion,
+                                                       QString importFailedMessage) {
+  const std::optional<FileMetadata> metadata = imported.data->getMetadata();
+  if (!metadata) {
+    co_return EditorLoadFailure{
+        cannotOpen(shownPath.isEmpty() ? importFailedMessage : shownPath,
+                   QStringLiteral("its description (META-INF/quillet.json) is missing or cannot be read")),
+        std::nullopt};
+  }
+  const int version = storedFileVersion(imported.file, *metadata);
+  if (!isFileVersionSupported(version) && confirmFileVersion) {
+    auto asking = confirmFileVersion(version);
+    if (!co_await asking) co_return EditorLoadCancelled{};
+  }
+  co_return std::nullopt;
+}
+
+QString notFoundNotice(const std::optional<AssetFileType>& fileType, const QString& path) {
+  return isDocumentType(fileType) ? QStringLiteral("\"%1\" was not found. This new note will be saved there.").arg(path)
+                                  : QStringLiteral("\"%1\" was not found.").arg(path);
+}
+
+}  // namespace
+
 QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, QuilletFileSystem& fileSystem,
                                                  EditorLoaderHooks hooks) {
   if (options.url && !options.url->trimmed().isEmpty()) {
@@ -353,117 +487,30 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
                            .connection = connection,
                            .fileType = fileType,
                            .isNew = options.isNew};
-    // What the import asks, and the first pages it shows before the rest.
-    const auto hooksFor = [&](const std::optional<NoteFile>& file) {
-      return ImportHooks{hooks.dialogs, hooks.wanted, previewOf(hooks.preview, rules, location, directory, file)};
-    };
+    auto finding = findSource(options.data, location, absolute, fileType, documents,
+                              hooks.dialogs ? &hooks.dialogs->localizations() : &AppLocalizations::of(nullptr));
+    const FoundSource found = co_await finding;
+    if (found.failure) co_return *found.failure;
     Imported imported;
-    bool triedImport = false;
-    bool notFound = false;
-    std::optional<QString> openNotice;
-    if (const std::optional<Source> source = sourceOf(options.data)) {
-      triedImport = true;
-      auto importing = importSource(*source, importTypeOf(options, fileType), fileSystem, connection, prepared,
-                                    hooksFor(source->file));
+    const bool triedImport = found.source.has_value();
+    if (found.source) {
+      // What the import asks, and the first pages it shows before the rest.
+      const ImportHooks importHooks{hooks.dialogs, hooks.wanted,
+                                    previewOf(hooks.preview, rules, location, directory, found.source->file)};
+      auto importing =
+          importSource(*found.source, importTypeOf(options, fileType), fileSystem, connection, prepared, importHooks);
       imported = co_await importing;
-    } else if (!location.path().isEmpty()) {
-      if (absolute) {
-        // A missing file gives none and opens a new document saved at that
-        // path; a file that exists but cannot be read, or a link that leads
-        // nowhere, shows the error page, so its path is never taken for a new
-        // document that autosave would write.
-        std::optional<NoteFile> stored = isDocumentType(fileType) ? NoteFile::readWhereItLies(location.path()) : std::nullopt;
-        std::optional<QByteArray> bytes;
-        if (!stored) {
-          auto loading = documents->loadAbsolute(location.path());
-          bytes = co_await loading;
-          if (bytes) stored = NoteFile(*bytes);
-        }
-        const QFileInfo file(location.path());
-        if (!stored && file.isSymLink() && !file.exists()) {
-          co_return EditorLoadFailure{
-              cannotOpen(location.path(),
-                         QStringLiteral("it is a link to \"%1\", which does not exist").arg(file.symLinkTarget())),
-              std::nullopt};
-        }
-        if (!stored && file.exists()) {
-          co_return EditorLoadFailure{cannotOpen(location.path(), QStringLiteral("the file could not be read")),
-                                      std::nullopt};
-        }
-        if (!stored) notFound = true;
-        if (stored) {
-          triedImport = true;
-          auto importing = importSource(Source{*stored, std::nullopt, location.path()}, importTypeOf(options, fileType),
-                                        fileSystem, connection, prepared, hooksFor(stored));
-          imported = co_await importing;
-        }
-      } else {
-        // A note of a WebDAV connection opens as the server holds it now:
-        // a stale cached copy would make the first save a conflict.
-        auto freshening = freshenRemoteCopy(
-            documents->fileSystem(), location.path(),
-            hooks.dialogs ? &hooks.dialogs->localizations() : &AppLocalizations::of(nullptr));
-        openNotice = co_await freshening;
-        std::optional<NoteFile> stored;
-        if (isDocumentType(fileType)) {
-          auto finding = documents->localFile(location.path());
-          const std::optional<QString> local = co_await finding;
-          if (local) stored = NoteFile::readWhereItLies(*local);
-        }
-        QuilletFileSystem::DocumentSystem::Snapshot asset;
-        if (!stored) {
-          auto getting = documents->getAsset(location.path());
-          asset = co_await getting;
-        }
-        if (stored) {
-          triedImport = true;
-          auto importing = importSource(Source{*stored, std::nullopt}, importTypeOf(options, fileType), fileSystem,
-                                        connection, prepared, hooksFor(stored));
-          imported = co_await importing;
-        } else if (asset && asset->asFile() && asset->asFile()->data()) {
-          triedImport = true;
-          auto importing = importSource(Source{*asset->asFile()->data(), std::nullopt}, importTypeOf(options, fileType),
-                                        fileSystem, connection, prepared, hooksFor(*asset->asFile()->data()));
-          imported = co_await importing;
-        } else if (!asset && fileType) {
-          // A file that is not there (deleted, moved away) is said so and
-          // opens nothing: taken for a folder, the new note's first save
-          // would make a folder of its name.
-          const QString path = location.path().startsWith(u'/') ? location.path().mid(1) : location.path();
-          co_return EditorLoadFailure{
-              cannotOpen(path, QStringLiteral("there is no such file; it may have been moved or deleted")),
-              std::nullopt};
-        }
-      }
     }
     if (triedImport && imported.outcome == ImportOutcome::cancelled) co_return EditorLoadCancelled{};
-    // Handed-over data has no file to name.
     const QString shownPath = location.path().startsWith(u'/') && !absolute ? location.path().mid(1) : location.path();
-    if (triedImport && imported.outcome == ImportOutcome::failed) {
-      if (sourceOf(options.data) || shownPath.isEmpty()) {
-        co_return EditorLoadFailure{imported.reason.isEmpty()
-                                        ? hooks.importFailedMessage
-                                        : hooks.importFailedMessage + QStringLiteral(": ") + imported.reason,
-                                    std::nullopt};
-      }
-      co_return EditorLoadFailure{cannotOpen(shownPath, imported.reason), std::nullopt};
-    }
+    if (triedImport && imported.outcome == ImportOutcome::failed)
+      co_return importFailure(imported, shownPath, sourceOf(options.data).has_value(), hooks.importFailedMessage);
 
     EditorOpening opening;
     opening.loaded = imported.data.has_value();
     if (opening.loaded) {
-      const std::optional<FileMetadata> metadata = imported.data->getMetadata();
-      if (!metadata) {
-        co_return EditorLoadFailure{
-            cannotOpen(shownPath.isEmpty() ? hooks.importFailedMessage : shownPath,
-                       QStringLiteral("its description (META-INF/quillet.json) is missing or cannot be read")),
-            std::nullopt};
-      }
-      const int version = storedFileVersion(imported.file, *metadata);
-      if (!isFileVersionSupported(version) && hooks.confirmFileVersion) {
-        auto asking = hooks.confirmFileVersion(version);
-        if (!co_await asking) co_return EditorLoadCancelled{};
-      }
+      auto checking = refusalOf(imported, shownPath, hooks.confirmFileVersion, hooks.importFailedMessage);
+      if (std::optional<EditorLoadResult> refused = co_await checking) co_return std::move(*refused);
       opening.data = *imported.data;
       opening.content = imported.file;
     } else if (embedding) {
@@ -484,13 +531,8 @@ QCoro::Task<EditorLoadResult> loadEditorDocument(ProjectPageOptions options, Qui
       if (!absolute && !options.location.path().isEmpty()) directory = options.location.path();
     }
     place(opening, location, directory, imported.ownDocument, rules);
-    opening.notice = openNotice;
-    if (notFound) {
-      opening.notice =
-          isDocumentType(fileType)
-              ? QStringLiteral("\"%1\" was not found. This new note will be saved there.").arg(opening.location.path())
-              : QStringLiteral("\"%1\" was not found.").arg(opening.location.path());
-    }
+    opening.notice = found.notice;
+    if (found.notFound) opening.notice = notFoundNotice(fileType, opening.location.path());
     co_return opening;
   } catch (const std::exception& error) {
     co_return EditorLoadFailure{QString::fromUtf8(error.what()), std::nullopt};

@@ -92,6 +92,18 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
   EditorDocumentRuntime(std::shared_ptr<NetworkingService> networking, std::unique_ptr<EditorDocument> document,
                         EditorRuntimeContext context)
       : networking_(std::move(networking)), document_(std::move(document)), context_(context) {
+    joinSession();
+    connectQuestions();
+    connectDialogs();
+    if (WindowCubit* window = context_.windowCubit)
+      document_->controller().setFullScreenAccess([window] { return window->state().fullScreen; },
+                                                  [window](bool fullScreen) { window->changeFullScreen(fullScreen); });
+  }
+
+ private:
+  // The session: its end and its notices are told, and the presence of this
+  // user and of the peers goes both ways.
+  void joinSession() {
     networking_->setup(document_->bloc(), context_.settings, document_->controller().viewCubit().state().userName);
     // A session that ends without the user asking is never left unsaid.
     endedSubscription_ = networking_->subscribeEnded([this](const QString& reason) {
@@ -113,6 +125,11 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     presenceSubscription_ = networking_->subscribe([this] { showPresence(); });
     // A joined client heard of the others before its document existed.
     showPresence();
+  }
+
+  // What the tool handlers tell and ask: messages, context menus, files to
+  // import, names, pages and choices, in the language of the canvas.
+  void connectQuestions() {
     // What the tool handlers have to tell reaches the user the same way.
     document_->controller().setMessageSink([this](const QString& text) { showMessage(text); });
     document_->controller().setContextMenuSink([this](QPointF at, ContextMenuEntries entries) {
@@ -138,6 +155,11 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
     document_->controller().setLocalizations([this]() -> const AppLocalizations& {
       return canvas_ ? AppLocalizations::of(canvas_.data()) : AppLocalizations::english();
     });
+  }
+
+  // The dialogs the handlers open over the canvas: import, export, add to
+  // pack, and the document's own (area export, move to layer, collections).
+  void connectDialogs() {
     document_->controller().setImportWizardSink([this](ImportType type, bool advanced, std::optional<QPointF> at) {
       detach(runImportWizard(type, advanced, at), QStringLiteral("import"));
     });
@@ -156,7 +178,6 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
                                 &document_->controller().rendererCubit(), std::move(elements), rect),
              QStringLiteral("add to pack"));
     });
-
     document_->controller().setDocumentDialogSinks(
         {.areaExport =
              [this](const Area& area, AreaExportFormat format) {
@@ -181,11 +202,9 @@ class EditorDocumentRuntime : public EditorRuntime, public EditorCanvasHost {
                detach(showCollectionsDialog(canvas_->window(), &document_->bloc(), &document_->controller()),
                       QStringLiteral("collections"));
              }});
-    if (WindowCubit* window = context_.windowCubit)
-      document_->controller().setFullScreenAccess([window] { return window->state().fullScreen; },
-                                                  [window](bool fullScreen) { window->changeFullScreen(fullScreen); });
   }
 
+ public:
   // --- the page's view ---
   DocumentBloc& bloc() override { return document_->bloc(); }
   DocumentSaveCubit& saveCubit() override { return document_->controller().saveCubit(); }

@@ -38,13 +38,6 @@ namespace quillet {
 
 namespace {
 
-struct AreaRecord {
-  Area area;
-  bool isCurrentPage = false;
-  QString pageName;
-  QString pageDisplayName;
-};
-
 QToolButton* toolButton(const QString& glyph, const QString& tip, const char* name, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
@@ -97,6 +90,24 @@ void AreasView::setFolder(const QString& folder) {
   rebuild();
 }
 
+// What the list shows: the matching areas and, inside a folder, the matching
+// subfolders.
+struct AreasView::AreaListing {
+  std::vector<AreaRecord> records;
+  QStringList folders;
+};
+
+// What every row of one listing needs to know.
+struct AreasView::AreaRowContext {
+  DocumentLoadSuccessPtr editing;
+  QString currentArea;
+  bool previews = true;
+  QRectF visible;
+  bool selecting = false;
+  bool all = false;
+  QList<AreaPreset> shownPresets;
+};
+
 void AreasView::rebuild() {
   if (body_) {
     body_->hide();
@@ -107,7 +118,6 @@ void AreasView::rebuild() {
   const auto editing = asEditing(sources_.bloc.state());
   header_->setVisible(bool(editing));
   if (!editing) return;
-  const AppLocalizations& l = AppLocalizations::of(this);
   const DocumentPage& page = editing->page();
   const bool all = allPages_->isChecked();
   body_ = new QWidget(this);
@@ -118,77 +128,102 @@ void AreasView::rebuild() {
 
   if (!all && page.areas().empty()) {
     header_->hide();
-    // No areas yet: the form that sets one up.
-    createForm_ = new AreasInitializationView(
-        {.onCreate = [this](const AreaConfig& config) { createArea(config); },
-         .scrollable = true,
-         .showInitialOption = true,
-         .showPositionOption = true,
-         .initialName = DocumentPageHelper::createAreaName(page, [&l](int n) { return l.areaIndex(n); })},
-        body_);
-    createForm_->setObjectName(QStringLiteral("areaCreateForm"));
-    column->addWidget(createForm_, 1);
+    column->addWidget(buildCreateForm(page), 1);
     return;
   }
 
   const bool selecting = selection_.selectionMode();
-  if (selecting) {
-    auto* bar = new QWidget(body_);
-    bar->setObjectName(QStringLiteral("areaSelectionBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 4, 8, 4);
-    auto* remove = new QPushButton(l.delete_(), bar);
-    remove->setObjectName(QStringLiteral("deleteSelected"));
-    row->addWidget(remove);
-    row->addStretch(1);
-    connect(remove, &QPushButton::clicked, this, [this] {
-      const QList<AreaPreset> presets = selection_.selectedIds();
-      if (presets.isEmpty()) return;
-      detach(
-          [](QPointer<AreasView> self, QList<AreaPreset> presets) -> QCoro::Task<> {
-            auto asking = confirmDelete(self);
-            const bool yes = co_await asking;
-            if (!yes || !self) co_return;
-            self->sources_.bloc.add(AreasRemoved({.areas = List<AreaPreset>(presets.begin(), presets.end())}));
-            self->selection_.clear();
-          }(this, presets),
-          QStringLiteral("delete areas"));
-    });
-    column->addWidget(bar);
-  }
-  if (!all && !folder_.isEmpty()) {
-    auto* head = new QWidget(body_);
-    auto* row = new QHBoxLayout(head);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto* back = toolButton(QStringLiteral("\u2190"), l.back(), "areaFolderBack", head);
-    connect(back, &QToolButton::clicked, this, [this] { setFolder(areaFolderUp(folder_)); });
-    row->addWidget(back);
-    auto* title = new QLabel(folder_, head);
-    title->setTextFormat(Qt::PlainText);
-    row->addWidget(title, 1);
-    column->addWidget(head);
-  }
+  if (selecting) column->addWidget(buildSelectionBar());
+  if (!all && !folder_.isEmpty()) column->addWidget(buildFolderHead());
+  column->addWidget(buildAreaList(editing, listAreas(*editing, all), selecting, all), 1);
+  const QString currentArea = editing->currentAreaName();
+  if (const auto current = page.getAreaByName(currentArea); current && !currentArea.isEmpty())
+    column->addWidget(buildNavigatorBar(page, *current));
+}
 
+// No areas yet: the form that sets one up.
+QWidget* AreasView::buildCreateForm(const DocumentPage& page) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  createForm_ = new AreasInitializationView(
+      {.onCreate = [this](const AreaConfig& config) { createArea(config); },
+       .scrollable = true,
+       .showInitialOption = true,
+       .showPositionOption = true,
+       .initialName = DocumentPageHelper::createAreaName(page, [&l](int n) { return l.areaIndex(n); })},
+      body_);
+  createForm_->setObjectName(QStringLiteral("areaCreateForm"));
+  return createForm_;
+}
+
+QWidget* AreasView::buildSelectionBar() {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  auto* bar = new QWidget(body_);
+  bar->setObjectName(QStringLiteral("areaSelectionBar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 4, 8, 4);
+  auto* remove = new QPushButton(l.delete_(), bar);
+  remove->setObjectName(QStringLiteral("deleteSelected"));
+  row->addWidget(remove);
+  row->addStretch(1);
+  connect(remove, &QPushButton::clicked, this, [this] {
+    const QList<AreaPreset> presets = selection_.selectedIds();
+    if (presets.isEmpty()) return;
+    detach(
+        [](QPointer<AreasView> self, QList<AreaPreset> presets) -> QCoro::Task<> {
+          auto asking = confirmDelete(self);
+          const bool yes = co_await asking;
+          if (!yes || !self) co_return;
+          self->sources_.bloc.add(AreasRemoved({.areas = List<AreaPreset>(presets.begin(), presets.end())}));
+          self->selection_.clear();
+        }(this, presets),
+        QStringLiteral("delete areas"));
+  });
+  return bar;
+}
+
+// The open folder's name with the way back up.
+QWidget* AreasView::buildFolderHead() {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  auto* head = new QWidget(body_);
+  auto* row = new QHBoxLayout(head);
+  row->setContentsMargins(8, 0, 8, 0);
+  auto* back = toolButton(QStringLiteral("\u2190"), l.back(), "areaFolderBack", head);
+  connect(back, &QToolButton::clicked, this, [this] { setFolder(areaFolderUp(folder_)); });
+  row->addWidget(back);
+  auto* title = new QLabel(folder_, head);
+  title->setTextFormat(Qt::PlainText);
+  row->addWidget(title, 1);
+  return head;
+}
+
+// The areas whose name (or, across pages, whose page's name) holds the search.
+AreasView::AreaListing AreasView::listAreas(const DocumentLoadSuccess& editing, bool all) const {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const DocumentPage& page = editing.page();
   const QString q = search_->text().toLower();
-  std::vector<AreaRecord> records;
-  QStringList folders;
+  AreaListing listing;
   if (all) {
-    for (const auto& entry : editing->data().getPagesWithNames()) {
-      const bool current = entry.stem == editing->pageName();
-      const auto other = current ? std::optional(page) : editing->data().getPage(entry.stem);
+    for (const auto& entry : editing.data().getPagesWithNames()) {
+      const bool current = entry.stem == editing.pageName();
+      const auto other = current ? std::optional(page) : editing.data().getPage(entry.stem);
       if (!other) continue;
       const QString display = entry.name.isEmpty() ? l.page() : entry.name;
       for (const auto& area : other->areas())
         if (area.name().toLower().contains(q) || display.toLower().contains(q))
-          records.push_back({area, current, entry.stem, display});
+          listing.records.push_back({area, current, entry.stem, display});
     }
   } else {
     for (const auto& area : areasInFolder(page, folder_))
-      if (area.name().toLower().contains(q)) records.push_back({area, true, editing->pageName(), QString()});
+      if (area.name().toLower().contains(q)) listing.records.push_back({area, true, editing.pageName(), QString()});
     for (const QString& folder : areaSubfolders(page, folder_))
-      if (folder.toLower().contains(q)) folders.push_back(folder);
+      if (folder.toLower().contains(q)) listing.folders.push_back(folder);
   }
+  return listing;
+}
 
+QWidget* AreasView::buildAreaList(const DocumentLoadSuccessPtr& editing, const AreaListing& listing, bool selecting,
+                                  bool all) {
+  const AppLocalizations& l = AppLocalizations::of(this);
   auto* scroll = new QScrollArea(body_);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -197,7 +232,7 @@ void AreasView::rebuild() {
   auto* list = new QVBoxLayout(inner);
   list->setContentsMargins(0, 0, 0, 0);
   list->setSpacing(0);
-  for (const QString& folder : folders) {
+  for (const QString& folder : listing.folders) {
     auto* tile = new EditableListTile({.initialValue = folder,
                                        .leading = new QLabel(QStringLiteral("\U0001F4C1"), inner),
                                        .onTap = [this, folder] { setFolder(areaSubfolderPath(folder_, folder)); }},
@@ -205,130 +240,149 @@ void AreasView::rebuild() {
     tile->setObjectName(QStringLiteral("areaFolder:") + folder);
     list->addWidget(tile);
   }
-  const QString currentArea = editing->currentAreaName();
-  const bool previews = !sources_.settings || sources_.settings->state().showNavigatorPreviews();
-  const QRectF visible(sources_.transform.state().position,
-                       (sources_.viewportSize ? sources_.viewportSize() : QSizeF()) / sources_.transform.state().size);
-  QList<AreaPreset> shownPresets;
-  for (const auto& record : records)
-    shownPresets.push_back(AreaPreset({.page = record.pageName, .name = record.area.name(), .quality = 1.0}));
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const AreaRecord& record = records[i];
-    const Area area = record.area;
-    const QString pageName = record.pageName;
-    const AreaPreset preset = shownPresets[qsizetype(i)];
-    const bool isCurrent = record.isCurrentPage && area.name() == currentArea && !currentArea.isEmpty();
-    bool highlight = isCurrent;
-    if (selecting) {
-      highlight = selection_.isSelected(preset);
-    } else if (record.isCurrentPage && currentArea.isEmpty()) {
-      const QRectF r = AreaHelper::rect(area);
-      highlight = r.left() < visible.right() && visible.left() < r.right() && r.top() < visible.bottom() &&
-                  visible.top() < r.bottom();
-    }
-    QWidget* leading = nullptr;
-    if (selecting) {
-      auto* box = new QCheckBox(inner);
-      box->setChecked(selection_.isSelected(preset));
-      connect(box, &QCheckBox::clicked, this, [this, preset] { selection_.toggle(preset); });
-      leading = box;
-    } else {
-      auto toggle = [this, area, pageName, isCurrent] {
-        if (isCurrent)
-          leave();
-        else
-          enter(area, pageName);
-      };
-      const QString tip = isCurrent ? l.exitArea() : l.enterArea();
-      if (previews) {
-        auto* preview = new PagePreviewView({.state = editing,
-                                             .session = pagePreviewSession(sources_.bloc),
-                                             .pageName = pageName,
-                                             .area = area,
-                                             .workers = sources_.workers},
-                                            inner);
-        preview->setObjectName(QStringLiteral("enterArea"));
-        preview->setToolTip(tip);
-        connect(preview, &PagePreviewView::tapped, this, toggle);
-        leading = preview;
-      } else {
-        auto* button =
-            toolButton(isCurrent ? QStringLiteral("\u21A9") : QStringLiteral("\u21AA"), tip, "enterArea", inner);
-        connect(button, &QToolButton::clicked, this, toggle);
-        leading = button;
-      }
-    }
-    QList<QAction*> actions;
-    if (!selecting) {
-      auto* remove = new QAction(l.delete_(), inner);
-      remove->setObjectName(QStringLiteral("delete"));
-      connect(remove, &QAction::triggered, this, [this, preset] {
-        detach(
-            [](QPointer<AreasView> self, AreaPreset preset) -> QCoro::Task<> {
-              auto asking = confirmDelete(self);
-              const bool yes = co_await asking;
-              if (!yes || !self) co_return;
-              self->sources_.bloc.add(AreasRemoved({.areas = List<AreaPreset>({preset})}));
-            }(this, preset),
-            QStringLiteral("delete an area"));
-      });
-      // The area's menu as the canvas shows it, without rename and enter
-      // or exit (the row has those); its delete asks first, as the
-      // selection's does.
-      if (sources_.host) {
-        const ContextMenuEntries entries =
-            buildAreaContextMenu(*sources_.host, *editing, area, {.canvas = false, .pageName = pageName});
-        actions = contextMenuActions(entries, inner);
-        for (QAction*& action : actions)
-          if (action->text() == l.delete_()) {
-            delete action;
-            action = remove;
-          }
-      } else {
-        actions.push_back(remove);
-      }
-    }
-    auto* subtitle = all ? new QLabel(record.pageDisplayName, inner) : nullptr;
-    if (subtitle) subtitle->setTextFormat(Qt::PlainText);
-    auto* tile =
-        new EditableListTile({.initialValue = area.shortName(),
-                              .onSaved = [this, area, pageName](const QString& text) { rename(area, pageName, text); },
-                              .selected = highlight,
-                              .actions = actions,
-                              .leading = leading,
-                              .subtitle = subtitle,
-                              .onTap =
-                                  [this, preset, area, pageName, row = int(i)] {
-                                    clickAnchor_ = row;
-                                    if (selection_.selectionMode())
-                                      selection_.toggle(preset);
-                                    else
-                                      enter(area, pageName);
-                                  },
-                              .onLongPress =
-                                  [this, preset] {
-                                    if (selection_.selectionMode()) return;
-                                    selection_.enableSelectionMode();
-                                    selection_.select(preset);
-                                  },
-                              .onSelectClick =
-                                  [this, shownPresets, row = int(i)](Qt::KeyboardModifiers modifiers) {
-                                    applyClickSelection(selection_, shownPresets, row, modifiers, clickAnchor_);
-                                  }},
-                             inner);
-    tile->setObjectName(QStringLiteral("area:") + area.name());
-    list->addWidget(tile);
-  }
-  if (folders.isEmpty() && records.empty()) {
+  AreaRowContext context{
+      .editing = editing,
+      .currentArea = editing->currentAreaName(),
+      .previews = !sources_.settings || sources_.settings->state().showNavigatorPreviews(),
+      .visible = QRectF(sources_.transform.state().position,
+                        (sources_.viewportSize ? sources_.viewportSize() : QSizeF()) / sources_.transform.state().size),
+      .selecting = selecting,
+      .all = all,
+      .shownPresets = {}};
+  for (const auto& record : listing.records)
+    context.shownPresets.push_back(AreaPreset({.page = record.pageName, .name = record.area.name(), .quality = 1.0}));
+  for (std::size_t i = 0; i < listing.records.size(); ++i)
+    list->addWidget(buildAreaRow(context, listing.records[i], int(i), inner));
+  if (listing.folders.isEmpty() && listing.records.empty()) {
     auto* none = new QLabel(l.none(), inner);
     none->setAlignment(Qt::AlignCenter);
     list->addWidget(none);
   }
   list->addStretch(1);
   scroll->setWidget(inner);
-  column->addWidget(scroll, 1);
-  if (const auto current = page.getAreaByName(currentArea); current && !currentArea.isEmpty())
-    column->addWidget(buildNavigatorBar(page, *current));
+  return scroll;
+}
+
+// A row shows as chosen when it is selected, when it is the current area, or,
+// outside any area, when the area overlaps what the canvas shows.
+bool AreasView::areaRowHighlighted(const AreaRowContext& context, const AreaRecord& record, bool isCurrent,
+                                   const AreaPreset& preset) const {
+  if (context.selecting) return selection_.isSelected(preset);
+  if (record.isCurrentPage && context.currentArea.isEmpty()) {
+    const QRectF r = AreaHelper::rect(record.area);
+    const QRectF& visible = context.visible;
+    return r.left() < visible.right() && visible.left() < r.right() && r.top() < visible.bottom() &&
+           visible.top() < r.bottom();
+  }
+  return isCurrent;
+}
+
+EditableListTile* AreasView::buildAreaRow(const AreaRowContext& context, const AreaRecord& record, int row,
+                                          QWidget* inner) {
+  const Area area = record.area;
+  const QString pageName = record.pageName;
+  const AreaPreset preset = context.shownPresets[row];
+  const bool isCurrent = record.isCurrentPage && area.name() == context.currentArea && !context.currentArea.isEmpty();
+  const bool highlight = areaRowHighlighted(context, record, isCurrent, preset);
+  QWidget* leading = buildAreaRowLeading(context, record, isCurrent, preset, inner);
+  QList<QAction*> actions;
+  if (!context.selecting) actions = buildAreaRowActions(*context.editing, record, preset, inner);
+  auto* subtitle = context.all ? new QLabel(record.pageDisplayName, inner) : nullptr;
+  if (subtitle) subtitle->setTextFormat(Qt::PlainText);
+  auto* tile =
+      new EditableListTile({.initialValue = area.shortName(),
+                            .onSaved = [this, area, pageName](const QString& text) { rename(area, pageName, text); },
+                            .selected = highlight,
+                            .actions = actions,
+                            .leading = leading,
+                            .subtitle = subtitle,
+                            .onTap =
+                                [this, preset, area, pageName, row] {
+                                  clickAnchor_ = row;
+                                  if (selection_.selectionMode())
+                                    selection_.toggle(preset);
+                                  else
+                                    enter(area, pageName);
+                                },
+                            .onLongPress =
+                                [this, preset] {
+                                  if (selection_.selectionMode()) return;
+                                  selection_.enableSelectionMode();
+                                  selection_.select(preset);
+                                },
+                            .onSelectClick =
+                                [this, shownPresets = context.shownPresets, row](Qt::KeyboardModifiers modifiers) {
+                                  applyClickSelection(selection_, shownPresets, row, modifiers, clickAnchor_);
+                                }},
+                           inner);
+  tile->setObjectName(QStringLiteral("area:") + area.name());
+  return tile;
+}
+
+// The row's leading part: its selection box, or what enters or leaves the
+// area (its preview, or a button when previews are off).
+QWidget* AreasView::buildAreaRowLeading(const AreaRowContext& context, const AreaRecord& record, bool isCurrent,
+                                        const AreaPreset& preset, QWidget* inner) {
+  if (context.selecting) {
+    auto* box = new QCheckBox(inner);
+    box->setChecked(selection_.isSelected(preset));
+    connect(box, &QCheckBox::clicked, this, [this, preset] { selection_.toggle(preset); });
+    return box;
+  }
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const Area area = record.area;
+  const QString pageName = record.pageName;
+  auto toggle = [this, area, pageName, isCurrent] {
+    if (isCurrent)
+      leave();
+    else
+      enter(area, pageName);
+  };
+  const QString tip = isCurrent ? l.exitArea() : l.enterArea();
+  if (context.previews) {
+    auto* preview = new PagePreviewView({.state = context.editing,
+                                         .session = pagePreviewSession(sources_.bloc),
+                                         .pageName = pageName,
+                                         .area = area,
+                                         .workers = sources_.workers},
+                                        inner);
+    preview->setObjectName(QStringLiteral("enterArea"));
+    preview->setToolTip(tip);
+    connect(preview, &PagePreviewView::tapped, this, toggle);
+    return preview;
+  }
+  auto* button = toolButton(isCurrent ? QStringLiteral("\u21A9") : QStringLiteral("\u21AA"), tip, "enterArea", inner);
+  connect(button, &QToolButton::clicked, this, toggle);
+  return button;
+}
+
+// The area's menu as the canvas shows it, without rename and enter or exit
+// (the row has those); its delete asks first, as the selection's does.
+QList<QAction*> AreasView::buildAreaRowActions(const DocumentLoadSuccess& editing, const AreaRecord& record,
+                                               const AreaPreset& preset, QWidget* inner) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  auto* remove = new QAction(l.delete_(), inner);
+  remove->setObjectName(QStringLiteral("delete"));
+  connect(remove, &QAction::triggered, this, [this, preset] {
+    detach(
+        [](QPointer<AreasView> self, AreaPreset preset) -> QCoro::Task<> {
+          auto asking = confirmDelete(self);
+          const bool yes = co_await asking;
+          if (!yes || !self) co_return;
+          self->sources_.bloc.add(AreasRemoved({.areas = List<AreaPreset>({preset})}));
+        }(this, preset),
+        QStringLiteral("delete an area"));
+  });
+  if (!sources_.host) return {remove};
+  const ContextMenuEntries entries =
+      buildAreaContextMenu(*sources_.host, editing, record.area, {.canvas = false, .pageName = record.pageName});
+  QList<QAction*> actions = contextMenuActions(entries, inner);
+  for (QAction*& action : actions)
+    if (action->text() == l.delete_()) {
+      delete action;
+      action = remove;
+    }
+  return actions;
 }
 
 // Steps from the current area to its neighbour on a side, or makes one there.

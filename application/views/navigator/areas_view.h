@@ -16,12 +16,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
+class QAction;
 class QToolButton;
 class QVBoxLayout;
 
 namespace quillet {
+
+class DocumentLoadSuccess;
+class EditableListTile;
 
 class AreasView : public QWidget {
   Q_OBJECT
@@ -48,7 +53,32 @@ class AreasView : public QWidget {
   void navigate(int dx, int dy);
 
  private:
+  // An area as a row shows it, with the page it lies on.
+  struct AreaRecord {
+    Area area;
+    bool isCurrentPage = false;
+    QString pageName;
+    QString pageDisplayName;
+  };
+  struct AreaListing;
+  struct AreaRowContext;
+
+  // The page rebuilt whole: the creation form when the page has no areas,
+  // else the selection bar, the folder's head, the list and the navigator bar.
   void rebuild();
+  QWidget* buildCreateForm(const DocumentPage& page);
+  QWidget* buildSelectionBar();
+  QWidget* buildFolderHead();
+  AreaListing listAreas(const DocumentLoadSuccess& editing, bool all) const;
+  QWidget* buildAreaList(const std::shared_ptr<const DocumentLoadSuccess>& editing, const AreaListing& listing,
+                         bool selecting, bool all);
+  bool areaRowHighlighted(const AreaRowContext& context, const AreaRecord& record, bool isCurrent,
+                          const AreaPreset& preset) const;
+  EditableListTile* buildAreaRow(const AreaRowContext& context, const AreaRecord& record, int row, QWidget* inner);
+  QWidget* buildAreaRowLeading(const AreaRowContext& context, const AreaRecord& record, bool isCurrent,
+                               const AreaPreset& preset, QWidget* inner);
+  QList<QAction*> buildAreaRowActions(const DocumentLoadSuccess& editing, const AreaRecord& record,
+                                      const AreaPreset& preset, QWidget* inner);
   QWidget* buildNavigatorBar(const DocumentPage& page, const Area& current);
 
   NavigatorSources sources_;

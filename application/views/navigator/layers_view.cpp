@@ -152,7 +152,6 @@ void LayersView::rebuild(bool force) {
     selection_.blockSignals(false);
     return;
   }
-  const AppLocalizations& l = AppLocalizations::of(this);
   body_ = new QScrollArea(this);
   auto* scroll = static_cast<QScrollArea*>(body_);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -162,110 +161,134 @@ void LayersView::rebuild(bool force) {
   const bool selecting = selection_.selectionMode();
   const DocumentLayer currentRecord = editing->page().getLayer(current);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const DocumentLayer layer = rows[i];
+    const DocumentLayer& layer = rows[i];
     const QString id = layerRowId(layer);
-    const bool visible = editing->isLayerVisible(id);
-    QWidget* leading = nullptr;
-    if (selecting) {
-      auto* box = new QCheckBox(list_);
-      box->setChecked(selection_.isSelected(id));
-      connect(box, &QCheckBox::clicked, this, [this, id] { selection_.toggle(id); });
-      leading = box;
-    } else {
-      auto* eye = new QToolButton(list_);
-      eye->setObjectName(QStringLiteral("visibility"));
-      eye->setAutoRaise(true);
-      eye->setText(visible ? QStringLiteral("\U0001F441") : QStringLiteral("\u2012"));
-      eye->setToolTip(visible ? l.hide() : l.show());
-      connect(eye, &QToolButton::clicked, this,
-              [this, id, visible] { sources_.bloc.add(LayerVisibilityChanged({.id = id, .visible = !visible})); });
-      leading = eye;
-    }
-    QList<QAction*> actions;
-    if (rows.size() >= 2) {
-      auto* merge = new QMenu(l.merge(), list_);
-      merge->setObjectName(QStringLiteral("merge"));
-      auto* up = merge->addAction(l.up());
-      up->setObjectName(QStringLiteral("mergeUp"));
-      up->setEnabled(i > 0);
-      auto* down = merge->addAction(l.down());
-      down->setObjectName(QStringLiteral("mergeDown"));
-      down->setEnabled(i + 1 < rows.size());
-      auto* other = merge->addAction(l.other());
-      other->setObjectName(QStringLiteral("mergeOther"));
-      for (auto [action, isUp] : {std::pair{up, true}, std::pair{down, false}}) {
-        const bool upward = isUp;
-        connect(action, &QAction::triggered, this, [this, row = int(i), upward] {
-          const auto ids = mergeWithNeighbour(shown_, row, upward);
-          if (ids)
-            sources_.bloc.add(LayersMerged(
-                {.layers = List<QString>(ids->begin(), ids->end()), .duplicate = false, .pageName = pageName()}));
-        });
-      }
-      connect(other, &QAction::triggered, this, [this, id] { openMergeDialog(id); });
-      actions.push_back(merge->menuAction());
-    }
-    auto* duplicate = new QAction(l.duplicate(), list_);
-    duplicate->setObjectName(QStringLiteral("duplicate"));
-    connect(duplicate, &QAction::triggered, this, [this, id] {
-      sources_.bloc.add(LayersMerged({.layers = List<QString>({id}), .duplicate = true, .pageName = pageName()}));
-    });
-    actions.push_back(duplicate);
-    auto* remove = new QAction(l.delete_(), list_);
-    remove->setObjectName(QStringLiteral("delete"));
-    remove->setEnabled(!(layer == currentRecord));
-    connect(remove, &QAction::triggered, this, [this, id] {
-      detach(
-          [](QPointer<LayersView> self, QString id) -> QCoro::Task<> {
-            auto asking = confirmDelete(self);
-            const bool yes = co_await asking;
-            if (!yes || !self) co_return;
-            self->sources_.bloc.add(LayerRemoved({.id = id, .pageName = self->pageName()}));
-          }(this, id),
-          QStringLiteral("delete a layer"));
-    });
-    actions.push_back(remove);
-    auto* subtitle = new QLabel(l.countElements(int(layer.content().size())), list_);
-    auto* tile = new EditableListTile(
-        {.initialValue = layer.name(),
-         .onSaved =
-             [this, id](const QString& text) {
-               sources_.bloc.add(LayerChanged({.id = id, .name = text, .pageName = pageName()}));
-             },
-         .selected = selecting ? selection_.isSelected(id) : id == current,
-         .actions = actions,
-         .leading = leading,
-         .subtitle = subtitle,
-         .onTap =
-             [this, id, row = int(i)] {
-               clickAnchor_ = row;
-               if (selection_.selectionMode())
-                 selection_.toggle(id);
-               else
-                 sources_.bloc.add(CurrentLayerChanged({.name = id}));
-             },
-         .onLongPress =
-             [this, id] {
-               if (selection_.selectionMode()) return;
-               selection_.enableSelectionMode();
-               selection_.select(id);
-             },
-         .onSelectClick =
-             [this, row = int(i)](Qt::KeyboardModifiers modifiers) {
-               QList<QString> ids;
-               for (const auto& shown : shown_) ids.push_back(layerRowId(shown));
-               applyClickSelection(selection_, ids, row, modifiers, clickAnchor_);
-             },
-         .textFormatter = [text = l.layer()](const QString& name) { return name.isEmpty() ? text : QString(); },
-         .contentPadding = QMargins(16, 0, 40, 0)},
-        list_);
-    tile->setObjectName(QStringLiteral("layer:") + id);
+    QWidget* leading = buildLayerLeading(id, editing->isLayerVisible(id), selecting);
+    const QList<QAction*> actions = buildLayerActions(int(i), int(rows.size()), id, !(layer == currentRecord));
+    auto* tile = buildLayerTile(layer, int(i), selecting ? selection_.isSelected(id) : id == current, leading, actions);
     list_->addItem(new ReorderableListItem(tile, int(i), true, list_));
   }
   connect(list_, &ReorderableList::reordered, this, &LayersView::reorder);
   scroll->setWidget(list_);
   column_->insertWidget(bar_ ? 1 : 0, body_, 1);
   column_->setStretch(column_->indexOf(body_), 1);
+}
+
+// The row's leading part: its selection box, or the eye that shows or hides
+// the layer.
+QWidget* LayersView::buildLayerLeading(const QString& id, bool visible, bool selecting) {
+  if (selecting) {
+    auto* box = new QCheckBox(list_);
+    box->setChecked(selection_.isSelected(id));
+    connect(box, &QCheckBox::clicked, this, [this, id] { selection_.toggle(id); });
+    return box;
+  }
+  const AppLocalizations& l = AppLocalizations::of(this);
+  auto* eye = new QToolButton(list_);
+  eye->setObjectName(QStringLiteral("visibility"));
+  eye->setAutoRaise(true);
+  eye->setText(visible ? QStringLiteral("\U0001F441") : QStringLiteral("\u2012"));
+  eye->setToolTip(visible ? l.hide() : l.show());
+  connect(eye, &QToolButton::clicked, this,
+          [this, id, visible] { sources_.bloc.add(LayerVisibilityChanged({.id = id, .visible = !visible})); });
+  return eye;
+}
+
+// The row's menu: merge (when there is another layer), duplicate, and
+// delete (not for the current layer), which asks first.
+QList<QAction*> LayersView::buildLayerActions(int row, int count, const QString& id, bool removable) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  QList<QAction*> actions;
+  if (count >= 2) actions.push_back(buildMergeMenu(row, count, id)->menuAction());
+  auto* duplicate = new QAction(l.duplicate(), list_);
+  duplicate->setObjectName(QStringLiteral("duplicate"));
+  connect(duplicate, &QAction::triggered, this, [this, id] {
+    sources_.bloc.add(LayersMerged({.layers = List<QString>({id}), .duplicate = true, .pageName = pageName()}));
+  });
+  actions.push_back(duplicate);
+  auto* remove = new QAction(l.delete_(), list_);
+  remove->setObjectName(QStringLiteral("delete"));
+  remove->setEnabled(removable);
+  connect(remove, &QAction::triggered, this, [this, id] {
+    detach(
+        [](QPointer<LayersView> self, QString id) -> QCoro::Task<> {
+          auto asking = confirmDelete(self);
+          const bool yes = co_await asking;
+          if (!yes || !self) co_return;
+          self->sources_.bloc.add(LayerRemoved({.id = id, .pageName = self->pageName()}));
+        }(this, id),
+        QStringLiteral("delete a layer"));
+  });
+  actions.push_back(remove);
+  return actions;
+}
+
+// Merges with the layer above or below, or with others chosen in a dialog.
+QMenu* LayersView::buildMergeMenu(int row, int count, const QString& id) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  auto* merge = new QMenu(l.merge(), list_);
+  merge->setObjectName(QStringLiteral("merge"));
+  auto* up = merge->addAction(l.up());
+  up->setObjectName(QStringLiteral("mergeUp"));
+  up->setEnabled(row > 0);
+  auto* down = merge->addAction(l.down());
+  down->setObjectName(QStringLiteral("mergeDown"));
+  down->setEnabled(row + 1 < count);
+  auto* other = merge->addAction(l.other());
+  other->setObjectName(QStringLiteral("mergeOther"));
+  for (auto [action, isUp] : {std::pair{up, true}, std::pair{down, false}}) {
+    const bool upward = isUp;
+    connect(action, &QAction::triggered, this, [this, row, upward] {
+      const auto ids = mergeWithNeighbour(shown_, row, upward);
+      if (ids)
+        sources_.bloc.add(LayersMerged(
+            {.layers = List<QString>(ids->begin(), ids->end()), .duplicate = false, .pageName = pageName()}));
+    });
+  }
+  connect(other, &QAction::triggered, this, [this, id] { openMergeDialog(id); });
+  return merge;
+}
+
+EditableListTile* LayersView::buildLayerTile(const DocumentLayer& layer, int row, bool selected, QWidget* leading,
+                                             const QList<QAction*>& actions) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const QString id = layerRowId(layer);
+  auto* subtitle = new QLabel(l.countElements(int(layer.content().size())), list_);
+  auto* tile = new EditableListTile(
+      {.initialValue = layer.name(),
+       .onSaved =
+           [this, id](const QString& text) {
+             sources_.bloc.add(LayerChanged({.id = id, .name = text, .pageName = pageName()}));
+           },
+       .selected = selected,
+       .actions = actions,
+       .leading = leading,
+       .subtitle = subtitle,
+       .onTap =
+           [this, id, row] {
+             clickAnchor_ = row;
+             if (selection_.selectionMode())
+               selection_.toggle(id);
+             else
+               sources_.bloc.add(CurrentLayerChanged({.name = id}));
+           },
+       .onLongPress =
+           [this, id] {
+             if (selection_.selectionMode()) return;
+             selection_.enableSelectionMode();
+             selection_.select(id);
+           },
+       .onSelectClick =
+           [this, row](Qt::KeyboardModifiers modifiers) {
+             QList<QString> ids;
+             for (const auto& shown : shown_) ids.push_back(layerRowId(shown));
+             applyClickSelection(selection_, ids, row, modifiers, clickAnchor_);
+           },
+       .textFormatter = [text = l.layer()](const QString& name) { return name.isEmpty() ? text : QString(); },
+       .contentPadding = QMargins(16, 0, 40, 0)},
+      list_);
+  tile->setObjectName(QStringLiteral("layer:") + id);
+  return tile;
 }
 
 void LayersView::rebuildBar() {

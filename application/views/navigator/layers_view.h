@@ -15,11 +15,14 @@
 
 #include <vector>
 
+class QAction;
+class QMenu;
 class QPushButton;
 class QVBoxLayout;
 
 namespace quillet {
 
+class EditableListTile;
 class ReorderableList;
 
 class LayersView : public QWidget {
@@ -41,7 +44,14 @@ class LayersView : public QWidget {
   QWidget* openMergeDialog(const QString& id);
 
  private:
+  // The list rebuilt whole when its layers, the current one or what is
+  // hidden changed (or when forced): a row a layer.
   void rebuild(bool force = false);
+  QWidget* buildLayerLeading(const QString& id, bool visible, bool selecting);
+  QList<QAction*> buildLayerActions(int row, int count, const QString& id, bool removable);
+  QMenu* buildMergeMenu(int row, int count, const QString& id);
+  EditableListTile* buildLayerTile(const DocumentLayer& layer, int row, bool selected, QWidget* leading,
+                                   const QList<QAction*>& actions);
   void rebuildBar();
   QString pageName() const;
 

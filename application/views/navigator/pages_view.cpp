@@ -152,11 +152,7 @@ void PagesView::addRows(std::size_t from) {
   constexpr std::size_t kFirstRows = 40;
   constexpr std::size_t kLaterRows = 50;
   const std::size_t end = std::min(rows_.size(), from + (from == 0 ? kFirstRows : kLaterRows));
-  const AppLocalizations& l = AppLocalizations::of(this);
-  const QString current = editing->pageName();
-  const bool previews = builtPreviews_;
   const bool selecting = selection_.selectionMode();
-  const NoteData& data = editing->data();
   for (std::size_t i = from; i < end; ++i) {
     const PageEntity row = rows_[i];
     auto tileHolder = std::make_shared<QPointer<EditableListTile>>();
@@ -167,78 +163,7 @@ void PagesView::addRows(std::size_t from) {
       options.leading = folder;
       options.onTap = [this, path = row.path] { location_->setText(path); };
     } else {
-      if (selecting) {
-        auto* box = new QCheckBox(list_);
-        box->setChecked(selection_.isSelected(row.path));
-        connect(box, &QCheckBox::clicked, this, [this, key = row.path] {
-          error_.reset();
-          selection_.toggle(key);
-        });
-        options.leading = box;
-        options.selected = selection_.isSelected(row.path);
-        options.onTap = [this, key = row.path] {
-          error_.reset();
-          clickAnchor_ = pagePosition(key);
-          selection_.toggle(key);
-        };
-      } else {
-        if (previews) {
-          auto* preview = new PagePreviewView(previewSource(editing, row.path), list_);
-          preview->setProperty("pageKey", row.path);
-          previews_.push_back(preview);
-          options.leading = preview;
-        } else {
-          options.leading = new QLabel(QStringLiteral("\U0001F4C4"), list_);
-        }
-        options.selected = row.path == current;
-        options.onTap = [this, key = row.path] {
-          clickAnchor_ = pagePosition(key);
-          sources_.bloc.add(PageChanged({.pageName = key}));
-        };
-        options.onLongPress = [this, key = row.path] {
-          error_.reset();
-          selection_.enableSelectionMode();
-          selection_.select(key);
-        };
-        options.onSaved = [this, row, holder = tileHolder](const QString& text) { rename(row, text, *holder); };
-        auto* select = new QAction(l.select(), list_);
-        select->setObjectName(QStringLiteral("select"));
-        connect(select, &QAction::triggered, this, [this, key = row.path] {
-          error_.reset();
-          selection_.enableSelectionMode();
-          selection_.select(key);
-        });
-        auto* copy = new QAction(l.duplicate(), list_);
-        copy->setObjectName(QStringLiteral("duplicate"));
-        connect(copy, &QAction::triggered, this, [this, row] { duplicate(row); });
-        auto* remove = new QAction(l.delete_(), list_);
-        remove->setObjectName(QStringLiteral("delete"));
-        remove->setEnabled(row.path != current);
-        connect(remove, &QAction::triggered, this, [this, key = row.path] {
-          detach(
-              [](QPointer<PagesView> self, QString key) -> QCoro::Task<> {
-                auto asking = confirmDelete(self);
-                const bool yes = co_await asking;
-                if (!yes || !self) co_return;
-                self->sources_.bloc.add(PageRemoved({.page = key}));
-              }(this, key),
-              QStringLiteral("delete a page"));
-        });
-        options.actions = {select, copy, remove};
-      }
-      options.onSelectClick = [this, key = row.path](Qt::KeyboardModifiers modifiers) {
-        QList<QString> keys;
-        for (const auto& page : pageRows()) keys.push_back(page.path);
-        error_.reset();
-        applyClickSelection(selection_, keys, pagePosition(key), modifiers, clickAnchor_);
-      };
-      if (pageNumbers_) {
-        const auto index = data.getPageIndex(row.path);
-        options.subtitle = new QLabel(l.pageIndex(int(index.value_or(std::int64_t(i))) + 1), list_);
-      }
-      options.textFormatter = [untitled = l.untitled()](const QString& name) {
-        return name.isEmpty() ? untitled : QString();
-      };
+      setPageRowOptions(options, editing, row, i, tileHolder);
     }
     auto* tile = new EditableListTile(std::move(options), list_);
     *tileHolder = tile;
@@ -246,6 +171,97 @@ void PagesView::addRows(std::size_t from) {
     list_->addItem(new ReorderableListItem(tile, int(i), row.isFile && !selecting, list_));
   }
   if (end < rows_.size()) scheduleRows(end, 0);
+}
+
+// A page's row: its selection box while selecting, else its preview (or an
+// icon) with the page's actions; its number when numbers are shown.
+void PagesView::setPageRowOptions(EditableListTileOptions& options, const DocumentLoadSuccessPtr& editing,
+                                  const PageEntity& row, std::size_t index,
+                                  const std::shared_ptr<QPointer<EditableListTile>>& tileHolder) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  if (selection_.selectionMode()) {
+    auto* box = new QCheckBox(list_);
+    box->setChecked(selection_.isSelected(row.path));
+    connect(box, &QCheckBox::clicked, this, [this, key = row.path] {
+      error_.reset();
+      selection_.toggle(key);
+    });
+    options.leading = box;
+    options.selected = selection_.isSelected(row.path);
+    options.onTap = [this, key = row.path] {
+      error_.reset();
+      clickAnchor_ = pagePosition(key);
+      selection_.toggle(key);
+    };
+  } else {
+    setBrowsedPageOptions(options, editing, row, tileHolder);
+  }
+  options.onSelectClick = [this, key = row.path](Qt::KeyboardModifiers modifiers) {
+    QList<QString> keys;
+    for (const auto& page : pageRows()) keys.push_back(page.path);
+    error_.reset();
+    applyClickSelection(selection_, keys, pagePosition(key), modifiers, clickAnchor_);
+  };
+  if (pageNumbers_) {
+    const auto pageIndex = editing->data().getPageIndex(row.path);
+    options.subtitle = new QLabel(l.pageIndex(int(pageIndex.value_or(std::int64_t(index))) + 1), list_);
+  }
+  options.textFormatter = [untitled = l.untitled()](const QString& name) {
+    return name.isEmpty() ? untitled : QString();
+  };
+}
+
+// Outside selection: tap to open the page, a long press to start selecting,
+// rename in place, and select, duplicate or delete (not the open page) from
+// its menu.
+void PagesView::setBrowsedPageOptions(EditableListTileOptions& options, const DocumentLoadSuccessPtr& editing,
+                                      const PageEntity& row,
+                                      const std::shared_ptr<QPointer<EditableListTile>>& tileHolder) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const QString current = editing->pageName();
+  if (builtPreviews_) {
+    auto* preview = new PagePreviewView(previewSource(editing, row.path), list_);
+    preview->setProperty("pageKey", row.path);
+    previews_.push_back(preview);
+    options.leading = preview;
+  } else {
+    options.leading = new QLabel(QStringLiteral("\U0001F4C4"), list_);
+  }
+  options.selected = row.path == current;
+  options.onTap = [this, key = row.path] {
+    clickAnchor_ = pagePosition(key);
+    sources_.bloc.add(PageChanged({.pageName = key}));
+  };
+  options.onLongPress = [this, key = row.path] {
+    error_.reset();
+    selection_.enableSelectionMode();
+    selection_.select(key);
+  };
+  options.onSaved = [this, row, holder = tileHolder](const QString& text) { rename(row, text, *holder); };
+  auto* select = new QAction(l.select(), list_);
+  select->setObjectName(QStringLiteral("select"));
+  connect(select, &QAction::triggered, this, [this, key = row.path] {
+    error_.reset();
+    selection_.enableSelectionMode();
+    selection_.select(key);
+  });
+  auto* copy = new QAction(l.duplicate(), list_);
+  copy->setObjectName(QStringLiteral("duplicate"));
+  connect(copy, &QAction::triggered, this, [this, row] { duplicate(row); });
+  auto* remove = new QAction(l.delete_(), list_);
+  remove->setObjectName(QStringLiteral("delete"));
+  remove->setEnabled(row.path != current);
+  connect(remove, &QAction::triggered, this, [this, key = row.path] {
+    detach(
+        [](QPointer<PagesView> self, QString key) -> QCoro::Task<> {
+          auto asking = confirmDelete(self);
+          const bool yes = co_await asking;
+          if (!yes || !self) co_return;
+          self->sources_.bloc.add(PageRemoved({.page = key}));
+        }(this, key),
+        QStringLiteral("delete a page"));
+  });
+  options.actions = {select, copy, remove};
 }
 
 void PagesView::scheduleRows(std::size_t from, int delayMs) {
@@ -277,7 +293,6 @@ void PagesView::rebuildBar() {
   bar_ = nullptr;
   const auto editing = asEditing(sources_.bloc.state());
   if (!editing) return;
-  const AppLocalizations& l = AppLocalizations::of(this);
   auto* bar = new QFrame(this);
   bar->setFrameShape(QFrame::StyledPanel);
   auto* rows = new QVBoxLayout(bar);
@@ -285,74 +300,91 @@ void PagesView::rebuildBar() {
   auto* line = new QHBoxLayout;
   rows->addLayout(line);
   if (!selecting) {
-    bar->setObjectName(QStringLiteral("pagesCreateBar"));
-    line->addWidget(new QLabel(VireoLocalizations::of(this).create(), bar));
-    line->addStretch(1);
-    const auto index = editing->data().getPageIndex(editing->pageName());
-    const std::int64_t i = index.value_or(-1);
-    connect(iconButton(QStringLiteral("\u2912"), l.insertBefore(), "insertBefore", bar), &QToolButton::clicked, this,
-            [this, index] { addPage(index); });
-    connect(iconButton(QStringLiteral("\u2913"), l.insertAfter(), "insertAfter", bar), &QToolButton::clicked, this,
-            [this, i] { addPage(i + 1); });
-    connect(iconButton(QStringLiteral("\u21E4"), l.insertFirst(), "insertFirst", bar), &QToolButton::clicked, this,
-            [this] { addPage(0); });
-    connect(iconButton(QStringLiteral("\u21E5"), l.insertLast(), "insertLast", bar), &QToolButton::clicked, this,
-            [this] { addPage(); });
-    for (auto* button : bar->findChildren<QToolButton*>()) line->addWidget(button);
+    fillCreateBar(bar, line, *editing);
   } else {
-    bar->setObjectName(QStringLiteral("pagesSelectionBar"));
-    auto* close = iconButton(QStringLiteral("\u2715"), VireoLocalizations::of(this).close(), "closeSelection", bar);
-    connect(close, &QToolButton::clicked, this, &PagesView::clearSelection);
-    line->addWidget(close);
-    const int n = int(selection_.selectedIds().size());
-    auto* count = new QLabel(l.countPages(n), bar);
-    count->setObjectName(QStringLiteral("selectedCount"));
-    line->addWidget(count, 1);
-    const bool all = n == int(pageRows().size());
-    auto* toggle = iconButton(all ? QStringLiteral("\u2610") : QStringLiteral("\u2611"),
-                              all ? l.deselect() : l.selectAll(), "toggleAll", bar);
-    connect(toggle, &QToolButton::clicked, this, &PagesView::toggleAllPages);
-    line->addWidget(toggle);
-    auto* remove = iconButton(QStringLiteral("\U0001F5D1"), l.delete_(), "deleteSelected", bar);
-    remove->setEnabled(n > 0);
-    connect(remove, &QToolButton::clicked, this, [this] {
-      const QStringList keys = selection_.selectedIds();
-      if (keys.isEmpty()) return;
-      detach(
-          [](QPointer<PagesView> self, QStringList keys) -> QCoro::Task<> {
-            auto asking = confirmDelete(self);
-            const bool yes = co_await asking;
-            if (!yes || !self) co_return;
-            // The pages deleted together come back with one undo.
-            std::vector<DocumentEvent> removals;
-            for (const QString& key : keys) removals.emplace_back(PageRemoved({.page = key}));
-            self->sources_.bloc.addAsOneStep(std::move(removals));
-            self->clearSelection();
-          }(this, keys),
-          QStringLiteral("delete pages"));
-    });
-    line->addWidget(remove);
-    if (pageNumbers_) {
-      range_ = new QLineEdit(bar);
-      range_->setObjectName(QStringLiteral("pageRange"));
-      range_->setPlaceholderText(QStringLiteral("1-3, 5"));
-      range_->setToolTip(l.pages());
-      range_->setText(rangeText_);
-      rows->addWidget(range_);
-      rangeError_ = new QLabel(error_.value_or(QString()), bar);
-      rangeError_->setObjectName(QStringLiteral("pageRangeError"));
-      rangeError_->setVisible(error_.has_value());
-      rows->addWidget(rangeError_);
-      connect(range_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        rangeText_ = text;
-        applyRangeSelection(text);
-      });
-      connect(range_, &QLineEdit::returnPressed, this, [this] { applyRangeSelection(range_->text(), true); });
-      syncRangeText();
-    }
+    fillSelectionBar(bar, line);
+    if (pageNumbers_) addRangeField(bar, rows);
   }
   bar_ = bar;
   column_->addWidget(bar);
+}
+
+// Outside selection: a new page before or after the open one, first or last.
+void PagesView::fillCreateBar(QFrame* bar, QHBoxLayout* line, const DocumentLoadSuccess& editing) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  bar->setObjectName(QStringLiteral("pagesCreateBar"));
+  line->addWidget(new QLabel(VireoLocalizations::of(this).create(), bar));
+  line->addStretch(1);
+  const auto index = editing.data().getPageIndex(editing.pageName());
+  const std::int64_t i = index.value_or(-1);
+  connect(iconButton(QStringLiteral("\u2912"), l.insertBefore(), "insertBefore", bar), &QToolButton::clicked, this,
+          [this, index] { addPage(index); });
+  connect(iconButton(QStringLiteral("\u2913"), l.insertAfter(), "insertAfter", bar), &QToolButton::clicked, this,
+          [this, i] { addPage(i + 1); });
+  connect(iconButton(QStringLiteral("\u21E4"), l.insertFirst(), "insertFirst", bar), &QToolButton::clicked, this,
+          [this] { addPage(0); });
+  connect(iconButton(QStringLiteral("\u21E5"), l.insertLast(), "insertLast", bar), &QToolButton::clicked, this,
+          [this] { addPage(); });
+  for (auto* button : bar->findChildren<QToolButton*>()) line->addWidget(button);
+}
+
+// While selecting: close, the count, select or deselect all, and delete the
+// selected pages as one step.
+void PagesView::fillSelectionBar(QFrame* bar, QHBoxLayout* line) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  bar->setObjectName(QStringLiteral("pagesSelectionBar"));
+  auto* close = iconButton(QStringLiteral("\u2715"), VireoLocalizations::of(this).close(), "closeSelection", bar);
+  connect(close, &QToolButton::clicked, this, &PagesView::clearSelection);
+  line->addWidget(close);
+  const int n = int(selection_.selectedIds().size());
+  auto* count = new QLabel(l.countPages(n), bar);
+  count->setObjectName(QStringLiteral("selectedCount"));
+  line->addWidget(count, 1);
+  const bool all = n == int(pageRows().size());
+  auto* toggle = iconButton(all ? QStringLiteral("\u2610") : QStringLiteral("\u2611"),
+                            all ? l.deselect() : l.selectAll(), "toggleAll", bar);
+  connect(toggle, &QToolButton::clicked, this, &PagesView::toggleAllPages);
+  line->addWidget(toggle);
+  auto* remove = iconButton(QStringLiteral("\U0001F5D1"), l.delete_(), "deleteSelected", bar);
+  remove->setEnabled(n > 0);
+  connect(remove, &QToolButton::clicked, this, [this] {
+    const QStringList keys = selection_.selectedIds();
+    if (keys.isEmpty()) return;
+    detach(
+        [](QPointer<PagesView> self, QStringList keys) -> QCoro::Task<> {
+          auto asking = confirmDelete(self);
+          const bool yes = co_await asking;
+          if (!yes || !self) co_return;
+          // The pages deleted together come back with one undo.
+          std::vector<DocumentEvent> removals;
+          for (const QString& key : keys) removals.emplace_back(PageRemoved({.page = key}));
+          self->sources_.bloc.addAsOneStep(std::move(removals));
+          self->clearSelection();
+        }(this, keys),
+        QStringLiteral("delete pages"));
+  });
+  line->addWidget(remove);
+}
+
+// The pages to select by their numbers ("1-3, 5"), and why a range is wrong.
+void PagesView::addRangeField(QFrame* bar, QVBoxLayout* rows) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  range_ = new QLineEdit(bar);
+  range_->setObjectName(QStringLiteral("pageRange"));
+  range_->setPlaceholderText(QStringLiteral("1-3, 5"));
+  range_->setToolTip(l.pages());
+  range_->setText(rangeText_);
+  rows->addWidget(range_);
+  rangeError_ = new QLabel(error_.value_or(QString()), bar);
+  rangeError_->setObjectName(QStringLiteral("pageRangeError"));
+  rangeError_->setVisible(error_.has_value());
+  rows->addWidget(rangeError_);
+  connect(range_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    rangeText_ = text;
+    applyRangeSelection(text);
+  });
+  connect(range_, &QLineEdit::returnPressed, this, [this] { applyRangeSelection(range_->text(), true); });
+  syncRangeText();
 }
 
 void PagesView::syncRangeText() {

@@ -16,15 +16,19 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QFrame;
+class QHBoxLayout;
 class QToolButton;
 class QVBoxLayout;
 
 namespace quillet {
 
 class EditableListTile;
+struct EditableListTileOptions;
 class PagePreviewView;
 class ReorderableList;
 struct PagePreviewSource;
@@ -58,8 +62,17 @@ class PagesView : public QWidget {
  private:
   void rebuild(bool force = false);
   void addRows(std::size_t from);
+  void setPageRowOptions(EditableListTileOptions& options, const DocumentLoadSuccessPtr& editing, const PageEntity& row,
+                         std::size_t index, const std::shared_ptr<QPointer<EditableListTile>>& tileHolder);
+  void setBrowsedPageOptions(EditableListTileOptions& options, const DocumentLoadSuccessPtr& editing,
+                             const PageEntity& row, const std::shared_ptr<QPointer<EditableListTile>>& tileHolder);
   void scheduleRows(std::size_t from, int delayMs);
+  // The bar below the list: the create bar, or the selection bar with its
+  // range field when page numbers are shown.
   void rebuildBar();
+  void fillCreateBar(QFrame* bar, QHBoxLayout* line, const DocumentLoadSuccess& editing);
+  void fillSelectionBar(QFrame* bar, QHBoxLayout* line);
+  void addRangeField(QFrame* bar, QVBoxLayout* rows);
   std::vector<PageEntity> pageRows() const;
   // The page's place among the pages of the folder shown; -1: not there.
   int pagePosition(const QString& key) const;

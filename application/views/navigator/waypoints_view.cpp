@@ -100,13 +100,21 @@ void WaypointsView::rebuild() {
   }
   add_->setEnabled(bool(editing));
   if (!editing) return;
-  const AppLocalizations& l = AppLocalizations::of(this);
   body_ = new QWidget(this);
   auto* column = new QVBoxLayout(body_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-
   const DocumentPage& page = editing->page();
+  column->addWidget(buildOriginTile(page));
+  column->addWidget(divider(body_));
+  column->addWidget(buildWaypointList(page));
+  content_->insertWidget(0, body_);
+  refreshHighlight();
+}
+
+// The page's origin, to jump to, replace or (when moved) reset.
+EditableListTile* WaypointsView::buildOriginTile(const DocumentPage& page) {
+  const AppLocalizations& l = AppLocalizations::of(this);
   const Waypoint origin = pageOrigin(page);
   QList<QAction*> originActions;
   auto* replace = new QAction(l.replace(), body_);
@@ -133,57 +141,60 @@ void WaypointsView::rebuild() {
     });
     originActions.push_back(reset);
   }
-  origin_ = new EditableListTile({.initialValue = l.origin(),
-                                  .actions = originActions,
-                                  .onTap = [this, origin] { jumpTo(origin); }},
-                                 body_);
+  origin_ = new EditableListTile(
+      {.initialValue = l.origin(), .actions = originActions, .onTap = [this, origin] { jumpTo(origin); }}, body_);
   origin_->setObjectName(QStringLiteral("originTile"));
   positions_.emplace_back(origin_, origin.position());
-  column->addWidget(origin_);
-  column->addWidget(divider(body_));
+  return origin_;
+}
 
+// The named waypoints that match the search, in their order, to reorder.
+ReorderableList* WaypointsView::buildWaypointList(const DocumentPage& page) {
   list_ = new ReorderableList(body_);
   list_->setObjectName(QStringLiteral("waypointList"));
   const auto shown = shownWaypoints(page, search_->text());
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const Waypoint waypoint = shown[i];
-    const QString name = *waypoint.name();
-    QList<QAction*> actions;
-    auto* replaceOne = new QAction(l.replace(), body_);
-    replaceOne->setObjectName(QStringLiteral("replace"));
-    connect(replaceOne, &QAction::triggered, this, [this, waypoint] { openReplaceDialog(waypoint); });
-    auto* remove = new QAction(l.delete_(), body_);
-    remove->setObjectName(QStringLiteral("delete"));
-    connect(remove, &QAction::triggered, this, [this, name] {
-      detach(
-          [](QPointer<WaypointsView> self, QString name) -> QCoro::Task<> {
-            auto asking = confirmDelete(self);
-            const bool yes = co_await asking;
-            if (!yes || !self) co_return;
-            const auto now = asEditing(self->sources_.bloc.state());
-            if (!now) co_return;
-            self->sources_.bloc.add(WaypointRemoved({.name = name, .pageName = now->pageName()}));
-          }(this, name),
-          QStringLiteral("delete a waypoint"));
-    });
-    actions << replaceOne << remove;
-    auto holder = std::make_shared<QPointer<EditableListTile>>();
-    auto* tile = new EditableListTile({.initialValue = name,
-                                       .onSaved = [this, name, holder](const QString& text) { rename(name, text, *holder); },
-                                       .actions = actions,
-                                       .onTap = [this, waypoint] { jumpTo(waypoint); }},
-                                      body_);
-    *holder = tile;
-    tile->setObjectName(QStringLiteral("waypoint:") + name);
-    positions_.emplace_back(tile, waypoint.position());
-    list_->addItem(new ReorderableListItem(tile, int(i), true, list_));
-  }
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    list_->addItem(new ReorderableListItem(buildWaypointTile(shown[i]), int(i), true, list_));
   connect(list_, &ReorderableList::reordered, this, [this, shown](int from, int to) {
     if (from >= 0 && from < int(shown.size())) reorder(*shown[std::size_t(from)].name(), to);
   });
-  column->addWidget(list_);
-  content_->insertWidget(0, body_);
-  refreshHighlight();
+  return list_;
+}
+
+// A waypoint's row: jump to it, rename, replace or delete it (asking first).
+EditableListTile* WaypointsView::buildWaypointTile(const Waypoint& waypoint) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const QString name = *waypoint.name();
+  QList<QAction*> actions;
+  auto* replaceOne = new QAction(l.replace(), body_);
+  replaceOne->setObjectName(QStringLiteral("replace"));
+  connect(replaceOne, &QAction::triggered, this, [this, waypoint] { openReplaceDialog(waypoint); });
+  auto* remove = new QAction(l.delete_(), body_);
+  remove->setObjectName(QStringLiteral("delete"));
+  connect(remove, &QAction::triggered, this, [this, name] {
+    detach(
+        [](QPointer<WaypointsView> self, QString name) -> QCoro::Task<> {
+          auto asking = confirmDelete(self);
+          const bool yes = co_await asking;
+          if (!yes || !self) co_return;
+          const auto now = asEditing(self->sources_.bloc.state());
+          if (!now) co_return;
+          self->sources_.bloc.add(WaypointRemoved({.name = name, .pageName = now->pageName()}));
+        }(this, name),
+        QStringLiteral("delete a waypoint"));
+  });
+  actions << replaceOne << remove;
+  auto holder = std::make_shared<QPointer<EditableListTile>>();
+  auto* tile =
+      new EditableListTile({.initialValue = name,
+                            .onSaved = [this, name, holder](const QString& text) { rename(name, text, *holder); },
+                            .actions = actions,
+                            .onTap = [this, waypoint] { jumpTo(waypoint); }},
+                           body_);
+  *holder = tile;
+  tile->setObjectName(QStringLiteral("waypoint:") + name);
+  positions_.emplace_back(tile, waypoint.position());
+  return tile;
 }
 
 void WaypointsView::refreshHighlight() {

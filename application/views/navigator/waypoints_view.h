@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace quillet {
 
+class DocumentPage;
 class EditableListTile;
 class ReorderableList;
 
@@ -42,7 +43,12 @@ class WaypointsView : public QWidget {
   void reorder(const QString& name, int shownIndex);
 
  private:
+  // The list rebuilt whole when the page's waypoints or the search changed:
+  // the origin's row, then the named waypoints.
   void rebuild();
+  EditableListTile* buildOriginTile(const DocumentPage& page);
+  ReorderableList* buildWaypointList(const DocumentPage& page);
+  EditableListTile* buildWaypointTile(const Waypoint& waypoint);
   void refreshHighlight();
   void jumpTo(const Waypoint& waypoint);
   void rename(const QString& oldName, const QString& text, EditableListTile* tile);

@@ -430,21 +430,7 @@ void PropertyView::rebuild() {
   column->setSpacing(0);
   row->addLayout(column, 1);
   column->addWidget(buildHeader(content));
-  auto* scroll = new QScrollArea(content);
-  scroll->setObjectName(QStringLiteral("propertyBody"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* rows = new QWidget(scroll);
-  auto* rowLayout = new QVBoxLayout(rows);
-  rowLayout->setContentsMargins(0, 0, 0, 8);
-  context_.parent = rows;
-  for (QWidget* control : panel_->buildProperties(context_)) rowLayout->addWidget(control);
-  context_.parent = this;
-  rowLayout->addStretch(1);
-  scroll->setWidget(rows);
-  const int bodyHeight = rows->sizeHint().height();
-  scroll->setMinimumHeight(std::min(bodyHeight, 400));
-  scroll->setVisible(rowLayout->count() > 1);
+  QScrollArea* scroll = buildBody(content);
   column->addWidget(scroll, 1);
   frame_->layout()->addWidget(content);
   if (sameKind) reopenSections(content, sections);
@@ -467,6 +453,26 @@ void PropertyView::rebuild() {
   updateGeometry();
   if (parentWidget()) parentWidget()->updateGeometry();
   slideTo(0);
+}
+
+// The panel's rows, scrolled, hidden when the panel has none.
+QScrollArea* PropertyView::buildBody(QWidget* content) {
+  auto* scroll = new QScrollArea(content);
+  scroll->setObjectName(QStringLiteral("propertyBody"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* rows = new QWidget(scroll);
+  auto* rowLayout = new QVBoxLayout(rows);
+  rowLayout->setContentsMargins(0, 0, 0, 8);
+  context_.parent = rows;
+  for (QWidget* control : panel_->buildProperties(context_)) rowLayout->addWidget(control);
+  context_.parent = this;
+  rowLayout->addStretch(1);
+  scroll->setWidget(rows);
+  const int bodyHeight = rows->sizeHint().height();
+  scroll->setMinimumHeight(std::min(bodyHeight, 400));
+  scroll->setVisible(rowLayout->count() > 1);
+  return scroll;
 }
 
 QWidget* PropertyView::buildIcon(QWidget* parent, bool several) {
@@ -527,17 +533,24 @@ QWidget* PropertyView::buildIcon(QWidget* parent, bool several) {
   return button;
 }
 
+// The header: the icon, the name (editable where the panel allows) with its
+// caption, the panel's actions, then pin and close.
 QWidget* PropertyView::buildHeader(QWidget* parent) {
-  const AppLocalizations& texts = AppLocalizations::of(this);
-  SelectionPanel& panel = *panel_;
-  const bool several = panel.size() > 1;
+  const bool several = panel_->size() > 1;
   auto* header = new QWidget(parent);
   header->setObjectName(QStringLiteral("propertyHeader"));
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(8, 4, 8, 4);
   row->setSpacing(4);
   row->addWidget(buildIcon(header, several));
+  row->addWidget(buildHeaderName(header), 1);
+  addHeaderActions(header, row);
+  addHeaderCardButtons(header, row);
+  return header;
+}
 
+QWidget* PropertyView::buildHeaderName(QWidget* header) {
+  SelectionPanel& panel = *panel_;
   const QString name = panel.getLocalizedName(context_);
   const QString caption = panel.getLocalizedCaption(context_);
   QLabel* captionLabel = nullptr;
@@ -560,27 +573,31 @@ QWidget* PropertyView::buildHeader(QWidget* parent) {
     options.subtitle = captionLabel;
     auto* tile = new EditableListTile(std::move(options), header);
     tile->setObjectName(QStringLiteral("propertyName"));
-    row->addWidget(tile, 1);
-  } else {
-    auto* names = new QWidget(header);
-    auto* nameColumn = new QVBoxLayout(names);
-    nameColumn->setContentsMargins(8, 0, 0, 0);
-    auto* title = new QLabel(name, names);
-    title->setObjectName(QStringLiteral("propertyTitle"));
-    QFont font = title->font();
-    font = scaledFont(font, 1.25);
-    title->setFont(font);
-    nameColumn->addStretch(1);
-    nameColumn->addWidget(title);
-    if (captionLabel) {
-      captionLabel->setParent(names);
-      nameColumn->addWidget(captionLabel);
-    }
-    nameColumn->addStretch(1);
-    names->setMinimumHeight(60);
-    row->addWidget(names, 1);
+    return tile;
   }
+  auto* names = new QWidget(header);
+  auto* nameColumn = new QVBoxLayout(names);
+  nameColumn->setContentsMargins(8, 0, 0, 0);
+  auto* title = new QLabel(name, names);
+  title->setObjectName(QStringLiteral("propertyTitle"));
+  QFont font = title->font();
+  font = scaledFont(font, 1.25);
+  title->setFont(font);
+  nameColumn->addStretch(1);
+  nameColumn->addWidget(title);
+  if (captionLabel) {
+    captionLabel->setParent(names);
+    nameColumn->addWidget(captionLabel);
+  }
+  nameColumn->addStretch(1);
+  names->setMinimumHeight(60);
+  return names;
+}
 
+// What the panel offers: save a tool's preset, delete, help.
+void PropertyView::addHeaderActions(QWidget* header, QHBoxLayout* row) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
+  SelectionPanel& panel = *panel_;
   // Only where presets can be stored (a real editor has its file system).
   const Tool* tool = panel.size() == 1 ? std::get_if<Tool>(&panel.selected().front()) : nullptr;
   if (tool && context_.document && context_.document->fileSystem) {
@@ -604,6 +621,12 @@ QWidget* PropertyView::buildHeader(QWidget* parent) {
     connect(button, &QToolButton::clicked, this, [this, help] { openHelp(this, help); });
     row->addWidget(button);
   }
+}
+
+// The card's own buttons after a divider: pin (not in the compact sheet) and
+// close.
+void PropertyView::addHeaderCardButtons(QWidget* header, QHBoxLayout* row) {
+  const AppLocalizations& texts = AppLocalizations::of(this);
   auto* divider = new QFrame(header);
   divider->setFrameShape(QFrame::VLine);
   divider->setFixedHeight(42);
@@ -622,7 +645,6 @@ QWidget* PropertyView::buildHeader(QWidget* parent) {
                            VireoLocalizations::of(this).close());
   connect(close, &QToolButton::clicked, this, [this] { tools_.resetSelection(true); });
   row->addWidget(close);
-  return header;
 }
 
 QCoro::Task<> PropertyView::saveToolPreset(Tool tool) {

@@ -25,6 +25,7 @@
 class QFrame;
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
+class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -91,6 +92,10 @@ class PropertyView : public QWidget {
   QWidget* space() const;
   QWidget* buildHeader(QWidget* parent);
   QWidget* buildIcon(QWidget* parent, bool several);
+  QWidget* buildHeaderName(QWidget* header);
+  void addHeaderActions(QWidget* header, QHBoxLayout* row);
+  void addHeaderCardButtons(QWidget* header, QHBoxLayout* row);
+  QScrollArea* buildBody(QWidget* content);
 
   ToolCubit& tools_;
   HandlerHost& host_;

@@ -299,79 +299,12 @@ QWidget* TexturePaintField::buildStopsEditor(const ElementGradient& gradient) {
   });
 
   const List<ElementGradientStop> stops = effectiveStops(gradient.stops());
-  const bool canRemove = stops.size() > 2;
-  auto withStops = [gradient](const List<ElementGradientStop>& next) { return gradient.withStops(next); };
-  for (int index = 0; index < int(stops.size()); ++index) {
-    const ElementGradientStop stop = stops[std::size_t(index)];
-    auto* entry = new QWidget(body);
-    entry->setObjectName(QStringLiteral("stop%1").arg(index));
-    auto* entryColumn = new QVBoxLayout(entry);
-    entryColumn->setContentsMargins(0, 0, 0, 0);
-    auto* head = new QHBoxLayout();
-    head->setContentsMargins(16, 0, 8, 0);
-    auto* expand = new QToolButton(entry);
-    expand->setObjectName(QStringLiteral("stopHeader"));
-    const bool open = openStops_.contains(index);
-    expand->setText(QStringLiteral("%1 %2  %3").arg(l.stop()).arg(index + 1).arg(stopPercentText(stop.offset())));
-    expand->setCheckable(true);
-    expand->setChecked(open);
-    expand->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    expand->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    expand->setAutoRaise(true);
-    head->addWidget(expand, 1);
-    if (canRemove) {
-      auto* remove = new QToolButton(entry);
-      remove->setObjectName(QStringLiteral("removeStop"));
-      remove->setIcon(KitIcons::drawn(
-          [](QPainter& p, QColor) {
-            p.drawLine(QPointF(4, 6), QPointF(20, 6));
-            p.drawLine(QPointF(9, 6), QPointF(10, 3));
-            p.drawLine(QPointF(15, 6), QPointF(14, 3));
-            p.drawPolyline(QPolygonF({QPointF(6, 6), QPointF(7, 21), QPointF(17, 21), QPointF(18, 6)}));
-          },
-          palette().color(QPalette::ButtonText)));
-      remove->setToolTip(AppLocalizations::of(this).remove());
-      connect(remove, &QToolButton::clicked, this, [this, stops, index, withStops] {
-        openStops_.clear();
-        reportGradient(withStops(removeStop(stops, index)));
-      });
-      head->addWidget(remove);
-    }
-    entryColumn->addLayout(head);
-    auto* inner = new QWidget(entry);
-    inner->setVisible(open);
-    auto* innerColumn = new QVBoxLayout(inner);
-    innerColumn->setContentsMargins(0, 0, 0, 0);
-    innerColumn->addWidget(buildColorField(
-        VireoLocalizations::of(this).color(), stop.color(), [this, stops, index, stop, withStops](SRGBColor color) {
-          reportGradient(withStops(changeStop(stops, index, stop.withColor(withAlphaOf(color, stop.color())))));
-        }));
-    innerColumn->addWidget(paintSlider(l.offset(), QStringLiteral("offsetSlider"), stop.offset(), 0, 1, 0.1, 2,
-                                       index == 0 ? 0 : 1, inner, [this, stops, index, stop, withStops](double v) {
-                                         reportGradient(withStops(changeStop(stops, index, stop.withOffset(v))));
-                                       }));
-    innerColumn->addWidget(paintSlider(
-        l.alpha(), QStringLiteral("stopAlphaSlider"), stop.color().a(), 0, 255, 1, 0, 255, inner,
-        [this, stops, index, stop, withStops](double v) {
-          reportGradient(withStops(changeStop(stops, index, stop.withColor(withAlphaValue(stop.color(), v)))));
-        }));
-    entryColumn->addWidget(inner);
-    connect(expand, &QToolButton::toggled, this, [this, expand, inner, index](bool on) {
-      expand->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-      inner->setVisible(on);
-      if (on) {
-        openStops_.push_back(index);
-      } else {
-        openStops_.removeAll(index);
-      }
-    });
-    list->addWidget(entry);
-  }
+  for (int index = 0; index < int(stops.size()); ++index) list->addWidget(buildStopEntry(gradient, stops, index, body));
   auto* add = new QPushButton(l.addStop(), body);
   add->setObjectName(QStringLiteral("addStop"));
   add->setProperty("vireoVariant", QStringLiteral("outlined"));
   connect(add, &QPushButton::clicked, this,
-          [this, gradient, withStops] { reportGradient(withStops(addStop(gradient.stops()))); });
+          [this, gradient] { reportGradient(gradient.withStops(addStop(gradient.stops()))); });
   auto* addRow = new QHBoxLayout();
   addRow->setContentsMargins(16, 0, 16, 0);
   addRow->addStretch(1);
@@ -379,6 +312,86 @@ QWidget* TexturePaintField::buildStopsEditor(const ElementGradient& gradient) {
   list->addLayout(addRow);
   column->addWidget(body);
   return section;
+}
+
+// One stop: its header (opens its fields; removes it while more than two
+// remain), then its colour, offset and alpha.
+QWidget* TexturePaintField::buildStopEntry(const ElementGradient& gradient, const List<ElementGradientStop>& stops,
+                                           int index, QWidget* body) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const ElementGradientStop stop = stops[std::size_t(index)];
+  auto* entry = new QWidget(body);
+  entry->setObjectName(QStringLiteral("stop%1").arg(index));
+  auto* entryColumn = new QVBoxLayout(entry);
+  entryColumn->setContentsMargins(0, 0, 0, 0);
+  auto* head = new QHBoxLayout();
+  head->setContentsMargins(16, 0, 8, 0);
+  auto* expand = new QToolButton(entry);
+  expand->setObjectName(QStringLiteral("stopHeader"));
+  const bool open = openStops_.contains(index);
+  expand->setText(QStringLiteral("%1 %2  %3").arg(l.stop()).arg(index + 1).arg(stopPercentText(stop.offset())));
+  expand->setCheckable(true);
+  expand->setChecked(open);
+  expand->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+  expand->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  expand->setAutoRaise(true);
+  head->addWidget(expand, 1);
+  if (stops.size() > 2) {
+    auto* remove = new QToolButton(entry);
+    remove->setObjectName(QStringLiteral("removeStop"));
+    remove->setIcon(KitIcons::drawn(
+        [](QPainter& p, QColor) {
+          p.drawLine(QPointF(4, 6), QPointF(20, 6));
+          p.drawLine(QPointF(9, 6), QPointF(10, 3));
+          p.drawLine(QPointF(15, 6), QPointF(14, 3));
+          p.drawPolyline(QPolygonF({QPointF(6, 6), QPointF(7, 21), QPointF(17, 21), QPointF(18, 6)}));
+        },
+        palette().color(QPalette::ButtonText)));
+    remove->setToolTip(AppLocalizations::of(this).remove());
+    connect(remove, &QToolButton::clicked, this, [this, gradient, stops, index] {
+      openStops_.clear();
+      reportGradient(gradient.withStops(removeStop(stops, index)));
+    });
+    head->addWidget(remove);
+  }
+  entryColumn->addLayout(head);
+  QWidget* inner = buildStopFields(gradient, stops, index, open, entry);
+  entryColumn->addWidget(inner);
+  connect(expand, &QToolButton::toggled, this, [this, expand, inner, index](bool on) {
+    expand->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    inner->setVisible(on);
+    if (on) {
+      openStops_.push_back(index);
+    } else {
+      openStops_.removeAll(index);
+    }
+  });
+  return entry;
+}
+
+QWidget* TexturePaintField::buildStopFields(const ElementGradient& gradient, const List<ElementGradientStop>& stops,
+                                            int index, bool open, QWidget* entry) {
+  const AppLocalizations& l = AppLocalizations::of(this);
+  const ElementGradientStop stop = stops[std::size_t(index)];
+  auto withStops = [gradient](const List<ElementGradientStop>& next) { return gradient.withStops(next); };
+  auto* inner = new QWidget(entry);
+  inner->setVisible(open);
+  auto* innerColumn = new QVBoxLayout(inner);
+  innerColumn->setContentsMargins(0, 0, 0, 0);
+  innerColumn->addWidget(buildColorField(
+      VireoLocalizations::of(this).color(), stop.color(), [this, stops, index, stop, withStops](SRGBColor color) {
+        reportGradient(withStops(changeStop(stops, index, stop.withColor(withAlphaOf(color, stop.color())))));
+      }));
+  innerColumn->addWidget(paintSlider(l.offset(), QStringLiteral("offsetSlider"), stop.offset(), 0, 1, 0.1, 2,
+                                     index == 0 ? 0 : 1, inner, [this, stops, index, stop, withStops](double v) {
+                                       reportGradient(withStops(changeStop(stops, index, stop.withOffset(v))));
+                                     }));
+  innerColumn->addWidget(paintSlider(
+      l.alpha(), QStringLiteral("stopAlphaSlider"), stop.color().a(), 0, 255, 1, 0, 255, inner,
+      [this, stops, index, stop, withStops](double v) {
+        reportGradient(withStops(changeStop(stops, index, stop.withColor(withAlphaValue(stop.color(), v)))));
+      }));
+  return inner;
 }
 
 }  // namespace quillet

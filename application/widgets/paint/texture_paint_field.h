@@ -47,6 +47,10 @@ class TexturePaintField : public QWidget {
   QWidget* buildColorField(const QString& label, SRGBColor shown, std::function<void(SRGBColor)> onChanged);
   QWidget* buildGradientEditor(const ElementGradient& gradient);
   QWidget* buildStopsEditor(const ElementGradient& gradient);
+  QWidget* buildStopEntry(const ElementGradient& gradient, const List<ElementGradientStop>& stops, int index,
+                          QWidget* body);
+  QWidget* buildStopFields(const ElementGradient& gradient, const List<ElementGradientStop>& stops, int index,
+                           bool open, QWidget* entry);
   void reportGradient(const ElementGradient& gradient);
   void importPattern(PaintKind kind);
 

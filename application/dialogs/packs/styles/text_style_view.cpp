@@ -93,6 +93,172 @@ void TextStyleView::report(const DefinedSpanProperty& value) {
   if (onChanged_) onChanged_(value);
 }
 
+namespace {
+
+// Builds the rows of one span style: each row shows its property (or "Not
+// set") and reports the style with that property changed.
+class SpanRowBuilder {
+ public:
+  SpanRowBuilder(TextStyleView* view, QWidget* rows, SpanStyle value, std::function<void(const SpanStyle&)> report)
+      : view_(view),
+        rows_(rows),
+        value_(std::move(value)),
+        report_(std::move(report)),
+        notSet_(AppLocalizations::of(view).notSet()) {}
+
+  // Colour, background, size, spacing, weight and italic.
+  void addCharacterRows(QVBoxLayout* column) {
+    const AppLocalizations& l = AppLocalizations::of(view_);
+    addColorRow(column, VireoLocalizations::of(view_).color(), "color", &SpanStyle::color, &SpanStyle::withColor);
+    addColorRow(column, l.background(), "backgroundColor", &SpanStyle::backgroundColor,
+                &SpanStyle::withBackgroundColor);
+    addSliderRow(column, l.size(), "size", &SpanStyle::size, &SpanStyle::withSize, {6, 512, 1, 12});
+    addSliderRow(column, l.spacing(), "letterSpacing", &SpanStyle::letterSpacing, &SpanStyle::withLetterSpacing,
+                 {0, 20, 1, 0});
+    QStringList weights;
+    for (int weight = 100; weight <= 900; weight += 100)
+      weights.push_back(weight == 400 ? l.normal() : weight == 700 ? l.bold() : QString::number(weight));
+    std::optional<int> weight;
+    if (value_.fontWeight() && *value_.fontWeight() >= 0 && *value_.fontWeight() <= 8)
+      weight = int(*value_.fontWeight());
+    addMenuRow(column, l.fontWeight(), "fontWeight", weights, weight,
+               [report = report_, value = value_](std::optional<int> index) {
+                 report(value.withFontWeight(index ? std::optional<std::int64_t>(*index) : std::nullopt));
+               });
+    addThreeStateRow(column, l.italic(), "italic", &SpanStyle::italic, &SpanStyle::withItalic);
+  }
+
+  // The decoration's header and, open or closed as the view keeps it, its
+  // lines, style, colour and thickness.
+  void addDecorationSection(QVBoxLayout* column) {
+    const AppLocalizations& l = AppLocalizations::of(view_);
+    const bool expanded = view_->decorationsExpanded();
+    auto* header = new QToolButton(rows_);
+    header->setObjectName(QStringLiteral("decoration"));
+    header->setText(l.decoration());
+    header->setCheckable(true);
+    header->setChecked(expanded);
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+    header->setAutoRaise(true);
+    column->addWidget(header);
+    auto* panel = new QWidget(rows_);
+    panel->setObjectName(QStringLiteral("decorationPanel"));
+    auto* decorations = new QVBoxLayout(panel);
+    decorations->setContentsMargins(16, 0, 0, 0);
+    decorations->setSpacing(0);
+    addThreeStateRow(decorations, l.strikethrough(), "lineThrough", &SpanStyle::lineThrough,
+                     &SpanStyle::withLineThrough);
+    addThreeStateRow(decorations, l.underline(), "underline", &SpanStyle::underline, &SpanStyle::withUnderline);
+    addThreeStateRow(decorations, l.overline(), "overline", &SpanStyle::overline, &SpanStyle::withOverline);
+    const std::vector<TextDecorationStyle> styles{TextDecorationStyle::solid, TextDecorationStyle::double_,
+                                                  TextDecorationStyle::dotted, TextDecorationStyle::dashed,
+                                                  TextDecorationStyle::wavy};
+    QStringList styleNames;
+    std::optional<int> styleIndex;
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+      styleNames.push_back(localizedName(styles[i], view_));
+      if (value_.decorationStyle() == styles[i]) styleIndex = int(i);
+    }
+    addMenuRow(decorations, l.style(), "decorationStyle", styleNames, styleIndex,
+               [report = report_, value = value_, styles](std::optional<int> index) {
+                 report(value.withDecorationStyle(index ? std::optional(styles[std::size_t(*index)]) : std::nullopt));
+               });
+    addColorRow(decorations, VireoLocalizations::of(view_).color(), "decorationColor", &SpanStyle::decorationColor,
+                &SpanStyle::withDecorationColor);
+    addSliderRow(decorations, l.thickness(), "decorationThickness", &SpanStyle::decorationThickness,
+                 &SpanStyle::withDecorationThickness, {0.1, 4, 0.1, 1});
+    panel->setVisible(expanded);
+    column->addWidget(panel);
+    TextStyleView* view = view_;
+    QObject::connect(header, &QToolButton::toggled, view, [view, header](bool open) {
+      header->setArrowType(open ? Qt::UpArrow : Qt::DownArrow);
+      view->setDecorationsExpanded(open);
+    });
+  }
+
+ private:
+  void addColorRow(QVBoxLayout* into, const QString& title, const char* field, SpanGetter<SRGBColor> get,
+                   SpanSetter<SRGBColor> set) {
+    const std::optional<SRGBColor>& current = (value_.*get)();
+    QToolButton* remove = spanRemoveButton(
+        current.has_value(), QString::fromLatin1(field),
+        [report = report_, value = value_, set] { report((value.*set)(std::nullopt)); }, rows_);
+    auto* row = new ColorField(
+        {.value = current.value_or(SRGBColor(0)),
+         .custom = true,
+         .title = title,
+         .subtitle = current ? std::nullopt : std::optional<QString>(notSet_),
+         .leading = remove,
+         .onChanged = [report = report_, value = value_, set](SRGBColor color) { report((value.*set)(color)); }},
+        rows_);
+    row->setObjectName(QString::fromLatin1(field));
+    into->addWidget(row);
+  }
+
+  void addSliderRow(QVBoxLayout* into, const QString& title, const char* field, SpanGetter<double> get,
+                    SpanSetter<double> set, SpanSliderSpec spec) {
+    const std::optional<double>& current = (value_.*get)();
+    QToolButton* remove = spanRemoveButton(
+        current.has_value(), QString::fromLatin1(field),
+        [report = report_, value = value_, set] { report((value.*set)(std::nullopt)); }, rows_);
+    auto* row = new ExactSlider(current.value_or(spec.defaultValue),
+                                {.fractionDigits = 2,
+                                 .header = title,
+                                 .subtitle = current ? QString() : notSet_,
+                                 .leading = remove,
+                                 .min = spec.min,
+                                 .max = spec.max,
+                                 .defaultValue = spec.defaultValue,
+                                 .step = spec.step},
+                                rows_);
+    row->setObjectName(QString::fromLatin1(field));
+    QObject::connect(row, &ExactSlider::changeEnded, view_,
+                     [report = report_, value = value_, set](double number) { report((value.*set)(number)); });
+    into->addWidget(row);
+  }
+
+  void addThreeStateRow(QVBoxLayout* into, const QString& title, const char* field, SpanGetter<bool> get,
+                        SpanSetter<bool> set) {
+    auto* row = new ThreeStateCheck(
+        title, (value_.*get)(),
+        [report = report_, value = value_, set](std::optional<bool> next) { report((value.*set)(next)); }, rows_);
+    row->setObjectName(QString::fromLatin1(field));
+    into->addWidget(row);
+  }
+
+  // A title and a menu whose last entry, "Not set", clears the property.
+  void addMenuRow(QVBoxLayout* into, const QString& title, const char* field, const QStringList& labels,
+                  std::optional<int> selected, std::function<void(std::optional<int>)> choose) {
+    auto* row = new VireoListTile(title, rows_);
+    row->setObjectName(QString::fromLatin1(field));
+    row->setTappable(false);
+    if (!selected) row->setSubtitle(notSet_);
+    if (QToolButton* remove = spanRemoveButton(selected.has_value(), QString::fromLatin1(field),
+                                              [choose] { choose(std::nullopt); }, row))
+      row->setLeading(remove);
+    auto* menu = new QComboBox(row);
+    menu->setObjectName(QStringLiteral("menu"));
+    for (const QString& label : labels) menu->addItem(label, int(menu->count()));
+    menu->addItem(notSet_);
+    menu->setCurrentIndex(selected ? *selected : -1);
+    QObject::connect(menu, &QComboBox::activated, view_, [menu, choose](int index) {
+      const QVariant chosen = menu->itemData(index);
+      choose(chosen.isValid() ? std::optional<int>(chosen.toInt()) : std::nullopt);
+    });
+    row->setTrailing(menu);
+    into->addWidget(row);
+  }
+
+  TextStyleView* view_;
+  QWidget* rows_;
+  SpanStyle value_;
+  std::function<void(const SpanStyle&)> report_;
+  QString notSet_;
+};
+
+}  // namespace
+
 void TextStyleView::rebuild() {
   if (rows_) {
     rows_->hide();
@@ -103,128 +269,9 @@ void TextStyleView::rebuild() {
   auto* column = new QVBoxLayout(rows_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  const AppLocalizations& l = AppLocalizations::of(this);
-  const QString notSet = l.notSet();
-  const SpanStyle value = value_;
-
-  auto colorRow = [&](QVBoxLayout* into, const QString& title, const char* field, SpanGetter<SRGBColor> get,
-                      SpanSetter<SRGBColor> set) {
-    const std::optional<SRGBColor>& current = (value.*get)();
-    QToolButton* remove = spanRemoveButton(current.has_value(), QString::fromLatin1(field),
-                                          [this, value, set] { report((value.*set)(std::nullopt)); }, rows_);
-    auto* row = new ColorField({.value = current.value_or(SRGBColor(0)),
-                                .custom = true,
-                                .title = title,
-                                .subtitle = current ? std::nullopt : std::optional<QString>(notSet),
-                                .leading = remove,
-                                .onChanged = [this, value, set](SRGBColor color) { report((value.*set)(color)); }},
-                               rows_);
-    row->setObjectName(QString::fromLatin1(field));
-    into->addWidget(row);
-  };
-  auto sliderRow = [&](QVBoxLayout* into, const QString& title, const char* field, SpanGetter<double> get,
-                       SpanSetter<double> set, SpanSliderSpec spec) {
-    const std::optional<double>& current = (value.*get)();
-    QToolButton* remove = spanRemoveButton(current.has_value(), QString::fromLatin1(field),
-                                          [this, value, set] { report((value.*set)(std::nullopt)); }, rows_);
-    auto* row = new ExactSlider(current.value_or(spec.defaultValue),
-                                {.fractionDigits = 2,
-                                 .header = title,
-                                 .subtitle = current ? QString() : notSet,
-                                 .leading = remove,
-                                 .min = spec.min,
-                                 .max = spec.max,
-                                 .defaultValue = spec.defaultValue,
-                                 .step = spec.step},
-                                rows_);
-    row->setObjectName(QString::fromLatin1(field));
-    connect(row, &ExactSlider::changeEnded, this, [this, value, set](double number) { report((value.*set)(number)); });
-    into->addWidget(row);
-  };
-  auto threeStateRow = [&](QVBoxLayout* into, const QString& title, const char* field, SpanGetter<bool> get,
-                           SpanSetter<bool> set) {
-    auto* row = new ThreeStateCheck(title, (value.*get)(),
-                                    [this, value, set](std::optional<bool> next) { report((value.*set)(next)); }, rows_);
-    row->setObjectName(QString::fromLatin1(field));
-    into->addWidget(row);
-  };
-  // A title and a menu whose last entry, "Not set", clears the property.
-  auto menuRow = [&](QVBoxLayout* into, const QString& title, const char* field, const QStringList& labels,
-                     std::optional<int> selected, std::function<void(std::optional<int>)> choose) {
-    auto* row = new VireoListTile(title, rows_);
-    row->setObjectName(QString::fromLatin1(field));
-    row->setTappable(false);
-    if (!selected) row->setSubtitle(notSet);
-    if (QToolButton* remove = spanRemoveButton(selected.has_value(), QString::fromLatin1(field),
-                                              [choose] { choose(std::nullopt); }, row))
-      row->setLeading(remove);
-    auto* menu = new QComboBox(row);
-    menu->setObjectName(QStringLiteral("menu"));
-    for (const QString& label : labels) menu->addItem(label, int(menu->count()));
-    menu->addItem(notSet);
-    menu->setCurrentIndex(selected ? *selected : -1);
-    connect(menu, &QComboBox::activated, this, [menu, choose](int index) {
-      const QVariant chosen = menu->itemData(index);
-      choose(chosen.isValid() ? std::optional<int>(chosen.toInt()) : std::nullopt);
-    });
-    row->setTrailing(menu);
-    into->addWidget(row);
-  };
-
-  colorRow(column, VireoLocalizations::of(this).color(), "color", &SpanStyle::color, &SpanStyle::withColor);
-  colorRow(column, l.background(), "backgroundColor", &SpanStyle::backgroundColor, &SpanStyle::withBackgroundColor);
-  sliderRow(column, l.size(), "size", &SpanStyle::size, &SpanStyle::withSize, {6, 512, 1, 12});
-  sliderRow(column, l.spacing(), "letterSpacing", &SpanStyle::letterSpacing, &SpanStyle::withLetterSpacing, {0, 20, 1, 0});
-  QStringList weights;
-  for (int weight = 100; weight <= 900; weight += 100)
-    weights.push_back(weight == 400 ? l.normal() : weight == 700 ? l.bold() : QString::number(weight));
-  std::optional<int> weight;
-  if (value.fontWeight() && *value.fontWeight() >= 0 && *value.fontWeight() <= 8) weight = int(*value.fontWeight());
-  menuRow(column, l.fontWeight(), "fontWeight", weights, weight, [this, value](std::optional<int> index) {
-    report(value.withFontWeight(index ? std::optional<std::int64_t>(*index) : std::nullopt));
-  });
-  threeStateRow(column, l.italic(), "italic", &SpanStyle::italic, &SpanStyle::withItalic);
-
-  auto* header = new QToolButton(rows_);
-  header->setObjectName(QStringLiteral("decoration"));
-  header->setText(l.decoration());
-  header->setCheckable(true);
-  header->setChecked(decorationsExpanded_);
-  header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  header->setArrowType(decorationsExpanded_ ? Qt::UpArrow : Qt::DownArrow);
-  header->setAutoRaise(true);
-  column->addWidget(header);
-  auto* panel = new QWidget(rows_);
-  panel->setObjectName(QStringLiteral("decorationPanel"));
-  auto* decorations = new QVBoxLayout(panel);
-  decorations->setContentsMargins(16, 0, 0, 0);
-  decorations->setSpacing(0);
-  threeStateRow(decorations, l.strikethrough(), "lineThrough", &SpanStyle::lineThrough, &SpanStyle::withLineThrough);
-  threeStateRow(decorations, l.underline(), "underline", &SpanStyle::underline, &SpanStyle::withUnderline);
-  threeStateRow(decorations, l.overline(), "overline", &SpanStyle::overline, &SpanStyle::withOverline);
-  const std::vector<TextDecorationStyle> styles{TextDecorationStyle::solid, TextDecorationStyle::double_,
-                                                TextDecorationStyle::dotted, TextDecorationStyle::dashed,
-                                                TextDecorationStyle::wavy};
-  QStringList styleNames;
-  std::optional<int> styleIndex;
-  for (std::size_t i = 0; i < styles.size(); ++i) {
-    styleNames.push_back(localizedName(styles[i], this));
-    if (value.decorationStyle() == styles[i]) styleIndex = int(i);
-  }
-  menuRow(decorations, l.style(), "decorationStyle", styleNames, styleIndex,
-          [this, value, styles](std::optional<int> index) {
-            report(value.withDecorationStyle(index ? std::optional(styles[std::size_t(*index)]) : std::nullopt));
-          });
-  colorRow(decorations, VireoLocalizations::of(this).color(), "decorationColor", &SpanStyle::decorationColor,
-           &SpanStyle::withDecorationColor);
-  sliderRow(decorations, l.thickness(), "decorationThickness", &SpanStyle::decorationThickness,
-            &SpanStyle::withDecorationThickness, {0.1, 4, 0.1, 1});
-  panel->setVisible(decorationsExpanded_);
-  column->addWidget(panel);
-  connect(header, &QToolButton::toggled, this, [this, header](bool open) {
-    header->setArrowType(open ? Qt::UpArrow : Qt::DownArrow);
-    setDecorationsExpanded(open);
-  });
+  SpanRowBuilder builder(this, rows_, value_, [this](const SpanStyle& next) { report(next); });
+  builder.addCharacterRows(column);
+  builder.addDecorationSection(column);
   layout_->addWidget(rows_);
 }
 

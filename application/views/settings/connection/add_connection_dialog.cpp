@@ -41,6 +41,30 @@ constexpr auto kHandshakeTimeout = std::chrono::seconds(15);
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+// The connection a form describes, or why it is refused.
+struct FormConnection {
+  std::optional<ExternalStorage> record;
+  // A WebDAV connection's address as the test reached it, not as typed.
+  std::optional<QString> url;
+  std::optional<QString> refused;
+};
+
+FormConnection connectionOfForm(const ConnectionForm& form, bool dav) {
+  FormConnection out;
+  try {
+    if (dav) {
+      out.url = connectionTestUrl(form.url);
+      if (!out.url) throw std::invalid_argument("URL not valid");
+      out.record = ExternalStorage(buildDavRemoteStorage(form, *out.url));
+    } else {
+      out.record = ExternalStorage(buildLocalStorage(form));
+    }
+  } catch (const std::exception& e) {
+    out.refused = errorText(e);
+  }
+  return out;
+}
+
 QToolButton* helpButton(QWidget* parent) {
   auto* help = new QToolButton;
   help->setObjectName(QStringLiteral("addConnectionHelp"));
@@ -147,6 +171,16 @@ QWidget* AddConnectionDialog::buildContent() {
     column->addWidget(divider);
   }
 
+  column->addWidget(buildConnectStage(inner));
+  column->addWidget(buildDetailsStage(inner));
+  column->addStretch(1);
+  return scroll;
+}
+
+// The user name, the password and whether to sync the whole server, asked
+// before connecting.
+QWidget* AddConnectionDialog::buildConnectStage(QWidget* inner) {
+  const AppLocalizations& l = AppLocalizations::of(parentWidget());
   connectStage_ = new QWidget(inner);
   auto* connectColumn = new QVBoxLayout(connectStage_);
   connectColumn->setContentsMargins(0, 0, 0, 0);
@@ -161,8 +195,13 @@ QWidget* AddConnectionDialog::buildContent() {
   syncLayout->addWidget(syncRoot_, 1);
   syncLayout->addWidget(VireoListTile::helpButtonFor(l.syncRootDirectory(), l.connectionSyncRootDescription(), syncRow));
   connectColumn->addWidget(syncRow);
-  column->addWidget(connectStage_);
+  return connectStage_;
+}
 
+// What is asked once connected: the encryption password, the name, the icon,
+// the folder and, behind "Advanced", the folders of each kind.
+QWidget* AddConnectionDialog::buildDetailsStage(QWidget* inner) {
+  const AppLocalizations& l = AppLocalizations::of(parentWidget());
   detailsStage_ = new QWidget(inner);
   auto* details = new QVBoxLayout(detailsStage_);
   details->setContentsMargins(0, 0, 0, 0);
@@ -191,6 +230,13 @@ QWidget* AddConnectionDialog::buildContent() {
   advancedToggle->setAutoRaise(true);
   advancedToggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
   details->addWidget(advancedToggle);
+  details->addWidget(buildAdvancedFolders());
+  connect(advancedToggle, &QToolButton::toggled, advanced_, &QWidget::setVisible);
+  return detailsStage_;
+}
+
+QWidget* AddConnectionDialog::buildAdvancedFolders() {
+  const AppLocalizations& l = AppLocalizations::of(parentWidget());
   advanced_ = new QWidget(detailsStage_);
   auto* advancedColumn = new QVBoxLayout(advanced_);
   advancedColumn->setContentsMargins(16, 0, 0, 0);
@@ -211,11 +257,7 @@ QWidget* AddConnectionDialog::buildContent() {
     advancedColumn->addWidget(field);
   }
   advanced_->hide();
-  connect(advancedToggle, &QToolButton::toggled, advanced_, &QWidget::setVisible);
-  details->addWidget(advanced_);
-  column->addWidget(detailsStage_);
-  column->addStretch(1);
-  return scroll;
+  return advanced_;
 }
 
 ConnectionForm AddConnectionDialog::form() const {
@@ -332,25 +374,13 @@ QCoro::Task<> AddConnectionDialog::runCreate(QPointer<AddConnectionDialog> self)
     co_await showCreatingError(self, l.connectionPathRequired());
     co_return;
   }
-  std::optional<ExternalStorage> record;
-  std::optional<QString> url;
-  std::optional<QString> refused;
-  try {
-    if (self->dav_) {
-      // The URL the test reached, not the text as typed.
-      url = connectionTestUrl(form.url);
-      if (!url) throw std::invalid_argument("URL not valid");
-      record = ExternalStorage(buildDavRemoteStorage(form, *url));
-    } else {
-      record = ExternalStorage(buildLocalStorage(form));
-    }
-  } catch (const std::exception& e) {
-    refused = errorText(e);
-  }
-  if (refused) {
-    co_await showCreatingError(self, l.urlNotValid(), refused);
+  const FormConnection described = connectionOfForm(form, self->dav_);
+  if (described.refused) {
+    co_await showCreatingError(self, l.urlNotValid(), described.refused);
     co_return;
   }
+  std::optional<ExternalStorage> record = described.record;
+  const std::optional<QString> url = described.url;
   SettingsCubit& settings = self->settings_;
   if (settings.state().hasRemote(record->identifier())) {
     co_await showCreatingError(self, l.connectionAlreadyExists());

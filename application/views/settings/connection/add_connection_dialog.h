@@ -63,6 +63,9 @@ class AddConnectionDialog : public ResponsiveAlertDialog {
   static QCoro::Task<> runConnect(QPointer<AddConnectionDialog> self);
   static QCoro::Task<> runCreate(QPointer<AddConnectionDialog> self);
   QWidget* buildContent();
+  QWidget* buildConnectStage(QWidget* inner);
+  QWidget* buildDetailsStage(QWidget* inner);
+  QWidget* buildAdvancedFolders();
   void refreshStage();
   void setBusy(bool busy);
 

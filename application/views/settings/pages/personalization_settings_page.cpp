@@ -37,13 +37,9 @@ WindowBrightness systemBrightnessOf(SettingsVireoContext context) {
   return environment && environment->systemBrightness ? environment->systemBrightness() : WindowBrightness::light;
 }
 
-std::shared_ptr<SettingsPageNode> buildPersonalizationSettingsPage() {
-  auto page = std::make_shared<SettingsPageNode>();
-  page->titleBuilder = settingsMessage(&AppLocalizations::personalization);
-  page->icon = settingsIcon(SettingsGlyph::personalization);
-  page->appBarBuilder = quilletSettingsAppBar;
-
-  SettingsVireoSection<S> content;
+// Follows the system, or light or dark: applied to the window first, then
+// stored (also when unchanged).
+auto themeEntry() {
   auto theme = settingsEntry<SettingsVireoEnumSetting<S, ThemeMode>>(&AppLocalizations::theme);
   theme->values = {ThemeMode::system, ThemeMode::light, ThemeMode::dark};
   theme->value = [](const S& s) { return s.theme(); };
@@ -56,22 +52,22 @@ std::shared_ptr<SettingsPageNode> buildPersonalizationSettingsPage() {
     }
     return l.systemTheme();
   };
-  // The mode is applied to the window first, then stored (also when unchanged).
   theme->onChanged = [](SettingsVireoContext context, ThemeMode mode) {
     const AppearanceContext appearance{systemBrightnessOf(context)};
     changeSettings(context, QStringLiteral("Change theme"),
                    [mode, appearance](SettingsCubit& cubit) { return cubit.changeTheme(mode, appearance); });
   };
-  content.settings.push_back(theme);
+  return theme;
+}
 
+// The designs, each with a small preview of its light theme.
+auto designEntry() {
   auto design = settingsEntry<SettingsVireoListSetting<S, QString>>(&AppLocalizations::design,
                                                                    &AppLocalizations::designDescription,
                                                                    QStringLiteral("design"));
   design->options.push_back(textOption(QStringLiteral("system"), QString(), settingsMessage(&AppLocalizations::systemTheme)));
   for (const QString& name : getThemes()) {
-    SettingsVireoOption<QString> option =
-        textOption(name, name, [name](SettingsVireoContext) { return name; });
-    // A small preview of the design's light theme.
+    SettingsVireoOption<QString> option = textOption(name, name, [name](SettingsVireoContext) { return name; });
     option.iconBuilder = [name](SettingsVireoContext context) -> QWidget* {
       return new ThemeBox(getThemeData(name, false).scheme, context);
     };
@@ -82,8 +78,11 @@ std::shared_ptr<SettingsPageNode> buildPersonalizationSettingsPage() {
     changeSettings(context, QStringLiteral("Change design"),
                    [name](SettingsCubit& cubit) { return cubit.changeDesign(name); });
   };
-  content.settings.push_back(design);
+  return design;
+}
 
+// The languages of the interface; "" follows the system.
+auto localeEntry() {
   auto locale = settingsEntry<SettingsVireoListSetting<S, QString>>(&AppLocalizations::locale, nullptr,
                                                                    QStringLiteral("locale"));
   locale->options.push_back(textOption(QStringLiteral("system"), QString(), settingsMessage(&AppLocalizations::systemLocale)));
@@ -101,8 +100,10 @@ std::shared_ptr<SettingsPageNode> buildPersonalizationSettingsPage() {
     changeSettings(context, QStringLiteral("Change language"),
                    [chosen](SettingsCubit& cubit) { return cubit.changeLocale(chosen); });
   };
-  content.settings.push_back(locale);
+  return locale;
+}
 
+auto platformThemeEntry() {
   auto platform = choiceEntry<PlatformTheme>(
       &AppLocalizations::platformTheme, &AppLocalizations::platformThemeDescription,
       {PlatformTheme::system, PlatformTheme::mobile, PlatformTheme::desktop},
@@ -116,8 +117,10 @@ std::shared_ptr<SettingsPageNode> buildPersonalizationSettingsPage() {
         }
         return l.systemTheme();
       });
-  content.settings.push_back(platform);
+  return platform;
+}
 
+auto densityEntry() {
   auto density = choiceEntry<ThemeDensity>(
       &AppLocalizations::density, &AppLocalizations::densityDescription,
       {ThemeDensity::system, ThemeDensity::maximize, ThemeDensity::desktop, ThemeDensity::compact,
@@ -135,29 +138,48 @@ std::shared_ptr<SettingsPageNode> buildPersonalizationSettingsPage() {
         }
         return l.systemTheme();
       });
-  content.settings.push_back(density);
+  return density;
+}
 
-  content.settings.push_back(switchEntry(&AppLocalizations::highContrast, &AppLocalizations::highContrastDescription,
-                                         [](const S& s) { return s.highContrast(); },
-                                         &SettingsCubit::changeHighContrast));
-  // The program runs in a desktop window of its own, so the title bar can be chosen.
+// The switches: high contrast and, as the program runs in a desktop window of
+// its own, the title bar.
+void addContrastAndTitleBar(SettingsVireoSection<S>& content) {
+  content.settings.push_back(switchEntry(
+      &AppLocalizations::highContrast, &AppLocalizations::highContrastDescription,
+      [](const S& s) { return s.highContrast(); }, &SettingsCubit::changeHighContrast));
   content.settings.push_back(switchEntry(&AppLocalizations::nativeTitleBar,
                                          &AppLocalizations::nativeTitleBarDescription,
                                          [](const S& s) { return s.nativeTitleBar(); },
                                          &SettingsCubit::changeNativeTitleBar));
-  page->sections.add(QStringLiteral("content"), content);
+}
 
-  page->onReset = [](SettingsVireoContext context, const S&) {
-    resetSettingsPage(context, [](const S& current, const S& defaults) {
-      return current.withTheme(defaults.theme())
-          .withDensity(defaults.density())
-          .withDesign(defaults.design())
-          .withLocaleTag(defaults.localeTag())
-          .withPlatformTheme(defaults.platformTheme())
-          .withHighContrast(defaults.highContrast())
-          .withNativeTitleBar(defaults.nativeTitleBar());
-    });
-  };
+void resetPersonalization(SettingsVireoContext context) {
+  resetSettingsPage(context, [](const S& current, const S& defaults) {
+    return current.withTheme(defaults.theme())
+        .withDensity(defaults.density())
+        .withDesign(defaults.design())
+        .withLocaleTag(defaults.localeTag())
+        .withPlatformTheme(defaults.platformTheme())
+        .withHighContrast(defaults.highContrast())
+        .withNativeTitleBar(defaults.nativeTitleBar());
+  });
+}
+
+std::shared_ptr<SettingsPageNode> buildPersonalizationSettingsPage() {
+  auto page = std::make_shared<SettingsPageNode>();
+  page->titleBuilder = settingsMessage(&AppLocalizations::personalization);
+  page->icon = settingsIcon(SettingsGlyph::personalization);
+  page->appBarBuilder = quilletSettingsAppBar;
+
+  SettingsVireoSection<S> content;
+  content.settings.push_back(themeEntry());
+  content.settings.push_back(designEntry());
+  content.settings.push_back(localeEntry());
+  content.settings.push_back(platformThemeEntry());
+  content.settings.push_back(densityEntry());
+  addContrastAndTitleBar(content);
+  page->sections.add(QStringLiteral("content"), content);
+  page->onReset = [](SettingsVireoContext context, const S&) { resetPersonalization(context); };
   return page;
 }
 

@@ -217,7 +217,7 @@ QHBoxLayout* PacksDialog::buildFooter() {
           [this] { launch(importCorePack(), QStringLiteral("installing the core pack")); });
   import_->setMenu(importMenu);
   create_ = dialogButton(texts.createPack(), "createPack", true);
-  connect(create_, &QPushButton::clicked, this, [this] { launch(createPack(), QStringLiteral("creating a pack")); });
+  connect(create_, &QPushButton::clicked, this, [this] { launch(makeNewPack(), QStringLiteral("creating a pack")); });
   footer->addWidget(import_);
   footer->addWidget(create_);
   return footer;
@@ -389,7 +389,7 @@ QWidget* PacksDialog::makeCard(const QuilletFileSystem::PackEntry& entry) {
   menus_[key] = menu;
 
   auto* card = new PackCard(
-      menu, [this, key] { launch(editPack(key), QStringLiteral("editing a pack")); }, nullptr);
+      menu, [this, key] { launch(openPackEditor(key), QStringLiteral("editing a pack")); }, nullptr);
   menu->setParent(card, menu->windowFlags());
   auto* layout = new QVBoxLayout(card);
   auto* titleRow = new QHBoxLayout;
@@ -454,7 +454,7 @@ QCoro::Task<> PacksDialog::addPack(NoteData pack, std::optional<QString> name) {
   co_await creating;
 }
 
-QCoro::Task<> PacksDialog::createPack() {
+QCoro::Task<> PacksDialog::makeNewPack() {
   QPointer<PacksDialog> self(this);
   delete editor_.data();
   editor_ = new PackDialog(this, std::nullopt, options_.context);
@@ -468,7 +468,7 @@ QCoro::Task<> PacksDialog::createPack() {
   co_await listing;
 }
 
-QCoro::Task<> PacksDialog::editPack(QString key) {
+QCoro::Task<> PacksDialog::openPackEditor(QString key) {
   QPointer<PacksDialog> self(this);
   const std::optional<NoteData> stored = packOf(key);
   if (!stored) co_return;

@@ -79,8 +79,8 @@ class PacksDialog : public ResponsiveDialog {
   // What the controls do; each shows its own failure.
   QCoro::Task<> refresh();
   void setConnection(std::optional<ExternalStorage> connection);
-  QCoro::Task<> createPack();
-  QCoro::Task<> editPack(QString key);
+  QCoro::Task<> makeNewPack();
+  QCoro::Task<> openPackEditor(QString key);
   QCoro::Task<> deletePack(QString key);
   QCoro::Task<> importPack();
   QCoro::Task<> importCorePack();

@@ -385,14 +385,14 @@ TEST_F(PackDialogsTest, PacksRoundTripThroughCreateEditImportAndExport) {
   ASSERT_TRUE(waitFor([&] { return !manager->isLoading(); }));
 
   // Create: a nameless pack is stored as pack.qlet.
-  TaskProbe<void> creating(manager->createPack());
+  TaskProbe<void> creating(manager->makeNewPack());
   ASSERT_TRUE(waitFor([&] { return manager->openEditor() && manager->openEditor()->isVisible(); }));
   manager->openEditor()->confirmButton()->click();
   ASSERT_TRUE(waitFor([&] { return creating.done(); }));
   EXPECT_EQ(manager->shownKeys(), QStringList({"pack.qlet"}));
 
   // Edit: a palette and a component name; Save writes it over the stored one.
-  TaskProbe<void> editing(manager->editPack("pack.qlet"));
+  TaskProbe<void> editing(manager->openPackEditor("pack.qlet"));
   ASSERT_TRUE(waitFor([&] { return manager->openEditor() && manager->openEditor()->isVisible(); }));
   PackDialog* editor = manager->openEditor();
   editor->change(setComponent(setPalette(editor->pack(), "Sea", paletteOf({0xFF0000FF})), "Wave", QuilletComponent()));

@@ -65,7 +65,7 @@ class GeneralDirectoryFileSystem : public GeneralFileSystem {
   // The last snapshot of fetchAsset: the complete entry.
   QCoro::Task<Snapshot> getAsset(QString path, FetchOptions options = {});
   // The path, or the first of "name (1).ext", "name (2).ext", … that is free.
-  QCoro::Task<QString> findAvailableName(QString path);
+  virtual QCoro::Task<QString> findAvailableName(QString path);
   // Writes the value at the first free name and returns the new file.
   virtual QCoro::Task<File> createFile(QString path, T data);
   QCoro::Task<File> createFileWithName(T data, std::optional<QString> name, FileNameOptions options = {});

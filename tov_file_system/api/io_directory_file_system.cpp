@@ -4,18 +4,21 @@
 #include <tov_file_system/api/atomic_write.h>
 #include <tov_file_system/api/file_system_errors.h>
 #include <tov_file_system/api/folder_listing.h>
+#include <tov_file_system/api/free_name.h>
 #include <tov_file_system_api/location/universal_path.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QSet>
 
 #include <climits>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -303,6 +306,27 @@ QCoro::Task<bool> IODirectoryFileSystem::hasAsset(QString path) {
   const QFileInfo info(absolute);
   // A link takes its name, wherever it points, so a new file never replaces it.
   co_return info.isFile() || info.isDir() || info.isSymLink();
+}
+
+// One read of the folder instead of a look at each numbered name in turn;
+// the first name it lacks is looked at once more, as the folder may have
+// changed since.
+QCoro::Task<QString> IODirectoryFileSystem::findAvailableName(QString path) {
+  const QString p = normalizePath(path);
+  auto resolving = confinedPath(upath::dirname(p));
+  const QString folder = co_await resolving;
+  QSet<QString> taken;
+  if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+    while (const dirent* entry = ::readdir(dir)) taken.insert(QFile::decodeName(entry->d_name));
+    ::closedir(dir);
+  }
+  auto finding = findFreeName(p, [this, &taken](QString candidate) -> QCoro::Task<bool> {
+    if (taken.contains(upath::basename(candidate))) co_return true;
+    auto looking = hasAsset(std::move(candidate));
+    co_return co_await looking;
+  });
+  QString free = co_await finding;
+  co_return free;
 }
 
 QCoro::Task<std::optional<QString>> IODirectoryFileSystem::localFile(QString path) {

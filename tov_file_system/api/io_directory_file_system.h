@@ -47,6 +47,7 @@ class IODirectoryFileSystem : public DirectoryFileSystem {
   QCoro::Task<Snapshot> moveAsset(QString from, QString to) override;
   // A stat, not a read: the free-name search asks this for every candidate.
   QCoro::Task<bool> hasAsset(QString path) override;
+  QCoro::Task<QString> findAvailableName(QString path) override;
 
   QCoro::Task<std::optional<QByteArray>> loadAbsolute(QString path) override;
   // The file inside the folder, as readAsset finds it.

@@ -120,9 +120,10 @@ const Case kCases[] = {
      {{"/Notes/Plan.qlet", "p"}, {"/Notes/Plan (1).qlet", "p"}, {"/a.tar.gz", "t"}},
      [](DirectoryFileSystem& fs) {
        return QStringList{await(fs.findAvailableName("/Notes/Plan.qlet")), await(fs.findAvailableName("/a.tar.gz")),
-                          await(fs.findAvailableName("Notes")), await(fs.findAvailableName("/free.qlet"))};
+                          await(fs.findAvailableName("Notes")), await(fs.findAvailableName("/free.qlet")),
+                          await(fs.findAvailableName("/Missing/x.qlet"))};
      },
-     {"/Notes/Plan (2).qlet", "/a.tar (1).gz", "/Notes (1)", "/free.qlet"},
+     {"/Notes/Plan (2).qlet", "/a.tar (1).gz", "/Notes (1)", "/free.qlet", "/Missing/x.qlet"},
      {"/Notes/Plan (1).qlet=p", "/Notes/Plan.qlet=p", "/a.tar.gz=t"}},
     {"create with a name",
      {},

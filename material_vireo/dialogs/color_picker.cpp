@@ -89,10 +89,11 @@ ColorPicker::ColorPicker(QWidget* parent, ColorPickerOptions options)
   hex_->setText(color_.toHexString({.alpha = false, .leadingHash = false}));
 }
 
+// The picker's parts in the order the user sees them: the header, the
+// preview beside (or above) the properties, and the button bar.
 QWidget* ColorPicker::build(bool compact) {
   const VireoTheme& theme = VireoTheme::of(this);
   const VireoLocalizations& texts = VireoLocalizations::of(this);
-  const QColor iconColor = theme.scheme.onSecondaryContainer;
   auto* root = new QWidget;
   auto* column = new QVBoxLayout(root);
   column->setContentsMargins(0, 0, 0, 0);
@@ -100,8 +101,21 @@ QWidget* ColorPicker::build(bool compact) {
   auto* leading = new QLabel;
   leading->setPixmap(KitIcons::icon(KitIcons::Glyph::palette, theme.scheme.onSurfaceVariant).pixmap(24, 24));
   column->addWidget(new Header(texts.color(), leading, {}, true, 56, this));
+  QWidget* preview = buildPreview(compact);
+  QWidget* properties = buildProperties();
+  column->addWidget(placeSides(preview, properties, compact), 1);
+  auto* divider = new QFrame;
+  divider->setFrameShape(QFrame::HLine);
+  column->addWidget(divider);
+  column->addLayout(buildButtonBar());
+  return root;
+}
 
-  // Preview: wheel, swatch, hexadecimal field and its actions.
+// The wheel, the swatch, the hexadecimal field and its actions.
+QWidget* ColorPicker::buildPreview(bool compact) {
+  const VireoTheme& theme = VireoTheme::of(this);
+  const VireoLocalizations& texts = VireoLocalizations::of(this);
+  const QColor iconColor = theme.scheme.onSecondaryContainer;
   auto* preview = new QWidget;
   auto* previewLayout = new QVBoxLayout(preview);
   previewLayout->setContentsMargins(0, 0, 0, 0);
@@ -167,8 +181,11 @@ QWidget* ColorPicker::build(bool compact) {
     actionRow->addStretch();
     previewLayout->addLayout(actionRow);
   }
+  return preview;
+}
 
-  // Properties: tab chips, sliders, suggestions.
+// The tab chips, each tab's three sliders, and the suggestions.
+QWidget* ColorPicker::buildProperties() {
   auto* properties = new QWidget;
   auto* propertiesLayout = new QVBoxLayout(properties);
   propertiesLayout->setContentsMargins(0, 0, 0, 0);
@@ -187,43 +204,7 @@ QWidget* ColorPicker::build(bool compact) {
   connect(chips_, &QButtonGroup::idClicked, this, [this](int id) { changeTab(ColorPickerTab(id)); });
   propertiesLayout->addLayout(chipRow);
   tabs_ = new QStackedWidget;
-  const QString rgbHeaders[] = {texts.red(), texts.green(), texts.blue()};
-  const SRGBColor channelColors[] = {SRGBColor(0xFFFF0000), SRGBColor(0xFF00FF00), SRGBColor(0xFF0000FF)};
-  const QString hsvHeaders[] = {QStringLiteral("H"), QStringLiteral("S"), QStringLiteral("V")};
-  const QString hslHeaders[] = {QStringLiteral("H"), QStringLiteral("S"), QStringLiteral("L")};
-  for (int tab = 0; tab < 3; ++tab) {
-    auto* page = new QWidget;
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    for (int row = 0; row < 3; ++row) {
-      ExactSlider* slider;
-      if (tab == 0) {
-        slider = ExactSlider::srgb(channelColors[row], rgbHeaders[row], SRGBColor(0xFF000000), 255, page);
-        connect(slider, &ExactSlider::valueChanged, this, [this, row](double v) { changeRgb(row, v); });
-      } else {
-        slider = new ExactSlider(0,
-                                 {.fractionDigits = 0,
-                                  .header = (tab == 1 ? hsvHeaders : hslHeaders)[row],
-                                  .min = 0,
-                                  .max = row == 0 ? 359.0 : 100.0,
-                                  .defaultValue = row == 2 ? 100.0 : 0.0,
-                                  .fieldWidth = 80,
-                                  .clamp = true},
-                                 page);
-        connect(slider, &ExactSlider::valueChanged, this, [this, tab, row](double v) {
-          if (tab == 1) {
-            changeHsv(row, v);
-          } else {
-            changeHsl(row, v);
-          }
-        });
-      }
-      sliders_[tab][row] = slider;
-      pageLayout->addWidget(slider);
-    }
-    pageLayout->addStretch();
-    tabs_->addWidget(page);
-  }
+  for (int tab = 0; tab < 3; ++tab) tabs_->addWidget(buildSliderTab(tab));
   propertiesLayout->addWidget(tabs_);
   if (!options_.suggestions.isEmpty()) {
     propertiesLayout->addSpacing(16);
@@ -239,7 +220,52 @@ QWidget* ColorPicker::build(bool compact) {
     propertiesLayout->addLayout(wrap);
   }
   propertiesLayout->addStretch();
+  return properties;
+}
 
+// One tab's sliders: red, green and blue; or hue, saturation and value or lightness.
+QWidget* ColorPicker::buildSliderTab(int tab) {
+  const VireoLocalizations& texts = VireoLocalizations::of(this);
+  const QString rgbHeaders[] = {texts.red(), texts.green(), texts.blue()};
+  const SRGBColor channelColors[] = {SRGBColor(0xFFFF0000), SRGBColor(0xFF00FF00), SRGBColor(0xFF0000FF)};
+  const QString hsvHeaders[] = {QStringLiteral("H"), QStringLiteral("S"), QStringLiteral("V")};
+  const QString hslHeaders[] = {QStringLiteral("H"), QStringLiteral("S"), QStringLiteral("L")};
+  auto* page = new QWidget;
+  auto* pageLayout = new QVBoxLayout(page);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  for (int row = 0; row < 3; ++row) {
+    ExactSlider* slider;
+    if (tab == 0) {
+      slider = ExactSlider::srgb(channelColors[row], rgbHeaders[row], SRGBColor(0xFF000000), 255, page);
+      connect(slider, &ExactSlider::valueChanged, this, [this, row](double v) { changeRgb(row, v); });
+    } else {
+      slider = new ExactSlider(0,
+                               {.fractionDigits = 0,
+                                .header = (tab == 1 ? hsvHeaders : hslHeaders)[row],
+                                .min = 0,
+                                .max = row == 0 ? 359.0 : 100.0,
+                                .defaultValue = row == 2 ? 100.0 : 0.0,
+                                .fieldWidth = 80,
+                                .clamp = true},
+                               page);
+      connect(slider, &ExactSlider::valueChanged, this, [this, tab, row](double v) {
+        if (tab == 1) {
+          changeHsv(row, v);
+        } else {
+          changeHsl(row, v);
+        }
+      });
+    }
+    sliders_[tab][row] = slider;
+    pageLayout->addWidget(slider);
+  }
+  pageLayout->addStretch();
+  return page;
+}
+
+// Compact: the preview above the properties, scrolled as one; otherwise
+// side by side, each scrolled on its own.
+QWidget* ColorPicker::placeSides(QWidget* preview, QWidget* properties, bool compact) {
   auto* body = new QWidget;
   if (compact) {
     auto* inner = new QWidget;
@@ -257,13 +283,12 @@ QWidget* ColorPicker::build(bool compact) {
     bodyLayout->addWidget(scrolling(preview), 2);
     bodyLayout->addWidget(scrolling(properties), 3);
   }
-  column->addWidget(body, 1);
-  auto* divider = new QFrame;
-  divider->setFrameShape(QFrame::HLine);
-  column->addWidget(divider);
+  return body;
+}
 
-  // Button bar: the caller's secondary actions at the start; Cancel, the
-  // caller's primary actions and OK at the end.
+// The caller's secondary actions at the start; Cancel, the caller's
+// primary actions and OK at the end.
+QHBoxLayout* ColorPicker::buildButtonBar() {
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(16, 8, 16, 16);
   bar->setSpacing(8);
@@ -287,8 +312,7 @@ QWidget* ColorPicker::build(bool compact) {
   ok->setAutoDefault(false);
   connect(ok, &QPushButton::clicked, this, [this] { close({}); });
   bar->addWidget(ok);
-  column->addLayout(bar);
-  return root;
+  return bar;
 }
 
 void ColorPicker::close(std::any action) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -83,6 +84,11 @@ class ColorPicker : public ResponsiveDialog {
   void refreshControls();
   void close(std::any action);
   QWidget* build(bool compact);
+  QWidget* buildPreview(bool compact);
+  QWidget* buildProperties();
+  QWidget* buildSliderTab(int tab);
+  QWidget* placeSides(QWidget* preview, QWidget* properties, bool compact);
+  QHBoxLayout* buildButtonBar();
 
   ColorPickerOptions options_;
   bool compact_ = false;

@@ -5,6 +5,7 @@
 #include <application/shell/startup.h>
 #include <application/shell/window_platform.h>
 #include <host/host_window.h>
+#include <host/window_tree_dump.h>
 #include <tov_file_system/api/private_files.h>
 #include <tov_sysapi/plugin/qt_sysapi_plugin.h>
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Tovari"));
   QApplication::setApplicationName(QStringLiteral("Quillet"));
   QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+  // For the layout tests only: off unless its variable names a file.
+  quillet::WindowTreeDump::installFromEnvironment(&app);
 
   // Qt has taken its own options (-platform and so on) out of argv by now.
   QByteArrayList rawArguments;

@@ -13,6 +13,8 @@
 #include <material_vireo/widgets/kit_texts.h>
 #include <material_vireo/widgets/number_input.h>
 #include <material_vireo/widgets/offset_list_tile.h>
+#include <material_vireo/widgets/content_scroll.h>
+#include <material_vireo/widgets/see_through_scroll.h>
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -114,8 +116,15 @@ BackgroundDialog::BackgroundDialog(QWidget* parent, DocumentBloc& bloc, Backgrou
   row->addWidget(left_);
   row->addWidget(right_);
   layout->addLayout(row);
-  pageHost_ = new QVBoxLayout;
-  layout->addLayout(pageHost_, 1);
+  // The page scrolls in a low window, where the buttons below would be cut.
+  auto* scroll = new ContentScrollArea(host);
+  scroll->setObjectName(QStringLiteral("backgroundPageScroll"));
+  auto* pages = new QWidget;
+  pageHost_ = new QVBoxLayout(pages);
+  pageHost_->setContentsMargins(0, 0, 0, 0);
+  scroll->setWidget(pages);
+  makeSeeThrough(scroll);
+  layout->addWidget(scroll, 1);
   connect(delete_, &QToolButton::clicked, this, &BackgroundDialog::deleteCurrent);
   connect(left_, &QToolButton::clicked, this, &BackgroundDialog::moveLeft);
   connect(right_, &QToolButton::clicked, this, &BackgroundDialog::moveRight);

@@ -94,7 +94,8 @@ PaddingMode derivePaddingMode(const ExportPadding& p) {
 BatchExportDialog::BatchExportDialog(QWidget* parent, std::shared_ptr<DocumentExportSource> source,
                                      std::vector<ExportItem> initialItems, ExportFormat format, Workers* workers,
                                      PlatformMessenger* messenger)
-    : QDialog(parent),
+    : ResponsiveDialog(
+          parent, 600, [](bool) { return new QWidget; }, QSize(900, 2000)),
       source_(std::move(source)),
       workers_(workers),
       messenger_(messenger),
@@ -468,7 +469,8 @@ void BatchExportDialog::showPreview(std::optional<QByteArray> png) {
 // --- views ---
 
 void BatchExportDialog::buildFrame() {
-  auto* column = new QVBoxLayout(this);
+  auto* column = new QVBoxLayout(content());
+  column->setContentsMargins(24, 16, 24, 24);
   column->addWidget(buildHeader());
   auto* body = new QHBoxLayout;
   auto* left = new QWidget;
@@ -535,7 +537,6 @@ void BatchExportDialog::buildFrame() {
   progressBar_->hide();
   column->addWidget(progressBar_);
   column->addWidget(buildFooter());
-  resize(900, 600);
 }
 
 QWidget* BatchExportDialog::buildHeader() {

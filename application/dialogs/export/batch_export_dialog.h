@@ -9,6 +9,7 @@
 #include <async_state/async/async_mutex.h>
 #include <async_state/async/task_scope.h>
 #include <async_state/runners/latest_async_runner.h>
+#include <material_vireo/dialogs/responsive_dialog.h>
 
 #include <QDialog>
 #include <QPointer>
@@ -39,7 +40,7 @@ enum class PaddingMode { all, symmetric, perSide };
 // The mode the padding editor shows when the user chose none.
 PaddingMode derivePaddingMode(const ExportPadding& padding);
 
-class BatchExportDialog : public QDialog {
+class BatchExportDialog : public ResponsiveDialog {
   Q_OBJECT
  public:
   BatchExportDialog(QWidget* parent, std::shared_ptr<DocumentExportSource> source,
@@ -90,6 +91,8 @@ class BatchExportDialog : public QDialog {
   QListWidget* itemList() const { return list_; }
 
  protected:
+  // Its full size where the window has the room; fitted to the window where not.
+  QSize sizeHint() const override { return QSize(900, 600); }
   void reject() override;
   void keyPressEvent(QKeyEvent* event) override;
 

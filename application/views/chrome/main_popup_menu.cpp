@@ -96,6 +96,11 @@ void MainPopupMenu::populate() {
   if (s.navigatorEntries && s.editable) addNavigatorEntries(s);
   if (!s.embedded) addFileEntries(s);
   addWindowEntries(s);
+  // Entries with a long shortcut ("Ctrl+Shift+N", or a longer word in
+  // another language) are not cut at the edge: the menu is as wide as they
+  // need where the window has the room.
+  const int wanted = std::min(menu_->sizeHint().width(), s.window.width() - 32);
+  if (wanted > frame.maxWidth) menu_->setMaximumWidth(wanted);
 }
 
 // Every export: the packaged and raw files, SVG, image, PDF, Xournal++.

@@ -3,7 +3,9 @@
 #include <application/helpers/number_input.h>
 #include <application/i18n/app_localizations.h>
 #include <material_vireo/look/vireo_theme.h>
+#include <material_vireo/widgets/content_scroll.h>
 #include <material_vireo/widgets/kit_icons.h>
+#include <material_vireo/widgets/see_through_scroll.h>
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -156,21 +158,20 @@ CalibrationAdjustment calibrationAdjustment(const QString& knownLength, double a
 
 DisplayCalibrationDialog::DisplayCalibrationDialog(std::optional<double> initialZoom,
                                                    std::optional<DisplayMetrics> metrics, QWidget* parent)
-    : QDialog(parent), initialZoom_(initialZoom) {
+    : ResponsiveDialog(parent, 600, [](bool) { return new QWidget; }), initialZoom_(initialZoom) {
   setObjectName(QStringLiteral("displayCalibrationDialog"));
   const AppLocalizations& texts = AppLocalizations::of(parent ? parent : this);
   setWindowTitle(texts.calibrateDisplay());
   adjustedZoom_ = initialZoom && std::isfinite(*initialZoom) ? std::clamp(*initialZoom, kMinZoom, kMaxZoom) : 1.0;
 
-  auto* layout = new QVBoxLayout(this);
+  // The program's own dialog surface, sized to what it holds.
+  auto* layout = new QVBoxLayout(content());
+  layout->setContentsMargins(24, 24, 24, 24);
   auto* title = new QLabel(texts.calibrateDisplay(), this);
   title->setFont(VireoTheme::of(this).font(TextStyle::headlineSmall));
   layout->addWidget(title);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* scroll = new ContentScrollArea(this);
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("display-calibration-content"));
   const QScreen* screen = parent && parent->screen() ? parent->screen() : this->screen();
@@ -195,6 +196,7 @@ DisplayCalibrationDialog::DisplayCalibrationDialog(std::optional<double> initial
   column->addWidget(panels_);
   column->addStretch(1);
   scroll->setWidget(content_);
+  makeSeeThrough(scroll);
   layout->addWidget(scroll, 1);
   layout->addWidget(buildButtons(texts));
   connectInputs();
@@ -331,7 +333,7 @@ void DisplayCalibrationDialog::showEvent(QShowEvent* event) {
       density_->setText(decimal(*initialZoom_ * 96 * ratio()));
     }
   }
-  QDialog::showEvent(event);
+  ResponsiveDialog::showEvent(event);
   refresh();
 }
 

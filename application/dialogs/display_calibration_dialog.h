@@ -1,5 +1,6 @@
 #pragma once
 
+#include <material_vireo/dialogs/responsive_dialog.h>
 #include <tov_sysapi/display_metrics.h>
 
 #include <QDialog>
@@ -49,7 +50,7 @@ CalibrationAdjustment calibrationAdjustment(const QString& knownLength, double a
 // Finds how large a logical pixel is on this display: adjust a line to a
 // known length, measure a fixed line, or type the display's density. Accepted
 // (Save or Enter) with a valid zoom, which `zoom` then gives.
-class DisplayCalibrationDialog : public QDialog {
+class DisplayCalibrationDialog : public ResponsiveDialog {
   Q_OBJECT
 
  public:

@@ -120,6 +120,22 @@ TEST_F(DisplayCalibrationDialogTest, FieldsShowTheirErrorsAndSaveFollowsTheInput
   EXPECT_NEAR(*dialog.zoom(), 1.0003, 1e-4);
 }
 
+TEST_F(DisplayCalibrationDialogTest, OpensAsTheProgramsOwnDialogWithNothingOfItCut) {
+  QWidget window;
+  window.resize(1280, 720);
+  window.show();
+  DisplayCalibrationDialog dialog(1.0, std::nullopt, &window);
+  dialog.show();
+  // No frame of the window manager's: the program draws its own surface.
+  EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_GE(dialog.width(), dialog.minimumSizeHint().width());
+  // The reference line's end, the slider's "+" and Save lie inside it.
+  for (QWidget* part : std::initializer_list<QWidget*>{dialog.adjustRuler(), dialog.zoomInButton(), dialog.saveButton()}) {
+    const QRect inDialog(part->mapTo(&dialog, QPoint()), part->size());
+    EXPECT_TRUE(dialog.rect().contains(inDialog)) << part->objectName().toStdString();
+  }
+}
+
 TEST_F(DisplayCalibrationDialogTest, WithoutAStartTheDensityIsEmptyAndTheMetricsFillIt) {
   DisplayCalibrationDialog plain(std::nullopt, std::nullopt);
   plain.show();

@@ -16,6 +16,8 @@
 #include <material_vireo/look/scaled_font.h>
 #include <material_vireo/look/vireo_theme.h>
 #include <material_vireo/widgets/color_button.h>
+#include <material_vireo/widgets/content_scroll.h>
+#include <material_vireo/widgets/kit_texts.h>
 #include <material_vireo/widgets/list_tile.h>
 #include <material_vireo/widgets/snack_bar.h>
 #include <quillet_api/helpers/pack_items.h>
@@ -38,6 +40,7 @@ namespace quillet {
 namespace {
 
 constexpr int kSwatchSize = 75;
+constexpr int kPickerMaxWidth = 600;
 constexpr int kPickerMaxHeight = 800;
 
 std::vector<SRGBColor> colorsOf(const ColorPalette& palette) { return palette.colors().vec(); }
@@ -58,15 +61,17 @@ QIcon glyphIcon(const char* name, const QWidget* context, const char* fallback) 
 ColorPalettePickerDialog::ColorPalettePickerDialog(QWidget* parent, QuilletFileSystem* fileSystem,
                                                    ColorPalettePickerOptions options)
     : ResponsiveDialog(
-          parent, 600, [](bool) { return new QWidget; }, QSize(600, kPickerMaxHeight)),
+          parent, 600, [](bool) { return new QWidget; }, QSize(kPickerMaxWidth, kPickerMaxHeight)),
       fileSystem_(fileSystem),
       options_(std::move(options)),
       palette_(options_.palette) {
   setObjectName(QStringLiteral("colorPalettePicker"));
   setWindowTitle(AppLocalizations::of(parent ? static_cast<QObject*>(parent) : this).palettes());
   auto* layout = new QVBoxLayout(content());
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(build(isFullScreenForm()));
+  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setSpacing(0);
+  layout->addLayout(buildTitle());
+  layout->addWidget(build(isFullScreenForm()), 1);
   rebuildSwatches();
   if (!options_.palette && fileSystem_) {
     loading_ = true;
@@ -78,14 +83,31 @@ ColorPalettePickerDialog::ColorPalettePickerDialog(QWidget* parent, QuilletFileS
 
 ColorPalettePickerDialog::~ColorPalettePickerDialog() { *alive_ = false; }
 
+// The title, and the close button at its end, above what scrolls.
+QHBoxLayout* ColorPalettePickerDialog::buildTitle() {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(24, 8, 8, 0);
+  auto* title = new QLabel(windowTitle(), content());
+  title->setObjectName(QStringLiteral("paletteDialogTitle"));
+  title->setTextFormat(Qt::PlainText);
+  title->setFont(VireoTheme::of(this).font(TextStyle::headlineSmall));
+  auto* close = new QToolButton(content());
+  close->setObjectName(QStringLiteral("closePalettePicker"));
+  close->setIcon(packIcon("pack.close", this));
+  close->setToolTip(KitTexts::close());
+  close->setAutoRaise(true);
+  connect(close, &QToolButton::clicked, this, &QDialog::reject);
+  row->addWidget(title, 1);
+  row->addWidget(close);
+  return row;
+}
+
 QWidget* ColorPalettePickerDialog::build(bool fullScreen) {
   (void)fullScreen;
   const AppLocalizations& texts = AppLocalizations::of(this);
-  auto* scroll = new QScrollArea;
+  // As large as the swatches' rows where the window has the room.
+  auto* scroll = new ContentScrollArea;
   scroll_ = scroll;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* column = new QWidget;
   column_ = column;
   auto* layout = new QVBoxLayout(column);
@@ -140,6 +162,9 @@ QWidget* ColorPalettePickerDialog::build(bool fullScreen) {
   swatchArea_ = new QWidget(column);
   swatchArea_->setObjectName(QStringLiteral("paletteSwatches"));
   new WrapLayout(swatchArea_, 8, true);
+  // Five swatches a row at least: the dialog opens as wide before the
+  // palette has loaded, and stays so.
+  swatchArea_->setMinimumWidth(5 * kSwatchSize + 4 * 8);
   layout->addWidget(swatchArea_);
 
   if (!options_.viewMode) {
@@ -211,6 +236,10 @@ void ColorPalettePickerDialog::rebuildSwatches() {
     picker->open();
   });
   layout->addWidget(add_);
+  // Shown now, not after the layout's own queued show: the fit below
+  // counts them only once they show.
+  for (ColorButton* swatch : swatches_) swatch->show();
+  add_->show();
   swatchArea_->updateGeometry();
   fitHeight();
 }
@@ -222,15 +251,19 @@ void ColorPalettePickerDialog::showEvent(QShowEvent* event) {
 
 void ColorPalettePickerDialog::fitHeight() {
   if (isFullScreenForm() || !isWindow() || !isVisible() || !scroll_ || !column_) return;
-  const int content = column_->hasHeightForWidth() ? column_->heightForWidth(scroll_->viewport()->width())
-                                                   : column_->sizeHint().height();
   const QRect screen = screenRect(parentWidget()).marginsRemoved(QMargins(40, 24, 40, 24));
+  // As wide as the swatches ask (one long row) within the dialog's bounds:
+  // a palette that loads after the dialog showed widens it to its rows.
+  const int fittedWidth = std::min({std::max(width(), sizeHint().width()), kPickerMaxWidth, screen.width()});
+  const int viewportWidth = fittedWidth - (width() - scroll_->viewport()->width());
+  const int content =
+      column_->hasHeightForWidth() ? column_->heightForWidth(viewportWidth) : column_->sizeHint().height();
   const int wanted = height() - scroll_->viewport()->height() + content;
   const int fitted = std::min({wanted, kPickerMaxHeight, screen.height()});
-  if (fitted == height()) return;
+  if (fitted == height() && fittedWidth == width()) return;
   const QPoint centre = geometry().center();
-  resize(width(), fitted);
-  move(x(), centre.y() - fitted / 2);
+  resize(fittedWidth, fitted);
+  move(centre.x() - fittedWidth / 2, centre.y() - fitted / 2);
 }
 
 ColorPicker* ColorPalettePickerDialog::openColorPicker(SRGBColor start) {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -100,6 +101,7 @@ class ColorPalettePickerDialog : public ResponsiveDialog {
  private:
   // Windowed: as high as the swatches need, within the dialog's bounds.
   void fitHeight();
+  QHBoxLayout* buildTitle();
   QWidget* build(bool fullScreen);
   QCoro::Task<> loadPalette();
   void changePalette(ColorPalette palette, std::optional<QString> name);

@@ -215,6 +215,50 @@ TEST_F(PackDialogsTest, ThePackEditorsPaletteIsReportedNotStoredAndARenameIsChec
   EXPECT_FALSE(storedKeys().contains("Core.qlet"));
 }
 
+TEST_F(PackDialogsTest, ThePickerOpensWithItsTitleAndSwatchesInRowsAndKeepsItsSizeAfterARefusedName) {
+  QWidget window;
+  window.resize(1280, 720);
+  window.show();
+  // As a colour field opens it: the palette loads once it shows.
+  auto* picker = openColorPalettePicker(&window, fs.get(), {});
+  ASSERT_TRUE(waitFor([&] { return !picker->isLoading(); }));
+  QApplication::processEvents();
+  // Rows of swatches, each wholly in view, with no scrolling.
+  ASSERT_GE(picker->swatches().size(), 4);
+  EXPECT_EQ(picker->swatches()[3]->mapTo(picker, QPoint()).y(), picker->swatches()[0]->mapTo(picker, QPoint()).y());
+  for (ColorButton* swatch : picker->swatches())
+    EXPECT_EQ(swatch->visibleRegion().boundingRect().size(), swatch->size());
+  // Its title, and a way to close it.
+  auto* title = picker->findChild<QLabel*>(QStringLiteral("paletteDialogTitle"));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), picker->windowTitle());
+  auto* close = picker->findChild<QToolButton*>(QStringLiteral("closePalettePicker"));
+  ASSERT_TRUE(close);
+  close->click();
+  EXPECT_FALSE(picker->isVisible());
+
+  // The pack editor's palette: a refused name shows under the field and
+  // the dialog keeps its size.
+  ColorPalettePickerDialog editing(
+      &window, fs.get(),
+      {.viewMode = true,
+       .palette = paletteOf({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF111111, 0xFF222222, 0xFF333333}),
+       .paletteName = "Warm",
+       .onChanged = [](const ColorPalette&, const std::optional<QString>& name) -> std::optional<QString> {
+         if (name && name->isEmpty()) return QStringLiteral("A palette needs a name");
+         return std::nullopt;
+       }});
+  editing.show();
+  QApplication::processEvents();
+  const QSize opened = editing.size();
+  editing.nameField()->setText("");
+  Q_EMIT editing.nameField()->textEdited("");
+  QApplication::processEvents();
+  ASSERT_TRUE(editing.nameError()->isVisibleTo(&editing));
+  EXPECT_EQ(editing.width(), opened.width());
+  EXPECT_GE(editing.height(), opened.height());
+}
+
 // --- the pack editor ---
 
 TEST_F(PackDialogsTest, TheEditorStampsEveryChangeAndCountsItsSections) {

@@ -56,6 +56,8 @@ QSizeF areaSizePresetSize(AreaSizePreset preset) {
 }
 
 QString areaSizePresetEntry(AreaSizePreset preset) {
+  // The screen presets' names carry their size already: said once.
+  if (!presetDefinition(preset).millimetres) return areaSizePresetName(preset);
   const QSizeF size = areaSizePresetSize(preset);
   return QStringLiteral("%1 (%2\u00d7%3)")
       .arg(areaSizePresetName(preset))

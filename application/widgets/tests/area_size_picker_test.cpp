@@ -18,7 +18,7 @@ TEST(AreaSizePresetTest, SizesEntriesAndOrientation) {
   EXPECT_EQ(areaSizePresetSize(AreaSizePreset::a4), QSizeF(793.7007874015749, 1122.5196850393702));
   EXPECT_EQ(areaSizePresetSize(AreaSizePreset::letter).width(), 816.0000000000001);
   EXPECT_EQ(areaSizePresetEntry(AreaSizePreset::a4), QStringLiteral("A4 (794\u00d71123)"));
-  EXPECT_EQ(areaSizePresetEntry(AreaSizePreset::screenHd), QStringLiteral("HD (1280\u00d7720) (1280\u00d7720)"));
+  EXPECT_EQ(areaSizePresetEntry(AreaSizePreset::screenHd), QStringLiteral("HD (1280\u00d7720)"));
   EXPECT_EQ(areaSizePresetFor(793.7007874015749, 1122.5196850393702), AreaSizePreset::a4);
   EXPECT_EQ(areaSizePresetFor(1122.5196850393702, 793.7007874015749), std::nullopt);
   EXPECT_EQ(areaSizePresetFor(794, 1123), std::nullopt);

@@ -15,6 +15,8 @@
 #include <material_vireo/dialogs/name_dialog.h>
 #include <material_vireo/l10n/vireo_localizations.h>
 #include <material_vireo/widgets/exact_slider.h>
+#include <material_vireo/look/vireo_theme.h>
+#include <material_vireo/widgets/kit_icons.h>
 #include <material_vireo/widgets/kit_texts.h>
 #include <material_vireo/widgets/offset_list_tile.h>
 #include <material_vireo/widgets/snack_bar.h>
@@ -543,6 +545,16 @@ QWidget* BatchExportDialog::buildHeader() {
   const AppLocalizations& l = AppLocalizations::of(this);
   auto* header = new QWidget;
   auto* row = new QHBoxLayout(header);
+  if (isFullScreenForm()) {
+    // Filling a narrow window, the dialog has a way back besides Escape.
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("exportBack"));
+    back->setIcon(KitIcons::icon(KitIcons::Glyph::back, VireoTheme::of(this).scheme.onSurface));
+    back->setToolTip(KitTexts::close());
+    back->setAutoRaise(true);
+    connect(back, &QToolButton::clicked, this, [this] { reject(); });
+    row->addWidget(back);
+  }
   auto* title = new QLabel(l.export_());
   QFont font = title->font();
   font = scaledFont(font, 1.4);

@@ -93,6 +93,25 @@ TEST_F(BatchExportDialogTest, CancellingTheSaveDialogKeepsTheDialogAndItsItems) 
   EXPECT_EQ(written.size(), QSize(240, 160));
 }
 
+TEST_F(BatchExportDialogTest, OverItsWindowWideOrFillingANarrowOneWithAWayBack) {
+  for (const int width : {1280, 500}) {
+    QWidget window;
+    window.resize(width, 720);
+    window.show();
+    BatchExportDialog dialog(&window, source, {}, ExportFormat::png, nullptr, &messenger);
+    dialog.show();
+    // The program's own dialog, within its window.
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint)) << width;
+    EXPECT_LE(dialog.width(), width);
+    auto* back = dialog.findChild<QToolButton*>(QStringLiteral("exportBack"));
+    EXPECT_EQ(back != nullptr, width < 600) << width;
+    if (!back) continue;
+    back->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  }
+}
+
 TEST_F(BatchExportDialogTest, TheFooterSumsUpAndConstraintsDisableTheExport) {
   ExportItem padded("Top", "1.Page",
                     ImageExportOptions({.width = 100, .height = 50, .padding = ExportPadding(10, 10, 10, 10), .quality = 2}),

@@ -28,7 +28,9 @@
 #include <quillet_api/models/document/note_file.h>
 #include <async_state/core/log_sink.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -159,6 +161,86 @@ TEST_F(EditorDocumentTest, UndoAndRedoAreAutosavedLikeEdits) {
   run(saver().idle());
   EXPECT_EQ(states, oneSave);
   EXPECT_EQ(storedStrokes(), 2) << "the redo was written";
+}
+
+// An undo of a picture's operation gives the picture its old bytes under
+// the same path: the canvas shows the old picture again, and the next
+// operation starts from it, not from the undone one.
+TEST_F(EditorDocumentTest, AnUndoneImageOperationShowsAndChangesThePictureAsStored) {
+  given([](const QuilletSettings& s) { return s.withAutosave(false); });
+  const QString path = QStringLiteral("QLET/images/p.png");
+  auto png = [](const QImage& picture) {
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    picture.save(&out, "PNG");
+    return bytes;
+  };
+  auto pngOf = [&png](QRgb color) {
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(color);
+    return png(picture);
+  };
+  const QRgb red = qRgb(255, 0, 0);
+  open();
+  add(AssetUpdated({.path = path, .data = pngOf(red)}));
+  add(ElementsCreated({.elements = Elements{ImageElement(
+                           {.id = QString("img"), .position = QPointF(20, 20), .source = path, .width = 8, .height = 8})}}));
+  RendererCubit& renderer = controller().rendererCubit();
+  // The clock and the event loop both turn: pictures are decoded on the workers.
+  auto finish = [&](const auto& probe) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!probe.done() && clock.elapsed() < 20000) {
+      scheduler.advance(std::chrono::milliseconds(1));
+      turnEventLoop();
+    }
+    ASSERT_TRUE(probe.done());
+  };
+  auto bake = [&] {
+    TaskProbe<void> baking(renderer.bake(RuntimeDocument::of(editing()),
+                                         {.viewportSize = QSizeF(400, 300), .pixelRatio = 1.0, .reset = true}));
+    finish(baking);
+    ASSERT_FALSE(baking.failed());
+  };
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      TaskProbe<void> idle(doc->bloc().idle());
+      finish(idle);
+      scheduler.advance(std::chrono::milliseconds(100));
+    }
+  };
+  // What the picture's renderer makes of an operation: the bytes it would store.
+  auto operated = [&](RendererOperation operation) -> std::optional<QImage> {
+    bake();
+    for (const auto& r : controller().renderers()) {
+      if (r->id() != "img") continue;
+      TaskProbe<std::optional<RendererBase::ChangedAsset>> running(r->runOperation(operation));
+      finish(running);
+      if (!running.done() || !running.value()) return std::nullopt;
+      return QImage::fromData((*running.value())->bytes);
+    }
+    return std::nullopt;
+  };
+  const std::optional<QImage> inverted = operated(RendererOperation::invert);
+  ASSERT_TRUE(inverted && !inverted->isNull());
+  ASSERT_EQ(inverted->pixel(4, 4), qRgb(0, 255, 255));
+  add(AssetUpdated({.path = path, .data = png(*inverted)}));
+  settle();
+  ASSERT_EQ(operated(RendererOperation::grayscale)->pixel(4, 4), qRgb(179, 179, 179)) << "the inverted picture shows";
+
+  doc->bloc().sendUndo();
+  settle();
+  ASSERT_EQ(QImage::fromData(*editing()->data().getAsset(path)).pixel(4, 4), red) << "the note holds the original";
+  const std::optional<QImage> grey = operated(RendererOperation::grayscale);
+  ASSERT_TRUE(grey);
+  EXPECT_EQ(grey->pixel(4, 4), qRgb(76, 76, 76)) << "the next operation started from the undone picture";
+
+  doc->bloc().sendRedo();
+  settle();
+  const std::optional<QImage> again = operated(RendererOperation::grayscale);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->pixel(4, 4), qRgb(179, 179, 179)) << "the redone picture shows";
 }
 
 TEST_F(EditorDocumentTest, AStrokeWhoseRendererFailsIsDrawnAsAPlaceholderAndStillSaved) {

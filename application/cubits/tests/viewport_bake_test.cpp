@@ -9,17 +9,18 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::boxElement;
 using test_support::layer;
+using test_support::blue;
+using test_support::green;
 using test_support::ProbeRenderer;
-
-constexpr std::int64_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
-
-bool samePixels(const QImage& a, const QImage& b) {
-  return a.size() == b.size() && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
-}
+using test_support::red;
+using test_support::samePixels;
 
 class ViewportBakeTest : public test_support::RendererRuntimeTest {};
 
-TEST_F(ViewportBakeTest, AnIncrementalBakeEqualsAFullBake) {
+// A stroke drawn over a baked page goes into the image shown at once, with
+// the pixels a bake of the whole page gives it: nothing is painted live,
+// and no bake follows to change what is shown.
+TEST_F(ViewportBakeTest, AStrokeOnABakedPageGoesIntoItsImageAtOnce) {
   load({layer("l", {boxElement("a", QRectF(10, 10, 30, 30), red), boxElement("b", QRectF(50, 50, 30, 30), green)})},
        "l");
   bake();
@@ -34,18 +35,34 @@ TEST_F(ViewportBakeTest, AnIncrementalBakeEqualsAFullBake) {
 
   auto stroke = std::make_shared<ProbeRenderer>("c", QRectF(30, 30, 30, 30), blue, "l");
   run(runtime.addUnbaked(*host.document, {stroke}));
-  EXPECT_EQ(runtime.viewport().image, before);  // still painted, the stroke live on top
+  const CameraViewport& added = runtime.viewport();
+  EXPECT_EQ(added.image, before);  // the same image, painted over
+  EXPECT_EQ(added.bakedElements.size(), 3u);
+  EXPECT_TRUE(added.unbakedElements.empty());
+  EXPECT_TRUE(added.visibleUnbakedElements.empty());
+  const QImage shown = *added.image;
+  EXPECT_EQ(shown.pixel(45, 45), 0xFF0000FFu);
+  const auto after = runtime.state().cameraViewport;
   bake();
-  const CameraViewport& incremental = runtime.viewport();
-  EXPECT_EQ(incremental.bakedElements.size(), 3u);
-  EXPECT_TRUE(incremental.unbakedElements.empty());
-  EXPECT_TRUE(before->isNull());  // the replaced image is released
-  const QImage added = *incremental.image;
-  EXPECT_EQ(added.pixel(45, 45), 0xFF0000FFu);
+  EXPECT_EQ(runtime.state().cameraViewport, after) << "a bake after it has nothing to do";
 
   bake({.reset = true});
-  EXPECT_TRUE(samePixels(added, *runtime.viewport().image));
-  EXPECT_TRUE(samePixels(paintCanvas(), added));
+  EXPECT_TRUE(samePixels(shown, *runtime.viewport().image));
+  EXPECT_TRUE(samePixels(paintCanvas(), shown));
+}
+
+// A stroke on another layer than the current one, or over strokes still
+// painted live, is painted live until the next bake.
+TEST_F(ViewportBakeTest, AStrokeOffTheCurrentLayerWaitsForTheBake) {
+  load({layer("l", {boxElement("a", QRectF(10, 10, 30, 30), red)}), layer("m", {})}, "l");
+  bake();
+  auto other = std::make_shared<ProbeRenderer>("c", QRectF(30, 30, 30, 30), blue, "m");
+  run(runtime.addUnbaked(*host.document, {other}));
+  EXPECT_EQ(runtime.viewport().unbakedElements.size(), 1u);
+  auto next = std::make_shared<ProbeRenderer>("d", QRectF(60, 60, 10, 10), green, "l");
+  run(runtime.addUnbaked(*host.document, {next}));
+  EXPECT_EQ(runtime.viewport().unbakedElements.size(), 2u) << "it would lie under the live one";
+  EXPECT_EQ(paintCanvas().pixel(35, 35), 0xFF0000FFu);
 }
 
 TEST_F(ViewportBakeTest, AZoomRepaintsEverythingAtTheNewScale) {
@@ -262,8 +279,7 @@ TEST_F(ViewportBakeTest, ALargePageBakedOnTheWorkersKeepsTheStrokesDrawnMeanwhil
     auto adding = r.addUnbaked(d, {a, b});
     co_await adding;
     *addedOut = true;
-    auto removing = r.removeRecent(d, {b->id()});
-    *removedOut = co_await removing;
+    *removedOut = r.removeRenderers(d, {b->id()});
   }(runtime, *host.document, drawn, undone, &added, &removed);
   pump(scheduler, [&] { return done && added; });
   ASSERT_TRUE(done && added);
@@ -300,6 +316,42 @@ TEST_F(ViewportBakeTest, ALargePageBakedOnTheWorkersKeepsTheStrokesDrawnMeanwhil
   EXPECT_TRUE(samePixels(shown, expected));
   plainHost.disposed = true;
   plain.close();
+}
+
+// A zoom bakes the page again on the workers into a new image: until its
+// tiles come it shows the old picture at the new scale, never a blank page.
+TEST_F(ViewportBakeTest, APageBakedAgainOnTheWorkersShowsTheOldPictureUntilTheTilesCome) {
+  const QSizeF screen(700, 500);
+  QRandomGenerator random(11);
+  std::vector<PadElement> content;
+  for (int i = 0; i < 800; ++i) content.push_back(scribble(random, i, screen));
+  load({layer("l", content)}, "l");
+  PoolWorkers workers;
+  runtime.setWorkers(&workers);
+  bool done = false;
+  auto first = bakeInBackground(runtime, *host.document, screen, &done);
+  pump(scheduler, [&] { return done; });
+  ASSERT_TRUE(done && runtime.viewport().isBaked());
+  const BakedImage old = runtime.viewport().image;
+  auto inkOf = [](const QImage& image) {
+    int ink = 0;
+    for (int y = 0; y < image.height(); y += 2)
+      for (int x = 0; x < image.width(); x += 2) ink += qAlpha(image.pixel(x, y)) > 128;
+    return ink;
+  };
+  const int before = inkOf(*old);
+  ASSERT_GT(before, 1000);
+
+  host.camera.teleport(QPointF(0, 0), 1.25);
+  done = false;
+  auto again = bakeInBackground(runtime, *host.document, screen, &done);
+  // The first image after the old one is the one the bake starts with,
+  // before any tile of it is painted.
+  for (int i = 0; i < 100 && runtime.viewport().image == old; ++i) scheduler.advance(1ms);
+  ASSERT_NE(runtime.viewport().image, old);
+  EXPECT_GT(inkOf(*runtime.viewport().image), before / 2) << "the page went blank while it baked";
+  pump(scheduler, [&] { return done; });
+  EXPECT_TRUE(done);
 }
 
 // A page loaded while the workers paint the last one stops them, and the

@@ -367,6 +367,17 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   };
 
   if (tiledView) {
+    // A change mended into the images meanwhile (a stroke drawn, moved or
+    // undone) is not in what this bake measured: painted and shown, its
+    // tiles would put the page back as it was. The next bake starts from
+    // the viewport as it is now.
+    if (state().cameraViewport != run.v0) {
+      BakeOptions again = options;
+      again.reset = true;
+      again.resetAllLayers = resetAllLayers;
+      queueBake(again);
+      co_return;
+    }
     BakedImage below = run.v0->belowLayerImage, above = run.v0->aboveLayerImage;
     if (resetAllLayers && !paintLayerImages(run, currentLayer, below, above)) {
       fallBack();

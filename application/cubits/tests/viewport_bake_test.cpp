@@ -228,8 +228,8 @@ PenElement scribble(QRandomGenerator& random, int id, QSizeF area) {
 }
 
 // A bake the test does not wait for; `finished` is set at its end.
-QCoro::Task<> bakeInBackground(RendererCubit& r, RuntimeDocument d, QSizeF size, bool* finished) {
-  auto inner = r.bake(std::move(d), {.viewportSize = size});
+QCoro::Task<> bakeInBackground(RendererCubit& r, RuntimeDocument d, QSizeF size, bool* finished, bool reset = false) {
+  auto inner = r.bake(std::move(d), {.viewportSize = size, .reset = reset});
   co_await inner;
   *finished = true;
 }
@@ -241,6 +241,27 @@ void pump(ManualScheduler& scheduler, Done done) {
     QCoreApplication::processEvents();
     scheduler.advance(std::chrono::milliseconds(1));
   }
+}
+
+// A whole bake on the workers, to its end.
+void bakeOnWorkers(RendererCubit& r, ManualScheduler& scheduler, const RuntimeDocument& d, QSizeF size) {
+  bool done = false;
+  auto baking = bakeInBackground(r, d, size, &done);
+  pump(scheduler, [&] { return done; });
+  ASSERT_TRUE(done && r.viewport().isBaked());
+}
+
+// The runtime disposed once the bake its workers paint for has ended, so
+// that the workers can be let go.
+void disposeAfterTheWorkers(RendererCubit& r, ManualScheduler& scheduler) {
+  bool disposed = false;
+  auto disposing = [](RendererCubit& runtime, bool* finished) -> QCoro::Task<> {
+    auto inner = runtime.disposeRuntime();
+    co_await inner;
+    *finished = true;
+  }(r, &disposed);
+  pump(scheduler, [&] { return disposed; });
+  EXPECT_TRUE(disposed);
 }
 
 // A large page bakes on the workers while the viewport shows its image from
@@ -328,10 +349,7 @@ TEST_F(ViewportBakeTest, APageBakedAgainOnTheWorkersShowsTheOldPictureUntilTheTi
   load({layer("l", content)}, "l");
   PoolWorkers workers;
   runtime.setWorkers(&workers);
-  bool done = false;
-  auto first = bakeInBackground(runtime, *host.document, screen, &done);
-  pump(scheduler, [&] { return done; });
-  ASSERT_TRUE(done && runtime.viewport().isBaked());
+  bakeOnWorkers(runtime, scheduler, *host.document, screen);
   const BakedImage old = runtime.viewport().image;
   auto inkOf = [](const QImage& image) {
     int ink = 0;
@@ -343,7 +361,7 @@ TEST_F(ViewportBakeTest, APageBakedAgainOnTheWorkersShowsTheOldPictureUntilTheTi
   ASSERT_GT(before, 1000);
 
   host.camera.teleport(QPointF(0, 0), 1.25);
-  done = false;
+  bool done = false;
   auto again = bakeInBackground(runtime, *host.document, screen, &done);
   // The first image after the old one is the one the bake starts with,
   // before any tile of it is painted.
@@ -352,6 +370,64 @@ TEST_F(ViewportBakeTest, APageBakedAgainOnTheWorkersShowsTheOldPictureUntilTheTi
   EXPECT_GT(inkOf(*runtime.viewport().image), before / 2) << "the page went blank while it baked";
   pump(scheduler, [&] { return done; });
   EXPECT_TRUE(done);
+}
+
+// A bake of a large page for the workers, caught before it paints: a stroke
+// moved meanwhile is mended into the image shown. The bake then paints a
+// page that holds the stroke at its new place, not the one it started from.
+TEST_F(ViewportBakeTest, AStrokeMovedWhileABakeStartsIsShownAtItsNewPlaceWhenTheBakeEnds) {
+  const QSizeF screen(700, 500);
+  QRandomGenerator random(7);
+  std::vector<PenElement> pens;
+  // The right part of the screen stays empty for the moved stroke.
+  for (int i = 0; i < 800; ++i) pens.push_back(scribble(random, i, QSizeF(400, 500)));
+  std::vector<PadElement> content(pens.begin(), pens.end());
+  load({layer("l", content)}, "l");
+  PoolWorkers workers;
+  runtime.setWorkers(&workers);
+  bakeOnWorkers(runtime, scheduler, *host.document, screen);
+
+  const auto old = runtime.renderers()[5];
+  const PenElement& was = pens[5];
+  std::vector<PathPoint> points;
+  for (const PathPoint& p : was.points()) points.emplace_back(p.x() + 450, p.y(), p.pressure());
+  auto moved = std::make_shared<PenRenderer>(was.withPoints(List<PathPoint>(std::move(points))), "l");
+  run(moved->setup(NoteData(), nullptr, host.document->page));
+  const QRect at = moved->expandedRect()->toAlignedRect();
+  auto inkAt = [&] {
+    const QImage shown = paintCanvas(int(screen.width()), int(screen.height()));
+    int ink = 0;
+    for (int y = at.top(); y <= at.bottom(); ++y)
+      for (int x = at.left(); x <= at.right(); ++x) ink += qAlpha(shown.pixel(x, y)) > 128;
+    return ink;
+  };
+
+  bool done = false;
+  auto again = bakeInBackground(runtime, *host.document, screen, &done, true);
+  ASSERT_FALSE(done);
+  std::vector<std::shared_ptr<RendererBase>> list = runtime.renderers().vec();
+  list[5] = moved;
+  bool mended = false;
+  auto moving = [](RendererCubit& r, RuntimeDocument d, CameraViewport::Renderers list,
+                   std::shared_ptr<RendererBase> gone, std::shared_ptr<RendererBase> fresh, QRectF from,
+                   bool* out) -> QCoro::Task<> {
+    auto inner = r.replaceBaked(d, list, {gone}, {fresh}, {from, *fresh->expandedRect()});
+    *out = co_await inner;
+  }(runtime, *host.document, CameraViewport::Renderers(list), old, moved, *old->expandedRect(), &mended);
+  ASSERT_TRUE(mended) << "the image shown was not mended";
+  ASSERT_GT(inkAt(), 0);
+
+  pump(scheduler, [&] { return done; });
+  ASSERT_TRUE(done);
+  auto settled = [&] {
+    const auto all = runtime.renderers();
+    return std::find(all.begin(), all.end(), moved) != all.end() && inkAt() > 0;
+  };
+  pump(scheduler, settled);
+  EXPECT_TRUE(settled()) << "the moved stroke is gone from the page shown";
+  const auto all = runtime.renderers();
+  EXPECT_EQ(std::find(all.begin(), all.end(), old), all.end()) << "the stroke left its old place";
+  disposeAfterTheWorkers(runtime, scheduler);
 }
 
 // A page loaded while the workers paint the last one stops them, and the
@@ -383,15 +459,7 @@ TEST_F(ViewportBakeTest, APageLoadedWhileTheWorkersPaintStopsThemAndBakesAgain) 
   EXPECT_NE(runtime.viewport().image, painting);
   EXPECT_TRUE(painting->isNull()) << "the old page's image is released";
   EXPECT_EQ(runtime.viewport().bakedElements[0]->id(), "1000");
-  // The workers are let go only once the bake they paint for has ended.
-  bool disposed = false;
-  auto disposing = [](RendererCubit& r, bool* finished) -> QCoro::Task<> {
-    auto inner = r.disposeRuntime();
-    co_await inner;
-    *finished = true;
-  }(runtime, &disposed);
-  pump(scheduler, [&] { return disposed; });
-  EXPECT_TRUE(disposed);
+  disposeAfterTheWorkers(runtime, scheduler);
 }
 
 }  // namespace

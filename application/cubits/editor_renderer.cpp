@@ -149,15 +149,18 @@ void RendererCubit::setRendererStates(std::optional<RendererStates> rendererStat
   emitState(std::move(next));
 }
 
-bool RendererCubit::rendererStateChangesAffectBaked(const RendererStates& before, const RendererStates& after) const {
-  QSet<QString> changed;
+bool RendererCubit::rendererStateChangesAffectBaked(const RendererStates& before, const RendererStates& after) {
+  if (!viewport().isBaked()) return false;
+  auto bakedWithId = [this](const QString& id) {
+    for (const auto& r : index().withId(id))
+      if (!indexedUnbaked_.contains(r.get())) return true;
+    return false;
+  };
+  // Looked up by id: the cost is that of the change, not of the page.
   for (auto it = before.begin(); it != before.end(); ++it)
-    if (!after.contains(it.key()) || after.value(it.key()) != it.value()) changed.insert(it.key());
+    if ((!after.contains(it.key()) || after.value(it.key()) != it.value()) && bakedWithId(it.key())) return true;
   for (auto it = after.begin(); it != after.end(); ++it)
-    if (!before.contains(it.key())) changed.insert(it.key());
-  if (changed.isEmpty()) return false;
-  for (const auto& renderer : viewport().bakedElements)
-    if (changed.contains(renderer->id())) return true;
+    if (!before.contains(it.key()) && bakedWithId(it.key())) return true;
   return false;
 }
 

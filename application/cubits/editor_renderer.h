@@ -96,7 +96,8 @@ class RendererCubit : public LayerViewRuntime {
   void setViewport(CameraViewport viewport);
   void setRendererStates(std::optional<RendererStates> rendererStates,
                          std::optional<RendererStates> temporaryRendererStates = {});
-  bool rendererStateChangesAffectBaked(const RendererStates& before, const RendererStates& after) const;
+  // Whether a renderer baked into the images shows or hides by that change.
+  bool rendererStateChangesAffectBaked(const RendererStates& before, const RendererStates& after);
 
   // Baked then unbaked element renderers of the current viewport.
   CameraViewport::Renderers renderers() const;

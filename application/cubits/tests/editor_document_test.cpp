@@ -12,10 +12,13 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/cubits/tests/open_editor_document.h>
+#include <application/handlers/event_context.h>
+#include <application/handlers/select_handler.h>
 #include <application/renderers/asset_service.h>
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/foregrounds/user_cursor.h>
 #include <application/renderers/tests/render_test_support.h>
+#include <application/renderers/view_painter.h>
 #include <application/services/font_service.h>
 #include <application/services/networking/networking_user_json.h>
 #include <application/services/tests/storage_fixture.h>
@@ -32,6 +35,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +245,69 @@ TEST_F(EditorDocumentTest, AnUndoneImageOperationShowsAndChangesThePictureAsStor
   const std::optional<QImage> again = operated(RendererOperation::grayscale);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->pixel(4, 4), qRgb(179, 179, 179)) << "the redone picture shows";
+}
+
+// A drag of the selection hides the strokes in the baked image while it
+// lasts; its end moves them there. The change lands before the tool's next
+// frame of foregrounds: the strokes show at their new place all the same.
+TEST_F(EditorDocumentTest, StrokesMovedByTheSelectionAreDrawnAtTheirNewPlace) {
+  given([](const QuilletSettings& s) { return s.withAutosave(false); });
+  writeBytes(path(), toFile(sample.setInfo(DocumentInfo({.tools = List<Tool>({Tool(SelectTool({.id = "s"}))})})))
+                         .data());
+  open();
+  add(ElementsCreated({.elements = Elements{stroke("a", 20, 40, 60), stroke("b", 40, 120, 60)}}));
+  const QSizeF screen(400, 300);
+  RendererCubit& renderer = controller().rendererCubit();
+  // The clock turns with the event loop: a bake waits a moment before it paints.
+  auto finish = [&](QCoro::Task<> task) {
+    TaskProbe<void> probe(std::move(task));
+    for (int i = 0; i < 20000 && !probe.done(); ++i) {
+      scheduler.advance(std::chrono::milliseconds(1));
+      turnEventLoop();
+    }
+    ASSERT_TRUE(probe.done());
+  };
+  finish(renderer.bake(RuntimeDocument::of(editing()), {.viewportSize = screen, .pixelRatio = 1.0, .reset = true}));
+  ASSERT_TRUE(renderer.viewport().isBaked());
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      finish(doc->bloc().idle());
+      scheduler.advance(std::chrono::milliseconds(100));
+    }
+  };
+  // The dark pixels the canvas shows in that document rectangle.
+  auto inkIn = [&](const QRect& area) {
+    QImage shown = transparentImage(int(screen.width()), int(screen.height()));
+    {
+      QPainter painter(&shown);
+      ViewPainter view;
+      view.renderBackground = false;
+      view.cameraViewport = renderer.state().cameraViewport;
+      view.transform = doc->transformCubit().state();
+      view.paint(painter, screen);
+    }
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) ink += qAlpha(shown.pixel(x, y)) > 128;
+    return ink;
+  };
+  const QRect first(35, 55, 30, 30), second(55, 135, 30, 30);
+  ASSERT_GT(inkIn(first), 0);
+
+  auto* select = dynamic_cast<SelectHandler*>(controller().toolCubit().state().handler.get());
+  ASSERT_TRUE(select);
+  HandlerHost& host = *controller().handlerHost();
+  const EventContext context(host, screen);
+  select->selectAll(host);
+  select->transform(host, std::nullopt, false, std::nullopt, QPointF(60, 100));
+  settle();
+  ASSERT_EQ(inkIn(first), 0) << "hidden while dragged";
+  select->onScaleUpdate({.localFocalPoint = QPointF(210, 100)}, context);
+  select->onScaleEnd({}, context);
+  settle();
+  EXPECT_EQ(inkIn(first), 0);
+  EXPECT_GT(inkIn(first.translated(150, 0)), 0) << "the first stroke at its new place";
+  EXPECT_GT(inkIn(second.translated(150, 0)), 0) << "the second stroke at its new place";
 }
 
 TEST_F(EditorDocumentTest, AStrokeWhoseRendererFailsIsDrawnAsAPlaceholderAndStillSaved) {

@@ -425,6 +425,22 @@ void report(const char* what, double ours, double theirs) {
   std::printf("  %s: this program %.1f ms, Xournal++ %.1f ms\n", what, ours, theirs);
 }
 
+// Every time of a scenario, in the order measured: a median hides a run
+// that took many times longer.
+void eachTime(const char* what, const std::vector<double>& ours, const std::vector<double>& theirs) {
+  auto list = [](const std::vector<double>& times) {
+    std::string text;
+    for (double t : times) {
+      char one[32];
+      std::snprintf(one, sizeof one, "%s%.1f", text.empty() ? "" : ", ", t);
+      text += one;
+    }
+    return text.empty() ? std::string("none") : text;
+  };
+  std::printf("  %s, each time: this program %s ms; Xournal++ %s ms\n", what, list(ours).c_str(),
+              list(theirs).c_str());
+}
+
 void ratioLine(const char* what, double ours, double theirs) {
   // A time of 0 is as good as a frame: both count at least a frame of 16.7 ms.
   std::printf("ratio: %.2f (%s)\n", std::max(theirs, 16.7) / std::max(ours, 16.7), what);
@@ -526,9 +542,11 @@ int main(int argc, char** argv) {
     }
     report("open until the page is still", a.openMs, b.openMs);
     report("pen up until still", median(a.penStill), median(b.penStill));
+    eachTime("pen up until still", a.penStill, b.penStill);
     ratioLine("pen up until still", median(a.penStill), median(b.penStill));
     report("undo one stroke, first change of the page", median(a.undoFirst), median(b.undoFirst));
     report("undo one stroke, the stroke gone", median(a.undoGone), median(b.undoGone));
+    eachTime("undo one stroke, the stroke gone", a.undoGone, b.undoGone);
     report("undo one stroke, until still", median(a.undoStill), median(b.undoStill));
     ratioLine("undo one stroke, the stroke gone", median(a.undoGone), median(b.undoGone));
     report("eraser swipe of 60 steps, release until still", median(a.eraseStill), median(b.eraseStill));

@@ -123,7 +123,9 @@ DocumentBlocCore::DocumentBlocCore(DocumentStatePtr initial, DocumentPorts ports
                       .cost = copiedElements,
                       .budget = this->options.historyBudget});
   reloadRunner =
-      std::make_unique<CoalescedAsyncRunner>(scheduler(), this->options.historyReloadDelay, CoalesceMode::Debounce,
+      // The first undo of a burst shows at once; the ones that follow it
+      // quickly are followed together, the last at most a delay later.
+      std::make_unique<CoalescedAsyncRunner>(scheduler(), this->options.historyReloadDelay, CoalesceMode::Leading,
                                              QStringLiteral("DocumentBloc history reload"));
   bloc.setEventHook([this](const DocumentEvents& event) {
     if (auto* channel = collaboration())

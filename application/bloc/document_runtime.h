@@ -117,6 +117,9 @@ class DocumentRuntime {
   // The current page's renderers in paint order, for the queries of edits
   // (overlaps, contents of an area).
   virtual RendererList renderers() const = 0;
+  // Those of them whose bounds overlap the rectangle (or that have none), in
+  // paint order: what a hit test looks at, found without a walk of the page.
+  virtual RendererList renderersIn(const QRectF& rect) const;
 
   // False in an embedding that may not edit.
   virtual bool isEditable() const = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -75,8 +76,11 @@ struct PreparedRayCast {
   RayCastParams params;
 };
 
-std::optional<PreparedRayCast> prepareRayCast(const DocumentStatePtr& state, const RendererList& all,
-                                              Polygon polygon, const RayCastOptions& options) {
+// The renderers whose bounds meet a rectangle, in paint order.
+using Near = std::function<RendererList(const QRectF&)>;
+
+std::optional<PreparedRayCast> prepareRayCast(const DocumentStatePtr& state, const Near& near, Polygon polygon,
+                                              const RayCastOptions& options) {
   const auto editing = asEditing(state);
   if (!editing || polygon.empty() || !HitCalculator::isFinitePolygon(polygon)) return std::nullopt;
   PreparedRayCast prepared;
@@ -91,8 +95,7 @@ std::optional<PreparedRayCast> prepareRayCast(const DocumentStatePtr& state, con
     }
     constexpr double grow = 0.0000001;
     const QRectF bounds(QPointF(left - grow, top - grow), QPointF(right + grow, bottom + grow));
-    for (const auto& renderer : all)
-      if (renderer->isVisible(bounds)) candidates.push_back(renderer);
+    candidates = near(bounds);
   }
   if (candidates.empty()) return std::nullopt;
 
@@ -134,7 +137,13 @@ Polygon rotatedRectPolygon(const QRectF& rect, double rotation) {
 
 RendererList rayCastPolygonNow(const DocumentStatePtr& state, const RendererList& renderers, Polygon polygon,
                                const RayCastOptions& options) {
-  auto prepared = prepareRayCast(state, renderers, std::move(polygon), options);
+  const Near near = [&renderers](const QRectF& bounds) {
+    RendererList found;
+    for (const auto& renderer : renderers)
+      if (renderer->isVisible(bounds)) found.push_back(renderer);
+    return found;
+  };
+  auto prepared = prepareRayCast(state, near, std::move(polygon), options);
   if (!prepared) return {};
   return hitRenderers(prepared->candidates, executeRayCast(prepared->params));
 }
@@ -143,8 +152,10 @@ QCoro::Task<RendererList> rayCastPolygon(Workers* workers, DocumentStatePtr stat
                                          std::shared_ptr<DocumentRuntime> runtime, Polygon polygon,
                                          RayCastOptions options) {
   if (!runtime) co_return RendererList();
-  auto prepared = prepareRayCast(state, options.renderers ? RendererList() : runtime->renderers(),
-                                 std::move(polygon), options);
+  // The runtime's index finds what lies near: a hit test of an eraser step
+  // on a dense page looks at those, not at every renderer of it.
+  const Near near = [&runtime](const QRectF& bounds) { return runtime->renderersIn(bounds); };
+  auto prepared = prepareRayCast(state, near, std::move(polygon), options);
   if (!prepared) co_return RendererList();
   std::vector<std::size_t> hits;
   if (workers && prepared->params.candidates.size() >= kRayCastWorkerThreshold) {

@@ -25,9 +25,11 @@ QString reasonOf(const std::exception& error) {
 
 StoredPage readStoredPage(const NoteData& data, const QString& stem) {
   try {
+    // The page is read first and its bytes only when it is none: holding
+    // them through the read would keep a dense page's text twice at once.
+    if (std::optional<DocumentPage> page = data.getPage(stem)) return StoredPage{std::move(*page), std::nullopt, true};
     const std::optional<QByteArray> bytes = data.getRawPage(stem);
     if (!bytes) return StoredPage{DocumentPage(DocumentPage::Fields{}), std::nullopt, false};
-    if (std::optional<DocumentPage> page = data.getPage(stem)) return StoredPage{std::move(*page), std::nullopt, true};
     // The reader answers only none; reading the bytes again tells why.
     return decodeStoredPage(*bytes);
   } catch (const std::exception& error) {

@@ -42,4 +42,18 @@ BakePlan planBake(const CameraViewport& v0, const BakeTarget& t) {
   return plan;
 }
 
+LayerSides layerSides(const DocumentPage& page, const std::optional<QString>& currentLayer) {
+  LayerSides sides;
+  bool passed = false;
+  for (const auto& layer : page.layers()) {
+    if (!passed && layer.id() == currentLayer) {
+      passed = true;
+      continue;
+    }
+    if (!layer.id()) continue;
+    (passed ? sides.above : sides.below).insert(*layer.id());
+  }
+  return sides;
+}
+
 }  // namespace quillet

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <application/models/viewport.h>
+#include <quillet_api/models/page/document_page.h>
+
+#include <optional>
 
 #include <QRectF>
 #include <QSet>
@@ -54,5 +57,13 @@ struct BakePlan {
 // The reuse and reset decisions of one bake, from the viewport shown now and
 // the images asked for. Pure, so every decision can be checked in a table.
 BakePlan planBake(const CameraViewport& current, const BakeTarget& target);
+
+// The ids of the layers whose renderers the images below and above the
+// current layer hold (the current layer's go to the main image); with no
+// layer of that id, every layer with an id is below.
+struct LayerSides {
+  QSet<QString> below, above;
+};
+LayerSides layerSides(const DocumentPage& page, const std::optional<QString>& currentLayer);
 
 }  // namespace quillet

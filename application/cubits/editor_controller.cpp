@@ -17,6 +17,7 @@
 #include <application/cubits/transform_cubit.h>
 #include <application/handlers/area_placement.h>
 #include <application/handlers/presentation_handler.h>
+#include <application/renderers/asset_service.h>
 #include <application/renderers/elements/pen_renderer.h>
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/elements/table_renderer.h>
@@ -26,6 +27,8 @@
 #include <quillet_api/models/document/document_info.h>
 #include <tov_file_system_api/location/asset_location.h>
 #include <tov_sysapi/native/sysapi.h>
+
+#include <algorithm>
 
 namespace quillet {
 
@@ -396,12 +399,10 @@ bool EditorController::isEditingText() const {
 QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
   renderer_->cancelDelayedBake();
   shown_ = asEditing(change.state);
-  bool removedRecent = false;
-  if (onlyRemoves(change)) {
-    auto removing = renderer_->removeRecent(RuntimeDocument::of(change.state), change.removedElements);
-    removedRecent = co_await removing;
-    if (disposed_) co_return;
-  }
+  // A removal mends the images where the renderers were, at the cost of
+  // the change: an undo of one stroke on a dense page shows at once.
+  const bool removedRecent =
+      onlyRemoves(change) && renderer_->removeRenderers(RuntimeDocument::of(change.state), change.removedElements);
   RendererChanges made;
   if (removedRecent)
     made.deselected = QStringList(change.removedElements.begin(), change.removedElements.end());
@@ -427,11 +428,33 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
   tools_->state().handler->onDocumentUpdated(current, change.previous);
 
   const RuntimeDocument document = RuntimeDocument::of(current);
+  // Whether the images shown were mended where the change landed, so no bake is due.
+  bool mended = false;
   if (made.replaced) {
     RendererList all = *made.replaced;
     all.insert(all.end(), made.added.begin(), made.added.end());
-    auto replacing = renderer_->replaceUnbaked(document, listOf(all));
-    co_await replacing;
+    // A restack moves what the change does not name: the page is baked again.
+    if (!change.restacked && change.paintOrder.isEmpty()) {
+      RendererList fresh = made.fresh();
+      std::vector<QRectF> damage;
+      bool bounded = true;
+      for (const RendererList* list : {&made.dropped, &fresh})
+        for (const auto& r : *list) {
+          if (const auto reach = r->expandedRect())
+            damage.push_back(*reach);
+          else
+            bounded = false;
+        }
+      if (bounded) {
+        auto replacing = renderer_->replaceBaked(document, listOf(all), made.dropped, std::move(fresh), std::move(damage));
+        mended = co_await replacing;
+        if (disposed_) co_return;
+      }
+    }
+    if (!mended) {
+      auto replacing = renderer_->replaceUnbaked(document, listOf(all));
+      co_await replacing;
+    }
   } else if (continuesStroke(made.added)) {
     RendererList all = renderer_->renderers().vec();
     all.insert(all.end(), made.added.begin(), made.added.end());
@@ -459,7 +482,7 @@ QCoro::Task<> EditorController::stateChanged(DocumentStateChange change) {
       auto refreshing = tools_->refresh(*this, !embedded && !made.replaced);
       co_await refreshing;
     }
-    if (made.replaced && !disposed_) {
+    if (made.replaced && !mended && !disposed_) {
       if (const DocumentLoadSuccessPtr now = asEditing(documentState())) {
         auto baking =
             renderer_->bake(RuntimeDocument::of(now), {.reset = true, .resetAllLayers = change.resetAllLayers});
@@ -531,6 +554,24 @@ DocumentSaveCubit::DocumentSource EditorController::saveSource(DocumentStatePtr 
 
 QCoro::Task<> EditorController::reload(DocumentStatePtr state) {
   if (!state) state = documentState();
+  // An undo or redo that gives a picture other bytes under the same path:
+  // the service forgets the picture it decoded, and what shows it loads it
+  // again, as after the operation itself.
+  if (const DocumentLoadSuccessPtr next = asEditing(state); next && shown_ && !disposed_) {
+    const QStringList assets = changedAssets(shown_->data(), next->data());
+    if (!assets.isEmpty()) {
+      if (const auto& service = next->assetService())
+        for (const QString& path : assets) service->invalidate(path);
+      RendererList showing;
+      for (const auto& r : renderers())
+        if (std::any_of(assets.begin(), assets.end(), [&r](const QString& path) { return r->onAssetUpdate(path); }))
+          showing.push_back(r);
+      renderer_->invalidateRenderers(listOf(showing));
+      auto reloading = reloadRuntime(std::move(state));
+      co_await reloading;
+      co_return;
+    }
+  }
   if (std::optional<DocumentStateChange> step = historyStep(shown_, asEditing(state)); step && !disposed_) {
     auto retooling = reloadTool(step->state);
     co_await retooling;
@@ -667,6 +708,10 @@ void EditorController::moveCamera(std::optional<QPointF> position, std::optional
 }
 
 RendererList EditorController::renderers() const { return renderer_->renderers().vec(); }
+
+RendererList EditorController::renderersIn(const QRectF& rect) const {
+  return renderer_->visibleRenderers(rect).toVector();
+}
 
 std::optional<RendererList> EditorController::selectedRenderers() const {
   const std::optional<Selection>& selection = tools_->state().selection;

@@ -164,6 +164,7 @@ class EditorController : public DocumentRuntime,
   void pageChanged(const QString& pageName, bool reset) override;
   void teleport(QPointF position, std::optional<double> zoom) override;
   RendererList renderers() const override;
+  RendererList renderersIn(const QRectF& rect) const override;
   // False in an embedding that may not edit.
   bool isEditable() const override;
   QCoro::Task<> refresh(DocumentLoadSuccessPtr state, bool allowBake) override;

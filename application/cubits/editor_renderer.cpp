@@ -113,8 +113,6 @@ bool RendererCubit::hostGone() const { return !host_ || host_->isDisposed(); }
 
 void RendererCubit::emitState(RendererRuntimeState next) {
   const auto previous = state().cameraViewport;
-  // A kept merge belongs to the image it made; another image ends the chain.
-  if (!merges_.empty() && merges_.back().after != next.cameraViewport->image) merges_.clear();
   holder_.emitState(std::move(next));
   if (hostGone()) return;
   const auto& current = state().cameraViewport;
@@ -151,15 +149,18 @@ void RendererCubit::setRendererStates(std::optional<RendererStates> rendererStat
   emitState(std::move(next));
 }
 
-bool RendererCubit::rendererStateChangesAffectBaked(const RendererStates& before, const RendererStates& after) const {
-  QSet<QString> changed;
+bool RendererCubit::rendererStateChangesAffectBaked(const RendererStates& before, const RendererStates& after) {
+  if (!viewport().isBaked()) return false;
+  auto bakedWithId = [this](const QString& id) {
+    for (const auto& r : index().withId(id))
+      if (!indexedUnbaked_.contains(r.get())) return true;
+    return false;
+  };
+  // Looked up by id: the cost is that of the change, not of the page.
   for (auto it = before.begin(); it != before.end(); ++it)
-    if (!after.contains(it.key()) || after.value(it.key()) != it.value()) changed.insert(it.key());
+    if ((!after.contains(it.key()) || after.value(it.key()) != it.value()) && bakedWithId(it.key())) return true;
   for (auto it = after.begin(); it != after.end(); ++it)
-    if (!before.contains(it.key())) changed.insert(it.key());
-  if (changed.isEmpty()) return false;
-  for (const auto& renderer : viewport().bakedElements)
-    if (changed.contains(renderer->id())) return true;
+    if (!before.contains(it.key()) && bakedWithId(it.key())) return true;
   return false;
 }
 
@@ -195,21 +196,24 @@ void RendererCubit::retainSpatialIndex(const ViewportRenderers& list, const View
   for (const auto& r : unbaked) indexedUnbaked_.insert(r.get());
 }
 
-ViewportRenderers RendererCubit::visibleRenderers(const QRectF& rect) {
+const RendererSpatialIndex& RendererCubit::index() {
   if (!indexedRenderers_) {
     indexedRenderers_ = renderers();
     indexedUnbaked_.clear();
     for (const auto& r : viewport().unbakedElements) indexedUnbaked_.insert(r.get());
     spatialIndex_ = std::make_unique<RendererSpatialIndex>(*indexedRenderers_);
   }
-  return spatialIndex_->query(rect);
+  return *spatialIndex_;
 }
+
+ViewportRenderers RendererCubit::visibleRenderers(const QRectF& rect) { return index().query(rect); }
 
 ViewportRenderers RendererCubit::visibleIn(const ViewportRenderers& list, const QRectF& rect) const {
   RendererList visible;
   for (const auto& r : list)
     if (r->isVisible(rect)) visible.push_back(r);
-  return ViewportRenderers(std::move(visible));
+  // Chunked: the next strokes append to it.
+  return ViewportRenderers::chunked(std::move(visible));
 }
 
 QRectF RendererCubit::getViewportRect(const TransformCubit& camera, std::optional<QSizeF> viewportSize) const {
@@ -357,7 +361,6 @@ QCoro::Task<> RendererCubit::updateVisibleElements() {
 
 QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
   invalidateSpatialIndex();
-  merges_.clear();
   struct Entry {
     PadElement element;
     std::optional<QString> layer;
@@ -472,7 +475,8 @@ QCoro::Task<> RendererCubit::loadElements(RuntimeDocument document) {
     if (backgroundReady[i]) readyBackgrounds.push_back(backgrounds[i]);
   for (const auto& background : viewport().backgrounds) background->dispose();
 
-  const ViewportRenderers elements(std::move(result));
+  // A tree of blocks: the page's first stroke appends to it without a copy of it.
+  const ViewportRenderers elements = ViewportRenderers::chunked(std::move(result));
   const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
   const ViewportRenderers visible = host_ ? visibleIn(elements, rect) : elements;
   CameraViewport::UnbakeOptions options;
@@ -502,13 +506,35 @@ QCoro::Task<> RendererCubit::addUnbaked(RuntimeDocument document, ViewportRender
   }
   const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
   const ViewportRenderers newVisible = visibleIn(added, rect);
+  RendererList entering;
+  for (const auto& r : newVisible)
+    if (!shown_.contains(r.get())) entering.push_back(r);
+  // Strokes drawn over a baked page go into its image at once, where they
+  // land: they show with the pen's release and no bake follows to change
+  // what is shown.
+  if (canPaintAdded(document, added)) {
+    const auto start = state().cameraViewport;
+    bool ready = true;
+    if (!entering.empty()) {
+      auto entered = enter(document, std::move(entering), transformFor(std::nullopt));
+      ready = co_await entered;
+    }
+    if (!ready || hostGone()) co_return;
+    if (state().cameraViewport == start && canPaintAdded(document, added)) {
+      paintAdded(document, added, newVisible);
+      co_return;
+    }
+    // The viewport went on meanwhile: the renderers are painted live until the next bake.
+    const CameraViewport& current = viewport();
+    setViewport(current.withUnbaked(current.unbakedElements.appended(added),
+                                    current.visibleElements.appended(newVisible),
+                                    current.visibleUnbakedElements.appended(newVisible)));
+    co_return;
+  }
   const CameraViewport& current = viewport();
   setViewport(current.withUnbaked(current.unbakedElements.appended(added),
                                   current.visibleElements.appended(newVisible),
                                   current.visibleUnbakedElements.appended(newVisible)));
-  RendererList entering;
-  for (const auto& r : newVisible)
-    if (!shown_.contains(r.get())) entering.push_back(r);
   if (entering.empty()) co_return;
   auto entered = enter(std::move(document), std::move(entering), transformFor(std::nullopt));
   co_await entered;
@@ -517,7 +543,6 @@ QCoro::Task<> RendererCubit::addUnbaked(RuntimeDocument document, ViewportRender
 QCoro::Task<> RendererCubit::unbake(RuntimeDocument document, std::optional<ViewportRenderers> backgrounds,
                                     std::optional<ViewportRenderers> unbakedElements) {
   invalidateSpatialIndex();
-  merges_.clear();
   const ViewportRenderers list = unbakedElements ? *unbakedElements : renderers();
   const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
   CameraViewport::UnbakeOptions options;
@@ -533,7 +558,6 @@ QCoro::Task<> RendererCubit::unbake(RuntimeDocument document, std::optional<View
 
 QCoro::Task<> RendererCubit::replaceUnbaked(RuntimeDocument document, ViewportRenderers list) {
   invalidateSpatialIndex();
-  merges_.clear();
   const QRectF rect = host_ ? getViewportRect(host_->transformCubit()) : QRectF();
   const ViewportRenderers visible = visibleIn(list, rect);
   setViewport(viewport().replaceUnbaked(list, visible, visible));
@@ -562,6 +586,7 @@ QCoro::Task<> RendererCubit::disposeRuntime() {
   cameraSubscription_ = Subscription();
   visibleUpdateTimer_.cancel();
   rebakeTimer_.cancel();
+  stateRepaintTimer_.cancel();
   host_ = nullptr;
   stopTiles();
   bakeRunner_.cancel();
@@ -569,7 +594,6 @@ QCoro::Task<> RendererCubit::disposeRuntime() {
   // A bake that is not run by the runner may still hold the lock.
   { auto lock = co_await bakeLock_.lock(); }
   shown_.clear();
-  merges_.clear();
   invalidateSpatialIndex();
   viewport().disposeImages();
   for (const auto& r : renderers()) r->dispose();
@@ -581,6 +605,7 @@ void RendererCubit::close() {
   cameraSubscription_ = Subscription();
   visibleUpdateTimer_.cancel();
   rebakeTimer_.cancel();
+  stateRepaintTimer_.cancel();
   host_ = nullptr;
   repaint_.close();
   holder_.close();

@@ -96,7 +96,8 @@ class RendererCubit : public LayerViewRuntime {
   void setViewport(CameraViewport viewport);
   void setRendererStates(std::optional<RendererStates> rendererStates,
                          std::optional<RendererStates> temporaryRendererStates = {});
-  bool rendererStateChangesAffectBaked(const RendererStates& before, const RendererStates& after) const;
+  // Whether a renderer baked into the images shows or hides by that change.
+  bool rendererStateChangesAffectBaked(const RendererStates& before, const RendererStates& after);
 
   // Baked then unbaked element renderers of the current viewport.
   CameraViewport::Renderers renderers() const;
@@ -110,11 +111,24 @@ class RendererCubit : public LayerViewRuntime {
   QCoro::Task<> unbake(RuntimeDocument document, std::optional<CameraViewport::Renderers> backgrounds = {},
                        std::optional<CameraViewport::Renderers> unbakedElements = {});
   QCoro::Task<> replaceUnbaked(RuntimeDocument document, CameraViewport::Renderers renderers);
-  // Takes off the renderers of those element ids when each is one of the
-  // recently added ones: unbaked, or merged into the current image by one
-  // of the last bakes, whose image from before is restored. False, with
-  // nothing changed, when one is not found there.
-  QCoro::Task<bool> removeRecent(RuntimeDocument document, QSet<QString> ids);
+  // Takes off the renderers of those element ids, and paints again, over
+  // the images shown, only the part of the page they covered: the cost is
+  // that of the change, not of the page, and nothing else is painted anew.
+  // False, with nothing changed, when an id has no renderer or the images
+  // cannot be mended so (none shown, a bake painting into them, or most of
+  // them to paint again).
+  bool removeRenderers(const RuntimeDocument& document, const QSet<QString>& ids);
+  // The page's renderers become `renderers` (all of them, in order): `gone`
+  // left it, `fresh` (set up) came; the images shown are painted again only
+  // under `damage` (document rectangles), and the fresh renderers are baked
+  // with it. False, with nothing changed, when the images cannot be mended
+  // so: the caller then replaces the list and bakes.
+  QCoro::Task<bool> replaceBaked(RuntimeDocument document, CameraViewport::Renderers renderers,
+                                 std::vector<std::shared_ptr<RendererBase>> gone,
+                                 std::vector<std::shared_ptr<RendererBase>> fresh, std::vector<QRectF> damage);
+  // The renderer states changed: the renderers they show or hide are
+  // painted again in the images, at most once a frame, the first at once.
+  void repaintStates();
   void invalidateRenderers(const CameraViewport::Renderers& renderers);
   QCoro::Task<> updateOnVisible(CameraViewport viewport, RuntimeDocument document,
                                 std::optional<CameraTransform> renderTransform = {});
@@ -187,20 +201,6 @@ class RendererCubit : public LayerViewRuntime {
     std::unordered_map<const RendererBase*, std::size_t> members_;
   };
 
-  // The current image before a bake drew the unbaked renderers over it, so
-  // that taking those off again restores it instead of baking the page anew.
-  struct MergedBake {
-    QImage before;
-    BakedImage after;
-    std::vector<std::shared_ptr<RendererBase>> merged;
-    CameraTransform bakeCamera;
-    QSizeF logicalSize;
-    double pixelRatio = 1;
-  };
-  // The images of the last merges are kept up to this many bytes.
-  static constexpr qsizetype kMergedBakeBytes = qsizetype(128) * 1024 * 1024;
-  void keepMerged(MergedBake merge);
-
   void emitState(RendererRuntimeState next);
   // renderImage, or with `vector` the same renderers painted through it.
   QCoro::Task<std::optional<QImage>> renderOn(RuntimeDocument document, ImageExportOptions options,
@@ -210,6 +210,8 @@ class RendererCubit : public LayerViewRuntime {
   // Tells those renderers they are in view; false when the runtime went meanwhile.
   QCoro::Task<bool> enter(RuntimeDocument document, std::vector<std::shared_ptr<RendererBase>> entering,
                           CameraTransform transform);
+  // The index of the current renderers, built when it is not.
+  const RendererSpatialIndex& index();
   void invalidateSpatialIndex();
   void retainSpatialIndex(const CameraViewport::Renderers& list, const CameraViewport::Renderers& unbaked);
   CameraViewport::Renderers visibleIn(const CameraViewport::Renderers& list, const QRectF& rect) const;
@@ -221,6 +223,25 @@ class RendererCubit : public LayerViewRuntime {
   QImage allocateTransparent(int width, int height) const;
   void queueBake(BakeOptions options);
 
+  // Paints the images of `v` again under `damage` (document rectangles)
+  // from its baked renderers, those of `unbaked` left out; false, with
+  // nothing painted, when it has no main image, a bake paints into it, or
+  // the damage covers so much that a bake pays more.
+  bool repaintDamage(const CameraViewport& v, const RuntimeDocument& document, const std::vector<QRectF>& damage,
+                     const std::unordered_set<const RendererBase*>& unbaked);
+  void runStateRepaint();
+  // Brings the viewport to the renderer states asked for now, painting
+  // again where baked renderers show or hide; false when a bake must.
+  bool repaintChangedStates(const RuntimeDocument& document);
+  // Whether the added renderers can be painted over the image shown, at
+  // once: a baked page with nothing live, all of them on the current layer.
+  bool canPaintAdded(const RuntimeDocument& document, const CameraViewport::Renderers& added) const;
+  // Paints the visible ones of them over the image and counts all as baked.
+  void paintAdded(const RuntimeDocument& document, const CameraViewport::Renderers& added,
+                  const CameraViewport::Renderers& visible);
+  // Renderers no longer on the page leave the shown set and the index.
+  void forget(const std::vector<std::shared_ptr<RendererBase>>& gone);
+
   struct BakeRun;
   QCoro::Task<> delayedBakeJob(RuntimeDocument document, std::optional<QSizeF> viewportSize,
                                std::optional<double> pixelRatio, bool testTransform);
@@ -229,9 +250,14 @@ class RendererCubit : public LayerViewRuntime {
   QImage paintLayer(const BakeRun& run, const CameraViewport::Renderers& list) const;
   // A viewport never baked is painted live, with the renderers in view, while its bake runs.
   void showLiveWhileBaking(BakeRun& run);
-  // The current layer's image: from nothing on a reset, else the old image
-  // with the unbaked renderers drawn over it. Null when its pixels cannot be had.
-  QImage paintMain(const BakeRun& run, const CameraViewport::Renderers& main, bool reset) const;
+  // The current layer's image painted from nothing; null when its pixels cannot be had.
+  QImage paintMain(const BakeRun& run, const CameraViewport::Renderers& main) const;
+  // The start viewport's visible unbaked renderers painted over the image.
+  void paintUnbakedOver(const BakeRun& run, QImage& image) const;
+  // The start viewport's picture drawn where it lies in the image of this bake.
+  void drawOldPicture(const BakeRun& run, QImage& target) const;
+  // Whether the start viewport's main image is exactly of this bake's pixels and place.
+  bool sameImageGeometry(const BakeRun& run) const;
   // The images of the layers below and above the current one; false when
   // one's pixels cannot be had.
   bool paintLayerImages(const BakeRun& run, const std::optional<QString>& currentLayer, BakedImage& below,
@@ -262,7 +288,9 @@ class RendererCubit : public LayerViewRuntime {
   Timer visibleUpdateTimer_;
   Timer rebakeTimer_;
   ShownSet shown_;
-  std::vector<MergedBake> merges_;
+  // The renderer states' repaint of the frame, and when the last one ran.
+  Timer stateRepaintTimer_;
+  Duration lastStateRepaint_{-1000};
   AsyncMutex bakeLock_;
   CoalescedAsyncRunner bakeRunner_;
   std::unique_ptr<RendererSpatialIndex> spatialIndex_;

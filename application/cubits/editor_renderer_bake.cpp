@@ -113,6 +113,10 @@ struct RendererCubit::BakeRun {
     view.renderLayerImages = layerImages;
     view.transform = bakeCamera;
     view.invisibleLayers = hidden;
+    // Baked strokes are painted again only where a change lands: their
+    // outlines are made for the paint and let go, not kept for every
+    // stroke of the page.
+    view.keepPaths = false;
     return view;
   }
 
@@ -249,28 +253,37 @@ ViewPainter RendererCubit::mainView(const BakeRun& run, const ViewportRenderers&
   return view;
 }
 
-QImage RendererCubit::paintMain(const BakeRun& run, const ViewportRenderers& main, bool reset) const {
+QImage RendererCubit::paintMain(const BakeRun& run, const ViewportRenderers& main) const {
   QImage mainImage = allocate(run.width, run.height);
   if (mainImage.isNull()) return mainImage;
   mainImage.fill(Qt::transparent);
-  ViewPainter view = reset ? mainView(run, main) : run.viewPainter(false);
-  if (!reset) view.cameraViewport = run.v0;
-  paintViewInto(mainImage, run.pixelRatio, view, run.logicalSize, reset ? nullptr : &*run.v0->image);
+  paintViewInto(mainImage, run.pixelRatio, mainView(run, main), run.logicalSize);
   return mainImage;
+}
+
+void RendererCubit::paintUnbakedOver(const BakeRun& run, QImage& image) const {
+  ViewPainter view = run.viewPainter(false);
+  view.cameraViewport = run.v0;
+  paintViewInto(image, run.pixelRatio, view, run.logicalSize);
+}
+
+void RendererCubit::drawOldPicture(const BakeRun& run, QImage& target) const {
+  const CameraViewport& v0 = *run.v0;
+  if (!v0.image || v0.image->isNull()) return;
+  const QRectF covered = v0.toRect();
+  const double toPixels = run.camera.size * run.pixelRatio;
+  const QRectF at((covered.topLeft() - run.rect.topLeft()) * toPixels, covered.size() * toPixels);
+  QPainter painter(&target);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(at, *v0.image, v0.toImageSourceRect(v0.image->size()));
 }
 
 bool RendererCubit::paintLayerImages(const BakeRun& run, const std::optional<QString>& currentLayer, BakedImage& below,
                                      BakedImage& above) const {
-  QSet<QString> belowIds, aboveIds;
-  bool passed = false;
-  for (const auto& layer : run.page.layers()) {
-    if (!passed && layer.id() == currentLayer) {
-      passed = true;
-      continue;
-    }
-    if (!layer.id()) continue;
-    (passed ? aboveIds : belowIds).insert(*layer.id());
-  }
+  const LayerSides sides = layerSides(run.page, currentLayer);
+  const QSet<QString>& belowIds = sides.below;
+  const QSet<QString>& aboveIds = sides.above;
   auto inSet = [](const QSet<QString>& ids) {
     return [&ids](const RendererBase& r) { return r.layer() && ids.contains(*r.layer()); };
   };
@@ -290,6 +303,9 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   auto lock = co_await bakeLock_.lock();
   const auto alive = alive_;
   if (hostGone()) co_return;
+  // States that changed since the images were made are mended where they
+  // show, so they need no bake of the whole page.
+  if (!options.reset && state().allRendererStates() != viewport().rendererStates) repaintChangedStates(document);
   BakeRun run;
   if (!measure(run, document, options)) co_return;
   const std::optional<QString> currentLayer = document.currentLayer;
@@ -351,14 +367,39 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   };
 
   if (tiledView) {
+    // A change mended into the images meanwhile (a stroke drawn, moved or
+    // undone) is not in what this bake measured: painted and shown, its
+    // tiles would put the page back as it was. The next bake starts from
+    // the viewport as it is now.
+    if (state().cameraViewport != run.v0) {
+      BakeOptions again = options;
+      again.reset = true;
+      again.resetAllLayers = resetAllLayers;
+      queueBake(again);
+      co_return;
+    }
     BakedImage below = run.v0->belowLayerImage, above = run.v0->aboveLayerImage;
-    QImage mainImage = allocateTransparent(run.width, run.height);
-    if (mainImage.isNull() || (resetAllLayers && !paintLayerImages(run, currentLayer, below, above))) {
+    if (resetAllLayers && !paintLayerImages(run, currentLayer, below, above)) {
       fallBack();
       co_return;
     }
     if (hostGone()) co_return;
-    const BakedImage target = share(std::move(mainImage));
+    // The picture shown stays until the tiles replace it: the same image
+    // painted over in place where the geometry is the same, else a new one
+    // that starts as the old picture at the new geometry. The page never
+    // goes blank while it bakes.
+    BakedImage target;
+    if (sameImageGeometry(run)) {
+      target = run.v0->image;
+    } else {
+      QImage mainImage = allocateTransparent(run.width, run.height);
+      if (mainImage.isNull()) {
+        fallBack();
+        co_return;
+      }
+      drawOldPicture(run, mainImage);
+      target = share(std::move(mainImage));
+    }
     // Shown now, baked: what is added meanwhile goes over it as unbaked, and
     // the tiles fill it in as they are done.
     setViewport(run.v0->bake(run.values(target, below, above)));
@@ -376,16 +417,38 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
     co_return;
   }
 
+  BakedImage below = run.v0->belowLayerImage, above = run.v0->aboveLayerImage;
+  if (!reset) {
+    // The unbaked renderers are painted over the image shown, in place: no
+    // new image, so no fresh memory to touch, and the pixels are the ones
+    // they showed live. Checked and painted in one go, with no wait between.
+    if (resetAllLayers && !paintLayerImages(run, currentLayer, below, above)) {
+      fallBack();
+      co_return;
+    }
+    if (hostGone()) co_return;
+    if (state().cameraViewport == run.v0 && host_->transformCubit().state() == run.camera && !paintingOffThread_) {
+      paintUnbakedOver(run, *run.v0->image);
+      retainSpatialIndex(run.all, {});
+      directRendering_ = false;
+      setViewport(run.v0->bake(run.values(run.v0->image, below, above)));
+      repaint_.emitState(repaint_.state() + 1);
+      co_return;
+    }
+    BakeOptions again = options;
+    again.resetAllLayers = resetAllLayers;
+    queueBake(again);
+    co_return;
+  }
+
   QImage mainImage;
-  if (!(reset && main.empty())) {
-    mainImage = paintMain(run, main, reset);
+  if (!main.empty()) {
+    mainImage = paintMain(run, main);
     if (mainImage.isNull()) {
       fallBack();
       co_return;
     }
   }
-
-  BakedImage below = run.v0->belowLayerImage, above = run.v0->aboveLayerImage;
   if (resetAllLayers && !paintLayerImages(run, currentLayer, below, above)) {
     fallBack();
     co_return;
@@ -395,20 +458,7 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   if (state().cameraViewport == run.v0 && host_->transformCubit().state() == run.camera) {
     retainSpatialIndex(run.all, {});
     directRendering_ = false;
-    // A bake that drew the unbaked renderers over the old image keeps that
-    // image (its pixels are shared, not copied), so that taking them off
-    // again restores it.
-    const bool merged = !reset && !resetAllLayers && run.v0->isBaked() && run.v0->image &&
-                        !run.v0->image->isNull() && !run.v0->unbakedElements.empty();
-    MergedBake merge;
-    if (merged)
-      merge = {*run.v0->image, nullptr, run.v0->unbakedElements.toVector(), run.bakeCamera, run.logicalSize,
-               run.pixelRatio};
     setViewport(run.v0->bake(run.values(share(std::move(mainImage)), below, above)));
-    if (merged) {
-      merge.after = viewport().image;
-      keepMerged(std::move(merge));
-    }
     co_return;
   }
   // The camera moved or the viewport was replaced meanwhile: these images
@@ -417,6 +467,13 @@ QCoro::Task<> RendererCubit::bake(RuntimeDocument document, BakeOptions options)
   again.reset = reset;
   again.resetAllLayers = resetAllLayers;
   queueBake(again);
+}
+
+bool RendererCubit::sameImageGeometry(const BakeRun& run) const {
+  const CameraViewport& v0 = *run.v0;
+  return v0.image && !v0.image->isNull() && v0.image->size() == QSize(run.width, run.height) &&
+         v0.pixelRatio == run.pixelRatio && v0.scale == run.camera.size && v0.x == run.bakeCamera.position.x() &&
+         v0.y == run.bakeCamera.position.y();
 }
 
 struct RendererCubit::TileInbox {
@@ -542,129 +599,5 @@ QCoro::Task<> RendererCubit::delayedBake(const RuntimeDocument& document, std::o
 }
 
 void RendererCubit::cancelDelayedBake() { bakeRunner_.cancel(); }
-
-void RendererCubit::keepMerged(MergedBake merge) {
-  if (!merge.after) return;
-  merges_.push_back(std::move(merge));
-  qsizetype bytes = 0;
-  std::size_t kept = merges_.size();
-  while (kept > 0 && bytes + merges_[kept - 1].before.sizeInBytes() <= kMergedBakeBytes)
-    bytes += merges_[--kept].before.sizeInBytes();
-  merges_.erase(merges_.begin(), merges_.begin() + std::ptrdiff_t(kept));
-}
-
-namespace {
-
-// The positions, last first, among the last `window` entries of the list
-// whose renderer is one of `gone`.
-std::vector<std::size_t> tailPositions(const ViewportRenderers& list,
-                                       const std::unordered_set<const RendererBase*>& gone, std::size_t window) {
-  std::vector<std::size_t> at;
-  const std::size_t from = list.size() > window ? list.size() - window : 0;
-  for (auto it = list.end(); it != list.begin() + std::ptrdiff_t(from);) {
-    --it;
-    if (gone.contains(it->get())) at.push_back(std::size_t(it - list.begin()));
-  }
-  return at;
-}
-
-ViewportRenderers without(ViewportRenderers list, const std::vector<std::size_t>& lastFirst) {
-  for (auto i : lastFirst) list = list.removed(i);
-  return list;
-}
-
-}  // namespace
-
-QCoro::Task<bool> RendererCubit::removeRecent(RuntimeDocument document, QSet<QString> ids) {
-  constexpr std::size_t kWindow = 256;
-  if (ids.isEmpty() || hostGone()) co_return false;
-  const CameraViewport& current = viewport();
-  std::unordered_set<const RendererBase*> gone;
-  QSet<QString> missing = ids;
-  RendererList goneRenderers;
-  auto take = [&](const std::shared_ptr<RendererBase>& r) {
-    if (!ids.contains(r->id())) return false;
-    if (gone.insert(r.get()).second) goneRenderers.push_back(r);
-    missing.remove(r->id());
-    return true;
-  };
-  std::size_t unbakedGone = 0;
-  {
-    const std::size_t from = current.unbakedElements.size() > kWindow ? current.unbakedElements.size() - kWindow : 0;
-    for (auto it = current.unbakedElements.begin() + std::ptrdiff_t(from); it != current.unbakedElements.end(); ++it)
-      if (take(*it)) ++unbakedGone;
-  }
-  // The merges from the newest down, as deep as the ids need.
-  std::size_t depth = 0, mergedCount = 0, bakedGone = 0;
-  if (!missing.isEmpty()) {
-    if (!current.isBaked() || merges_.empty() || merges_.back().after != current.image) co_return false;
-    for (std::size_t k = merges_.size(); k-- > 0 && !missing.isEmpty();) {
-      ++depth;
-      mergedCount += merges_[k].merged.size();
-      for (const auto& r : merges_[k].merged)
-        if (take(r)) ++bakedGone;
-    }
-    if (!missing.isEmpty()) co_return false;
-  }
-  const std::size_t window = kWindow + mergedCount;
-  const auto inUnbaked = tailPositions(current.unbakedElements, gone, kWindow);
-  const auto inBaked = tailPositions(current.bakedElements, gone, window);
-  // Found where they were listed, or the lists are not as this expects.
-  if (inUnbaked.size() != unbakedGone || inBaked.size() != bakedGone) co_return false;
-
-  CameraViewport next = current;
-  next.unbakedElements = without(current.unbakedElements, inUnbaked);
-  next.bakedElements = without(current.bakedElements, inBaked);
-  next.visibleElements = without(current.visibleElements, tailPositions(current.visibleElements, gone, 2 * window));
-  next.visibleUnbakedElements =
-      without(current.visibleUnbakedElements, tailPositions(current.visibleUnbakedElements, gone, 2 * kWindow));
-  if (depth > 0) {
-    const std::size_t first = merges_.size() - depth;
-    const MergedBake& base = merges_[first];
-    RendererList again;
-    for (std::size_t k = first; k < merges_.size(); ++k)
-      for (const auto& r : merges_[k].merged)
-        if (!gone.contains(r.get())) again.push_back(r);
-    QImage restored = base.before;
-    const bool repainted = !again.empty();
-    if (repainted) {
-      // The ones merged with them stay: drawn over the older image as that bake drew them.
-      const ViewportRenderers list(std::move(again));
-      CameraViewport::UnbakeOptions only;
-      only.unbakedElements = list;
-      only.visibleElements = list;
-      only.rendererStates = current.rendererStates;
-      QPainter painter(&restored);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.scale(base.pixelRatio, base.pixelRatio);
-      ViewPainter view;
-      view.page = document.page;
-      view.renderBackground = false;
-      view.renderBakedImage = false;
-      view.renderLayerImages = false;
-      view.transform = base.bakeCamera;
-      view.invisibleLayers = document.invisibleLayers;
-      view.cameraViewport = std::make_shared<const CameraViewport>(current.unbake(only));
-      view.paint(painter, base.logicalSize);
-    }
-    next.image = share(std::move(restored));
-    merges_.erase(merges_.begin() + std::ptrdiff_t(first), merges_.end());
-    // The older merges hold on only when the image is exactly the one they made.
-    if (repainted)
-      merges_.clear();
-    else if (!merges_.empty())
-      merges_.back().after = next.image;
-  }
-  invalidateSpatialIndex();
-  setViewport(std::move(next));
-  for (const auto& r : goneRenderers) {
-    if (shown_.contains(r.get())) {
-      shown_.remove(r.get());
-      hideRenderer(r);
-    }
-    disposeRenderer(r);
-  }
-  co_return true;
-}
 
 }  // namespace quillet

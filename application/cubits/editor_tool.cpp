@@ -607,16 +607,22 @@ QCoro::Task<> ToolCubit::applyRendererStates(ToolRuntimeController& controller, 
   const RendererStates presentTemporary = renderer.state().temporaryRendererStates;
   const bool activeChanged = presentActive != newActive;
   const bool temporaryChanged = presentTemporary != newTemporary;
-  const bool affectsBaked = renderer.rendererStateChangesAffectBaked(presentActive, newActive) ||
-                            renderer.rendererStateChangesAffectBaked(presentTemporary, newTemporary);
+  // Even a refresh that may not bake paints again the baked renderers that
+  // now show or hide: after a change mended into the images (a moved
+  // selection) no bake follows that would.
+  const bool repaint = (activeChanged || temporaryChanged) && renderer.viewport().isBaked() &&
+                       (bake || renderer.rendererStateChangesAffectBaked(presentActive, newActive) ||
+                        renderer.rendererStateChangesAffectBaked(presentTemporary, newTemporary));
   setForegrounds(changes);
   renderer.setRendererStates(activeChanged ? newActive : presentActive,
                              temporaryChanged ? newTemporary : presentTemporary);
+  // Only the baked renderers that now show or hide are painted again, over
+  // the images shown, once a frame however often the states change (an
+  // eraser's swipe changes them at every step).
+  if (repaint) renderer.repaintStates();
   if (!bake) co_return;
   const RuntimeDocument document = RuntimeDocument::of(state);
-  if ((activeChanged || temporaryChanged) && affectsBaked) {
-    co_await renderer.bake(document, {.reset = true});
-  } else if (renderer.viewport().isBaked() && renderer.viewport().unbakedElements.empty()) {
+  if (renderer.viewport().isBaked() && renderer.viewport().unbakedElements.empty()) {
     // Nothing shows live, so nothing to catch up on.
   } else if (awaitDelayedBake) {
     co_await renderer.delayedBake(document);

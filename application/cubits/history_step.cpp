@@ -1,5 +1,7 @@
 #include <application/cubits/history_step.h>
 
+#include <quillet_api/protocol/asset_update_fields.h>
+
 namespace quillet {
 
 std::optional<DocumentStateChange> historyStep(const DocumentLoadSuccessPtr& shown, const DocumentLoadSuccessPtr& next) {
@@ -42,6 +44,27 @@ std::optional<DocumentStateChange> historyStep(const DocumentLoadSuccessPtr& sho
   // One kind per step: a removal and an addition together reload.
   if (!change.removedElements.isEmpty() && !change.addedElements.empty()) return std::nullopt;
   return change;
+}
+
+QStringList changedAssets(const NoteData& shown, const NoteData& next) {
+  const ArchiveState& a = shown.state();
+  const ArchiveState& b = next.state();
+  QStringList changed;
+  auto differs = [&](const QString& path) {
+    const QByteArray* was = a.added().find(path);
+    const QByteArray* is = b.added().find(path);
+    if (!was || !is) return was != is || a.removed().contains(path) != b.removed().contains(path);
+    return was->constData() != is->constData() && *was != *is;
+  };
+  auto consider = [&](const QString& path) {
+    if (isAssetEntryPath(path) && !changed.contains(path) && differs(path)) changed.append(path);
+  };
+  // Both overlays: an entry only one of them changed differs as well.
+  for (const ArchiveState* overlay : {&a, &b}) {
+    for (const auto& [path, bytes] : overlay->added()) consider(path);
+    for (const QString& path : overlay->removed()) consider(path);
+  }
+  return changed;
 }
 
 }  // namespace quillet

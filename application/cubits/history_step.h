@@ -15,4 +15,9 @@ namespace quillet {
 // Walks only what the two pages do not share.
 std::optional<DocumentStateChange> historyStep(const DocumentLoadSuccessPtr& shown, const DocumentLoadSuccessPtr& next);
 
+// The asset entries (pictures, textures, PDF files) whose bytes differ
+// between the two documents: what an undo or redo of a picture's operation
+// changes under the same path.
+QStringList changedAssets(const NoteData& shown, const NoteData& next);
+
 }  // namespace quillet

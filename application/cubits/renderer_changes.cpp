@@ -57,6 +57,7 @@ void removeElements(const DocumentStateChange& change, RendererList& list, Rende
     }
     if (renderer->layer() != currentLayer) out.resetAllLayers = true;
     renderer->dispose();
+    out.dropped.push_back(renderer);
   }
   list = std::move(kept);
 }
@@ -72,6 +73,7 @@ void changeElements(const DocumentStateChange& change, RendererList& list, const
       continue;
     }
     renderer->dispose();
+    out.dropped.push_back(renderer);
     RendererList created = renderersOf(*found, renderer->layer());
     renderers.insert(renderers.end(), created.begin(), created.end());
     if (const auto it = std::find(selected.begin(), selected.end(), renderer); it != selected.end()) {

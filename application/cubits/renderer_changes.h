@@ -31,6 +31,9 @@ struct RendererChanges {
   std::optional<RendererList> selection;
   // Ids that leave the selection.
   QStringList deselected;
+  // The renderers that left the page: removed, or changed into others
+  // (disposed already).
+  RendererList dropped;
   // The renderers that show the updated asset.
   RendererList invalidated;
   // A renderer asked for the whole runtime to be rebuilt.

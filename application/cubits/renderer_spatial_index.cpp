@@ -15,6 +15,11 @@ constexpr double kMaxCell = 1e15;
 
 }  // namespace
 
+std::size_t RendererIdHash::operator()(const QString& id) const {
+  constexpr qsizetype kTail = 8;
+  return qHash(QStringView(id).right(kTail)) ^ std::size_t(id.size());
+}
+
 bool RendererSpatialIndex::overlaps(const QRectF& a, const QRectF& b) {
   return !(a.right() <= b.left() || b.right() <= a.left() || a.bottom() <= b.top() || b.bottom() <= a.top());
 }
@@ -33,6 +38,8 @@ std::optional<RendererSpatialIndex::CellRange> RendererSpatialIndex::cellsOf(con
 
 RendererSpatialIndex::RendererSpatialIndex(const CameraViewport::Renderers& renderers) : renderers_(renderers) {
   rects_.reserve(renderers.size());
+  removed_.reserve(renderers.size());
+  ids_.reserve(renderers.size());
   std::uint32_t i = 0;
   for (const auto& renderer : renderers) index(i++, *renderer);
 }
@@ -44,9 +51,38 @@ void RendererSpatialIndex::append(const CameraViewport::Renderers& more) {
   for (const auto& renderer : more) index(i++, *renderer);
 }
 
+void RendererSpatialIndex::remove(const std::unordered_set<const RendererBase*>& gone) {
+  if (gone.empty()) return;
+  // Found through their ids, not by a walk of the list.
+  for (const RendererBase* renderer : gone) {
+    auto [first, last] = ids_.equal_range(renderer->id());
+    for (auto it = first; it != last;) {
+      if (renderers_[it->second].get() == renderer) {
+        removed_[it->second] = true;
+        it = ids_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+std::vector<std::shared_ptr<RendererBase>> RendererSpatialIndex::withId(const QString& id) const {
+  std::vector<std::uint32_t> at;
+  auto [first, last] = ids_.equal_range(id);
+  for (auto it = first; it != last; ++it) at.push_back(it->second);
+  // In the list's order.
+  std::sort(at.begin(), at.end());
+  std::vector<std::shared_ptr<RendererBase>> found;
+  for (std::uint32_t i : at) found.push_back(renderers_[i]);
+  return found;
+}
+
 void RendererSpatialIndex::index(std::uint32_t i, const RendererBase& renderer) {
   const auto rect = renderer.expandedRect();
   rects_.push_back(rect);
+  removed_.push_back(false);
+  ids_.emplace(renderer.id(), i);
   if (!rect) {
     unbounded_.push_back(i);
     return;
@@ -61,7 +97,7 @@ void RendererSpatialIndex::index(std::uint32_t i, const RendererBase& renderer) 
 }
 
 CameraViewport::Renderers RendererSpatialIndex::query(const QRectF& rect) const {
-  auto matches = [&](std::uint32_t i) { return !rects_[i] || overlaps(*rects_[i], rect); };
+  auto matches = [&](std::uint32_t i) { return !removed_[i] && (!rects_[i] || overlaps(*rects_[i], rect)); };
   std::vector<std::shared_ptr<RendererBase>> result;
   const auto range = cellsOf(rect.normalized());
   if (!range || range->count() > double(kMaxQueryCells)) {

@@ -316,12 +316,20 @@ bool PenHandler::onRenderersCreated(const Renderers& renderers) {
 
 void PenHandler::onViewportUpdated(const CameraViewport& viewport) {
   if (submittedElements_.empty()) return;
-  QSet<QString> ids;
-  for (const auto& r : viewport.unbakedElements) ids.insert(r->id());
-  if (viewport.isBaked())
-    for (const auto& r : viewport.bakedElements) ids.insert(r->id());
+  QStringList ids;
   for (const PenElement& e : submittedElements_)
-    if (e.id() && ids.contains(*e.id())) return;
+    if (e.id()) ids.append(*e.id());
+  // A submitted stroke's renderer is one of the last added: the lists are
+  // read from their ends, so a viewport change of a dense page costs the
+  // few strokes waiting, not a set of every renderer of it.
+  auto shows = [&ids](const CameraViewport::Renderers& list) {
+    for (auto it = list.end(); it != list.begin();) {
+      --it;
+      if (ids.contains((*it)->id())) return true;
+    }
+    return false;
+  };
+  if (shows(viewport.unbakedElements) || (viewport.isBaked() && shows(viewport.bakedElements))) return;
   // The change was never applied (a read-only document): drop what waits for it.
   submittedElements_.clear();
   if (!lastHost_) return;

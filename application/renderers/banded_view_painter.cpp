@@ -224,11 +224,12 @@ bool paintsOnAllCores(const ViewPainter& view) {
 }
 
 void paintViewInto(QImage& image, double pixelRatio, const ViewPainter& view, QSizeF logicalSize,
-                   const QImage* under) {
+                   const QImage* under, QPoint origin) {
   const int rows = image.height();
   const std::size_t bands = std::min<std::size_t>(spareCores() + 1, std::size_t(std::max(1, rows / kMinBandRows)));
   if (bands < 2 || !paintsOnAllCores(view)) {
     QPainter painter(&image);
+    painter.translate(-origin.x(), -origin.y());
     paintWhole(painter, pixelRatio, view, logicalSize, under);
     return;
   }
@@ -241,7 +242,8 @@ void paintViewInto(QImage& image, double pixelRatio, const ViewPainter& view, QS
     const int height = std::min(bandRows, rows - top);
     if (height <= 0) return;
     QImage band(bits + top * stride, image.width(), height, stride, image.format());
-    paintArea(band, QRect(0, top, image.width(), height), pixelRatio, view, logicalSize, all, under);
+    paintArea(band, QRect(origin.x(), origin.y() + top, image.width(), height), pixelRatio, view, logicalSize, all,
+              under);
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QSizeF>
 
@@ -17,9 +18,10 @@ struct ViewPainter;
 // given. A large view whose renderers can all paint off the UI thread is
 // painted in horizontal bands on the spare cores, each band with only the
 // renderers that reach it; the pixels are those of one painter over the
-// whole image.
+// whole image. With an origin the image is the part of the view from that
+// pixel on (a patch of a larger image), with the pixels the whole would have.
 void paintViewInto(QImage& image, double pixelRatio, const ViewPainter& view, QSizeF logicalSize,
-                   const QImage* under = nullptr);
+                   const QImage* under = nullptr, QPoint origin = {});
 
 // The tiles of an image of that pixel size, of `tile` pixels cut at its
 // right and bottom edges: those that meet `first` come first, then the rest,

@@ -25,9 +25,9 @@ struct CoalescedAsyncRunner::Core : std::enable_shared_from_this<Core> {
 
   bool debounce() const { return mode == CoalesceMode::Debounce; }
 
-  void startTimer(void (*onFire)(Core&)) {
+  void startTimer(void (*onFire)(Core&), std::optional<Duration> after = std::nullopt) {
     std::weak_ptr<Core> weak = weak_from_this();
-    timer = scheduler.start(delay, [weak, onFire] {
+    timer = scheduler.start(after.value_or(delay), [weak, onFire] {
       if (auto core = weak.lock()) {
         onFire(*core);
       }
@@ -117,7 +117,9 @@ QCoro::Task<> CoalescedAsyncRunner::schedule(Job job) {
   if (core.running || (!core.debounce() && core.timer.isActive())) {
     return future;
   }
-  core.startTimer(&Core::fireDelay);  // replaces, and so restarts, a running delay
+  // Replaces, and so restarts, a running delay; the first of a quiet period
+  // in leading mode waits for nothing.
+  core.startTimer(&Core::fireDelay, core.mode == CoalesceMode::Leading ? std::optional(Duration(0)) : std::nullopt);
   return future;
 }
 

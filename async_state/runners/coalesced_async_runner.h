@@ -18,6 +18,10 @@ enum class CoalesceMode {
   // Runs the latest task `delay` after the first call of a quiet period,
   // and from then on at most once per `delay`.
   Throttle,
+  // Runs the first task of a quiet period at once (on the next turn), and
+  // from then on the latest at most once per `delay`: the first of a burst
+  // shows without waiting, the rest coalesce.
+  Leading,
 };
 
 // Runs only the most recently scheduled task, after a delay, never two at

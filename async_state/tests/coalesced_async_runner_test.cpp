@@ -109,6 +109,21 @@ TEST_F(RunnerTest, ThrottleRunLongerThanTheDelayStartsTheNextAtItsEnd) {
   EXPECT_EQ(runs, (std::vector<Started>{{1, 16}, {2, 56}}));
 }
 
+// The first job of a quiet period runs on the next turn; the calls after it
+// coalesce into the latest, once per delay, until the runner is quiet again.
+TEST_F(RunnerTest, LeadingRunsTheFirstAtOnceAndTheRestAtMostOncePerDelay) {
+  CoalescedAsyncRunner runner(scheduler, 50ms, CoalesceMode::Leading, "reload");
+  for (int t = 0; t <= 60; t += 10) {
+    scheduler.advanceTo(Duration(t));
+    detach(runner.schedule(job(t, 5ms)), "leading");
+  }
+  scheduler.advanceTo(200ms);
+  detach(runner.schedule(job(200, 5ms)), "after a quiet period");
+  scheduler.advance(100ms);
+  EXPECT_EQ(runs, (std::vector<Started>{{0, 0}, {40, 50}, {60, 100}, {200, 200}}));
+  EXPECT_EQ(maxActive, 1);
+}
+
 TEST_F(RunnerTest, ZeroDelayStillDefersToATimer) {
   CoalescedAsyncRunner runner(scheduler, 0ms, CoalesceMode::Debounce, "immediate");
   TaskProbe<void> future(runner.schedule(job(1)));

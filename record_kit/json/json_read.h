@@ -72,6 +72,16 @@ T readRecord(const In& value, std::string_view key) {
   return T::fromJson(value);
 }
 
+// A list of that many items or more is read as a tree of small blocks: it is
+// a page's worth of elements, whose first change would otherwise copy them
+// all, and again at each change after an undo back to the list as read.
+inline constexpr std::size_t kTreeListFrom = 4096;
+
+template <class T>
+List<T> listOfRead(std::vector<T> items) {
+  return items.size() >= kTreeListFrom ? List<T>::chunked(std::move(items)) : List<T>(std::move(items));
+}
+
 // The items of an array cut out of a large text, read in parallel.
 template <class T, class ReadItem>
 List<T> readSplitList(const SplitArray& array, std::string_view key, ReadItem& readItem) {
@@ -88,7 +98,7 @@ List<T> readSplitList(const SplitArray& array, std::string_view key, ReadItem& r
   std::vector<T> items;
   items.reserve(context.slots.size());
   for (auto& slot : context.slots) items.push_back(std::move(*slot));
-  return List<T>(std::move(items));
+  return listOfRead(std::move(items));
 }
 
 template <class T, class ReadItem>
@@ -99,7 +109,7 @@ List<T> readList(const In& value, std::string_view key, ReadItem readItem) {
   items.reserve(value.arraySize());
   for (ArrayCursor cursor(value); cursor.next();) items.push_back(readItem(cursor.value(), key));
   refundPlainItems<T>(value);
-  return List<T>(std::move(items));
+  return listOfRead(std::move(items));
 }
 
 template <class T, class ReadItem>

@@ -70,24 +70,29 @@ TEST_F(DocumentBlocTest, UndoAndRedoWalkWholeStates) {
   EXPECT_EQ(idsOf(page()), (std::vector<QStringList>{{"a", "c"}}));
 }
 
-TEST_F(DocumentBlocTest, QuickUndosRebuildTheRuntimeOnceAfterTheLast) {
+// The first undo shows on the next turn; quick ones after it rebuild the
+// runtime once, a delay after the first, and an undo with nothing left to
+// undo rebuilds nothing.
+TEST_F(DocumentBlocTest, AnUndoShowsAtOnceAndQuickOnesAfterItRebuildTheRuntimeOnce) {
   for (const char* id : {"a", "b", "c", "d", "e"}) draw(id);
   const int before = runtime->reloads;
 
-  bloc->sendUndo();  // with nothing to undo there is nothing to reload
+  bloc->sendUndo();
+  scheduler.runDue();
+  EXPECT_EQ(runtime->reloads, before + 1);
   for (int i = 0; i < 4; ++i) {
     scheduler.advance(10ms);
     bloc->sendUndo();
   }
-  scheduler.advance(49ms);
-  EXPECT_EQ(runtime->reloads, before);
-  scheduler.advance(1ms);
+  scheduler.advance(9ms);
   EXPECT_EQ(runtime->reloads, before + 1);
+  scheduler.advance(1ms);
+  EXPECT_EQ(runtime->reloads, before + 2);
   EXPECT_TRUE(page().layers()[0].content().empty());
 
   bloc->sendUndo();
   scheduler.advance(100ms);
-  EXPECT_EQ(runtime->reloads, before + 1);
+  EXPECT_EQ(runtime->reloads, before + 2);
 }
 
 TEST_F(DocumentBlocTest, PresentationsStayOutOfTheHistory) {

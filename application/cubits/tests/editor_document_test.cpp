@@ -12,10 +12,13 @@
 #include <application/cubits/saving/document_save_cubit.h>
 #include <application/cubits/transform_cubit.h>
 #include <application/cubits/tests/open_editor_document.h>
+#include <application/handlers/event_context.h>
+#include <application/handlers/select_handler.h>
 #include <application/renderers/asset_service.h>
 #include <application/renderers/elements/placeholder_renderer.h>
 #include <application/renderers/foregrounds/user_cursor.h>
 #include <application/renderers/tests/render_test_support.h>
+#include <application/renderers/view_painter.h>
 #include <application/services/font_service.h>
 #include <application/services/networking/networking_user_json.h>
 #include <application/services/tests/storage_fixture.h>
@@ -28,8 +31,11 @@
 #include <quillet_api/models/document/note_file.h>
 #include <async_state/core/log_sink.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +165,149 @@ TEST_F(EditorDocumentTest, UndoAndRedoAreAutosavedLikeEdits) {
   run(saver().idle());
   EXPECT_EQ(states, oneSave);
   EXPECT_EQ(storedStrokes(), 2) << "the redo was written";
+}
+
+// An undo of a picture's operation gives the picture its old bytes under
+// the same path: the canvas shows the old picture again, and the next
+// operation starts from it, not from the undone one.
+TEST_F(EditorDocumentTest, AnUndoneImageOperationShowsAndChangesThePictureAsStored) {
+  given([](const QuilletSettings& s) { return s.withAutosave(false); });
+  const QString path = QStringLiteral("QLET/images/p.png");
+  auto png = [](const QImage& picture) {
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    picture.save(&out, "PNG");
+    return bytes;
+  };
+  auto pngOf = [&png](QRgb color) {
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(color);
+    return png(picture);
+  };
+  const QRgb red = qRgb(255, 0, 0);
+  open();
+  add(AssetUpdated({.path = path, .data = pngOf(red)}));
+  add(ElementsCreated({.elements = Elements{ImageElement(
+                           {.id = QString("img"), .position = QPointF(20, 20), .source = path, .width = 8, .height = 8})}}));
+  RendererCubit& renderer = controller().rendererCubit();
+  // The clock and the event loop both turn: pictures are decoded on the workers.
+  auto finish = [&](const auto& probe) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!probe.done() && clock.elapsed() < 20000) {
+      scheduler.advance(std::chrono::milliseconds(1));
+      turnEventLoop();
+    }
+    ASSERT_TRUE(probe.done());
+  };
+  auto bake = [&] {
+    TaskProbe<void> baking(renderer.bake(RuntimeDocument::of(editing()),
+                                         {.viewportSize = QSizeF(400, 300), .pixelRatio = 1.0, .reset = true}));
+    finish(baking);
+    ASSERT_FALSE(baking.failed());
+  };
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      TaskProbe<void> idle(doc->bloc().idle());
+      finish(idle);
+      scheduler.advance(std::chrono::milliseconds(100));
+    }
+  };
+  // What the picture's renderer makes of an operation: the bytes it would store.
+  auto operated = [&](RendererOperation operation) -> std::optional<QImage> {
+    bake();
+    for (const auto& r : controller().renderers()) {
+      if (r->id() != "img") continue;
+      TaskProbe<std::optional<RendererBase::ChangedAsset>> running(r->runOperation(operation));
+      finish(running);
+      if (!running.done() || !running.value()) return std::nullopt;
+      return QImage::fromData((*running.value())->bytes);
+    }
+    return std::nullopt;
+  };
+  const std::optional<QImage> inverted = operated(RendererOperation::invert);
+  ASSERT_TRUE(inverted && !inverted->isNull());
+  ASSERT_EQ(inverted->pixel(4, 4), qRgb(0, 255, 255));
+  add(AssetUpdated({.path = path, .data = png(*inverted)}));
+  settle();
+  ASSERT_EQ(operated(RendererOperation::grayscale)->pixel(4, 4), qRgb(179, 179, 179)) << "the inverted picture shows";
+
+  doc->bloc().sendUndo();
+  settle();
+  ASSERT_EQ(QImage::fromData(*editing()->data().getAsset(path)).pixel(4, 4), red) << "the note holds the original";
+  const std::optional<QImage> grey = operated(RendererOperation::grayscale);
+  ASSERT_TRUE(grey);
+  EXPECT_EQ(grey->pixel(4, 4), qRgb(76, 76, 76)) << "the next operation started from the undone picture";
+
+  doc->bloc().sendRedo();
+  settle();
+  const std::optional<QImage> again = operated(RendererOperation::grayscale);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->pixel(4, 4), qRgb(179, 179, 179)) << "the redone picture shows";
+}
+
+// A drag of the selection hides the strokes in the baked image while it
+// lasts; its end moves them there. The change lands before the tool's next
+// frame of foregrounds: the strokes show at their new place all the same.
+TEST_F(EditorDocumentTest, StrokesMovedByTheSelectionAreDrawnAtTheirNewPlace) {
+  given([](const QuilletSettings& s) { return s.withAutosave(false); });
+  writeBytes(path(), toFile(sample.setInfo(DocumentInfo({.tools = List<Tool>({Tool(SelectTool({.id = "s"}))})})))
+                         .data());
+  open();
+  add(ElementsCreated({.elements = Elements{stroke("a", 20, 40, 60), stroke("b", 40, 120, 60)}}));
+  const QSizeF screen(400, 300);
+  RendererCubit& renderer = controller().rendererCubit();
+  // The clock turns with the event loop: a bake waits a moment before it paints.
+  auto finish = [&](QCoro::Task<> task) {
+    TaskProbe<void> probe(std::move(task));
+    for (int i = 0; i < 20000 && !probe.done(); ++i) {
+      scheduler.advance(std::chrono::milliseconds(1));
+      turnEventLoop();
+    }
+    ASSERT_TRUE(probe.done());
+  };
+  finish(renderer.bake(RuntimeDocument::of(editing()), {.viewportSize = screen, .pixelRatio = 1.0, .reset = true}));
+  ASSERT_TRUE(renderer.viewport().isBaked());
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      finish(doc->bloc().idle());
+      scheduler.advance(std::chrono::milliseconds(100));
+    }
+  };
+  // The dark pixels the canvas shows in that document rectangle.
+  auto inkIn = [&](const QRect& area) {
+    QImage shown = transparentImage(int(screen.width()), int(screen.height()));
+    {
+      QPainter painter(&shown);
+      ViewPainter view;
+      view.renderBackground = false;
+      view.cameraViewport = renderer.state().cameraViewport;
+      view.transform = doc->transformCubit().state();
+      view.paint(painter, screen);
+    }
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) ink += qAlpha(shown.pixel(x, y)) > 128;
+    return ink;
+  };
+  const QRect first(35, 55, 30, 30), second(55, 135, 30, 30);
+  ASSERT_GT(inkIn(first), 0);
+
+  auto* select = dynamic_cast<SelectHandler*>(controller().toolCubit().state().handler.get());
+  ASSERT_TRUE(select);
+  HandlerHost& host = *controller().handlerHost();
+  const EventContext context(host, screen);
+  select->selectAll(host);
+  select->transform(host, std::nullopt, false, std::nullopt, QPointF(60, 100));
+  settle();
+  ASSERT_EQ(inkIn(first), 0) << "hidden while dragged";
+  select->onScaleUpdate({.localFocalPoint = QPointF(210, 100)}, context);
+  select->onScaleEnd({}, context);
+  settle();
+  EXPECT_EQ(inkIn(first), 0);
+  EXPECT_GT(inkIn(first.translated(150, 0)), 0) << "the first stroke at its new place";
+  EXPECT_GT(inkIn(second.translated(150, 0)), 0) << "the second stroke at its new place";
 }
 
 TEST_F(EditorDocumentTest, AStrokeWhoseRendererFailsIsDrawnAsAPlaceholderAndStillSaved) {

@@ -12,9 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace quillet::test_support {
+
+constexpr std::int64_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
+
+// The same pixels, whatever the formats of the two images.
+inline bool samePixels(const QImage& a, const QImage& b) {
+  return a.size() == b.size() && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
 
 // The editor as the runtime sees it: a camera and the loaded document.
 class TestRuntimeHost : public RendererRuntimeHost {

@@ -9,17 +9,18 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::boxElement;
 using test_support::layer;
+using test_support::blue;
+using test_support::green;
 using test_support::ProbeRenderer;
-
-constexpr std::int64_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
-
-bool samePixels(const QImage& a, const QImage& b) {
-  return a.size() == b.size() && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
-}
+using test_support::red;
+using test_support::samePixels;
 
 class ViewportBakeTest : public test_support::RendererRuntimeTest {};
 
-TEST_F(ViewportBakeTest, AnIncrementalBakeEqualsAFullBake) {
+// A stroke drawn over a baked page goes into the image shown at once, with
+// the pixels a bake of the whole page gives it: nothing is painted live,
+// and no bake follows to change what is shown.
+TEST_F(ViewportBakeTest, AStrokeOnABakedPageGoesIntoItsImageAtOnce) {
   load({layer("l", {boxElement("a", QRectF(10, 10, 30, 30), red), boxElement("b", QRectF(50, 50, 30, 30), green)})},
        "l");
   bake();
@@ -34,18 +35,34 @@ TEST_F(ViewportBakeTest, AnIncrementalBakeEqualsAFullBake) {
 
   auto stroke = std::make_shared<ProbeRenderer>("c", QRectF(30, 30, 30, 30), blue, "l");
   run(runtime.addUnbaked(*host.document, {stroke}));
-  EXPECT_EQ(runtime.viewport().image, before);  // still painted, the stroke live on top
+  const CameraViewport& added = runtime.viewport();
+  EXPECT_EQ(added.image, before);  // the same image, painted over
+  EXPECT_EQ(added.bakedElements.size(), 3u);
+  EXPECT_TRUE(added.unbakedElements.empty());
+  EXPECT_TRUE(added.visibleUnbakedElements.empty());
+  const QImage shown = *added.image;
+  EXPECT_EQ(shown.pixel(45, 45), 0xFF0000FFu);
+  const auto after = runtime.state().cameraViewport;
   bake();
-  const CameraViewport& incremental = runtime.viewport();
-  EXPECT_EQ(incremental.bakedElements.size(), 3u);
-  EXPECT_TRUE(incremental.unbakedElements.empty());
-  EXPECT_TRUE(before->isNull());  // the replaced image is released
-  const QImage added = *incremental.image;
-  EXPECT_EQ(added.pixel(45, 45), 0xFF0000FFu);
+  EXPECT_EQ(runtime.state().cameraViewport, after) << "a bake after it has nothing to do";
 
   bake({.reset = true});
-  EXPECT_TRUE(samePixels(added, *runtime.viewport().image));
-  EXPECT_TRUE(samePixels(paintCanvas(), added));
+  EXPECT_TRUE(samePixels(shown, *runtime.viewport().image));
+  EXPECT_TRUE(samePixels(paintCanvas(), shown));
+}
+
+// A stroke on another layer than the current one, or over strokes still
+// painted live, is painted live until the next bake.
+TEST_F(ViewportBakeTest, AStrokeOffTheCurrentLayerWaitsForTheBake) {
+  load({layer("l", {boxElement("a", QRectF(10, 10, 30, 30), red)}), layer("m", {})}, "l");
+  bake();
+  auto other = std::make_shared<ProbeRenderer>("c", QRectF(30, 30, 30, 30), blue, "m");
+  run(runtime.addUnbaked(*host.document, {other}));
+  EXPECT_EQ(runtime.viewport().unbakedElements.size(), 1u);
+  auto next = std::make_shared<ProbeRenderer>("d", QRectF(60, 60, 10, 10), green, "l");
+  run(runtime.addUnbaked(*host.document, {next}));
+  EXPECT_EQ(runtime.viewport().unbakedElements.size(), 2u) << "it would lie under the live one";
+  EXPECT_EQ(paintCanvas().pixel(35, 35), 0xFF0000FFu);
 }
 
 TEST_F(ViewportBakeTest, AZoomRepaintsEverythingAtTheNewScale) {
@@ -211,8 +228,8 @@ PenElement scribble(QRandomGenerator& random, int id, QSizeF area) {
 }
 
 // A bake the test does not wait for; `finished` is set at its end.
-QCoro::Task<> bakeInBackground(RendererCubit& r, RuntimeDocument d, QSizeF size, bool* finished) {
-  auto inner = r.bake(std::move(d), {.viewportSize = size});
+QCoro::Task<> bakeInBackground(RendererCubit& r, RuntimeDocument d, QSizeF size, bool* finished, bool reset = false) {
+  auto inner = r.bake(std::move(d), {.viewportSize = size, .reset = reset});
   co_await inner;
   *finished = true;
 }
@@ -224,6 +241,27 @@ void pump(ManualScheduler& scheduler, Done done) {
     QCoreApplication::processEvents();
     scheduler.advance(std::chrono::milliseconds(1));
   }
+}
+
+// A whole bake on the workers, to its end.
+void bakeOnWorkers(RendererCubit& r, ManualScheduler& scheduler, const RuntimeDocument& d, QSizeF size) {
+  bool done = false;
+  auto baking = bakeInBackground(r, d, size, &done);
+  pump(scheduler, [&] { return done; });
+  ASSERT_TRUE(done && r.viewport().isBaked());
+}
+
+// The runtime disposed once the bake its workers paint for has ended, so
+// that the workers can be let go.
+void disposeAfterTheWorkers(RendererCubit& r, ManualScheduler& scheduler) {
+  bool disposed = false;
+  auto disposing = [](RendererCubit& runtime, bool* finished) -> QCoro::Task<> {
+    auto inner = runtime.disposeRuntime();
+    co_await inner;
+    *finished = true;
+  }(r, &disposed);
+  pump(scheduler, [&] { return disposed; });
+  EXPECT_TRUE(disposed);
 }
 
 // A large page bakes on the workers while the viewport shows its image from
@@ -262,8 +300,7 @@ TEST_F(ViewportBakeTest, ALargePageBakedOnTheWorkersKeepsTheStrokesDrawnMeanwhil
     auto adding = r.addUnbaked(d, {a, b});
     co_await adding;
     *addedOut = true;
-    auto removing = r.removeRecent(d, {b->id()});
-    *removedOut = co_await removing;
+    *removedOut = r.removeRenderers(d, {b->id()});
   }(runtime, *host.document, drawn, undone, &added, &removed);
   pump(scheduler, [&] { return done && added; });
   ASSERT_TRUE(done && added);
@@ -302,6 +339,97 @@ TEST_F(ViewportBakeTest, ALargePageBakedOnTheWorkersKeepsTheStrokesDrawnMeanwhil
   plain.close();
 }
 
+// A zoom bakes the page again on the workers into a new image: until its
+// tiles come it shows the old picture at the new scale, never a blank page.
+TEST_F(ViewportBakeTest, APageBakedAgainOnTheWorkersShowsTheOldPictureUntilTheTilesCome) {
+  const QSizeF screen(700, 500);
+  QRandomGenerator random(11);
+  std::vector<PadElement> content;
+  for (int i = 0; i < 800; ++i) content.push_back(scribble(random, i, screen));
+  load({layer("l", content)}, "l");
+  PoolWorkers workers;
+  runtime.setWorkers(&workers);
+  bakeOnWorkers(runtime, scheduler, *host.document, screen);
+  const BakedImage old = runtime.viewport().image;
+  auto inkOf = [](const QImage& image) {
+    int ink = 0;
+    for (int y = 0; y < image.height(); y += 2)
+      for (int x = 0; x < image.width(); x += 2) ink += qAlpha(image.pixel(x, y)) > 128;
+    return ink;
+  };
+  const int before = inkOf(*old);
+  ASSERT_GT(before, 1000);
+
+  host.camera.teleport(QPointF(0, 0), 1.25);
+  bool done = false;
+  auto again = bakeInBackground(runtime, *host.document, screen, &done);
+  // The first image after the old one is the one the bake starts with,
+  // before any tile of it is painted.
+  for (int i = 0; i < 100 && runtime.viewport().image == old; ++i) scheduler.advance(1ms);
+  ASSERT_NE(runtime.viewport().image, old);
+  EXPECT_GT(inkOf(*runtime.viewport().image), before / 2) << "the page went blank while it baked";
+  pump(scheduler, [&] { return done; });
+  EXPECT_TRUE(done);
+}
+
+// A bake of a large page for the workers, caught before it paints: a stroke
+// moved meanwhile is mended into the image shown. The bake then paints a
+// page that holds the stroke at its new place, not the one it started from.
+TEST_F(ViewportBakeTest, AStrokeMovedWhileABakeStartsIsShownAtItsNewPlaceWhenTheBakeEnds) {
+  const QSizeF screen(700, 500);
+  QRandomGenerator random(7);
+  std::vector<PenElement> pens;
+  // The right part of the screen stays empty for the moved stroke.
+  for (int i = 0; i < 800; ++i) pens.push_back(scribble(random, i, QSizeF(400, 500)));
+  std::vector<PadElement> content(pens.begin(), pens.end());
+  load({layer("l", content)}, "l");
+  PoolWorkers workers;
+  runtime.setWorkers(&workers);
+  bakeOnWorkers(runtime, scheduler, *host.document, screen);
+
+  const auto old = runtime.renderers()[5];
+  const PenElement& was = pens[5];
+  std::vector<PathPoint> points;
+  for (const PathPoint& p : was.points()) points.emplace_back(p.x() + 450, p.y(), p.pressure());
+  auto moved = std::make_shared<PenRenderer>(was.withPoints(List<PathPoint>(std::move(points))), "l");
+  run(moved->setup(NoteData(), nullptr, host.document->page));
+  const QRect at = moved->expandedRect()->toAlignedRect();
+  auto inkAt = [&] {
+    const QImage shown = paintCanvas(int(screen.width()), int(screen.height()));
+    int ink = 0;
+    for (int y = at.top(); y <= at.bottom(); ++y)
+      for (int x = at.left(); x <= at.right(); ++x) ink += qAlpha(shown.pixel(x, y)) > 128;
+    return ink;
+  };
+
+  bool done = false;
+  auto again = bakeInBackground(runtime, *host.document, screen, &done, true);
+  ASSERT_FALSE(done);
+  std::vector<std::shared_ptr<RendererBase>> list = runtime.renderers().vec();
+  list[5] = moved;
+  bool mended = false;
+  auto moving = [](RendererCubit& r, RuntimeDocument d, CameraViewport::Renderers list,
+                   std::shared_ptr<RendererBase> gone, std::shared_ptr<RendererBase> fresh, QRectF from,
+                   bool* out) -> QCoro::Task<> {
+    auto inner = r.replaceBaked(d, list, {gone}, {fresh}, {from, *fresh->expandedRect()});
+    *out = co_await inner;
+  }(runtime, *host.document, CameraViewport::Renderers(list), old, moved, *old->expandedRect(), &mended);
+  ASSERT_TRUE(mended) << "the image shown was not mended";
+  ASSERT_GT(inkAt(), 0);
+
+  pump(scheduler, [&] { return done; });
+  ASSERT_TRUE(done);
+  auto settled = [&] {
+    const auto all = runtime.renderers();
+    return std::find(all.begin(), all.end(), moved) != all.end() && inkAt() > 0;
+  };
+  pump(scheduler, settled);
+  EXPECT_TRUE(settled()) << "the moved stroke is gone from the page shown";
+  const auto all = runtime.renderers();
+  EXPECT_EQ(std::find(all.begin(), all.end(), old), all.end()) << "the stroke left its old place";
+  disposeAfterTheWorkers(runtime, scheduler);
+}
+
 // A page loaded while the workers paint the last one stops them, and the
 // new page is what gets baked.
 TEST_F(ViewportBakeTest, APageLoadedWhileTheWorkersPaintStopsThemAndBakesAgain) {
@@ -331,15 +459,7 @@ TEST_F(ViewportBakeTest, APageLoadedWhileTheWorkersPaintStopsThemAndBakesAgain) 
   EXPECT_NE(runtime.viewport().image, painting);
   EXPECT_TRUE(painting->isNull()) << "the old page's image is released";
   EXPECT_EQ(runtime.viewport().bakedElements[0]->id(), "1000");
-  // The workers are let go only once the bake they paint for has ended.
-  bool disposed = false;
-  auto disposing = [](RendererCubit& r, bool* finished) -> QCoro::Task<> {
-    auto inner = r.disposeRuntime();
-    co_await inner;
-    *finished = true;
-  }(runtime, &disposed);
-  pump(scheduler, [&] { return disposed; });
-  EXPECT_TRUE(disposed);
+  disposeAfterTheWorkers(runtime, scheduler);
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ EditorCanvas::EditorCanvas(EditorCanvasHolders holders, EditorCanvasHost& host, 
       });
   dropTarget_->setEnabled(acceptsDrops());
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  // Every pixel is painted: nothing is erased under it first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 
   ViewportInputCoordinator::View view;
   view.viewportSize = [this] { return QSizeF(size()); };
@@ -344,10 +346,12 @@ void EditorCanvas::settleSlide() {
 void EditorCanvas::paintEvent(QPaintEvent* event) {
   (void)event;
   QPainter painter(this);
-  painter.fillRect(rect(), palette().color(QPalette::Window));
   const DocumentStatePtr state = host_.documentState();
   const DocumentLoaded* loaded = asLoaded(state);
-  if (!loaded) return;
+  if (!loaded) {
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    return;
+  }
   const bool presenting = asPresenting(state) != nullptr;
   const CameraTransform transform = visibleTransform();
   const ColorScheme colors = colorsOf(*this);
@@ -355,10 +359,14 @@ void EditorCanvas::paintEvent(QPaintEvent* event) {
 
   const LayerKey key{holders_.renderer.state().cameraViewport.get(), state.get(), repaints_, transform, size(), ratio};
   if (!documentKey_ || !(*documentKey_ == key)) {
+    // Opaque, the view painter's white under everything: it goes to the
+    // screen as a copy, not blended, and only a new one is filled first.
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
-    if (documentLayer_.size() != pixels) documentLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (documentLayer_.size() != pixels) {
+      documentLayer_ = QImage(pixels, QImage::Format_RGB32);
+      documentLayer_.fill(Qt::white);
+    }
     documentLayer_.setDevicePixelRatio(ratio);
-    documentLayer_.fill(Qt::transparent);
     QPainter layer(&documentLayer_);
     layer.setRenderHint(QPainter::Antialiasing);
     ViewPainter view;
@@ -373,7 +381,9 @@ void EditorCanvas::paintEvent(QPaintEvent* event) {
     view.paint(layer, QSizeF(size()));
     documentKey_ = key;
   }
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(QPointF(0, 0), documentLayer_);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
   const ToolRuntimeState& tools = holders_.tools.state();
   auto foregrounds = std::make_shared<const Renderers>(tools.getAllForegrounds());

@@ -361,7 +361,15 @@ QCoro::Task<std::vector<SyncResult>> RemoteFileSystem::syncOnePath(QString path)
       try {
         if (!view.remote) {
           // Deleted there, and unchanged here since: it goes here too,
-          // unless a save came meanwhile, which the next sync sends up.
+          // unless a save came meanwhile, which the next sync sends up. The
+          // listing may be older than an upload that landed since: the
+          // server is asked once more before the copy here goes.
+          auto asking = getRemoteMetadata(p);
+          const std::optional<RemoteMetadata> there = co_await asking;
+          if (there) {
+            results.push_back(SyncResult({.path = p, .action = SyncAction::none_, .success = true}));
+            break;
+          }
           auto resolving = getAbsolutePath(p);
           const QString absolute = co_await resolving;
           const QFileInfo info(absolute);

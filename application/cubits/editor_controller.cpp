@@ -1,5 +1,6 @@
 #include <application/cubits/editor_controller.h>
 
+
 #include <application/bloc/collaboration_channel.h>
 #include <application/i18n/app_localizations.h>
 
@@ -94,6 +95,7 @@ class EditorController::Host : public HandlerHost {
                   std::optional<double> rotation) override {
     if (!owner_.disposed_) owner_.moveCamera(position, zoom, rotation);
   }
+  QSizeF viewportSize() const override { return owner_.viewportSize(); }
   bool isFullScreen() const override { return owner_.isFullScreen_ && owner_.isFullScreen_(); }
   void setFullScreen(bool fullScreen) override { owner_.setFullScreen(fullScreen); }
   QCoro::Task<std::optional<QString>> askName(NameRequest request) override {
@@ -828,7 +830,16 @@ std::optional<RuntimeDocument> EditorController::activeDocument() const {
 }
 
 void EditorController::viewportUpdated(const CameraViewport& viewport) {
-  if (!disposed_) tools_->state().handler->onViewportUpdated(viewport);
+  if (disposed_) return;
+  tools_->state().handler->onViewportUpdated(viewport);
+  // A show refits its slide once the canvas took its new size.
+  if (const auto presenting = asPresenting(documentState()); presenting && presenting->handler())
+    presenting->handler()->fitToViewport(*host_);
+}
+
+QSizeF EditorController::viewportSize() const {
+  if (disposed_) return {};
+  return renderer_->viewport().viewportSize.value_or(QSizeF());
 }
 
 void EditorController::scheduleNetworkingState() {

@@ -201,6 +201,7 @@ class EditorController : public DocumentRuntime,
   void setFullScreen(bool fullScreen) override;
   void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
                   std::optional<double> rotation) override;
+  QSizeF viewportSize() const override;
 
  private:
   class Host;

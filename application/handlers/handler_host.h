@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QByteArray>
 #include <QPointF>
+#include <QSizeF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -200,6 +201,8 @@ class HandlerHost {
                           std::optional<double> rotation) {
     (void)position, (void)zoom, (void)rotation;
   }
+  // The logical size of the canvas on screen; empty where there is none.
+  virtual QSizeF viewportSize() const { return {}; }
   // The window's full-screen state, where the editor has a window.
   virtual bool isFullScreen() const { return false; }
   virtual void setFullScreen(bool fullScreen) { (void)fullScreen; }

@@ -205,6 +205,8 @@ class EditorController : public DocumentRuntime,
 
  private:
   class Host;
+  // Adds pictures of the copied renderers to the copy written, when still held.
+  QCoro::Task<> offerClipboardPictures(RendererList renderers, QRectF rect, std::vector<ClipboardContent> written);
   friend class Host;
 
   // The renderers of the tool's selection; none without any.

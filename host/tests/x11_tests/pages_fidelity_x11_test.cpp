@@ -1,7 +1,10 @@
-// Pages as they leave the editor: a presentation played full screen.
+// Pages as they leave the editor: a presentation played full screen, and a
+// copied selection as other programs read it from the clipboard.
 
 #include <host/tests/x11_tests/x11_test_support.h>
 
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -144,6 +147,72 @@ TEST(PagesFidelityX11Test, ASlideRecordedInASmallWindowFillsTheFullScreen) {
   quillet.keys("Escape");
   quillet.keys("F11");
   EXPECT_TRUE(waitFor([&] { return windowGeometry(quillet.window()).size() != screen; }));
+  EXPECT_TRUE(quillet.close());
+}
+
+// What the clipboard offers under a target, read by another program.
+QByteArray clipboardAs(const QString& target) { return runRaw("xclip", {"-selection", "clipboard", "-t", target, "-o"}); }
+
+TEST(PagesFidelityX11Test, ACopyGivesOtherProgramsAPictureAnSvgAndTheLabelsText) {
+  QTemporaryDir home, data, scratch;
+  writePreferences(home.path(), {{"autosave", false}});
+  // A stroke, and a label beside it.
+  const QString note = saveANote(home.path(), data.path(), line({300, 320}, {600, 380}, 20));
+  ASSERT_FALSE(note.isEmpty());
+  ASSERT_TRUE(addElements(note, scratch.path(),
+                          {QJsonObject{{"type", "markdown"},
+                                       {"id", "md"},
+                                       {"position", QJsonObject{{"x", 300.0}, {"y", 420.0}}},
+                                       {"scale", 1.0},
+                                       {"text", "Copied words"}}}));
+  QuilletRun quillet(home.path(), {"-p", data.path(), note});
+  ASSERT_TRUE(quillet.waitUntilShown());
+  ASSERT_TRUE(waitFor([&] { return inkAround(quillet, {450, 350}, {30, 30}) > 10; }));
+  ASSERT_TRUE(quillet.chooseTool("ctrl+1"));
+  quillet.keys("ctrl+a");
+  quillet.keys("ctrl+c");
+
+  QByteArray targets;
+  ASSERT_TRUE(waitFor([&] {
+    targets = clipboardAs("TARGETS");
+    return targets.contains("image/png") && targets.contains("image/svg+xml");
+  })) << targets.toStdString();
+  EXPECT_TRUE(targets.contains("application/x-quillet-page")) << "the program's own form stays first in use";
+  EXPECT_EQ(clipboardAs("UTF8_STRING"), "Copied words");
+
+  // The picture: the stroke and the label on a clear ground, twice as sharp.
+  QImage picture;
+  ASSERT_TRUE(picture.loadFromData(clipboardAs("image/png"), "PNG"));
+  EXPECT_GT(picture.width(), 2 * 280) << picture.width();
+  EXPECT_EQ(qAlpha(picture.pixel(picture.width() - 1, 0)), 0) << "no page behind the copy";
+  int ink = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      ink += qAlpha(picture.pixel(x, y)) > 200 && qGray(picture.pixel(x, y)) < 80;
+  EXPECT_GT(ink, 300);
+  const QByteArray svg = clipboardAs("image/svg+xml");
+  EXPECT_TRUE(svg.contains("<svg") && svg.contains("<path")) << svg.left(400).toStdString();
+
+  // Text another program copies pastes in as a label.
+  QFile words(scratch.filePath("words.txt"));
+  ASSERT_TRUE(words.open(QIODevice::WriteOnly) && words.write("Pasted words") == 12);
+  words.close();
+  QProcess owner;
+  owner.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", words.fileName()});
+  ASSERT_TRUE(owner.waitForStarted(kWait));
+  ASSERT_TRUE(waitFor([] { return clipboardAs("UTF8_STRING") == "Pasted words"; }));
+  quillet.keys("ctrl+v");
+  quillet.click({640, 560});
+  quillet.keys("ctrl+s");
+  EXPECT_TRUE(waitFor([&] {
+    for (const QJsonValue& element : storedElements(note))
+      if (element.toObject().value("text").toString().contains("Pasted words") ||
+          QJsonDocument(element.toObject()).toJson().contains("Pasted words"))
+        return true;
+    return false;
+  })) << elementTypes(note).join(", ").toStdString();
+  owner.kill();
+  owner.waitForFinished(kWait);
   EXPECT_TRUE(quillet.close());
 }
 

@@ -7,6 +7,7 @@
 #include <application/bloc/document_state.h>
 
 #include <QPointF>
+#include <QSizeF>
 
 #include <qcoro/qcorotask.h>
 
@@ -30,6 +31,8 @@ class PresentationRuntime {
   // radians); a value the track has no key for stays as it is.
   virtual void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
                           std::optional<double> rotation) = 0;
+  // The logical size of the canvas that plays the show; empty when unknown.
+  virtual QSizeF viewportSize() const { return {}; }
 };
 
 }  // namespace quillet

@@ -3,6 +3,7 @@
 #include <application/bloc/collaboration_channel.h>
 #include <application/bloc/document_bloc_core.h>
 #include <application/bloc/presentation_runtime.h>
+#include <application/handlers/presentation_fit.h>
 #include <application/handlers/tool_handlers.h>
 #include <application/renderers/asset_service.h>
 
@@ -209,7 +210,7 @@ QCoro::Task<DocumentCommit> presentationEntered(Core core, PresentationModeEnter
         const auto presenting = asPresenting(next);
         auto* presentation = owner ? presentationOf(*owner) : nullptr;
         if (!presenting || !presentation || !owner->ports.runtime) return nothingToDo();
-        const AnimationTrack& track = presenting->track();
+        const AnimationTrack track = fitPresentationTrack(presenting->track(), presentation->viewportSize());
         const std::int64_t frame = presenting->tick();
         presentation->moveCamera(track.interpolateCameraPosition(frame), track.interpolateCameraZoom(frame),
                                  track.interpolateCameraRotation(frame));

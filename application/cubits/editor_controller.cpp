@@ -1,5 +1,7 @@
 #include <application/cubits/editor_controller.h>
 
+#include <application/cubits/selection_pictures.h>
+
 #include <application/bloc/collaboration_channel.h>
 #include <application/i18n/app_localizations.h>
 
@@ -94,6 +96,7 @@ class EditorController::Host : public HandlerHost {
                   std::optional<double> rotation) override {
     if (!owner_.disposed_) owner_.moveCamera(position, zoom, rotation);
   }
+  QSizeF viewportSize() const override { return owner_.viewportSize(); }
   bool isFullScreen() const override { return owner_.isFullScreen_ && owner_.isFullScreen_(); }
   void setFullScreen(bool fullScreen) override { owner_.setFullScreen(fullScreen); }
   QCoro::Task<std::optional<QString>> askName(NameRequest request) override {
@@ -193,6 +196,14 @@ class EditorController::Host : public HandlerHost {
   RendererList renderers() const override { return owner_.renderers(); }
   bool writeClipboard(const QString& mimeType, const QByteArray& data) override {
     return owner_.clipboard_->setContent({data, mimeType});
+  }
+  bool writeClipboardContents(const std::vector<ClipboardContent>& contents) override {
+    return owner_.clipboard_->setContents(contents);
+  }
+  void offerClipboardPictures(RendererList renderers, QRectF rect, std::vector<ClipboardContent> written) override {
+    if (owner_.disposed_) return;
+    detach(owner_.offerClipboardPictures(std::move(renderers), rect, std::move(written)),
+           QStringLiteral("Drawing the copy for other programs"));
   }
   std::optional<QByteArray> readClipboard(const QString& mimeType) const override {
     const std::optional<ClipboardContent> content = owner_.clipboard_->getContent({mimeType});
@@ -828,7 +839,31 @@ std::optional<RuntimeDocument> EditorController::activeDocument() const {
 }
 
 void EditorController::viewportUpdated(const CameraViewport& viewport) {
-  if (!disposed_) tools_->state().handler->onViewportUpdated(viewport);
+  if (disposed_) return;
+  tools_->state().handler->onViewportUpdated(viewport);
+  // A show refits its slide once the canvas took its new size.
+  if (const auto presenting = asPresenting(documentState()); presenting && presenting->handler())
+    presenting->handler()->fitToViewport(*host_);
+}
+
+QCoro::Task<> EditorController::offerClipboardPictures(RendererList renderers, QRectF rect,
+                                                       std::vector<ClipboardContent> written) {
+  const auto document = activeDocument();
+  if (!document || written.empty()) co_return;
+  const std::weak_ptr<int> alive = alive_;
+  auto drawing = selectionPictures(*renderer_, *document, std::move(renderers), rect);
+  std::vector<ClipboardContent> pictures = co_await drawing;
+  if (alive.expired() || disposed_ || pictures.empty()) co_return;
+  // A copy made since, here or in another program, is left alone.
+  const std::optional<ClipboardContent> held = clipboard_->getContent({written.front().type});
+  if (!held || held->data != written.front().data) co_return;
+  written.insert(written.begin() + 1, pictures.begin(), pictures.end());
+  clipboard_->setContents(written);
+}
+
+QSizeF EditorController::viewportSize() const {
+  if (disposed_) return {};
+  return renderer_->viewport().viewportSize.value_or(QSizeF());
 }
 
 void EditorController::scheduleNetworkingState() {

@@ -201,9 +201,12 @@ class EditorController : public DocumentRuntime,
   void setFullScreen(bool fullScreen) override;
   void moveCamera(std::optional<QPointF> position, std::optional<double> zoom,
                   std::optional<double> rotation) override;
+  QSizeF viewportSize() const override;
 
  private:
   class Host;
+  // Adds pictures of the copied renderers to the copy written, when still held.
+  QCoro::Task<> offerClipboardPictures(RendererList renderers, QRectF rect, std::vector<ClipboardContent> written);
   friend class Host;
 
   // The renderers of the tool's selection; none without any.

@@ -8,10 +8,12 @@
 #include <quillet_api/protocol/document_event.h>
 #include <quillet_api/models/state/persisted_document_state.h>
 #include <quillet_api/models/tool/tool.h>
+#include <tov_sysapi/native/clipboard_manager.h>
 
 #include <QColor>
 #include <QByteArray>
 #include <QPointF>
+#include <QSizeF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -142,6 +144,18 @@ class HandlerHost {
     (void)mimeType;
     return std::nullopt;
   }
+  // Several forms of one copy together, the program's own first; true when
+  // that one got there.
+  virtual bool writeClipboardContents(const std::vector<ClipboardContent>& contents) {
+    return !contents.empty() && writeClipboard(contents.front().type, contents.front().data);
+  }
+  // Draws the renderers within rect as pictures (PNG, SVG) for other
+  // programs and adds them to the copy written, once drawn, while the
+  // clipboard still holds that copy.
+  virtual void offerClipboardPictures(std::vector<std::shared_ptr<RendererBase>> renderers, QRectF rect,
+                                      std::vector<ClipboardContent> written) {
+    (void)renderers, (void)rect, (void)written;
+  }
 
   virtual CameraTransform camera() const = 0;
   virtual HandlerInputState inputState() const = 0;
@@ -200,6 +214,8 @@ class HandlerHost {
                           std::optional<double> rotation) {
     (void)position, (void)zoom, (void)rotation;
   }
+  // The logical size of the canvas on screen; empty where there is none.
+  virtual QSizeF viewportSize() const { return {}; }
   // The window's full-screen state, where the editor has a window.
   virtual bool isFullScreen() const { return false; }
   virtual void setFullScreen(bool fullScreen) { (void)fullScreen; }

@@ -1,5 +1,6 @@
 #include <application/handlers/presentation_handler.h>
 
+#include <application/handlers/presentation_fit.h>
 #include <application/i18n/app_localizations.h>
 
 #include <algorithm>
@@ -112,11 +113,19 @@ void GeneralPresentationHandler::onTick(HandlerHost& host, const AnimationTrack&
 
 void GeneralPresentationHandler::applyAnimation(HandlerHost& host, const AnimationTrack& track, std::int64_t frame) {
   if (!isLoaded(host)) return;
-  const auto position = track.interpolateCameraPosition(frame);
-  const auto zoom = track.interpolateCameraZoom(frame);
-  const auto rotation = track.interpolateCameraRotation(frame);
+  fittedView_ = host.viewportSize();
+  const AnimationTrack fitted = fitPresentationTrack(track, fittedView_);
+  const auto position = fitted.interpolateCameraPosition(frame);
+  const auto zoom = fitted.interpolateCameraZoom(frame);
+  const auto rotation = fitted.interpolateCameraRotation(frame);
   if (!position && !zoom && !rotation) return;
   host.moveCamera(position, zoom, rotation);
+}
+
+void GeneralPresentationHandler::fitToViewport(HandlerHost& host) {
+  const QSizeF view = host.viewportSize();
+  if (view.isEmpty() || view == fittedView_) return;
+  if (auto track = playedTrack(host)) applyAnimation(host, *track, currentFrame(host));
 }
 
 // --- the tool ---
@@ -174,6 +183,7 @@ std::shared_ptr<const HandlerToolbar> PresentationHandler::getToolbar(HandlerHos
   bar->onAnimationChanged = [this, &host](std::optional<QString> name) { chooseAnimation(host, std::move(name)); };
   bar->onRunningStateChanged = [this, &host](PresentationRunningState state) { chooseRunningState(host, state); };
   bar->camera = [&host] { return host.camera(); };
+  bar->viewportSize = [&host] { return host.viewportSize(); };
   bar->isFullScreen = [&host] { return host.isFullScreen(); };
   bar->setFullScreen = [&host](bool fullScreen) { host.setFullScreen(fullScreen); };
   return bar;

@@ -11,6 +11,7 @@
 #include <quillet_api/models/page/animation_track.h>
 #include <quillet_api/models/tool/placing_tools.h>
 
+#include <QSizeF>
 #include <QString>
 
 #include <cstdint>
@@ -51,12 +52,16 @@ class GeneralPresentationHandler {
   virtual std::optional<AnimationTrack> playedTrack(HandlerHost& host) const = 0;
   virtual std::int64_t currentFrame(HandlerHost& host) const = 0;
 
+  // Shows the current frame again when the view changed size since the
+  // camera last moved: the full screen arrives after the show starts.
+  void fitToViewport(HandlerHost& host);
+
  protected:
   virtual void changeFrame(HandlerHost& host, std::int64_t frame) = 0;
   virtual void runningStateChanged(HandlerHost& host) { (void)host; }
   // The bloc holds a document (editing or presenting).
   virtual bool isLoaded(HandlerHost& host) const;
-  // Moves the camera to the track at the frame.
+  // Moves the camera to the track at the frame, its keys fitted to the view.
   void applyAnimation(HandlerHost& host, const AnimationTrack& track, std::int64_t frame);
 
  private:
@@ -65,6 +70,8 @@ class GeneralPresentationHandler {
 
   PresentationRunningState runningState_ = PresentationRunningState::paused;
   Timer timer_;
+  // The view the camera was last fitted to.
+  QSizeF fittedView_;
 };
 
 // The presentation tool in the editor: previews the page's tracks from its
@@ -148,8 +155,9 @@ struct PresentationToolbar : HandlerToolbar {
   std::function<void(std::int64_t)> onFrameChanged;
   std::function<void(std::optional<QString>)> onAnimationChanged;
   std::function<void(PresentationRunningState)> onRunningStateChanged;
-  // The camera now, which new keys copy.
+  // The camera now, which new keys copy, and the view it shows.
   std::function<CameraTransform()> camera;
+  std::function<QSizeF()> viewportSize;
   // The window's full-screen state, read and set when a show starts.
   std::function<bool()> isFullScreen;
   std::function<void(bool)> setFullScreen;

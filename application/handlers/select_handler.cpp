@@ -9,12 +9,14 @@
 #include <application/i18n/app_localizations.h>
 #include <application/renderers/renderer.h>
 #include <quillet_api/helpers/asset_file_type.h>
+#include <quillet_api/models/element/label_element.h>
 #include <quillet_api/models/element/pad_element.h>
 #include <quillet_api/models/page/document_page.h>
 #include <record_kit/core/unique_id.h>
 #include <record_kit/json/json_value.h>
 
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +40,14 @@ List<QString> idsOf(const Renderers& renderers) {
 
 // Only the renderers of elements take part in a selection.
 bool isElementRenderer(const RendererBase& renderer) { return elementOf(renderer).has_value(); }
+
+// The text of the labels among the elements, one line each, in their order.
+QString labelsText(const std::vector<PadElement>& elements) {
+  QStringList lines;
+  for (const PadElement& element : elements)
+    if (const auto label = LabelElement::of(element); label && !label->text().isEmpty()) lines << label->text();
+  return lines.join(QLatin1Char('\n'));
+}
 
 RayCastOptions hitOptions(std::optional<HitElementMode> mode) {
   RayCastOptions options;
@@ -513,11 +523,16 @@ bool SelectHandler::copySelection(HandlerHost& host, bool cut) {
   const DocumentPage page(
       {.layers = {DocumentLayer({.id = createUniqueId(), .name = QString(), .content = List<PadElement>(elements)})}});
   const std::string text = pageDataJson(page, state->data()).toJsonText();
+  // Other programs get the labels' text, and pictures once they are drawn.
+  std::vector<ClipboardContent> forms{{QByteArray::fromStdString(text), selectionClipboardMimeType()}};
+  if (const QString labels = labelsText(elements); !labels.isEmpty())
+    forms.push_back({labels.toUtf8(), QStringLiteral("text/plain")});
   // The elements leave the page only once the clipboard holds them.
-  if (!host.writeClipboard(selectionClipboardMimeType(), QByteArray::fromStdString(text))) {
+  if (!host.writeClipboardContents(forms)) {
     host.showMessage(host.localizations().error());
     return false;
   }
+  host.offerClipboardPictures({selected_.begin(), selected_.end()}, *rect, std::move(forms));
   if (cut) host.addDocumentEvent(ElementsRemoved({.elements = idsOf(selected_), .pageName = state->pageName()}));
   selected_.clear();
   updateSelectionRect();

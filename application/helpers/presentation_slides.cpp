@@ -40,7 +40,9 @@ AnimationKey mergeAnimationKeys(const AnimationKey& earlier, const AnimationKey&
   return AnimationKey({.cameraPosition = later.cameraPosition() ? later.cameraPosition() : earlier.cameraPosition(),
                        .cameraZoom = later.cameraZoom() ? later.cameraZoom() : earlier.cameraZoom(),
                        .cameraRotation = later.cameraRotation() ? later.cameraRotation() : earlier.cameraRotation(),
-                       .breakpoint = earlier.breakpoint() || later.breakpoint()});
+                       .breakpoint = earlier.breakpoint() || later.breakpoint(),
+                       .viewWidth = later.viewWidth() ? later.viewWidth() : earlier.viewWidth(),
+                       .viewHeight = later.viewWidth() ? later.viewHeight() : earlier.viewHeight()});
 }
 
 std::vector<std::int64_t> presentationSlideFrames(const AnimationTrack& track) {
@@ -57,10 +59,7 @@ AnimationTrack insertPresentationSlide(const AnimationTrack& track, std::int64_t
   std::vector<Entry> entries;
   entries.reserve(track.keys().size() + 1);
   for (const auto& [at, existing] : track.keys()) entries.emplace_back(at > frame ? at + gap : at, existing);
-  entries.emplace_back(frame + gap, AnimationKey({.cameraPosition = key.cameraPosition(),
-                                                  .cameraZoom = key.cameraZoom(),
-                                                  .cameraRotation = key.cameraRotation(),
-                                                  .breakpoint = true}));
+  entries.emplace_back(frame + gap, key.withBreakpoint(true));
   return track.withKeys(AnimationKeys(std::move(entries)))
       .withDuration(std::max<std::int64_t>(frame, track.duration()) + gap);
 }

@@ -39,8 +39,34 @@ void WindowResizeFrame::setContent(QWidget* content) { layout()->addWidget(conte
 
 void WindowResizeFrame::setFrameEnabled(bool enabled) {
   enabled_ = enabled;
-  const int margin = enabled ? border : 0;
+  placeContent();
+}
+
+void WindowResizeFrame::placeContent() {
+  const QWidget* top = window();
+  const bool filling = top->isMaximized() || top->isFullScreen();
+  const int margin = enabled_ && !filling ? border : 0;
   layout()->setContentsMargins(margin, margin, margin, margin);
+}
+
+void WindowResizeFrame::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (QWidget* top = window(); top != this && top != watched_) {
+    if (watched_) watched_->removeEventFilter(this);
+    watched_ = top;
+    top->installEventFilter(this);
+  }
+  placeContent();
+}
+
+void WindowResizeFrame::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) placeContent();
+}
+
+bool WindowResizeFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watched_ && event->type() == QEvent::WindowStateChange) placeContent();
+  return QWidget::eventFilter(watched, event);
 }
 
 Qt::Edges WindowResizeFrame::edgesAt(QPoint position) const {

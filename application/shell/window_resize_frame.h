@@ -27,10 +27,16 @@ class WindowResizeFrame : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   Qt::Edges edgesAt(QPoint position) const;
+  // No frame while the window fills the screen: nothing is left to resize.
+  void placeContent();
   bool enabled_ = false;
+  QWidget* watched_ = nullptr;
 };
 
 }  // namespace quillet

@@ -32,20 +32,28 @@ QClipboard* QtClipboardManager::clipboard() const {
   return clipboard_ ? clipboard_ : QGuiApplication::clipboard();
 }
 
-bool QtClipboardManager::setContent(const ClipboardContent& content) {
+bool QtClipboardManager::setContent(const ClipboardContent& content) { return setContents({content}); }
+
+bool QtClipboardManager::setContents(const std::vector<ClipboardContent>& contents) {
   QClipboard* board = clipboard();
-  if (!board || content.data.isEmpty()) return false;
+  if (!board || contents.empty() || contents.front().data.isEmpty()) return false;
   auto* mime = new QMimeData();
-  const QStringList targets = desktopClipboardTargets(content.type, ClipboardDirection::write);
-  if (content.type == QLatin1String("text/plain"))
-    // Qt offers text under every text target of the desktop (UTF8_STRING too).
-    mime->setText(QString::fromUtf8(content.data));
-  else
-    for (const QString& target : targets) mime->setData(target, content.data);
+  for (const ClipboardContent& content : contents) {
+    if (content.data.isEmpty()) continue;
+    if (content.type == QLatin1String("text/plain"))
+      // Qt offers text under every text target of the desktop (UTF8_STRING too).
+      mime->setText(QString::fromUtf8(content.data));
+    else
+      for (const QString& target : desktopClipboardTargets(content.type, ClipboardDirection::write))
+        if (!mime->hasFormat(target)) mime->setData(target, content.data);
+  }
   board->setMimeData(mime, QClipboard::Clipboard);
   // The system may refuse the data (no owner on some platforms): read it back.
   const QMimeData* held = board->mimeData(QClipboard::Clipboard);
-  return held && held->hasFormat(targets.front());
+  const ClipboardContent& first = contents.front();
+  return held && (first.type == QLatin1String("text/plain")
+                      ? held->hasText()
+                      : held->hasFormat(desktopClipboardTargets(first.type, ClipboardDirection::write).front()));
 }
 
 std::optional<ClipboardContent> QtClipboardManager::getContent(const QStringList& types) {

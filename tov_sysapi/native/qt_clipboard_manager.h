@@ -16,6 +16,7 @@ class QtClipboardManager : public ClipboardManager {
   explicit QtClipboardManager(QClipboard* clipboard = nullptr);
 
   bool setContent(const ClipboardContent& content) override;
+  bool setContents(const std::vector<ClipboardContent>& contents) override;
   std::optional<ClipboardContent> getContent(const QStringList& types) override;
 
  private:

@@ -200,6 +200,20 @@ TEST_F(ClipboardManagerTest, WrittenContentReadsBackAndEmptyContentWritesNothing
   EXPECT_FALSE(clipboard.setContent({QByteArray(), "image/png"}));
 }
 
+TEST_F(ClipboardManagerTest, SeveralFormsOfOneCopyAreOfferedTogether) {
+  ASSERT_TRUE(clipboard.setContents({{"{\"content\":[]}", "application/x-quillet-page"},
+                                     {"\x89PNG....", "image/png"},
+                                     {"<svg/>", "image/svg+xml"},
+                                     {"a label", "text/plain"}}));
+  EXPECT_EQ(clipboard.getContent({"application/x-quillet-page"})->data, "{\"content\":[]}");
+  EXPECT_EQ(clipboard.getContent({"image/png"})->data, "\x89PNG....");
+  EXPECT_EQ(clipboard.getContent({"image/svg+xml"})->data, "<svg/>");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "a label");
+  // A form without bytes is left out; the others still go up.
+  ASSERT_TRUE(clipboard.setContents({{"{}", "application/x-quillet-page"}, {QByteArray(), "text/plain"}}));
+  EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasText());
+}
+
 TEST_F(ClipboardManagerTest, TextPaddedWithNulsAndWindowsHtmlReadAsTheirContent) {
   auto* mime = new QMimeData;
   mime->setData("image/svg+xml", QByteArray("<svg/>") + QByteArray(6, '\0'));

@@ -48,7 +48,9 @@ KeyframeConfigurationDialog::KeyframeConfigurationDialog(QWidget* parent, const 
       position_(key.cameraPosition()),
       zoom_(key.cameraZoom()),
       rotation_(key.cameraRotation()),
-      breakpointValue_(key.breakpoint()) {
+      breakpointValue_(key.breakpoint()),
+      viewWidth_(key.viewWidth()),
+      viewHeight_(key.viewHeight()) {
   setObjectName(QStringLiteral("keyframeConfigurationDialog"));
   const AppLocalizations& texts = AppLocalizations::of(parent);
   auto* host = findChild<QWidget*>(QStringLiteral("keyframeBody"));
@@ -167,8 +169,12 @@ void KeyframeConfigurationDialog::showValues() {
 }
 
 AnimationKey KeyframeConfigurationDialog::key() const {
-  return AnimationKey(
-      {.cameraPosition = position_, .cameraZoom = zoom_, .cameraRotation = rotation_, .breakpoint = breakpointValue_});
+  return AnimationKey({.cameraPosition = position_,
+                       .cameraZoom = zoom_,
+                       .cameraRotation = rotation_,
+                       .breakpoint = breakpointValue_,
+                       .viewWidth = viewWidth_,
+                       .viewHeight = viewHeight_});
 }
 
 QCoro::Task<std::optional<AnimationKey>> showKeyframeConfigurationDialog(QWidget* parent, AnimationKey key,

@@ -55,6 +55,8 @@ class KeyframeConfigurationDialog : public ResponsiveAlertDialog {
   std::optional<double> zoom_;
   std::optional<double> rotation_;
   bool breakpointValue_ = false;
+  // The framing the key was made for stays with it.
+  std::optional<double> viewWidth_, viewHeight_;
 
   QCheckBox* breakpoint_ = nullptr;
   QCheckBox* positionSwitch_ = nullptr;

@@ -178,6 +178,11 @@ std::vector<QPointF> PenRenderer::outlinePoints() const {
   return outline;
 }
 
+namespace {
+// The outline pulls each point at least this much towards the one before.
+constexpr double kLeastStreamline = 0.1;
+}  // namespace
+
 void PenRenderer::makeOutline(std::vector<QPointF>& outline) const {
   const double factor = outlineFactor();
   const QPointF c = rect_.center();
@@ -187,15 +192,32 @@ void PenRenderer::makeOutline(std::vector<QPointF>& outline) const {
   thread_local std::vector<inkline::PointVector> points;
   points.clear();
   points.reserve(element().points().size());
+  // A stroke kept as drawn (an imported one) may have points far apart: the
+  // outline pulls each point a little towards the one before, which on long
+  // segments cuts the corners off. Points in between, close to the width,
+  // keep the corners where they were drawn.
+  const bool asDrawn = property.smoothing() <= 0 && property.streamline() <= kLeastStreamline;
+  const double step = std::max(property.strokeWidth() * factor / 2, 1.0);
   for (const PathPoint& p : element().points()) {
     const QPointF scaled = OffsetHelper::scaleFromCenter(p.toPoint(), c, factor);
+    if (asDrawn && !points.empty()) {
+      const inkline::PointVector from = points.back();
+      const QPointF gap = scaled - QPointF(from.x(), from.y());
+      const int pieces = int(std::min(std::ceil(std::hypot(gap.x(), gap.y()) / step), 4096.0));
+      for (int i = 1; i < pieces; ++i) {
+        const double t = double(i) / pieces;
+        const std::optional<double> a = from.pressure(), b = p.pressure();
+        points.emplace_back(from.x() + gap.x() * t, from.y() + gap.y() * t,
+                            a && b ? std::optional(*a + (*b - *a) * t) : b);
+      }
+    }
     points.emplace_back(scaled.x(), scaled.y(), p.pressure());
   }
   inkline::StrokeOptions options;
   options.size = property.strokeWidth() * factor;
   options.thinning = std::clamp(property.thinning(), 0.0, 1.0);
   options.smoothing = std::clamp(property.smoothing(), 0.0, 1.0);
-  options.streamline = std::clamp(property.streamline(), 0.1, 1.0);
+  options.streamline = std::clamp(property.streamline(), kLeastStreamline, 1.0);
   options.simulatePressure = shouldSimulatePressure();
   inkline::getStroke(points, options, buffers, outline);
   buffers.trim();

@@ -252,7 +252,8 @@ void EditorCanvas::checkViewportSize() {
   const QSizeF made = viewport.viewportSize.value_or(viewport.toRealSize());
   const QSizeF now = size();
   if (std::abs(made.width() - now.width()) < 2 && std::abs(made.height() - now.height()) < 2) return;
-  if (!asEditing(host_.documentState())) return;
+  // A show is baked anew too: it goes full screen after it starts.
+  if (!asLoaded(host_.documentState())) return;
   scheduleInitialBake();
 }
 

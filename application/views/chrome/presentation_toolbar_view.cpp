@@ -8,6 +8,7 @@
 #include <application/dialogs/presentation/keyframe_dialog.h>
 #include <application/dialogs/presentation/transition_dialog.h>
 #include <application/dialogs/presentation_dialog.h>
+#include <application/handlers/presentation_fit.h>
 #include <application/helpers/area_helper.h>
 #include <application/helpers/presentation_slides.h>
 #include <application/i18n/app_localizations.h>
@@ -271,10 +272,13 @@ std::optional<AnimationTrack> PresentationToolbarView::track() const {
 
 AnimationKey PresentationToolbarView::cameraKey(bool breakpoint) const {
   const CameraTransform camera = toolbar_->camera ? toolbar_->camera() : CameraTransform();
+  const QSizeF view = toolbar_->viewportSize ? toolbar_->viewportSize() : QSizeF();
   return AnimationKey({.cameraPosition = camera.position,
                        .cameraZoom = camera.size,
                        .cameraRotation = camera.rotation,
-                       .breakpoint = breakpoint});
+                       .breakpoint = breakpoint,
+                       .viewWidth = view.isEmpty() ? std::nullopt : std::optional(view.width()),
+                       .viewHeight = view.isEmpty() ? std::nullopt : std::optional(view.height())});
 }
 
 QString PresentationToolbarView::uniqueTrackName() const {
@@ -333,18 +337,22 @@ void PresentationToolbarView::createQuickPresentation() {
 void PresentationToolbarView::createSlidesFromAreas() {
   const auto current = page();
   if (!context_.bloc || !current || current->areas().empty()) return;
-  const QSizeF view = window() ? QSizeF(window()->size()) : QSizeF(size());
+  const QSizeF shown = toolbar_->viewportSize ? toolbar_->viewportSize() : QSizeF();
+  const QSizeF view = shown.isEmpty() ? (window() ? QSizeF(window()->size()) : QSizeF(size())) : shown;
   const std::int64_t fps = 24, gap = std::max<std::int64_t>(roundFrames(defaultTransition_ * double(fps)), 1);
   std::vector<AnimationKeys::Entry> keys;
   std::int64_t frame = 0;
   for (const Area& area : current->areas()) {
     const QRectF r = AreaHelper::rect(area);
     if (r.width() <= 0 || r.height() <= 0 || view.isEmpty()) continue;
-    const double zoom = CameraTransform::clampZoom(std::min(view.width() / r.width(), view.height() / r.height()));
-    keys.emplace_back(frame, AnimationKey({.cameraPosition = r.center() - QPointF(view.width(), view.height()) / 2 / zoom,
-                                           .cameraZoom = zoom,
-                                           .cameraRotation = 0.0,
-                                           .breakpoint = true}));
+    // Each slide frames its area exactly; the player fits it to its view.
+    const AnimationKey framed({.cameraPosition = r.topLeft(),
+                               .cameraZoom = 1.0,
+                               .cameraRotation = 0.0,
+                               .breakpoint = true,
+                               .viewWidth = r.width(),
+                               .viewHeight = r.height()});
+    keys.emplace_back(frame, fitPresentationKey(framed, view));
     frame += gap;
   }
   if (keys.empty()) return;

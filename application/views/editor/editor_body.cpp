@@ -202,6 +202,7 @@ EditorBodyInputs EditorBody::inputs() const {
     in.bottomInset = keyboard->keyboardRectangle().height();
   in.viewWidth = window() ? window()->width() : width();
   in.loaded = !sources_.bloc.isClosed() && asEditing(sources_.bloc.state()) != nullptr;
+  in.presenting = !sources_.bloc.isClosed() && asPresenting(sources_.bloc.state()) != nullptr;
   in.hideUi = sources_.input && !sources_.input->isClosed() ? sources_.input->state().hideUi() : ownHideUi_;
   if (!sources_.save.isClosed()) {
     in.embedded = sources_.save.state().embedding().has_value();

@@ -24,7 +24,7 @@ NavigatorPlacementInputs navigatorInputs(const EditorBodyInputs& in) {
   navigator.bottomInset = in.bottomInset;
   navigator.fullScreen = in.windowFullScreen || in.embeddedFullScreen;
   navigator.rail = in.navigationRail || in.embedded;
-  navigator.uiVisible = in.hideUi == HideState::visible;
+  navigator.uiVisible = in.hideUi == HideState::visible && !in.presenting;
   navigator.editing = in.loaded;
   navigator.navigatorEnabled = in.navigatorEnabled;
   return navigator;
@@ -39,7 +39,7 @@ EditorBodyLayout editorBodyLayout(const EditorBodyInputs& in) {
   out.large = in.available.width() >= 1200 && in.available.height() + in.bottomInset >= 400;
   out.floating = in.floatingEditor && in.viewWidth >= 1200;
   out.fullScreen = in.windowFullScreen || in.embeddedFullScreen;
-  out.uiVisible = in.hideUi == HideState::visible;
+  out.uiVisible = in.hideUi == HideState::visible && !in.presenting;
 
   // The menu asks the same rule, so the navigator is never out of reach.
   if (navigatorPlacement(navigatorInputs(in)).sidePanelShown) {
@@ -78,8 +78,8 @@ EditorBodyLayout editorBodyLayout(const EditorBodyInputs& in) {
   const bool joined = shareEdge && !out.compact;
   out.combinedBar = joined && out.uiVisible;
   out.zoomRowInCorner = !joined;
-  out.zoomView = in.cameraControlsVisibility != CameraControlsVisibility::hidden;
-  out.exitButton = in.hideUi == HideState::touch;
+  out.zoomView = in.cameraControlsVisibility != CameraControlsVisibility::hidden && !in.presenting;
+  out.exitButton = in.hideUi == HideState::touch && !in.presenting;
   out.propertyCorner = in.propertyPosition;
   out.propertyCard = in.selection && out.uiVisible;
 

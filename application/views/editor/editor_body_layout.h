@@ -27,6 +27,8 @@ struct EditorBodyInputs {
   double viewWidth = 0;
   // The document is plainly edited: not loading, failed or presented.
   bool loaded = true;
+  // A presentation plays: the canvas alone fills the body.
+  bool presenting = false;
   HideState hideUi = HideState::visible;
   bool embedded = false;
   bool windowFullScreen = false;

@@ -1,6 +1,7 @@
 // Xournal++ itself reads our export and prints it as PDF; poppler's tools
 // then say what it drew.
 
+#include <quillet_api/converter/tests/peer_program_run.h>
 #include <quillet_api/converter/xopp_export.h>
 #include <quillet_api/helpers/asset_import.h>
 #include <quillet_api/models/document/file_metadata.h>
@@ -21,30 +22,9 @@
 namespace quillet {
 namespace {
 
-struct ProgramRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
+using test_support::ProgramRun;
 ProgramRun run(const QString& program, const QStringList& args, const QString& home = QString()) {
-  QProcess process;
-  if (!home.isEmpty()) {
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    process.setProcessEnvironment(env);
-  }
-  process.start(program, args);
-  if (!process.waitForFinished(120000)) {
-    process.kill();
-    process.waitForFinished();
-    return {};
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+  return test_support::runPeer(program, args, home);
 }
 
 QByteArray encoded(const QImage& image, const char* format) {

@@ -23,13 +23,18 @@ TEST(AnimationTest, ReadsDefaultsAndWritesFramesAsNames) {
   EXPECT_EQ(AnimationTrack::fromJsonText(R"({"fps":-2.5})").fps(), -2);
 
   const std::string full = R"({"name":"Intro","keys":{"10":{"cameraPosition":{"x":1.0,"y":2.0},"cameraZoom":null,)"
-                           R"("cameraRotation":0.5,"breakpoint":true},"-3":{"cameraPosition":null,"cameraZoom":2.0,)"
-                           R"("cameraRotation":null,"breakpoint":false}},"duration":100,"fps":30})";
+                           R"("cameraRotation":0.5,"breakpoint":true,"viewWidth":800.0,"viewHeight":600.0},)"
+                           R"("-3":{"cameraPosition":null,"cameraZoom":2.0,)"
+                           R"("cameraRotation":null,"breakpoint":false,"viewWidth":null,"viewHeight":null}},)"
+                           R"("duration":100,"fps":30})";
   const AnimationTrack read = AnimationTrack::fromJsonText(full);
   EXPECT_EQ(read.toJsonText(), full);  // the map keeps its order
   ASSERT_NE(read.keys().find(-3), nullptr);
   EXPECT_EQ(read.keys().find(-3)->cameraZoom(), 2.0);
   EXPECT_TRUE(read.keys().find(10)->breakpoint());
+  EXPECT_EQ(read.keys().find(10)->viewWidth(), 800.0);
+  // A key of an older note, without the view it framed, reads as none.
+  EXPECT_EQ(AnimationKey::fromJsonText(R"({"cameraZoom":2.0})").viewWidth(), std::nullopt);
   EXPECT_TRUE(read.toString().startsWith("AnimationTrack(name: Intro, keys: {10: AnimationKey(cameraPosition: "));
 
   // Equality compares the key map entry by entry, whatever its order.

@@ -34,7 +34,7 @@ TEST(PageTest, EmptyObjectsReadAsDefaultsAndWriteEveryKey) {
 TEST(PageTest, EveryMemberRoundTrips) {
   const std::string text =
       R"({"animations":[{"name":"A","keys":{"0":{"cameraPosition":null,"cameraZoom":1.0,"cameraRotation":null,)"
-      R"("breakpoint":true}},"duration":250,"fps":24}],)"
+      R"("breakpoint":true,"viewWidth":null,"viewHeight":null}},"duration":250,"fps":24}],)"
       R"("layers":[{"id":"l1","name":"Ink","content":[{"rotation":0.0,"shear":0.0,"collection":"","id":"e1",)"
       R"("zoom":null,"combineId":null,"points":[],"property":{"strokeWidth":5.0,"thinning":0.4,)"
       R"("paint":{"color":4278190080,"blur":0.0,"type":"solid"},"fillPaint":{"color":0,"blur":0.0,"type":"solid"},)"

@@ -4,6 +4,7 @@
 #include <application/services/export/batch_export.h>
 #include <application/services/export/export_source.h>
 #include <application/services/export/pdf_ink_page.h>
+#include <application/services/export/tests/await_task.h>
 #include <async_state/workers/pool_workers.h>
 #include <tov_file_system/api/file_system_errors.h>
 #include <QTest>
@@ -84,24 +85,9 @@ class DrawingSource : public ExportSource {
   int renders = 0;
 };
 
-// Waits on the event loop; an error of the task is thrown here.
 template <class T>
 T awaitExport(QCoro::Task<T> task) {
-  std::optional<T> value;
-  std::exception_ptr error;
-  bool done = false;
-  auto body = [](QCoro::Task<T> t, std::optional<T>* v, std::exception_ptr* e, bool* d) -> QCoro::Task<> {
-    try {
-      v->emplace(co_await t);
-    } catch (...) {
-      *e = std::current_exception();
-    }
-    *d = true;
-  };
-  auto running = body(std::move(task), &value, &error, &done);
-  if (!QTest::qWaitFor([&] { return done; }, 60000)) throw std::runtime_error("the export did not end");
-  if (error) std::rethrow_exception(error);
-  return std::move(*value);
+  return test_support::awaitTask(std::move(task));
 }
 
 ExportItem item(const QString& name, double width = 100, double height = 50, double quality = 1) {

@@ -192,6 +192,24 @@ TEST(EditorBodyLayoutTest, HiddenForTouchLeavesOnlyTheExitButton) {
   EXPECT_EQ(editorBodyLayout(in).optionBar, EditorOptionBarPlace::bottom);
 }
 
+TEST(EditorBodyLayoutTest, AShowInFullScreenLeavesTheCanvasAlone) {
+  EditorBodyInputs in = base();
+  in.navigationRail = true;
+  in.navigatorEnabled = true;
+  in.selection = true;
+  in.windowFullScreen = true;
+  in.loaded = false;
+  in.presenting = true;
+  for (const HideState hide : {HideState::visible, HideState::touch}) {
+    in.hideUi = hide;
+    const EditorBodyLayout show = editorBodyLayout(in);
+    EXPECT_EQ(show.toolbar, Place::hidden);
+    EXPECT_EQ(show.optionBar, EditorOptionBarPlace::none);
+    EXPECT_EQ(show.sidePanel, Side::none);
+    EXPECT_FALSE(show.propertyCard || show.exitButton || show.zoomView || show.combinedBar);
+  }
+}
+
 TEST(EditorBodyLayoutTest, FloatingFollowsTheWindowsWidthNotTheBodys) {
   struct Case {
     bool flag;

@@ -238,7 +238,8 @@ QCoro::Task<PdfDocumentHandle> AssetService::getPdfDocument(QString source, Note
   co_return handle;
 }
 
-QCoro::Task<QImage> AssetService::renderPdfPage(PdfDocumentHandle document, int page, QSize size, CancelToken token) {
+QCoro::Task<QImage> AssetService::renderPdfPage(PdfDocumentHandle document, int page, QSize size, CancelToken token,
+                                                QRect clip) {
   const auto state = state_;
   if (!document || size.isEmpty() || state->closed) co_return QImage();
   if (state->rendering >= kMaxConcurrentPdfRenders) {
@@ -264,7 +265,7 @@ QCoro::Task<QImage> AssetService::renderPdfPage(PdfDocumentHandle document, int 
   } slot{state};
   state->peakRendering = std::max(state->peakRendering, state->rendering);
   if (token.isCancelled() || state->closed) co_return QImage();
-  auto rendering = document->render(page, size);
+  auto rendering = document->render(page, size, clip);
   co_return co_await rendering;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -62,8 +63,10 @@ class AssetService {
   QCoro::Task<std::optional<QByteArray>> computeDataFromSource(QString source, NoteData document);
   // The page drawn off this thread onto white at exactly that pixel size; a
   // null image when there is no such page, when drawing failed or took too
-  // long, or when the token was cancelled before the page's turn came.
-  QCoro::Task<QImage> renderPdfPage(PdfDocumentHandle document, int page, QSize size, CancelToken token);
+  // long, or when the token was cancelled before the page's turn came. With
+  // a clip, only that part of the page at that size (CheckedPdf::render).
+  QCoro::Task<QImage> renderPdfPage(PdfDocumentHandle document, int page, QSize size, CancelToken token,
+                                    QRect clip = QRect());
 
   // Forgets the source; loads still running for it hand out nothing.
   void invalidate(const QString& source);

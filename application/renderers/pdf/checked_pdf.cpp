@@ -152,15 +152,25 @@ QCoro::Task<std::shared_ptr<const CheckedPdf>> CheckedPdf::open(QByteArray bytes
   co_return std::make_shared<const CheckedPdf>(std::move(document), loaded->sizes);
 }
 
-QCoro::Task<QImage> CheckedPdf::render(int page, QSize size) const {
+QCoro::Task<QImage> CheckedPdf::render(int page, QSize size, QRect clip) const {
   if (page < 0 || page >= pageCount() || size.isEmpty()) co_return QImage();
+  if (!clip.isNull()) {
+    clip &= QRect(QPoint(), size);
+    if (clip.isEmpty()) co_return QImage();
+  }
   auto document = document_;
   auto drawing = onPdfThread<QImage>(
-      [document, page, size] {
-        const QImage drawn = document->render(page, size);
+      [document, page, size, clip] {
+        QPdfDocumentRenderOptions options;
+        if (!clip.isNull()) {
+          options.setScaledSize(size);
+          options.setScaledClipRect(clip);
+        }
+        const QSize pixels = clip.isNull() ? size : clip.size();
+        const QImage drawn = document->render(page, pixels, options);
         if (drawn.isNull()) return QImage();
         // Pages without a background of their own show on paper, as in a viewer.
-        QImage paper(size, QImage::Format_RGB32);
+        QImage paper(pixels, QImage::Format_RGB32);
         paper.fill(Qt::white);
         QPainter painter(&paper);
         painter.drawImage(0, 0, drawn);

@@ -204,6 +204,10 @@ QCoro::Task<PdfDocumentHandle> openSourcePdf(AssetService* service, QString sour
 QCoro::Task<PdfDocumentHandle> AssetService::getPdfDocument(QString source, NoteData document) {
   const auto state = state_;
   if (state->closed) co_return PdfDocumentHandle();
+  // A document that failed stays failed until its bytes change (and the
+  // source is invalidated): not read, checked and logged again on every
+  // move of the camera.
+  if (state->pdfFailures.contains(source)) co_return PdfDocumentHandle();
   auto pending = state->pdfDocuments.value(source);
   if (!pending) {
     pending = std::make_shared<PdfLoad>();

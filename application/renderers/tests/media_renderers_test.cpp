@@ -389,6 +389,7 @@ TEST(PdfRenderer, ADocumentItsCheckRefusesStandsAsAPlaceholderThatSaysSo) {
   await(renderer.updateView(document, &assets, camera));
   EXPECT_EQ(renderer.unreadable(), QString::fromLatin1(CheckedPdf::kDamaged));
   EXPECT_EQ(PdfCheck::checksRun(), checks) << "the verdict on these bytes is known";
+  EXPECT_EQ(assets.loadsStarted(), loads) << "nor opened again on a zoom step";
 }
 
 // The same page drawn by another PDF engine: the same picture within a

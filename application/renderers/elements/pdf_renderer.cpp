@@ -4,6 +4,8 @@
 #include <application/renderers/asset_service.h>
 #include <application/renderers/elements/image_renderer.h>
 #include <application/renderers/elements/sized_element.h>
+#include <application/renderers/pdf/checked_pdf.h>
+#include <application/renderers/pdf/pdf_page_marks.h>
 #include <application/renderers/visualizer/enum_visualizers.h>
 #include <async_state/core/failure.h>
 #include <async_state/core/log_sink.h>
@@ -57,7 +59,7 @@ QCoro::Task<std::optional<PdfRenderer::PageHandle>> drawPage(AssetService* asset
   QImage image = co_await rendering;
   if (image.isNull() || token.isCancelled()) co_return std::nullopt;
   if (element.invert()) image.invertPixels(QImage::InvertRgb);
-  co_return std::make_shared<const PdfRenderer::Page>(PdfRenderer::Page{std::move(image), scale});
+  co_return std::make_shared<const PdfRenderer::Page>(PdfRenderer::Page{std::move(image), scale, QString(), pdf});
 }
 
 // The tiles drawn in one go: the bounds of those missing, cut up.
@@ -256,6 +258,13 @@ void PdfRenderer::build(QPainter& painter, QSizeF viewSize, const CameraTransfor
   if (!page) {
     const QRgb background = element().background().value();
     painter.fillRect(*rect(), QColor::fromRgba(qAlpha(background) != 0 ? background : kPictureMissingGrey));
+    return;
+  }
+  const auto& shown = *pageResource_.value();
+  if (shown->document && !element().invert() && PdfPageMarks::writesPdf(painter)) {
+    // Into a PDF the page goes as itself, vectors and text, where its stand-in is.
+    drawMirroredImage(painter, PdfPageMarks::mark(painter, shown->document->bytes(), int(element().page())),
+                      element().position(), signedSize());
     return;
   }
   drawMirroredImage(painter, *page, element().position(), signedSize());

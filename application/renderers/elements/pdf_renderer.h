@@ -13,6 +13,8 @@
 
 namespace quillet {
 
+class CheckedPdf;
+
 // One page of a PDF document placed on the page. The page is drawn in a
 // worker at the camera's resolution (zoom times pixel ratio), at most
 // kMaxPixels on a side, when the element shows and again when the
@@ -34,6 +36,8 @@ class PdfRenderer : public Renderer<PdfElement> {
     QImage image;
     double scale = 0;
     QString unreadable;
+    // The document drawn from: a PDF being written takes the page itself.
+    std::shared_ptr<const CheckedPdf> document;
   };
   using PageHandle = std::shared_ptr<const Page>;
   // Parts of the page at a resolution the whole page would exceed

@@ -108,8 +108,8 @@ QString loadReason(QPdfDocument::Error error) {
 
 }  // namespace
 
-CheckedPdf::CheckedPdf(std::shared_ptr<QPdfDocument> document, std::vector<QSizeF> sizes)
-    : document_(std::move(document)), sizes_(std::move(sizes)) {}
+CheckedPdf::CheckedPdf(std::shared_ptr<QPdfDocument> document, std::vector<QSizeF> sizes, QByteArray bytes)
+    : document_(std::move(document)), bytes_(std::move(bytes)), sizes_(std::move(sizes)) {}
 
 QSizeF CheckedPdf::pagePointSize(int page) const {
   return page >= 0 && page < pageCount() ? sizes_[std::size_t(page)] : QSizeF();
@@ -149,7 +149,7 @@ QCoro::Task<std::shared_ptr<const CheckedPdf>> CheckedPdf::open(QByteArray bytes
                .arg(kTimeLimit.count()));
   if (loaded->status != QPdfDocument::Status::Ready || loaded->error != QPdfDocument::Error::None)
     refuse(loadFailure(loaded->error), loadReason(loaded->error));
-  co_return std::make_shared<const CheckedPdf>(std::move(document), loaded->sizes);
+  co_return std::make_shared<const CheckedPdf>(std::move(document), loaded->sizes, std::move(bytes));
 }
 
 QCoro::Task<QImage> CheckedPdf::render(int page, QSize size, QRect clip) const {

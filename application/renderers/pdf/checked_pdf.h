@@ -54,12 +54,15 @@ class CheckedPdf {
   // the page so scaled (a clip of its pixels, the image of the clip's size):
   // a page far larger than any image is drawn in parts.
   QCoro::Task<QImage> render(int page, QSize size, QRect clip = QRect()) const;
+  // The file as checked.
+  const QByteArray& bytes() const { return bytes_; }
 
   // Private in effect: made by open.
-  CheckedPdf(std::shared_ptr<QPdfDocument> document, std::vector<QSizeF> sizes);
+  CheckedPdf(std::shared_ptr<QPdfDocument> document, std::vector<QSizeF> sizes, QByteArray bytes);
 
  private:
   std::shared_ptr<QPdfDocument> document_;
+  QByteArray bytes_;
   std::vector<QSizeF> sizes_;
 };
 

@@ -53,9 +53,10 @@ inline QByteArray makePdf(int pages) {
   return bytes;
 }
 
-// An A4 page filled with lines of 6-point text, its words each a little
-// different so that no two places of the page look the same.
-inline QByteArray makeSmallTextPdf() {
+// A4 pages filled with lines of 6-point text, its words each a little
+// different so that no two places of a page look the same; each line names
+// its page ("Page 2 line 7: ...").
+inline QByteArray makeSmallTextPdf(int pages = 1) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -67,13 +68,17 @@ inline QByteArray makeSmallTextPdf() {
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPointSizeF(6);
   painter.setFont(font);
-  for (int line = 0; line < 110; ++line)
-    painter.drawText(QPointF(20, 14 + 7.4 * line),
-                     QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog, %2 times, then rests "
-                                    "by the river bank until the evening light fades away %3")
-                         .arg(line)
-                         .arg(line * 7 % 23)
-                         .arg(line * 13 % 97));
+  for (int page = 0; page < pages; ++page) {
+    if (page > 0) writer.newPage();
+    for (int line = 0; line < 110; ++line)
+      painter.drawText(QPointF(20, 14 + 7.4 * line),
+                       QStringLiteral("Page %4 line %1: the quick brown fox jumps over the lazy dog, %2 times, "
+                                      "then rests by the river bank until the evening light fades away %3")
+                           .arg(line)
+                           .arg(line * 7 % 23)
+                           .arg(line * 13 % 97)
+                           .arg(page + 1));
+  }
   painter.end();
   return bytes;
 }

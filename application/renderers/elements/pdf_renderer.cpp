@@ -42,6 +42,19 @@ void drawUnreadablePlaceholder(QPainter& painter, const QRectF& rect, const QStr
   painter.restore();
 }
 
+// A hairline round the sheet, one device pixel at any zoom: a white page
+// on a white canvas still shows where it ends.
+void drawEdge(QPainter& painter, const QRectF& rect) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  QPen edge(QColor(0, 0, 0, 0x60), 0);
+  edge.setCosmetic(true);
+  painter.setPen(edge);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(rect);
+  painter.restore();
+}
+
 QCoro::Task<std::optional<PdfRenderer::PageHandle>> drawPage(AssetService* assets, PdfElement element,
                                                              NoteData document, QSize size, double scale,
                                                              CancelToken token) {
@@ -269,6 +282,7 @@ void PdfRenderer::build(QPainter& painter, QSizeF viewSize, const CameraTransfor
   }
   drawMirroredImage(painter, *page, element().position(), signedSize());
   drawTiles(painter);
+  drawEdge(painter, *rect());
 }
 
 void PdfRenderer::buildSvg(XmlDocument& xml, const NoteData& document, const QRectF& viewport) const {

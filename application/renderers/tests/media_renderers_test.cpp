@@ -362,6 +362,30 @@ TEST(PdfRenderer, RendersWhenShownAgainOnZoomAndReleasesWhenHidden) {
   EXPECT_EQ(inverted.image()->pixel(100, 3), qRgb(0, 0, 0));
 }
 
+// A white page on a white canvas shows its edge, a hairline at any zoom,
+// and nothing of it reaches into the page.
+TEST(PdfRenderer, AWhitePageOnAWhiteCanvasShowsItsEdge) {
+  ensureGuiApplication();
+  AssetService assets;
+  const NoteData document = NoteData().setAsset("QLET/pdf/a.pdf", test_support::makePdf(1));
+  for (const double zoom : {1.0, 3.0}) {
+    SCOPED_TRACE(zoom);
+    PdfRenderer renderer(PdfElement({.position = QPointF(10, 10), .source = "QLET/pdf/a.pdf", .width = 300,
+                                     .height = 200}));
+    CameraTransform camera;
+    camera.size = zoom;
+    await(renderer.onVisible(document, &assets, camera));
+    ASSERT_TRUE(renderer.image());
+    const QImage shown = paint(renderer, QSize(int(330 * zoom), int(230 * zoom)), zoom);
+    const int edge = int(10 * zoom), middle = int(110 * zoom);
+    EXPECT_LT(qGray(shown.pixel(edge, middle)), 230) << "the left edge";
+    EXPECT_LT(qGray(shown.pixel(middle, edge)), 230) << "the top edge";
+    EXPECT_EQ(qGray(shown.pixel(edge - 2, middle)), 255) << "the canvas beside it";
+    EXPECT_EQ(qGray(shown.pixel(edge + 2, middle)), 255) << "the paper within";
+    renderer.dispose();
+  }
+}
+
 // A document its check refuses (here its page tree loops, which held Qt
 // Pdf forever) is never opened: the page's place says why, and the check
 // is not run again as the camera moves or zooms.

@@ -27,43 +27,59 @@ QString runOn(const QString& program, const QStringList& arguments) {
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Three A4 pages of a PDF placed one below the other, each with its area
-// and a stroke across it: each exported page is the original page, its text
-// and vectors, with the stroke over it, and holds no picture of any page.
-TEST(PdfPageExportTest, PlacedPdfPagesExportAsTheirOwnVectorsWithTheInkOverThem) {
-  if (!test_support::haveProgram("pdftotext") || !test_support::haveProgram("pdfimages"))
-    GTEST_SKIP() << "poppler's tools are not installed";
-  test_support::ensureGuiApplication();
+// Three A4 pages of a PDF placed one below the other on the page "Notes"
+// (not the one being edited, so nothing of it is on screen), each with its
+// area and a stroke across it.
+struct PlacedPages {
+  PlacedPages() {
+    test_support::ensureGuiApplication();
+    std::vector<PadElement> content;
+    std::vector<Area> areas;
+    for (int page = 0; page < 3; ++page) {
+      const QPointF at(0, page * h);
+      content.emplace_back(PdfElement({.id = QStringLiteral("p%1").arg(page),
+                                       .position = at,
+                                       .source = "QLET/pdf/a.pdf",
+                                       .page = page,
+                                       .width = w,
+                                       .height = h}));
+      content.emplace_back(PenElement({.id = QStringLiteral("s%1").arg(page),
+                                       .points = List<PathPoint>({PathPoint({.x = 100, .y = page * h + 300}),
+                                                                  PathPoint({.x = 600, .y = page * h + 320})})}));
+      areas.push_back(Area({.name = QStringLiteral("Page %1").arg(page + 1), .width = w, .height = h, .position = at}));
+    }
+    const DocumentPage notes =
+        DocumentPage({.layers = {DocumentLayer({.id = "a", .content = List<PadElement>(content)})}})
+            .withAreas(List<Area>(areas));
+    const auto [data, page] =
+        NoteData().setAsset("QLET/pdf/a.pdf", pdf).addPage(DocumentPage(), "Other").first.addPage(notes, "Notes");
+    stem = page;
+    state = DocumentLoadSuccess::create(nullptr, nullptr, std::make_shared<AssetService>(),
+                                        {.data = data, .page = DocumentPage(), .pageName = data.getPages(true)[0]});
+    source = std::make_unique<DocumentExportSource>(nullptr, state, ImageExportOptions({.width = 120, .height = 80}),
+                                                    &renderer);
+  }
+
   const QByteArray pdf = test_support::makeSmallTextPdf(3);
   const double w = 595 / 0.75, h = 842 / 0.75;
-  std::vector<PadElement> content;
-  std::vector<Area> areas;
-  for (int page = 0; page < 3; ++page) {
-    const QPointF at(0, page * h);
-    content.emplace_back(PdfElement({.id = QStringLiteral("p%1").arg(page),
-                                     .position = at,
-                                     .source = "QLET/pdf/a.pdf",
-                                     .page = page,
-                                     .width = w,
-                                     .height = h}));
-    content.emplace_back(PenElement({.id = QStringLiteral("s%1").arg(page),
-                                     .points = List<PathPoint>({PathPoint({.x = 100, .y = page * h + 300}),
-                                                                PathPoint({.x = 600, .y = page * h + 320})})}));
-    areas.push_back(Area({.name = QStringLiteral("Page %1").arg(page + 1), .width = w, .height = h, .position = at}));
-  }
-  const DocumentPage notes = DocumentPage({.layers = {DocumentLayer({.id = "a", .content = List<PadElement>(content)})}})
-                                 .withAreas(List<Area>(areas));
-  const auto [data, stem] =
-      NoteData().setAsset("QLET/pdf/a.pdf", pdf).addPage(DocumentPage(), "Other").first.addPage(notes, "Notes");
-  auto state = DocumentLoadSuccess::create(nullptr, nullptr, std::make_shared<AssetService>(),
-                                           {.data = data, .page = DocumentPage(), .pageName = data.getPages(true)[0]});
+  QString stem;
+  DocumentLoadSuccessPtr state;
   ManualScheduler scheduler;
   RendererCubit renderer{scheduler, [] { return RenderResolution::performance; },
                          RendererRuntimeState{std::make_shared<const CameraViewport>(), {}, {}}};
-  DocumentExportSource source(nullptr, state, ImageExportOptions({.width = 120, .height = 80}), &renderer);
-  const std::vector<ExportItem> items = source.areas(stem);
+  std::unique_ptr<DocumentExportSource> source;
+};
+
+// Each exported page is the original page, its text and vectors, with the
+// stroke over it, and holds no picture of any page.
+TEST(PdfPageExportTest, PlacedPdfPagesExportAsTheirOwnVectorsWithTheInkOverThem) {
+  if (!test_support::haveProgram("pdftotext") || !test_support::haveProgram("pdfimages"))
+    GTEST_SKIP() << "poppler's tools are not installed";
+  PlacedPages placed;
+  const QByteArray& pdf = placed.pdf;
+  const std::vector<ExportItem> items = placed.source->areas(placed.stem);
   ASSERT_EQ(items.size(), 3u);
-  const ExportOutput out = QCoro::waitFor(buildExport(source, items, ExportFormat::pdf, {}));
+  const ExportOutput out = QCoro::waitFor(buildExport(*placed.source, items, ExportFormat::pdf, {}));
 
   QTemporaryDir dir;
   QFile file(dir.filePath("out.pdf"));
@@ -90,6 +106,21 @@ TEST(PdfPageExportTest, PlacedPdfPagesExportAsTheirOwnVectorsWithTheInkOverThem)
   const QImage second(dir.filePath("p2.png"));
   ASSERT_FALSE(second.isNull());
   EXPECT_LT(qGray(second.pixel(int(350 * 0.75), int(310 * 0.75))), 128) << "the stroke across it";
+}
+
+// An SVG of the whole page holds every PDF page it covers, each loaded for
+// the export though none is on screen.
+TEST(PdfPageExportTest, AnSvgOfThePageHoldsEveryPdfPageItCovers) {
+  PlacedPages placed;
+  // An item has no empty value for QCoro's wait.
+  const auto item = [](DocumentExportSource& source, QString stem) -> QCoro::Task<std::optional<ExportItem>> {
+    co_return co_await source.page(stem);
+  };
+  const std::optional<ExportItem> page = QCoro::waitFor(item(*placed.source, placed.stem));
+  ASSERT_TRUE(page);
+  const QString svg = QCoro::waitFor(placed.source->renderSvg(*page));
+  const QRegularExpression drawn(QStringLiteral("<image [^>]*xlink:href=\"data:image/png;base64,[A-Za-z0-9+/]{100}"));
+  EXPECT_EQ(svg.count(drawn), 3) << svg.left(400).toStdString();
 }
 
 }  // namespace

@@ -171,6 +171,8 @@ class RendererCubit : public LayerViewRuntime {
                                          const QSet<QString>& invisibleLayers,
                                          std::shared_ptr<const CameraViewport> cameraViewport = {}) const;
   QRectF getPageRect(const QSet<QString>& invisibleLayers) const;
+  // Whether the screen shows the renderer (it holds what it loads to show).
+  bool isShown(const RendererBase* renderer) const { return shown_.contains(renderer); }
   // PNG bytes whose header claims more pixels than the image they came from
   // are cropped back to it; anything unreadable is returned unchanged.
   static QByteArray cropOversizedPng(const QByteArray& png, const QImage& image);

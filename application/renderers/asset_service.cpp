@@ -204,6 +204,10 @@ QCoro::Task<PdfDocumentHandle> openSourcePdf(AssetService* service, QString sour
 QCoro::Task<PdfDocumentHandle> AssetService::getPdfDocument(QString source, NoteData document) {
   const auto state = state_;
   if (state->closed) co_return PdfDocumentHandle();
+  // A document that failed stays failed until its bytes change (and the
+  // source is invalidated): not read, checked and logged again on every
+  // move of the camera.
+  if (state->pdfFailures.contains(source)) co_return PdfDocumentHandle();
   auto pending = state->pdfDocuments.value(source);
   if (!pending) {
     pending = std::make_shared<PdfLoad>();
@@ -238,7 +242,8 @@ QCoro::Task<PdfDocumentHandle> AssetService::getPdfDocument(QString source, Note
   co_return handle;
 }
 
-QCoro::Task<QImage> AssetService::renderPdfPage(PdfDocumentHandle document, int page, QSize size, CancelToken token) {
+QCoro::Task<QImage> AssetService::renderPdfPage(PdfDocumentHandle document, int page, QSize size, CancelToken token,
+                                                QRect clip) {
   const auto state = state_;
   if (!document || size.isEmpty() || state->closed) co_return QImage();
   if (state->rendering >= kMaxConcurrentPdfRenders) {
@@ -264,7 +269,7 @@ QCoro::Task<QImage> AssetService::renderPdfPage(PdfDocumentHandle document, int 
   } slot{state};
   state->peakRendering = std::max(state->peakRendering, state->rendering);
   if (token.isCancelled() || state->closed) co_return QImage();
-  auto rendering = document->render(page, size);
+  auto rendering = document->render(page, size, clip);
   co_return co_await rendering;
 }
 

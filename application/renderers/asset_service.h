@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -31,7 +32,7 @@ using PdfDocumentHandle = std::shared_ptr<const CheckedPdf>;
 // source: decoded images, the bytes of a source and opened PDF documents.
 // Each source is decoded once while it is in use; concurrent requests share
 // one load; failed and empty loads are forgotten, so the next request tries
-// again. Bytes are read and decoded in workers. SVG reaches the SVG library
+// again (but for a PDF that failed to open: kept until invalidated). Bytes are read and decoded in workers. SVG reaches the SVG library
 // only through the reference-stripping pre-pass, a PDF Qt Pdf only through
 // its check (CheckedPdf). UI thread only.
 class AssetService {
@@ -52,8 +53,9 @@ class AssetService {
   // cannot be read, or when the source was invalidated or the service closed
   // while it loaded. Decoding failures reach the caller.
   virtual QCoro::Task<std::optional<QImage>> getImage(QString source, NoteData document);
-  // The opened PDF document of the source, or null; failures are logged,
-  // never thrown, and kept for pdfFailure.
+  // The opened PDF document of the source, or null; failures are logged
+  // once, never thrown, and kept for pdfFailure: a source that failed gives
+  // null at once until it is invalidated.
   virtual QCoro::Task<PdfDocumentHandle> getPdfDocument(QString source, NoteData document);
   // Why the last load of the source's PDF failed, for the user; none when it
   // did not fail (or nothing was loaded since it was invalidated).
@@ -62,8 +64,10 @@ class AssetService {
   QCoro::Task<std::optional<QByteArray>> computeDataFromSource(QString source, NoteData document);
   // The page drawn off this thread onto white at exactly that pixel size; a
   // null image when there is no such page, when drawing failed or took too
-  // long, or when the token was cancelled before the page's turn came.
-  QCoro::Task<QImage> renderPdfPage(PdfDocumentHandle document, int page, QSize size, CancelToken token);
+  // long, or when the token was cancelled before the page's turn came. With
+  // a clip, only that part of the page at that size (CheckedPdf::render).
+  QCoro::Task<QImage> renderPdfPage(PdfDocumentHandle document, int page, QSize size, CancelToken token,
+                                    QRect clip = QRect());
 
   // Forgets the source; loads still running for it hand out nothing.
   void invalidate(const QString& source);

@@ -108,8 +108,8 @@ QString loadReason(QPdfDocument::Error error) {
 
 }  // namespace
 
-CheckedPdf::CheckedPdf(std::shared_ptr<QPdfDocument> document, std::vector<QSizeF> sizes)
-    : document_(std::move(document)), sizes_(std::move(sizes)) {}
+CheckedPdf::CheckedPdf(std::shared_ptr<QPdfDocument> document, std::vector<QSizeF> sizes, QByteArray bytes)
+    : document_(std::move(document)), bytes_(std::move(bytes)), sizes_(std::move(sizes)) {}
 
 QSizeF CheckedPdf::pagePointSize(int page) const {
   return page >= 0 && page < pageCount() ? sizes_[std::size_t(page)] : QSizeF();
@@ -149,18 +149,28 @@ QCoro::Task<std::shared_ptr<const CheckedPdf>> CheckedPdf::open(QByteArray bytes
                .arg(kTimeLimit.count()));
   if (loaded->status != QPdfDocument::Status::Ready || loaded->error != QPdfDocument::Error::None)
     refuse(loadFailure(loaded->error), loadReason(loaded->error));
-  co_return std::make_shared<const CheckedPdf>(std::move(document), loaded->sizes);
+  co_return std::make_shared<const CheckedPdf>(std::move(document), loaded->sizes, std::move(bytes));
 }
 
-QCoro::Task<QImage> CheckedPdf::render(int page, QSize size) const {
+QCoro::Task<QImage> CheckedPdf::render(int page, QSize size, QRect clip) const {
   if (page < 0 || page >= pageCount() || size.isEmpty()) co_return QImage();
+  if (!clip.isNull()) {
+    clip &= QRect(QPoint(), size);
+    if (clip.isEmpty()) co_return QImage();
+  }
   auto document = document_;
   auto drawing = onPdfThread<QImage>(
-      [document, page, size] {
-        const QImage drawn = document->render(page, size);
+      [document, page, size, clip] {
+        QPdfDocumentRenderOptions options;
+        if (!clip.isNull()) {
+          options.setScaledSize(size);
+          options.setScaledClipRect(clip);
+        }
+        const QSize pixels = clip.isNull() ? size : clip.size();
+        const QImage drawn = document->render(page, pixels, options);
         if (drawn.isNull()) return QImage();
         // Pages without a background of their own show on paper, as in a viewer.
-        QImage paper(size, QImage::Format_RGB32);
+        QImage paper(pixels, QImage::Format_RGB32);
         paper.fill(Qt::white);
         QPainter painter(&paper);
         painter.drawImage(0, 0, drawn);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -49,14 +50,19 @@ class CheckedPdf {
   QSizeF pagePointSize(int page) const;
   // The whole page scaled into exactly that many pixels, on white paper; a
   // null image for a page the document does not have, and when drawing
-  // fails or takes longer than kTimeLimit.
-  QCoro::Task<QImage> render(int page, QSize size) const;
+  // fails or takes longer than kTimeLimit. With a clip, only that part of
+  // the page so scaled (a clip of its pixels, the image of the clip's size):
+  // a page far larger than any image is drawn in parts.
+  QCoro::Task<QImage> render(int page, QSize size, QRect clip = QRect()) const;
+  // The file as checked.
+  const QByteArray& bytes() const { return bytes_; }
 
   // Private in effect: made by open.
-  CheckedPdf(std::shared_ptr<QPdfDocument> document, std::vector<QSizeF> sizes);
+  CheckedPdf(std::shared_ptr<QPdfDocument> document, std::vector<QSizeF> sizes, QByteArray bytes);
 
  private:
   std::shared_ptr<QPdfDocument> document_;
+  QByteArray bytes_;
   std::vector<QSizeF> sizes_;
 };
 

@@ -184,14 +184,22 @@ TEST(AssetService, PdfDocumentsAreSharedAndOutliveTheirInvalidation) {
   cancelled.cancel();
   EXPECT_TRUE(QCoro::waitFor(assets.renderPdfPage(a, 0, QSize(300, 200), cancelled)).isNull());
 
-  // A damaged file: nothing, one logged error, and the next request tries again.
+  // A damaged file: nothing and one logged error, then nothing at once
+  // (neither read nor logged again) until its bytes change.
   test_support::LogCapture log;
   EXPECT_FALSE(QCoro::waitFor(assets.getPdfDocument("QLET/pdf/bad.pdf", document)));
   ASSERT_EQ(log.problems().size(), 1u);
   EXPECT_EQ(log.problems()[0].message, "Failed to load PDF document QLET/pdf/bad.pdf");
   const int loads = assets.loadsStarted();
-  EXPECT_FALSE(QCoro::waitFor(assets.getPdfDocument("QLET/pdf/bad.pdf", document)));
-  EXPECT_GT(assets.loadsStarted(), loads);
+  for (int again = 0; again < 3; ++again)
+    EXPECT_FALSE(QCoro::waitFor(assets.getPdfDocument("QLET/pdf/bad.pdf", document)));
+  EXPECT_EQ(assets.loadsStarted(), loads);
+  EXPECT_EQ(log.problems().size(), 1u);
+  const NoteData mended = document.setAsset("QLET/pdf/bad.pdf", test_support::makePdf(1));
+  assets.invalidate("QLET/pdf/bad.pdf");
+  const PdfDocumentHandle opened = QCoro::waitFor(assets.getPdfDocument("QLET/pdf/bad.pdf", mended));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->pageCount(), 1);
 }
 
 TEST(AssetService, APdfItsCheckRefusesGivesNoneAndSaysWhyUntilInvalidated) {

@@ -44,6 +44,13 @@ QImage paint(RendererBase& renderer, QSize size, double zoom = 1, QRgb fill = 0x
   return image;
 }
 
+// The bytes as a file in the directory, for the peers that read files.
+QString written(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  QFile file(dir.filePath(name));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+  return file.fileName();
+}
+
 // The "image" element the renderer exports, kept until the next call.
 const XmlElement* exportedImage(const RendererBase& renderer, const NoteData& document) {
   static std::unique_ptr<XmlDocument> xml;
@@ -355,6 +362,30 @@ TEST(PdfRenderer, RendersWhenShownAgainOnZoomAndReleasesWhenHidden) {
   EXPECT_EQ(inverted.image()->pixel(100, 3), qRgb(0, 0, 0));
 }
 
+// A white page on a white canvas shows its edge, a hairline at any zoom,
+// and nothing of it reaches into the page.
+TEST(PdfRenderer, AWhitePageOnAWhiteCanvasShowsItsEdge) {
+  ensureGuiApplication();
+  AssetService assets;
+  const NoteData document = NoteData().setAsset("QLET/pdf/a.pdf", test_support::makePdf(1));
+  for (const double zoom : {1.0, 3.0}) {
+    SCOPED_TRACE(zoom);
+    PdfRenderer renderer(PdfElement({.position = QPointF(10, 10), .source = "QLET/pdf/a.pdf", .width = 300,
+                                     .height = 200}));
+    CameraTransform camera;
+    camera.size = zoom;
+    await(renderer.onVisible(document, &assets, camera));
+    ASSERT_TRUE(renderer.image());
+    const QImage shown = paint(renderer, QSize(int(330 * zoom), int(230 * zoom)), zoom);
+    const int edge = int(10 * zoom), middle = int(110 * zoom);
+    EXPECT_LT(qGray(shown.pixel(edge, middle)), 230) << "the left edge";
+    EXPECT_LT(qGray(shown.pixel(middle, edge)), 230) << "the top edge";
+    EXPECT_EQ(qGray(shown.pixel(edge - 2, middle)), 255) << "the canvas beside it";
+    EXPECT_EQ(qGray(shown.pixel(edge + 2, middle)), 255) << "the paper within";
+    renderer.dispose();
+  }
+}
+
 // A document its check refuses (here its page tree loops, which held Qt
 // Pdf forever) is never opened: the page's place says why, and the check
 // is not run again as the camera moves or zooms.
@@ -382,6 +413,7 @@ TEST(PdfRenderer, ADocumentItsCheckRefusesStandsAsAPlaceholderThatSaysSo) {
   await(renderer.updateView(document, &assets, camera));
   EXPECT_EQ(renderer.unreadable(), QString::fromLatin1(CheckedPdf::kDamaged));
   EXPECT_EQ(PdfCheck::checksRun(), checks) << "the verdict on these bytes is known";
+  EXPECT_EQ(assets.loadsStarted(), loads) << "nor opened again on a zoom step";
 }
 
 // The same page drawn by another PDF engine: the same picture within a
@@ -391,10 +423,7 @@ TEST(PdfRenderer, MatchesPdftoppmAtTwoZooms) {
   if (!test_support::haveProgram("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
   QTemporaryDir dir;
   const QByteArray pdf = test_support::makePdf(2);
-  QFile file(dir.filePath("a.pdf"));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(pdf);
-  file.close();
+  const QString path = written(dir, "a.pdf", pdf);
   AssetService assets;
   const NoteData document = NoteData().setAsset("QLET/pdf/a.pdf", pdf);
   for (const double zoom : {1.0, 3.0}) {
@@ -407,12 +436,75 @@ TEST(PdfRenderer, MatchesPdftoppmAtTwoZooms) {
     const QString out = dir.filePath(QStringLiteral("page%1").arg(zoom));
     ASSERT_EQ(QProcess::execute("pdftoppm", {"-png", "-singlefile", "-f", "2", "-l", "2", "-scale-to-x",
                                              QString::number(size.width()), "-scale-to-y",
-                                             QString::number(size.height()), file.fileName(), out}),
+                                             QString::number(size.height()), path, out}),
               0);
     const QImage expected(out + ".png");
     ASSERT_EQ(expected.size(), size) << zoom;
     EXPECT_LT(test_support::meanDifference(*renderer.image(), expected), 3.0) << zoom;
   }
+}
+
+// The canvas at six times, the page's 6-point text against pdftoppm's
+// picture of the same place at the same scale: as sharp, the same within
+// anti-aliasing; a pan draws only the tiles that come into view.
+TEST(PdfRenderer, ZoomedFarInTheViewIsAsSharpAsPdftoppmAndAPanDrawsOnlyWhatComesIntoView) {
+  ensureGuiApplication();
+  if (!test_support::haveProgram("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  QTemporaryDir dir;
+  const QByteArray pdf = test_support::makeSmallTextPdf();
+  const QString path = written(dir, "text.pdf", pdf);
+  AssetService assets;
+  const NoteData document = NoteData().setAsset("QLET/pdf/a.pdf", pdf);
+  PdfRenderer renderer(PdfElement({.source = "QLET/pdf/a.pdf", .page = 0, .width = 595, .height = 842}));
+  const QSize view(600, 400);
+  CameraTransform camera;
+  camera.size = 6;
+  camera.position = QPointF(30, 100);
+  const auto shown = [&] {
+    QImage image(view, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    camera.applyToCanvas(painter);
+    renderer.build(painter, QSizeF(view), camera, nullptr);
+    painter.end();
+    return image;
+  };
+  // The view's size comes with its first paint, as on the canvas.
+  shown();
+  await(renderer.onVisible(document, &assets, camera));
+  const QString out = dir.filePath("expected");
+  ASSERT_EQ(QProcess::execute("pdftoppm", {"-png", "-singlefile", "-r", "432", "-x", "180", "-y", "600", "-W", "600",
+                                           "-H", "400", path, out}),
+            0);
+  const QImage expected(out + ".png");
+  ASSERT_EQ(expected.size(), view);
+  const QImage canvas = shown();
+  EXPECT_GT(test_support::edgeSharpness(canvas), 0.9 * test_support::edgeSharpness(expected))
+      << test_support::edgeSharpness(canvas) << " against " << test_support::edgeSharpness(expected);
+  // The two engines place glyphs up to a pixel apart.
+  double closest = 255;
+  const QRect inner(2, 2, view.width() - 4, view.height() - 4);
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      closest = std::min(closest, test_support::meanDifference(canvas.copy(inner),
+                                                               expected.copy(inner.translated(dx, dy))));
+  EXPECT_LT(closest, 14.0) << "blurred, it differs by 21";
+
+  const PdfRenderer::TilesHandle before = renderer.tiles();
+  ASSERT_TRUE(before);
+  camera.position += QPointF(50, 0);
+  await(renderer.updateView(document, &assets, camera));
+  const PdfRenderer::TilesHandle after = renderer.tiles();
+  ASSERT_TRUE(after);
+  int kept = 0, drawn = 0;
+  for (const auto& [tile, part] : after->parts) {
+    const auto old = before->parts.find(tile);
+    (old != before->parts.end() && old->second.cacheKey() == part.cacheKey() ? kept : drawn)++;
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(drawn, 0) << "the column that came into view";
+  EXPECT_LE(drawn, 1 + view.height() / PdfRenderer::kTileSide + 1);
+  renderer.dispose();
 }
 
 TEST(SvgRenderer, MatchesRsvgConvertAtTwoZooms) {

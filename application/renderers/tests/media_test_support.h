@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -50,6 +51,49 @@ inline QByteArray makePdf(int pages) {
   }
   painter.end();
   return bytes;
+}
+
+// A4 pages filled with lines of 6-point text, its words each a little
+// different so that no two places of a page look the same; each line names
+// its page ("Page 2 line 7: ...").
+inline QByteArray makeSmallTextPdf(int pages = 1) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  writer.setResolution(72);
+  QPainter painter(&writer);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSizeF(6);
+  painter.setFont(font);
+  for (int page = 0; page < pages; ++page) {
+    if (page > 0) writer.newPage();
+    for (int line = 0; line < 110; ++line)
+      painter.drawText(QPointF(20, 14 + 7.4 * line),
+                       QStringLiteral("Page %4 line %1: the quick brown fox jumps over the lazy dog, %2 times, "
+                                      "then rests by the river bank until the evening light fades away %3")
+                           .arg(line)
+                           .arg(line * 7 % 23)
+                           .arg(line * 13 % 97)
+                           .arg(page + 1));
+  }
+  painter.end();
+  return bytes;
+}
+
+// How sharp the edges of a picture are: the mean difference in grey between
+// neighbouring pixels, across and down.
+inline double edgeSharpness(const QImage& image) {
+  const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+  double sum = 0;
+  for (int y = 0; y + 1 < grey.height(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    const uchar* below = grey.constScanLine(y + 1);
+    for (int x = 0; x + 1 < grey.width(); ++x) sum += std::abs(row[x] - row[x + 1]) + std::abs(row[x] - below[x]);
+  }
+  return grey.width() > 1 && grey.height() > 1 ? sum / double((grey.width() - 1) * (grey.height() - 1)) : 0;
 }
 
 inline bool haveProgram(const char* name) {

@@ -5,6 +5,8 @@
 #include <application/services/export/pdf_ink_page.h>
 #include <application/services/export/pdf_page_join.h>
 #include <application/services/zip_writer.h>
+#include <application/renderers/pdf/pdf_page_marks.h>
+#include <pdf_inspector/pdf_page_forms.h>
 #include <async_state/workers/workers.h>
 #include <record_kit/core/spread_work.h>
 
@@ -66,6 +68,8 @@ struct PdfPageWriter {
       writer->setPageSize(QPageSize(points, QPageSize::Point));
       writer->setResolution(resolution);
       buffer.open(QIODevice::WriteOnly);
+      // Nothing left behind by a writer that had this address before.
+      PdfPageMarks::take(writer.get());
       if (!painter.begin(writer.get())) return nullptr;
     }
     painter.scale(0.75 * resolution / 72, 0.75 * resolution / 72);
@@ -79,10 +83,13 @@ struct PdfPageWriter {
   std::unique_ptr<QPdfWriter> writer;
   std::unique_ptr<PdfInkPage> ink;
   QPainter painter;
+  // The PDF pages painted on it, put in as themselves once the file is joined.
+  std::vector<PdfPageMarks::Mark> marks;
 };
 
 void finishPdfPage(PdfPageWriter& page) {
   if (!page.painter.end()) throw std::runtime_error("Could not finish the PDF");
+  if (page.writer) page.marks = PdfPageMarks::take(page.writer.get());
   if (page.ink) {
     page.bytes = page.ink->finish(page.title);
     page.ink.reset();
@@ -152,9 +159,26 @@ QCoro::Task<ExportOutput> buildPdf(ExportSource& source, std::vector<ExportItem>
   if (error) std::rethrow_exception(error);
   std::vector<QByteArray> files;
   files.reserve(pages.size());
-  for (auto& page : pages) files.push_back(std::move(page->bytes));
+  std::vector<std::pair<int, PdfPageMarks::Mark>> marks;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    files.push_back(std::move(pages[i]->bytes));
+    for (auto& mark : pages[i]->marks) marks.emplace_back(int(i), std::move(mark));
+  }
   pages.clear();
-  auto joining = onWorkers(workers, [files = std::move(files)] { return joinPdfPages(files); });
+  auto joining = onWorkers(workers, [files = std::move(files), marks = std::move(marks)] {
+    QByteArray joined = joinPdfPages(files);
+    if (marks.empty()) return joined;
+    std::vector<PdfPageForm> forms;
+    for (const auto& [page, mark] : marks)
+      forms.push_back({.targetPage = page,
+                       .source = mark.pdf.constData(),
+                       .sourceSize = std::size_t(mark.pdf.size()),
+                       .sourcePage = mark.page,
+                       .markerWidth = mark.marker.width(),
+                       .markerHeight = mark.marker.height()});
+    const std::string placed = placePdfPageForms(joined.toStdString(), forms);
+    return QByteArray(placed.data(), qsizetype(placed.size()));
+  });
   QByteArray bytes = co_await joining;
   co_return ExportOutput{.bytes = std::move(bytes),
                          .fileName = exportFileName(source, items, ExportFormat::pdf),

@@ -317,11 +317,34 @@ QCoro::Task<QString> DocumentExportSource::renderSvg(ExportItem item) {
                                   .renderBackground = image.renderBackground()});
   auto preparing = target(item.pageName());
   const std::shared_ptr<Target> on = co_await preparing;
+  const CameraViewport::Renderers& all = on->viewport ? on->viewport->unbakedElements : renderer().renderers();
+  // Every element the export covers is drawn, whatever the screen shows:
+  // one the screen does not show is shown for the export (a PDF page drawn)
+  // and hidden again after it.
+  const CameraTransform camera{1, QPointF(image.x(), image.y()), image.scale(), image.rotation(), {}};
+  const QRectF covered(image.x(), image.y(), image.width(), image.height());
+  std::vector<std::shared_ptr<RendererBase>> borrowed;
+  for (const auto& r : all) {
+    if (!r->followsView() || !r->isVisible(covered) || (!on->viewport && renderer().isShown(r.get()))) continue;
+    try {
+      auto showing = r->onVisible(on->document.data, on->document.assets, camera);
+      co_await showing;
+      borrowed.push_back(r);
+    } catch (...) {
+      logLine(LogLevel::Warning, QStringLiteral("Preparing an element for the SVG export failed"),
+              describeException(std::current_exception()));
+    }
+  }
+  struct Hide {
+    std::vector<std::shared_ptr<RendererBase>>& borrowed;
+    ~Hide() {
+      for (const auto& r : borrowed) r->onHidden();
+    }
+  } hide{borrowed};
   // What the renderers hold only while they show (typeset formulas) is
   // loaded for all of them together first.
   std::vector<QCoro::Task<>> loads;
-  for (const auto& r : on->viewport ? on->viewport->unbakedElements : renderer().renderers())
-    loads.push_back(r->prepareSvg());
+  for (const auto& r : all) loads.push_back(r->prepareSvg());
   for (auto& load : loads) {
     try {
       co_await load;

@@ -6,6 +6,7 @@
 #include <application/bloc/document_bloc.h>
 #include <application/bloc/document_ports.h>
 #include <application/bloc/document_runtime.h>
+#include <application/bloc/element_id_index.h>
 #include <application/bloc/page_prefetch.h>
 
 #include <async_state/async/completer.h>
@@ -87,6 +88,9 @@ struct DocumentBlocCore : std::enable_shared_from_this<DocumentBlocCore> {
   std::shared_ptr<PagePrefetch> prefetch = std::make_shared<PagePrefetch>();
   // The current page is read and its neighbours are being read ahead.
   void pageShown(const DocumentLoadSuccess& state);
+
+  // The ids of the pages' elements, for the check that a creation takes none twice.
+  ElementIdIndex elementIds;
 
   std::map<std::uint64_t, std::function<void(const DocumentStatePtr&)>> editListeners;
   std::uint64_t nextEditListener = 0;

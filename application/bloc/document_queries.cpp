@@ -36,13 +36,18 @@ RendererList orderRenderersByPage(const DocumentPage& page, const RendererList& 
   return ordered;
 }
 
-std::optional<QString> clashingElementId(const DocumentPage& page, const List<PadElement>& elements) {
-  QSet<QString> ids;
+std::optional<QString> repeatedElementId(const List<PadElement>& elements, QSet<QString>& ids) {
   for (const PadElement& element : elements) {
     if (!element.id() || element.id()->isEmpty()) continue;
     if (ids.contains(*element.id())) return *element.id();
     ids.insert(*element.id());
   }
+  return std::nullopt;
+}
+
+std::optional<QString> clashingElementId(const DocumentPage& page, const List<PadElement>& elements) {
+  QSet<QString> ids;
+  if (auto repeated = repeatedElementId(elements, ids)) return repeated;
   if (ids.isEmpty()) return std::nullopt;
   for (const DocumentLayer& layer : page.layers())
     for (const PadElement& element : layer.content())

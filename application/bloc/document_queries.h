@@ -7,6 +7,7 @@
 #include <application/bloc/document_state.h>
 
 #include <QPointF>
+#include <QSet>
 #include <QRectF>
 
 #include <optional>
@@ -23,6 +24,9 @@ QString getInitialArea(const std::optional<DocumentPage>& page);
 // The renderers that match an element of the page by (element id, layer
 // id), in page paint order; the others are dropped.
 RendererList orderRenderersByPage(const DocumentPage& page, const RendererList& renderers);
+
+// The first id that repeats among the elements; `ids` gets the others.
+std::optional<QString> repeatedElementId(const List<PadElement>& elements, QSet<QString>& ids);
 
 // An id that two of the elements share, or one of them shares with an
 // element of the page; none when every id is new there. Elements without

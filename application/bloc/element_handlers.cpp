@@ -119,14 +119,17 @@ QCoro::Task<DocumentCommit> prepareCreated(std::shared_ptr<DocumentBlocCore> cor
     if (!pageState) return std::nullopt;
     // A page never holds two elements under one id (a peer may send the
     // same creation twice): such a creation is refused whole.
-    if (const auto clash = clashingElementId(pageState->page(), elements)) {
+    if (const auto clash = core->elementIds.clash(pageState->page(), elements)) {
       logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: ElementsCreated refused"),
               QStringLiteral("The id \"%1\" is taken on the page").arg(*clash));
       return std::nullopt;
     }
     const QString layer = layerId.value_or(pageState->currentLayer());
-    const DocumentPage page = pageState->page().mapLayer(
-        layer, [&](const DocumentLayer& target) { return target.withContent(target.content().appended(elements)); });
+    const DocumentPage page = pageState->page().mapLayer(layer, [&](const DocumentLayer& target) {
+      List<PadElement> content = target.content().appended(elements);
+      core->elementIds.appended(target.content(), content, elements);
+      return target.withContent(std::move(content));
+    });
     const auto next = pageState->copyWith({.data = withAssets(pageState->data(), assets), .page = page});
     SaveOptions options;
     if (isCurrentPage(current, pageState)) options.addedElements.push_back({elements, layer});

@@ -115,6 +115,13 @@ TEST_F(ElementEventsTest, ACreationUnderAnIdThePageHoldsIsRefusedWhole) {
   QStringList ids;
   for (const QStringList& layer : idsOf(page())) ids += layer;
   EXPECT_EQ(ids.count("twice"), 1);
+  // Once removed, the id is free again.
+  add(ElementsRemoved({.elements = Names{"twice"}}));
+  add(ElementsCreated({.elements = Elements{stroke("twice", 9)}}));
+  settle();
+  ids.clear();
+  for (const QStringList& layer : idsOf(page())) ids += layer;
+  EXPECT_EQ(ids.count("twice"), 1);
 }
 
 TEST_F(ElementEventsTest, ChangedElementsAreReplacedInPlaceWithTheirRenderers) {

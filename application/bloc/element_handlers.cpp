@@ -114,12 +114,15 @@ QCoro::Task<DocumentCommit> prepareCreated(std::shared_ptr<DocumentBlocCore> cor
   const auto pageName = event.pageName();
   const auto layerId = event.layer();
   const Map<QByteArray> assets = imported.assets;
+  // Not the core itself: a commit still queued when the document closes
+  // would keep it alive. The core outlives every commit that runs.
+  ElementIdIndex* const pageIds = &core->elementIds;
   co_return core->write([=](const DocumentStatePtr& current) -> std::optional<StateWrite> {
     const auto pageState = pageStateOf(current, pageName);
     if (!pageState) return std::nullopt;
     // A page never holds two elements under one id (a peer may send the
     // same creation twice): such a creation is refused whole.
-    if (const auto clash = core->elementIds.clash(pageState->page(), elements)) {
+    if (const auto clash = pageIds->clash(pageState->page(), elements)) {
       logLine(LogLevel::Warning, QStringLiteral("DocumentBloc: ElementsCreated refused"),
               QStringLiteral("The id \"%1\" is taken on the page").arg(*clash));
       return std::nullopt;
@@ -127,7 +130,7 @@ QCoro::Task<DocumentCommit> prepareCreated(std::shared_ptr<DocumentBlocCore> cor
     const QString layer = layerId.value_or(pageState->currentLayer());
     const DocumentPage page = pageState->page().mapLayer(layer, [&](const DocumentLayer& target) {
       List<PadElement> content = target.content().appended(elements);
-      core->elementIds.appended(target.content(), content, elements);
+      pageIds->appended(target.content(), content, elements);
       return target.withContent(std::move(content));
     });
     const auto next = pageState->copyWith({.data = withAssets(pageState->data(), assets), .page = page});
